@@ -8,11 +8,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <vector>
+
+#include "MorClasses.h"
 #include "NotesApi.h"
+#include "RtlClasses.h"
 #include "RtlDateTime.h"
 #include "RtlExceptions.h"
 #include "RtlStrUtils.h"
 #include "RtlStrings.h"
+#include "RtlVariant.h"
 
 namespace dozo {
 
@@ -107,5 +112,199 @@ TDateTime TIMEDATEToDateTime(const TIMEDATE& td);
 // Date part 0 for a wildcard date; wildcard time fields count as 0. An invalid date or time does
 // not raise: the result is what was accumulated before the invalid part.
 TDateTime TimeToDateTime(const TIME& time);
+
+// ---- typed item values -----------------------------------------------------------------------
+
+// Wanted kinds of ItemValueToVariant and EvaluateFormula (dataset field-type codes): text, float,
+// date-time and wide text give one-dimensional arrays; kAutomatic picks by the data type; any
+// other kind gives plain values (a list of one as a scalar).
+namespace vkind {
+constexpr int Plain = 0;
+constexpr int String = 1;
+constexpr int Float = 6;
+constexpr int DateTime = 11;
+constexpr int WideString = 24;
+constexpr int Automatic = 33;
+}  // namespace vkind
+// String modes: how texts are returned.
+namespace smode {
+constexpr int LMBCS = 0;   // the bytes as they are (AnsiString)
+constexpr int Native = 1;  // the ANSI code page (AnsiString)
+constexpr int Wide = 2;    // WideString
+}  // namespace smode
+
+// Decodes a typed value (its 16-bit data type first, length bytes in all) into a Variant shaped
+// by kind and string mode; dataType receives the type. Counts are bounded by the length, so a
+// short or damaged value gives fewer entries, never a read past its end. A string mode other than
+// 0, 1 and 2 raises Exception "Unknown error." for texts.
+void ItemValueToVariant(const void* value, size_t length, uint16_t& dataType, Variant& result,
+                        bool multiLine, int stringMode, int kind);
+
+// The largest value one item holds. Longer values are appended as several items of the same name
+// and type, in order; every reader in this layer reads only the first of them, so callers keep
+// what they write below it (texts are written in pieces of 15,000 characters, at most 45,000
+// bytes).
+constexpr size_t kMaxItemChunk = 65000;
+void ItemAppendChunked(NOTEHANDLE note, uint16_t flags, const AnsiString& name, const void* value,
+                       size_t length, uint16_t dataType);
+// NUL-separated paragraphs joined with CR LF (a final NUL ends the last paragraph).
+AnsiString NulTextToLines(const char* bytes, size_t length);
+// The text with every LF dropped and every CR made a NUL, NUL-terminated; a text with CRs gets one
+// more NUL at the end. multiLine tells whether it had CRs. The buffer's size is buffer.size().
+void LinesToNulText(std::string_view text, std::vector<char>& buffer, bool& multiLine);
+// A one-element array (bounds 0..0) of the value's type holding it; a native string gives an
+// OLE-string array.
+Variant VarArrayOfOne(const Variant& value);
+
+// ---- notes -----------------------------------------------------------------------------------
+
+class TNotesDatabase;
+class TNotesItem;
+
+// One open note. Closes its handle on destruction unless it does not own it.
+class TNotesNote : public TPersistent {
+ public:
+  // Wraps a note handle opened elsewhere.
+  TNotesNote(NOTEHANDLE handle, bool owned);
+  ~TNotesNote() override;
+  NOTEHANDLE Handle() const { return FHandle; }
+  NOTEID NoteID() const { return FNoteID; }
+  TNotesDatabase* Database() const { return FDatabase; }
+
+ protected:
+  TNotesNote() = default;
+  NOTEHANDLE FHandle = NULLHANDLE;
+  NOTEID FNoteID = 0;
+  TNotesDatabase* FDatabase = nullptr;
+  bool FDeleted = false;
+  bool FNotOwned = false;
+};
+
+class TNotesDocument : public TNotesNote {
+ public:
+  using TNotesNote::TNotesNote;
+};
+
+// ---- items -----------------------------------------------------------------------------------
+
+// One named item of a note: finds it, reads its value in the form asked for and writes values
+// back. Reads of an item that is not in the note give a neutral value.
+class TNotesItem : public TPersistent {
+ public:
+  // An existing item (name in LMBCS): multi-line reads, located at once (raises when missing).
+  TNotesItem(TNotesNote* note, const AnsiString& name);
+  ~TNotesItem() override;
+  // A new item: summary flag set, not located.
+  static TNotesItem* CreateNew(TNotesNote* note, const AnsiString& name);
+  // The next item of the same name after item (raises when there is none).
+  static TNotesItem* CreateNext(const TNotesItem& item);
+
+  virtual TStrings& Lines();
+  virtual TWideStrings& WideLines();
+  virtual void SetRichText(const AnsiString& lmbcs);
+  virtual void SetRichTextFromStrings(const TStrings& lines);
+  virtual void SaveWideLines();
+  // Looks the item up: by name when previous is a null block, else the next of the name after it.
+  virtual void Locate(const BLOCKID& previous);
+  bool EnsureLocated();
+
+  TNotesNote* Note() const { return FNote; }
+  TNotesDocument* Document() const;
+  const AnsiString& Name() const { return FName; }
+  AnsiString NameNative() const;
+  uint16_t DataType() const { return FDataType; }
+  uint16_t Flags() const { return FFlags; }
+  uint32_t ValueLength() const { return FValueLength; }
+  int32_t Occurrence() const { return FOccurrence; }
+  bool Located() const { return FLocated; }
+  const BLOCKID& ItemBlock() const { return FItemBlock; }
+  const BLOCKID& ValueBlock() const { return FValueBlock; }
+  int StringMode() const { return FStringMode; }
+  void SetStringMode(int mode) { FStringMode = mode; }
+  bool MultiLine() const { return FMultiLine; }
+  void SetMultiLine(bool on) { FMultiLine = on; }
+
+  // The whole value, type word included.
+  std::vector<uint8_t> GetBuffer();
+  double GetNumber();
+  TDateTime GetTime();
+  void GetValues(Variant& values);
+  Variant GetNumberRange();
+  Variant GetTimeRange();
+  UNID GetNoteRef();
+  AnsiString GetText();
+  AnsiString GetTextNative();
+  WideString GetTextWide();
+  void GetValue(Variant& value);
+  void GetTextList(TStrings& list);
+  void GetTextListNative(TStrings& list);
+  void GetTextListWide(TWideStrings& list);
+
+  void SetFlag(uint16_t flags, bool on);
+  void SetNumber(double value);
+  void SetTime(TDateTime value);
+  void SetTextLMBCS(const AnsiString& text);
+  void SetText(const AnsiString& native);
+  void SetTextWide(const WideString& text);
+  void SetTextList(const TStrings& list);
+  void SetValue(const Variant& value);
+
+ protected:
+  TNotesItem(TNotesNote* note, AnsiString name, int32_t occurrence);
+
+ private:
+  void SetArray(const Variant& values);
+  void WriteValue(uint16_t dataType, uint16_t flags, size_t length, const void* value);
+  void DeleteAll();
+  std::string_view ValueBytes(std::vector<uint8_t>& copy);
+  AnsiString ReadStringByMode(const AnsiString& lmbcs, int mode);
+
+  TNotesNote* FNote = nullptr;
+  AnsiString FName;
+  BLOCKID FItemBlock = NULLBLOCKID;
+  BLOCKID FValueBlock = NULLBLOCKID;
+  uint16_t FFlags = 0;
+  uint16_t FDataType = 0;
+  uint32_t FValueLength = 0;
+  bool FLocated = false;
+  TStringList* FLines = nullptr;
+  TWideStringList* FWideLines = nullptr;
+  int32_t FOccurrence = 0;
+  int FStringMode = smode::Wide;
+  bool FMultiLine = false;
+};
+
+// ---- names -----------------------------------------------------------------------------------
+
+// A distinguished name held in canonical form ("CN=Ann Lee/OU=Sales/O=Acme"), LMBCS.
+class TNotesName : public TObject {
+ public:
+  explicit TNotesName(const AnsiString& name);
+  void SetName(const AnsiString& name);
+  const AnsiString& Name() const { return FName; }
+  // 0 common name (the whole name when it has none), 1 given name, 2 surname, 3 initials,
+  // 4 generational qualifier, 5 country, 6-9 organisational units, 10 ADMD, 11 PRMD,
+  // 12 organisation; any other selector gives "".
+  AnsiString GetComponent(int selector);
+  AnsiString GetAbbreviated() const;
+  static bool IsCanonical(const AnsiString& name);
+  // Canonical (with an optional template) or abbreviated form of any name.
+  static AnsiString ConvertName(const AnsiString& name, bool canonical, const char* templ = nullptr);
+
+ private:
+  void EnsureParsed();
+  AnsiString FName;
+  DNComponents FComponents{};
+  bool FParsed = false;
+};
+
+// ---- formulas --------------------------------------------------------------------------------
+
+// Evaluates a formula against the document (none: no items) and decodes the result like
+// ItemValueToVariant; for the array kinds a result that is no array becomes Unassigned. A formula
+// that does not compile raises ELnFormulaCompile; a failed evaluation ELotusNotes. Every handle
+// is released in every case.
+void EvaluateFormula(TNotesNote* document, const WideString& formula, uint16_t& dataType,
+                     Variant& result, bool multiLine, int stringMode, int kind);
 
 }  // namespace dozo
