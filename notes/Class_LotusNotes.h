@@ -31,7 +31,12 @@ class ELotusNotes : public Exception {
   ELotusNotes(int32_t code, WideString message) : Exception(std::move(message)), code_(code) {}
   ELotusNotes(int32_t code, const std::string& utf8Message) : Exception(utf8Message), code_(code) {}
   ELotusNotes(int32_t code, const char* utf8Message) : Exception(utf8Message), code_(code) {}
+  // The plain message constructor: Code 0.
+  explicit ELotusNotes(WideString message) : Exception(std::move(message)), code_(0) {}
   const char* ClassName() const override { return "ELotusNotes"; }
+  std::exception_ptr Recreate(const WideString& message) const override {
+    return std::make_exception_ptr(ELotusNotes(message));
+  }
   int32_t Code() const { return code_; }
 
  private:
@@ -47,6 +52,9 @@ class ELnFormulaCompile : public ELotusNotes {
   ELnFormulaCompile(const ELotusNotes& caught, uint32_t compileError, uint16_t errorOffset,
                     uint16_t errorLength);
   const char* ClassName() const override { return "ELnFormulaCompile"; }
+  std::exception_ptr Recreate(const WideString& message) const override {
+    return std::make_exception_ptr(ELnFormulaCompile(0, message));
+  }
   uint32_t CompileError() const { return compileError_; }
   const AnsiString& CompileErrorText() const { return compileErrorText_; }
   uint16_t ErrorOffset() const { return errorOffset_; }

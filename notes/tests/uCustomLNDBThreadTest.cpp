@@ -6,6 +6,11 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "Class_LotusNotes.h"
+#include "NotesTestWorld.h"
+#include "Util_LnApiErr.h"
 #include "RtlServices.h"
 #include "RtlThread.h"
 #include "uCoreCommonConsts.h"
@@ -14,18 +19,6 @@
 using namespace dozo;
 
 namespace {
-
-// An error with a status code, as client errors carry one; re-created with the code 0.
-class ETestCoded : public Exception {
- public:
-  using Exception::Exception;
-  ETestCoded(WideString message, int code) : Exception(std::move(message)), Code(code) {}
-  const char* ClassName() const override { return "ETestCoded"; }
-  std::exception_ptr Recreate(const WideString& message) const override {
-    return std::make_exception_ptr(ETestCoded(message));
-  }
-  int Code = 0;
-};
 
 class TTestDB : public TCustomLNDB {
   DOZO_CLASS(TTestDB, TCustomLNDB)
@@ -70,9 +63,11 @@ class TTestThread : public TCustomLNDBThread {
     } else if (task == "Progress") {
       for (int i = 0; i < 3; ++i) Synchronize([this, i] { progress.push_back(i); });
     } else if (task == "Raise") {
-      throw ETestCoded(u"Error $0103: The database is not open", 0x103);
+      throw ELotusNotes(0x103, u"Error $0103: The database is not open");
+    } else if (task == "Cancel") {
+      throw ELnUserCancel(-1, u"Cancelled by the user");
     } else if (task == "Lost") {
-      throw EConvertError(u"Error $0807: Server not responding");
+      throw ELotusNotes(0x807, u"Error $0807: Server not responding");
     } else if (task == "Foreign") {
       throw std::runtime_error("boom");
     } else if (task == "NotAnException") {
@@ -246,11 +241,19 @@ TEST_F(CustomLNDB, TaskErrorComesBackAsTheSameClassAndMessageWithCodeZero) {
   try {
     Run(t, "Raise", 2);
     FAIL() << "no exception";
-  } catch (const ETestCoded& e) {
+  } catch (const ELotusNotes& e) {
+    EXPECT_STREQ(e.ClassName(), "ELotusNotes");
     EXPECT_EQ(e.Message(), u"Error $0103: The database is not open");
-    EXPECT_EQ(e.Code, 0);
+    EXPECT_EQ(e.Code(), 0);
   }
-  EXPECT_EQ(t.FErrorClass, "ETestCoded");
+  EXPECT_EQ(t.FErrorClass, "ELotusNotes");
+  try {
+    Run(t, "Cancel", 3);
+    FAIL() << "no exception";
+  } catch (const ELnUserCancel& e) {
+    EXPECT_EQ(e.Message(), u"Cancelled by the user");
+    EXPECT_EQ(e.Code(), 0);
+  }
   t.In = 5;
   EXPECT_TRUE(Run(t, "Double", 3));  // the error is cleared by the next task
   EXPECT_TRUE(t.CheckTaskError());
@@ -342,4 +345,52 @@ TEST(CustomLNDBStatic, IsVisibleViewName) {
   EXPECT_FALSE(IsVisibleViewName(u"(Lookup)"));
   EXPECT_TRUE(IsVisibleViewName(u" (x)"));
   EXPECT_TRUE(IsVisibleViewName(u""));
+}
+
+namespace {
+
+// A concrete worker starts the client runtime on its thread around the loop and opens a
+// database in a task.
+class TNotesWorker : public TCustomLNDBThread {
+ public:
+  TNotesWorker() { Resume(); }
+  ~TNotesWorker() override { TerminateAndWait(); }
+  int Level = -1;
+
+ protected:
+  void Execute() override {
+    InitNotesThread();
+    TCustomLNDBThread::Execute();
+    TermNotesThread();
+  }
+  bool InternalExecute(const AnsiString& task) override {
+    if (task != "Access") return false;
+    DBHANDLE db = 0;
+    CheckNotesStatus(NSFDbOpen(WideToUtf8(NetPath(DB()->FServer, DB()->FDatabase)).c_str(), &db));
+    uint16_t level = 0, flags = 0;
+    STATUS s = NSFDbAccessGet(db, &level, &flags);
+    NSFDbClose(db);
+    CheckNotesStatus(s);
+    Level = level;
+    return true;
+  }
+};
+
+}  // namespace
+
+TEST_F(CustomLNDB, WorkerRunsClientCallsAndHandsTheirErrorsBack) {
+  test::TNotesTestWorld world(nlohmann::ordered_json{
+      {"databases", nlohmann::ordered_json::array({{{"path", "w.nsf"}}})}});
+  InitNotes();
+  TNotesWorker t;
+  t.SetServerDB(u"", u"w.nsf");
+  ASSERT_TRUE(t.ExecuteLock(true));
+  EXPECT_TRUE(t.ExecuteTask("Access", 2) && t.CheckTaskError());
+  t.ExecuteUnlock();
+  EXPECT_EQ(t.Level, 6);  // the local user manages a database without access list
+  t.SetServerDB(u"", u"missing.nsf");
+  ASSERT_TRUE(t.ExecuteLock(true));
+  EXPECT_TRUE(t.ExecuteTask("Access", 2));
+  EXPECT_THROW(t.CheckTaskError(), ELotusNotes);
+  t.ExecuteUnlock();
 }
