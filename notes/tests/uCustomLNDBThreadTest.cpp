@@ -183,6 +183,29 @@ TEST_F(CustomLNDB, TasksRunAndReturnTheirResultsInTheWaitingModes) {
   EXPECT_TRUE(Run(t, "NoSuchTask", 2));  // the base knows no task and raises nothing
 }
 
+TEST_F(CustomLNDB, ModesZeroAndThreeWaitForTheTaskAndOtherModesDoNot) {
+  TTestThread t;
+  struct Case {
+    uint8_t mode;
+    bool waited;
+  } cases[] = {{0, true}, {3, true}, {7, false}};
+  for (const Case& c : cases) {
+    t.Gate.ResetEvent();
+    t.Entered.ResetEvent();
+    // A waiting request only returns once the task is let go; the other one returns before.
+    std::thread opener([&] {
+      t.Entered.WaitFor();
+      if (c.waited) t.Gate.SetEvent();
+    });
+    ASSERT_TRUE(t.ExecuteLock(true));
+    EXPECT_EQ(t.ExecuteTask("Block", c.mode), c.waited) << int(c.mode);
+    t.ExecuteUnlock();
+    opener.join();
+    t.Gate.SetEvent();
+    t.FDoneEvent.WaitFor();
+  }
+}
+
 TEST_F(CustomLNDB, ModeOneReturnsAtOnceAndTaskDoneRunsOnTheMainThread) {
   TTestThread t;
   t.SetServerDB(u"", u"names.nsf");
