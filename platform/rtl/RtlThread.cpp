@@ -137,11 +137,22 @@ void TThread::Run() {
       if (!fatal_) fatal_ = std::current_exception();
     }
   }
+  bool freeSelf = false;
   {
+    // Resume assigns thread_ under this lock, so it is complete before it is detached here.
     std::lock_guard<std::mutex> lock(mutex_);
     finished_.store(true);
+    freeSelf = FreeOnTerminate;
+    if (freeSelf) thread_.detach();
   }
   done_.notify_all();
+  if (freeSelf) {
+    try {
+      DestroySelf();
+    } catch (...) {
+      // Nobody is left to hand the error to.
+    }
+  }
 }
 
 int TThread::WaitFor() {

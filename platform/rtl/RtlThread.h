@@ -65,10 +65,18 @@ class TThread {
   int ReturnValue = 0;
   // Runs on the main thread (through Synchronize) after Execute ends.
   std::function<void(TThread&)> OnTerminate;
+  // Set before Resume: when the run ends (after OnTerminate) the object deletes itself through
+  // DestroySelf, on its own thread. It must have been made with new, and nobody may touch it
+  // once it has been started.
+  bool FreeOnTerminate = false;
 
  protected:
   virtual void Execute() = 0;
   void Synchronize(const std::function<void()>& call) { SynchronizeCall(call); }
+  // How a FreeOnTerminate thread goes away. Descendants that must act while the whole object
+  // still exists (a callback reading fields of a further descendant) override it and call the
+  // base last.
+  virtual void DestroySelf() { delete this; }
 
  private:
   void Run();

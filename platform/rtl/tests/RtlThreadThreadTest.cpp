@@ -99,3 +99,46 @@ TEST(RtlThread, NeverStartedThreadIsDestroyedCleanly) {
   TCountingThread t(5);
   EXPECT_EQ(t.WaitFor(), 0);
 }
+
+namespace {
+
+// Reports its value and its destruction through flags that outlive it.
+class TSelfFreeingThread : public TThread {
+ public:
+  TSelfFreeingThread(std::atomic<int>* value, std::atomic<bool>* destroyed) : value_(value), destroyed_(destroyed) {
+    FreeOnTerminate = true;
+  }
+  ~TSelfFreeingThread() override {
+    TerminateAndWait();
+    destroyed_->store(true);
+  }
+
+ protected:
+  void Execute() override { result_ = 42; }
+  void DestroySelf() override {
+    // The whole object still exists here.
+    value_->store(result_);
+    TThread::DestroySelf();
+  }
+
+ private:
+  int result_ = 0;
+  std::atomic<int>* value_;
+  std::atomic<bool>* destroyed_;
+};
+
+}  // namespace
+
+TEST(RtlThread, AFreeOnTerminateThreadDeletesItselfWhenItsRunEnds) {
+  SetMainThread();
+  std::atomic<int> value{0};
+  std::atomic<bool> destroyed{false};
+  bool terminated = false;
+  auto* t = new TSelfFreeingThread(&value, &destroyed);
+  t->OnTerminate = [&](TThread&) { terminated = true; };
+  t->Resume();
+  for (int i = 0; i < 10000 && !destroyed.load(); ++i) CheckSynchronize(1);
+  EXPECT_TRUE(destroyed.load());
+  EXPECT_TRUE(terminated);
+  EXPECT_EQ(value.load(), 42);
+}
