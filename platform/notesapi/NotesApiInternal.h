@@ -3,6 +3,7 @@
 // and formula layers that extend it). One mutex guards the tables; each open database and note
 // has a mutex of its own for its contents. Lock order: table mutex (briefly, to look up), then
 // note, then database store.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,7 @@ struct DbObject : HandleObject {
   std::string path;       // as opened, relative to the data directory when it lay inside
   std::string dataDir;    // the data directory of its server (trailing '/')
   uint16_t access = acl::Manager;
+  std::atomic<uint32_t> summaryValuesCut{0};  // search summary values cut to fit 64 KB
 };
 
 struct PendingObject {

@@ -179,6 +179,13 @@ void PutEntry(std::vector<uint8_t>& b, const CollectionObject& c, const ViewEntr
 }
 }  // namespace
 
+uint32_t nsf::CollectionValuesCut(HCOLLECTION collection) {
+  auto c = CollectionOf(collection);
+  if (!c) return 0;
+  std::lock_guard lock(c->m);
+  return c->valuesCut;
+}
+
 void NIFSetReadBufferLimit(uint32_t bytes) { gReadLimit = std::max<uint32_t>(bytes, 64); }
 
 STATUS NIFFindDesignNote(DBHANDLE db, const char* name, uint16_t noteClass, NOTEID* id) {
@@ -232,6 +239,7 @@ STATUS NIFUpdateCollection(HCOLLECTION collection) {
   std::lock_guard lock(c->m);
   c->design = std::move(fresh.design);
   c->entries = std::move(fresh.entries);
+  c->valuesCut = fresh.valuesCut;
   return 0;
 }
 

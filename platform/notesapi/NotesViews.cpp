@@ -220,7 +220,7 @@ Value MakeKey(const Value& v) {
 }
 
 // A column value as stored in a view entry: one value alone, several as a list.
-std::vector<uint8_t> EntryValue(const Value& v) {
+std::vector<uint8_t> EntryValue(const Value& v, uint32_t* cutCount) {
   switch (v.kind) {
     case Value::Number: return v.numbers.size() == 1 ? EncodeNumber(v.numbers[0]) : EncodeNumberRange(v.numbers);
     case Value::Time: return v.times.size() == 1 ? EncodeTime(v.times[0]) : EncodeTimeRange(v.times);
@@ -232,31 +232,52 @@ std::vector<uint8_t> EntryValue(const Value& v) {
         size_t cut = kMaxColumnValue;
         while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80) --cut;
         t = t.substr(0, cut);
+        ++*cutCount;
       }
       return EncodeText(t);
     }
   }
 }
 
-std::vector<uint8_t> ValueTable(const std::vector<std::vector<uint8_t>>& values) {
+// An item value table of the values. When they do not fit in 64 KB, the largest value is cut
+// (see FitValue) until they do, so the other columns keep theirs; cut counts each value cut.
+std::vector<uint8_t> ValueTable(std::vector<std::vector<uint8_t>>& values, uint32_t* cut) {
   size_t total = 4 + values.size() * 2;
   for (const auto& v : values) total += v.size();
+  std::vector<bool> counted(values.size(), false);
+  while (total > 0xFFFF) {
+    size_t big = 0;
+    for (size_t i = 1; i < values.size(); ++i)
+      if (values[i].size() > values[big].size()) big = i;
+    if (values.empty() || values[big].size() <= 2) {
+      // Too many columns to hold even empty values: the last ones go.
+      while (total > 0xFFFF && !values.empty()) {
+        total -= values.back().size() + 2;
+        values.pop_back();
+        ++*cut;
+      }
+      break;
+    }
+    size_t before = values[big].size();
+    size_t budget = before > total - 0xFFFF ? before - (total - 0xFFFF) : 2;
+    values[big] = FitValue(values[big].data(), before, budget);
+    if (values[big].size() >= before) values[big] = EncodeText("");
+    total -= before - values[big].size();
+    if (!counted[big]) {
+      counted[big] = true;
+      ++*cut;
+    }
+  }
   std::vector<uint8_t> t;
   t.reserve(total);
   auto put16 = [&](size_t x) {
     t.push_back(uint8_t(x));
     t.push_back(uint8_t(x >> 8));
   };
-  bool fits = total <= 0xFFFF;
-  static const std::vector<uint8_t> kEmpty = EncodeText("");
-  if (!fits) total = 4 + values.size() * 4;  // values dropped to empty texts
   put16(total);
   put16(values.size());
-  for (const auto& v : values) put16(fits ? v.size() : kEmpty.size());
-  for (const auto& v : values) {
-    const auto& w = fits ? v : kEmpty;
-    t.insert(t.end(), w.begin(), w.end());
-  }
+  for (const auto& v : values) put16(v.size());
+  for (const auto& v : values) t.insert(t.end(), v.begin(), v.end());
   return t;
 }
 
@@ -304,6 +325,7 @@ STATUS BuildDesignCollection(CollectionObject& c) {
 }  // namespace
 
 STATUS BuildCollection(CollectionObject& c) {
+  c.valuesCut = 0;
   if (c.viewId == kDesignCollection) return BuildDesignCollection(c);
   const ViewDesign& d = c.design;
   formula::CompileError err;
@@ -351,9 +373,9 @@ STATUS BuildCollection(CollectionObject& c) {
               break;
             }
         }
-        encoded[i] = EntryValue(values[i]);
+        encoded[i] = EntryValue(values[i], &c.valuesCut);
       }
-      r.table = ValueTable(encoded);
+      r.table = ValueTable(encoded, &c.valuesCut);
       for (int k : keyColumns) r.keys.push_back(MakeKey(values[size_t(k)]));
       for (int k : catColumns) r.cats.push_back(values[size_t(k)]);
       // A document shows under each value of a categorized list (at most kMaxCombinations times).
@@ -427,8 +449,8 @@ STATUS BuildCollection(CollectionObject& c) {
       e.noteClass = nclass::Document;
       e.tumbler.assign(counters.begin(), counters.begin() + long(l) + 1);
       std::vector<std::vector<uint8_t>> encoded(d.columns.size(), EncodeText(""));
-      encoded[size_t(catColumns[l])] = EntryValue(r.cats[l]);
-      e.values = ValueTable(encoded);
+      encoded[size_t(catColumns[l])] = EntryValue(r.cats[l], &c.valuesCut);
+      e.values = ValueTable(encoded, &c.valuesCut);
       c.entries.push_back(std::move(e));
     }
     ++counters[levels];

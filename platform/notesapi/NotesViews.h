@@ -65,10 +65,13 @@ struct CollectionObject : HandleObject {
   std::vector<ViewEntry> entries;
   std::set<NOTEID> selected;
   std::set<NOTEID> hits;
+  uint32_t valuesCut = 0;  // column values cut or dropped to fit their entries' 64 KB
 };
 
 // Builds the entries of a collection (its design is set).
 STATUS BuildCollection(CollectionObject& c);
+// How many column values the collection's index had to cut (0 for an unknown handle).
+uint32_t CollectionValuesCut(HCOLLECTION collection);
 // The design of a view note; nerr::NotAView when the note is no view.
 STATUS LoadViewDesign(Store& store, NOTEID viewId, ViewDesign* design);
 

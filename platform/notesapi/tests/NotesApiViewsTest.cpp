@@ -416,3 +416,101 @@ TEST(NotesApiViews, DocumentsShowUnderEachValueOfACategorizedListAndCaseFolds) {
   NIFCloseCollection(coll);
   NSFDbClose(db);
 }
+
+TEST(NotesApiViews, AValueTooBigForItsEntryIsCutAloneAndCounted) {
+  // Each document has one value that cannot fit in an entry's 64 KB beside two small ones.
+  std::vector<std::string> five(5, std::string(20000, 'x'));
+  five[1][0] = 'y';
+  std::vector<std::string> many(65535, "e");
+  std::vector<double> numbers(10000);
+  for (size_t i = 0; i < numbers.size(); ++i) numbers[i] = double(i);
+  std::string accented;
+  for (int i = 0; i < 40000; ++i) accented += "\xC3\xA9";  // 80,000 bytes of two-byte characters
+  json docs = json::array({{{"items", {{"Small", "first"}, {"Big", five}, {"Num", 1}}}},
+                           {{"items", {{"Small", "second"}, {"Big", many}, {"Num", 2}}}},
+                           {{"items", {{"Small", "third"}, {"Big", numbers}, {"Num", 3}}}},
+                           {{"items", {{"Small", "fourth"}, {"Big", accented}, {"Num", 4}}}},
+                           {{"items", {{"Small", "fifth"}, {"Big", "fits"}, {"Num", 5}}}}});
+  json views = json::array({{{"title", "Wide"},
+                             {"columns", json::array({{{"item", "Small"}}, {{"item", "Big"}}, {{"item", "Num"}, {"sorted", true}}})}}});
+  TNotesTestWorld world(json{{"databases", json::array({{{"path", "w.nsf"}, {"documents", docs}, {"views", views}}})}});
+  DBHANDLE db;
+  ASSERT_EQ(NSFDbOpen("w.nsf", &db), 0);
+  HCOLLECTION coll;
+  ASSERT_EQ(NIFOpenCollection(db, db, Find(db, "Wide"), 0, &coll), 0);
+  // Per entry: the raw values of its three columns (an entry per read: each is near 64 KB).
+  std::vector<std::vector<std::vector<uint8_t>>> rows;
+  COLLECTIONPOSITION pos{};
+  uint16_t signal = 0;
+  do {
+    DHANDLE buf = 0;
+    uint32_t returned = 0;
+    ASSERT_EQ(NIFReadEntries(coll, &pos, nav::Next, 1, nav::Next, kReadAll, readmask::SummaryValues, &buf, nullptr,
+                             &returned, &signal),
+              0);
+    auto p = static_cast<const uint8_t*>(OSLockObject(buf));
+    for (uint32_t i = 0; i < returned; ++i) {
+      uint16_t total, n;
+      std::memcpy(&total, p, 2);
+      std::memcpy(&n, p + 2, 2);
+      ASSERT_EQ(n, 3);
+      const uint8_t* v = p + 4 + 2 * n;
+      rows.emplace_back();
+      for (uint16_t k = 0; k < n; ++k) {
+        uint16_t len;
+        std::memcpy(&len, p + 4 + 2 * k, 2);
+        rows.back().emplace_back(v, v + len);
+        v += len;
+      }
+      EXPECT_EQ(size_t(v - p), total);
+      p += total;
+    }
+    OSUnlockObject(buf);
+    OSMemFree(buf);
+  } while ((signal & kSignalMoreToDo) && rows.size() < 10);
+  ASSERT_EQ(rows.size(), 5u);
+  const char* smalls[] = {"first", "second", "third", "fourth", "fifth"};
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(nsf::ValueToText(rows[i][0].data(), rows[i][0].size(), ','), smalls[i]);
+    EXPECT_EQ(nsf::DecodeNumberRange(rows[i][2].data(), rows[i][2].size()), std::vector<double>{double(i + 1)});
+  }
+  // Lists keep their leading whole entries, texts end on a character boundary.
+  auto texts = nsf::DecodeTextList(rows[0][1].data(), rows[0][1].size());
+  EXPECT_EQ(texts, std::vector<std::string>(five.begin(), five.begin() + 3));
+  auto entries = nsf::DecodeTextList(rows[1][1].data(), rows[1][1].size());
+  EXPECT_GT(entries.size(), 10000u);
+  EXPECT_LT(entries.size(), many.size());
+  EXPECT_EQ(entries, std::vector<std::string>(entries.size(), "e"));
+  auto nums = nsf::DecodeNumberRange(rows[2][1].data(), rows[2][1].size());
+  EXPECT_GT(nums.size(), 7000u);
+  EXPECT_LT(nums.size(), numbers.size());
+  EXPECT_EQ(nums, std::vector<double>(numbers.begin(), numbers.begin() + long(nums.size())));
+  auto text = nsf::DecodeTextList(rows[3][1].data(), rows[3][1].size());
+  ASSERT_EQ(text.size(), 1u);
+  EXPECT_FALSE(text[0].empty());
+  EXPECT_EQ(text[0].size() % 2, 0u);
+  EXPECT_EQ(text[0], accented.substr(0, text[0].size()));
+  EXPECT_EQ(nsf::ValueToText(rows[4][1].data(), rows[4][1].size(), ','), "fits");
+  EXPECT_EQ(nsf::CollectionValuesCut(coll), 4u);
+  NIFCloseCollection(coll);
+
+  // Search summaries cut the big item too and keep the small ones.
+  struct Seen {
+    std::vector<std::string> smalls;
+    size_t bigs = 0;
+  } seen;
+  auto cb = [](void* context, const SEARCH_MATCH* m, const void* summary) -> STATUS {
+    auto* s = static_cast<Seen*>(context);
+    if (!(m->MatchFlags & kMatchSelected) || !summary) return 0;
+    const uint8_t* v;
+    uint16_t len, type;
+    if (NSFLocateSummaryValue(summary, "Small", &v, &len, &type)) s->smalls.emplace_back(reinterpret_cast<const char*>(v), len);
+    if (NSFLocateSummaryValue(summary, "Big", &v, &len, &type)) ++s->bigs;
+    return 0;
+  };
+  ASSERT_EQ(NSFSearch(db, nullptr, nullptr, search::Summary, nclass::Document, nullptr, cb, &seen, nullptr), 0);
+  EXPECT_EQ(seen.smalls, std::vector<std::string>(smalls, smalls + 5));
+  EXPECT_EQ(seen.bigs, 5u);
+  EXPECT_EQ(nsf::Get<nsf::DbObject>(db)->summaryValuesCut.load(), 4u);
+  NSFDbClose(db);
+}
