@@ -138,8 +138,9 @@ void PutItemTable(std::vector<uint8_t>& b, const CollectionObject& c, const View
   for (uint16_t i = 0; i < count; ++i) lengths[i] = uint16_t(v[4 + 2 * i] | (v[5 + 2 * i] << 8));
   size_t total = 4;
   std::vector<std::string_view> names(count);
+  const std::vector<size_t> valueColumns = ValueColumns(c.design.columns);
   for (uint16_t i = 0; i < count; ++i) {
-    names[i] = i < c.design.columns.size() ? std::string_view(c.design.columns[i].itemName) : std::string_view();
+    names[i] = i < valueColumns.size() ? std::string_view(c.design.columns[valueColumns[i]].itemName) : std::string_view();
     total += 4 + names[i].size() + lengths[i];
   }
   if (total > 0xFFFF) {  // names pushed it over: the values alone
@@ -320,10 +321,12 @@ STATUS NIFFindByName(HCOLLECTION collection, const char* key, uint16_t findFlags
   if (!key || !position) return nerr::BadArgument;
   if (matches) *matches = 0;
   std::lock_guard lock(c->m);
+  // The first sorted column, by its place among the entries' values.
   int keyColumn = -1;
-  for (size_t i = 0; i < c->design.columns.size(); ++i)
-    if (c->design.columns[i].flags1 & (colflag::Sorted | colflag::Categorized)) {
-      keyColumn = int(i);
+  const std::vector<size_t> valueColumns = ValueColumns(c->design.columns);
+  for (size_t k = 0; k < valueColumns.size(); ++k)
+    if (c->design.columns[valueColumns[k]].flags1 & (colflag::Sorted | colflag::Categorized)) {
+      keyColumn = int(k);
       break;
     }
   if (keyColumn < 0) return nerr::NotFoundInIndex;

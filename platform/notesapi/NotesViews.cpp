@@ -50,7 +50,8 @@ std::vector<uint8_t> EncodeViewFormat(const std::vector<ViewColumn>& columns) {
     f.ItemNameSize = uint16_t(c.itemName.size());
     f.TitleSize = uint16_t(c.title.size());
     f.FormulaSize = uint16_t(formulas.back().size());
-    f.DisplayWidth = 10;
+    f.ConstantValueSize = uint16_t(c.constant.size());
+    f.DisplayWidth = c.displayWidth;
     f.FontID = kDefaultFontId;
     f.ListSep = c.listSep;
     PutRecord(v, f);
@@ -59,6 +60,7 @@ std::vector<uint8_t> EncodeViewFormat(const std::vector<ViewColumn>& columns) {
     PutBytes(v, columns[i].itemName);
     PutBytes(v, columns[i].title);
     v.insert(v.end(), formulas[i].begin(), formulas[i].end());
+    v.insert(v.end(), columns[i].constant.begin(), columns[i].constant.end());
   }
   VIEW_TABLE_FORMAT2 t2{};
   t2.Length = sizeof t2;
@@ -94,9 +96,12 @@ bool DecodeViewFormat(const uint8_t* v, size_t n, std::vector<ViewColumn>* colum
     col.title.assign(reinterpret_cast<const char*>(v + pos), c.TitleSize);
     pos += c.TitleSize;
     if (c.FormulaSize && !formula::SourceOf(v + pos, c.FormulaSize, &col.formula)) return false;
-    pos += size_t(c.FormulaSize) + c.ConstantValueSize;
+    pos += c.FormulaSize;
+    col.constant.assign(v + pos, v + pos + c.ConstantValueSize);
+    pos += c.ConstantValueSize;
     col.flags1 = c.Flags1;
     col.listSep = c.ListSep;
+    col.displayWidth = c.DisplayWidth;
     columns->push_back(std::move(col));
   }
   if (pos + sizeof(VIEW_TABLE_FORMAT2) + columns->size() * sizeof(VIEW_COLUMN_FORMAT2) > n) return false;
@@ -108,6 +113,13 @@ bool DecodeViewFormat(const uint8_t* v, size_t n, std::vector<ViewColumn>* colum
     pos += sizeof f2;
   }
   return true;
+}
+
+std::vector<size_t> ValueColumns(const std::vector<ViewColumn>& columns) {
+  std::vector<size_t> out;
+  for (size_t i = 0; i < columns.size(); ++i)
+    if (columns[i].HasValue()) out.push_back(i);
+  return out;
 }
 
 std::vector<ItemRec> ViewDesignItems(const ViewDesign& d) {
@@ -334,7 +346,10 @@ STATUS BuildCollection(CollectionObject& c) {
   std::vector<std::shared_ptr<formula::Program>> programs(d.columns.size());
   std::vector<std::string> unames(d.columns.size());
   std::vector<int> keyColumns, catColumns;
-  for (size_t i = 0; i < d.columns.size(); ++i) {
+  const std::vector<size_t> valueColumns = ValueColumns(d.columns);
+  std::vector<int> slot(d.columns.size(), -1);  // a column's place in the entries' value table
+  for (size_t k = 0; k < valueColumns.size(); ++k) slot[valueColumns[k]] = int(k);
+  for (size_t i : valueColumns) {
     const ViewColumn& col = d.columns[i];
     if (!col.formula.empty()) {
       programs[i] = formula::Program::Compile(col.formula, &err);
@@ -360,8 +375,8 @@ STATUS BuildCollection(CollectionObject& c) {
       r.id = sn.row.id;
       r.unid = sn.row.unid;
       std::vector<Value> values(d.columns.size());
-      std::vector<std::vector<uint8_t>> encoded(d.columns.size());
-      for (size_t i = 0; i < d.columns.size(); ++i) {
+      std::vector<std::vector<uint8_t>> encoded(valueColumns.size());
+      for (size_t i : valueColumns) {
         if (programs[i]) {
           formula::Result res = formula::Evaluate(*programs[i], env);
           values[i] = res.status ? Value::Str("") : std::move(res.value);
@@ -373,7 +388,7 @@ STATUS BuildCollection(CollectionObject& c) {
               break;
             }
         }
-        encoded[i] = EntryValue(values[i], &c.valuesCut);
+        encoded[size_t(slot[i])] = EntryValue(values[i], &c.valuesCut);
       }
       r.table = ValueTable(encoded, &c.valuesCut);
       for (int k : keyColumns) r.keys.push_back(MakeKey(values[size_t(k)]));
@@ -448,8 +463,8 @@ STATUS BuildCollection(CollectionObject& c) {
       e.id = kCategoryBit | ++categoryNo;
       e.noteClass = nclass::Document;
       e.tumbler.assign(counters.begin(), counters.begin() + long(l) + 1);
-      std::vector<std::vector<uint8_t>> encoded(d.columns.size(), EncodeText(""));
-      encoded[size_t(catColumns[l])] = EntryValue(r.cats[l], &c.valuesCut);
+      std::vector<std::vector<uint8_t>> encoded(valueColumns.size(), EncodeText(""));
+      encoded[size_t(slot[size_t(catColumns[l])])] = EntryValue(r.cats[l], &c.valuesCut);
       e.values = ValueTable(encoded, &c.valuesCut);
       c.entries.push_back(std::move(e));
     }

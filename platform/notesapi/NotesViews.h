@@ -26,6 +26,11 @@ struct ViewColumn {
   uint16_t flags1 = 0;   // colflag::
   uint16_t flags3 = 0;   // colflag3::
   uint16_t listSep = ';';
+  uint16_t displayWidth = 10;
+  // A column with a constant value (a typed value, type word included) shows it on every row;
+  // entries carry no value for it.
+  std::vector<uint8_t> constant;
+  bool HasValue() const { return constant.empty(); }
 };
 
 struct ViewDesign {
@@ -41,6 +46,8 @@ struct ViewDesign {
 std::vector<uint8_t> EncodeViewFormat(const std::vector<ViewColumn>& columns);
 // Reads the columns back; false when the value is damaged or of another layout.
 bool DecodeViewFormat(const uint8_t* value, size_t length, std::vector<ViewColumn>* columns);
+// The indexes of the columns that have values in the entries (those without a constant), in order.
+std::vector<size_t> ValueColumns(const std::vector<ViewColumn>& columns);
 // The items of a view's design note.
 std::vector<ItemRec> ViewDesignItems(const ViewDesign& design);
 // The design from a design note's items; false when it is no view.
@@ -53,7 +60,7 @@ struct ViewEntry {
   uint16_t noteClass = nclass::Document;
   UNID unid{};
   std::vector<uint32_t> tumbler;  // 1-based position at each level
-  std::vector<uint8_t> values;    // item value table of the column values
+  std::vector<uint8_t> values;    // item value table of the values of the columns without a constant
   std::vector<uint8_t> summary;   // item table (design collection entries only)
 };
 

@@ -514,3 +514,70 @@ TEST(NotesApiViews, AValueTooBigForItsEntryIsCutAloneAndCounted) {
   EXPECT_EQ(nsf::Get<nsf::DbObject>(db)->summaryValuesCut.load(), 4u);
   NSFDbClose(db);
 }
+
+TEST(NotesApiViews, ConstantColumnsHaveNoValueInTheEntries) {
+  json docs = json::array({{{"items", {{"A", "a2"}, {"C", "c2"}, {"K", "not shown"}}}},
+                           {{"items", {{"A", "a1"}, {"C", "c1"}, {"K", "not shown"}}}}});
+  json views = json::array(
+      {{{"title", "Const"},
+        {"columns", json::array({{{"item", "A"}, {"width", 33}},
+                                 {{"item", "K"}, {"constant", "same"}},
+                                 {{"item", "C"}, {"sorted", true}}})}},
+       {{"title", "Version2"}, {"formatVersion", 2}, {"columns", json::array({{{"item", "A"}}})}},
+       {{"title", "Short"}, {"formatLength", 40}, {"columns", json::array({{{"item", "A"}}})}},
+       {{"title", "Raw"}, {"formatHex", "0500"}}});
+  TNotesTestWorld world(json{{"databases", json::array({{{"path", "c.nsf"}, {"documents", docs}, {"views", views}}})}});
+  DBHANDLE db;
+  ASSERT_EQ(NSFDbOpen("c.nsf", &db), 0);
+  // The format keeps the constant and the width.
+  nsf::ViewDesign design;
+  ASSERT_EQ(nsf::LoadViewDesign(*nsf::Get<nsf::DbObject>(db)->store, Find(db, "Const"), &design), 0);
+  ASSERT_EQ(design.columns.size(), 3u);
+  EXPECT_EQ(design.columns[0].displayWidth, 33);
+  EXPECT_EQ(design.columns[1].constant, nsf::EncodeText("same"));
+  EXPECT_TRUE(design.columns[2].constant.empty());
+  // Values pair with the columns without a constant: A, then C; the constant column shifts nothing.
+  HCOLLECTION coll;
+  ASSERT_EQ(NIFOpenCollection(db, db, Find(db, "Const"), 0, &coll), 0);
+  auto entries = ReadAll(coll);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].values, (std::vector<std::string>{"a1", "c1"}));
+  EXPECT_EQ(entries[1].values, (std::vector<std::string>{"a2", "c2"}));
+  // The item table names each value by its own column.
+  COLLECTIONPOSITION pos{};
+  DHANDLE buf = 0;
+  uint32_t returned = 0;
+  ASSERT_EQ(NIFReadEntries(coll, &pos, nav::Next, 1, nav::Next, 1, readmask::Summary, &buf, nullptr, &returned, nullptr), 0);
+  ASSERT_EQ(returned, 1u);
+  const uint8_t* v;
+  uint16_t len, type;
+  const void* summary = OSLockObject(buf);
+  ASSERT_TRUE(NSFLocateSummaryValue(summary, "C", &v, &len, &type));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(v), len), "c1");
+  EXPECT_FALSE(NSFLocateSummaryValue(summary, "K", &v, &len, &type));
+  OSUnlockObject(buf);
+  OSMemFree(buf);
+  // Key lookups use the sorted column behind the constant one.
+  uint32_t matches = 0;
+  EXPECT_EQ(NIFFindByName(coll, "c2", 0, &pos, &matches), 0);
+  EXPECT_EQ(matches, 1u);
+  NIFCloseCollection(coll);
+  // Damaged formats are written as described and refused by the collection.
+  for (const char* name : {"Version2", "Short", "Raw"}) {
+    NOTEID id = Find(db, name);
+    ASSERT_NE(id, 0u) << name;
+    NOTEHANDLE note;
+    ASSERT_EQ(NSFNoteOpen(db, id, 0, &note), 0);
+    BLOCKID block;
+    uint32_t length = 0;
+    ASSERT_EQ(NSFItemInfo(note, "$ViewFormat", 11, nullptr, &type, &block, &length), 0);
+    auto p = static_cast<const uint8_t*>(OSLockBlock(block));
+    if (std::string(name) == "Version2") EXPECT_EQ(p[2], 2);
+    if (std::string(name) == "Short") EXPECT_EQ(length, 40u);
+    if (std::string(name) == "Raw") EXPECT_EQ(length, 2u);
+    OSUnlockBlock(block);
+    NSFNoteClose(note);
+    EXPECT_EQ(NIFOpenCollection(db, db, id, 0, &coll), nerr::NotAView) << name;
+  }
+  NSFDbClose(db);
+}
