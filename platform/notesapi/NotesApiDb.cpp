@@ -344,7 +344,6 @@ STATUS NSFDbLocateByReplicaID(DBHANDLE db, const TIMEDATE* replicaId, char* path
     std::string base = d->dataDir.empty() ? root : d->dataDir;
     std::string rel = fs::relative(it->path(), base, ec).generic_string();
     if (ec || rel.rfind("..", 0) == 0) rel = it->path().string();
-    if (!d->server.empty()) rel = d->server + "!!" + rel;
     if (rel.size() >= pathLength) return nerr::BufferTooSmall;
     CopyOut(rel, path, pathLength);
     return 0;

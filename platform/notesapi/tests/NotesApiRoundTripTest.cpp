@@ -295,6 +295,19 @@ TEST(NotesApiRoundTrip, OpeningFailuresGiveTheStatusesCallersTest) {
   ASSERT_EQ(NSFDbPathGet(db, canonical, sizeof canonical, expanded, sizeof expanded), 0);
   EXPECT_STREQ(canonical, "CN=Srv/O=Acme!!apps\\orders.nsf");
   EXPECT_TRUE(fs::exists(expanded));
+  // A replica found on a server is named by its path alone and reopens on that server.
+  DBREPLICAINFO serverReplica;
+  ASSERT_EQ(NSFDbReplicaInfoGet(db, &serverReplica), 0);
+  char onServer[256], joined[512];
+  ASSERT_EQ(NSFDbLocateByReplicaID(db, &serverReplica.ID, onServer, sizeof onServer), 0);
+  EXPECT_STREQ(onServer, "apps/orders.nsf");
+  NSFDbClose(db);
+  ASSERT_EQ(OSPathNetConstruct(nullptr, "CN=Srv/O=Acme", onServer, joined, sizeof joined), 0);
+  ASSERT_EQ(NSFDbOpen(joined, &db), 0) << joined;
+  DBREPLICAINFO reopened;
+  ASSERT_EQ(NSFDbReplicaInfoGet(db, &reopened), 0);
+  EXPECT_EQ(reopened.ID.Innards[0], serverReplica.ID.Innards[0]);
+  EXPECT_EQ(reopened.ID.Innards[1], serverReplica.ID.Innards[1]);
   NSFDbClose(db);
 
   NotesWorld::CancelNextOpen();
