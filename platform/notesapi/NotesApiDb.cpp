@@ -170,6 +170,21 @@ BLOCKID ValueBlock(NoteObject& n, ItemRec& item) {
 }  // namespace nsf
 
 // ---- databases ----------------------------------------------------------------------------------
+namespace {
+// file lies in folder (or is it) once ".." and symbolic links are resolved.
+bool InsideFolder(const std::string& folder, const std::string& file) {
+  std::error_code ec;
+  fs::path root = fs::weakly_canonical(folder, ec);
+  if (ec) return false;
+  fs::path target = fs::weakly_canonical(file, ec);
+  if (ec) return false;
+  auto r = root.begin(), t = target.begin();
+  for (; r != root.end() && !r->empty(); ++r, ++t)
+    if (t == target.end() || *r != *t) return false;
+  return true;
+}
+}  // namespace
+
 STATUS NSFDbOpen(const char* pathIn, DBHANDLE* db) {
   NSF_REQUIRE_THREAD();
   if (!pathIn || !db) return nerr::BadArgument;
@@ -199,6 +214,8 @@ STATUS NSFDbOpen(const char* pathIn, DBHANDLE* db) {
     dataDir = NotesWorld::DataDirectory();
     file = ResolvePath(dataDir.empty() ? "." : dataDir, path);
   }
+  // Nothing outside the data folder opens, whether by "..", an absolute path or a link.
+  if (!dataDir.empty() && !InsideFolder(dataDir, file)) return nerr::BadPath;
   std::error_code ec;
   if (fs::is_directory(file, ec)) {
     // A folder opens as a directory handle (listings, replica lookups).

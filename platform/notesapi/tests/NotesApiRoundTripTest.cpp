@@ -357,3 +357,42 @@ TEST(NotesApiRoundTrip, FoldersOpenAsDirectoryHandles) {
   EXPECT_STREQ(canonical, "CN=Srv/O=Acme!!");
   NSFDbClose(dir);
 }
+
+TEST(NotesApiRoundTrip, PathsLeavingTheDataFolderAreRefused) {
+  TNotesTestWorld world(World());
+  std::string data = NotesWorld::DataDirectory();
+  std::string srv = world.Dir() + "/srv";
+  std::error_code ec;
+  // Links: one inside a server's folder to the local data folder, one inside the data folder to
+  // a database beside it (allowed), one to a folder outside.
+  fs::create_symlink(data + "test.nsf", srv + "/elsewhere.nsf", ec);
+  ASSERT_FALSE(ec);
+  fs::create_symlink(data + "test.nsf", data + "alias.nsf", ec);
+  ASSERT_FALSE(ec);
+  fs::create_symlink(srv + "/apps", data + "linked", ec);
+  ASSERT_FALSE(ec);
+  fs::create_directory(data + "sub", ec);
+  struct Case {
+    std::string path;
+    STATUS status;
+  } cases[] = {
+      {"../srv/apps/orders.nsf", nerr::BadPath},
+      {"..\\srv\\apps\\orders.nsf", nerr::BadPath},
+      {"sub/../../srv/apps/orders.nsf", nerr::BadPath},
+      {srv + "/apps/orders.nsf", nerr::BadPath},
+      {"Srv/Acme!!elsewhere.nsf", nerr::BadPath},
+      {"linked/orders.nsf", nerr::BadPath},
+      {"linked", nerr::BadPath},
+      {"alias.nsf", 0},
+      {"sub/../test.nsf", 0},
+      {"./test.nsf", 0},
+      {data + "test.nsf", 0},
+      {"Srv/Acme!!apps/orders.nsf", 0},
+  };
+  for (const auto& c : cases) {
+    DBHANDLE db = 99;
+    EXPECT_EQ(NSFDbOpen(c.path.c_str(), &db), c.status) << c.path;
+    if (!c.status) NSFDbClose(db);
+    else EXPECT_EQ(db, 0u) << c.path;
+  }
+}
