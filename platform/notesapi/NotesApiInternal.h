@@ -42,9 +42,13 @@ struct DbObject : HandleObject {
   std::atomic<uint32_t> summaryValuesCut{0};  // search summary values cut to fit 64 KB
 };
 
+// An attachment not yet saved with its note: its bytes are already in the store, in an object of
+// the note's ID at attach time (0 for a note never saved, moved to the note's ID by its first
+// update). It is removed when the note goes without saving it.
 struct PendingObject {
   uint32_t tempId;
-  std::shared_ptr<std::vector<uint8_t>> bytes;
+  uint32_t objectId;
+  NOTEID owner;
 };
 
 struct NoteObject : HandleObject {

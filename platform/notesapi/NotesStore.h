@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -82,6 +83,14 @@ class Store {
   STATUS InsertObject(const std::vector<uint8_t>& bytes, NOTEID owner, uint32_t* objectId);
   STATUS ReadObject(uint32_t objectId, std::vector<uint8_t>* bytes);
   STATUS DeleteObject(uint32_t objectId);
+  // The same, streamed in blocks between a file and the blob so memory stays flat whatever the
+  // size: a new object holding the file's bytes (nerr::FileIO when it cannot be read), and an
+  // object's bytes written to an open file.
+  STATUS InsertObjectFromFile(const std::string& path, NOTEID owner, uint32_t* objectId, uint64_t* size);
+  STATUS CopyObjectToFile(uint32_t objectId, std::FILE* out);
+  // An object given to another owner: its bytes are streamed into a new object (an UPDATE would
+  // rewrite the whole row in memory) and the old one is deleted; newId receives the new object.
+  STATUS MoveObject(uint32_t objectId, NOTEID owner, uint32_t* newId);
 
   // ACL: level of a name (compared without case); false when the name has no entry.
   bool AclLevel(const std::string& name, uint16_t* level);

@@ -572,9 +572,11 @@ TEST(NotesApiViews, ConstantColumnsHaveNoValueInTheEntries) {
     uint32_t length = 0;
     ASSERT_EQ(NSFItemInfo(note, "$ViewFormat", 11, nullptr, &type, &block, &length), 0);
     auto p = static_cast<const uint8_t*>(OSLockBlock(block));
-    if (std::string(name) == "Version2") EXPECT_EQ(p[2], 2);
-    if (std::string(name) == "Short") EXPECT_EQ(length, 40u);
-    if (std::string(name) == "Raw") EXPECT_EQ(length, 2u);
+    if (std::string(name) == "Version2") {
+      EXPECT_EQ(p[2], 2);
+    } else {
+      EXPECT_EQ(length, std::string(name) == "Short" ? 40u : 2u);
+    }
     OSUnlockBlock(block);
     NSFNoteClose(note);
     EXPECT_EQ(NIFOpenCollection(db, db, id, 0, &coll), nerr::NotAView) << name;
