@@ -191,43 +191,41 @@ namespace {
 
 using formula::Value;
 
-// Sort order of column values: first entries compared; texts without case, numbers before times
-// before texts; an empty text first.
-int CompareValues(const Value& a, const Value& b) {
-  auto rank = [](const Value& v) {
-    if (v.kind == Value::Text) return v.texts.empty() || v.texts[0].empty() ? 0 : 3;
-    return v.kind == Value::Number ? 1 : 2;
-  };
-  int ra = rank(a), rb = rank(b);
-  if (ra != rb) return ra < rb ? -1 : 1;
-  switch (ra) {
+// A sort key: the first entry of a column value alone, texts in upper case, so comparing needs
+// neither copies nor a look into the value. Order: an empty text first, then numbers, times, texts.
+struct SortKey {
+  uint8_t rank = 0;  // 0 empty, 1 number, 2 time, 3 text
+  double number = 0;
+  uint64_t time = 0;
+  std::string text;
+};
+
+int CompareKeys(const SortKey& a, const SortKey& b) {
+  if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
+  switch (a.rank) {
     case 0: return 0;
-    case 1: return a.numbers[0] < b.numbers[0] ? -1 : a.numbers[0] > b.numbers[0] ? 1 : 0;
-    case 2: return TimeDateCompare(a.times[0], b.times[0]);
+    case 1: return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+    case 2: return a.time < b.time ? -1 : a.time > b.time ? 1 : 0;
     default: {
-      // Sort keys hold their texts in upper case already (see MakeKey).
-      int c = a.texts[0].compare(b.texts[0]);
+      int c = a.text.compare(b.text);
       return c < 0 ? -1 : c > 0 ? 1 : 0;
     }
   }
 }
 
-// A sort key: the first entry alone, texts in upper case, so comparing needs no copies.
-Value MakeKey(const Value& v) {
-  Value k;
-  k.kind = v.kind;
+SortKey MakeKey(const Value& v) {
+  SortKey k;
   switch (v.kind) {
     case Value::Number:
-      if (!v.numbers.empty()) k.numbers.push_back(v.numbers[0]);
+      if (!v.numbers.empty()) k = SortKey{1, v.numbers[0], 0, {}};
       break;
     case Value::Time:
-      if (!v.times.empty()) k.times.push_back(v.times[0]);
+      if (!v.times.empty()) k = SortKey{2, 0, PackTime(v.times[0]), {}};
       break;
     default:
-      if (!v.texts.empty()) k.texts.push_back(UpperAscii(v.texts[0]));
+      if (!v.texts.empty() && !v.texts[0].empty()) k = SortKey{3, 0, 0, UpperAscii(v.texts[0])};
       break;
   }
-  if (k.Size() == 0) return Value::Str("");
   return k;
 }
 
@@ -310,7 +308,7 @@ Value Pick(const Value& v, size_t i) {
 struct Row {
   NOTEID id;
   UNID unid;
-  std::vector<Value> keys;  // values of the sorted and categorized columns
+  std::vector<SortKey> keys;  // of the sorted and categorized columns
   std::vector<Value> cats;  // values of the categorized columns
   std::vector<uint8_t> table;
 };
@@ -365,6 +363,8 @@ STATUS BuildCollection(CollectionObject& c) {
     catKeyIndex.push_back(size_t(std::find(keyColumns.begin(), keyColumns.end(), k) - keyColumns.begin()));
   formula::Env env = formula::CurrentEnv();
   std::vector<Row> rows;
+  std::vector<Value> values(d.columns.size());  // reused from note to note
+  std::vector<std::vector<uint8_t>> encoded(valueColumns.size());
   auto take = [&](std::vector<ScannedNote>& notes) -> STATUS {
     for (auto& sn : notes) {
       if (sn.row.noteClass != nclass::Document) continue;
@@ -374,8 +374,7 @@ STATUS BuildCollection(CollectionObject& c) {
       Row r;
       r.id = sn.row.id;
       r.unid = sn.row.unid;
-      std::vector<Value> values(d.columns.size());
-      std::vector<std::vector<uint8_t>> encoded(valueColumns.size());
+      encoded.resize(valueColumns.size());
       for (size_t i : valueColumns) {
         if (programs[i]) {
           formula::Result res = formula::Evaluate(*programs[i], env);
@@ -434,7 +433,7 @@ STATUS BuildCollection(CollectionObject& c) {
     const Row& a = rows[x];
     const Row& b = rows[y];
     for (size_t i = 0; i < a.keys.size(); ++i) {
-      int cmp = CompareValues(a.keys[i], b.keys[i]);
+      int cmp = CompareKeys(a.keys[i], b.keys[i]);
       if (cmp) return descending[i] ? cmp > 0 : cmp < 0;
     }
     return false;
@@ -444,14 +443,14 @@ STATUS BuildCollection(CollectionObject& c) {
   c.entries.reserve(rows.size() + rows.size() / 8);
   size_t levels = catColumns.size();
   std::vector<uint32_t> counters(levels + 1, 0);
-  std::vector<const Value*> current(levels, nullptr);
+  std::vector<const SortKey*> current(levels, nullptr);
   uint32_t categoryNo = 0;
   for (uint32_t index : order) {
     Row& r = rows[index];
     size_t change = levels;
     for (size_t l = 0; l < levels; ++l)
       // Categories follow the sort keys: values that sort alike (without case) share one.
-      if (!current[l] || CompareValues(*current[l], r.keys[catKeyIndex[l]]) != 0) {
+      if (!current[l] || CompareKeys(*current[l], r.keys[catKeyIndex[l]]) != 0) {
         change = l;
         break;
       }
