@@ -92,7 +92,7 @@ STATUS FTSearch(DBHANDLE db, FTHANDLE* search, HCOLLECTION collection, const cha
   if (coll) {
     std::lock_guard lock(coll->m);
     std::set<NOTEID> inView;
-    for (const auto& e : coll->entries)
+    for (const auto& e : coll->Entries())
       if (!(e.id & kCategoryBit)) inView.insert(e.id);
     found.erase(std::remove_if(found.begin(), found.end(), [&](NOTEID id) { return !inView.count(id); }), found.end());
   }

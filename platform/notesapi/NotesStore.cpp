@@ -46,7 +46,7 @@ CREATE TABLE acl(name TEXT PRIMARY KEY COLLATE NOCASE, level INTEGER NOT NULL) W
 enum Slot {
   sLoadRow, sLoadItems, sInsertNote, sUpdateNote, sDeleteItems, sInsertItem, sMaxId, sMarkDeleted,
   sModified, sProfile, sInsertObject, sReadObject, sDeleteObject, sAcl, sSetAcl, sReadInfo,
-  sWriteInfo, sAllIds, sDeleteNoteObjects, sLoadNote, sInsertObjectSized, sCount
+  sWriteInfo, sAllIds, sDeleteNoteObjects, sLoadNote, sInsertObjectSized, sDataVersion, sCount
 };
 
 struct Reset {
@@ -265,7 +265,18 @@ STATUS Store::LoadNote(NOTEID id, NoteRow* row, std::vector<ItemRec>* items) {
   return rc == SQLITE_DONE ? 0 : nerr::DatabaseIO;
 }
 
+Store::Stamp Store::ChangeStamp() {
+  Stamp st;
+  st.own = ownChanges_;
+  auto* s = Prepare(sDataVersion, "PRAGMA data_version");
+  if (!s) return st;
+  Reset r{s};
+  if (sqlite3_step(s) == SQLITE_ROW) st.others = sqlite3_column_int64(s, 0);
+  return st;
+}
+
 STATUS Store::SaveNote(NoteRow* row, const std::vector<ItemRec>& items) {
+  ++ownChanges_;
   if (STATUS st = Begin()) return st;
   auto fail = [&] {
     Rollback();
@@ -347,6 +358,7 @@ STATUS Store::SaveNote(NoteRow* row, const std::vector<ItemRec>& items) {
 }
 
 STATUS Store::MarkDeleted(NOTEID id, const TIMEDATE& when) {
+  ++ownChanges_;
   if (STATUS st = Begin()) return st;
   auto* s = Prepare(sMarkDeleted, "UPDATE notes SET deleted = 1, modified = ?, sequence = sequence + 1 WHERE id = ?");
   auto* d = Prepare(sDeleteItems, "DELETE FROM items WHERE note = ?");

@@ -103,10 +103,21 @@ class Store {
 
   sqlite3* Handle() { return db_; }  // for the view and search layers
 
+  // Changes to notes so far: what this connection wrote (SaveNote, MarkDeleted, counted even when
+  // rolled back) and what other connections committed (SQLite's data_version). Equal stamps mean
+  // no note changed in between.
+  struct Stamp {
+    int64_t others = -1;
+    uint64_t own = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  Stamp ChangeStamp();
+
   // Whether the file has a full-text index (-1: not looked up yet); NotesFullText keeps it.
   int fullTextState = -1;
 
  private:
+  uint64_t ownChanges_ = 0;
   Store() = default;
   STATUS Init(bool create);
   sqlite3_stmt* Prepare(int slot, const char* sql);

@@ -314,9 +314,9 @@ struct Row {
 };
 
 STATUS BuildDesignCollection(CollectionObject& c) {
-  c.entries.clear();
+  auto entries = std::make_shared<std::vector<ViewEntry>>();
   uint32_t n = 0;
-  return ScanNotes(*c.dataDb->store, uint16_t(nclass::All & ~nclass::Document), nullptr, false,
+  STATUS s = ScanNotes(*c.dataDb->store, uint16_t(nclass::All & ~nclass::Document), nullptr, false,
                    [&](std::vector<ScannedNote>& notes) -> STATUS {
                      for (auto& sn : notes) {
                        ViewEntry e;
@@ -326,10 +326,12 @@ STATUS BuildDesignCollection(CollectionObject& c) {
                        e.tumbler = {++n};
                        e.summary = SummaryItemTable(sn.items);
                        e.values = {4, 0, 0, 0};  // no columns of its own: an empty value table
-                       c.entries.push_back(std::move(e));
+                       entries->push_back(std::move(e));
                      }
                      return 0;
                    });
+  c.entries = std::move(entries);
+  return s;
 }
 
 }  // namespace
@@ -439,8 +441,8 @@ STATUS BuildCollection(CollectionObject& c) {
     return false;
   });
   // Entries in view order: a category entry wherever a categorized value changes.
-  c.entries.clear();
-  c.entries.reserve(rows.size() + rows.size() / 8);
+  auto entries = std::make_shared<std::vector<ViewEntry>>();
+  entries->reserve(rows.size() + rows.size() / 8);
   size_t levels = catColumns.size();
   std::vector<uint32_t> counters(levels + 1, 0);
   std::vector<const SortKey*> current(levels, nullptr);
@@ -465,7 +467,7 @@ STATUS BuildCollection(CollectionObject& c) {
       std::vector<std::vector<uint8_t>> encoded(valueColumns.size(), EncodeText(""));
       encoded[size_t(slot[size_t(catColumns[l])])] = EntryValue(r.cats[l], &c.valuesCut);
       e.values = ValueTable(encoded, &c.valuesCut);
-      c.entries.push_back(std::move(e));
+      entries->push_back(std::move(e));
     }
     ++counters[levels];
     ViewEntry e;
@@ -473,8 +475,80 @@ STATUS BuildCollection(CollectionObject& c) {
     e.unid = r.unid;
     e.tumbler.assign(counters.begin(), counters.end());
     e.values = std::move(r.table);
-    c.entries.push_back(std::move(e));
+    entries->push_back(std::move(e));
   }
+  c.entries = std::move(entries);
+  return 0;
+}
+
+// ---- the index cache of a database handle ---------------------------------------------------------
+struct ViewIndexCache {
+  struct Index {
+    NOTEID viewId;
+    const Store* viewStore;
+    Store::Stamp viewStamp, dataStamp;
+    ViewDesign design;
+    std::shared_ptr<const std::vector<ViewEntry>> entries;
+    uint32_t valuesCut;
+  };
+  static constexpr size_t kMaxViews = 8;
+  std::mutex m;
+  std::vector<Index> indexes;  // most recently built last
+};
+
+namespace {
+Store::Stamp StampOf(Store& st) {
+  std::lock_guard lock(st.Mutex());
+  return st.ChangeStamp();
+}
+
+// Formulas whose results change without any note changing.
+bool Volatile(const ViewDesign& d) {
+  static const char* const kFunctions[] = {"@NOW", "@TODAY", "@TOMORROW", "@YESTERDAY", "@USERNAME", "@MAILDBNAME"};
+  auto uses = [](const std::string& text) {
+    std::string u = UpperAscii(text);
+    for (const char* f : kFunctions)
+      if (u.find(f) != std::string::npos) return true;
+    return false;
+  };
+  if (uses(d.selection)) return true;
+  for (const auto& c : d.columns)
+    if (uses(c.formula)) return true;
+  return false;
+}
+}  // namespace
+
+DbObject::DbObject() : viewCache(std::make_unique<ViewIndexCache>()) {}
+DbObject::~DbObject() = default;
+
+STATUS LoadCollection(CollectionObject& c) {
+  if (c.viewId == kDesignCollection) return BuildCollection(c);
+  Store& viewStore = *c.viewDb->store;
+  Store& dataStore = *c.dataDb->store;
+  // Stamps taken before building: a change that lands while the index is built makes it stale
+  // at once, never served as current.
+  Store::Stamp viewStamp = StampOf(viewStore), dataStamp = StampOf(dataStore);
+  ViewIndexCache& cache = *c.dataDb->viewCache;
+  {
+    std::lock_guard lock(cache.m);
+    for (const auto& ix : cache.indexes)
+      if (ix.viewId == c.viewId && ix.viewStore == &viewStore && ix.viewStamp == viewStamp &&
+          ix.dataStamp == dataStamp) {
+        c.design = ix.design;
+        c.entries = ix.entries;
+        c.valuesCut = ix.valuesCut;
+        return 0;
+      }
+  }
+  if (STATUS s = LoadViewDesign(viewStore, c.viewId, &c.design)) return s;
+  if (STATUS s = BuildCollection(c)) return s;
+  if (Volatile(c.design)) return 0;
+  std::lock_guard lock(cache.m);
+  std::erase_if(cache.indexes, [&](const ViewIndexCache::Index& ix) {
+    return ix.viewId == c.viewId && ix.viewStore == &viewStore;
+  });
+  if (cache.indexes.size() >= ViewIndexCache::kMaxViews) cache.indexes.erase(cache.indexes.begin());
+  cache.indexes.push_back({c.viewId, &viewStore, viewStamp, dataStamp, c.design, c.entries, c.valuesCut});
   return 0;
 }
 

@@ -69,14 +69,20 @@ struct CollectionObject : HandleObject {
   std::shared_ptr<DbObject> viewDb, dataDb;
   NOTEID viewId = 0;
   ViewDesign design;
-  std::vector<ViewEntry> entries;
+  // Entries in view order; shared with the database handle's index cache, never changed in place.
+  std::shared_ptr<const std::vector<ViewEntry>> entries = std::make_shared<std::vector<ViewEntry>>();
   std::set<NOTEID> selected;
   std::set<NOTEID> hits;
   uint32_t valuesCut = 0;  // column values cut or dropped to fit their entries' 64 KB
+  const std::vector<ViewEntry>& Entries() const { return *entries; }
 };
 
 // Builds the entries of a collection (its design is set).
 STATUS BuildCollection(CollectionObject& c);
+// Loads the design of c's view and its entries: built, or taken from the data database handle's
+// cache when neither database has changed a note since they were built. Views whose formulas
+// depend on the clock or the user are always built.
+STATUS LoadCollection(CollectionObject& c);
 // How many column values the collection's index had to cut (0 for an unknown handle).
 uint32_t CollectionValuesCut(HCOLLECTION collection);
 // The design of a view note; nerr::NotAView when the note is no view.

@@ -583,3 +583,75 @@ TEST(NotesApiViews, ConstantColumnsHaveNoValueInTheEntries) {
   }
   NSFDbClose(db);
 }
+
+TEST(NotesApiViews, ReopenedViewsShareTheirIndexUntilANoteChanges) {
+  json views = ViewWorld()["databases"][0]["views"];
+  views.push_back({{"title", "Dated"}, {"columns", json::array({{{"formula", "@Today"}}, {{"item", "OrderNo"}}})}});
+  json world = ViewWorld();
+  world["databases"][0]["views"] = views;
+  TNotesTestWorld w(world);
+  DBHANDLE db, other;
+  ASSERT_EQ(NSFDbOpen("v.nsf", &db), 0);
+  ASSERT_EQ(NSFDbOpen("v.nsf", &other), 0);  // a second connection to the same file
+  NOTEID view = Find(db, "Numbers");
+  auto open = [&](NOTEID id, const std::vector<nsf::ViewEntry>** entries = nullptr) {
+    HCOLLECTION coll = 0;
+    EXPECT_EQ(NIFOpenCollection(db, db, id, 0, &coll), 0);
+    if (entries) *entries = &nsf::Get<nsf::CollectionObject>(coll)->Entries();
+    return coll;
+  };
+  auto firstValues = [&](HCOLLECTION coll) {
+    auto all = ReadAll(coll);
+    NIFCloseCollection(coll);
+    return all.empty() ? std::vector<std::string>{} : all[0].values;
+  };
+  const std::vector<nsf::ViewEntry>*a, *b;
+  HCOLLECTION c1 = open(view, &a), c2 = open(view, &b);
+  EXPECT_EQ(a, b);  // nothing changed: one index
+  size_t count = ReadAll(c1).size();
+  NIFCloseCollection(c1);
+  NIFCloseCollection(c2);
+  auto add = [](DBHANDLE where, double orderNo) {
+    NOTEHANDLE note;
+    ASSERT_EQ(NSFNoteCreate(where, &note), 0);
+    ASSERT_EQ(NSFItemAppend(note, iflag::Summary, "Form", 4, ntype::Text, "Order", 5), 0);
+    ASSERT_EQ(NSFItemSetNumber(note, "OrderNo", &orderNo), 0);
+    ASSERT_EQ(NSFNoteUpdate(note, 0), 0);
+    NSFNoteClose(note);
+  };
+  // A document saved through the other connection, then through this one: each shows at once.
+  add(other, 500);
+  auto all = ReadAll(c1 = open(view));
+  NIFCloseCollection(c1);
+  ASSERT_EQ(all.size(), count + 1);
+  EXPECT_EQ(all[0].values[0], "500");
+  add(db, 600);
+  EXPECT_EQ(firstValues(open(view)), (std::vector<std::string>{"600", ""}));
+  // A changed and a deleted document.
+  NOTEID newest = 0;
+  {
+    HCOLLECTION coll = open(view);
+    newest = ReadAll(coll)[0].id;
+    NIFCloseCollection(coll);
+  }
+  NOTEHANDLE note;
+  ASSERT_EQ(NSFNoteOpen(other, newest, 0, &note), 0);
+  double changed = 50;
+  ASSERT_EQ(NSFItemSetNumber(note, "OrderNo", &changed), 0);
+  ASSERT_EQ(NSFNoteUpdate(note, 0), 0);
+  NSFNoteClose(note);
+  EXPECT_EQ(firstValues(open(view)), (std::vector<std::string>{"500", ""}));
+  ASSERT_EQ(NSFNoteDelete(db, all[0].id, 0), 0);
+  c1 = open(view);
+  EXPECT_EQ(ReadAll(c1).size(), count + 1);
+  NIFCloseCollection(c1);
+  // Formulas on the clock are evaluated afresh at every open.
+  NOTEID dated = Find(db, "Dated");
+  c1 = open(dated, &a);
+  c2 = open(dated, &b);
+  EXPECT_NE(a, b);
+  NIFCloseCollection(c1);
+  NIFCloseCollection(c2);
+  NSFDbClose(other);
+  NSFDbClose(db);
+}
