@@ -254,7 +254,8 @@ std::vector<uint8_t> EntryValue(const Value& v, uint32_t* cutCount) {
 std::vector<uint8_t> ValueTable(std::vector<std::vector<uint8_t>>& values, uint32_t* cut) {
   size_t total = 4 + values.size() * 2;
   for (const auto& v : values) total += v.size();
-  std::vector<bool> counted(values.size(), false);
+  std::vector<bool> counted;
+  if (total > 0xFFFF) counted.assign(values.size(), false);
   while (total > 0xFFFF) {
     size_t big = 0;
     for (size_t i = 1; i < values.size(); ++i)
@@ -288,6 +289,99 @@ std::vector<uint8_t> ValueTable(std::vector<std::vector<uint8_t>>& values, uint3
   put16(values.size());
   for (const auto& v : values) put16(v.size());
   for (const auto& v : values) t.insert(t.end(), v.begin(), v.end());
+  return t;
+}
+
+// An item value that EntryValue would give back byte for byte: a text of at most
+// kMaxColumnValue bytes, a number or time, an exactly sized list (without pairs) of two entries
+// or more (one entry becomes a single value, none an empty text).
+bool InEntryForm(const std::vector<uint8_t>& v) {
+  if (v.size() < 2) return false;
+  uint16_t type = uint16_t(v[0] | (v[1] << 8));
+  auto u16 = [&](size_t at) { return uint16_t(v[at] | (v[at + 1] << 8)); };
+  switch (type) {
+    case ntype::Text: return v.size() - 2 <= kMaxColumnValue;
+    case ntype::Number:
+    case ntype::Time: return v.size() == 10;
+    case ntype::NumberRange:
+    case ntype::TimeRange: return v.size() >= 6 && u16(2) >= 2 && u16(4) == 0 && v.size() == 6 + size_t(u16(2)) * 8;
+    case ntype::TextList: {
+      if (v.size() < 4 || u16(2) < 2 || v.size() < 4 + size_t(u16(2)) * 2) return false;
+      size_t need = 4 + size_t(u16(2)) * 2;
+      for (size_t i = 0; i < u16(2); ++i) need += u16(4 + 2 * i);
+      return need == v.size();
+    }
+    default: return false;
+  }
+}
+
+void AppendEntryValue(const Value& v, std::vector<uint8_t>& out, uint32_t* cut) {
+  auto put16 = [&](size_t x) {
+    out.push_back(uint8_t(x));
+    out.push_back(uint8_t(x >> 8));
+  };
+  auto putRaw = [&](const void* p, size_t n) {
+    auto b = static_cast<const uint8_t*>(p);
+    out.insert(out.end(), b, b + n);
+  };
+  switch (v.kind) {
+    case Value::Number:
+      if (v.numbers.size() == 1) {
+        put16(ntype::Number);
+        putRaw(&v.numbers[0], 8);
+        return;
+      }
+      put16(ntype::NumberRange);
+      put16(v.numbers.size());
+      put16(0);
+      putRaw(v.numbers.data(), v.numbers.size() * 8);
+      return;
+    case Value::Time:
+      if (v.times.size() == 1) {
+        put16(ntype::Time);
+        putRaw(&v.times[0], 8);
+        return;
+      }
+      put16(ntype::TimeRange);
+      put16(v.times.size());
+      put16(0);
+      putRaw(v.times.data(), v.times.size() * 8);
+      return;
+    default:
+      if (v.texts.size() != 1) {
+        put16(ntype::TextList);
+        put16(v.texts.size());
+        for (const auto& t : v.texts) put16(std::min<size_t>(t.size(), 0xFFFF));
+        for (const auto& t : v.texts) putRaw(t.data(), std::min<size_t>(t.size(), 0xFFFF));
+        return;
+      }
+      std::vector<uint8_t> e = EntryValue(v, cut);
+      out.insert(out.end(), e.begin(), e.end());
+  }
+}
+
+// ValueTable of values laid one after the other in flat, of the given lengths.
+std::vector<uint8_t> FlatValueTable(const std::vector<uint8_t>& flat, const std::vector<size_t>& lengths, uint32_t* cut) {
+  size_t total = 4 + lengths.size() * 2 + flat.size();
+  if (total > 0xFFFF) {
+    std::vector<std::vector<uint8_t>> values;
+    size_t at = 0;
+    for (size_t n : lengths) {
+      values.emplace_back(flat.begin() + long(at), flat.begin() + long(at + n));
+      at += n;
+    }
+    return ValueTable(values, cut);
+  }
+  std::vector<uint8_t> t;
+  t.reserve(total);
+  auto put16 = [&](size_t x) {
+    t.push_back(uint8_t(x));
+    t.push_back(uint8_t(x >> 8));
+  };
+  put16(total);
+  put16(lengths.size());
+  for (size_t n : lengths) put16(n);
+  t.insert(t.end(), flat.begin(), flat.end());
   return t;
 }
 
@@ -366,7 +460,10 @@ STATUS BuildCollection(CollectionObject& c) {
   formula::Env env = formula::CurrentEnv();
   std::vector<Row> rows;
   std::vector<Value> values(d.columns.size());  // reused from note to note
-  std::vector<std::vector<uint8_t>> encoded(valueColumns.size());
+  std::vector<uint8_t> flat;
+  std::vector<size_t> lengths;
+  std::vector<bool> needValue(d.columns.size(), false);  // sort keys and categories
+  for (int k : keyColumns) needValue[size_t(k)] = true;
   auto take = [&](std::vector<ScannedNote>& notes) -> STATUS {
     for (auto& sn : notes) {
       if (sn.row.noteClass != nclass::Document) continue;
@@ -376,22 +473,34 @@ STATUS BuildCollection(CollectionObject& c) {
       Row r;
       r.id = sn.row.id;
       r.unid = sn.row.unid;
-      encoded.resize(valueColumns.size());
+      // Values go one after the other into flat; an item column that is no sort key takes its
+      // item's bytes as they are when they are already in entry form.
+      flat.clear();
+      lengths.clear();
       for (size_t i : valueColumns) {
-        if (programs[i]) {
-          formula::Result res = formula::Evaluate(*programs[i], env);
-          values[i] = res.status ? Value::Str("") : std::move(res.value);
-        } else {
-          values[i] = Value::Str("");
+        size_t before = flat.size();
+        const ItemRec* item = nullptr;
+        if (!programs[i])
           for (const auto& it : sn.items)
             if (it.uname == unames[i]) {
-              values[i] = formula::FromItemValue(it.value->data(), it.value->size());
+              item = &it;
               break;
             }
+        if (item && !needValue[i] && InEntryForm(*item->value)) {
+          flat.insert(flat.end(), item->value->begin(), item->value->end());
+        } else {
+          if (programs[i]) {
+            formula::Result res = formula::Evaluate(*programs[i], env);
+            values[i] = res.status ? Value::Str("") : std::move(res.value);
+          } else {
+            values[i] = item ? formula::FromItemValue(item->value->data(), item->value->size()) : Value::Str("");
+          }
+          AppendEntryValue(values[i], flat, &c.valuesCut);
         }
-        encoded[size_t(slot[i])] = EntryValue(values[i], &c.valuesCut);
+        lengths.push_back(flat.size() - before);
       }
-      r.table = ValueTable(encoded, &c.valuesCut);
+      r.table = FlatValueTable(flat, lengths, &c.valuesCut);
+      r.keys.reserve(keyColumns.size());
       for (int k : keyColumns) r.keys.push_back(MakeKey(values[size_t(k)]));
       for (int k : catColumns) r.cats.push_back(values[size_t(k)]);
       // A document shows under each value of a categorized list (at most kMaxCombinations times).
@@ -539,6 +648,10 @@ STATUS LoadCollection(CollectionObject& c) {
         c.valuesCut = ix.valuesCut;
         return 0;
       }
+    // A stale index goes before the new one is built, so its memory is free for it.
+    std::erase_if(cache.indexes, [&](const ViewIndexCache::Index& ix) {
+      return ix.viewId == c.viewId && ix.viewStore == &viewStore;
+    });
   }
   if (STATUS s = LoadViewDesign(viewStore, c.viewId, &c.design)) return s;
   if (STATUS s = BuildCollection(c)) return s;
