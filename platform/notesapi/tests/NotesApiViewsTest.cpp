@@ -655,3 +655,31 @@ TEST(NotesApiViews, ReopenedViewsShareTheirIndexUntilANoteChanges) {
   NSFDbClose(other);
   NSFDbClose(db);
 }
+
+TEST(NotesApiViews, ValuesReadTheSameWhetherTheirColumnSortsOrNot) {
+  // Sorted columns go through the decoded value, others may take the item's bytes: both must
+  // give the same entry values for every kind of item (lists, one-entry lists, numbers, times,
+  // missing items, non-ASCII and long texts, rich text).
+  const char* items[] = {"Region", "Customer", "OrderNo", "Product", "Quantity", "Price", "Amount", "OrderDate",
+                         "ShipDate", "Tags", "Discounts", "Comment", "Description", "Body"};
+  json plain = json::array(), sorted = json::array();
+  for (const char* it : items) {
+    plain.push_back({{"item", it}});
+    sorted.push_back({{"item", it}, {"sorted", true}});
+  }
+  json views = json::array({{{"title", "Plain"}, {"columns", plain}}, {{"title", "Sorted"}, {"columns", sorted}}});
+  TNotesTestWorld world(json{{"databases", json::array({{{"path", "s.nsf"}, {"stock", "sales"}, {"count", 300}, {"views", views}}})}});
+  DBHANDLE db;
+  ASSERT_EQ(NSFDbOpen("s.nsf", &db), 0);
+  std::map<NOTEID, std::vector<uint8_t>> byId[2];
+  const char* names[] = {"Plain", "Sorted"};
+  for (int v = 0; v < 2; ++v) {
+    HCOLLECTION coll;
+    ASSERT_EQ(NIFOpenCollection(db, db, Find(db, names[v]), 0, &coll), 0);
+    for (const auto& e : nsf::Get<nsf::CollectionObject>(coll)->Entries()) byId[v][e.id] = e.values;
+    NIFCloseCollection(coll);
+  }
+  ASSERT_EQ(byId[0].size(), 300u);
+  EXPECT_EQ(byId[0], byId[1]);
+  NSFDbClose(db);
+}
