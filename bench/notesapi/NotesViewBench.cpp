@@ -78,8 +78,10 @@ double PeakMegabytes() {
   return double(u.ru_maxrss) / 1024.0;
 }
 
-// Open the view's collection and read all entries with their value tables in batches.
-void BM_ReadCategorizedView(benchmark::State& state) {
+// Open the view's collection and read all entries with their value tables in batches. With
+// changed set, a document is saved before each open (untimed), so every open builds the index
+// afresh; without, reopening the unchanged view takes the handle's cached index.
+void ReadCategorizedView(benchmark::State& state, bool changed) {
   TheWorld();
   DBHANDLE db;
   if (NSFDbOpen("big.nsf", &db)) std::abort();
@@ -87,7 +89,27 @@ void BM_ReadCategorizedView(benchmark::State& state) {
   if (NIFFindDesignNote(db, "Wide", nclass::View, &view)) std::abort();
   uint64_t entries = 0;
   double indexMB = 0;
+  NOTEHANDLE touched = 0;
+  if (changed) {
+    HCOLLECTION coll;
+    COLLECTIONPOSITION pos{};
+    DHANDLE buf = 0;
+    uint32_t n = 0;
+    NOTEID id = 0;
+    if (NIFOpenCollection(db, db, view, 0, &coll) ||
+        NIFReadEntries(coll, &pos, nav::Next, 2, nav::Next, 1, readmask::NoteId, &buf, nullptr, &n, nullptr) || !n)
+      std::abort();
+    std::memcpy(&id, OSLockObject(buf), 4);
+    OSMemFree(buf);
+    NIFCloseCollection(coll);
+    if (NSFNoteOpen(db, id, 0, &touched)) std::abort();
+  }
   for (auto _ : state) {
+    if (changed) {
+      state.PauseTiming();
+      if (NSFNoteUpdate(touched, 0)) std::abort();
+      state.ResumeTiming();
+    }
     HCOLLECTION coll;
     double before = CurrentMegabytes();
     if (NIFOpenCollection(db, db, view, 0, &coll)) std::abort();
@@ -107,12 +129,16 @@ void BM_ReadCategorizedView(benchmark::State& state) {
     } while (signal & kSignalMoreToDo);
     NIFCloseCollection(coll);
   }
+  if (touched) NSFNoteClose(touched);
   NSFDbClose(db);
   state.counters["entries/s"] = benchmark::Counter(double(entries), benchmark::Counter::kIsRate);
   state.counters["docs"] = Docs();
   state.counters["index_MB"] = indexMB;  // resident growth while the collection's index was built
   state.counters["peak_MB"] = PeakMegabytes();
 }
+void BM_ReadCategorizedView(benchmark::State& state) { ReadCategorizedView(state, false); }
+void BM_ReadCategorizedView_AfterChange(benchmark::State& state) { ReadCategorizedView(state, true); }
+BENCHMARK(BM_ReadCategorizedView_AfterChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadCategorizedView)->Unit(benchmark::kMillisecond);
 
 // The same values by a plain SQLite loop: one SELECT of the ten items of every order, grouped per

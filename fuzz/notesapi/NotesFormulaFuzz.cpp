@@ -55,8 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (err.offset > size + 1) {
     __builtin_trap();
   }
-  std::string match;
-  (void)TranslateFullTextQuery(text, size % 2 == 0, &match);
+  FullTextQuery match;
+  if (TranslateFullTextQuery(text, size % 2 == 0, &match)) {
+    // One bound parameter per FTS5 expression, and nothing of the query in the condition itself.
+    size_t marks = 0;
+    for (char c : match.condition) marks += c == '?';
+    if (marks != match.matches.size() || match.condition.find('"') != std::string::npos) __builtin_trap();
+  }
   std::vector<ViewColumn> cols;
   (void)DecodeViewFormat(data, size, &cols);
   std::string src;

@@ -88,8 +88,8 @@ STATUS NSFDbGetModifiedNoteTable(DBHANDLE db, uint16_t classMask, TIMEDATE since
 STATUS NSFDbPathGet(DBHANDLE db, char* canonical, uint16_t canonicalLength, char* expanded,
                     uint16_t expandedLength);
 // Looks for a database with that replica ID among the databases of db's server (or the local
-// data directory); path receives it relative to the data directory (with "server!!" in front
-// for a server).
+// data directory); path receives it relative to that data directory, without the server: open it
+// on db's server.
 STATUS NSFDbLocateByReplicaID(DBHANDLE db, const TIMEDATE* replicaId, char* path, uint16_t pathLength);
 
 // ---- notes -----------------------------------------------------------------------------------

@@ -1,4 +1,6 @@
 // Databases, notes, items, lists, ID tables, attachments and address books.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -98,6 +100,16 @@ constexpr uint32_t kPendingObjectBit = 0x80000000u;
 uint32_t gNextTempObject = 1;
 std::mutex gTempMutex;
 
+// Removes a pending attachment (the note's mutex held): its object goes from the store at once.
+void DropPending(NoteObject& n, uint32_t tempId) {
+  for (const auto& p : n.pending)
+    if (p.tempId == tempId) {
+      std::lock_guard lock(n.db->store->Mutex());
+      n.db->store->DeleteObject(p.objectId);
+    }
+  std::erase_if(n.pending, [&](const PendingObject& p) { return p.tempId == tempId; });
+}
+
 struct FileObjectInfo {
   uint32_t objectId = 0;
   std::string name;
@@ -170,6 +182,21 @@ BLOCKID ValueBlock(NoteObject& n, ItemRec& item) {
 }  // namespace nsf
 
 // ---- databases ----------------------------------------------------------------------------------
+namespace {
+// file lies in folder (or is it) once ".." and symbolic links are resolved.
+bool InsideFolder(const std::string& folder, const std::string& file) {
+  std::error_code ec;
+  fs::path root = fs::weakly_canonical(folder, ec);
+  if (ec) return false;
+  fs::path target = fs::weakly_canonical(file, ec);
+  if (ec) return false;
+  auto r = root.begin(), t = target.begin();
+  for (; r != root.end() && !r->empty(); ++r, ++t)
+    if (t == target.end() || *r != *t) return false;
+  return true;
+}
+}  // namespace
+
 STATUS NSFDbOpen(const char* pathIn, DBHANDLE* db) {
   NSF_REQUIRE_THREAD();
   if (!pathIn || !db) return nerr::BadArgument;
@@ -199,6 +226,8 @@ STATUS NSFDbOpen(const char* pathIn, DBHANDLE* db) {
     dataDir = NotesWorld::DataDirectory();
     file = ResolvePath(dataDir.empty() ? "." : dataDir, path);
   }
+  // Nothing outside the data folder opens, whether by "..", an absolute path or a link.
+  if (!dataDir.empty() && !InsideFolder(dataDir, file)) return nerr::BadPath;
   std::error_code ec;
   if (fs::is_directory(file, ec)) {
     // A folder opens as a directory handle (listings, replica lookups).
@@ -344,7 +373,6 @@ STATUS NSFDbLocateByReplicaID(DBHANDLE db, const TIMEDATE* replicaId, char* path
     std::string base = d->dataDir.empty() ? root : d->dataDir;
     std::string rel = fs::relative(it->path(), base, ec).generic_string();
     if (ec || rel.rfind("..", 0) == 0) rel = it->path().string();
-    if (!d->server.empty()) rel = d->server + "!!" + rel;
     if (rel.size() >= pathLength) return nerr::BufferTooSmall;
     CopyOut(rel, path, pathLength);
     return 0;
@@ -415,6 +443,7 @@ STATUS NSFNoteUpdate(NOTEHANDLE note, uint16_t) {
   NoteRow saved = n->row;
   std::vector<std::pair<size_t, std::shared_ptr<std::vector<uint8_t>>>> patched;
   std::vector<uint32_t> newObjects;
+  std::vector<PendingObject*> movedObjects;  // attached before the note had its ID
   auto fail = [&](STATUS s) {
     st.Rollback();
     n->row = saved;
@@ -430,9 +459,9 @@ STATUS NSFNoteUpdate(NOTEHANDLE note, uint16_t) {
     auto p = std::find_if(n->pending.begin(), n->pending.end(),
                           [&](const PendingObject& po) { return po.tempId == fo.objectId; });
     if (p == n->pending.end()) continue;
-    uint32_t objectId;
-    if (STATUS s = st.InsertObject(*p->bytes, n->row.id, &objectId)) return fail(s);
-    newObjects.push_back(objectId);
+    uint32_t objectId = p->objectId;
+    if (p->owner != n->row.id) movedObjects.push_back(&*p);
+    else newObjects.push_back(objectId);
     auto copy = std::make_shared<std::vector<uint8_t>>(*it.value);
     WriteU32(*copy, fileobj::ObjectIdOffset, objectId);
     patched.emplace_back(i, it.value);
@@ -448,19 +477,21 @@ STATUS NSFNoteUpdate(NOTEHANDLE note, uint16_t) {
   n->row.sequenceTime = now;
   n->row.modified = now;
   if (STATUS s = st.SaveNote(&n->row, n->items)) return fail(s);
-  if (isNew && !newObjects.empty()) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(st.Handle(), "UPDATE objects SET note = ? WHERE id = ?", -1, &s, nullptr) != SQLITE_OK)
-      return fail(nerr::DatabaseIO);
-    bool ok = true;
-    for (uint32_t id : newObjects) {
-      sqlite3_bind_int64(s, 1, n->row.id);
-      sqlite3_bind_int64(s, 2, id);
-      ok = ok && sqlite3_step(s) == SQLITE_DONE;
-      sqlite3_reset(s);
+  if (!movedObjects.empty()) {
+    // The note has its ID now: its attachments move to objects of that owner, and its items are
+    // written again pointing at them.
+    for (PendingObject* p : movedObjects) {
+      uint32_t moved;
+      if (STATUS s = st.MoveObject(p->objectId, n->row.id, &moved)) return fail(s);
+      for (size_t i = 0; i < n->items.size(); ++i) {
+        FileObjectInfo fo;
+        if (!ParseFileObject(n->items[i], &fo) || fo.objectId != p->objectId) continue;
+        auto copy = std::make_shared<std::vector<uint8_t>>(*n->items[i].value);
+        WriteU32(*copy, fileobj::ObjectIdOffset, moved);
+        n->items[i].value = copy;
+      }
     }
-    sqlite3_finalize(s);
-    if (!ok) return fail(nerr::DatabaseIO);
+    if (STATUS s = st.SaveNote(&n->row, n->items)) return fail(s);
   }
   for (uint32_t id : n->objectsToDelete)
     if (STATUS s = st.DeleteObject(id)) return fail(s);
@@ -498,6 +529,8 @@ STATUS NSFNoteClose(NOTEHANDLE note) {
   {
     std::lock_guard lock(n->m);
     FreeValueHandles(*n);
+    // Attachments never saved with the note go with it.
+    while (!n->pending.empty()) DropPending(*n, n->pending.front().tempId);
   }
   RemoveHandle(note);
   return 0;
@@ -820,7 +853,7 @@ STATUS NSFItemDelete(NOTEHANDLE note, const char* name, uint16_t nameLength) {
     FileObjectInfo fo;
     if (ParseFileObject(n->items[i], &fo)) {
       if (fo.objectId & kPendingObjectBit)
-        std::erase_if(n->pending, [&](const PendingObject& p) { return p.tempId == fo.objectId; });
+        DropPending(*n, fo.objectId);
       else
         n->objectsToDelete.push_back(fo.objectId);
     }
@@ -1026,11 +1059,6 @@ STATUS NSFNoteAttachFile(NOTEHANDLE note, const char* itemName, uint16_t itemNam
   if (!filePath) return nerr::BadArgument;
   std::string item = NameOf(itemName, itemNameLength);
   if (item.empty()) item = "$FILE";
-  std::ifstream in(filePath, std::ios::binary);
-  if (!in) return nerr::FileIO;
-  auto bytes = std::make_shared<std::vector<uint8_t>>((std::istreambuf_iterator<char>(in)),
-                                                      std::istreambuf_iterator<char>());
-  if (in.bad()) return nerr::FileIO;
   std::string name = storedName && *storedName ? storedName : filePath;
   if (!(storedName && *storedName)) {
     size_t cut = name.find_last_of("/\\:");
@@ -1042,12 +1070,26 @@ STATUS NSFNoteAttachFile(NOTEHANDLE note, const char* itemName, uint16_t itemNam
     std::lock_guard lock(gTempMutex);
     tempId = kPendingObjectBit | (gNextTempObject++ & 0x7FFFFFFF);
   }
+  std::lock_guard lock(n->m);
+  // The bytes go to the store now, streamed, in an object of the note's current ID.
+  NOTEID owner = n->row.id;
+  uint32_t objectId;
+  uint64_t size = 0;
+  {
+    Store& st = *n->db->store;
+    std::lock_guard slock(st.Mutex());
+    if (STATUS s = st.Begin()) return s;
+    if (STATUS s = st.InsertObjectFromFile(filePath, owner, &objectId, &size)) {
+      st.Rollback();
+      return s;
+    }
+    if (STATUS s = st.Commit()) return s;
+  }
   TIMEDATE now;
   OSCurrentTIMEDATE(&now);
-  std::vector<uint8_t> v = EncodeFileObject(tempId, name, encoding, bytes->size(), now);
-  std::lock_guard lock(n->m);
+  std::vector<uint8_t> v = EncodeFileObject(tempId, name, encoding, size, now);
   AppendItem(*n, item, 0, ntype::Object, v.data() + 2, v.size() - 2);
-  n->pending.push_back({tempId, bytes});
+  n->pending.push_back({tempId, objectId, owner});
   return 0;
 }
 
@@ -1056,20 +1098,18 @@ STATUS NSFNoteExtractFile(NOTEHANDLE note, BLOCKID itemBlock, const char* target
   auto n = NoteOf(note);
   if (!n) return nerr::InvalidHandle;
   FileObjectInfo fo;
-  std::shared_ptr<std::vector<uint8_t>> bytes;
+  uint32_t objectId = 0;
   {
     std::lock_guard lock(n->m);
     ItemRec* it = FindItemBySerial(*n, itemBlock.block);
     if (!it) return nerr::ItemNotFound;
     if (!ParseFileObject(*it, &fo)) return nerr::NotAnAttachment;
+    objectId = fo.objectId;
     if (fo.objectId & kPendingObjectBit) {
+      objectId = 0;
       for (const auto& p : n->pending)
-        if (p.tempId == fo.objectId) bytes = p.bytes;
-      if (!bytes) return nerr::NotAnAttachment;
-    } else {
-      bytes = std::make_shared<std::vector<uint8_t>>();
-      std::lock_guard slock(n->db->store->Mutex());
-      if (STATUS s = n->db->store->ReadObject(fo.objectId, bytes.get())) return s;
+        if (p.tempId == fo.objectId) objectId = p.objectId;
+      if (!objectId) return nerr::NotAnAttachment;
     }
   }
   std::string target = targetPath ? targetPath : "";
@@ -1091,13 +1131,18 @@ STATUS NSFNoteExtractFile(NOTEHANDLE note, BLOCKID itemBlock, const char* target
   fs::path tmp = out;
   tmp += ".part" + std::to_string(Random32());
   {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    std::FILE* f = std::fopen(tmp.c_str(), "wb");
     if (!f) return nerr::FileIO;
-    f.write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
-    if (!f) {
-      f.close();
+    STATUS s;
+    {
+      std::lock_guard slock(n->db->store->Mutex());
+      s = n->db->store->CopyObjectToFile(objectId, f);
+    }
+    if (!s && (std::fflush(f) != 0 || ::fsync(fileno(f)) != 0)) s = nerr::FileIO;
+    if (std::fclose(f) != 0 && !s) s = nerr::FileIO;
+    if (s) {
       fs::remove(tmp, ec);
-      return nerr::FileIO;
+      return s;
     }
   }
   fs::rename(tmp, out, ec);
@@ -1119,7 +1164,7 @@ STATUS NSFNoteDetachFile(NOTEHANDLE note, BLOCKID itemBlock) {
   FileObjectInfo fo;
   if (!ParseFileObject(*it, &fo)) return nerr::NotAnAttachment;
   if (fo.objectId & kPendingObjectBit)
-    std::erase_if(n->pending, [&](const PendingObject& p) { return p.tempId == fo.objectId; });
+    DropPending(*n, fo.objectId);
   else
     n->objectsToDelete.push_back(fo.objectId);
   DeleteItemAt(*n, index);

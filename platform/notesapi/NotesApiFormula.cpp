@@ -223,7 +223,11 @@ STATUS NSFSearch(DBHANDLE db, const void* compiled, const char*, uint16_t search
       }
       m.MatchFlags = kMatchSelected;
       std::vector<uint8_t> table;
-      if (summary) table = SummaryItemTable(sn.items);
+      if (summary) {
+        uint32_t cut = 0;
+        table = SummaryItemTable(sn.items, &cut);
+        if (cut) d->summaryValuesCut += cut;
+      }
       if (STATUS s = callback(context, &m, summary ? table.data() : nullptr)) return s;
     }
     return 0;

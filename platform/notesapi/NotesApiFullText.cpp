@@ -47,7 +47,7 @@ STATUS FTSearch(DBHANDLE db, FTHANDLE* search, HCOLLECTION collection, const cha
     coll = Get<CollectionObject>(collection);
     if (!coll) return nerr::InvalidHandle;
   }
-  std::string match;
+  FullTextQuery match;
   if (!TranslateFullTextQuery(query, options & ftopt::StemWords, &match)) return nerr::FTBadQuery;
   std::vector<NOTEID> found;
   {
@@ -66,16 +66,16 @@ STATUS FTSearch(DBHANDLE db, FTHANDLE* search, HCOLLECTION collection, const cha
       }
       if (STATUS s = st.Commit()) return s;
     }
-    // The order is one of these fixed clauses; the query itself is only ever a bound parameter.
-    const char* order = "f.rank";
+    // The order is one of these fixed clauses and the condition is built of fixed pieces; the
+    // query's words are only ever bound parameters.
+    const char* order = match.ranked ? "f.rank" : "f.rowid";
     if (options & ftopt::SortDate) order = options & ftopt::SortAscend ? "n.modified ASC" : "n.modified DESC";
-    std::string sql =
-        std::string("SELECT f.rowid FROM fulltext f JOIN notes n ON n.id = f.rowid WHERE fulltext MATCH ? AND n.deleted = 0 "
-                    "ORDER BY ") +
-        order;
+    std::string sql = "SELECT f.rowid FROM fulltext f JOIN notes n ON n.id = f.rowid WHERE (" + match.condition +
+                      ") AND n.deleted = 0 ORDER BY " + order;
     Stmt q;
     if (sqlite3_prepare_v2(st.Handle(), sql.c_str(), -1, &q.s, nullptr) != SQLITE_OK) return nerr::DatabaseIO;
-    sqlite3_bind_text(q.s, 1, match.data(), int(match.size()), SQLITE_TRANSIENT);
+    for (size_t i = 0; i < match.matches.size(); ++i)
+      sqlite3_bind_text(q.s, int(i + 1), match.matches[i].data(), int(match.matches[i].size()), SQLITE_TRANSIENT);
     int rc;
     while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) found.push_back(NOTEID(sqlite3_column_int64(q.s, 0)));
     // FTS5 answers a query it cannot parse with a plain error.
@@ -92,7 +92,7 @@ STATUS FTSearch(DBHANDLE db, FTHANDLE* search, HCOLLECTION collection, const cha
   if (coll) {
     std::lock_guard lock(coll->m);
     std::set<NOTEID> inView;
-    for (const auto& e : coll->entries)
+    for (const auto& e : coll->Entries())
       if (!(e.id & kCategoryBit)) inView.insert(e.id);
     found.erase(std::remove_if(found.begin(), found.end(), [&](NOTEID id) { return !inView.count(id); }), found.end());
   }

@@ -3,6 +3,7 @@
 // and formula layers that extend it). One mutex guards the tables; each open database and note
 // has a mutex of its own for its contents. Lock order: table mutex (briefly, to look up), then
 // note, then database store.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -31,18 +32,28 @@ struct IdTableObject : HandleObject {
   bool scanning = false;
 };
 
+struct ViewIndexCache;  // NotesViews.cpp
+
 struct DbObject : HandleObject {
+  DbObject();
+  ~DbObject() override;
   std::unique_ptr<Store> store;  // none for a directory handle
   std::string directory;          // a directory handle's folder (trailing '/'), else empty
   std::string server;     // canonical server name, "" for local
   std::string path;       // as opened, relative to the data directory when it lay inside
   std::string dataDir;    // the data directory of its server (trailing '/')
   uint16_t access = acl::Manager;
+  std::atomic<uint32_t> summaryValuesCut{0};  // search summary values cut to fit 64 KB
+  std::unique_ptr<ViewIndexCache> viewCache;    // view indexes built on this handle
 };
 
+// An attachment not yet saved with its note: its bytes are already in the store, in an object of
+// the note's ID at attach time (0 for a note never saved, moved to the note's ID by its first
+// update). It is removed when the note goes without saving it.
 struct PendingObject {
   uint32_t tempId;
-  std::shared_ptr<std::vector<uint8_t>> bytes;
+  uint32_t objectId;
+  NOTEID owner;
 };
 
 struct NoteObject : HandleObject {

@@ -71,12 +71,20 @@ constexpr STATUS FormulaValueTooLarge = 0x3E29;  // a formula value grew past it
 }  // namespace nerr
 
 // ---- data types of item values (first 16-bit word of a value) --------------------------------
+// Callers map types by these names, never by their numbers: lists of types elsewhere may number
+// them differently, the names hold.
 namespace ntype {
 constexpr uint16_t Error = 0x0000;
 constexpr uint16_t Composite = 0x0001;     // rich text
+constexpr uint16_t Collation = 0x0002;     // a view's collation (design notes)
 constexpr uint16_t Object = 0x0003;        // file attachment ("$FILE")
 constexpr uint16_t NoteRefList = 0x0004;   // 16-bit count, then UNIDs
 constexpr uint16_t ViewFormat = 0x0005;    // view design records
+constexpr uint16_t Icon = 0x0007;          // a database's icon bitmap
+constexpr uint16_t NoteLinkList = 0x0008;  // links to notes of other databases
+constexpr uint16_t LicenseID = 0x0009;
+constexpr uint16_t Seal = 0x000A;          // encryption seal
+constexpr uint16_t SealList = 0x000B;
 constexpr uint16_t Number = 0x0300;        // 768: one double
 constexpr uint16_t NumberRange = 0x0301;   // 769: RANGE of doubles
 constexpr uint16_t Time = 0x0400;          // 1024: one TIMEDATE

@@ -50,65 +50,65 @@ long IndexOf(const CollectionObject& c, const COLLECTIONPOSITION& p) {
   if (p.Level == 0 && p.Tumbler[0] == 0) return -1;
   if (p.Level >= 32) return -2;
   std::vector<uint32_t> t(p.Tumbler, p.Tumbler + p.Level + 1);
-  auto it = std::lower_bound(c.entries.begin(), c.entries.end(), t,
+  auto it = std::lower_bound(c.Entries().begin(), c.Entries().end(), t,
                              [](const ViewEntry& e, const std::vector<uint32_t>& k) { return e.tumbler < k; });
-  if (it == c.entries.end() || it->tumbler != t) return -2;
-  return long(it - c.entries.begin());
+  if (it == c.Entries().end() || it->tumbler != t) return -2;
+  return long(it - c.Entries().begin());
 }
 
 void PositionOf(const CollectionObject& c, long index, COLLECTIONPOSITION* p) {
   std::memset(p, 0, sizeof *p);
   if (index < 0) return;
-  const auto& t = c.entries[size_t(index)].tumbler;
+  const auto& t = c.Entries()[size_t(index)].tumbler;
   p->Level = uint16_t(t.size() - 1);
   p->MaxLevel = uint8_t(t.size() - 1);
   for (size_t i = 0; i < t.size() && i < 32; ++i) p->Tumbler[i] = t[i];
 }
 
 long FindTumbler(const CollectionObject& c, const std::vector<uint32_t>& t) {
-  auto it = std::lower_bound(c.entries.begin(), c.entries.end(), t,
+  auto it = std::lower_bound(c.Entries().begin(), c.Entries().end(), t,
                              [](const ViewEntry& e, const std::vector<uint32_t>& k) { return e.tumbler < k; });
-  if (it == c.entries.end() || it->tumbler != t) return -2;
-  return long(it - c.entries.begin());
+  if (it == c.Entries().end() || it->tumbler != t) return -2;
+  return long(it - c.Entries().begin());
 }
 
-bool IsHit(const CollectionObject& c, long i) { return c.hits.count(c.entries[size_t(i)].id) != 0; }
+bool IsHit(const CollectionObject& c, long i) { return c.hits.count(c.Entries()[size_t(i)].id) != 0; }
 
 // One step from index (-1: before the first) by the navigator; -2 when there is none.
 long Move(const CollectionObject& c, long i, uint16_t navigator) {
-  long n = long(c.entries.size());
+  long n = long(c.Entries().size());
   switch (navigator) {
     case nav::Current: return i >= 0 ? i : -2;
     case nav::Next: return i + 1 < n ? i + 1 : -2;
     case nav::Prev: return i > 0 ? i - 1 : -2;
     case nav::Parent: {
-      if (i < 0 || c.entries[size_t(i)].tumbler.size() < 2) return -2;
-      auto t = c.entries[size_t(i)].tumbler;
+      if (i < 0 || c.Entries()[size_t(i)].tumbler.size() < 2) return -2;
+      auto t = c.Entries()[size_t(i)].tumbler;
       t.pop_back();
       return FindTumbler(c, t);
     }
     case nav::Child: {
       if (i < 0) return n ? 0 : -2;
-      if (i + 1 < n && c.entries[size_t(i + 1)].tumbler.size() == c.entries[size_t(i)].tumbler.size() + 1) return i + 1;
+      if (i + 1 < n && c.Entries()[size_t(i + 1)].tumbler.size() == c.Entries()[size_t(i)].tumbler.size() + 1) return i + 1;
       return -2;
     }
     case nav::NextPeer:
     case nav::PrevPeer: {
       if (i < 0) return -2;
-      auto t = c.entries[size_t(i)].tumbler;
+      auto t = c.Entries()[size_t(i)].tumbler;
       if (navigator == nav::PrevPeer && t.back() == 1) return -2;
       t.back() += navigator == nav::NextPeer ? 1 : -1;
       return FindTumbler(c, t);
     }
     case nav::FirstPeer: {
       if (i < 0) return -2;
-      auto t = c.entries[size_t(i)].tumbler;
+      auto t = c.Entries()[size_t(i)].tumbler;
       t.back() = 1;
       return FindTumbler(c, t);
     }
     case nav::NextSelected:
       for (long j = i + 1; j < n; ++j)
-        if (c.selected.count(c.entries[size_t(j)].id)) return j;
+        if (c.selected.count(c.Entries()[size_t(j)].id)) return j;
       return -2;
     case nav::NextHit:
       for (long j = i + 1; j < n; ++j)
@@ -138,8 +138,9 @@ void PutItemTable(std::vector<uint8_t>& b, const CollectionObject& c, const View
   for (uint16_t i = 0; i < count; ++i) lengths[i] = uint16_t(v[4 + 2 * i] | (v[5 + 2 * i] << 8));
   size_t total = 4;
   std::vector<std::string_view> names(count);
+  const std::vector<size_t> valueColumns = ValueColumns(c.design.columns);
   for (uint16_t i = 0; i < count; ++i) {
-    names[i] = i < c.design.columns.size() ? std::string_view(c.design.columns[i].itemName) : std::string_view();
+    names[i] = i < valueColumns.size() ? std::string_view(c.design.columns[valueColumns[i]].itemName) : std::string_view();
     total += 4 + names[i].size() + lengths[i];
   }
   if (total > 0xFFFF) {  // names pushed it over: the values alone
@@ -179,6 +180,13 @@ void PutEntry(std::vector<uint8_t>& b, const CollectionObject& c, const ViewEntr
 }
 }  // namespace
 
+uint32_t nsf::CollectionValuesCut(HCOLLECTION collection) {
+  auto c = CollectionOf(collection);
+  if (!c) return 0;
+  std::lock_guard lock(c->m);
+  return c->valuesCut;
+}
+
 void NIFSetReadBufferLimit(uint32_t bytes) { gReadLimit = std::max<uint32_t>(bytes, 64); }
 
 STATUS NIFFindDesignNote(DBHANDLE db, const char* name, uint16_t noteClass, NOTEID* id) {
@@ -201,9 +209,7 @@ STATUS NIFOpenCollection(DBHANDLE viewDb, DBHANDLE dataDb, NOTEID viewNoteId, ui
   c->viewDb = vd;
   c->dataDb = dd;
   c->viewId = viewNoteId;
-  if (viewNoteId != kDesignCollection)
-    if (STATUS s = LoadViewDesign(*vd->store, viewNoteId, &c->design)) return s;
-  if (STATUS s = BuildCollection(*c)) return s;
+  if (STATUS s = LoadCollection(*c)) return s;
   uint32_t h;
   if (STATUS s = AddHandle(c, true, &h)) return s;
   *collection = HCOLLECTION(h);
@@ -226,12 +232,11 @@ STATUS NIFUpdateCollection(HCOLLECTION collection) {
   fresh.viewDb = c->viewDb;
   fresh.dataDb = c->dataDb;
   fresh.viewId = c->viewId;
-  if (c->viewId != kDesignCollection)
-    if (STATUS s = LoadViewDesign(*c->viewDb->store, c->viewId, &fresh.design)) return s;
-  if (STATUS s = BuildCollection(fresh)) return s;
+  if (STATUS s = LoadCollection(fresh)) return s;
   std::lock_guard lock(c->m);
   c->design = std::move(fresh.design);
   c->entries = std::move(fresh.entries);
+  c->valuesCut = fresh.valuesCut;
   return 0;
 }
 
@@ -278,7 +283,7 @@ STATUS NIFReadEntries(HCOLLECTION collection, COLLECTIONPOSITION* position, uint
     long e = cur;
     while (returned < returnCount) {
       size_t before = out.size();
-      PutEntry(out, *c, c->entries[size_t(e)], returnMask);
+      PutEntry(out, *c, c->Entries()[size_t(e)], returnMask);
       if (out.size() > limit && returned > 0) {
         out.resize(before);
         more = true;
@@ -312,10 +317,12 @@ STATUS NIFFindByName(HCOLLECTION collection, const char* key, uint16_t findFlags
   if (!key || !position) return nerr::BadArgument;
   if (matches) *matches = 0;
   std::lock_guard lock(c->m);
+  // The first sorted column, by its place among the entries' values.
   int keyColumn = -1;
-  for (size_t i = 0; i < c->design.columns.size(); ++i)
-    if (c->design.columns[i].flags1 & (colflag::Sorted | colflag::Categorized)) {
-      keyColumn = int(i);
+  const std::vector<size_t> valueColumns = ValueColumns(c->design.columns);
+  for (size_t k = 0; k < valueColumns.size(); ++k)
+    if (c->design.columns[valueColumns[k]].flags1 & (colflag::Sorted | colflag::Categorized)) {
+      keyColumn = int(k);
       break;
     }
   if (keyColumn < 0) return nerr::NotFoundInIndex;
@@ -341,8 +348,8 @@ STATUS NIFFindByName(HCOLLECTION collection, const char* key, uint16_t findFlags
   };
   long first = -1;
   uint32_t count = 0;
-  for (size_t i = 0; i < c->entries.size(); ++i) {
-    const ViewEntry& e = c->entries[i];
+  for (size_t i = 0; i < c->Entries().size(); ++i) {
+    const ViewEntry& e = c->Entries()[i];
     if (e.id & kCategoryBit) continue;
     if (matchesKey(e)) {
       if (first < 0) first = long(i);

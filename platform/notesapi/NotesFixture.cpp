@@ -155,6 +155,13 @@ NoteRow NewRow(std::mt19937& rng, uint16_t noteClass) {
 
 }  // namespace
 
+std::vector<uint8_t> ValueFromJson(const json& v, const std::string& where) {
+  std::vector<ItemRec> items;
+  AddItemFromJson(items, "value", v, where);
+  if (items.size() != 1) Fail(where + ": the value is longer than one item holds");
+  return *items[0].value;
+}
+
 TIMEDATE ParseFixtureTime(const std::string& text) {
   const std::string& s = text;
   if (s.size() == 8 && s[2] == ':' && s[5] == ':') {

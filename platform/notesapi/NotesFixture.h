@@ -73,13 +73,21 @@ nlohmann::ordered_json DemoWorldDescription(int salesCount = 20000);
 //     "folder": false, "contains": "@Contains(Tags; \"priority\")", "limit": 50,   // folders
 //     "columns": [ { "item": "Region", "title": "Region", "categorized": true, "sorted": true,
 //                    "descending": false, "hidden": false, "icon": false, "format": "number" },
-//                  { "formula": "@Text(Amount)", "title": "Amount" } ] }
-// A folder holds the documents its "contains" formula selects (at most "limit"). Raises
-// ENotesFixture naming a formula that does not compile.
+//                  { "formula": "@Text(Amount)", "title": "Amount" },
+//                  { "item": "Kind", "constant": "order", "width": 24 } ],
+//     "formatVersion": 2, "formatLength": 30, "formatHex": "0500..." }
+// A folder holds the documents its "contains" formula selects (at most "limit"). A column's
+// "constant" is a value as in "items"; "width" its display width (default 10). For damaged
+// designs: "formatVersion" overwrites the table format's version byte, "formatLength" keeps only
+// that many bytes of the "$ViewFormat" value (type word included), "formatHex" replaces the value.
+// Raises ENotesFixture naming a formula that does not compile.
 void AddViewFromJson(Store& store, const nlohmann::ordered_json& spec, const std::string& where);
 // The stock views: "sales" gets "All|orders", "By Region", "(Lookup)" and the folder
 // "Priority Orders"; "names" gets "Connections".
 void AddStockViews(Store& store, const std::string& stock);
+
+// An item value (type word included) from its description as in "items"; raises ENotesFixture.
+std::vector<uint8_t> ValueFromJson(const nlohmann::ordered_json& value, const std::string& where);
 
 // Parses a time as described above; raises ENotesFixture.
 TIMEDATE ParseFixtureTime(const std::string& text);

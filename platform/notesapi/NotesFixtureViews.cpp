@@ -1,4 +1,5 @@
 // Views and folders written by the fixture builder.
+#include <cctype>
 #include <random>
 
 #include "NotesFixture.h"
@@ -28,14 +29,47 @@ UNID DesignUnid() {
   return u;
 }
 
-void SaveView(Store& store, ViewDesign& d, const std::string& where) {
+// The "$ViewFormat" value of a view made to the description's damage, if any.
+std::vector<uint8_t> DamagedFormat(std::vector<uint8_t> v, const json& spec, const std::string& where) {
+  if (spec.contains("formatHex")) {
+    std::string hex = spec["formatHex"].get<std::string>();
+    if (hex.size() % 2) Fail(where + ": \"formatHex\" needs an even number of digits");
+    v.clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+      int hi = std::isxdigit(static_cast<unsigned char>(hex[i])) ? std::stoi(hex.substr(i, 1), nullptr, 16) : -1;
+      int lo = std::isxdigit(static_cast<unsigned char>(hex[i + 1])) ? std::stoi(hex.substr(i + 1, 1), nullptr, 16) : -1;
+      if (hi < 0 || lo < 0) Fail(where + ": \"formatHex\" holds a character that is no hex digit");
+      v.push_back(uint8_t(hi * 16 + lo));
+    }
+  }
+  if (spec.contains("formatVersion")) {
+    if (v.size() < 3) Fail(where + ": \"formatVersion\" needs a format of 3 bytes or more");
+    v[2] = spec["formatVersion"].get<uint8_t>();
+  }
+  if (spec.contains("formatLength")) {
+    size_t n = spec["formatLength"].get<size_t>();
+    if (n > v.size()) Fail(where + ": \"formatLength\" is longer than the format (" + std::to_string(v.size()) + " bytes)");
+    v.resize(n);
+  }
+  if (v.size() < 2) Fail(where + ": the \"$ViewFormat\" value needs at least its 2-byte type word");
+  return v;
+}
+
+void SaveView(Store& store, ViewDesign& d, const std::string& where, const json& spec = json::object()) {
   NoteRow row;
   row.noteClass = uint16_t(nclass::View | (d.isPrivate ? nclass::Private : 0));
   row.unid = DesignUnid();
   OSCurrentTIMEDATE(&row.modified);
   row.sequence = 1;
   row.sequenceTime = row.modified;
-  if (STATUS s = store.SaveNote(&row, ViewDesignItems(d))) Fail(where + ": cannot save the view (status " + std::to_string(s) + ")");
+  std::vector<ItemRec> items = ViewDesignItems(d);
+  for (auto& it : items)
+    if (it.uname == "$VIEWFORMAT") {
+      uint16_t serial = it.serial;
+      it = MakeItem(it.name, it.flags, DamagedFormat(*it.value, spec, where));
+      it.serial = serial;
+    }
+  if (STATUS s = store.SaveNote(&row, items)) Fail(where + ": cannot save the view (status " + std::to_string(s) + ")");
 }
 
 std::vector<NOTEID> Select(Store& store, const std::string& text, size_t limit, const std::string& where) {
@@ -105,13 +139,18 @@ void AddViewFromJson(Store& store, const json& spec, const std::string& where) {
       if (format == "number") col.flags3 = colflag3::Number;
       else if (format == "time") col.flags3 = colflag3::Time;
       else if (!format.empty()) Fail(cw + ": unknown format \"" + format + "\"");
+      if (c.contains("constant")) {
+        col.constant = ValueFromJson(c["constant"], cw + " constant");
+        if (col.constant.size() > 0xFFFF) Fail(cw + ": the constant is longer than 65,535 bytes");
+      }
+      if (c.contains("width")) col.displayWidth = c["width"].get<uint16_t>();
       d.columns.push_back(std::move(col));
       ++index;
     }
   }
   if (d.folder && spec.contains("contains"))
     d.folderNotes = Select(store, spec["contains"].get<std::string>(), spec.value("limit", size_t(0)), where);
-  SaveView(store, d, where);
+  SaveView(store, d, where, spec);
 }
 
 void AddStockViews(Store& store, const std::string& stock) {

@@ -112,9 +112,21 @@ class Parser {
     ~Depth() { --p.depth_; }
   };
 
+  // The next token; REM comments ("REM", a string literal and an optional ";") are skipped in a
+  // loop, so a long chain of them costs no stack.
   void Next() {
+    Scan();
+    while (tok_.kind == Tok::Name && tok_.text == "REM") {
+      Scan();
+      if (tok_.kind != Tok::String) Fail(nerr::FormulaSyntax);
+      Scan();
+      if (Sym(";")) Scan();
+    }
+  }
+
+  // One token, blanks skipped.
+  void Scan() {
     size_t n = s_.size();
-    // Blanks and REM comments ("REM" followed by a string literal) are skipped.
     while (pos_ < n && std::isspace(static_cast<unsigned char>(s_[pos_]))) ++pos_;
     tok_ = Token{};
     tok_.offset = pos_;
@@ -164,14 +176,6 @@ class Parser {
       tok_.text = UpperAscii(s_.substr(start, pos_ - start));
       tok_.kind = c == '@' ? Tok::At : Tok::Name;
       tok_.length = pos_ - start;
-      if (tok_.kind == Tok::Name && tok_.text == "REM") {
-        // A comment: REM and a string literal.
-        Next();
-        if (tok_.kind != Tok::String) Fail(nerr::FormulaSyntax);
-        Next();
-        if (Sym(";")) Next();
-        return;
-      }
       return;
     }
     if (c == '[') {

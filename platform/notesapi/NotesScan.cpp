@@ -140,15 +140,41 @@ STATUS LoadNotes(Store& st, std::vector<NOTEID> ids, std::vector<ScannedNote>* o
   return 0;
 }
 
-std::vector<uint8_t> SummaryItemTable(const std::vector<ItemRec>& items) {
-  std::vector<const ItemRec*> chosen;
+std::vector<uint8_t> SummaryItemTable(const std::vector<ItemRec>& items, uint32_t* cut) {
+  struct Chosen {
+    const ItemRec* item;
+    std::vector<uint8_t> fitted;  // the value when it had to be cut
+    bool isCut = false;
+    size_t Size() const { return isCut ? fitted.size() : item->value->size(); }
+    const uint8_t* Data() const { return isCut ? fitted.data() : item->value->data(); }
+  };
+  std::vector<Chosen> chosen;
   size_t total = 4;
   for (const auto& it : items) {
     if (!(it.flags & iflag::Summary) || !it.value) continue;
-    size_t add = 4 + it.name.size() + it.value->size();
-    if (total + add > 0xFFFF) continue;
-    total += add;
-    chosen.push_back(&it);
+    total += 4 + it.name.size() + it.value->size();
+    chosen.push_back({&it, {}});
+  }
+  // Too big: cut the largest value until the table fits, so the small ones all stay.
+  while (total > 0xFFFF && !chosen.empty()) {
+    size_t big = 0;
+    for (size_t i = 1; i < chosen.size(); ++i)
+      if (chosen[i].Size() > chosen[big].Size()) big = i;
+    Chosen& c = chosen[big];
+    size_t before = c.Size();
+    if (before <= 2) {  // only names left to blame: the last items go
+      total -= 4 + chosen.back().item->name.size() + chosen.back().Size();
+      chosen.pop_back();
+      if (cut) ++*cut;
+      continue;
+    }
+    size_t budget = before > total - 0xFFFF ? before - (total - 0xFFFF) : 2;
+    std::vector<uint8_t> fitted = FitValue(c.Data(), before, budget);
+    if (fitted.size() >= before) fitted = EncodeText("");
+    if (!c.isCut && cut) ++*cut;
+    c.fitted = std::move(fitted);
+    c.isCut = true;
+    total -= before - c.Size();
   }
   std::vector<uint8_t> t(total);
   auto put16 = [&](size_t at, size_t v) {
@@ -159,12 +185,13 @@ std::vector<uint8_t> SummaryItemTable(const std::vector<ItemRec>& items) {
   put16(2, chosen.size());
   size_t pos = 4 + chosen.size() * 4;
   for (size_t i = 0; i < chosen.size(); ++i) {
-    put16(4 + i * 4, chosen[i]->name.size());
-    put16(6 + i * 4, chosen[i]->value->size());
-    std::memcpy(t.data() + pos, chosen[i]->name.data(), chosen[i]->name.size());
-    pos += chosen[i]->name.size();
-    std::memcpy(t.data() + pos, chosen[i]->value->data(), chosen[i]->value->size());
-    pos += chosen[i]->value->size();
+    const auto& name = chosen[i].item->name;
+    put16(4 + i * 4, name.size());
+    put16(6 + i * 4, chosen[i].Size());
+    std::memcpy(t.data() + pos, name.data(), name.size());
+    pos += name.size();
+    std::memcpy(t.data() + pos, chosen[i].Data(), chosen[i].Size());
+    pos += chosen[i].Size();
   }
   return t;
 }

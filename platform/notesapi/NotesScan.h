@@ -21,7 +21,8 @@ STATUS ScanNotes(Store& store, uint16_t classMask, const TIMEDATE* since, bool w
 STATUS LoadNotes(Store& store, std::vector<NOTEID> ids, std::vector<ScannedNote>* out);
 
 // The summary items as an item table: total length, count, per item name and value lengths,
-// then names and values. Items that would push it past 64 KB are left out.
-std::vector<uint8_t> SummaryItemTable(const std::vector<ItemRec>& items);
+// then names and values. When they do not fit in 64 KB the largest values are cut (FitValue)
+// until they do; cut (when given) counts the values cut.
+std::vector<uint8_t> SummaryItemTable(const std::vector<ItemRec>& items, uint32_t* cut = nullptr);
 
 }  // namespace dozo::nsf

@@ -46,7 +46,7 @@ CREATE TABLE acl(name TEXT PRIMARY KEY COLLATE NOCASE, level INTEGER NOT NULL) W
 enum Slot {
   sLoadRow, sLoadItems, sInsertNote, sUpdateNote, sDeleteItems, sInsertItem, sMaxId, sMarkDeleted,
   sModified, sProfile, sInsertObject, sReadObject, sDeleteObject, sAcl, sSetAcl, sReadInfo,
-  sWriteInfo, sAllIds, sDeleteNoteObjects, sLoadNote, sCount
+  sWriteInfo, sAllIds, sDeleteNoteObjects, sLoadNote, sInsertObjectSized, sDataVersion, sCount
 };
 
 struct Reset {
@@ -265,7 +265,18 @@ STATUS Store::LoadNote(NOTEID id, NoteRow* row, std::vector<ItemRec>* items) {
   return rc == SQLITE_DONE ? 0 : nerr::DatabaseIO;
 }
 
+Store::Stamp Store::ChangeStamp() {
+  Stamp st;
+  st.own = ownChanges_;
+  auto* s = Prepare(sDataVersion, "PRAGMA data_version");
+  if (!s) return st;
+  Reset r{s};
+  if (sqlite3_step(s) == SQLITE_ROW) st.others = sqlite3_column_int64(s, 0);
+  return st;
+}
+
 STATUS Store::SaveNote(NoteRow* row, const std::vector<ItemRec>& items) {
+  ++ownChanges_;
   if (STATUS st = Begin()) return st;
   auto fail = [&] {
     Rollback();
@@ -347,6 +358,7 @@ STATUS Store::SaveNote(NoteRow* row, const std::vector<ItemRec>& items) {
 }
 
 STATUS Store::MarkDeleted(NOTEID id, const TIMEDATE& when) {
+  ++ownChanges_;
   if (STATUS st = Begin()) return st;
   auto* s = Prepare(sMarkDeleted, "UPDATE notes SET deleted = 1, modified = ?, sequence = sequence + 1 WHERE id = ?");
   auto* d = Prepare(sDeleteItems, "DELETE FROM items WHERE note = ?");
@@ -432,6 +444,100 @@ STATUS Store::ReadObject(uint32_t objectId, std::vector<uint8_t>* bytes) {
   if (sqlite3_step(s) != SQLITE_ROW) return nerr::NotAnAttachment;
   auto p = static_cast<const uint8_t*>(sqlite3_column_blob(s, 0));
   bytes->assign(p, p + sqlite3_column_bytes(s, 0));
+  return 0;
+}
+
+namespace {
+constexpr size_t kBlobBlock = 256 * 1024;
+struct BlobHandle {
+  sqlite3_blob* b = nullptr;
+  ~BlobHandle() { sqlite3_blob_close(b); }
+};
+struct FileCloser {
+  std::FILE* f;
+  ~FileCloser() { if (f) std::fclose(f); }
+};
+}  // namespace
+
+STATUS Store::InsertObjectFromFile(const std::string& path, NOTEID owner, uint32_t* objectId, uint64_t* size) {
+  FileCloser in{std::fopen(path.c_str(), "rb")};
+  if (!in.f) return nerr::FileIO;
+  if (std::fseek(in.f, 0, SEEK_END) != 0) return nerr::FileIO;
+  long end = std::ftell(in.f);
+  if (end < 0 || std::fseek(in.f, 0, SEEK_SET) != 0) return nerr::FileIO;
+  uint64_t n = uint64_t(end);
+  if (n > uint64_t(sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, -1))) return nerr::FileIO;  // larger than a blob holds
+  auto* s = Prepare(sInsertObjectSized, "INSERT INTO objects(note, data) VALUES(?, zeroblob(?))");
+  if (!s) return nerr::DatabaseIO;
+  {
+    Reset r{s};
+    sqlite3_bind_int64(s, 1, owner);
+    sqlite3_bind_int64(s, 2, sqlite3_int64(n));
+    if (sqlite3_step(s) != SQLITE_DONE) return nerr::DatabaseIO;
+  }
+  sqlite3_int64 id = sqlite3_last_insert_rowid(db_);
+  BlobHandle blob;
+  if (sqlite3_blob_open(db_, "main", "objects", "data", id, 1, &blob.b) != SQLITE_OK) return nerr::DatabaseIO;
+  std::vector<uint8_t> block(std::min<uint64_t>(n, kBlobBlock));
+  uint64_t done = 0;
+  while (done < n) {
+    size_t want = size_t(std::min<uint64_t>(n - done, block.size()));
+    if (std::fread(block.data(), 1, want, in.f) != want) return nerr::FileIO;  // shrank while read
+    if (sqlite3_blob_write(blob.b, block.data(), int(want), int(done)) != SQLITE_OK) return nerr::DatabaseIO;
+    done += want;
+  }
+  *objectId = uint32_t(id);
+  if (size) *size = n;
+  return 0;
+}
+
+STATUS Store::CopyObjectToFile(uint32_t objectId, std::FILE* out) {
+  BlobHandle blob;
+  if (sqlite3_blob_open(db_, "main", "objects", "data", objectId, 0, &blob.b) != SQLITE_OK) return nerr::NotAnAttachment;
+  uint64_t n = uint64_t(sqlite3_blob_bytes(blob.b));
+  std::vector<uint8_t> block(std::min<uint64_t>(n, kBlobBlock));
+  uint64_t done = 0;
+  while (done < n) {
+    size_t want = size_t(std::min<uint64_t>(n - done, block.size()));
+    if (sqlite3_blob_read(blob.b, block.data(), int(want), int(done)) != SQLITE_OK) return nerr::DatabaseIO;
+    if (std::fwrite(block.data(), 1, want, out) != want) return nerr::FileIO;
+    done += want;
+  }
+  return 0;
+}
+
+STATUS Store::MoveObject(uint32_t objectId, NOTEID owner, uint32_t* newId) {
+  sqlite3_int64 n;
+  {
+    BlobHandle from;
+    if (sqlite3_blob_open(db_, "main", "objects", "data", objectId, 0, &from.b) != SQLITE_OK) return nerr::NotAnAttachment;
+    n = sqlite3_blob_bytes(from.b);
+  }
+  auto* s = Prepare(sInsertObjectSized, "INSERT INTO objects(note, data) VALUES(?, zeroblob(?))");
+  if (!s) return nerr::DatabaseIO;
+  {
+    Reset r{s};
+    sqlite3_bind_int64(s, 1, owner);
+    sqlite3_bind_int64(s, 2, n);
+    if (sqlite3_step(s) != SQLITE_DONE) return nerr::DatabaseIO;
+  }
+  sqlite3_int64 id = sqlite3_last_insert_rowid(db_);
+  {
+    BlobHandle from, to;
+    if (sqlite3_blob_open(db_, "main", "objects", "data", objectId, 0, &from.b) != SQLITE_OK ||
+        sqlite3_blob_open(db_, "main", "objects", "data", id, 1, &to.b) != SQLITE_OK)
+      return nerr::DatabaseIO;
+    std::vector<uint8_t> block(size_t(std::min<sqlite3_int64>(n, kBlobBlock)));
+    for (sqlite3_int64 done = 0; done < n;) {
+      int want = int(std::min<sqlite3_int64>(n - done, sqlite3_int64(block.size())));
+      if (sqlite3_blob_read(from.b, block.data(), want, int(done)) != SQLITE_OK ||
+          sqlite3_blob_write(to.b, block.data(), want, int(done)) != SQLITE_OK)
+        return nerr::DatabaseIO;
+      done += want;
+    }
+  }
+  if (STATUS st = DeleteObject(objectId)) return st;
+  *newId = uint32_t(id);
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -82,6 +83,14 @@ class Store {
   STATUS InsertObject(const std::vector<uint8_t>& bytes, NOTEID owner, uint32_t* objectId);
   STATUS ReadObject(uint32_t objectId, std::vector<uint8_t>* bytes);
   STATUS DeleteObject(uint32_t objectId);
+  // The same, streamed in blocks between a file and the blob so memory stays flat whatever the
+  // size: a new object holding the file's bytes (nerr::FileIO when it cannot be read), and an
+  // object's bytes written to an open file.
+  STATUS InsertObjectFromFile(const std::string& path, NOTEID owner, uint32_t* objectId, uint64_t* size);
+  STATUS CopyObjectToFile(uint32_t objectId, std::FILE* out);
+  // An object given to another owner: its bytes are streamed into a new object (an UPDATE would
+  // rewrite the whole row in memory) and the old one is deleted; newId receives the new object.
+  STATUS MoveObject(uint32_t objectId, NOTEID owner, uint32_t* newId);
 
   // ACL: level of a name (compared without case); false when the name has no entry.
   bool AclLevel(const std::string& name, uint16_t* level);
@@ -94,10 +103,21 @@ class Store {
 
   sqlite3* Handle() { return db_; }  // for the view and search layers
 
+  // Changes to notes so far: what this connection wrote (SaveNote, MarkDeleted, counted even when
+  // rolled back) and what other connections committed (SQLite's data_version). Equal stamps mean
+  // no note changed in between.
+  struct Stamp {
+    int64_t others = -1;
+    uint64_t own = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  Stamp ChangeStamp();
+
   // Whether the file has a full-text index (-1: not looked up yet); NotesFullText keeps it.
   int fullTextState = -1;
 
  private:
+  uint64_t ownChanges_ = 0;
   Store() = default;
   STATUS Init(bool create);
   sqlite3_stmt* Prepare(int slot, const char* sql);

@@ -1,5 +1,6 @@
 #include "NotesValues.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -104,6 +105,52 @@ std::vector<uint8_t> EncodeNoteRefList(const std::vector<UNID>& refs) {
   PutU16(v, uint16_t(refs.size()));
   for (const auto& u : refs) PutBytes(v, &u, 16);
   return v;
+}
+
+std::vector<uint8_t> FitValue(const uint8_t* v, size_t n, size_t budget) {
+  if (n <= budget) return std::vector<uint8_t>(v, v + n);
+  budget = std::max<size_t>(budget, 2);
+  std::vector<uint8_t> out;
+  switch (TypeOf(v, n)) {
+    case ntype::Text: {
+      size_t cut = budget;
+      while (cut > 2 && (v[cut] & 0xC0) == 0x80) --cut;
+      return std::vector<uint8_t>(v, v + cut);
+    }
+    case ntype::TextList: {
+      if (n < 4) break;
+      size_t count = U16(v + 2);
+      if (4 + count * 2 > n) break;
+      size_t keep = 0, size = 4, offset = 4 + count * 2;
+      while (keep < count) {
+        size_t len = U16(v + 4 + keep * 2);
+        if (offset + len > n || size + 2 + len > budget) break;
+        size += 2 + len;
+        offset += len;
+        ++keep;
+      }
+      if (keep == 0 && budget < 4) break;
+      PutU16(out, ntype::TextList);
+      PutU16(out, uint16_t(keep));
+      PutBytes(out, v + 4, keep * 2);
+      PutBytes(out, v + 4 + count * 2, offset - 4 - count * 2);
+      return out;
+    }
+    case ntype::NumberRange:
+    case ntype::TimeRange: {
+      // Lists only (no pairs): header, then 8-byte entries.
+      if (n < 6 || budget < 6) break;
+      size_t count = std::min<size_t>(U16(v + 2), (n - 6) / 8);
+      size_t keep = std::min(count, (budget - 6) / 8);
+      PutBytes(out, v, 2);
+      PutU16(out, uint16_t(keep));
+      PutU16(out, 0);
+      PutBytes(out, v + 6, keep * 8);
+      return out;
+    }
+    default: break;
+  }
+  return EncodeText("");
 }
 
 CDPABDEFINITION DefaultPabDefinition() {

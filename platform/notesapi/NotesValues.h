@@ -30,6 +30,11 @@ constexpr uint32_t kDefaultFontId = (10u << 24) | 1u;
 std::vector<uint8_t> EncodeFileObject(uint32_t objectId, std::string_view name, uint16_t encoding,
                                       uint64_t size, const TIMEDATE& created);
 
+// The value (type word included) made to fit in budget bytes: a text cut on a UTF-8 character
+// boundary, a text, number or time list cut to its leading whole entries, any other value
+// replaced by an empty text. A value that fits comes back unchanged. budget is at least 2.
+std::vector<uint8_t> FitValue(const uint8_t* value, size_t length, size_t budget);
+
 // Text list entries of a text (one entry) or text list value.
 std::vector<std::string> DecodeTextList(const uint8_t* value, size_t length);
 // List entries of a number range, or the number of a number value.

@@ -50,7 +50,8 @@ std::vector<uint8_t> EncodeViewFormat(const std::vector<ViewColumn>& columns) {
     f.ItemNameSize = uint16_t(c.itemName.size());
     f.TitleSize = uint16_t(c.title.size());
     f.FormulaSize = uint16_t(formulas.back().size());
-    f.DisplayWidth = 10;
+    f.ConstantValueSize = uint16_t(c.constant.size());
+    f.DisplayWidth = c.displayWidth;
     f.FontID = kDefaultFontId;
     f.ListSep = c.listSep;
     PutRecord(v, f);
@@ -59,6 +60,7 @@ std::vector<uint8_t> EncodeViewFormat(const std::vector<ViewColumn>& columns) {
     PutBytes(v, columns[i].itemName);
     PutBytes(v, columns[i].title);
     v.insert(v.end(), formulas[i].begin(), formulas[i].end());
+    v.insert(v.end(), columns[i].constant.begin(), columns[i].constant.end());
   }
   VIEW_TABLE_FORMAT2 t2{};
   t2.Length = sizeof t2;
@@ -94,9 +96,12 @@ bool DecodeViewFormat(const uint8_t* v, size_t n, std::vector<ViewColumn>* colum
     col.title.assign(reinterpret_cast<const char*>(v + pos), c.TitleSize);
     pos += c.TitleSize;
     if (c.FormulaSize && !formula::SourceOf(v + pos, c.FormulaSize, &col.formula)) return false;
-    pos += size_t(c.FormulaSize) + c.ConstantValueSize;
+    pos += c.FormulaSize;
+    col.constant.assign(v + pos, v + pos + c.ConstantValueSize);
+    pos += c.ConstantValueSize;
     col.flags1 = c.Flags1;
     col.listSep = c.ListSep;
+    col.displayWidth = c.DisplayWidth;
     columns->push_back(std::move(col));
   }
   if (pos + sizeof(VIEW_TABLE_FORMAT2) + columns->size() * sizeof(VIEW_COLUMN_FORMAT2) > n) return false;
@@ -108,6 +113,13 @@ bool DecodeViewFormat(const uint8_t* v, size_t n, std::vector<ViewColumn>* colum
     pos += sizeof f2;
   }
   return true;
+}
+
+std::vector<size_t> ValueColumns(const std::vector<ViewColumn>& columns) {
+  std::vector<size_t> out;
+  for (size_t i = 0; i < columns.size(); ++i)
+    if (columns[i].HasValue()) out.push_back(i);
+  return out;
 }
 
 std::vector<ItemRec> ViewDesignItems(const ViewDesign& d) {
@@ -179,48 +191,46 @@ namespace {
 
 using formula::Value;
 
-// Sort order of column values: first entries compared; texts without case, numbers before times
-// before texts; an empty text first.
-int CompareValues(const Value& a, const Value& b) {
-  auto rank = [](const Value& v) {
-    if (v.kind == Value::Text) return v.texts.empty() || v.texts[0].empty() ? 0 : 3;
-    return v.kind == Value::Number ? 1 : 2;
-  };
-  int ra = rank(a), rb = rank(b);
-  if (ra != rb) return ra < rb ? -1 : 1;
-  switch (ra) {
+// A sort key: the first entry of a column value alone, texts in upper case, so comparing needs
+// neither copies nor a look into the value. Order: an empty text first, then numbers, times, texts.
+struct SortKey {
+  uint8_t rank = 0;  // 0 empty, 1 number, 2 time, 3 text
+  double number = 0;
+  uint64_t time = 0;
+  std::string text;
+};
+
+int CompareKeys(const SortKey& a, const SortKey& b) {
+  if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
+  switch (a.rank) {
     case 0: return 0;
-    case 1: return a.numbers[0] < b.numbers[0] ? -1 : a.numbers[0] > b.numbers[0] ? 1 : 0;
-    case 2: return TimeDateCompare(a.times[0], b.times[0]);
+    case 1: return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+    case 2: return a.time < b.time ? -1 : a.time > b.time ? 1 : 0;
     default: {
-      // Sort keys hold their texts in upper case already (see MakeKey).
-      int c = a.texts[0].compare(b.texts[0]);
+      int c = a.text.compare(b.text);
       return c < 0 ? -1 : c > 0 ? 1 : 0;
     }
   }
 }
 
-// A sort key: the first entry alone, texts in upper case, so comparing needs no copies.
-Value MakeKey(const Value& v) {
-  Value k;
-  k.kind = v.kind;
+SortKey MakeKey(const Value& v) {
+  SortKey k;
   switch (v.kind) {
     case Value::Number:
-      if (!v.numbers.empty()) k.numbers.push_back(v.numbers[0]);
+      if (!v.numbers.empty()) k = SortKey{1, v.numbers[0], 0, {}};
       break;
     case Value::Time:
-      if (!v.times.empty()) k.times.push_back(v.times[0]);
+      if (!v.times.empty()) k = SortKey{2, 0, PackTime(v.times[0]), {}};
       break;
     default:
-      if (!v.texts.empty()) k.texts.push_back(UpperAscii(v.texts[0]));
+      if (!v.texts.empty() && !v.texts[0].empty()) k = SortKey{3, 0, 0, UpperAscii(v.texts[0])};
       break;
   }
-  if (k.Size() == 0) return Value::Str("");
   return k;
 }
 
 // A column value as stored in a view entry: one value alone, several as a list.
-std::vector<uint8_t> EntryValue(const Value& v) {
+std::vector<uint8_t> EntryValue(const Value& v, uint32_t* cutCount) {
   switch (v.kind) {
     case Value::Number: return v.numbers.size() == 1 ? EncodeNumber(v.numbers[0]) : EncodeNumberRange(v.numbers);
     case Value::Time: return v.times.size() == 1 ? EncodeTime(v.times[0]) : EncodeTimeRange(v.times);
@@ -232,31 +242,146 @@ std::vector<uint8_t> EntryValue(const Value& v) {
         size_t cut = kMaxColumnValue;
         while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80) --cut;
         t = t.substr(0, cut);
+        ++*cutCount;
       }
       return EncodeText(t);
     }
   }
 }
 
-std::vector<uint8_t> ValueTable(const std::vector<std::vector<uint8_t>>& values) {
+// An item value table of the values. When they do not fit in 64 KB, the largest value is cut
+// (see FitValue) until they do, so the other columns keep theirs; cut counts each value cut.
+std::vector<uint8_t> ValueTable(std::vector<std::vector<uint8_t>>& values, uint32_t* cut) {
   size_t total = 4 + values.size() * 2;
   for (const auto& v : values) total += v.size();
+  std::vector<bool> counted;
+  if (total > 0xFFFF) counted.assign(values.size(), false);
+  while (total > 0xFFFF) {
+    size_t big = 0;
+    for (size_t i = 1; i < values.size(); ++i)
+      if (values[i].size() > values[big].size()) big = i;
+    if (values.empty() || values[big].size() <= 2) {
+      // Too many columns to hold even empty values: the last ones go.
+      while (total > 0xFFFF && !values.empty()) {
+        total -= values.back().size() + 2;
+        values.pop_back();
+        ++*cut;
+      }
+      break;
+    }
+    size_t before = values[big].size();
+    size_t budget = before > total - 0xFFFF ? before - (total - 0xFFFF) : 2;
+    values[big] = FitValue(values[big].data(), before, budget);
+    if (values[big].size() >= before) values[big] = EncodeText("");
+    total -= before - values[big].size();
+    if (!counted[big]) {
+      counted[big] = true;
+      ++*cut;
+    }
+  }
   std::vector<uint8_t> t;
   t.reserve(total);
   auto put16 = [&](size_t x) {
     t.push_back(uint8_t(x));
     t.push_back(uint8_t(x >> 8));
   };
-  bool fits = total <= 0xFFFF;
-  static const std::vector<uint8_t> kEmpty = EncodeText("");
-  if (!fits) total = 4 + values.size() * 4;  // values dropped to empty texts
   put16(total);
   put16(values.size());
-  for (const auto& v : values) put16(fits ? v.size() : kEmpty.size());
-  for (const auto& v : values) {
-    const auto& w = fits ? v : kEmpty;
-    t.insert(t.end(), w.begin(), w.end());
+  for (const auto& v : values) put16(v.size());
+  for (const auto& v : values) t.insert(t.end(), v.begin(), v.end());
+  return t;
+}
+
+// An item value that EntryValue would give back byte for byte: a text of at most
+// kMaxColumnValue bytes, a number or time, an exactly sized list (without pairs) of two entries
+// or more (one entry becomes a single value, none an empty text).
+bool InEntryForm(const std::vector<uint8_t>& v) {
+  if (v.size() < 2) return false;
+  uint16_t type = uint16_t(v[0] | (v[1] << 8));
+  auto u16 = [&](size_t at) { return uint16_t(v[at] | (v[at + 1] << 8)); };
+  switch (type) {
+    case ntype::Text: return v.size() - 2 <= kMaxColumnValue;
+    case ntype::Number:
+    case ntype::Time: return v.size() == 10;
+    case ntype::NumberRange:
+    case ntype::TimeRange: return v.size() >= 6 && u16(2) >= 2 && u16(4) == 0 && v.size() == 6 + size_t(u16(2)) * 8;
+    case ntype::TextList: {
+      if (v.size() < 4 || u16(2) < 2 || v.size() < 4 + size_t(u16(2)) * 2) return false;
+      size_t need = 4 + size_t(u16(2)) * 2;
+      for (size_t i = 0; i < u16(2); ++i) need += u16(4 + 2 * i);
+      return need == v.size();
+    }
+    default: return false;
   }
+}
+
+void AppendEntryValue(const Value& v, std::vector<uint8_t>& out, uint32_t* cut) {
+  auto put16 = [&](size_t x) {
+    out.push_back(uint8_t(x));
+    out.push_back(uint8_t(x >> 8));
+  };
+  auto putRaw = [&](const void* p, size_t n) {
+    auto b = static_cast<const uint8_t*>(p);
+    out.insert(out.end(), b, b + n);
+  };
+  switch (v.kind) {
+    case Value::Number:
+      if (v.numbers.size() == 1) {
+        put16(ntype::Number);
+        putRaw(&v.numbers[0], 8);
+        return;
+      }
+      put16(ntype::NumberRange);
+      put16(v.numbers.size());
+      put16(0);
+      putRaw(v.numbers.data(), v.numbers.size() * 8);
+      return;
+    case Value::Time:
+      if (v.times.size() == 1) {
+        put16(ntype::Time);
+        putRaw(&v.times[0], 8);
+        return;
+      }
+      put16(ntype::TimeRange);
+      put16(v.times.size());
+      put16(0);
+      putRaw(v.times.data(), v.times.size() * 8);
+      return;
+    default:
+      if (v.texts.size() != 1) {
+        put16(ntype::TextList);
+        put16(v.texts.size());
+        for (const auto& t : v.texts) put16(std::min<size_t>(t.size(), 0xFFFF));
+        for (const auto& t : v.texts) putRaw(t.data(), std::min<size_t>(t.size(), 0xFFFF));
+        return;
+      }
+      std::vector<uint8_t> e = EntryValue(v, cut);
+      out.insert(out.end(), e.begin(), e.end());
+  }
+}
+
+// ValueTable of values laid one after the other in flat, of the given lengths.
+std::vector<uint8_t> FlatValueTable(const std::vector<uint8_t>& flat, const std::vector<size_t>& lengths, uint32_t* cut) {
+  size_t total = 4 + lengths.size() * 2 + flat.size();
+  if (total > 0xFFFF) {
+    std::vector<std::vector<uint8_t>> values;
+    size_t at = 0;
+    for (size_t n : lengths) {
+      values.emplace_back(flat.begin() + long(at), flat.begin() + long(at + n));
+      at += n;
+    }
+    return ValueTable(values, cut);
+  }
+  std::vector<uint8_t> t;
+  t.reserve(total);
+  auto put16 = [&](size_t x) {
+    t.push_back(uint8_t(x));
+    t.push_back(uint8_t(x >> 8));
+  };
+  put16(total);
+  put16(lengths.size());
+  for (size_t n : lengths) put16(n);
+  t.insert(t.end(), flat.begin(), flat.end());
   return t;
 }
 
@@ -277,15 +402,15 @@ Value Pick(const Value& v, size_t i) {
 struct Row {
   NOTEID id;
   UNID unid;
-  std::vector<Value> keys;  // values of the sorted and categorized columns
+  std::vector<SortKey> keys;  // of the sorted and categorized columns
   std::vector<Value> cats;  // values of the categorized columns
   std::vector<uint8_t> table;
 };
 
 STATUS BuildDesignCollection(CollectionObject& c) {
-  c.entries.clear();
+  auto entries = std::make_shared<std::vector<ViewEntry>>();
   uint32_t n = 0;
-  return ScanNotes(*c.dataDb->store, uint16_t(nclass::All & ~nclass::Document), nullptr, false,
+  STATUS s = ScanNotes(*c.dataDb->store, uint16_t(nclass::All & ~nclass::Document), nullptr, false,
                    [&](std::vector<ScannedNote>& notes) -> STATUS {
                      for (auto& sn : notes) {
                        ViewEntry e;
@@ -295,15 +420,18 @@ STATUS BuildDesignCollection(CollectionObject& c) {
                        e.tumbler = {++n};
                        e.summary = SummaryItemTable(sn.items);
                        e.values = {4, 0, 0, 0};  // no columns of its own: an empty value table
-                       c.entries.push_back(std::move(e));
+                       entries->push_back(std::move(e));
                      }
                      return 0;
                    });
+  c.entries = std::move(entries);
+  return s;
 }
 
 }  // namespace
 
 STATUS BuildCollection(CollectionObject& c) {
+  c.valuesCut = 0;
   if (c.viewId == kDesignCollection) return BuildDesignCollection(c);
   const ViewDesign& d = c.design;
   formula::CompileError err;
@@ -312,7 +440,10 @@ STATUS BuildCollection(CollectionObject& c) {
   std::vector<std::shared_ptr<formula::Program>> programs(d.columns.size());
   std::vector<std::string> unames(d.columns.size());
   std::vector<int> keyColumns, catColumns;
-  for (size_t i = 0; i < d.columns.size(); ++i) {
+  const std::vector<size_t> valueColumns = ValueColumns(d.columns);
+  std::vector<int> slot(d.columns.size(), -1);  // a column's place in the entries' value table
+  for (size_t k = 0; k < valueColumns.size(); ++k) slot[valueColumns[k]] = int(k);
+  for (size_t i : valueColumns) {
     const ViewColumn& col = d.columns[i];
     if (!col.formula.empty()) {
       programs[i] = formula::Program::Compile(col.formula, &err);
@@ -328,6 +459,11 @@ STATUS BuildCollection(CollectionObject& c) {
     catKeyIndex.push_back(size_t(std::find(keyColumns.begin(), keyColumns.end(), k) - keyColumns.begin()));
   formula::Env env = formula::CurrentEnv();
   std::vector<Row> rows;
+  std::vector<Value> values(d.columns.size());  // reused from note to note
+  std::vector<uint8_t> flat;
+  std::vector<size_t> lengths;
+  std::vector<bool> needValue(d.columns.size(), false);  // sort keys and categories
+  for (int k : keyColumns) needValue[size_t(k)] = true;
   auto take = [&](std::vector<ScannedNote>& notes) -> STATUS {
     for (auto& sn : notes) {
       if (sn.row.noteClass != nclass::Document) continue;
@@ -337,23 +473,34 @@ STATUS BuildCollection(CollectionObject& c) {
       Row r;
       r.id = sn.row.id;
       r.unid = sn.row.unid;
-      std::vector<Value> values(d.columns.size());
-      std::vector<std::vector<uint8_t>> encoded(d.columns.size());
-      for (size_t i = 0; i < d.columns.size(); ++i) {
-        if (programs[i]) {
-          formula::Result res = formula::Evaluate(*programs[i], env);
-          values[i] = res.status ? Value::Str("") : std::move(res.value);
-        } else {
-          values[i] = Value::Str("");
+      // Values go one after the other into flat; an item column that is no sort key takes its
+      // item's bytes as they are when they are already in entry form.
+      flat.clear();
+      lengths.clear();
+      for (size_t i : valueColumns) {
+        size_t before = flat.size();
+        const ItemRec* item = nullptr;
+        if (!programs[i])
           for (const auto& it : sn.items)
             if (it.uname == unames[i]) {
-              values[i] = formula::FromItemValue(it.value->data(), it.value->size());
+              item = &it;
               break;
             }
+        if (item && !needValue[i] && InEntryForm(*item->value)) {
+          flat.insert(flat.end(), item->value->begin(), item->value->end());
+        } else {
+          if (programs[i]) {
+            formula::Result res = formula::Evaluate(*programs[i], env);
+            values[i] = res.status ? Value::Str("") : std::move(res.value);
+          } else {
+            values[i] = item ? formula::FromItemValue(item->value->data(), item->value->size()) : Value::Str("");
+          }
+          AppendEntryValue(values[i], flat, &c.valuesCut);
         }
-        encoded[i] = EntryValue(values[i]);
+        lengths.push_back(flat.size() - before);
       }
-      r.table = ValueTable(encoded);
+      r.table = FlatValueTable(flat, lengths, &c.valuesCut);
+      r.keys.reserve(keyColumns.size());
       for (int k : keyColumns) r.keys.push_back(MakeKey(values[size_t(k)]));
       for (int k : catColumns) r.cats.push_back(values[size_t(k)]);
       // A document shows under each value of a categorized list (at most kMaxCombinations times).
@@ -397,24 +544,24 @@ STATUS BuildCollection(CollectionObject& c) {
     const Row& a = rows[x];
     const Row& b = rows[y];
     for (size_t i = 0; i < a.keys.size(); ++i) {
-      int cmp = CompareValues(a.keys[i], b.keys[i]);
+      int cmp = CompareKeys(a.keys[i], b.keys[i]);
       if (cmp) return descending[i] ? cmp > 0 : cmp < 0;
     }
     return false;
   });
   // Entries in view order: a category entry wherever a categorized value changes.
-  c.entries.clear();
-  c.entries.reserve(rows.size() + rows.size() / 8);
+  auto entries = std::make_shared<std::vector<ViewEntry>>();
+  entries->reserve(rows.size() + rows.size() / 8);
   size_t levels = catColumns.size();
   std::vector<uint32_t> counters(levels + 1, 0);
-  std::vector<const Value*> current(levels, nullptr);
+  std::vector<const SortKey*> current(levels, nullptr);
   uint32_t categoryNo = 0;
   for (uint32_t index : order) {
     Row& r = rows[index];
     size_t change = levels;
     for (size_t l = 0; l < levels; ++l)
       // Categories follow the sort keys: values that sort alike (without case) share one.
-      if (!current[l] || CompareValues(*current[l], r.keys[catKeyIndex[l]]) != 0) {
+      if (!current[l] || CompareKeys(*current[l], r.keys[catKeyIndex[l]]) != 0) {
         change = l;
         break;
       }
@@ -426,10 +573,10 @@ STATUS BuildCollection(CollectionObject& c) {
       e.id = kCategoryBit | ++categoryNo;
       e.noteClass = nclass::Document;
       e.tumbler.assign(counters.begin(), counters.begin() + long(l) + 1);
-      std::vector<std::vector<uint8_t>> encoded(d.columns.size(), EncodeText(""));
-      encoded[size_t(catColumns[l])] = EntryValue(r.cats[l]);
-      e.values = ValueTable(encoded);
-      c.entries.push_back(std::move(e));
+      std::vector<std::vector<uint8_t>> encoded(valueColumns.size(), EncodeText(""));
+      encoded[size_t(slot[size_t(catColumns[l])])] = EntryValue(r.cats[l], &c.valuesCut);
+      e.values = ValueTable(encoded, &c.valuesCut);
+      entries->push_back(std::move(e));
     }
     ++counters[levels];
     ViewEntry e;
@@ -437,8 +584,84 @@ STATUS BuildCollection(CollectionObject& c) {
     e.unid = r.unid;
     e.tumbler.assign(counters.begin(), counters.end());
     e.values = std::move(r.table);
-    c.entries.push_back(std::move(e));
+    entries->push_back(std::move(e));
   }
+  c.entries = std::move(entries);
+  return 0;
+}
+
+// ---- the index cache of a database handle ---------------------------------------------------------
+struct ViewIndexCache {
+  struct Index {
+    NOTEID viewId;
+    const Store* viewStore;
+    Store::Stamp viewStamp, dataStamp;
+    ViewDesign design;
+    std::shared_ptr<const std::vector<ViewEntry>> entries;
+    uint32_t valuesCut;
+  };
+  static constexpr size_t kMaxViews = 8;
+  std::mutex m;
+  std::vector<Index> indexes;  // most recently built last
+};
+
+namespace {
+Store::Stamp StampOf(Store& st) {
+  std::lock_guard lock(st.Mutex());
+  return st.ChangeStamp();
+}
+
+// Formulas whose results change without any note changing.
+bool Volatile(const ViewDesign& d) {
+  static const char* const kFunctions[] = {"@NOW", "@TODAY", "@TOMORROW", "@YESTERDAY", "@USERNAME", "@MAILDBNAME"};
+  auto uses = [](const std::string& text) {
+    std::string u = UpperAscii(text);
+    for (const char* f : kFunctions)
+      if (u.find(f) != std::string::npos) return true;
+    return false;
+  };
+  if (uses(d.selection)) return true;
+  for (const auto& c : d.columns)
+    if (uses(c.formula)) return true;
+  return false;
+}
+}  // namespace
+
+DbObject::DbObject() : viewCache(std::make_unique<ViewIndexCache>()) {}
+DbObject::~DbObject() = default;
+
+STATUS LoadCollection(CollectionObject& c) {
+  if (c.viewId == kDesignCollection) return BuildCollection(c);
+  Store& viewStore = *c.viewDb->store;
+  Store& dataStore = *c.dataDb->store;
+  // Stamps taken before building: a change that lands while the index is built makes it stale
+  // at once, never served as current.
+  Store::Stamp viewStamp = StampOf(viewStore), dataStamp = StampOf(dataStore);
+  ViewIndexCache& cache = *c.dataDb->viewCache;
+  {
+    std::lock_guard lock(cache.m);
+    for (const auto& ix : cache.indexes)
+      if (ix.viewId == c.viewId && ix.viewStore == &viewStore && ix.viewStamp == viewStamp &&
+          ix.dataStamp == dataStamp) {
+        c.design = ix.design;
+        c.entries = ix.entries;
+        c.valuesCut = ix.valuesCut;
+        return 0;
+      }
+    // A stale index goes before the new one is built, so its memory is free for it.
+    std::erase_if(cache.indexes, [&](const ViewIndexCache::Index& ix) {
+      return ix.viewId == c.viewId && ix.viewStore == &viewStore;
+    });
+  }
+  if (STATUS s = LoadViewDesign(viewStore, c.viewId, &c.design)) return s;
+  if (STATUS s = BuildCollection(c)) return s;
+  if (Volatile(c.design)) return 0;
+  std::lock_guard lock(cache.m);
+  std::erase_if(cache.indexes, [&](const ViewIndexCache::Index& ix) {
+    return ix.viewId == c.viewId && ix.viewStore == &viewStore;
+  });
+  if (cache.indexes.size() >= ViewIndexCache::kMaxViews) cache.indexes.erase(cache.indexes.begin());
+  cache.indexes.push_back({c.viewId, &viewStore, viewStamp, dataStamp, c.design, c.entries, c.valuesCut});
   return 0;
 }
 

@@ -1,6 +1,8 @@
 // Formulas: compile errors with their position, evaluation over a note's items, and searches.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cstring>
 #include <string>
 
@@ -141,6 +143,52 @@ TEST(NotesApiFormula, ValuesStayBounded) {
   for (int i = 0; i < 40; ++i) longer += "; x := x + x";
   Eval(longer, 0, &s);
   EXPECT_EQ(s, nerr::FormulaValueTooLarge);
+}
+
+TEST(NotesApiFormula, LongChainsCompileOnASmallStack) {
+  TNotesTestWorld world(SmallWorld());
+  std::string rems;
+  while (rems.size() + 6 < 59991) rems += "REM\"\"";
+  rems += "1";
+  std::string statements = "1";
+  while (statements.size() + 2 < 59991) statements += ";1";
+  std::string sums = "1";
+  while (sums.size() + 2 < 59991) sums += "+1";
+  std::string nested(2000, '(');
+  nested += "1" + std::string(2000, ')');
+  struct Case {
+    std::string text;
+    STATUS status;
+    STATUS got = 0xFFFF;
+  } cases[] = {{rems, 0}, {"REM \"a\"; REM {b}; 2", 0}, {"REM 1", nerr::FormulaSyntax}, {statements, 0}, {sums, nerr::FormulaTooDeep},
+               {nested, nerr::FormulaTooDeep}};
+  // Compiled on a thread of 256 KB stack: a recursion per comment would overflow it; a tree too
+  // high fails cleanly.
+  auto run = [](void* arg) -> void* {
+    auto* list = static_cast<std::vector<Case*>*>(arg);
+    NotesInitThread();
+    for (Case* c : *list) {
+      FORMULAHANDLE h = 0;
+      uint16_t size, line, column, offset, length;
+      STATUS ce = 0;
+      c->got = NSFFormulaCompile(nullptr, 0, c->text.data(), uint16_t(c->text.size()), &h, &size, &ce, &line, &column,
+                                 &offset, &length);
+      if (h) OSMemFree(h);
+    }
+    NotesTermThread();
+    return nullptr;
+  };
+  std::vector<Case*> list;
+  for (auto& c : cases) list.push_back(&c);
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 256 * 1024);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attr, run, &list), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.status) << c.text.substr(0, 40);
+  EXPECT_EQ(Text(Eval(rems)), "1");
 }
 
 TEST(NotesApiFormula, DecompileGivesTheSourceBack) {

@@ -2,7 +2,9 @@
 // collection, query translation and errors, and the index following updates and deletions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include <sqlite3.h>
 
@@ -67,29 +69,99 @@ STATUS FtRun(DBHANDLE db, const char* query, std::vector<NOTEID>* out, uint32_t 
 }  // namespace
 
 TEST(NotesApiFullText, QueriesAreQuotedForFts5) {
-  std::string out;
+  nsf::FullTextQuery out;
+  // out: the FTS5 expressions joined by " ; " (null: refused); ranked: said in one expression.
   struct Case {
     const char* in;
     bool prefixAll;
     const char* out;
+    bool ranked;
   } cases[] = {
-      {"apple", false, "\"apple\""},
-      {"apple AND pie", false, "\"apple\" AND \"pie\""},
-      {"apple or NOT pie", false, "\"apple\" OR NOT \"pie\""},
-      {"\"red apple\" app*", false, "\"red apple\" \"app\"*"},
-      {"(a | b) & !c", false, "( \"a\" OR \"b\" ) AND NOT \"c\""},
-      {"apple", true, "\"apple\"*"},
-      {"x\"y", false, nullptr},
-      {"say \"hi", false, nullptr},
-      {"   ", false, nullptr},
-      {"*", false, nullptr},
-      {"NEAR(a b) body:x", false, "\"NEAR\" ( \"a\" \"b\" ) \"body:x\""},
+      {"apple", false, "\"apple\"", true},
+      {"apple AND pie", false, "\"apple\" AND \"pie\"", true},
+      {"apple AND NOT pie", false, "\"apple\" NOT \"pie\"", true},
+      {"apple & !pie & !(a | b)", false, "\"apple\" NOT ( \"pie\" OR ( \"a\" OR \"b\" ) )", true},
+      {"apple or NOT pie", false, "\"apple\" ; \"pie\"", false},
+      {"NOT pie", false, "\"pie\"", false},
+      {"\"red apple\" app*", false, "\"red apple\" AND \"app\"*", true},
+      {"(a | b) & !c", false, "( \"a\" OR \"b\" ) NOT \"c\"", true},
+      {"apple", true, "\"apple\"*", true},
+      {"x\"y", false, nullptr, false},
+      {"say \"hi", false, nullptr, false},
+      {"   ", false, nullptr, false},
+      {"*", false, nullptr, false},
+      {"apple AND", false, nullptr, false},
+      {"(apple", false, nullptr, false},
+      {"apple)", false, nullptr, false},
+      {"NOT", false, nullptr, false},
+      {"NEAR(a b) body:x", false, "\"NEAR\" AND ( \"a\" AND \"b\" ) AND \"body:x\"", true},
   };
   for (const auto& c : cases) {
     bool ok = nsf::TranslateFullTextQuery(c.in, c.prefixAll, &out);
     EXPECT_EQ(ok, c.out != nullptr) << c.in;
-    if (c.out && ok) EXPECT_EQ(out, c.out) << c.in;
+    if (!c.out || !ok) continue;
+    std::string joined;
+    for (const auto& m : out.matches) joined += (joined.empty() ? "" : " ; ") + m;
+    EXPECT_EQ(joined, c.out) << c.in;
+    EXPECT_EQ(out.ranked, c.ranked) << c.in;
   }
+  // Nesting and size are bounded.
+  EXPECT_FALSE(nsf::TranslateFullTextQuery(std::string(100, '(') + "a" + std::string(100, ')'), false, &out));
+  EXPECT_TRUE(nsf::TranslateFullTextQuery(std::string(30, '(') + "a" + std::string(30, ')'), false, &out));
+  std::string wide = "a";
+  for (int i = 0; i < 300; ++i) wide += " OR NOT w" + std::to_string(i);
+  EXPECT_FALSE(nsf::TranslateFullTextQuery(wide, false, &out));
+}
+
+TEST(NotesApiFullText, NegatedQueriesFindWhatTheWordsSay) {
+  // Each document's words; the expected hits are computed from them.
+  std::vector<std::vector<std::string>> words = {
+      {"quartz", "zebra"}, {"quartz"}, {"zebra"}, {"mica"}, {"quartz", "mica"}, {"zebra", "mica"}};
+  json docs = json::array();
+  for (const auto& w : words) {
+    std::string subject;
+    for (const auto& x : w) subject += x + " ";
+    docs.push_back({{"items", {{"Subject", subject}}}});
+  }
+  TNotesTestWorld world(json{{"databases", json::array({{{"path", "n.nsf"}, {"fulltext", true}, {"documents", docs}}})}});
+  DBHANDLE db;
+  ASSERT_EQ(NSFDbOpen("n.nsf", &db), 0);
+  std::vector<NOTEID> ids = AllIds(db);
+  ASSERT_EQ(ids.size(), words.size());
+  using Has = std::function<bool(const std::string&)>;
+  struct Case {
+    const char* query;
+    std::function<bool(const Has&)> hit;
+  } cases[] = {
+      {"quartz AND NOT zebra", [](const Has& h) { return h("quartz") && !h("zebra"); }},
+      {"quartz & !zebra", [](const Has& h) { return h("quartz") && !h("zebra"); }},
+      {"quartz OR NOT zebra", [](const Has& h) { return h("quartz") || !h("zebra"); }},
+      {"quartz AND (NOT zebra)", [](const Has& h) { return h("quartz") && !h("zebra"); }},
+      {"NOT zebra", [](const Has& h) { return !h("zebra"); }},
+      {"!(quartz | zebra)", [](const Has& h) { return !h("quartz") && !h("zebra"); }},
+      {"mica NOT quartz NOT zebra", [](const Has& h) { return h("mica") && !h("quartz") && !h("zebra"); }},
+      {"(mica OR zebra) AND NOT (quartz AND zebra)",
+       [](const Has& h) { return (h("mica") || h("zebra")) && !(h("quartz") && h("zebra")); }},
+      {"NOT NOT quartz", [](const Has& h) { return h("quartz"); }},
+      {"quartz zebra", [](const Has& h) { return h("quartz") && h("zebra"); }},
+  };
+  for (const auto& c : cases) {
+    std::vector<NOTEID> want;
+    for (size_t i = 0; i < words.size(); ++i) {
+      const auto& w = words[i];
+      if (c.hit([&](const std::string& x) { return std::find(w.begin(), w.end(), x) != w.end(); })) want.push_back(ids[i]);
+    }
+    std::vector<NOTEID> got;
+    STATUS s = FtRun(db, c.query, &got, ftopt::ReturnIdTable);
+    if (want.empty()) {
+      EXPECT_EQ(s, nerr::FTNoMatch) << c.query;
+    } else {
+      EXPECT_EQ(s, 0) << c.query;
+    }
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want) << c.query;
+  }
+  NSFDbClose(db);
 }
 
 TEST(NotesApiFullText, SearchesRefinesAndMarksHits) {
@@ -125,8 +197,12 @@ TEST(NotesApiFullText, SearchesRefinesAndMarksHits) {
   }
   EXPECT_EQ(FtRun(db, "apple", &got, 0, 2), 0);
   EXPECT_EQ(got.size(), 2u);
-  for (const char* bad : {"apple AND", "OR apple", "\"open", "NOT apple", "((apple"})
+  for (const char* bad : {"apple AND", "OR apple", "\"open", "NOT", "((apple"})
     EXPECT_EQ(FtRun(db, bad, &got), nerr::FTBadQuery) << bad;
+  // A NOT alone takes from every document.
+  EXPECT_EQ(FtRun(db, "NOT apple", &got), 0);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<NOTEID>{ids[2], ids[4]}));
   // Refine: only the notes of the table, result as an ID table.
   DHANDLE table;
   ASSERT_EQ(IDCreateTable(4, &table), 0);

@@ -295,6 +295,19 @@ TEST(NotesApiRoundTrip, OpeningFailuresGiveTheStatusesCallersTest) {
   ASSERT_EQ(NSFDbPathGet(db, canonical, sizeof canonical, expanded, sizeof expanded), 0);
   EXPECT_STREQ(canonical, "CN=Srv/O=Acme!!apps\\orders.nsf");
   EXPECT_TRUE(fs::exists(expanded));
+  // A replica found on a server is named by its path alone and reopens on that server.
+  DBREPLICAINFO serverReplica;
+  ASSERT_EQ(NSFDbReplicaInfoGet(db, &serverReplica), 0);
+  char onServer[256], joined[512];
+  ASSERT_EQ(NSFDbLocateByReplicaID(db, &serverReplica.ID, onServer, sizeof onServer), 0);
+  EXPECT_STREQ(onServer, "apps/orders.nsf");
+  NSFDbClose(db);
+  ASSERT_EQ(OSPathNetConstruct(nullptr, "CN=Srv/O=Acme", onServer, joined, sizeof joined), 0);
+  ASSERT_EQ(NSFDbOpen(joined, &db), 0) << joined;
+  DBREPLICAINFO reopened;
+  ASSERT_EQ(NSFDbReplicaInfoGet(db, &reopened), 0);
+  EXPECT_EQ(reopened.ID.Innards[0], serverReplica.ID.Innards[0]);
+  EXPECT_EQ(reopened.ID.Innards[1], serverReplica.ID.Innards[1]);
   NSFDbClose(db);
 
   NotesWorld::CancelNextOpen();
@@ -343,4 +356,43 @@ TEST(NotesApiRoundTrip, FoldersOpenAsDirectoryHandles) {
   ASSERT_EQ(NSFDbPathGet(dir, canonical, sizeof canonical, nullptr, 0), 0);
   EXPECT_STREQ(canonical, "CN=Srv/O=Acme!!");
   NSFDbClose(dir);
+}
+
+TEST(NotesApiRoundTrip, PathsLeavingTheDataFolderAreRefused) {
+  TNotesTestWorld world(World());
+  std::string data = NotesWorld::DataDirectory();
+  std::string srv = world.Dir() + "/srv";
+  std::error_code ec;
+  // Links: one inside a server's folder to the local data folder, one inside the data folder to
+  // a database beside it (allowed), one to a folder outside.
+  fs::create_symlink(data + "test.nsf", srv + "/elsewhere.nsf", ec);
+  ASSERT_FALSE(ec);
+  fs::create_symlink(data + "test.nsf", data + "alias.nsf", ec);
+  ASSERT_FALSE(ec);
+  fs::create_symlink(srv + "/apps", data + "linked", ec);
+  ASSERT_FALSE(ec);
+  fs::create_directory(data + "sub", ec);
+  struct Case {
+    std::string path;
+    STATUS status;
+  } cases[] = {
+      {"../srv/apps/orders.nsf", nerr::BadPath},
+      {"..\\srv\\apps\\orders.nsf", nerr::BadPath},
+      {"sub/../../srv/apps/orders.nsf", nerr::BadPath},
+      {srv + "/apps/orders.nsf", nerr::BadPath},
+      {"Srv/Acme!!elsewhere.nsf", nerr::BadPath},
+      {"linked/orders.nsf", nerr::BadPath},
+      {"linked", nerr::BadPath},
+      {"alias.nsf", 0},
+      {"sub/../test.nsf", 0},
+      {"./test.nsf", 0},
+      {data + "test.nsf", 0},
+      {"Srv/Acme!!apps/orders.nsf", 0},
+  };
+  for (const auto& c : cases) {
+    DBHANDLE db = 99;
+    EXPECT_EQ(NSFDbOpen(c.path.c_str(), &db), c.status) << c.path;
+    if (!c.status) NSFDbClose(db);
+    else EXPECT_EQ(db, 0u) << c.path;
+  }
 }

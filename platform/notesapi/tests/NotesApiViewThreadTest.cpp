@@ -89,3 +89,65 @@ TEST(NotesApiViewThread, ReadersSearchersAndAWriterAtOnce) {
   NIFCloseCollection(shared);
   NSFDbClose(db);
 }
+
+TEST(NotesApiViewThread, ReopenedViewsFollowAWriterOnAnotherConnection) {
+  dozo::test::TNotesTestWorld world(json{{"databases", json::array({{{"path", "s.nsf"}, {"stock", "sales"}, {"count", 200}}})}});
+  DBHANDLE db;
+  ASSERT_EQ(NSFDbOpen("s.nsf", &db), 0);
+  NOTEID viewId;
+  ASSERT_EQ(NIFFindDesignNote(db, "All", nclass::View, &viewId), 0);
+  auto count = [&]() -> uint32_t {
+    HCOLLECTION coll;
+    if (NIFOpenCollection(db, db, viewId, 0, &coll)) return 0;
+    uint32_t n = ReadView(coll);
+    NIFCloseCollection(coll);
+    return n;
+  };
+  const uint32_t base = count();
+  ASSERT_GT(base, 0u);
+  constexpr uint32_t kAdded = 20;
+  std::atomic<bool> done{false};
+  std::atomic<int> failures{0};
+  // Readers reopen the view on the shared handle (and so share its cached index) while the
+  // writer saves orders through its own connection: counts never go back, and never pass what
+  // was committed.
+  std::atomic<uint32_t> committed{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 3; ++t)
+    readers.emplace_back([&] {
+      NotesInitThread();
+      uint32_t last = base;
+      while (!done) {
+        uint32_t n = count();
+        // The writer counts a save once it returned: one more may already show.
+        uint32_t upper = base + committed.load() + 1;
+        if (n < last || n > upper) ++failures;
+        last = n;
+      }
+      NotesTermThread();
+    });
+  std::thread writer([&] {
+    NotesInitThread();
+    DBHANDLE mine;
+    if (NSFDbOpen("s.nsf", &mine)) {
+      ++failures;
+    } else {
+      for (uint32_t i = 0; i < kAdded; ++i) {
+        NOTEHANDLE note;
+        NSFNoteCreate(mine, &note);
+        NSFItemAppend(note, iflag::Summary, "Form", 4, ntype::Text, "Order", 5);
+        if (NSFNoteUpdate(note, 0)) ++failures;
+        ++committed;
+        NSFNoteClose(note);
+      }
+      NSFDbClose(mine);
+    }
+    NotesTermThread();
+  });
+  writer.join();
+  done = true;
+  for (auto& r : readers) r.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(count(), base + kAdded);
+  NSFDbClose(db);
+}

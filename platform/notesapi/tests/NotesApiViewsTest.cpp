@@ -416,3 +416,270 @@ TEST(NotesApiViews, DocumentsShowUnderEachValueOfACategorizedListAndCaseFolds) {
   NIFCloseCollection(coll);
   NSFDbClose(db);
 }
+
+TEST(NotesApiViews, AValueTooBigForItsEntryIsCutAloneAndCounted) {
+  // Each document has one value that cannot fit in an entry's 64 KB beside two small ones.
+  std::vector<std::string> five(5, std::string(20000, 'x'));
+  five[1][0] = 'y';
+  std::vector<std::string> many(65535, "e");
+  std::vector<double> numbers(10000);
+  for (size_t i = 0; i < numbers.size(); ++i) numbers[i] = double(i);
+  std::string accented;
+  for (int i = 0; i < 40000; ++i) accented += "\xC3\xA9";  // 80,000 bytes of two-byte characters
+  json docs = json::array({{{"items", {{"Small", "first"}, {"Big", five}, {"Num", 1}}}},
+                           {{"items", {{"Small", "second"}, {"Big", many}, {"Num", 2}}}},
+                           {{"items", {{"Small", "third"}, {"Big", numbers}, {"Num", 3}}}},
+                           {{"items", {{"Small", "fourth"}, {"Big", accented}, {"Num", 4}}}},
+                           {{"items", {{"Small", "fifth"}, {"Big", "fits"}, {"Num", 5}}}}});
+  json views = json::array({{{"title", "Wide"},
+                             {"columns", json::array({{{"item", "Small"}}, {{"item", "Big"}}, {{"item", "Num"}, {"sorted", true}}})}}});
+  TNotesTestWorld world(json{{"databases", json::array({{{"path", "w.nsf"}, {"documents", docs}, {"views", views}}})}});
+  DBHANDLE db;
+  ASSERT_EQ(NSFDbOpen("w.nsf", &db), 0);
+  HCOLLECTION coll;
+  ASSERT_EQ(NIFOpenCollection(db, db, Find(db, "Wide"), 0, &coll), 0);
+  // Per entry: the raw values of its three columns (an entry per read: each is near 64 KB).
+  std::vector<std::vector<std::vector<uint8_t>>> rows;
+  COLLECTIONPOSITION pos{};
+  uint16_t signal = 0;
+  do {
+    DHANDLE buf = 0;
+    uint32_t returned = 0;
+    ASSERT_EQ(NIFReadEntries(coll, &pos, nav::Next, 1, nav::Next, kReadAll, readmask::SummaryValues, &buf, nullptr,
+                             &returned, &signal),
+              0);
+    auto p = static_cast<const uint8_t*>(OSLockObject(buf));
+    for (uint32_t i = 0; i < returned; ++i) {
+      uint16_t total, n;
+      std::memcpy(&total, p, 2);
+      std::memcpy(&n, p + 2, 2);
+      ASSERT_EQ(n, 3);
+      const uint8_t* v = p + 4 + 2 * n;
+      rows.emplace_back();
+      for (uint16_t k = 0; k < n; ++k) {
+        uint16_t len;
+        std::memcpy(&len, p + 4 + 2 * k, 2);
+        rows.back().emplace_back(v, v + len);
+        v += len;
+      }
+      EXPECT_EQ(size_t(v - p), total);
+      p += total;
+    }
+    OSUnlockObject(buf);
+    OSMemFree(buf);
+  } while ((signal & kSignalMoreToDo) && rows.size() < 10);
+  ASSERT_EQ(rows.size(), 5u);
+  const char* smalls[] = {"first", "second", "third", "fourth", "fifth"};
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(nsf::ValueToText(rows[i][0].data(), rows[i][0].size(), ','), smalls[i]);
+    EXPECT_EQ(nsf::DecodeNumberRange(rows[i][2].data(), rows[i][2].size()), std::vector<double>{double(i + 1)});
+  }
+  // Lists keep their leading whole entries, texts end on a character boundary.
+  auto texts = nsf::DecodeTextList(rows[0][1].data(), rows[0][1].size());
+  EXPECT_EQ(texts, std::vector<std::string>(five.begin(), five.begin() + 3));
+  auto entries = nsf::DecodeTextList(rows[1][1].data(), rows[1][1].size());
+  EXPECT_GT(entries.size(), 10000u);
+  EXPECT_LT(entries.size(), many.size());
+  EXPECT_EQ(entries, std::vector<std::string>(entries.size(), "e"));
+  auto nums = nsf::DecodeNumberRange(rows[2][1].data(), rows[2][1].size());
+  EXPECT_GT(nums.size(), 7000u);
+  EXPECT_LT(nums.size(), numbers.size());
+  EXPECT_EQ(nums, std::vector<double>(numbers.begin(), numbers.begin() + long(nums.size())));
+  auto text = nsf::DecodeTextList(rows[3][1].data(), rows[3][1].size());
+  ASSERT_EQ(text.size(), 1u);
+  EXPECT_FALSE(text[0].empty());
+  EXPECT_EQ(text[0].size() % 2, 0u);
+  EXPECT_EQ(text[0], accented.substr(0, text[0].size()));
+  EXPECT_EQ(nsf::ValueToText(rows[4][1].data(), rows[4][1].size(), ','), "fits");
+  EXPECT_EQ(nsf::CollectionValuesCut(coll), 4u);
+  NIFCloseCollection(coll);
+
+  // Search summaries cut the big item too and keep the small ones.
+  struct Seen {
+    std::vector<std::string> smalls;
+    size_t bigs = 0;
+  } seen;
+  auto cb = [](void* context, const SEARCH_MATCH* m, const void* summary) -> STATUS {
+    auto* s = static_cast<Seen*>(context);
+    if (!(m->MatchFlags & kMatchSelected) || !summary) return 0;
+    const uint8_t* v;
+    uint16_t len, type;
+    if (NSFLocateSummaryValue(summary, "Small", &v, &len, &type)) s->smalls.emplace_back(reinterpret_cast<const char*>(v), len);
+    if (NSFLocateSummaryValue(summary, "Big", &v, &len, &type)) ++s->bigs;
+    return 0;
+  };
+  ASSERT_EQ(NSFSearch(db, nullptr, nullptr, search::Summary, nclass::Document, nullptr, cb, &seen, nullptr), 0);
+  EXPECT_EQ(seen.smalls, std::vector<std::string>(smalls, smalls + 5));
+  EXPECT_EQ(seen.bigs, 5u);
+  EXPECT_EQ(nsf::Get<nsf::DbObject>(db)->summaryValuesCut.load(), 4u);
+  NSFDbClose(db);
+}
+
+TEST(NotesApiViews, ConstantColumnsHaveNoValueInTheEntries) {
+  json docs = json::array({{{"items", {{"A", "a2"}, {"C", "c2"}, {"K", "not shown"}}}},
+                           {{"items", {{"A", "a1"}, {"C", "c1"}, {"K", "not shown"}}}}});
+  json views = json::array(
+      {{{"title", "Const"},
+        {"columns", json::array({{{"item", "A"}, {"width", 33}},
+                                 {{"item", "K"}, {"constant", "same"}},
+                                 {{"item", "C"}, {"sorted", true}}})}},
+       {{"title", "Version2"}, {"formatVersion", 2}, {"columns", json::array({{{"item", "A"}}})}},
+       {{"title", "Short"}, {"formatLength", 40}, {"columns", json::array({{{"item", "A"}}})}},
+       {{"title", "Raw"}, {"formatHex", "0500"}}});
+  TNotesTestWorld world(json{{"databases", json::array({{{"path", "c.nsf"}, {"documents", docs}, {"views", views}}})}});
+  DBHANDLE db;
+  ASSERT_EQ(NSFDbOpen("c.nsf", &db), 0);
+  // The format keeps the constant and the width.
+  nsf::ViewDesign design;
+  ASSERT_EQ(nsf::LoadViewDesign(*nsf::Get<nsf::DbObject>(db)->store, Find(db, "Const"), &design), 0);
+  ASSERT_EQ(design.columns.size(), 3u);
+  EXPECT_EQ(design.columns[0].displayWidth, 33);
+  EXPECT_EQ(design.columns[1].constant, nsf::EncodeText("same"));
+  EXPECT_TRUE(design.columns[2].constant.empty());
+  // Values pair with the columns without a constant: A, then C; the constant column shifts nothing.
+  HCOLLECTION coll;
+  ASSERT_EQ(NIFOpenCollection(db, db, Find(db, "Const"), 0, &coll), 0);
+  auto entries = ReadAll(coll);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].values, (std::vector<std::string>{"a1", "c1"}));
+  EXPECT_EQ(entries[1].values, (std::vector<std::string>{"a2", "c2"}));
+  // The item table names each value by its own column.
+  COLLECTIONPOSITION pos{};
+  DHANDLE buf = 0;
+  uint32_t returned = 0;
+  ASSERT_EQ(NIFReadEntries(coll, &pos, nav::Next, 1, nav::Next, 1, readmask::Summary, &buf, nullptr, &returned, nullptr), 0);
+  ASSERT_EQ(returned, 1u);
+  const uint8_t* v;
+  uint16_t len, type;
+  const void* summary = OSLockObject(buf);
+  ASSERT_TRUE(NSFLocateSummaryValue(summary, "C", &v, &len, &type));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(v), len), "c1");
+  EXPECT_FALSE(NSFLocateSummaryValue(summary, "K", &v, &len, &type));
+  OSUnlockObject(buf);
+  OSMemFree(buf);
+  // Key lookups use the sorted column behind the constant one.
+  uint32_t matches = 0;
+  EXPECT_EQ(NIFFindByName(coll, "c2", 0, &pos, &matches), 0);
+  EXPECT_EQ(matches, 1u);
+  NIFCloseCollection(coll);
+  // Damaged formats are written as described and refused by the collection.
+  for (const char* name : {"Version2", "Short", "Raw"}) {
+    NOTEID id = Find(db, name);
+    ASSERT_NE(id, 0u) << name;
+    NOTEHANDLE note;
+    ASSERT_EQ(NSFNoteOpen(db, id, 0, &note), 0);
+    BLOCKID block;
+    uint32_t length = 0;
+    ASSERT_EQ(NSFItemInfo(note, "$ViewFormat", 11, nullptr, &type, &block, &length), 0);
+    auto p = static_cast<const uint8_t*>(OSLockBlock(block));
+    if (std::string(name) == "Version2") {
+      EXPECT_EQ(p[2], 2);
+    } else {
+      EXPECT_EQ(length, std::string(name) == "Short" ? 40u : 2u);
+    }
+    OSUnlockBlock(block);
+    NSFNoteClose(note);
+    EXPECT_EQ(NIFOpenCollection(db, db, id, 0, &coll), nerr::NotAView) << name;
+  }
+  NSFDbClose(db);
+}
+
+TEST(NotesApiViews, ReopenedViewsShareTheirIndexUntilANoteChanges) {
+  json views = ViewWorld()["databases"][0]["views"];
+  views.push_back({{"title", "Dated"}, {"columns", json::array({{{"formula", "@Today"}}, {{"item", "OrderNo"}}})}});
+  json world = ViewWorld();
+  world["databases"][0]["views"] = views;
+  TNotesTestWorld w(world);
+  DBHANDLE db, other;
+  ASSERT_EQ(NSFDbOpen("v.nsf", &db), 0);
+  ASSERT_EQ(NSFDbOpen("v.nsf", &other), 0);  // a second connection to the same file
+  NOTEID view = Find(db, "Numbers");
+  auto open = [&](NOTEID id, const std::vector<nsf::ViewEntry>** entries = nullptr) {
+    HCOLLECTION coll = 0;
+    EXPECT_EQ(NIFOpenCollection(db, db, id, 0, &coll), 0);
+    if (entries) *entries = &nsf::Get<nsf::CollectionObject>(coll)->Entries();
+    return coll;
+  };
+  auto firstValues = [&](HCOLLECTION coll) {
+    auto all = ReadAll(coll);
+    NIFCloseCollection(coll);
+    return all.empty() ? std::vector<std::string>{} : all[0].values;
+  };
+  const std::vector<nsf::ViewEntry>*a, *b;
+  HCOLLECTION c1 = open(view, &a), c2 = open(view, &b);
+  EXPECT_EQ(a, b);  // nothing changed: one index
+  size_t count = ReadAll(c1).size();
+  NIFCloseCollection(c1);
+  NIFCloseCollection(c2);
+  auto add = [](DBHANDLE where, double orderNo) {
+    NOTEHANDLE note;
+    ASSERT_EQ(NSFNoteCreate(where, &note), 0);
+    ASSERT_EQ(NSFItemAppend(note, iflag::Summary, "Form", 4, ntype::Text, "Order", 5), 0);
+    ASSERT_EQ(NSFItemSetNumber(note, "OrderNo", &orderNo), 0);
+    ASSERT_EQ(NSFNoteUpdate(note, 0), 0);
+    NSFNoteClose(note);
+  };
+  // A document saved through the other connection, then through this one: each shows at once.
+  add(other, 500);
+  auto all = ReadAll(c1 = open(view));
+  NIFCloseCollection(c1);
+  ASSERT_EQ(all.size(), count + 1);
+  EXPECT_EQ(all[0].values[0], "500");
+  add(db, 600);
+  EXPECT_EQ(firstValues(open(view)), (std::vector<std::string>{"600", ""}));
+  // A changed and a deleted document.
+  NOTEID newest = 0;
+  {
+    HCOLLECTION coll = open(view);
+    newest = ReadAll(coll)[0].id;
+    NIFCloseCollection(coll);
+  }
+  NOTEHANDLE note;
+  ASSERT_EQ(NSFNoteOpen(other, newest, 0, &note), 0);
+  double changed = 50;
+  ASSERT_EQ(NSFItemSetNumber(note, "OrderNo", &changed), 0);
+  ASSERT_EQ(NSFNoteUpdate(note, 0), 0);
+  NSFNoteClose(note);
+  EXPECT_EQ(firstValues(open(view)), (std::vector<std::string>{"500", ""}));
+  ASSERT_EQ(NSFNoteDelete(db, all[0].id, 0), 0);
+  c1 = open(view);
+  EXPECT_EQ(ReadAll(c1).size(), count + 1);
+  NIFCloseCollection(c1);
+  // Formulas on the clock are evaluated afresh at every open.
+  NOTEID dated = Find(db, "Dated");
+  c1 = open(dated, &a);
+  c2 = open(dated, &b);
+  EXPECT_NE(a, b);
+  NIFCloseCollection(c1);
+  NIFCloseCollection(c2);
+  NSFDbClose(other);
+  NSFDbClose(db);
+}
+
+TEST(NotesApiViews, ValuesReadTheSameWhetherTheirColumnSortsOrNot) {
+  // Sorted columns go through the decoded value, others may take the item's bytes: both must
+  // give the same entry values for every kind of item (lists, one-entry lists, numbers, times,
+  // missing items, non-ASCII and long texts, rich text).
+  const char* items[] = {"Region", "Customer", "OrderNo", "Product", "Quantity", "Price", "Amount", "OrderDate",
+                         "ShipDate", "Tags", "Discounts", "Comment", "Description", "Body"};
+  json plain = json::array(), sorted = json::array();
+  for (const char* it : items) {
+    plain.push_back({{"item", it}});
+    sorted.push_back({{"item", it}, {"sorted", true}});
+  }
+  json views = json::array({{{"title", "Plain"}, {"columns", plain}}, {{"title", "Sorted"}, {"columns", sorted}}});
+  TNotesTestWorld world(json{{"databases", json::array({{{"path", "s.nsf"}, {"stock", "sales"}, {"count", 300}, {"views", views}}})}});
+  DBHANDLE db;
+  ASSERT_EQ(NSFDbOpen("s.nsf", &db), 0);
+  std::map<NOTEID, std::vector<uint8_t>> byId[2];
+  const char* names[] = {"Plain", "Sorted"};
+  for (int v = 0; v < 2; ++v) {
+    HCOLLECTION coll;
+    ASSERT_EQ(NIFOpenCollection(db, db, Find(db, names[v]), 0, &coll), 0);
+    for (const auto& e : nsf::Get<nsf::CollectionObject>(coll)->Entries()) byId[v][e.id] = e.values;
+    NIFCloseCollection(coll);
+  }
+  ASSERT_EQ(byId[0].size(), 300u);
+  EXPECT_EQ(byId[0], byId[1]);
+  NSFDbClose(db);
+}

@@ -39,6 +39,14 @@ TEST(NotesFixture, BadDescriptionsNameWhatIsWrong) {
       {json{{"servers", {{"S/O", json::object()}}}}, "needs \"directory\" or \"status\""},
       {json{{"ini", {{"Bad\nKey", "v"}}}}, "line break"},
       {json{{"stock", {"other"}}}, "unknown stock world"},
+      {json{{"databases", json::array({{{"path", "a.nsf"}, {"views", json::array({{{"title", "V"}, {"formatHex", "05x0"}}})}}})}},
+       "no hex digit"},
+      {json{{"databases", json::array({{{"path", "a.nsf"}, {"views", json::array({{{"title", "V"}, {"formatLength", 1}}})}}})}},
+       "2-byte type word"},
+      {json{{"databases", json::array({{{"path", "a.nsf"}, {"views", json::array({{{"title", "V"}, {"formatLength", 99999}}})}}})}},
+       "longer than the format"},
+      {json{{"databases", json::array({{{"path", "a.nsf"}, {"views", json::array({{{"title", "V"}, {"columns", json::array({{{"item", "A"}, {"constant", json::object()}}})}}})}}})}},
+       "value needs one of"},
   };
   for (const auto& c : cases) {
     std::string err = BuildError(c.description);
