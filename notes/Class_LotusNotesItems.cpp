@@ -614,8 +614,9 @@ void TNotesItem::SetTextLMBCS(const AnsiString& text) {
   bool multiLine = false;
   LinesToNulText(text, buffer, multiLine);
   WriteValue(ntype::Text, FFlags, buffer.size() - 1, buffer.data());
+  // The value length stays what the lookup found (type word included), so GetBuffer gives the
+  // whole first item.
   Locate(NULLBLOCKID);
-  FValueLength = uint32_t(buffer.size() - 1);
 }
 
 void TNotesItem::SetText(const AnsiString& native) { SetTextLMBCS(NativeToLMBCS(native)); }
