@@ -306,5 +306,10 @@ class TNotesName : public TObject {
 // is released in every case.
 void EvaluateFormula(TNotesNote* document, const WideString& formula, uint16_t& dataType,
                      Variant& result, bool multiLine, int stringMode, int kind);
+// Compiled forms are kept by formula text, at most this many (the oldest goes first; 0 turns the
+// cache off and empties it). Shared by all threads.
+constexpr size_t kCompiledFormulaCacheDefault = 64;
+void SetCompiledFormulaCacheLimit(size_t formulas);
+size_t CompiledFormulaCacheCount();
 
 }  // namespace dozo

@@ -183,3 +183,39 @@ TEST_F(NotesNameFormula, EvaluationErrorsFreeEveryHandle) {
   NSFDbClose(db);
   EXPECT_EQ(NotesWorld::LiveHandleCount(), 0u);
 }
+
+TEST_F(NotesNameFormula, CompiledFormulasAreKeptByTextWithinTheirLimit) {
+  SetCompiledFormulaCacheLimit(0);
+  EXPECT_EQ(CompiledFormulaCacheCount(), 0u);
+  SetCompiledFormulaCacheLimit(3);
+  const size_t before = NotesWorld::LiveHandleCount();
+  uint16_t type;
+  Variant v;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 3; ++i) {
+      EvaluateFormula(nullptr, u"10 * " + Utf8ToWide(std::to_string(i)), type, v, false, smode::Wide, vkind::Plain);
+      EXPECT_EQ(v.AsDouble(), 10.0 * i);
+    }
+    EXPECT_EQ(CompiledFormulaCacheCount(), 3u);
+  }
+  EXPECT_EQ(NotesWorld::LiveHandleCount(), before);  // the cache holds no client handle
+  // A fourth formula pushes out the oldest; results stay right either way.
+  EvaluateFormula(nullptr, u"7 + 1", type, v, false, smode::Wide, vkind::Plain);
+  EXPECT_EQ(v.AsDouble(), 8.0);
+  EXPECT_EQ(CompiledFormulaCacheCount(), 3u);
+  EvaluateFormula(nullptr, u"10 * 0", type, v, false, smode::Wide, vkind::Plain);
+  EXPECT_EQ(v.AsDouble(), 0.0);
+  // Formulas that do not compile are never kept, and fail every time.
+  SetCompiledFormulaCacheLimit(8);
+  const size_t kept = CompiledFormulaCacheCount();
+  CompileError(u"1 +");
+  CompileError(u"1 +");
+  EXPECT_EQ(CompiledFormulaCacheCount(), kept);
+  SetCompiledFormulaCacheLimit(0);
+  EXPECT_EQ(CompiledFormulaCacheCount(), 0u);
+  EvaluateFormula(nullptr, u"2 * 2", type, v, false, smode::Wide, vkind::Plain);
+  EXPECT_EQ(CompiledFormulaCacheCount(), 0u);
+  EXPECT_EQ(v.AsDouble(), 4.0);
+  SetCompiledFormulaCacheLimit(kCompiledFormulaCacheDefault);
+  EXPECT_EQ(NotesWorld::LiveHandleCount(), before);
+}
