@@ -160,13 +160,13 @@ void ItemValueToVariant(const void* value, size_t length, uint16_t& dataType, Va
       return;
     }
     case ntype::Text: {
-      const Variant text = TextValue(reinterpret_cast<const char*>(p), remaining, multiLine, stringMode);
+      Variant text = TextValue(reinterpret_cast<const char*>(p), remaining, multiLine, stringMode);
       switch (kind) {
         case vkind::String:
         case vkind::WideString: result = VarArrayOfOne(Variant(text.AsWideString())); break;
         case vkind::Float: result = VarArrayOfOne(Variant(TextAsNumber(text))); break;
         case vkind::DateTime: result = VarArrayOfOne(Variant::FromDateTime(TextAsDate(text))); break;
-        default: result = text; break;
+        default: result = std::move(text); break;
       }
       return;
     }
@@ -197,7 +197,7 @@ void ItemValueToVariant(const void* value, size_t length, uint16_t& dataType, Va
           result = ArrayOf(texts.size(), varOleStr, [&](size_t i) { return texts[i]; });
           break;
         default:
-          if (texts.size() == 1) result = texts[0];
+          if (texts.size() == 1) result = std::move(texts[0]);
           else result = ArrayOf(texts.size(), varOleStr, [&](size_t i) { return texts[i]; });
           break;
       }
