@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "MorClasses.h"
@@ -161,28 +163,185 @@ Variant VarArrayOfOne(const Variant& value);
 class TNotesDatabase;
 class TNotesItem;
 
-// One open note. Closes its handle on destruction unless it does not own it.
+// One open note with its items. Closes its handle on destruction unless it does not own it.
 class TNotesNote : public TPersistent {
  public:
-  // Wraps a note handle opened elsewhere.
+  // A new note in the database (not saved until Save).
+  explicit TNotesNote(TNotesDatabase* database);
+  // An existing note; the caller owns the result. A deleted note gives an object with no handle
+  // whose Deleted() is true.
+  static std::unique_ptr<TNotesNote> Open(TNotesDatabase* database, NOTEID noteId);
+  // Wraps a note handle opened elsewhere (its items are listed at once).
   TNotesNote(NOTEHANDLE handle, bool owned);
   ~TNotesNote() override;
+
+  virtual void Load(TNotesDatabase* database, NOTEID noteId);
+  virtual void InitNew(TNotesDatabase* database);
+  // Updates the note (no commit); a new note gets its note ID here.
+  virtual void Save();
+
   NOTEHANDLE Handle() const { return FHandle; }
   NOTEID NoteID() const { return FNoteID; }
   TNotesDatabase* Database() const { return FDatabase; }
+  bool Deleted() const { return FDeleted; }
+
+  // Item names (LMBCS), one per item, repeated names repeated; 0 without an item list.
+  int ItemCount() const;
+  AnsiString ItemName(int index) const;
+  // The item object of the name, kept by the note (the same object for the same name in any
+  // letter case); a name the note lacks gives a new item written on its first Set.
+  TNotesItem* GetItemLMBCS(const AnsiString& name);
+  TNotesItem* GetItem(const AnsiString& nativeName);
+  bool HasItemLMBCS(const AnsiString& name) const;
+  bool HasItem(const AnsiString& nativeName) const;
+  // Removes every item of the name.
+  void DeleteItemLMBCS(const AnsiString& name);
+  void DeleteItem(const AnsiString& nativeName);
+  void GetOID(ORIGINATORID& oid) const;
+  void GetUNID(UNID& unid) const;
 
  protected:
   TNotesNote() = default;
+  template <class T>
+  static std::unique_ptr<T> OpenAs(TNotesDatabase* database, NOTEID noteId);
+  void CreateIn(TNotesDatabase* database);
+  void ScanItems();
+  void FreeItems();
+
   NOTEHANDLE FHandle = NULLHANDLE;
   NOTEID FNoteID = 0;
+  TStringList* FItems = nullptr;  // objects: the TNotesItem of an entry once asked for (owned)
+  TNotesItem* FSpareItem = nullptr;
   TNotesDatabase* FDatabase = nullptr;
   bool FDeleted = false;
   bool FNotOwned = false;
 };
 
+// A document: a note with file attachments, the font table of its rich text and saving as a
+// profile document.
 class TNotesDocument : public TNotesNote {
  public:
-  using TNotesNote::TNotesNote;
+  explicit TNotesDocument(TNotesDatabase* database);
+  static std::unique_ptr<TNotesDocument> Open(TNotesDatabase* database, NOTEID noteId);
+  TNotesDocument(NOTEHANDLE handle, bool owned) : TNotesNote(handle, owned) {}
+  ~TNotesDocument() override;
+
+  void InitNew(TNotesDatabase* database) override;
+  // With a profile name set, saves as the current user's profile document of that name.
+  void Save() override;
+  const AnsiString& ProfileName() const { return FProfileName; }
+  void SetProfileName(const AnsiString& name) { FProfileName = name; }
+  bool OpenedByCollection() const { return FOpenedByCollection; }
+  void SetOpenedByCollection(bool on) { FOpenedByCollection = on; }
+
+  // Attachment names (LMBCS), each with its item's block (BLOCKIDcl); built on first use.
+  TStringList& Attachments();
+  int AttachmentCount();
+  WideString AttachmentName(int index);
+  // Index of the first attachment of that name (any letter case), -1 when none.
+  int FindAttachment(const WideString& name);
+  // Attaches the file under storedName (its file name when empty); saved with the note. The
+  // attachment list is not updated.
+  void AttachFile(const WideString& filePath, const WideString& storedName);
+  // Writes the attachment to targetPath (a file, or a folder to write the attachment's file name
+  // into); with an empty target into the private temp folder. Returns the path written.
+  WideString ExtractFile(int index, const WideString& targetPath);
+  // Removes the attachment from the note and the list; an index out of range does nothing.
+  void DetachFile(int index);
+
+  // The font table ("$Fonts"): face names (native) with face + 65536 * family, or a whole font ID
+  // for faces added by rich-text writing.
+  void LoadFonts();
+  void SaveFonts();
+  int FontCount() const { return int(FFonts.size()); }
+  const AnsiString& FontName(int index) const { return FFonts.at(size_t(index)).first; }
+  uint32_t FontValue(int index) const { return FFonts.at(size_t(index)).second; }
+  int AddFont(const AnsiString& nativeName, uint32_t value);
+  int MaxFace() const { return FMaxFace; }
+
+ private:
+  void FreeAttachments();
+  TStringList* FAttachments = nullptr;  // objects: BLOCKIDcl (owned)
+  std::vector<std::pair<AnsiString, uint32_t>> FFonts;
+  bool FFontsLoaded = false;
+  AnsiString FProfileName;
+  bool FOpenedByCollection = false;
+  int FMaxFace = 4;
+};
+
+// ---- databases and directories ------------------------------------------------------------------
+
+// One open database. Closing (also on destruction) releases the views read from it.
+class TNotesDatabase : public TObject {
+ public:
+  TNotesDatabase() = default;
+  ~TNotesDatabase() override;
+
+  // Opens server!!path (both empty: the user's mail file on the mail server, retried locally when
+  // the server fails). "Local" in any letter case is the local server. Raises ELnUserCancel
+  // "User cancelled Notes session" (Code -1) when the log-in prompt is cancelled; every failure's
+  // message ends with " (server, network path)" (" (network path)" for a local database).
+  bool Open(const WideString& server, const WideString& path);
+  void Close();
+  bool IsOpen() const { return FHandle != NULLHANDLE; }
+  void SetActive(bool active);
+  // A different value closes the database.
+  void SetPath(const WideString& path);
+  void SetServer(const WideString& server);
+  DBHANDLE Handle() const { return FHandle; }
+  const WideString& Path() const { return FPath; }
+  const WideString& Server() const { return FServer; }
+
+  void GetReplicaInfo(DBREPLICAINFO& info) const;
+  // A new document in this database; the caller owns it.
+  std::unique_ptr<TNotesDocument> NewDocument();
+  void DeleteNote(NOTEID noteId);
+
+ private:
+  std::unique_ptr<TObject> FCachedObject;
+  DBHANDLE FHandle = NULLHANDLE;
+  WideString FPath;
+  WideString FServer;
+  bool FNotOwned = false;
+};
+
+// The current user's name (LMBCS, and native).
+AnsiString GetUserName();
+AnsiString GetUserNameNative();
+// notes.ini "MailFile" and "MailServer" as stored.
+AnsiString GetMailFile();
+AnsiString GetMailServer();
+// The address books of a server ("" local) into list: path, or path + "=" + title (native).
+void GetAddressBooks(const AnsiString& server, TStrings& list, bool withTitles);
+
+struct TNotesDirEntry {
+  WideString Title;  // path below the listed folder
+  bool IsDir = false;
+  WideString Info;   // the database title
+};
+
+// The databases and folders of a server's directory, folders first, each group sorted (folders by
+// title, databases by their own title), without case.
+class TNotesDirectory : public TObject {
+ public:
+  // Flags: 1 databases and templates, 2 templates only (else databases), 4 also folders.
+  static constexpr uint8_t kAnyDatabase = 1, kTemplates = 2, kFolders = 4;
+  TNotesDirectory() = default;
+  ~TNotesDirectory() override { Close(); }
+  // Lists server!!path and hands out the first entry; false when there is none.
+  bool Open(const WideString& server, const WideString& path, TNotesDirEntry& entry, uint8_t flags);
+  // The next entry; false (and closed) when none is left.
+  bool Next(TNotesDirEntry& entry);
+  void Close();
+  const std::vector<TNotesDirEntry>& Entries() const { return FEntries; }
+
+ private:
+  static STATUS OnMatch(void* context, const SEARCH_MATCH* match, const void* summary);
+  DBHANDLE FHandle = NULLHANDLE;
+  AnsiString FServer, FPath;  // UTF-8
+  uint8_t FFlags = 0;
+  std::vector<TNotesDirEntry> FEntries;
+  size_t FIndex = 0;
 };
 
 // ---- items -----------------------------------------------------------------------------------

@@ -262,14 +262,6 @@ Variant VarArrayOfOne(const Variant& value) {
   return a;
 }
 
-// ---- notes -------------------------------------------------------------------------------------
-
-TNotesNote::TNotesNote(NOTEHANDLE handle, bool owned) : FHandle(handle), FNotOwned(!owned) {}
-
-TNotesNote::~TNotesNote() {
-  if (FHandle != NULLHANDLE && !FNotOwned) NSFNoteClose(FHandle);  // status ignored
-}
-
 // ---- items -------------------------------------------------------------------------------------
 
 TNotesItem::TNotesItem(TNotesNote* note, AnsiString name, int32_t occurrence)
