@@ -8,12 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "MorClasses.h"
 #include "NotesApi.h"
+#include "qelLNCache.h"
 #include "RtlClasses.h"
 #include "RtlDateTime.h"
 #include "RtlExceptions.h"
@@ -162,6 +164,16 @@ Variant VarArrayOfOne(const Variant& value);
 
 class TNotesDatabase;
 class TNotesItem;
+class TNotesView;
+class TNotesDocumentCollection;
+
+// Callbacks of long reads (kind 1 view entries, 2 formula search). Clearing cont ends the read
+// with the silent abort (EAbort); during a search it only stops further matches.
+struct TNotesCallbacks {
+  std::function<void(int kind, int total, bool& cont)> OnStart;
+  std::function<void(int kind, int position, bool& cont, int total)> OnProgress;
+  std::function<void(int kind, bool& cont)> OnFinish;
+};
 
 // One open note with its items. Closes its handle on destruction unless it does not own it.
 class TNotesNote : public TPersistent {
@@ -297,8 +309,34 @@ class TNotesDatabase : public TObject {
   std::unique_ptr<TNotesDocument> NewDocument();
   void DeleteNote(NOTEID noteId);
 
+  // The titles of the database's views and folders (UTF-8), read on first use; GetView opens
+  // (once) and keeps the view of an entry; FindView matches a whole title, else the part after
+  // the first "|" (both without case). None when nothing matches.
+  TStringList& Views();
+  TNotesView* GetView(int index);
+  TNotesView* FindView(const WideString& name);
+
+  // A formula search ("" = every document) into a new collection the caller owns; with summary,
+  // every summary item of a match becomes a column of the collection's value table. limit 0:
+  // no limit; since 0: all notes.
+  std::unique_ptr<TNotesDocumentCollection> Search(const WideString& formula, uint32_t limit,
+                                                   const TNotesCallbacks& callbacks, bool summary,
+                                                   TDateTime since = 0);
+  std::unique_ptr<TNotesDocumentCollection> SearchByClass(const WideString& formula, uint16_t classMask,
+                                                          uint32_t limit, const TNotesCallbacks& callbacks,
+                                                          bool summary, TDateTime since = 0);
+  // Full-text searches. The limit counts at most 65,535 hits.
+  std::unique_ptr<TNotesDocumentCollection> FTSearchAll(const WideString& query, uint32_t limit, uint32_t options);
+  // Keeps the collection's hits only, in hit order.
+  void FTSearchRefine(TNotesDocumentCollection& collection, uint32_t limit, uint32_t options, const WideString& query);
+  // The hits among the ID table's notes as a new ID table the caller owns.
+  DHANDLE FTSearchIDTable(DHANDLE idTable, uint32_t limit, uint32_t options, const WideString& query);
+
  private:
+  void ReadDesignCollection(TStringList& titles);
+  void ReadViewTitlesBySearch(TStringList& titles);
   std::unique_ptr<TObject> FCachedObject;
+  std::unique_ptr<TStringList> FViews;  // objects: the TNotesView of an entry (owned)
   DBHANDLE FHandle = NULLHANDLE;
   WideString FPath;
   WideString FServer;
@@ -431,6 +469,175 @@ class TNotesItem : public TPersistent {
   int32_t FOccurrence = 0;
   int FStringMode = smode::Wide;
   bool FMultiLine = false;
+};
+
+// ---- collections and views ----------------------------------------------------------------------
+
+class TNotesDocumentCollection;
+
+// One entry of a collection: its note, the document opened for it on demand and its row of the
+// collection's value table.
+struct TIDInfo {
+  NOTEID NoteID = 0;
+  std::unique_ptr<TNotesDocument> Document;
+  std::unique_ptr<TObject> Extra;  // for the users of the class
+  TqelCacheCols* Cache = nullptr;
+  int Row = 0;
+};
+
+// An ordered list of note IDs of one database, each with a row of summary values in a value
+// table: one column per item name (numbered in the order names first appear), one row per entry.
+class TNotesDocumentCollection : public TObject {
+ public:
+  explicit TNotesDocumentCollection(TNotesDatabase* database);
+  ~TNotesDocumentCollection() override;
+
+  int Count() const { return int(FEntries.size()); }
+  const TIDInfo& Entry(int index) const { return *FEntries.at(size_t(index)); }
+  // The entry's index; -1 (nothing added) for note ID 0.
+  int AddNoteID(NOTEID noteId);
+  void Delete(int index);
+  void Exchange(int a, int b);
+  virtual void Clear();
+  NOTEID GetNoteID(int index) const { return Entry(index).NoteID; }
+  int IndexOfNoteID(NOTEID noteId) const;
+
+  // A new document of the note: the caller owns it.
+  std::unique_ptr<TNotesDocument> OpenDocument(NOTEID noteId) const;
+  std::unique_ptr<TNotesDocument> OpenDocumentAt(int index) const;
+  // The entry's own document, opened on first use and owned by the entry.
+  TNotesDocument* Document(int index);
+  void FreeDocument(int index);
+  void FreeExtra(int index);
+  void SetExtra(int index, std::unique_ptr<TObject> extra);
+
+  // The entry's value of the item (native name); column caches the column between calls (pass
+  // -1 first). False when the item has no column or the entry no value.
+  bool GetValue(int index, const AnsiString& nativeName, Variant& value, int& column) const;
+
+  TNotesDatabase* Database() const { return FDatabase; }
+  TqelCacheCols& Cache() { return *FCache; }
+  const TqelCacheCols& Cache() const { return *FCache; }
+  int StringMode() const { return FStringMode; }
+  void SetStringMode(int mode) { FStringMode = mode; }
+  bool RawText() const { return FRawText; }
+  void SetRawText(bool on) { FRawText = on; }
+  void SetFilter(const TNotesDocumentCollection* filter) { FFilter = filter; }
+  void SetCallbacks(const TNotesCallbacks& callbacks) { FCallbacks = callbacks; }
+  const TNotesCallbacks& Callbacks() const { return FCallbacks; }
+  uint32_t Limit() const { return FLimit; }
+  void SetLimit(uint32_t limit) { FLimit = limit; }
+  bool Aborted() const { return FAborted; }
+  void SetAborted(bool on) { FAborted = on; }
+  // Only these native item names become columns (each gets the next free column when met).
+  void SetWantedNames(const std::vector<AnsiString>& nativeNames);
+  const TStringList& ViewColumns() const { return FViewColumns; }
+  TStringList& ViewColumns() { return FViewColumns; }
+  // The column of an item (LMBCS name) met at position i of a summary; -1 when not wanted.
+  int ColumnOfItem(int position, const AnsiString& name);
+  int ColumnCount() const { return int(FColumnsByName.size()); }
+
+  void DoStart(int kind, int total);
+  void DoProgress(int kind, int position, int total);
+  void DoFinish(int kind);
+
+ protected:
+  struct NamedColumn {
+    AnsiString name;
+    int column;
+  };
+  static int FindSorted(const std::vector<NamedColumn>& list, const AnsiString& name, bool& found);
+
+  TNotesDatabase* FDatabase;
+  std::vector<std::unique_ptr<TIDInfo>> FEntries;
+  uint32_t FLimit = 0;
+  int FCounter = 0;
+  TNotesCallbacks FCallbacks;
+  bool FAborted = false;
+  int FStringMode = smode::Wide;
+  bool FRawText = false;
+  std::unique_ptr<TqelCacheCols> FCache = std::make_unique<TqelCacheCols>();
+  bool FRestricted = false;
+  std::vector<NamedColumn> FColumnsByName;  // LMBCS names, sorted without case
+  std::vector<NamedColumn> FWantedNames;    // native names, sorted without case
+  TStringList FViewColumns;
+  const TNotesDocumentCollection* FFilter = nullptr;
+};
+
+// Reads one summary into the collection's last row: an item value table (a view entry: total
+// length, count, the value lengths, the values; names from the collection's view columns) or an
+// item table (a search match: per item a name length and a value length, then names and values).
+// Every length is checked against the summary's total and against available; a damaged summary
+// raises ELotusNotes and reads nothing past its end.
+void ReadItemValueTableRow(TNotesDocumentCollection& collection, const void* summary, size_t available);
+void ReadItemTableRow(TNotesDocumentCollection& collection, const void* summary, size_t available);
+// The documents modified since a time; until receives the time of the query.
+std::unique_ptr<TNotesDocumentCollection> GetModifiedNotes(TNotesDatabase* database, TDateTime& until,
+                                                           TDateTime since);
+
+// A view's entries in view order (from a key, only full-text hits, at most a maximum, only notes
+// of a filter collection), with their column values.
+class TNotesView : public TNotesDocumentCollection {
+ public:
+  // Opens the view by name and reads every entry with its values.
+  TNotesView(TNotesDatabase* database, const WideString& viewName);
+  // Only stores the name.
+  static std::unique_ptr<TNotesView> CreateNamed(TNotesDatabase* database, const AnsiString& viewName);
+  ~TNotesView() override;
+
+  struct OpenOptions {
+    const TNotesDocumentCollection* Filter = nullptr;
+    bool RawText = false;
+    bool FullText = false;
+    uint32_t FTOptions = 0;
+    WideString Query;
+    TNotesCallbacks Callbacks;
+    std::vector<AnsiString> WantedNames;  // native
+    bool WithSummary = true;
+    int MaxCount = 0;
+    AnsiString StartKey;
+  };
+  // A new view (a TNotesFolder for a folder), read.
+  static std::unique_ptr<TNotesView> OpenView(TNotesDatabase* database, const WideString& viewName,
+                                              const OpenOptions& options);
+  static std::unique_ptr<TNotesView> OpenViewByName(TNotesDatabase* database, const AnsiString& viewName,
+                                                    const TNotesCallbacks& callbacks);
+
+  void Open(NOTEID viewNoteId, const AnsiString& startKey, bool fullText, uint32_t options, const WideString& query,
+            bool withSummary, bool read, int maximum);
+  void ReadEntries(HCOLLECTION collection, const AnsiString& startKey, bool hitsOnly, bool withSummary, int maximum);
+  // Rebuilds the view's index and reads it again (no full text).
+  void Refresh();
+  bool IsFolder() const { return FViewFlags.find('F') != AnsiString::npos; }
+  const WideString& ViewName() const { return FViewName; }
+  NOTEID ViewNoteID() const { return FViewNoteID; }
+
+  static NOTEID FindViewNote(DBHANDLE db, const WideString& name);
+  static WideString GetViewTitle(DBHANDLE db, NOTEID noteId);
+  static AnsiString GetViewFlags(DBHANDLE db, NOTEID noteId);
+
+ protected:
+  explicit TNotesView(TNotesDatabase* database) : TNotesDocumentCollection(database) {}
+  virtual bool AsFolder() const { return false; }
+  bool AddEntries(const uint8_t* buffer, size_t size, uint32_t count, bool withSummary, int64_t limit);
+  void ReadViewColumns();
+
+  NOTEID FViewNoteID = 0;
+  AnsiString FViewFlags;
+  AnsiString FStartKey;
+  int FMaxCount = 0;
+  bool FWithSummary = true;
+  HCOLLECTION FCollection = 0;
+  WideString FViewName;
+};
+
+// A folder: its design note must be one.
+class TNotesFolder : public TNotesView {
+ public:
+  explicit TNotesFolder(TNotesDatabase* database) : TNotesView(database) {}
+
+ protected:
+  bool AsFolder() const override { return true; }
 };
 
 // ---- names -----------------------------------------------------------------------------------
