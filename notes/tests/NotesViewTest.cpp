@@ -92,6 +92,15 @@ TEST_F(NotesViewTest, ViewTitlesAndFindingByAlias) {
   EXPECT_EQ(orders->ViewName(), u"All|orders");
   EXPECT_EQ(orders->Count(), kOrders);
   EXPECT_EQ(sales_.FindView(u"all|ORDERS"), orders);  // kept, and whole titles match too
+  // No maximum: every document, in view order (sorted by order number).
+  int hint = -1;
+  double previous = -1;
+  for (int i = 0; i < orders->Count(); ++i) {
+    Variant v;
+    ASSERT_TRUE(orders->GetValue(i, "OrderNo", v, hint));
+    EXPECT_GT(v.Get(0).AsDouble(), previous);
+    previous = v.Get(0).AsDouble();
+  }
   EXPECT_EQ(sales_.FindView(u"nothing"), nullptr);
 }
 
