@@ -130,6 +130,12 @@ void TNotesDatabase::ReadDesignCollection(TStringList& titles) {
       CheckNotesStatus(NIFReadEntries(collection, &position, nav::Next, 1, nav::Next, 0xFFFFFFFF,
                                       readmask::NoteClass | readmask::Summary, &buffer, nullptr, &returned, &signal));
       if (buffer == NULLHANDLE) break;
+      struct FreeBuffer {
+        DHANDLE h;
+        ~FreeBuffer() {
+          if (h) OSMemFree(h);  // only when leaving by an exception
+        }
+      } freeBuffer{buffer};
       const auto* p = static_cast<const uint8_t*>(OSLockObject(buffer));
       uint32_t size = 0;
       OSMemGetSize(buffer, &size);
@@ -157,6 +163,7 @@ void TNotesDatabase::ReadDesignCollection(TStringList& titles) {
         offset += 2 + total;
       }
       OSUnlockObject(buffer);
+      freeBuffer.h = NULLHANDLE;
       CheckNotesStatus(OSMemFree(buffer));
     }
   } catch (...) {

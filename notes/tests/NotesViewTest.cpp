@@ -292,3 +292,30 @@ TEST_F(NotesViewTest, DamagedSummariesRaiseWithoutReadingPastTheirEnd) {
   ASSERT_TRUE(c.GetValue(0, "N", v, hint));
   EXPECT_EQ(v.Get(0).AsWideString(), u"x");
 }
+
+TEST(NotesFullTextLimits, LimitsAbove16BitsAreClampedAndIdTablesRefined) {
+  json docs = json::array();
+  for (int i = 0; i < 4600; ++i) docs.push_back({{"items", {{"Form", "T"}, {"Body", "quartz " + std::to_string(i)}}}});
+  dozo::test::TNotesTestWorld world(json{{"databases", json::array({{{"path", "many.nsf"}, {"fulltext", true}, {"documents", docs}}})}});
+  InitNotes();
+  {
+    TNotesDatabase db;
+    db.Open(u"", u"many.nsf");
+    // 70,000 cut to 16 bits would be 4,464.
+    EXPECT_EQ(db.FTSearchAll(u"quartz", 70000, 0)->Count(), 4600);
+    EXPECT_EQ(db.FTSearchAll(u"quartz", 10, 0)->Count(), 10);
+    DHANDLE table = NULLHANDLE;
+    ASSERT_EQ(IDCreateTable(4, &table), 0);
+    std::unique_ptr<TNotesDocumentCollection> some = db.FTSearchAll(u"\"quartz 7\" OR \"quartz 9\"", 0, 0);
+    ASSERT_EQ(some->Count(), 2);
+    bool inserted;
+    IDInsert(table, some->GetNoteID(0), &inserted);
+    IDInsert(table, 4, &inserted);
+    const DHANDLE hits = db.FTSearchIDTable(table, 0, 0, u"\"quartz 7\" OR \"quartz 9\"");
+    EXPECT_EQ(IDEntries(hits), 1u);
+    EXPECT_TRUE(IDIsPresent(hits, some->GetNoteID(0)));
+    IDDestroyTable(hits);
+    IDDestroyTable(table);
+  }
+  EXPECT_EQ(NotesWorld::LiveHandleCount(), 0u);
+}
