@@ -45,37 +45,35 @@ void TermNotesThread() { NotesTermThread(); }
 // ---- character sets --------------------------------------------------------------------------
 
 namespace {
-AnsiString CutAtNul(const char* p, size_t n) {
-  const void* nul = std::memchr(p, 0, n);
-  return AnsiString(p, nul ? static_cast<const char*>(nul) - p : n);
+void CutAtNul(AnsiString& s) {
+  const size_t nul = s.find('\0');
+  if (nul != AnsiString::npos) s.resize(nul);
 }
 
-// Translates in one call; the output buffer holds outFactor bytes per input unit.
+// Translates in one call into an output buffer of outBytes bytes.
 AnsiString Translate(uint16_t mode, const char* in, size_t inBytes, size_t outBytes) {
-  if (inBytes == 0 || outBytes == 0 || outBytes > UINT32_MAX || inBytes > UINT32_MAX) return {};
+  if (!in || inBytes == 0 || outBytes == 0 || outBytes > UINT32_MAX || inBytes > UINT32_MAX) return {};
   std::string out(outBytes, '\0');
   uint32_t n = OSTranslate(mode, in, uint32_t(inBytes), out.data(), uint32_t(outBytes));
-  if (n > outBytes) n = uint32_t(outBytes);
-  out.resize(n);
+  out.resize(std::min<size_t>(n, outBytes));
+  CutAtNul(out);
   return out;
 }
 }  // namespace
 
 AnsiString LMBCSBufToNative(const char* buffer, size_t length) {
-  if (!buffer) return {};
-  AnsiString r = Translate(xlate::OwnToNative, buffer, length, length);
-  return CutAtNul(r.data(), r.size());
+  return Translate(xlate::OwnToNative, buffer, length, length);
 }
 
 AnsiString LMBCSToNative(std::string_view lmbcs) { return LMBCSBufToNative(lmbcs.data(), lmbcs.size()); }
 
 WideString LMBCSBufToWide(const char* buffer, size_t length) {
-  if (!buffer || length == 0) return {};
-  std::string bytes = Translate(xlate::OwnToUnicode, buffer, length, 2 * length);
-  size_t chars = bytes.size() / 2;
-  WideString w(chars, u'\0');
-  if (chars) std::memcpy(w.data(), bytes.data(), chars * 2);
-  size_t nul = w.find(u'\0');
+  if (!buffer || length == 0 || length > UINT32_MAX / 2) return {};
+  WideString w(length, u'\0');  // 2 bytes per input byte
+  const uint32_t n = OSTranslate(xlate::OwnToUnicode, buffer, uint32_t(length), reinterpret_cast<char*>(w.data()),
+                                 uint32_t(2 * length));
+  w.resize(std::min<size_t>(n / 2, length));
+  const size_t nul = w.find(u'\0');
   if (nul != WideString::npos) w.resize(nul);
   return w;
 }
@@ -83,8 +81,7 @@ WideString LMBCSBufToWide(const char* buffer, size_t length) {
 WideString LMBCSToWide(std::string_view lmbcs) { return LMBCSBufToWide(lmbcs.data(), lmbcs.size()); }
 
 AnsiString NativeToLMBCS(std::string_view native) {
-  AnsiString r = Translate(xlate::NativeToOwn, native.data(), native.size(), 4 * native.size());
-  return CutAtNul(r.data(), r.size());
+  return Translate(xlate::NativeToOwn, native.data(), native.size(), 4 * native.size());
 }
 
 AnsiString WideToLMBCS(std::u16string_view wide) {
@@ -94,14 +91,11 @@ AnsiString WideToLMBCS(std::u16string_view wide) {
     size_t n = std::min(kWidePiece, wide.size() - pos);
     // A high surrogate at the end of a piece belongs with the next piece's first character.
     if (pos + n < wide.size() && n > 1 && (wide[pos + n - 1] & 0xFC00) == 0xD800) --n;
-    AnsiString piece = Translate(xlate::UnicodeToOwn, reinterpret_cast<const char*>(wide.data() + pos),
-                                 2 * n, 3 * n);
-    size_t nul = piece.find('\0');
-    if (nul != AnsiString::npos) {
-      result.append(piece, 0, nul);
-      return result;
-    }
+    const AnsiString piece = Translate(xlate::UnicodeToOwn, reinterpret_cast<const char*>(wide.data() + pos),
+                                       2 * n, 3 * n);
     result += piece;
+    if (std::u16string_view(wide.data() + pos, n).find(u'\0') != std::u16string_view::npos)
+      return result;  // the text ended at a NUL
     pos += n;
   }
   return result;

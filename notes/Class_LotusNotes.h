@@ -8,10 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "MorClasses.h"
 #include "NotesApi.h"
+#include "qelLNCache.h"
 #include "RtlClasses.h"
 #include "RtlDateTime.h"
 #include "RtlExceptions.h"
@@ -168,29 +172,222 @@ Variant VarArrayOfOne(const Variant& value);
 
 class TNotesDatabase;
 class TNotesItem;
+class TNotesView;
+class TNotesDocumentCollection;
 
-// One open note. Closes its handle on destruction unless it does not own it.
+// Callbacks of long reads (kind 1 view entries, 2 formula search). Clearing cont ends the read
+// with the silent abort (EAbort); during a search it only stops further matches.
+struct TNotesCallbacks {
+  std::function<void(int kind, int total, bool& cont)> OnStart;
+  std::function<void(int kind, int position, bool& cont, int total)> OnProgress;
+  std::function<void(int kind, bool& cont)> OnFinish;
+};
+
+// One open note with its items. Closes its handle on destruction unless it does not own it.
 class TNotesNote : public TPersistent {
  public:
-  // Wraps a note handle opened elsewhere.
+  // A new note in the database (not saved until Save).
+  explicit TNotesNote(TNotesDatabase* database);
+  // An existing note; the caller owns the result. A deleted note gives an object with no handle
+  // whose Deleted() is true.
+  static std::unique_ptr<TNotesNote> Open(TNotesDatabase* database, NOTEID noteId);
+  // Wraps a note handle opened elsewhere (its items are listed at once).
   TNotesNote(NOTEHANDLE handle, bool owned);
   ~TNotesNote() override;
+
+  virtual void Load(TNotesDatabase* database, NOTEID noteId);
+  virtual void InitNew(TNotesDatabase* database);
+  // Updates the note (no commit); a new note gets its note ID here.
+  virtual void Save();
+
   NOTEHANDLE Handle() const { return FHandle; }
   NOTEID NoteID() const { return FNoteID; }
   TNotesDatabase* Database() const { return FDatabase; }
+  bool Deleted() const { return FDeleted; }
+
+  // Item names (LMBCS), one per item, repeated names repeated; 0 without an item list.
+  int ItemCount() const;
+  AnsiString ItemName(int index) const;
+  // The item object of the name, kept by the note (the same object for the same name in any
+  // letter case); a name the note lacks gives a new item written on its first Set.
+  TNotesItem* GetItemLMBCS(const AnsiString& name);
+  TNotesItem* GetItem(const AnsiString& nativeName);
+  bool HasItemLMBCS(const AnsiString& name) const;
+  bool HasItem(const AnsiString& nativeName) const;
+  // Removes every item of the name.
+  void DeleteItemLMBCS(const AnsiString& name);
+  void DeleteItem(const AnsiString& nativeName);
+  void GetOID(ORIGINATORID& oid) const;
+  void GetUNID(UNID& unid) const;
 
  protected:
   TNotesNote() = default;
+  template <class T>
+  static std::unique_ptr<T> OpenAs(TNotesDatabase* database, NOTEID noteId);
+  void CreateIn(TNotesDatabase* database);
+  void ScanItems();
+  void FreeItems();
+
   NOTEHANDLE FHandle = NULLHANDLE;
   NOTEID FNoteID = 0;
+  TStringList* FItems = nullptr;  // objects: the TNotesItem of an entry once asked for (owned)
+  TNotesItem* FSpareItem = nullptr;
   TNotesDatabase* FDatabase = nullptr;
   bool FDeleted = false;
   bool FNotOwned = false;
 };
 
+// A document: a note with file attachments, the font table of its rich text and saving as a
+// profile document.
 class TNotesDocument : public TNotesNote {
  public:
-  using TNotesNote::TNotesNote;
+  explicit TNotesDocument(TNotesDatabase* database);
+  static std::unique_ptr<TNotesDocument> Open(TNotesDatabase* database, NOTEID noteId);
+  TNotesDocument(NOTEHANDLE handle, bool owned) : TNotesNote(handle, owned) {}
+  ~TNotesDocument() override;
+
+  void InitNew(TNotesDatabase* database) override;
+  // With a profile name set, saves as the current user's profile document of that name.
+  void Save() override;
+  const AnsiString& ProfileName() const { return FProfileName; }
+  void SetProfileName(const AnsiString& name) { FProfileName = name; }
+  bool OpenedByCollection() const { return FOpenedByCollection; }
+  void SetOpenedByCollection(bool on) { FOpenedByCollection = on; }
+
+  // Attachment names (LMBCS), each with its item's block (BLOCKIDcl); built on first use.
+  TStringList& Attachments();
+  int AttachmentCount();
+  WideString AttachmentName(int index);
+  // Index of the first attachment of that name (any letter case), -1 when none.
+  int FindAttachment(const WideString& name);
+  // Attaches the file under storedName (its file name when empty); saved with the note. The
+  // attachment list is not updated.
+  void AttachFile(const WideString& filePath, const WideString& storedName);
+  // Writes the attachment to targetPath (a file, or a folder to write the attachment's file name
+  // into); with an empty target into the private temp folder. Returns the path written.
+  WideString ExtractFile(int index, const WideString& targetPath);
+  // Removes the attachment from the note and the list; an index out of range does nothing.
+  void DetachFile(int index);
+
+  // The font table ("$Fonts"): face names (native) with face + 65536 * family, or a whole font ID
+  // for faces added by rich-text writing.
+  void LoadFonts();
+  void SaveFonts();
+  int FontCount() const { return int(FFonts.size()); }
+  const AnsiString& FontName(int index) const { return FFonts.at(size_t(index)).first; }
+  uint32_t FontValue(int index) const { return FFonts.at(size_t(index)).second; }
+  int AddFont(const AnsiString& nativeName, uint32_t value);
+  int MaxFace() const { return FMaxFace; }
+
+ private:
+  void FreeAttachments();
+  TStringList* FAttachments = nullptr;  // objects: BLOCKIDcl (owned)
+  std::vector<std::pair<AnsiString, uint32_t>> FFonts;
+  bool FFontsLoaded = false;
+  AnsiString FProfileName;
+  bool FOpenedByCollection = false;
+  int FMaxFace = 4;
+};
+
+// ---- databases and directories ------------------------------------------------------------------
+
+// One open database. Closing (also on destruction) releases the views read from it.
+class TNotesDatabase : public TObject {
+ public:
+  TNotesDatabase() = default;
+  ~TNotesDatabase() override;
+
+  // Opens server!!path (both empty: the user's mail file on the mail server, retried locally when
+  // the server fails). "Local" in any letter case is the local server. Raises ELnUserCancel
+  // "User cancelled Notes session" (Code -1) when the log-in prompt is cancelled; every failure's
+  // message ends with " (server, network path)" (" (network path)" for a local database).
+  bool Open(const WideString& server, const WideString& path);
+  void Close();
+  bool IsOpen() const { return FHandle != NULLHANDLE; }
+  void SetActive(bool active);
+  // A different value closes the database.
+  void SetPath(const WideString& path);
+  void SetServer(const WideString& server);
+  DBHANDLE Handle() const { return FHandle; }
+  const WideString& Path() const { return FPath; }
+  const WideString& Server() const { return FServer; }
+
+  void GetReplicaInfo(DBREPLICAINFO& info) const;
+  // A new document in this database; the caller owns it.
+  std::unique_ptr<TNotesDocument> NewDocument();
+  void DeleteNote(NOTEID noteId);
+
+  // The titles of the database's views and folders (UTF-8), read on first use; GetView opens
+  // (once) and keeps the view of an entry; FindView matches a whole title, else the part after
+  // the first "|" (both without case). None when nothing matches.
+  TStringList& Views();
+  TNotesView* GetView(int index);
+  TNotesView* FindView(const WideString& name);
+
+  // A formula search ("" = every document) into a new collection the caller owns; with summary,
+  // every summary item of a match becomes a column of the collection's value table. limit 0:
+  // no limit; since 0: all notes.
+  std::unique_ptr<TNotesDocumentCollection> Search(const WideString& formula, uint32_t limit,
+                                                   const TNotesCallbacks& callbacks, bool summary,
+                                                   TDateTime since = 0);
+  std::unique_ptr<TNotesDocumentCollection> SearchByClass(const WideString& formula, uint16_t classMask,
+                                                          uint32_t limit, const TNotesCallbacks& callbacks,
+                                                          bool summary, TDateTime since = 0);
+  // Full-text searches. The limit counts at most 65,535 hits.
+  std::unique_ptr<TNotesDocumentCollection> FTSearchAll(const WideString& query, uint32_t limit, uint32_t options);
+  // Keeps the collection's hits only, in hit order.
+  void FTSearchRefine(TNotesDocumentCollection& collection, uint32_t limit, uint32_t options, const WideString& query);
+  // The hits among the ID table's notes as a new ID table the caller owns.
+  DHANDLE FTSearchIDTable(DHANDLE idTable, uint32_t limit, uint32_t options, const WideString& query);
+
+ private:
+  void ReadDesignCollection(TStringList& titles);
+  void ReadViewTitlesBySearch(TStringList& titles);
+  std::unique_ptr<TObject> FCachedObject;
+  std::unique_ptr<TStringList> FViews;  // objects: the TNotesView of an entry (owned)
+  DBHANDLE FHandle = NULLHANDLE;
+  WideString FPath;
+  WideString FServer;
+  bool FNotOwned = false;
+};
+
+// The current user's name (LMBCS, and native).
+AnsiString GetUserName();
+AnsiString GetUserNameNative();
+// notes.ini "MailFile" and "MailServer" as stored.
+AnsiString GetMailFile();
+AnsiString GetMailServer();
+// The address books of a server ("" local) into list: path, or path + "=" + title (native).
+void GetAddressBooks(const AnsiString& server, TStrings& list, bool withTitles);
+
+struct TNotesDirEntry {
+  WideString Title;  // path below the listed folder
+  bool IsDir = false;
+  WideString Info;   // the database title
+};
+
+// The databases and folders of a server's directory, folders first, each group sorted (folders by
+// title, databases by their own title), without case.
+class TNotesDirectory : public TObject {
+ public:
+  // Flags: 1 databases and templates, 2 templates only (else databases), 4 also folders.
+  static constexpr uint8_t kAnyDatabase = 1, kTemplates = 2, kFolders = 4;
+  TNotesDirectory() = default;
+  ~TNotesDirectory() override { Close(); }
+  // Lists server!!path and hands out the first entry; false when there is none.
+  bool Open(const WideString& server, const WideString& path, TNotesDirEntry& entry, uint8_t flags);
+  // The next entry; false (and closed) when none is left.
+  bool Next(TNotesDirEntry& entry);
+  void Close();
+  const std::vector<TNotesDirEntry>& Entries() const { return FEntries; }
+
+ private:
+  static STATUS OnMatch(void* context, const SEARCH_MATCH* match, const void* summary);
+  DBHANDLE FHandle = NULLHANDLE;
+  AnsiString FServer, FPath;  // UTF-8
+  uint8_t FFlags = 0;
+  std::vector<TNotesDirEntry> FEntries;
+  size_t FIndex = 0;
 };
 
 // ---- items -----------------------------------------------------------------------------------
@@ -282,6 +479,175 @@ class TNotesItem : public TPersistent {
   bool FMultiLine = false;
 };
 
+// ---- collections and views ----------------------------------------------------------------------
+
+class TNotesDocumentCollection;
+
+// One entry of a collection: its note, the document opened for it on demand and its row of the
+// collection's value table.
+struct TIDInfo {
+  NOTEID NoteID = 0;
+  std::unique_ptr<TNotesDocument> Document;
+  std::unique_ptr<TObject> Extra;  // for the users of the class
+  TqelCacheCols* Cache = nullptr;
+  int Row = 0;
+};
+
+// An ordered list of note IDs of one database, each with a row of summary values in a value
+// table: one column per item name (numbered in the order names first appear), one row per entry.
+class TNotesDocumentCollection : public TObject {
+ public:
+  explicit TNotesDocumentCollection(TNotesDatabase* database);
+  ~TNotesDocumentCollection() override;
+
+  int Count() const { return int(FEntries.size()); }
+  const TIDInfo& Entry(int index) const { return *FEntries.at(size_t(index)); }
+  // The entry's index; -1 (nothing added) for note ID 0.
+  int AddNoteID(NOTEID noteId);
+  void Delete(int index);
+  void Exchange(int a, int b);
+  virtual void Clear();
+  NOTEID GetNoteID(int index) const { return Entry(index).NoteID; }
+  int IndexOfNoteID(NOTEID noteId) const;
+
+  // A new document of the note: the caller owns it.
+  std::unique_ptr<TNotesDocument> OpenDocument(NOTEID noteId) const;
+  std::unique_ptr<TNotesDocument> OpenDocumentAt(int index) const;
+  // The entry's own document, opened on first use and owned by the entry.
+  TNotesDocument* Document(int index);
+  void FreeDocument(int index);
+  void FreeExtra(int index);
+  void SetExtra(int index, std::unique_ptr<TObject> extra);
+
+  // The entry's value of the item (native name); column caches the column between calls (pass
+  // -1 first). False when the item has no column or the entry no value.
+  bool GetValue(int index, const AnsiString& nativeName, Variant& value, int& column) const;
+
+  TNotesDatabase* Database() const { return FDatabase; }
+  TqelCacheCols& Cache() { return *FCache; }
+  const TqelCacheCols& Cache() const { return *FCache; }
+  int StringMode() const { return FStringMode; }
+  void SetStringMode(int mode) { FStringMode = mode; }
+  bool RawText() const { return FRawText; }
+  void SetRawText(bool on) { FRawText = on; }
+  void SetFilter(const TNotesDocumentCollection* filter) { FFilter = filter; }
+  void SetCallbacks(const TNotesCallbacks& callbacks) { FCallbacks = callbacks; }
+  const TNotesCallbacks& Callbacks() const { return FCallbacks; }
+  uint32_t Limit() const { return FLimit; }
+  void SetLimit(uint32_t limit) { FLimit = limit; }
+  bool Aborted() const { return FAborted; }
+  void SetAborted(bool on) { FAborted = on; }
+  // Only these native item names become columns (each gets the next free column when met).
+  void SetWantedNames(const std::vector<AnsiString>& nativeNames);
+  const TStringList& ViewColumns() const { return FViewColumns; }
+  TStringList& ViewColumns() { return FViewColumns; }
+  // The column of an item (LMBCS name) met at position i of a summary; -1 when not wanted.
+  int ColumnOfItem(int position, const AnsiString& name);
+  int ColumnCount() const { return int(FColumnsByName.size()); }
+
+  void DoStart(int kind, int total);
+  void DoProgress(int kind, int position, int total);
+  void DoFinish(int kind);
+
+ protected:
+  struct NamedColumn {
+    AnsiString name;
+    int column;
+  };
+  static int FindSorted(const std::vector<NamedColumn>& list, const AnsiString& name, bool& found);
+
+  TNotesDatabase* FDatabase;
+  std::vector<std::unique_ptr<TIDInfo>> FEntries;
+  uint32_t FLimit = 0;
+  int FCounter = 0;
+  TNotesCallbacks FCallbacks;
+  bool FAborted = false;
+  int FStringMode = smode::Wide;
+  bool FRawText = false;
+  std::unique_ptr<TqelCacheCols> FCache = std::make_unique<TqelCacheCols>();
+  bool FRestricted = false;
+  std::vector<NamedColumn> FColumnsByName;  // LMBCS names, sorted without case
+  std::vector<NamedColumn> FWantedNames;    // native names, sorted without case
+  TStringList FViewColumns;
+  const TNotesDocumentCollection* FFilter = nullptr;
+};
+
+// Reads one summary into the collection's last row: an item value table (a view entry: total
+// length, count, the value lengths, the values; names from the collection's view columns) or an
+// item table (a search match: per item a name length and a value length, then names and values).
+// Every length is checked against the summary's total and against available; a damaged summary
+// raises ELotusNotes and reads nothing past its end.
+void ReadItemValueTableRow(TNotesDocumentCollection& collection, const void* summary, size_t available);
+void ReadItemTableRow(TNotesDocumentCollection& collection, const void* summary, size_t available);
+// The documents modified since a time; until receives the time of the query.
+std::unique_ptr<TNotesDocumentCollection> GetModifiedNotes(TNotesDatabase* database, TDateTime& until,
+                                                           TDateTime since);
+
+// A view's entries in view order (from a key, only full-text hits, at most a maximum, only notes
+// of a filter collection), with their column values.
+class TNotesView : public TNotesDocumentCollection {
+ public:
+  // Opens the view by name and reads every entry with its values.
+  TNotesView(TNotesDatabase* database, const WideString& viewName);
+  // Only stores the name.
+  static std::unique_ptr<TNotesView> CreateNamed(TNotesDatabase* database, const AnsiString& viewName);
+  ~TNotesView() override;
+
+  struct OpenOptions {
+    const TNotesDocumentCollection* Filter = nullptr;
+    bool RawText = false;
+    bool FullText = false;
+    uint32_t FTOptions = 0;
+    WideString Query;
+    TNotesCallbacks Callbacks;
+    std::vector<AnsiString> WantedNames;  // native
+    bool WithSummary = true;
+    int MaxCount = 0;
+    AnsiString StartKey;
+  };
+  // A new view (a TNotesFolder for a folder), read.
+  static std::unique_ptr<TNotesView> OpenView(TNotesDatabase* database, const WideString& viewName,
+                                              const OpenOptions& options);
+  static std::unique_ptr<TNotesView> OpenViewByName(TNotesDatabase* database, const AnsiString& viewName,
+                                                    const TNotesCallbacks& callbacks);
+
+  void Open(NOTEID viewNoteId, const AnsiString& startKey, bool fullText, uint32_t options, const WideString& query,
+            bool withSummary, bool read, int maximum);
+  void ReadEntries(HCOLLECTION collection, const AnsiString& startKey, bool hitsOnly, bool withSummary, int maximum);
+  // Rebuilds the view's index and reads it again (no full text).
+  void Refresh();
+  bool IsFolder() const { return FViewFlags.find('F') != AnsiString::npos; }
+  const WideString& ViewName() const { return FViewName; }
+  NOTEID ViewNoteID() const { return FViewNoteID; }
+
+  static NOTEID FindViewNote(DBHANDLE db, const WideString& name);
+  static WideString GetViewTitle(DBHANDLE db, NOTEID noteId);
+  static AnsiString GetViewFlags(DBHANDLE db, NOTEID noteId);
+
+ protected:
+  explicit TNotesView(TNotesDatabase* database) : TNotesDocumentCollection(database) {}
+  virtual bool AsFolder() const { return false; }
+  bool AddEntries(const uint8_t* buffer, size_t size, uint32_t count, bool withSummary, int64_t limit);
+  void ReadViewColumns();
+
+  NOTEID FViewNoteID = 0;
+  AnsiString FViewFlags;
+  AnsiString FStartKey;
+  int FMaxCount = 0;
+  bool FWithSummary = true;
+  HCOLLECTION FCollection = 0;
+  WideString FViewName;
+};
+
+// A folder: its design note must be one.
+class TNotesFolder : public TNotesView {
+ public:
+  explicit TNotesFolder(TNotesDatabase* database) : TNotesView(database) {}
+
+ protected:
+  bool AsFolder() const override { return true; }
+};
+
 // ---- names -----------------------------------------------------------------------------------
 
 // A distinguished name held in canonical form ("CN=Ann Lee/OU=Sales/O=Acme"), LMBCS.
@@ -314,5 +680,10 @@ class TNotesName : public TObject {
 // is released in every case.
 void EvaluateFormula(TNotesNote* document, const WideString& formula, uint16_t& dataType,
                      Variant& result, bool multiLine, int stringMode, int kind);
+// Compiled forms are kept by formula text, at most this many (the oldest goes first; 0 turns the
+// cache off and empties it). Shared by all threads.
+constexpr size_t kCompiledFormulaCacheDefault = 64;
+void SetCompiledFormulaCacheLimit(size_t formulas);
+size_t CompiledFormulaCacheCount();
 
 }  // namespace dozo

@@ -160,13 +160,13 @@ void ItemValueToVariant(const void* value, size_t length, uint16_t& dataType, Va
       return;
     }
     case ntype::Text: {
-      const Variant text = TextValue(reinterpret_cast<const char*>(p), remaining, multiLine, stringMode);
+      Variant text = TextValue(reinterpret_cast<const char*>(p), remaining, multiLine, stringMode);
       switch (kind) {
         case vkind::String:
         case vkind::WideString: result = VarArrayOfOne(Variant(text.AsWideString())); break;
         case vkind::Float: result = VarArrayOfOne(Variant(TextAsNumber(text))); break;
         case vkind::DateTime: result = VarArrayOfOne(Variant::FromDateTime(TextAsDate(text))); break;
-        default: result = text; break;
+        default: result = std::move(text); break;
       }
       return;
     }
@@ -197,7 +197,7 @@ void ItemValueToVariant(const void* value, size_t length, uint16_t& dataType, Va
           result = ArrayOf(texts.size(), varOleStr, [&](size_t i) { return texts[i]; });
           break;
         default:
-          if (texts.size() == 1) result = texts[0];
+          if (texts.size() == 1) result = std::move(texts[0]);
           else result = ArrayOf(texts.size(), varOleStr, [&](size_t i) { return texts[i]; });
           break;
       }
@@ -260,14 +260,6 @@ Variant VarArrayOfOne(const Variant& value) {
   Variant a = VarArrayCreate(0, 0, t);
   a.Put(0, value);
   return a;
-}
-
-// ---- notes -------------------------------------------------------------------------------------
-
-TNotesNote::TNotesNote(NOTEHANDLE handle, bool owned) : FHandle(handle), FNotOwned(!owned) {}
-
-TNotesNote::~TNotesNote() {
-  if (FHandle != NULLHANDLE && !FNotOwned) NSFNoteClose(FHandle);  // status ignored
 }
 
 // ---- items -------------------------------------------------------------------------------------
@@ -614,8 +606,9 @@ void TNotesItem::SetTextLMBCS(const AnsiString& text) {
   bool multiLine = false;
   LinesToNulText(text, buffer, multiLine);
   WriteValue(ntype::Text, FFlags, buffer.size() - 1, buffer.data());
+  // The value length stays what the lookup found (type word included), so GetBuffer gives the
+  // whole first item.
   Locate(NULLBLOCKID);
-  FValueLength = uint32_t(buffer.size() - 1);
 }
 
 void TNotesItem::SetText(const AnsiString& native) { SetTextLMBCS(NativeToLMBCS(native)); }
