@@ -250,6 +250,19 @@ TEST(Util_XML, ChildrenHelpers) {
   EXPECT_EQ(r.OuterXmlUtf8(), "<r><B><c/></B><new/></r>");
 }
 
+TEST(Util_XML, RemoveChildrenWalksAVeryDeepTreeWithoutRecursion) {
+  TXmlDocument d;
+  TXmlNode n = d.CreateDocumentElement(u"r");
+  for (int i = 0; i < 100000; ++i) {
+    if (i % 1000 == 0) n.AppendElement(u"gone");
+    n = n.AppendElement(u"k");
+  }
+  n.AppendElement(u"gone");
+  RemoveChildren(d.DocumentElement(), u"gone", true);
+  EXPECT_EQ(d.Root().SelectNodes(u"//gone").size(), 0u);
+  EXPECT_EQ(d.Root().SelectNodes(u"//k").size(), 100000u);
+}
+
 TEST(Util_XML, ModelsAndLoading) {
   SetXmlRemoteCredentials({u"u2", u"s2"});
   auto m = CreateXmlModel(true);
