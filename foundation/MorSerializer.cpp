@@ -444,6 +444,30 @@ struct TClassSerializer::WriteState {
 TClassSerializer::TClassSerializer() = default;
 TClassSerializer::~TClassSerializer() = default;
 
+// Objects that read or write themselves (object lists) run a serializer of their own. While their
+// hook runs, this says which walk called it and how deep it was, so the nested walk carries on
+// that depth (a document cannot restart the count by nesting lists) and reports through the
+// caller's OnError when it has none of its own.
+struct TClassSerializer::NestedWalk {
+  TClassSerializer* outer;
+  int depth;
+  const NestedWalk* up;
+};
+
+namespace {
+thread_local const TClassSerializer::NestedWalk* tWalk = nullptr;
+
+struct HookScope {
+  TClassSerializer::NestedWalk walk;
+  explicit HookScope(TClassSerializer* outer, int depth) : walk{outer, depth, tWalk} { tWalk = &walk; }
+  ~HookScope() { tWalk = walk.up; }
+};
+}  // namespace
+
+int TClassSerializer::BeginWalk() { return tWalk ? tWalk->depth : 0; }
+
+void TClassSerializer::ReportError(const WideString& message) { Error(message); }
+
 bool TClassSerializer::LinkAllowed(TObject* owner, const TPropInfo& prop, TObject* target) {
   // A property its owner writes as a nested element owns its object: a link into it would hand
   // the owner an object it does not own (or the owner itself).
@@ -457,8 +481,18 @@ bool TClassSerializer::LinkAllowed(TObject* owner, const TPropInfo& prop, TObjec
   return !owned;
 }
 
-void TClassSerializer::Error(const WideString& message) {
-  if (OnError) OnError(*this, message);
+void TClassSerializer::Error(const WideString& message) { ErrorFrom(message, tWalk); }
+
+void TClassSerializer::ErrorFrom(const WideString& message, const NestedWalk* from) {
+  if (OnError) {
+    OnError(*this, message);
+    return;
+  }
+  for (const NestedWalk* w = from; w; w = w->up)
+    if (w->outer != this) {
+      w->outer->ErrorFrom(message, w->up);
+      return;
+    }
 }
 
 WideString TClassSerializer::ObjectID(WriteState& ws, TObject* obj) {
@@ -490,7 +524,8 @@ void TClassSerializer::SerializeObject(TBaseWriter& writer, const WideString& no
   if (!obj) obj = this;
   WriteState ws;
   ws.writer = &writer;
-  WriteObject(ws, nodeName, obj, nullptr, TXmlNode(), 0, nullptr);
+  const int base = BeginWalk();
+  WriteObject(ws, nodeName, obj, nullptr, TXmlNode(), base, nullptr);
   while (!ws.queue.empty()) {
     QueueEntry e = ws.queue.front();
     ws.queue.pop_front();
@@ -527,7 +562,10 @@ int TClassSerializer::WriteObject(WriteState& ws, const WideString& name, TObjec
     bool handled = false;
     if (OnObjectNode) OnObjectNode(*this, obj, handled, node, *ws.writer);
     if (!handled) {
-      if (auto* cs = As<IMorCustomSerializable>(obj)) cs->WriteCustom(*ws.writer, node, handled);
+      if (auto* cs = As<IMorCustomSerializable>(obj)) {
+        HookScope scope(this, depth + 1);
+        cs->WriteCustom(*ws.writer, node, handled);
+      }
     }
     if (handled) return 1;
     ws.queue.push_back({obj, node, owner, depth, std::make_shared<const Ancestry>(Ancestry{obj, path})});
@@ -693,7 +731,8 @@ void TClassSerializer::DeserializeObject(TXmlNode node, TBaseReader& reader, TOb
   ReadState rs;
   rs.reader = &reader;
   rs.mode = Mode::Restore;
-  ReadObject(rs, node, owner, nodeName, obj, nullptr, 0);
+  const int base = BeginWalk();
+  ReadObject(rs, node, owner, nodeName, obj, nullptr, base);
   if (!SkipAutomaticLinkage) {
     for (const PendingLink& l : rs.pending) {
       auto it = rs.readIds.find(l.id);
@@ -715,7 +754,8 @@ bool TClassSerializer::CompareObject(TXmlNode node, TBaseReader& reader, const W
   ReadState rs;
   rs.reader = &reader;
   rs.mode = Mode::Compare;
-  if (!ReadObject(rs, node, nullptr, nodeName, obj, nullptr, 0)) return false;
+  const int base = BeginWalk();
+  if (!ReadObject(rs, node, nullptr, nodeName, obj, nullptr, base)) return false;
   return !rs.differs;
 }
 
@@ -777,7 +817,10 @@ bool TClassSerializer::ReadObject(ReadState& rs, TXmlNode node, TObject* owner, 
     bool handled = false;
     if (OnReadObject) OnReadObject(*this, obj, handled, node, reader);
     if (!handled && obj) {
-      if (auto* cs = As<IMorCustomSerializable>(obj)) cs->ReadCustom(reader, node, handled);
+      if (auto* cs = As<IMorCustomSerializable>(obj)) {
+        HookScope scope(this, depth + 1);
+        cs->ReadCustom(reader, node, handled);
+      }
     }
     if (handled || !obj) return true;
   }
