@@ -585,6 +585,9 @@ STATUS NSFItemScan(NOTEHANDLE note, NSFItemScanCallback callback, void* context)
   }
   // Called without the note's lock, so the callback may use the note itself.
   for (const auto& e : snapshot) {
+    // A name written straight into a database file can be longer than its 16-bit length; cut
+    // short it would name another item.
+    if (e.name.size() > UINT16_MAX) return nerr::ItemNameTooLong;
     if (STATUS s = callback(0, e.flags, e.name.data(), uint16_t(e.name.size()), e.value->data(),
                             uint32_t(e.value->size()), context))
       return s;
