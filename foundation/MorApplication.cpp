@@ -8,7 +8,9 @@
 #include "MorResources.h"
 #include "MorSecurity.h"
 #include "MorSerializer.h"
+#include "RtlFileReplace.h"
 #include "RtlStreams.h"
+#include "RtlTempFolder.h"
 #include "XmlDom.h"
 #include "qelAlert.h"
 
@@ -52,6 +54,10 @@ void TMorApplication::Initialize(const AnsiString& settingsFileName, const std::
   AddManager(plugins);
   RegisterManager(new TMorSecurityManager(), nullptr);
   SetSettingsFileName(settingsFileName);
+  // What processes that died left behind: spill and extracted files in the private temp folder,
+  // half-written settings beside the settings file. Files of live processes are never touched.
+  SweepPrivateTempFolder();
+  if (!settingsFileName_.empty()) SweepReplacingTemps(settingsFileName_);
   std::unique_ptr<TXmlDocument> doc = LoadSettings();
   ReadObject(this, doc.get(), u"MorApp");
   plugins->Initialize(this, doc.get());

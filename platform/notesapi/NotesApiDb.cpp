@@ -10,6 +10,7 @@
 #include "NotesApiInternal.h"
 #include "NotesValues.h"
 #include "NotesWorld.h"
+#include "RtlFileReplace.h"
 
 namespace dozo {
 namespace fs = std::filesystem;
@@ -1091,21 +1092,9 @@ STATUS NSFNoteExtractFile(NOTEHANDLE note, BLOCKID itemBlock, const char* target
   } else {
     out = target;
   }
-  fs::path tmp = out;
-  tmp += ".part" + std::to_string(Random32());
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) return nerr::FileIO;
-    f.write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
-    if (!f) {
-      f.close();
-      fs::remove(tmp, ec);
-      return nerr::FileIO;
-    }
-  }
-  fs::rename(tmp, out, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
+  try {
+    ReplaceFileContents(out.string(), std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  } catch (const Exception&) {
     return nerr::FileIO;
   }
   return 0;

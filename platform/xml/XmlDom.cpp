@@ -1,5 +1,7 @@
 #include "XmlDom.h"
 
+#include "RtlFileReplace.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -824,38 +826,6 @@ void TXmlDocument::SaveToStream(std::ostream& out) const {
   if (!out) throw EWriteError(u"Cannot write the XML document");
 }
 
-void TXmlDocument::SaveToFile(const std::string& fileName) const {
-  const std::string bytes = SaveToBytes();
-  struct stat st {};
-  const bool existed = ::stat(fileName.c_str(), &st) == 0;
-  // A sibling temporary file, created exclusively, renamed over the target when complete.
-  std::random_device rd;
-  std::string tmp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    tmp = fileName + ".~" + std::to_string(rd() % 1000000u) + ".tmp";
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) throw EFCreateError(u"Cannot create file \"" + Utf8ToWide(fileName) + u"\": " + W(std::strerror(errno)));
-  size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (ok && existed) (void)::fchmod(fd, st.st_mode & 07777);
-  if (::close(fd) != 0) ok = false;
-  if (!ok || ::rename(tmp.c_str(), fileName.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    throw EWriteError(u"Cannot write file \"" + Utf8ToWide(fileName) + u"\": " + W(std::strerror(err)));
-  }
-}
+void TXmlDocument::SaveToFile(const std::string& fileName) const { ReplaceFileContents(fileName, SaveToBytes()); }
 
 }  // namespace dozo

@@ -236,7 +236,8 @@ class TXmlDocument {
   size_t MaxDocumentMemory() const;
   void SetMaxDocumentMemory(size_t bytes);
   // Elements nested deeper than this are refused at load with EXmlParserError (line, position).
-  static constexpr size_t kMaxDepth = 1024;
+  // Far above any real layout, and above the deepest formula tree (one element per level).
+  static constexpr size_t kMaxDepth = 8192;
 
   // The document node (parent of the document element, declarations, comments).
   TXmlNode Root() const;

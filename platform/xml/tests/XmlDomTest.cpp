@@ -172,7 +172,7 @@ TEST(XmlDom, NestingIsCappedAtLoadWithLineAndPosition) {
     doc.LoadFromUtf8(deep);
     FAIL() << "a document nested too deep was loaded";
   } catch (const EXmlParserError& e) {
-    EXPECT_NE(e.Message().find(u"nested deeper than 1024"), WideString::npos);
+    EXPECT_NE(e.Message().find(u"nested deeper than 8192"), WideString::npos);
     EXPECT_EQ(e.Line(), 2);
     EXPECT_EQ(e.LinePos(), 1 + 3 * (static_cast<int>(TXmlDocument::kMaxDepth) - 1));
   }
