@@ -10,6 +10,8 @@
 #include "MorSystemUtils.h"
 #include "RtlStreams.h"
 
+// Property-level failures go to OnError and the walk goes on; an allocation failure is no
+// property's failure and stops the whole walk (every such catch lets std::bad_alloc through).
 namespace dozo {
 
 namespace {
@@ -342,6 +344,8 @@ void TXMLReader::LoadFromFile(const WideString& fileName) {
   TXmlDocument& doc = NeedDoc();
   try {
     doc.LoadFromFile(OsFileName(fileName));
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception&) {
     throw ESerializerError(u"Can not load " + fileName);
   }
@@ -354,6 +358,8 @@ void TXMLReader::LoadFromEncryptedFile(const WideString& fileName, const AnsiStr
   std::string bytes(static_cast<const char*>(ms.Memory()), static_cast<size_t>(ms.Size()));
   try {
     LoadBytes(bytes);
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception&) {
     throw ESerializerError("Can not load XML");
   }
@@ -364,6 +370,8 @@ void TXMLReader::LoadFromString(const std::string& text) {
   if (text.empty()) return;
   try {
     LoadBytes(text);
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception&) {
     throw ESerializerError("Can not load XML");
   }
@@ -611,6 +619,8 @@ void TClassSerializer::WriteEntry(WriteState& ws, const QueueEntry& e) {
       if (!p->IsReadable()) continue;
       try {
         objValue = p->GetObj(*obj);
+      } catch (const std::bad_alloc&) {
+        throw;
       } catch (const std::exception& ex) {
         Error(ExceptionText(ex));
         continue;
@@ -622,6 +632,8 @@ void TClassSerializer::WriteEntry(WriteState& ws, const QueueEntry& e) {
         Variant v = p->GetVar(*obj);
         if (v.IsNull()) continue;  // Null is not written
         text = VarToWideStr(v);
+      } catch (const std::bad_alloc&) {
+        throw;
       } catch (const std::exception& ex) {
         Error(ExceptionText(ex));
         text = kErrorText;
@@ -629,6 +641,8 @@ void TClassSerializer::WriteEntry(WriteState& ws, const QueueEntry& e) {
     } else {
       try {
         text = GetPropText(*obj, *p);
+      } catch (const std::bad_alloc&) {
+        throw;
       } catch (const std::exception& ex) {
         Error(ExceptionText(ex));
         text = kErrorText;
@@ -657,11 +671,15 @@ void TClassSerializer::WriteEntry(WriteState& ws, const QueueEntry& e) {
     if (IsOrdinalWithDefault(p->Kind) && p->HasDefault && p->IsReadable() && !ExportDefaultProperties) {
       try {
         if (p->GetOrd(*obj) == p->Default) continue;
+      } catch (const std::bad_alloc&) {
+        throw;
       } catch (const std::exception&) {
       }
     }
     try {
       ws.writer->WriteValue(name, p->Kind, node, text);
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (const std::exception& ex) {
       Error(ExceptionText(ex));
     }
@@ -740,6 +758,8 @@ void TClassSerializer::DeserializeObject(TXmlNode node, TBaseReader& reader, TOb
       if (!LinkAllowed(l.owner, *l.prop, it->second)) continue;
       try {
         l.prop->SetObj(*l.owner, it->second);
+      } catch (const std::bad_alloc&) {
+        throw;
       } catch (const std::exception& ex) {
         Error(ExceptionText(ex));
       }
@@ -801,6 +821,8 @@ bool TClassSerializer::ReadObject(ReadState& rs, TXmlNode node, TObject* owner, 
     }
     try {
       ownerProp->SetObj(*owner, created);
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (const std::exception& ex) {
       Error(ExceptionText(ex));
       delete created;
@@ -869,6 +891,8 @@ bool TClassSerializer::ReadObject(ReadState& rs, TXmlNode node, TObject* owner, 
             strings->SetCommaText(WideToAnsi(text));
           else
             wide->SetCommaText(text);
+        } catch (const std::bad_alloc&) {
+          throw;
         } catch (const std::exception& ex) {
           Error(u"Strings: " + ExceptionText(ex));
         }
@@ -912,6 +936,8 @@ void TClassSerializer::ReadOneProperty(ReadState& rs, TObject* obj, const WideSt
     } else if (!SkipPropertyAssignment && !SkipDefinedProperties) {
       try {
         per->SetDefinedProperties(WideToAnsi(value));
+      } catch (const std::bad_alloc&) {
+        throw;
       } catch (const std::exception& ex) {
         Error(ExceptionText(ex));
       }
@@ -935,6 +961,8 @@ void TClassSerializer::ReadOneProperty(ReadState& rs, TObject* obj, const WideSt
       if (prop->IsReadable()) {
         try {
           current = GetPropText(*obj, *prop);
+        } catch (const std::bad_alloc&) {
+          throw;
         } catch (const std::exception&) {
         }
       }
@@ -958,6 +986,8 @@ void TClassSerializer::ReadOneProperty(ReadState& rs, TObject* obj, const WideSt
       prop->SetVar(*obj, MorSystemUtils::StrToVariant(value));  // integer, else float, else date-time, else text
     else
       SetPropText(*obj, *prop, value);
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& ex) {
     Error(u"Property " + name + u": " + ExceptionText(ex));
   }
@@ -1015,6 +1045,8 @@ void TClassSerializer::CompareSimple(ReadState& rs, TObject* obj, const TPropInf
         return;
       }
     }
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception&) {
     if (stored.empty()) Differs(rs);
   }
@@ -1046,6 +1078,8 @@ void TClassSerializer::ReadObjectProperty(ReadState& rs, TObject* obj, const TPr
       if (!assign) return;
       try {
         prop.SetObj(*obj, it->second);
+      } catch (const std::bad_alloc&) {
+        throw;
       } catch (const std::exception& ex) {
         Error(ExceptionText(ex));
       }
@@ -1127,6 +1161,8 @@ void TClassSerializer::ReadCollection(ReadState& rs, TXmlNode node, TCollection*
     TCollectionItem* item = nullptr;
     try {
       item = coll->AddOfClass(cls);
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (const std::exception& ex) {
       Error(ExceptionText(ex));
       continue;
@@ -1155,6 +1191,8 @@ TObject* TClassSerializer::CreateStreamedObject(TBaseReader& reader, TXmlNode no
   }
   try {
     return make->Create();
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& ex) {
     Error(ExceptionText(ex));
     return nullptr;

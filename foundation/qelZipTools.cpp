@@ -42,6 +42,10 @@ bool LoadZipEntryXml(TZipArchive& zip, int index, TXmlDocument& model) {
     zip.SetMaxEntryBytes(std::min<uint64_t>(cap, model.MaxInputSize()));
     bytes = zip.Read(index);
     zip.SetMaxEntryBytes(cap);
+  } catch (const std::bad_alloc&) {
+    zip.SetMaxEntryBytes(cap);
+    ShowXmlLoadError(EOutOfMemory(u"Out of memory while unpacking a zip entry"));
+    return false;
   } catch (const std::exception&) {
     zip.SetMaxEntryBytes(cap);
     return false;  // nothing unpacked

@@ -59,6 +59,20 @@ class TSecondManager : public TMorManager, public ITestService {
 };
 DOZO_CLASS_IMPL(TSecondManager) {}
 
+// A manager whose state cannot be turned into text while memory is short.
+bool gOutOfMemory = false;
+class TGreedyManager : public TMorManager {
+  DOZO_CLASS(TGreedyManager, TMorManager)
+ public:
+  int32_t Data() const {
+    if (gOutOfMemory) throw std::bad_alloc();
+    return data;
+  }
+  void SetData(int32_t v) { data = v; }
+  int32_t data = 0;
+};
+DOZO_CLASS_IMPL(TGreedyManager) { p.Prop("Data", &TGreedyManager::Data, &TGreedyManager::SetData); }
+
 int gCallbacks = 0;
 void CountingCallback() { ++gCallbacks; }
 
@@ -283,6 +297,30 @@ TEST_F(Application, ADeeplyNestedSettingsFileIsRefusedWithinBoundedMemory) {
   EXPECT_EQ(ReadAll(settings_ + ".unreadable"), xml);
   EXPECT_LT(fs::file_size(settings_), 10000u);
   EXPECT_EQ(Warnings(), 1u);
+}
+
+TEST_F(Application, RunningOutOfMemoryWhileSavingRaisesAClearErrorAndKeepsTheFile) {
+  WriteAll(settings_, SettingsXml(4));
+  RegisterClasses({TGreedyManager::StaticClass()});
+  TMorApplication* app = MorApplication::GetApplication();
+  app->Initialize(settings_, {TTestManager::StaticClass(), TGreedyManager::StaticClass()});
+  auto* greedy = app->FindManager<TGreedyManager>();
+  ASSERT_NE(greedy, nullptr);
+  greedy->data = 9;
+  const std::string before = ReadAll(settings_);
+  gOutOfMemory = true;
+  try {
+    greedy->SaveSettings(nullptr);
+    ADD_FAILURE() << "the save went on without its data";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.ClassName(), "EOutOfMemory");
+    EXPECT_EQ(e.Message(), u"Out of memory while saving the settings of TGreedyManager");
+  }
+  gOutOfMemory = false;
+  EXPECT_EQ(ReadAll(settings_), before);
+  greedy->SaveSettings(nullptr);
+  EXPECT_NE(ReadAll(settings_).find("Data=\"9\""), std::string::npos);
+  EXPECT_EQ(ExceptionLogText(std::bad_alloc()), "EOutOfMemory::Out of memory");
 }
 
 TEST_F(Application, StartUpSweepsTemporariesOfProcessesThatAreGoneAndNoOthers) {

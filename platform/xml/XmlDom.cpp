@@ -774,7 +774,13 @@ bool TXmlDocument::IsEmpty() const { return !state_->doc.first_child(); }
 void TXmlDocument::LoadFromMemory(const void* data, size_t size) {
   state_->doc.reset();
   CheckSize(*state_, size);
-  ParseUtf8(*state_, ToUtf8Buffer(static_cast<const unsigned char*>(data), size));
+  try {
+    GuardAllocation(u"loading an XML document",
+                    [&] { ParseUtf8(*state_, ToUtf8Buffer(static_cast<const unsigned char*>(data), size)); });
+  } catch (...) {
+    state_->doc.reset();
+    throw;
+  }
 }
 
 void TXmlDocument::LoadFromUtf8(std::string_view utf8) { LoadFromMemory(utf8.data(), utf8.size()); }
@@ -783,7 +789,12 @@ void TXmlDocument::LoadFromWide(std::u16string_view text) {
   state_->doc.reset();
   CheckSize(*state_, text.size() * 2);
   if (!text.empty() && text[0] == 0xFEFF) text.remove_prefix(1);
-  ParseUtf8(*state_, WideToUtf8(text));
+  try {
+    GuardAllocation(u"loading an XML document", [&] { ParseUtf8(*state_, WideToUtf8(text)); });
+  } catch (...) {
+    state_->doc.reset();
+    throw;
+  }
 }
 
 void TXmlDocument::LoadFromStream(std::istream& in) {
@@ -815,6 +826,10 @@ Utf8String TXmlDocument::SaveToUtf8() const {
 WideString TXmlDocument::SaveToWide() const { return Utf8ToWide(SaveToUtf8()); }
 
 std::string TXmlDocument::SaveToBytes() const {
+  return GuardAllocation(u"writing an XML document", [&] { return SaveBytes(); });
+}
+
+std::string TXmlDocument::SaveBytes() const {
   StringWriter w;
   state_->doc.save(w, "  ", SaveFlags(state_->formatted && Indentable(state_->doc), state_->bom), pugi::encoding_utf8);
   return w.out;

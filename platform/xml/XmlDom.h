@@ -275,6 +275,7 @@ class TXmlDocument {
   void SaveToFile(const std::string& fileName) const;
 
  private:
+  std::string SaveBytes() const;
   std::unique_ptr<xmldetail::DocState> state_;
 };
 
