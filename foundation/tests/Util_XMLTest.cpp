@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "RtlExceptions.h"
+#include "RtlSystem.h"
 #include "Util_XML.h"
 
 using namespace dozo;
@@ -258,7 +259,10 @@ TEST(Util_XML, RemoveChildrenWalksAVeryDeepTreeWithoutRecursion) {
     n = n.AppendElement(u"k");
   }
   n.AppendElement(u"gone");
+  ResetPeakResident();
+  const uint64_t before = PeakResidentBytes();
   RemoveChildren(d.DocumentElement(), u"gone", true);
+  EXPECT_LT(PeakResidentBytes() - before, 256u * 1024u * 1024u);
   EXPECT_EQ(d.Root().SelectNodes(u"//gone").size(), 0u);
   EXPECT_EQ(d.Root().SelectNodes(u"//k").size(), 100000u);
 }
