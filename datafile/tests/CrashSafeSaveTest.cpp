@@ -74,6 +74,7 @@ size_t KillWhileSaving(const std::string& target, const std::function<void(int)>
     SweepReplacingTemps(target);  // what the next write or start-up does
     EXPECT_EQ(TemporariesOf(target), 0u) << "kill " << k;
   }
+  ::testing::Test::RecordProperty("temporaries_swept", static_cast<int>(left));
   return left;
 }
 
