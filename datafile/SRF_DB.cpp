@@ -177,12 +177,14 @@ void ExportDataSetToFile(TDataSet& dataSet, const WideString& fileName, uint8_t 
                          void* userData) {
   // Written beside the target and moved over it only when complete: a failed export leaves the
   // previous file and no half-written one.
-  TReplacingFile file(OsFileName(fileName));
-  auto writer = std::make_unique<TDozoWriter>(&file.Stream(), encoding);
-  ExportDataSet(dataSet, *writer, skip, hooks, userData, nullptr, progressStep, fileInfo);
-  writer->Close();
-  writer.reset();
-  file.Commit();
+  GuardAllocation(u"exporting to " + fileName, [&] {
+    TReplacingFile file(OsFileName(fileName));
+    auto writer = std::make_unique<TDozoWriter>(&file.Stream(), encoding);
+    ExportDataSet(dataSet, *writer, skip, hooks, userData, nullptr, progressStep, fileInfo);
+    writer->Close();
+    writer.reset();
+    file.Commit();
+  });
 }
 
 void ExportDataSetToStream(TDataSet& dataSet, TStream& stream, uint8_t encoding, const TDozoExportHooks& hooks,
