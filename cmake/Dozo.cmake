@@ -80,17 +80,22 @@ function(dozo_add_benchmark name)
   set_property(GLOBAL APPEND PROPERTY DOZO_BENCH_LIST ${name})
 endfunction()
 
-# dozo_add_fuzzer(name SECONDS n SOURCES ... DEPS ...): libFuzzer target; CI runs it for n seconds.
+# dozo_add_fuzzer(name SECONDS n [MAX_LEN bytes] SOURCES ... DEPS ...): libFuzzer target; CI runs
+# it for n seconds with inputs up to MAX_LEN bytes (libFuzzer's default when not given; structured
+# formats need far more to reach deep nesting and long values).
 function(dozo_add_fuzzer name)
-  cmake_parse_arguments(A "" "SECONDS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "SECONDS;MAX_LEN" "SOURCES;DEPS" ${ARGN})
   if(NOT A_SECONDS)
     set(A_SECONDS 20)
+  endif()
+  if(NOT A_MAX_LEN)
+    set(A_MAX_LEN 0)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   add_dependencies(fuzzers ${name})
-  file(APPEND ${PROJECT_BINARY_DIR}/fuzzers.txt "${name} ${A_SECONDS}\n")
+  file(APPEND ${PROJECT_BINARY_DIR}/fuzzers.txt "${name} ${A_SECONDS} ${A_MAX_LEN}\n")
 endfunction()
 
 # dozo_folder_library(name DEPS ...): the folder's library from every *.cpp in it, and one test

@@ -1,6 +1,8 @@
 // Export of a dataset through the data-file writer.
 #include "SRF_DB.h"
 
+#include "RtlFileReplace.h"
+
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -173,46 +175,16 @@ void ExportDataSet(TDataSet& dataSet, TDozoWriter& writer, bool skip, const TDoz
 void ExportDataSetToFile(TDataSet& dataSet, const WideString& fileName, uint8_t encoding,
                          const TDozoExportHooks& hooks, int32_t progressStep, const TobFileInfo* fileInfo, bool skip,
                          void* userData) {
-  namespace fs = std::filesystem;
   // Written beside the target and moved over it only when complete: a failed export leaves the
   // previous file and no half-written one.
-  const fs::path target(OsFileName(fileName));
-  fs::path scratch = target;
-  static std::atomic<uint32_t> serial{0};
-  scratch += ".export-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".tmp";
-  bool done = false;
-  {
-    std::unique_ptr<TFileStream> stream;
-    try {
-      stream = std::make_unique<TFileStream>(Utf8ToWide(scratch.string()), fmCreate);
-    } catch (const EFCreateError& e) {
-      // Name the caller's file, not the scratch name; keep the system's reason.
-      const WideString& m = e.Message();
-      const size_t at = m.find(u"\". ");
-      throw EFCreateError(W("Cannot create file \"") + fileName + u"\"." +
-                          (at == WideString::npos ? WideString() : m.substr(at + 2)));
-    }
-    auto writer = std::make_unique<TDozoWriter>(stream.get(), encoding);
-    try {
-      ExportDataSet(dataSet, *writer, skip, hooks, userData, nullptr, progressStep, fileInfo);
-      writer->Close();
-      done = true;
-    } catch (...) {
-      writer.reset();
-      stream.reset();
-      std::error_code ec;
-      fs::remove(scratch, ec);
-      throw;
-    }
-  }
-  if (done) {
-    std::error_code ec;
-    fs::rename(scratch, target, ec);
-    if (ec) {
-      fs::remove(scratch, ec);
-      throw EFCreateError(W("Cannot create file \"") + fileName + u"\". " + Utf8ToWide(ec.message()));
-    }
-  }
+  GuardAllocation(u"exporting to " + fileName, [&] {
+    TReplacingFile file(OsFileName(fileName));
+    auto writer = std::make_unique<TDozoWriter>(&file.Stream(), encoding);
+    ExportDataSet(dataSet, *writer, skip, hooks, userData, nullptr, progressStep, fileInfo);
+    writer->Close();
+    writer.reset();
+    file.Commit();
+  });
 }
 
 void ExportDataSetToStream(TDataSet& dataSet, TStream& stream, uint8_t encoding, const TDozoExportHooks& hooks,

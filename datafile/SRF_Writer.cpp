@@ -111,6 +111,8 @@ struct TTempTarget {
     std::filesystem::path p(target);
     std::string folder = p.parent_path().string();
     if (folder.empty()) folder = ".";
+    // Temporaries of this target left by writers that died are removed first.
+    SweepAbandonedTempFiles(folder, "." + p.filename().string() + ".", ".tmp");
     const int fd = CreateUniqueFile(folder, "." + p.filename().string() + ".", ".tmp", temp);
     if (fd < 0) {
       const int err = errno;

@@ -1,5 +1,7 @@
 #include "MorApplication.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -8,7 +10,9 @@
 #include "MorResources.h"
 #include "MorSecurity.h"
 #include "MorSerializer.h"
+#include "RtlFileReplace.h"
 #include "RtlStreams.h"
+#include "RtlTempFolder.h"
 #include "XmlDom.h"
 #include "qelAlert.h"
 
@@ -52,6 +56,10 @@ void TMorApplication::Initialize(const AnsiString& settingsFileName, const std::
   AddManager(plugins);
   RegisterManager(new TMorSecurityManager(), nullptr);
   SetSettingsFileName(settingsFileName);
+  // What processes that died left behind: spill and extracted files in the private temp folder,
+  // half-written settings beside the settings file. Files of live processes are never touched.
+  SweepPrivateTempFolder();
+  if (!settingsFileName_.empty()) SweepReplacingTemps(settingsFileName_);
   std::unique_ptr<TXmlDocument> doc = LoadSettings();
   ReadObject(this, doc.get(), u"MorApp");
   plugins->Initialize(this, doc.get());
@@ -132,16 +140,22 @@ std::unique_ptr<TXmlDocument> TMorApplication::LoadSettings() {
   TXMLReader reader;
   reader.SetDOM(doc.get());
   const WideString name = AnsiToWide(settingsFileName_);
+  // Running out of memory says nothing about the file: it is not taken for unreadable.
+  const WideString doing = u"reading the settings file " + name;
   try {
-    reader.LoadFromFile(name);
+    GuardAllocation(doing, [&] { reader.LoadFromFile(name); });
     enciphered_ = false;
     return doc;
+  } catch (const EOutOfMemory&) {
+    throw;
   } catch (const std::exception&) {
     enciphered_ = true;
   }
   try {
-    reader.LoadFromEncryptedFile(name, DefaultDataPassPhrase());
+    GuardAllocation(doing, [&] { reader.LoadFromEncryptedFile(name, DefaultDataPassPhrase()); });
     return doc;
+  } catch (const EOutOfMemory&) {
+    throw;
   } catch (const std::exception& e) {
     unreadable_ = true;
     Alert(EAlertWarning(u"The settings file " + name + u" can not be read (" + MessageOf(e) +
@@ -153,23 +167,29 @@ std::unique_ptr<TXmlDocument> TMorApplication::LoadSettings() {
 
 void TMorApplication::SaveSettings(TXmlDocument& document) {
   if (settingsFileName_.empty()) return;
+  const WideString name = AnsiToWide(settingsFileName_);
   if (unreadable_ && FileExists(settingsFileName_)) {
-    // Never write over a file we could not read: keep it beside the new one.
+    // Never write over a file we could not read: keep it beside the new one. A second name
+    // for it (not a move), so a save that fails still leaves the file where it was.
     AnsiString aside = UnreadableSettingsFileName();
     for (int n = 1; FileExists(aside); ++n) aside = UnreadableSettingsFileName() + "." + std::to_string(n);
-    std::error_code ec;
-    fs::rename(OsFileName(AnsiToWide(settingsFileName_)), OsFileName(AnsiToWide(aside)), ec);
-    if (ec)
-      throw EFCreateError("Cannot keep the unreadable settings file " + settingsFileName_ + " as " + aside + ": " +
-                          ec.message());
+    const std::string from = OsFileName(name), to = OsFileName(AnsiToWide(aside));
+    if (::link(from.c_str(), to.c_str()) != 0) {
+      std::error_code ec;
+      fs::copy_file(from, to, ec);
+      if (ec)
+        throw EFCreateError("Cannot keep the unreadable settings file " + settingsFileName_ + " as " + aside + ": " +
+                            ec.message());
+    }
   }
-  TXMLWriter writer;
-  writer.SetDOM(&document);
-  const WideString name = AnsiToWide(settingsFileName_);
-  if (enciphered_)
-    writer.SaveToEncryptedFile(name, DefaultDataPassPhrase());
-  else
-    writer.SaveToFile(name);
+  GuardAllocation(u"saving the settings file " + name, [&] {
+    TXMLWriter writer;
+    writer.SetDOM(&document);
+    if (enciphered_)
+      writer.SaveToEncryptedFile(name, DefaultDataPassPhrase());
+    else
+      writer.SaveToFile(name);
+  });
   unreadable_ = false;
 }
 

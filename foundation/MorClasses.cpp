@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "MorSystemUtils.h"
+#include "RtlFileReplace.h"
 #include "RtlStrUtils.h"
 
 namespace dozo {
@@ -253,8 +254,9 @@ void TWideStrings::LoadFromFile(const WideString& fileName) {
 }
 
 void TWideStrings::SaveToFile(const WideString& fileName) const {
-  TFileStream f(fileName, fmCreate);
-  SaveToStream(f);
+  TReplacingFile f(OsFileName(fileName));
+  SaveToStream(f.Stream());
+  f.Commit();
 }
 
 void TWideStrings::BeginUpdate() {

@@ -511,11 +511,14 @@ void TMorObjectList::ReadCustom(TBaseReader& reader, TXmlNode node, bool& handle
   serializer.ProcessObjects = true;
   for (TXmlNode child = reader.FirstChild(node); child; child = reader.NextSibling(child)) {
     if (!reader.NamesEqual(reader.GetNodeName(child), u"Item")) continue;
-    TClassRef cls = nullptr;
-    if (reader.HasProperty(child, u"Class")) cls = GetClass(WideToUtf8(reader.ReadProperty(child, u"Class")));
-    if (!cls) cls = defaultItemClass_;
-    if (!cls || !cls->CanCreate()) continue;
-    TObject* obj = cls->Create();  // components too, without owner
+    // Only the list's item class and classes registered below it are made; anything else
+    // (another class, a component, a list without an item class) is reported and skipped.
+    TObject* obj = nullptr;
+    if (defaultItemClass_)
+      obj = serializer.CreateStreamedObject(reader, child, defaultItemClass_);
+    else
+      serializer.ReportError(u"The object list has no item class; an item is skipped");
+    if (!obj) continue;
     try {
       serializer.DeserializeObject(child, reader, nullptr, u"Item", obj);
     } catch (...) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CryptoPrimitives.h"
+#include "RtlFileReplace.h"
 
 namespace dozo {
 
@@ -152,8 +153,10 @@ void DecryptFileToStream(const WideString& fileName, const AnsiString& passPhras
 }
 
 void EncryptStreamToFile(const WideString& fileName, const AnsiString& passPhrase, TStream& source) {
-  TFileStream out(fileName, fmCreate);
-  Transform(source, out, passPhrase, true);
+  // Beside the target and renamed over it: a process that dies while saving leaves the old file.
+  TReplacingFile out(OsFileName(fileName));
+  Transform(source, out.Stream(), passPhrase, true);
+  out.Commit();
 }
 
 }  // namespace MorDataEncryption

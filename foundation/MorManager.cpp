@@ -16,7 +16,8 @@ void TMorManager::Initialize(TMorApplication* application, TXmlDocument* documen
     own = settings_->LoadSettings();
     document = own.get();
   }
-  settings_->ReadObject(this, document, GetSettingsPath());
+  GuardAllocation(u"reading the settings of " + Utf8ToWide(ClassName()),
+                  [&] { settings_->ReadObject(this, document, GetSettingsPath()); });
   if (own) settings_->FreeSettings(own);
 }
 
@@ -27,7 +28,10 @@ void TMorManager::SaveSettings(TXmlDocument* document) {
       own = settings_->LoadSettings();
       document = own.get();
     }
-    settings_->WriteObject(this, document, Utf8ToWide(ClassName()), u"/MorApp/Managers");
+    // An allocation failure stops the save before anything is written.
+    GuardAllocation(u"saving the settings of " + Utf8ToWide(ClassName()), [&] {
+      settings_->WriteObject(this, document, Utf8ToWide(ClassName()), u"/MorApp/Managers");
+    });
     if (own) {
       settings_->SaveSettings(*own);
       settings_->FreeSettings(own);

@@ -10,6 +10,8 @@
 #include "MorSystemUtils.h"
 #include "RtlStreams.h"
 
+// Property-level failures go to OnError and the walk goes on; an allocation failure is no
+// property's failure and stops the whole walk (every such catch lets std::bad_alloc through).
 namespace dozo {
 
 namespace {
@@ -342,6 +344,8 @@ void TXMLReader::LoadFromFile(const WideString& fileName) {
   TXmlDocument& doc = NeedDoc();
   try {
     doc.LoadFromFile(OsFileName(fileName));
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception&) {
     throw ESerializerError(u"Can not load " + fileName);
   }
@@ -354,6 +358,8 @@ void TXMLReader::LoadFromEncryptedFile(const WideString& fileName, const AnsiStr
   std::string bytes(static_cast<const char*>(ms.Memory()), static_cast<size_t>(ms.Size()));
   try {
     LoadBytes(bytes);
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception&) {
     throw ESerializerError("Can not load XML");
   }
@@ -364,6 +370,8 @@ void TXMLReader::LoadFromString(const std::string& text) {
   if (text.empty()) return;
   try {
     LoadBytes(text);
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception&) {
     throw ESerializerError("Can not load XML");
   }
@@ -444,6 +452,30 @@ struct TClassSerializer::WriteState {
 TClassSerializer::TClassSerializer() = default;
 TClassSerializer::~TClassSerializer() = default;
 
+// Objects that read or write themselves (object lists) run a serializer of their own. While their
+// hook runs, this says which walk called it and how deep it was, so the nested walk carries on
+// that depth (a document cannot restart the count by nesting lists) and reports through the
+// caller's OnError when it has none of its own.
+struct TClassSerializer::NestedWalk {
+  TClassSerializer* outer;
+  int depth;
+  const NestedWalk* up;
+};
+
+namespace {
+thread_local const TClassSerializer::NestedWalk* tWalk = nullptr;
+
+struct HookScope {
+  TClassSerializer::NestedWalk walk;
+  explicit HookScope(TClassSerializer* outer, int depth) : walk{outer, depth, tWalk} { tWalk = &walk; }
+  ~HookScope() { tWalk = walk.up; }
+};
+}  // namespace
+
+int TClassSerializer::BeginWalk() { return tWalk ? tWalk->depth : 0; }
+
+void TClassSerializer::ReportError(const WideString& message) { Error(message); }
+
 bool TClassSerializer::LinkAllowed(TObject* owner, const TPropInfo& prop, TObject* target) {
   // A property its owner writes as a nested element owns its object: a link into it would hand
   // the owner an object it does not own (or the owner itself).
@@ -457,8 +489,18 @@ bool TClassSerializer::LinkAllowed(TObject* owner, const TPropInfo& prop, TObjec
   return !owned;
 }
 
-void TClassSerializer::Error(const WideString& message) {
-  if (OnError) OnError(*this, message);
+void TClassSerializer::Error(const WideString& message) { ErrorFrom(message, tWalk); }
+
+void TClassSerializer::ErrorFrom(const WideString& message, const NestedWalk* from) {
+  if (OnError) {
+    OnError(*this, message);
+    return;
+  }
+  for (const NestedWalk* w = from; w; w = w->up)
+    if (w->outer != this) {
+      w->outer->ErrorFrom(message, w->up);
+      return;
+    }
 }
 
 WideString TClassSerializer::ObjectID(WriteState& ws, TObject* obj) {
@@ -490,7 +532,8 @@ void TClassSerializer::SerializeObject(TBaseWriter& writer, const WideString& no
   if (!obj) obj = this;
   WriteState ws;
   ws.writer = &writer;
-  WriteObject(ws, nodeName, obj, nullptr, TXmlNode(), 0, nullptr);
+  const int base = BeginWalk();
+  WriteObject(ws, nodeName, obj, nullptr, TXmlNode(), base, nullptr);
   while (!ws.queue.empty()) {
     QueueEntry e = ws.queue.front();
     ws.queue.pop_front();
@@ -527,7 +570,10 @@ int TClassSerializer::WriteObject(WriteState& ws, const WideString& name, TObjec
     bool handled = false;
     if (OnObjectNode) OnObjectNode(*this, obj, handled, node, *ws.writer);
     if (!handled) {
-      if (auto* cs = As<IMorCustomSerializable>(obj)) cs->WriteCustom(*ws.writer, node, handled);
+      if (auto* cs = As<IMorCustomSerializable>(obj)) {
+        HookScope scope(this, depth + 1);
+        cs->WriteCustom(*ws.writer, node, handled);
+      }
     }
     if (handled) return 1;
     ws.queue.push_back({obj, node, owner, depth, std::make_shared<const Ancestry>(Ancestry{obj, path})});
@@ -573,6 +619,8 @@ void TClassSerializer::WriteEntry(WriteState& ws, const QueueEntry& e) {
       if (!p->IsReadable()) continue;
       try {
         objValue = p->GetObj(*obj);
+      } catch (const std::bad_alloc&) {
+        throw;
       } catch (const std::exception& ex) {
         Error(ExceptionText(ex));
         continue;
@@ -584,6 +632,8 @@ void TClassSerializer::WriteEntry(WriteState& ws, const QueueEntry& e) {
         Variant v = p->GetVar(*obj);
         if (v.IsNull()) continue;  // Null is not written
         text = VarToWideStr(v);
+      } catch (const std::bad_alloc&) {
+        throw;
       } catch (const std::exception& ex) {
         Error(ExceptionText(ex));
         text = kErrorText;
@@ -591,6 +641,8 @@ void TClassSerializer::WriteEntry(WriteState& ws, const QueueEntry& e) {
     } else {
       try {
         text = GetPropText(*obj, *p);
+      } catch (const std::bad_alloc&) {
+        throw;
       } catch (const std::exception& ex) {
         Error(ExceptionText(ex));
         text = kErrorText;
@@ -619,11 +671,15 @@ void TClassSerializer::WriteEntry(WriteState& ws, const QueueEntry& e) {
     if (IsOrdinalWithDefault(p->Kind) && p->HasDefault && p->IsReadable() && !ExportDefaultProperties) {
       try {
         if (p->GetOrd(*obj) == p->Default) continue;
+      } catch (const std::bad_alloc&) {
+        throw;
       } catch (const std::exception&) {
       }
     }
     try {
       ws.writer->WriteValue(name, p->Kind, node, text);
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (const std::exception& ex) {
       Error(ExceptionText(ex));
     }
@@ -693,7 +749,8 @@ void TClassSerializer::DeserializeObject(TXmlNode node, TBaseReader& reader, TOb
   ReadState rs;
   rs.reader = &reader;
   rs.mode = Mode::Restore;
-  ReadObject(rs, node, owner, nodeName, obj, nullptr, 0);
+  const int base = BeginWalk();
+  ReadObject(rs, node, owner, nodeName, obj, nullptr, base);
   if (!SkipAutomaticLinkage) {
     for (const PendingLink& l : rs.pending) {
       auto it = rs.readIds.find(l.id);
@@ -701,6 +758,8 @@ void TClassSerializer::DeserializeObject(TXmlNode node, TBaseReader& reader, TOb
       if (!LinkAllowed(l.owner, *l.prop, it->second)) continue;
       try {
         l.prop->SetObj(*l.owner, it->second);
+      } catch (const std::bad_alloc&) {
+        throw;
       } catch (const std::exception& ex) {
         Error(ExceptionText(ex));
       }
@@ -715,7 +774,8 @@ bool TClassSerializer::CompareObject(TXmlNode node, TBaseReader& reader, const W
   ReadState rs;
   rs.reader = &reader;
   rs.mode = Mode::Compare;
-  if (!ReadObject(rs, node, nullptr, nodeName, obj, nullptr, 0)) return false;
+  const int base = BeginWalk();
+  if (!ReadObject(rs, node, nullptr, nodeName, obj, nullptr, base)) return false;
   return !rs.differs;
 }
 
@@ -761,6 +821,8 @@ bool TClassSerializer::ReadObject(ReadState& rs, TXmlNode node, TObject* owner, 
     }
     try {
       ownerProp->SetObj(*owner, created);
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (const std::exception& ex) {
       Error(ExceptionText(ex));
       delete created;
@@ -777,7 +839,10 @@ bool TClassSerializer::ReadObject(ReadState& rs, TXmlNode node, TObject* owner, 
     bool handled = false;
     if (OnReadObject) OnReadObject(*this, obj, handled, node, reader);
     if (!handled && obj) {
-      if (auto* cs = As<IMorCustomSerializable>(obj)) cs->ReadCustom(reader, node, handled);
+      if (auto* cs = As<IMorCustomSerializable>(obj)) {
+        HookScope scope(this, depth + 1);
+        cs->ReadCustom(reader, node, handled);
+      }
     }
     if (handled || !obj) return true;
   }
@@ -826,6 +891,8 @@ bool TClassSerializer::ReadObject(ReadState& rs, TXmlNode node, TObject* owner, 
             strings->SetCommaText(WideToAnsi(text));
           else
             wide->SetCommaText(text);
+        } catch (const std::bad_alloc&) {
+          throw;
         } catch (const std::exception& ex) {
           Error(u"Strings: " + ExceptionText(ex));
         }
@@ -869,6 +936,8 @@ void TClassSerializer::ReadOneProperty(ReadState& rs, TObject* obj, const WideSt
     } else if (!SkipPropertyAssignment && !SkipDefinedProperties) {
       try {
         per->SetDefinedProperties(WideToAnsi(value));
+      } catch (const std::bad_alloc&) {
+        throw;
       } catch (const std::exception& ex) {
         Error(ExceptionText(ex));
       }
@@ -892,6 +961,8 @@ void TClassSerializer::ReadOneProperty(ReadState& rs, TObject* obj, const WideSt
       if (prop->IsReadable()) {
         try {
           current = GetPropText(*obj, *prop);
+        } catch (const std::bad_alloc&) {
+          throw;
         } catch (const std::exception&) {
         }
       }
@@ -915,6 +986,8 @@ void TClassSerializer::ReadOneProperty(ReadState& rs, TObject* obj, const WideSt
       prop->SetVar(*obj, MorSystemUtils::StrToVariant(value));  // integer, else float, else date-time, else text
     else
       SetPropText(*obj, *prop, value);
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& ex) {
     Error(u"Property " + name + u": " + ExceptionText(ex));
   }
@@ -972,6 +1045,8 @@ void TClassSerializer::CompareSimple(ReadState& rs, TObject* obj, const TPropInf
         return;
       }
     }
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception&) {
     if (stored.empty()) Differs(rs);
   }
@@ -1003,6 +1078,8 @@ void TClassSerializer::ReadObjectProperty(ReadState& rs, TObject* obj, const TPr
       if (!assign) return;
       try {
         prop.SetObj(*obj, it->second);
+      } catch (const std::bad_alloc&) {
+        throw;
       } catch (const std::exception& ex) {
         Error(ExceptionText(ex));
       }
@@ -1084,6 +1161,8 @@ void TClassSerializer::ReadCollection(ReadState& rs, TXmlNode node, TCollection*
     TCollectionItem* item = nullptr;
     try {
       item = coll->AddOfClass(cls);
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (const std::exception& ex) {
       Error(ExceptionText(ex));
       continue;
@@ -1112,6 +1191,8 @@ TObject* TClassSerializer::CreateStreamedObject(TBaseReader& reader, TXmlNode no
   }
   try {
     return make->Create();
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& ex) {
     Error(ExceptionText(ex));
     return nullptr;

@@ -268,6 +268,11 @@ class TClassSerializer : public TPersistent {
   // The IDs handed out since the last clear (the counter and list survive between writes).
   int IdCounter() const { return idCounter_; }
 
+  // Reports through OnError (or, inside another walk's hook, through that walk's OnError).
+  void ReportError(const WideString& message);
+
+  struct NestedWalk;
+
  private:
   enum class Mode { Restore, Compare };
   // The objects an entry is nested in, innermost first (to tell a cycle from a shared object).
@@ -305,6 +310,9 @@ class TClassSerializer : public TPersistent {
   void CompareSimple(ReadState& rs, TObject* obj, const TPropInfo& prop, const WideString& stored);
   void ReadCollection(ReadState& rs, TXmlNode node, TCollection* coll, const WideString& idAttr, int depth);
   void Error(const WideString& message);
+  void ErrorFrom(const WideString& message, const NestedWalk* from);
+  // The depth a walk starts at: that of the walk whose custom hook runs it, else 0.
+  int BeginWalk();
   void Differs(ReadState& rs);
   bool LinkAllowed(TObject* owner, const TPropInfo& prop, TObject* target);
   // The interface query, answered from a per-class table: most objects implement none of the

@@ -8,6 +8,7 @@
 #include "OB_Util.h"
 #include "RtlCollation.h"
 #include "RtlDateFormat.h"
+#include "RtlFileReplace.h"
 #include "RtlMath.h"
 #include "RtlNumbers.h"
 #include "RtlStrUtils.h"
@@ -338,8 +339,7 @@ void SaveWideStringToFile(const WideString& fileName, const WideString& text) {
     bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
     bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
   }
-  TFileStream f(fileName, fmCreate);
-  if (!bytes.empty()) f.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+  ReplaceFileContents(OsFileName(fileName), bytes);
 }
 
 WideString NewTempFileNameWithExt(const WideString& extension) { return GetTempFileNameWithExt(extension); }

@@ -601,12 +601,17 @@ TXmlNode FindOrAddChild(const TXmlNode& e, const WideString& name) {
 
 void RemoveChildren(const TXmlNode& e, const WideString& name, bool deep) {
   if (e.IsNull()) return;
-  TXmlNode n = e;
-  for (TXmlNode c : n.ChildElements()) {
-    if (c.NameIs(name))
-      n.RemoveChild(c);
-    else if (deep)
-      RemoveChildren(c, name, true);
+  // An explicit list of elements still to visit: a deep document must not exhaust the stack.
+  std::vector<TXmlNode> pending{e};
+  while (!pending.empty()) {
+    TXmlNode n = pending.back();
+    pending.pop_back();
+    for (TXmlNode c : n.ChildElements()) {
+      if (c.NameIs(name))
+        n.RemoveChild(c);
+      else if (deep)
+        pending.push_back(c);
+    }
   }
 }
 

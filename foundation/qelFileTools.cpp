@@ -36,6 +36,7 @@ int CopyWhole(const AnsiString& from, const AnsiString& to) {
   }
   std::string dir = ExtractFileDir(to);
   std::string tmp;
+  SweepAbandonedTempFiles(dir.empty() ? "." : dir, "." + ExtractFileName(to) + ".", ".part");
   int out = CreateUniqueFile(dir.empty() ? "." : dir, "." + ExtractFileName(to) + ".", ".part", tmp);
   if (out < 0) {
     int err = errno;
@@ -65,6 +66,7 @@ int CopyWhole(const AnsiString& from, const AnsiString& to) {
   }
   ::close(in);
   if (!err) (void)::fchmod(out, st.st_mode & 0777);
+  if (!err && ::fsync(out) != 0) err = errno;
   if (::close(out) != 0 && !err) err = errno;
   if (!err && ::rename(tmp.c_str(), to.c_str()) != 0) err = errno;
   if (err) ::unlink(tmp.c_str());

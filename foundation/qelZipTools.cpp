@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "RtlStrUtils.h"
 #include "XmlDom.h"
 #include "qelFileTools.h"
@@ -24,9 +26,28 @@ bool OpenZip(TZipArchive& zip, const AnsiString& fileName) {
 
 bool LoadZipEntryXml(TZipArchive& zip, int index, TXmlDocument& model) {
   std::string bytes;
+  // A small archive can unpack to far more XML than a document may hold: the entry is refused
+  // before (or while) it is unpacked instead of being read whole.
+  const uint64_t cap = zip.MaxEntryBytes();
   try {
+    const TZipEntry entry = zip.Entry(index);
+    if (entry.Size > model.MaxInputSize()) {
+      ShowXmlLoadError(EXmlStreamError(u"The zip entry \"" + Utf8ToWide(entry.Name) + u"\" holds " +
+                                           Utf8ToWide(std::to_string(entry.Size)) +
+                                           u" bytes of XML, more than the limit of " +
+                                           Utf8ToWide(std::to_string(model.MaxInputSize())),
+                                       0));
+      return false;
+    }
+    zip.SetMaxEntryBytes(std::min<uint64_t>(cap, model.MaxInputSize()));
     bytes = zip.Read(index);
+    zip.SetMaxEntryBytes(cap);
+  } catch (const std::bad_alloc&) {
+    zip.SetMaxEntryBytes(cap);
+    ShowXmlLoadError(EOutOfMemory(u"Out of memory while unpacking a zip entry"));
+    return false;
   } catch (const std::exception&) {
+    zip.SetMaxEntryBytes(cap);
     return false;  // nothing unpacked
   }
   if (bytes.empty()) return false;

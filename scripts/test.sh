@@ -49,13 +49,14 @@ echo "== fuzz targets (clang, libFuzzer)"
 configure "$OUT/fuzz" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS="-O1 -g" -DDOZO_BUILD_TESTS=OFF -DDOZO_BUILD_FUZZ=ON
 cmake --build "$OUT/fuzz" -j "$JOBS" --target fuzzers
-while read -r f secs; do
+while read -r f secs maxlen; do
   [ -n "$f" ] || continue
   exe=$(find "$OUT/fuzz" -type f -name "$f" -perm -u+x | head -n1)
   corpus="$OUT/fuzz/corpus-$f"; mkdir -p "$corpus"
   seeds="$ROOT/fuzz/seeds/$f"; [ -d "$seeds" ] || seeds=""
-  echo "-- $f (${secs}s)"
-  "$exe" -seed=1 -artifact_prefix="$OUT/fuzz/" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 "$corpus" $seeds \
+  lenopt=""; [ "${maxlen:-0}" -gt 0 ] && lenopt="-max_len=$maxlen"
+  echo "-- $f (${secs}s${lenopt:+, $lenopt})"
+  "$exe" -seed=1 -artifact_prefix="$OUT/fuzz/" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 $lenopt "$corpus" $seeds \
     > "$OUT/fuzz/$f.log" 2>&1 || { tail -n 60 "$OUT/fuzz/$f.log"; exit 1; }
 done < "$OUT/fuzz/fuzzers.txt"
 

@@ -323,12 +323,17 @@ TEST_F(FuncXMLTest, Errors) {
 }
 
 TEST_F(FuncXMLTest, DeepTreesFailInsteadOfOverflowingTheStack) {
-  const int deep = 100000;
-  std::string xml;
-  for (int i = 0; i < deep; ++i) xml += "<ARG Index=\"0\" Id=\"Not\">";
-  xml += "<ARG Index=\"0\" Id=\"BooleanConst\" Value=\"1\"/>";
-  for (int i = 0; i < deep; ++i) xml += "</ARG>";
-  EXPECT_EQ(LoadError("<F Id=\"Not\">" + xml + "</F>"), "Function tree is nested too deeply at function Not");
+  auto nested = [](int deep) {
+    std::string xml;
+    for (int i = 0; i < deep; ++i) xml += "<ARG Index=\"0\" Id=\"Not\">";
+    xml += "<ARG Index=\"0\" Id=\"BooleanConst\" Value=\"1\"/>";
+    for (int i = 0; i < deep; ++i) xml += "</ARG>";
+    return "<F Id=\"Not\">" + xml + "</F>";
+  };
+  EXPECT_EQ(LoadError(nested(MaxFormulaDepth + 100)), "Function tree is nested too deeply at function Not");
+  // Deeper still, the document itself is refused before any function is made.
+  TXmlDocument tooDeep;
+  EXPECT_THROW(tooDeep.LoadFromUtf8(nested(100000)), EXmlParserError);
 
   // The deepest tree the parser may build loads.
   TobFunctionPtr chain = std::make_unique<TobBooleanConst>(true);

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -55,6 +58,20 @@ class TSecondManager : public TMorManager, public ITestService {
   int Answer() override { return 2; }
 };
 DOZO_CLASS_IMPL(TSecondManager) {}
+
+// A manager whose state cannot be turned into text while memory is short.
+bool gOutOfMemory = false;
+class TGreedyManager : public TMorManager {
+  DOZO_CLASS(TGreedyManager, TMorManager)
+ public:
+  int32_t Data() const {
+    if (gOutOfMemory) throw std::bad_alloc();
+    return data;
+  }
+  void SetData(int32_t v) { data = v; }
+  int32_t data = 0;
+};
+DOZO_CLASS_IMPL(TGreedyManager) { p.Prop("Data", &TGreedyManager::Data, &TGreedyManager::SetData); }
 
 int gCallbacks = 0;
 void CountingCallback() { ++gCallbacks; }
@@ -260,6 +277,82 @@ TEST_F(Application, ACorruptSettingsFileGivesOneAlertKeepsDefaultsAndIsNeverOver
   StartupMorFramework();
   EXPECT_EQ(Start()->FindManager<TTestManager>()->Level, 8);
   EXPECT_EQ(Warnings(), 1u);  // the log holds the first run's alert only
+}
+
+TEST_F(Application, ADeeplyNestedSettingsFileIsRefusedWithinBoundedMemory) {
+  // 10,000 nested elements, once saved formatted as hundreds of megabytes.
+  std::string deep;
+  for (int i = 0; i < 10000; ++i) deep += "<x>";
+  for (int i = 0; i < 10000; ++i) deep += "</x>";
+  std::string xml = SettingsXml(5);
+  xml.insert(xml.find("</TTestManager>"), deep);
+  WriteAll(settings_, xml);
+  ResetPeakResident();
+  const uint64_t before = PeakResidentBytes();
+  TMorApplication* app = Start();
+  EXPECT_TRUE(app->SettingsUnreadable());
+  EXPECT_EQ(app->FindManager<TTestManager>()->Level, 1);
+  app->FindManager<TTestManager>()->SaveSettings(nullptr);
+  EXPECT_LT(PeakResidentBytes() - before, 256u * 1024u * 1024u);
+  EXPECT_EQ(ReadAll(settings_ + ".unreadable"), xml);
+  EXPECT_LT(fs::file_size(settings_), 10000u);
+  EXPECT_EQ(Warnings(), 1u);
+}
+
+TEST_F(Application, RunningOutOfMemoryWhileSavingRaisesAClearErrorAndKeepsTheFile) {
+  WriteAll(settings_, SettingsXml(4));
+  RegisterClasses({TGreedyManager::StaticClass()});
+  TMorApplication* app = MorApplication::GetApplication();
+  app->Initialize(settings_, {TTestManager::StaticClass(), TGreedyManager::StaticClass()});
+  auto* greedy = app->FindManager<TGreedyManager>();
+  ASSERT_NE(greedy, nullptr);
+  greedy->data = 9;
+  const std::string before = ReadAll(settings_);
+  gOutOfMemory = true;
+  try {
+    greedy->SaveSettings(nullptr);
+    ADD_FAILURE() << "the save went on without its data";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.ClassName(), "EOutOfMemory");
+    EXPECT_EQ(e.Message(), u"Out of memory while saving the settings of TGreedyManager");
+  }
+  gOutOfMemory = false;
+  EXPECT_EQ(ReadAll(settings_), before);
+  greedy->SaveSettings(nullptr);
+  EXPECT_NE(ReadAll(settings_).find("Data=\"9\""), std::string::npos);
+  EXPECT_EQ(ExceptionLogText(std::bad_alloc()), "EOutOfMemory::Out of memory");
+}
+
+TEST_F(Application, StartUpSweepsTemporariesOfProcessesThatAreGoneAndNoOthers) {
+  pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ::waitpid(dead, nullptr, 0);
+  pid_t live = ::fork();
+  if (live == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  auto mark = [](pid_t pid, const char* hex) { return "~P" + std::to_string(pid) + "~" + hex; };
+  const std::string tmp = PrivateTempFolder() + "/";
+  const std::string beside = dir_ + "/.VEDudarida.ias.";
+  const std::vector<std::pair<std::string, bool>> files = {
+      {tmp + "oba" + mark(dead, "0001") + ".tmp", false},
+      {tmp + "oba" + mark(live, "0002") + ".tmp", true},
+      {tmp + "oba" + mark(dead, "0003") + ".tmp", true},  // locked below: someone still holds it
+      {tmp + "obocx-notes.txt", true},                     // no owner in the name
+      {beside + mark(dead, "0004") + ".tmp", false},
+      {beside + mark(live, "0005") + ".tmp", true},
+      {dir_ + "/other.xml." + mark(dead, "0006") + ".tmp", true},  // another target's
+  };
+  for (const auto& f : files) WriteAll(f.first, "partial");
+  const int held = ::open(files[2].first.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  WriteAll(settings_, SettingsXml(3));
+  Start();
+  for (const auto& f : files) EXPECT_EQ(fs::exists(f.first), f.second) << f.first;
+  ::close(held);
+  ::kill(live, SIGKILL);
+  ::waitpid(live, nullptr, 0);
 }
 
 TEST_F(Application, ACorruptPluginDescriptionIsSkippedWithOneAlert) {

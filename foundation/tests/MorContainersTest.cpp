@@ -492,6 +492,67 @@ class TListOwner : public TInterfacedPersistent {
 DOZO_CLASS_IMPL(TListOwner) { p.ReadOnly("List", &TListOwner::List); }
 }  // namespace
 
+namespace {
+// A list item that holds a list of its own kind: documents can nest them without end.
+class TNestingItem : public TInterfacedPersistent {
+  DOZO_CLASS(TNestingItem, TInterfacedPersistent)
+ public:
+  TNestingItem() : list(new TMorObjectList()) { list->SetDefaultItemClass(TNestingItem::StaticClass()); }
+  ~TNestingItem() override { list->_Release(); }
+  TMorObjectList* List() const { return list; }
+  TMorObjectList* list;
+};
+DOZO_CLASS_IMPL(TNestingItem) { p.ReadOnly("List", &TNestingItem::List); }
+
+std::string NestedItems(int levels) {
+  std::string s;
+  for (int i = 0; i < levels; ++i) s += "<Item Class=\"TNestingItem\"><List>";
+  for (int i = 0; i < levels; ++i) s += "</List></Item>";
+  return "<Model><List>" + s + "</List></Model>";
+}
+
+int ListDepth(const TNestingItem& top) {
+  int depth = 0;
+  for (const TNestingItem* n = &top; n->list->Count() > 0; n = static_cast<TNestingItem*>(n->list->Items(0))) ++depth;
+  return depth;
+}
+}  // namespace
+
+TEST_F(Framework, NestedObjectListsKeepCountingTheDepthOfTheWalk) {
+  RegisterClasses({TNestingItem::StaticClass()});
+  struct Case {
+    int levels;
+    bool refused;
+  } cases[] = {{10, false}, {300, true}};
+  for (const Case& c : cases) {
+    TXmlDocument doc;
+    doc.LoadFromUtf8(NestedItems(c.levels));
+    TXMLReader reader;
+    reader.SetDOM(&doc);
+    TClassSerializer r;
+    std::vector<WideString> errors;
+    r.OnError = [&](TClassSerializer&, const WideString& m) { errors.push_back(m); };
+    TNestingItem top;
+    r.DeserializeObject(reader.DocumentElement(), reader, nullptr, u"Model", &top);
+    if (c.refused) {
+      EXPECT_LE(ListDepth(top), r.MaxDepth) << c.levels;
+      ASSERT_FALSE(errors.empty()) << c.levels;
+      EXPECT_NE(errors[0].find(u"nested too deeply"), WideString::npos);
+    } else {
+      EXPECT_EQ(ListDepth(top), c.levels);
+      EXPECT_TRUE(errors.empty());
+    }
+  }
+  // 20,000 nested items: refused by the document's own nesting cap, within bounded memory.
+  ResetPeakResident();
+  const uint64_t before = PeakResidentBytes();
+  TClassSerializer r;
+  TNestingItem top;
+  EXPECT_THROW(LoadObjectFromXML(r, NestedItems(20000), u"Model", &top), Exception);
+  EXPECT_EQ(top.list->Count(), 0);
+  EXPECT_LT(PeakResidentBytes() - before, 256u * 1024u * 1024u);
+}
+
 TEST_F(Framework, ObjectListsStoreTheirObjectsAsItems) {
   RegisterClasses({TBox::StaticClass(), TListOwner::StaticClass()});
   TListOwner model;
@@ -515,21 +576,40 @@ TEST_F(Framework, ObjectListsStoreTheirObjectsAsItems) {
   EXPECT_EQ(items[1].GetAttribute(u"Size"), u"5");
   EXPECT_TRUE(writer.SaveClassType);  // switched on, and it stays on
 
-  // Reading: registered classes by "Class", else the default item class; other elements skipped.
+  // Reading: the item class (named or not); other elements skipped; a class that is not
+  // registered, or not of the item class, is reported and skipped.
   listNode.AppendElement(u"Item").SetAttribute(u"Size", u"8");
   listNode.AppendElement(u"Other").SetAttribute(u"Size", u"1");
   listNode.AppendElement(u"Item").SetAttribute(u"Class", u"TNotRegisteredAnywhere");
+  listNode.AppendElement(u"Item").SetAttribute(u"Class", u"TClassSerializer");
+  listNode.AppendElement(u"Item").SetAttribute(u"Class", u"TMorApplication");
   TListOwner back;
   back.list->Add(new TBox());
   TXMLReader reader;
   reader.SetDOM(writer.DOM());
   TClassSerializer r;
+  std::vector<WideString> errors;
+  r.OnError = [&](TClassSerializer&, const WideString& m) { errors.push_back(m); };
   r.DeserializeObject(reader.DocumentElement(), reader, nullptr, u"Model", &back);
-  ASSERT_EQ(back.list->Count(), 4);
+  ASSERT_EQ(back.list->Count(), 3);
   EXPECT_EQ(static_cast<TBox*>(back.list->Items(0))->Size, 3);
   EXPECT_EQ(static_cast<TBox*>(back.list->Items(1))->Size, 5);
   EXPECT_EQ(static_cast<TBox*>(back.list->Items(2))->Size, 8);
-  EXPECT_EQ(back.list->Items(3)->ClassType(), TBox::StaticClass());  // unknown class: the default
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_NE(errors[0].find(u"TNotRegisteredAnywhere"), WideString::npos);
+  EXPECT_NE(errors[1].find(u"TClassSerializer"), WideString::npos);
+  EXPECT_NE(errors[2].find(u"TMorApplication"), WideString::npos);
+
+  // A list without an item class makes nothing.
+  TMorObjectList bare;
+  TXmlDocument one;
+  one.LoadFromUtf8("<L><Item Class=\"TBox\" Size=\"2\"/></L>");
+  TXMLReader oneReader;
+  oneReader.SetDOM(&one);
+  errors.clear();
+  r.DeserializeObject(one.DocumentElement(), oneReader, nullptr, u"L", &bare);
+  EXPECT_EQ(bare.Count(), 0);
+  EXPECT_EQ(errors.size(), 1u);
 
   // Assign shares the objects and gives up ownership.
   TMorObjectList shared;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "RtlExceptions.h"
+#include "RtlSystem.h"
 #include "Util_XML.h"
 
 using namespace dozo;
@@ -248,6 +249,22 @@ TEST(Util_XML, ChildrenHelpers) {
   EXPECT_EQ(r.OuterXmlUtf8(), "<r><B><a/><c><A/></c></B><new/></r>");
   RemoveChildren(r, u"a", true);
   EXPECT_EQ(r.OuterXmlUtf8(), "<r><B><c/></B><new/></r>");
+}
+
+TEST(Util_XML, RemoveChildrenWalksAVeryDeepTreeWithoutRecursion) {
+  TXmlDocument d;
+  TXmlNode n = d.CreateDocumentElement(u"r");
+  for (int i = 0; i < 100000; ++i) {
+    if (i % 1000 == 0) n.AppendElement(u"gone");
+    n = n.AppendElement(u"k");
+  }
+  n.AppendElement(u"gone");
+  ResetPeakResident();
+  const uint64_t before = PeakResidentBytes();
+  RemoveChildren(d.DocumentElement(), u"gone", true);
+  EXPECT_LT(PeakResidentBytes() - before, 256u * 1024u * 1024u);
+  EXPECT_EQ(d.Root().SelectNodes(u"//gone").size(), 0u);
+  EXPECT_EQ(d.Root().SelectNodes(u"//k").size(), 100000u);
 }
 
 TEST(Util_XML, ModelsAndLoading) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -6,6 +8,7 @@
 #include <fstream>
 
 #include "RtlServices.h"
+#include "RtlSystem.h"
 #include "RtlTempFolder.h"
 #include "XmlDom.h"
 #include "qelAlert.h"
@@ -100,6 +103,32 @@ TEST_F(ZipTools, LoadsXmlEntriesAndReportsBadOnes) {
   EXPECT_FALSE(LoadZipEntryXml(z, 2, doc));
   ASSERT_EQ(rec_->shown.size(), 1u);
   EXPECT_EQ(rec_->shown[0].caption, u"Warning");
+  EXPECT_TRUE(doc.IsEmpty());
+}
+
+TEST_F(ZipTools, AnEntryThatUnpacksToHugeXmlIsRefusedWithinBoundedMemory) {
+  const std::string bomb = base_ + "/bomb.zip";
+  {
+    // 248 MiB of empty elements pack into a few hundred kilobytes.
+    std::string xml = "<r>";
+    xml.reserve(248u << 20);
+    while (xml.size() < (248u << 20) - 8) xml += "<a/><a/><a/><a/>";
+    xml += "</r>";
+    TZipArchive z;
+    z.Open(bomb, true);
+    z.AddBuffer("data.xml", std::move(xml));
+    z.Commit();
+  }
+  EXPECT_LT(std::filesystem::file_size(bomb), 1u << 20);
+  ResetPeakResident();
+  const uint64_t before = PeakResidentBytes();
+  TZipArchive z;
+  ASSERT_TRUE(OpenZip(z, bomb));
+  TXmlDocument doc;
+  EXPECT_FALSE(LoadZipEntryXml(z, 0, doc));
+  EXPECT_LT(PeakResidentBytes() - before, 256u * 1024u * 1024u);
+  ASSERT_EQ(rec_->shown.size(), 1u);
+  EXPECT_NE(rec_->shown[0].text.find(u"more than the limit"), WideString::npos);
   EXPECT_TRUE(doc.IsEmpty());
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "GuiApplication.h"
+#include "RtlFileReplace.h"
 
 namespace dozo {
 
@@ -37,8 +38,9 @@ void WriteStreamBytes(TStream& stream, const TBytes& bytes) {
 }
 
 void WriteFileBytes(const WideString& path, const TBytes& bytes) {
-  TFileStream file(path, fmCreate);
-  WriteStreamBytes(file, bytes);
+  TReplacingFile file(OsFileName(path));
+  WriteStreamBytes(file.Stream(), bytes);
+  file.Commit();
 }
 
 QByteArray ToByteArray(std::span<const uint8_t> bytes) {

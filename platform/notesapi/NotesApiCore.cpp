@@ -470,6 +470,7 @@ const std::unordered_map<STATUS, const char*>& StatusTexts() {
       {nerr::BadName, "Name is not understood"},
       {nerr::ReplicaNotFound, "No database with that replica ID was found"},
       {nerr::NoteNotSaved, "The note has not been saved"},
+      {nerr::ItemNameTooLong, "An item name in the note is too long"},
       {nerr::FormulaSyntax, "Formula syntax error"},
       {nerr::FormulaUnknownFunction, "Unknown @function"},
       {nerr::FormulaArguments, "Wrong number of arguments for @function"},

@@ -12,6 +12,7 @@
 #include "NotesApiInternal.h"
 #include "NotesValues.h"
 #include "NotesWorld.h"
+#include "RtlFileReplace.h"
 
 namespace dozo {
 namespace fs = std::filesystem;
@@ -618,6 +619,9 @@ STATUS NSFItemScan(NOTEHANDLE note, NSFItemScanCallback callback, void* context)
   }
   // Called without the note's lock, so the callback may use the note itself.
   for (const auto& e : snapshot) {
+    // A name written straight into a database file can be longer than its 16-bit length; cut
+    // short it would name another item.
+    if (e.name.size() > UINT16_MAX) return nerr::ItemNameTooLong;
     if (STATUS s = callback(0, e.flags, e.name.data(), uint16_t(e.name.size()), e.value->data(),
                             uint32_t(e.value->size()), context))
       return s;
@@ -1128,26 +1132,24 @@ STATUS NSFNoteExtractFile(NOTEHANDLE note, BLOCKID itemBlock, const char* target
   } else {
     out = target;
   }
-  fs::path tmp = out;
-  tmp += ".part" + std::to_string(Random32());
-  {
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return nerr::FileIO;
+  try {
+    // Streamed into a replacing file beside the target, so a failure leaves the old file whole.
+    TReplacingFile file(out.string());
+    int fd = ::dup(file.Handle());
+    std::FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!f) {
+      if (fd >= 0) ::close(fd);
+      return nerr::FileIO;
+    }
     STATUS s;
     {
       std::lock_guard slock(n->db->store->Mutex());
       s = n->db->store->CopyObjectToFile(objectId, f);
     }
-    if (!s && (std::fflush(f) != 0 || ::fsync(fileno(f)) != 0)) s = nerr::FileIO;
     if (std::fclose(f) != 0 && !s) s = nerr::FileIO;
-    if (s) {
-      fs::remove(tmp, ec);
-      return s;
-    }
-  }
-  fs::rename(tmp, out, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
+    if (s) return s;
+    file.Commit();
+  } catch (const Exception&) {
     return nerr::FileIO;
   }
   return 0;

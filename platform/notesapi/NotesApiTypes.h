@@ -58,6 +58,7 @@ constexpr STATUS BadTime = 0x3E13;             // time record out of range
 constexpr STATUS BadName = 0x3E14;             // name not understood
 constexpr STATUS ReplicaNotFound = 0x3E15;     // no database with that replica ID
 constexpr STATUS NoteNotSaved = 0x3E16;        // operation needs a note that has been saved
+constexpr STATUS ItemNameTooLong = 0x3E17;     // stored item name longer than a name length can say
 constexpr STATUS FormulaSyntax = 0x3E20;       // formula does not parse
 constexpr STATUS FormulaUnknownFunction = 0x3E21;  // no @function of that name
 constexpr STATUS FormulaArguments = 0x3E22;    // wrong number of arguments to an @function

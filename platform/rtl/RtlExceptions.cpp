@@ -19,11 +19,13 @@ std::exception_ptr Exception::Recreate(const WideString& message) const {
 
 std::string ExceptionClassName(const std::exception& e) {
   if (auto* ours = dynamic_cast<const Exception*>(&e)) return ours->ClassName();
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return "EOutOfMemory";
   return "Exception";
 }
 
 std::string ExceptionLogText(const std::exception& e) {
   if (auto* ours = dynamic_cast<const Exception*>(&e)) return ours->LogText();
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return "EOutOfMemory::Out of memory";
   return std::string("Exception::") + e.what();
 }
 

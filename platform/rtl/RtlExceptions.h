@@ -2,6 +2,7 @@
 // The one exception base of the system. Every exception knows its class name as the system
 // spells it, because logs print "ClassName::message".
 #include <exception>
+#include <new>
 #include <string>
 
 #include "RtlStrings.h"
@@ -74,6 +75,15 @@ DOZO_DECLARE_EXCEPTION(EOSError, Exception);
 DOZO_DECLARE_EXCEPTION(EThread, Exception);
 DOZO_DECLARE_EXCEPTION(EAssertionFailed, Exception);
 DOZO_DECLARE_EXCEPTION(ENotSupportedException, Exception);
+// Runs f; an allocation failure inside becomes EOutOfMemory "Out of memory while " + doing.
+template <class F>
+decltype(auto) GuardAllocation(const WideString& doing, F&& f) {
+  try {
+    return f();
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory(u"Out of memory while " + doing);
+  }
+}
 
 // The class name of any exception: ClassName() for ours, "Exception" for foreign ones.
 std::string ExceptionClassName(const std::exception& e);

@@ -1,5 +1,7 @@
 #include "RtlStreams.h"
 
+#include "RtlFileReplace.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -191,8 +193,9 @@ void TMemoryStream::SaveToStream(TStream& dest) {
 }
 
 void TMemoryStream::SaveToFile(const WideString& fileName) {
-  TFileStream f(fileName, fmCreate);
-  SaveToStream(f);
+  TReplacingFile f(OsFileName(fileName));
+  SaveToStream(f.Stream());
+  f.Commit();
 }
 
 // ---- TFileStream -----------------------------------------------------------------------------

@@ -9,7 +9,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <fstream>
 #include <random>
+#include <string>
 
 #include "RtlExceptions.h"
 
@@ -195,6 +197,25 @@ std::optional<std::string_view> FindResourceInModules(HMODULE& module, const Wid
     }
   }
   return std::nullopt;
+}
+
+uint64_t PeakResidentBytes() {
+  std::ifstream in("/proc/self/status");
+  std::string key;
+  while (in >> key) {
+    if (key == "VmHWM:") {
+      uint64_t kb = 0;
+      in >> kb;
+      return kb * 1024;
+    }
+    in.ignore(1 << 20, '\n');
+  }
+  return 0;
+}
+
+void ResetPeakResident() {
+  std::ofstream out("/proc/self/clear_refs");
+  out << "5";
 }
 
 }  // namespace dozo

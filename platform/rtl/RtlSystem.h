@@ -48,4 +48,9 @@ std::optional<std::string_view> FindResource(HMODULE module, const WideString& t
 // one that had it.
 std::optional<std::string_view> FindResourceInModules(HMODULE& module, const WideString& type, const WideString& name);
 
+// Resident memory of this process: the high-water mark since start (or since the last reset),
+// in bytes; 0 where the system does not tell. The reset makes the mark the current size.
+uint64_t PeakResidentBytes();
+void ResetPeakResident();
+
 }  // namespace dozo

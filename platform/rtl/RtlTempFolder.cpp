@@ -1,10 +1,16 @@
 #include "RtlTempFolder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
+#include <climits>
+#include <cstdint>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -100,9 +106,9 @@ int CreateUniqueFile(const std::string& folder, const std::string& prefix, const
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   static thread_local std::mt19937 rng{std::random_device{}()};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char part[16];
-    std::snprintf(part, sizeof part, "%04X%04X", (rng() ^ gCounter.fetch_add(1)) & 0xFFFF,
-                  static_cast<unsigned>(::getpid()) & 0xFFFF);
+    char part[32];
+    std::snprintf(part, sizeof part, "~P%ld~%04X", static_cast<long>(::getpid()),
+                  (rng() ^ gCounter.fetch_add(1)) & 0xFFFF);
     std::string name = dir + "/" + prefix + part + extension;
     int fd = CreateFileExclusive(name);
     if (fd >= 0) {
@@ -113,6 +119,58 @@ int CreateUniqueFile(const std::string& folder, const std::string& prefix, const
   }
   errno = EEXIST;
   return -1;
+}
+
+int TempFileOwner(const std::string& baseName) {
+  // The last "~P<digits>~" followed by four hexadecimal digits.
+  for (size_t at = baseName.rfind("~P"); at != std::string::npos; at = at ? baseName.rfind("~P", at - 1) : std::string::npos) {
+    size_t p = at + 2;
+    long pid = 0;
+    while (p < baseName.size() && baseName[p] >= '0' && baseName[p] <= '9' && pid < 100000000) pid = pid * 10 + (baseName[p++] - '0');
+    if (p == at + 2 || p >= baseName.size() || baseName[p] != '~' || p + 5 > baseName.size()) continue;
+    bool hex = true;
+    for (size_t i = p + 1; i < p + 5; ++i) hex = hex && std::isxdigit(static_cast<unsigned char>(baseName[i]));
+    if (hex && pid > 0 && pid <= INT32_MAX) return static_cast<int>(pid);
+  }
+  return 0;
+}
+
+bool IsAbandonedTempFile(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const int owner = TempFileOwner(slash == std::string::npos ? path : path.substr(slash + 1));
+  if (owner <= 0 || owner == ::getpid()) return false;
+  if (::kill(owner, 0) == 0 || errno != ESRCH) return false;  // running (or not ours to ask)
+  // A process that inherited or took over the file still holds its lock.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool free = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return free;
+}
+
+size_t SweepAbandonedTempFiles(const std::string& folder, const std::string& prefix, const std::string& suffix) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return 0;
+  std::string base = folder.empty() ? "." : folder;
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  size_t removed = 0;
+  while (dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.size() < prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+      continue;
+    const std::string path = base + "/" + name;
+    if (IsAbandonedTempFile(path) && ::unlink(path.c_str()) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+size_t SweepPrivateTempFolder() {
+  std::string folder;
+  if (!TryPrivateTempFolder(folder)) return 0;
+  return SweepAbandonedTempFiles(folder);
 }
 
 int OpenForAppendNoFollow(const std::string& fileName) {

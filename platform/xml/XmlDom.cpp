@@ -1,5 +1,7 @@
 #include "XmlDom.h"
 
+#include "RtlFileReplace.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,11 +10,13 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <istream>
 #include <ostream>
 #include <pugixml.hpp>
+#include <mutex>
 #include <random>
 #include <sstream>
 
@@ -27,7 +31,8 @@ struct DocState {
   WideString idAttr = u"id";
   size_t bufferSize = 32768;
   WideString userName, secret;
-  size_t maxInput = 256u * 1024u * 1024u;
+  size_t maxInput = TXmlDocument::kDefaultMaxInputSize;
+  size_t maxMemory = TXmlDocument::kDefaultMaxDocumentMemory;
 };
 
 }  // namespace xmldetail
@@ -35,6 +40,57 @@ struct DocState {
 using xmldetail::DocState;
 
 namespace {
+
+// While a document is parsed on this thread, the bytes the parser allocates are counted against
+// that document's budget; past it the parser sees an allocation failure and stops.
+thread_local size_t* tBudgetLeft = nullptr;
+
+void* CountedAllocate(size_t n) {
+  if (tBudgetLeft) {
+    if (n > *tBudgetLeft) return nullptr;
+    *tBudgetLeft -= n;
+  }
+  return std::malloc(n);
+}
+void CountedDeallocate(void* p) { std::free(p); }
+
+void InstallParseBudget() {
+  static std::once_flag once;
+  std::call_once(once, [] { pugi::set_memory_management_functions(CountedAllocate, CountedDeallocate); });
+}
+
+struct BudgetScope {
+  explicit BudgetScope(size_t* left) { tBudgetLeft = left; }
+  ~BudgetScope() { tBudgetLeft = nullptr; }
+};
+
+// Depth of the deepest element below n (n itself not counted); stops early past limit.
+size_t ElementDepth(pugi::xml_node from, size_t limit, pugi::xml_node* deepest = nullptr) {
+  size_t depth = 0, most = 0;
+  pugi::xml_node cur = from.first_child();
+  if (cur) depth = 1;
+  while (cur) {
+    if (cur.type() == pugi::node_element && depth > most) {
+      most = depth;
+      if (most > limit) {
+        if (deepest) *deepest = cur;
+        return most;
+      }
+    }
+    if (cur.first_child()) {
+      cur = cur.first_child();
+      ++depth;
+      continue;
+    }
+    while (cur && cur != from && !cur.next_sibling()) {
+      cur = cur.parent();
+      --depth;
+    }
+    if (!cur || cur == from) break;
+    cur = cur.next_sibling();
+  }
+  return most;
+}
 
 pugi::xml_node N(void* p) { return pugi::xml_node(static_cast<pugi::xml_node_struct*>(p)); }
 pugi::xml_attribute A(void* p) { return pugi::xml_attribute(static_cast<pugi::xml_attribute_struct*>(p)); }
@@ -101,6 +157,12 @@ void CollectDescendants(const DocState* doc, pugi::xml_node from, const std::str
     cur = cur.next_sibling();
   }
 }
+
+// Indentation grows with the depth, so output of a deep tree would grow with its square:
+// past this depth the text is written without indentation.
+constexpr size_t kMaxIndentedDepth = 64;
+
+bool Indentable(pugi::xml_node n) { return ElementDepth(n, kMaxIndentedDepth) <= kMaxIndentedDepth; }
 
 unsigned SaveFlags(bool formatted, bool bom) {
   unsigned f = pugi::format_no_declaration;
@@ -207,10 +269,27 @@ constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_declaration |
 
 void ParseUtf8(DocState& s, const std::string& buf) {
   s.doc.reset();
-  pugi::xml_parse_result r = s.doc.load_buffer(buf.data(), buf.size(), kParseFlags, pugi::encoding_utf8);
+  size_t left = s.maxMemory;
+  pugi::xml_parse_result r;
+  {
+    BudgetScope scope(&left);
+    r = s.doc.load_buffer(buf.data(), buf.size(), kParseFlags, pugi::encoding_utf8);
+  }
+  if (r.status == pugi::status_out_of_memory) {
+    s.doc.reset();
+    throw EXmlStreamError(u"The XML document needs more than " + W(std::to_string(s.maxMemory)) +
+                              u" bytes of memory, the limit for one document",
+                          r.offset);
+  }
   if (!r) {
     s.doc.reset();
     RaiseParseError(r, buf);
+  }
+  pugi::xml_node deepest;
+  if (ElementDepth(s.doc, TXmlDocument::kMaxDepth, &deepest) > TXmlDocument::kMaxDepth) {
+    int64_t at = deepest.offset_debug() > 0 ? deepest.offset_debug() - 1 : 0;
+    s.doc.reset();
+    RaiseAt(u"Elements are nested deeper than " + W(std::to_string(TXmlDocument::kMaxDepth)) + u" levels", at, buf);
   }
   // The parser accepts several top-level elements; a document has exactly one.
   int elements = 0;
@@ -643,7 +722,7 @@ Utf8String TXmlNode::OuterXmlUtf8(bool formatted) const {
   if (!node_) return {};
   StringWriter w;
   pugi::xml_node n = N(node_);
-  unsigned flags = formatted ? pugi::format_indent : pugi::format_raw;
+  unsigned flags = formatted && Indentable(n) ? pugi::format_indent : pugi::format_raw;
   if (n.type() == pugi::node_document)
     for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) c.print(w, "  ", flags, pugi::encoding_utf8);
   else
@@ -654,7 +733,7 @@ WideString TXmlNode::OuterXml(bool formatted) const { return Utf8ToWide(OuterXml
 
 // ---- TXmlDocument ----
 
-TXmlDocument::TXmlDocument() : state_(std::make_unique<DocState>()) {}
+TXmlDocument::TXmlDocument() : state_((InstallParseBudget(), std::make_unique<DocState>())) {}
 TXmlDocument::~TXmlDocument() = default;
 TXmlDocument::TXmlDocument(TXmlDocument&&) noexcept = default;
 TXmlDocument& TXmlDocument::operator=(TXmlDocument&&) noexcept = default;
@@ -677,6 +756,8 @@ const WideString& TXmlDocument::RemoteUserName() const { return state_->userName
 const WideString& TXmlDocument::RemoteSecret() const { return state_->secret; }
 size_t TXmlDocument::MaxInputSize() const { return state_->maxInput; }
 void TXmlDocument::SetMaxInputSize(size_t bytes) { state_->maxInput = bytes; }
+size_t TXmlDocument::MaxDocumentMemory() const { return state_->maxMemory; }
+void TXmlDocument::SetMaxDocumentMemory(size_t bytes) { state_->maxMemory = bytes; }
 
 TXmlNode TXmlDocument::Root() const { return TXmlNode(P(static_cast<pugi::xml_node>(state_->doc)), state_.get()); }
 TXmlNode TXmlDocument::DocumentElement() const { return TXmlNode(P(state_->doc.document_element()), state_.get()); }
@@ -693,7 +774,13 @@ bool TXmlDocument::IsEmpty() const { return !state_->doc.first_child(); }
 void TXmlDocument::LoadFromMemory(const void* data, size_t size) {
   state_->doc.reset();
   CheckSize(*state_, size);
-  ParseUtf8(*state_, ToUtf8Buffer(static_cast<const unsigned char*>(data), size));
+  try {
+    GuardAllocation(u"loading an XML document",
+                    [&] { ParseUtf8(*state_, ToUtf8Buffer(static_cast<const unsigned char*>(data), size)); });
+  } catch (...) {
+    state_->doc.reset();
+    throw;
+  }
 }
 
 void TXmlDocument::LoadFromUtf8(std::string_view utf8) { LoadFromMemory(utf8.data(), utf8.size()); }
@@ -702,7 +789,12 @@ void TXmlDocument::LoadFromWide(std::u16string_view text) {
   state_->doc.reset();
   CheckSize(*state_, text.size() * 2);
   if (!text.empty() && text[0] == 0xFEFF) text.remove_prefix(1);
-  ParseUtf8(*state_, WideToUtf8(text));
+  try {
+    GuardAllocation(u"loading an XML document", [&] { ParseUtf8(*state_, WideToUtf8(text)); });
+  } catch (...) {
+    state_->doc.reset();
+    throw;
+  }
 }
 
 void TXmlDocument::LoadFromStream(std::istream& in) {
@@ -727,15 +819,19 @@ void TXmlDocument::LoadFromFile(const std::string& fileName) {
 
 Utf8String TXmlDocument::SaveToUtf8() const {
   StringWriter w;
-  state_->doc.save(w, "  ", SaveFlags(state_->formatted, false), pugi::encoding_utf8);
+  state_->doc.save(w, "  ", SaveFlags(state_->formatted && Indentable(state_->doc), false), pugi::encoding_utf8);
   return w.out;
 }
 
 WideString TXmlDocument::SaveToWide() const { return Utf8ToWide(SaveToUtf8()); }
 
 std::string TXmlDocument::SaveToBytes() const {
+  return GuardAllocation(u"writing an XML document", [&] { return SaveBytes(); });
+}
+
+std::string TXmlDocument::SaveBytes() const {
   StringWriter w;
-  state_->doc.save(w, "  ", SaveFlags(state_->formatted, state_->bom), pugi::encoding_utf8);
+  state_->doc.save(w, "  ", SaveFlags(state_->formatted && Indentable(state_->doc), state_->bom), pugi::encoding_utf8);
   return w.out;
 }
 
@@ -745,38 +841,6 @@ void TXmlDocument::SaveToStream(std::ostream& out) const {
   if (!out) throw EWriteError(u"Cannot write the XML document");
 }
 
-void TXmlDocument::SaveToFile(const std::string& fileName) const {
-  const std::string bytes = SaveToBytes();
-  struct stat st {};
-  const bool existed = ::stat(fileName.c_str(), &st) == 0;
-  // A sibling temporary file, created exclusively, renamed over the target when complete.
-  std::random_device rd;
-  std::string tmp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    tmp = fileName + ".~" + std::to_string(rd() % 1000000u) + ".tmp";
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) throw EFCreateError(u"Cannot create file \"" + Utf8ToWide(fileName) + u"\": " + W(std::strerror(errno)));
-  size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (ok && existed) (void)::fchmod(fd, st.st_mode & 07777);
-  if (::close(fd) != 0) ok = false;
-  if (!ok || ::rename(tmp.c_str(), fileName.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    throw EWriteError(u"Cannot write file \"" + Utf8ToWide(fileName) + u"\": " + W(std::strerror(err)));
-  }
-}
+void TXmlDocument::SaveToFile(const std::string& fileName) const { ReplaceFileContents(fileName, SaveToBytes()); }
 
 }  // namespace dozo

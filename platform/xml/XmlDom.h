@@ -224,10 +224,20 @@ class TXmlDocument {
   void SetRemoteCredentials(const WideString& userName, const WideString& secret);
   const WideString& RemoteUserName() const;
   const WideString& RemoteSecret() const;
-  // Largest input accepted by the loaders, in bytes (default 256 MiB); larger input raises
-  // EXmlStreamError before anything is parsed.
+  // Largest input accepted by the loaders, in bytes; larger input raises EXmlStreamError before
+  // anything is parsed.
+  static constexpr size_t kDefaultMaxInputSize = 64u * 1024u * 1024u;
   size_t MaxInputSize() const;
   void SetMaxInputSize(size_t bytes);
+  // Memory the parser may take for one document (its copy of the text and the nodes); a small
+  // input of many tiny elements can need many times its size. Past it loading raises
+  // EXmlStreamError and the document stays empty.
+  static constexpr size_t kDefaultMaxDocumentMemory = 128u * 1024u * 1024u;
+  size_t MaxDocumentMemory() const;
+  void SetMaxDocumentMemory(size_t bytes);
+  // Elements nested deeper than this are refused at load with EXmlParserError (line, position).
+  // Far above any real layout, and above the deepest formula tree (one element per level).
+  static constexpr size_t kMaxDepth = 8192;
 
   // The document node (parent of the document element, declarations, comments).
   TXmlNode Root() const;
@@ -254,7 +264,8 @@ class TXmlDocument {
   // Raises EFOpenError when the file cannot be opened.
   void LoadFromFile(const std::string& fileName);
 
-  // Saving: UTF-8, with the byte-order mark when WriteByteOrderMark, indented when FormattedOutput.
+  // Saving: UTF-8, with the byte-order mark when WriteByteOrderMark, indented when FormattedOutput
+  // (a tree deeper than 64 elements is written unindented, so the text stays linear in its size).
   Utf8String SaveToUtf8() const;      // never with a byte-order mark
   WideString SaveToWide() const;      // the same text as UTF-16, without a mark
   std::string SaveToBytes() const;    // exactly what SaveToFile writes
@@ -264,6 +275,7 @@ class TXmlDocument {
   void SaveToFile(const std::string& fileName) const;
 
  private:
+  std::string SaveBytes() const;
   std::unique_ptr<xmldetail::DocState> state_;
 };
 

@@ -13,6 +13,8 @@
 #include <memory>
 #include <ostream>
 
+#include "RtlFileReplace.h"
+
 namespace dozo {
 namespace {
 
@@ -186,21 +188,14 @@ std::string TZipArchive::ExtractToFolder(int index, const std::string& folder) c
   std::string dir = folder;
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   std::string target = dir + "/" + base;
-  std::string tmp = target + ".~part";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) throw EZipError("Cannot create \"" + tmp + "\": " + std::strerror(errno));
   try {
-    ExtractToFd(index, fd);
-  } catch (...) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
+    TReplacingFile out(target);
+    ExtractToFd(index, out.Handle());
+    out.Commit();
+  } catch (const EZipError&) {
     throw;
-  }
-  ::close(fd);
-  if (::rename(tmp.c_str(), target.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    throw EZipError("Cannot write \"" + target + "\": " + std::strerror(err));
+  } catch (const Exception& ex) {
+    throw EZipError(u"Cannot write \"" + Utf8ToWide(target) + u"\": " + ex.Message());
   }
   return target;
 }

@@ -249,6 +249,34 @@ TEST(NotesApiDocuments, MalformedStoredValueRefusesTheNoteAndChangesNothing) {
   NSFDbClose(db);
 }
 
+TEST(NotesApiDocuments, ScanRefusesAStoredItemNameLongerThanItsLengthCanSay) {
+  TNotesTestWorld world(json{{"databases", json::array({{{"path", "odd.nsf"},
+                                                          {"documents", json::array({{{"items", {{"Tags", {"a", "b"}}}}}})}}})}});
+  std::string file = world.Data() + "/odd.nsf";
+  sqlite3* raw;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+  // 70,000 bytes would come out as 4,464 through a 16-bit length.
+  const std::string sql = "UPDATE items SET name = '" + std::string(70000, 'N') + "' WHERE uname = 'TAGS'";
+  ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(raw);
+  DBHANDLE db;
+  ASSERT_EQ(NSFDbOpen("odd.nsf", &db), 0);
+  NOTEHANDLE note = 0;
+  ASSERT_EQ(NSFNoteOpen(db, FirstNote(db), 0, &note), 0);
+  int calls = 0;
+  auto cb = [](uint16_t, uint16_t, const char*, uint16_t, const void*, uint32_t, void* ctx) -> STATUS {
+    ++*static_cast<int*>(ctx);
+    return 0;
+  };
+  EXPECT_EQ(NSFItemScan(note, cb, &calls), nerr::ItemNameTooLong);
+  EXPECT_EQ(calls, 0);
+  char text[256];
+  OSLoadString(0, nerr::ItemNameTooLong, text, sizeof text);
+  EXPECT_STREQ(text, "An item name in the note is too long");
+  NSFNoteClose(note);
+  NSFDbClose(db);
+}
+
 TEST(NotesApiDocuments, UpdatesFollowTheStoredNote) {
   TNotesTestWorld world(AclWorld());
   DBHANDLE db, other;

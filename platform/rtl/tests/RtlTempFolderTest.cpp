@@ -76,3 +76,22 @@ TEST_F(TempBase, ExclusiveCreationNeverReusesAName) {
   EXPECT_GE(fd, 0);
   ::close(fd);
 }
+
+TEST(TempFileNames, OwnerMarkIsReadBackOnlyWhenWhole) {
+  const struct {
+    const char* name;
+    int owner;
+  } cases[] = {
+      {"oba~P123~00FF.tmp", 123},   {".view.dozo.~P7~ABCD.tmp", 7}, {"a~P1~x~P42~beef.part", 42},
+      {"oba~P~00FF.tmp", 0},        {"oba~P12~0G00.tmp", 0},        {"oba~P12~00F", 0},
+      {"plain.tmp", 0},             {"~P99999999999~0000.tmp", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TempFileOwner(c.name), c.owner) << c.name;
+  std::string made;
+  int fd = CreateUniqueFile(::testing::TempDir(), "own", ".tmp", made);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  EXPECT_EQ(TempFileOwner(made.substr(made.rfind('/') + 1)), ::getpid());
+  EXPECT_FALSE(IsAbandonedTempFile(made));  // ours, and we run
+  ::unlink(made.c_str());
+}

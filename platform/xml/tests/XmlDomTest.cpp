@@ -150,3 +150,65 @@ TEST(XmlDom, SaveToFileReplacesTheFileWholeAndRefusesTooLargeInput) {
   EXPECT_THROW(back.LoadFromFile(name), EFOpenError);
   EXPECT_THROW(doc.SaveToFile("/nonexistent-folder/x.xml"), EFCreateError);
 }
+
+namespace {
+
+std::string Nested(size_t depth, const char* name = "e") {
+  std::string s;
+  for (size_t i = 0; i < depth; ++i) s += std::string("<") + name + ">";
+  for (size_t i = 0; i < depth; ++i) s += std::string("</") + name + ">";
+  return s;
+}
+
+}  // namespace
+
+TEST(XmlDom, NestingIsCappedAtLoadWithLineAndPosition) {
+  TXmlDocument doc;
+  doc.LoadFromUtf8(Nested(TXmlDocument::kMaxDepth));
+  EXPECT_FALSE(doc.IsEmpty());
+  // The element one level too deep is named by where it starts.
+  std::string deep = "<r>\n" + Nested(TXmlDocument::kMaxDepth) + "</r>";
+  try {
+    doc.LoadFromUtf8(deep);
+    FAIL() << "a document nested too deep was loaded";
+  } catch (const EXmlParserError& e) {
+    EXPECT_NE(e.Message().find(u"nested deeper than 8192"), WideString::npos);
+    EXPECT_EQ(e.Line(), 2);
+    EXPECT_EQ(e.LinePos(), 1 + 3 * (static_cast<int>(TXmlDocument::kMaxDepth) - 1));
+  }
+  EXPECT_TRUE(doc.IsEmpty());
+  EXPECT_THROW(doc.LoadFromUtf8(Nested(100000)), EXmlParserError);
+}
+
+TEST(XmlDom, ManyTinyElementsStopAtTheDocumentMemoryBudget) {
+  std::string many = "<r>";
+  for (int i = 0; i < 200000; ++i) many += "<a/>";
+  many += "</r>";
+  TXmlDocument doc;
+  doc.LoadFromUtf8(many);  // about 13 MB of nodes: within the default budget
+  EXPECT_EQ(doc.DocumentElement().ChildNodes().size(), 200000u);
+  doc.SetMaxDocumentMemory(4u * 1024u * 1024u);
+  try {
+    doc.LoadFromUtf8(many);
+    FAIL() << "the memory budget was not applied";
+  } catch (const EXmlStreamError& e) {
+    EXPECT_NE(e.Message().find(u"bytes of memory"), WideString::npos);
+  }
+  EXPECT_TRUE(doc.IsEmpty());
+  // A later, small document loads again.
+  doc.LoadFromUtf8("<ok/>");
+  EXPECT_EQ(doc.DocumentElement().Name(), u"ok");
+}
+
+TEST(XmlDom, FormattedTextOfADeepTreeGrowsLinearly) {
+  TXmlDocument doc;
+  TXmlNode e = doc.CreateDocumentElement(u"e");
+  for (int i = 1; i < 10000; ++i) e = e.AppendElement(u"e");
+  const std::string text = doc.SaveToUtf8();
+  EXPECT_LT(text.size(), 100000u);
+  EXPECT_LT(doc.DocumentElement().OuterXmlUtf8(true).size(), 100000u);
+  // Shallow trees are still indented.
+  TXmlDocument flat;
+  flat.CreateDocumentElement(u"a").AppendElement(u"b");
+  EXPECT_EQ(flat.SaveToUtf8(), "<a>\n  <b />\n</a>\n");
+}
