@@ -23,8 +23,8 @@ uint16_t U16(const uint8_t* p) {
 
 // The windowing layer's messages are pumped only by the main thread; a worker reading a view
 // has no message loop to run.
-void ProcessMessages() {
-  if (IsMainThread()) CheckSynchronize(0);
+void PumpMessages() {
+  if (IsMainThread()) ProcessMessages();
 }
 
 constexpr uint32_t kAll = 0xFFFFFFFF;
@@ -441,7 +441,7 @@ void TNotesView::ReadEntries(HCOLLECTION collection, const AnsiString& startKey,
     DoProgress(1, -1, -1);
     const int before = Count();
     const uint32_t request = count == kAll ? kAll : count + 32;  // room for the category rows
-    ProcessMessages();
+    PumpMessages();
     DHANDLE buffer = NULLHANDLE;
     uint32_t returned = 0;
     uint16_t signal = 0;
