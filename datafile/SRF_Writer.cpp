@@ -192,6 +192,7 @@ struct TDozoWriter::TFieldState {
   // Assembly.
   uint8_t WrittenType = 0;
   bool Demoted = false;
+  bool WideAsUtf8 = false;  // a demoted wide-text field of a UTF-8 file: its entries are written as UTF-8
   bool FinalLinks = false;
   uint32_t FinalOffset = 0;
   uint32_t FinalValueSize = 0;
@@ -1048,6 +1049,8 @@ void TDozoWriter::Assemble(TStream& outStream) {
     // would need UTF-16 entries.
     f.Demoted = f.Stored && f.Multi && !f.MultiItemSeen && !(f.Type == dzMvUtf8 && enc != deUtf8);
     if (f.Demoted) f.WrittenType = f.ItemType;
+    // As a single wide-text value the field takes the dictionary of type 8 in this encoding.
+    f.WideAsUtf8 = f.Demoted && f.WideTree && enc == deUtf8;
     const bool dictionary = f.Stored && (f.Demoted ? f.Dict != TDict::None : f.Def->Indexed());
     f.FinalOffset = rowSize;
     f.FinalValueSize = f.Stored ? DozoValuePartSize(f.WrittenType, dictionary, enc) : 0;
@@ -1106,7 +1109,9 @@ void TDozoWriter::Assemble(TStream& outStream) {
     TFieldState& f = *state_[i];
     if (f.AnsiTree) dictSize[i] = assignIds(*f.AnsiTree, [](const TStrIndexNode& x) { return 2 + x.Key.size(); });
     if (f.Utf8Tree) dictSize[i] = assignIds(*f.Utf8Tree, [](const TUtf8StrIndexNode& x) { return 2 + x.Key.size(); });
-    if (f.WideTree)
+    if (f.WideTree && f.WideAsUtf8)
+      dictSize[i] = assignIds(*f.WideTree, [](const TWideStrIndexNode& x) { return 2 + WideToUtf8(x.Key).size(); });
+    else if (f.WideTree)
       dictSize[i] = assignIds(*f.WideTree, [](const TWideStrIndexNode& x) { return 2 + 2 * x.Key.size(); });
     if (f.LinkTree) linkSize[i] = assignIds(*f.LinkTree, [](const TStrIndexNode& x) { return 2 + x.Key.size(); });
   }
@@ -1275,12 +1280,20 @@ void TDozoWriter::Assemble(TStream& outStream) {
     e.push_back(static_cast<uint8_t>(len >> 8));
     AppendLE16(e, node.Key);
   };
+  auto put16As8 = [](const TWideStrIndexNode& node, std::vector<uint8_t>& e) {
+    const Utf8String bytes = WideToUtf8(node.Key);
+    const uint16_t len = static_cast<uint16_t>(bytes.size());
+    e.push_back(static_cast<uint8_t>(len & 0xFF));
+    e.push_back(static_cast<uint8_t>(len >> 8));
+    e.insert(e.end(), bytes.begin(), bytes.end());
+  };
   for (uint32_t i = 0; i < n; ++i) {
     TFieldState& f = *state_[i];
     const std::string& name = f.Def->Name;
     if (f.AnsiTree) writeTextBlock(colPos[i], name, dictSize[i], *f.AnsiTree, put8);
     if (f.Utf8Tree) writeTextBlock(colPos[i], name, dictSize[i], *f.Utf8Tree, put8);
-    if (f.WideTree) writeTextBlock(colPos[i], name, dictSize[i], *f.WideTree, put16);
+    if (f.WideTree && f.WideAsUtf8) writeTextBlock(colPos[i], name, dictSize[i], *f.WideTree, put16As8);
+    else if (f.WideTree) writeTextBlock(colPos[i], name, dictSize[i], *f.WideTree, put16);
     if (f.LinkTree) writeTextBlock(urlPos[i], name, linkSize[i], *f.LinkTree, put8);
     if (f.Dict == TDict::Binary) {
       TFileStream& side = *f.SideFile;

@@ -650,6 +650,51 @@ TEST(TDozoWriterTest, SingleItemMultiValuesAreDemotedToTheirItemType) {
   EXPECT_EQ(std::string(dslot.begin(), dslot.end()), "20200517");
 }
 
+// Demoted text fields take the dictionary of their item type in every encoding (multi-values exist
+// only in indexed files).
+TEST(TDozoWriterTest, DemotedTextFieldsReadBackInEveryEncoding) {
+  const WideString wide = u"\u00e9t\u00e9 \u0436 \U0001F600";
+  for (uint8_t enc : {deUtf8, deUtf16LE, deUtf16BE, deUtf16Flagged}) {
+    TMemoryStream m;
+    {
+      TDozoWriter w(&m, enc);
+      w.AddFieldDef("S", dzMvString);
+      w.AddFieldDef("W", dzMvWideString);
+      w.AddFieldDef("U", dzMvUtf8);
+      w.AddFieldDef("I", dzMvInteger);
+      w.WriteHeader();
+      TDozoMvVariant u8;
+      u8.IsNull = false;
+      u8.AsUtf8 = WideToUtf8(wide);
+      w.AddDozoVariant(Mv(dzMvString, {ItemText("caf\xe9")}));
+      w.AddDozoVariant(Mv(dzMvWideString, {ItemWide(wide)}));
+      w.AddDozoVariant(Mv(dzMvUtf8, {u8}));
+      w.AddDozoVariant(Mv(dzMvInteger, {ItemInt(-7)}));
+      w.PostRecord();
+      w.AddDozoVariant(Mv(dzMvString, {ItemText("b")}));
+      w.AddDozoVariant(Mv(dzMvWideString, {ItemWide(u"b")}));
+      w.AddDozoVariant(Mv(dzMvUtf8, {}));
+      w.AddNull();
+      w.PostRecord();
+    }
+    auto d = Decode(Bytes(m));
+    const uint8_t e = d->Header.Encoding;
+    EXPECT_EQ(d->Fields[0]->DataType, dzString) << int(enc);
+    EXPECT_EQ(d->Fields[1]->DataType, dzWideString) << int(enc);
+    EXPECT_EQ(d->Fields[2]->DataType, enc == deUtf8 ? dzWideString : dzMvUtf8) << int(enc);
+    EXPECT_EQ(d->Fields[3]->DataType, dzInteger) << int(enc);
+    EXPECT_EQ(d->Value(0, 0).AsString, "caf\xe9") << int(enc);
+    EXPECT_EQ(d->Fields[1]->ReadWideString(d->Row(0), e), wide) << int(enc);
+    EXPECT_EQ(d->Value(0, 1).AsWideString, wide) << int(enc);
+    EXPECT_EQ(d->Fields[1]->ReadWideString(d->Row(1), e), u"b") << int(enc);
+    if (enc == deUtf8) {
+      EXPECT_EQ(d->Fields[2]->ReadWideString(d->Row(0), e), wide);
+    }
+    EXPECT_EQ(d->Value(0, 3).AsInteger(), -7) << int(enc);
+    EXPECT_TRUE(d->Fields[3]->IsNull(d->Row(1))) << int(enc);
+  }
+}
+
 TEST(TDozoWriterTest, UnusedLinkTreesAreDroppedUsedOnesKept) {
   TMemoryStream m;
   const AnsiString link = "x";
