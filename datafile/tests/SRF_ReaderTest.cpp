@@ -739,6 +739,27 @@ TEST(TDozoReaderTest, IndexFilesWithFolderPartsAreRefused) {
   }
 }
 
+// A missing side file would change the row layout: the file is refused.
+TEST(TDozoReaderTest, AMissingSideFileIsRefusedByName) {
+  B e;
+  e.str("DOZO").u32(2).u32(2).u8(2).u16(dzBinary).u16(1).str("P").u16(dzInteger).u16(1).str("I");
+  B entries;
+  entries.key("RowCount").u32(1).key("IndexFiles").ansi("P_index.dain").ansi("");
+  e.u16(0xFFFF).u32(static_cast<uint32_t>(entries.v.size())).str(std::string(entries.v.begin(), entries.v.end()));
+  e.u32(0).u32(7);  // the dictionary reference of P, then I
+  const std::string dir = TempPath("nosidedir");
+  std::filesystem::create_directories(dir);
+  SaveFile(dir + "/data.dozo", e.v);
+  try {
+    TDozoReader::CreateFromFile(Utf8ToWide(dir + "/data.dozo"));
+    ADD_FAILURE();
+  } catch (const EDozoIncorrectHeaderExt& x) {
+    EXPECT_EQ(WideToUtf8(x.Message()),
+              "Index file \"P_index.dain\" of field \"P\" is missing from the folder of the data file");
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(TDozoReaderTest, ABinaryDictionaryInASideFileIsRead) {
   // Take the dictionary block of a written file into a side file beside a data file naming it.
   const auto bytes = Write(deUtf16LE, true, [](TDozoWriter& w) {
