@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "OBDBData.h"
 #include "OB_CustFilter.h"
 #include "OB_FunctionDateTime.h"
+#include "OB_FunctionLists.h"
 #include "OB_FunctionStrings.h"
 #include "RtlDateTime.h"
 #include "RtlFormatSettings.h"
 #include "SRF_Funcs.h"
 #include "SRF_Types.h"
+#include "DatafileTestSupport.h"
 
 namespace dozo {
 namespace {
@@ -108,6 +112,56 @@ TEST_F(OB_FilterTest, NullsRejectRows) {
   EXPECT_EQ(f.Row, 2);
 }
 
+// A null cell is rejected by every operator but the blank tests, whatever term reads it.
+TEST(OB_FilterNulls, NullCellsAreRejectedByEveryOperator) {
+  StartupFormulaFunctions();
+  RegisterFieldEvaluators();
+  TMvStorage s;
+  s.SetFieldType(0, ftInteger);
+  s.SetFieldType(1, ftDateTime);
+  s.SetFieldType(2, ftString);
+  s.AddRow({DozoNullOf(dzInteger), DozoNullOf(dzDateTime), DozoNullOf(dzString)});
+  s.AddRow({DozoInteger(-9), Date(45000), Text("abc")});
+  using Make = std::function<TobFunctionPtr(TobFunctionPtr)>;
+  auto c = [](auto value) -> TobFunctionPtr { return std::make_unique<TobDozoConst>(value); };
+  struct Case {
+    const char* name;
+    int32_t field;
+    Make make;
+  };
+  const std::vector<Case> cases{
+      {"i <= -5", 0, [&](TobFunctionPtr t) { return std::make_unique<TobLessOrEqual>(std::move(t), c(DozoInteger(-5))); }},
+      {"i < -5", 0, [&](TobFunctionPtr t) { return std::make_unique<TobLess>(std::move(t), c(DozoInteger(-5))); }},
+      {"i <> 3", 0, [&](TobFunctionPtr t) { return std::make_unique<TobNotEqual>(std::move(t), c(DozoInteger(3))); }},
+      {"d < 2024-03-01", 1, [&](TobFunctionPtr t) { return std::make_unique<TobLess>(std::move(t), c(Date(45352))); }},
+      {"d <= 2024-03-01", 1, [&](TobFunctionPtr t) { return std::make_unique<TobLessOrEqual>(std::move(t), c(Date(45352))); }},
+      {"s not like z*", 2, [&](TobFunctionPtr t) { return std::make_unique<TobNotLike>(std::move(t), c(Text("z*")), false); }},
+      {"s not contains z", 2,
+       [&](TobFunctionPtr t) {
+         auto f = std::make_unique<TobNotContains>();
+         f->Args.Add(std::move(t));
+         f->Args.Add(c(Text("z")));
+         return f;
+       }},
+      {"s <> z", 2, [&](TobFunctionPtr t) { return std::make_unique<TobNotEqual>(std::move(t), c(Text("z"))); }},
+  };
+  using Term = std::function<TobFunctionPtr(int32_t)>;
+  const std::vector<std::pair<const char*, Term>> terms{
+      {"typed", [&](int32_t f) { return CreateFieldTerm(&s, f); }},
+      {"variant", [&](int32_t f) { return std::make_unique<TobDozoFieldEvaluator>(&s, f); }},
+      {"dozo", [&](int32_t f) { return std::make_unique<TobDozoFieldAsDozo>(&s, f); }},
+  };
+  for (const auto& [termName, term] : terms) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(termName) + ": " + k.name);
+      TobFilter f(nullptr);
+      f.SetFunction(k.make(term(k.field)));
+      EXPECT_FALSE(f.Accepts(0, WholeValuePosition));
+      EXPECT_TRUE(f.Accepts(1, WholeValuePosition));
+    }
+  }
+}
+
 TEST_F(OB_FilterTest, MultiValuePositions) {
   TobFilter f(nullptr);
   f.SetFunction(EqualTo(1, "b"));
@@ -126,6 +180,23 @@ TEST_F(OB_FilterTest, MultiValuePositions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row * 10 + c.pos.Mode);
     EXPECT_EQ(f.Accepts(c.row, c.pos), c.accepted);
+  }
+}
+
+// At one item, an index past the items (or before them) has no value to accept.
+TEST_F(OB_FilterTest, AnItemPastTheItemsIsRejected) {
+  std::vector<TobFunctionPtr> filters;
+  filters.push_back(std::make_unique<TobLess>(Term(1), std::make_unique<TobStringConst>("z")));
+  filters.push_back(std::make_unique<TobIsBlank>(Term(1)));
+  filters.push_back(std::make_unique<TobNotEqual>(Term(1), std::make_unique<TobStringConst>("q")));
+  for (auto& fn : filters) {
+    SCOPED_TRACE(fn->GetClass().ClassName());
+    TobFilter f(nullptr);
+    f.SetFunction(std::move(fn));
+    for (int32_t row : {0, 2}) {
+      EXPECT_FALSE(f.Accepts(row, TobMvPosition{0, 5})) << row;
+      EXPECT_FALSE(f.Accepts(row, TobMvPosition{0, -1})) << row;
+    }
   }
 }
 
