@@ -54,7 +54,14 @@ WideString FloatConstText(double value) {
   const TFormatSettings& fs = DefaultFormatSettings();
   WideString text = FormatFloat(std::u16string_view(u"#0.##"), value, fs);
   double back;
-  if (!std::isfinite(value) || (TryStrToFloat(std::u16string_view(text), back, fs) && back == value)) return text;
+  if (!std::isfinite(value)) return text;
+  if (TryStrToFloat(std::u16string_view(text), back, fs) && back == value) {
+    // A whole number keeps a decimal part, or it would read back as an integer constant (and
+    // 7.0 / 2 as an integer division).
+    int32_t whole;
+    if (TryStrToInt(std::u16string_view(text), whole)) text += WideString(1, fs.DecimalSeparator) + u"0";
+    return text;
+  }
   // More than two decimals: the shortest digits that read back exactly.
   char buf[64];
   const auto res = std::to_chars(buf, buf + sizeof buf, value);

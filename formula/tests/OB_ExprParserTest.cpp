@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -330,6 +331,63 @@ TEST_F(ExprParserTest, PrintThenParseGivesTheSameTree) {
                                << WideToUtf8(parser.ErrorText);
     EXPECT_TRUE(first->IsEqual(second.get())) << text << " printed as " << WideToUtf8(printed) << " gives "
                                               << Dump(*second);
+  }
+}
+
+// A printed float constant parses back as a float constant of the same value, so what a formula
+// computes does not change when its text is parsed again.
+TEST_F(ExprParserTest, PrintedFloatsParseBackAsFloats) {
+  for (double v : {7.0, 0.0, 1000.0, 2147483647.0, 2147483648.0, 1e20, 2.5, 0.1 + 0.2, M_PI, 5e-324, 1e-7,
+                   1e300, 123456.789, 1e15 + 0.3}) {
+    const WideString text = TobFloatConst(v).GetFormulaText();
+    TobFunctionPtr back = parser.Parse(text);
+    ASSERT_NE(back, nullptr) << WideToUtf8(text) << ": " << WideToUtf8(parser.ErrorText);
+    EXPECT_EQ(back->GetClass().ClassName(), "TobFloatConst") << WideToUtf8(text);
+    EXPECT_EQ(back->AsVariant().VarType(), varDouble) << WideToUtf8(text);
+    EXPECT_EQ(back->AsFloat(), v) << WideToUtf8(text);
+  }
+  // Formulas evaluate the same before and after a round trip of their text.
+  for (const char* text : {"7.0 / 2", "1e3 / 8", "1.0 / 0", "2.0 * 3 - 1.5", "-4.0 / 8"}) {
+    TobFunctionPtr first = parser.Parse(W(text));
+    ASSERT_NE(first, nullptr) << text;
+    const WideString printed = first->GetFormulaText();
+    TobFunctionPtr second = parser.Parse(printed);
+    ASSERT_NE(second, nullptr) << WideToUtf8(printed) << ": " << WideToUtf8(parser.ErrorText);
+    EXPECT_EQ(Dump(*first), Dump(*second)) << text << " printed as " << WideToUtf8(printed);
+    const Variant a = first->AsVariant(), b = second->AsVariant();
+    EXPECT_EQ(a.VarType(), b.VarType()) << text;
+    EXPECT_EQ(VarToWideStr(a), VarToWideStr(b)) << text;
+  }
+}
+
+// Long chains of one level print without nested parentheses, so their text parses again.
+TEST_F(ExprParserTest, LongChainsPrintTextThatParsesBack) {
+  std::vector<std::string> texts;
+  for (const char* op : {" + ", " - ", " * ", " / ", " OR ", " AND ", " XOR "}) {
+    const bool logical = op[1] == 'O' || op[1] == 'A' || op[1] == 'X';
+    std::string t = logical ? "p" : "x";
+    for (int i = 0; i < 300; ++i) t += op + std::string(logical ? (i % 2 ? "q" : "a = 1") : (i % 2 ? "2" : "y"));
+    texts.push_back(t);
+  }
+  std::string mixed = "x";
+  for (int i = 0; i < 300; ++i) mixed += i % 2 ? " + 1" : " - y";
+  texts.push_back(mixed);
+  for (const std::string& text : texts) {
+    TobFunctionPtr first = parser.Parse(W(text));
+    ASSERT_NE(first, nullptr) << text.substr(0, 30) << ": " << WideToUtf8(parser.ErrorText);
+    const WideString printed = first->GetFormulaText();
+    TobFunctionPtr second = parser.Parse(printed);
+    ASSERT_NE(second, nullptr) << WideToUtf8(printed).substr(0, 60) << ": " << WideToUtf8(parser.ErrorText);
+    EXPECT_TRUE(first->IsEqual(second.get())) << text.substr(0, 30);
+  }
+  // The parentheses that change the tree stay.
+  for (const char* text : {"a - (b - c)", "(p OR q) AND r", "a * (b + c)", "(a + b) * c", "(p OR q) = r",
+                           "(a = b) = c", "(p AND q) = r", "r = (p OR q)", "a / (b * c)", "(2 ^ 3) ^ 2"}) {
+    TobFunctionPtr first = parser.Parse(W(text));
+    ASSERT_NE(first, nullptr) << text;
+    TobFunctionPtr second = parser.Parse(first->GetFormulaText());
+    ASSERT_NE(second, nullptr) << text << ": " << WideToUtf8(first->GetFormulaText());
+    EXPECT_TRUE(first->IsEqual(second.get())) << text << " printed as " << WideToUtf8(first->GetFormulaText());
   }
 }
 
