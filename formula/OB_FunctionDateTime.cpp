@@ -70,8 +70,14 @@ WideString ShortMonthName(int month) {
 
 // ---- Constants and the current date ---------------------------------------------------------
 
+// Forms the parser reads back: the time in 24 hours with seconds; a date alone in parentheses,
+// which a date at the very end of a formula needs (there it would read as divisions).
 WideString TobDateTimeConst::GetFormulaText() const {
-  return std::trunc(Value) != 0 ? DateTimeToStr(Value) : TimeToStr(Value);
+  const WideString time = FormatDateTime(u"hh:nn:ss", Value);
+  if (std::trunc(Value) == 0) return time;
+  const WideString date = DateToStr(Value);
+  if (Value == std::trunc(Value)) return u"(" + date + u")";
+  return date + u" " + time;
 }
 
 TobFuncParams TobDateTimeConst::GetParams() const { return {TobFuncParam{u"Value", DateTimeToStr(Value)}}; }

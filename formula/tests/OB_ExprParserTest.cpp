@@ -7,6 +7,9 @@
 #include <string>
 
 #include "FormulaTestFields.h"
+#include "OB_FunctionDateTime.h"
+#include "OB_FunctionStrings.h"
+#include "RtlDateTime.h"
 #include "OB_Util.h"
 #include "RtlDateFormat.h"
 #include "RtlFormatSettings.h"
@@ -285,6 +288,58 @@ TEST_F(ExprParserTest, DateAndTimeLiterals) {
   // With "-" as the date separator, "1/2/2008" is no date but two divisions.
   parser.FormatSettings.DateSeparator = u'-';
   EXPECT_EQ(P("1/2/2008 < d"), "Less(IntDivide(IntDivide(1, 2), 2008), d)");
+}
+
+// Date literals are read with the parser's own separators, as numbers and times are.
+TEST_F(ExprParserTest, DateLiteralsUseTheParsersSettings) {
+  SetDefaultFormatSettings(EnUsFormatSettings());
+  parser.FormatSettings = DeDeFormatSettings();
+  TDateTime d;
+  ASSERT_TRUE(TryStrToDate(u"1.2.2008", d, DeDeFormatSettings()));
+  EXPECT_EQ(P("1.2.2008 < d"), "Less(DateTimeConst(" + std::to_string(d) + "), d)");
+  EXPECT_EQ(P("1,5 * 2"), "Multiply(1.5, 2)");
+  // Texts written under the same settings read back.
+  SetDefaultFormatSettings(DeDeFormatSettings());
+  TobFunctionPtr f = parser.Parse(u"1,5 * 2 > 0 AND d > 1.2.2008 AND d < 2.3.2009 10:15");
+  ASSERT_NE(f, nullptr) << WideToUtf8(parser.ErrorText);
+  TobFunctionPtr back = parser.Parse(f->GetFormulaText());
+  ASSERT_NE(back, nullptr) << WideToUtf8(f->GetFormulaText()) << ": " << WideToUtf8(parser.ErrorText);
+  EXPECT_TRUE(f->IsEqual(back.get())) << WideToUtf8(f->GetFormulaText());
+  SetDefaultFormatSettings(EnUsFormatSettings());
+}
+
+// Date-time constants and the text comparisons print texts that read back as the same node.
+TEST_F(ExprParserTest, DateTimesAndTextComparisonsPrintWhatParsesBack) {
+  SetDefaultFormatSettings(EnUsFormatSettings());
+  parser.FormatSettings = EnUsFormatSettings();
+  std::vector<TobFunctionPtr> nodes;
+  for (TDateTime v : {EncodeDate(2024, 3, 13) + EncodeTime(18, 30, 0, 0), TDateTime(0), EncodeTime(6, 5, 4, 0),
+                      EncodeDate(2024, 3, 13), EncodeDate(1899, 12, 29) - EncodeTime(6, 0, 0, 0),
+                      EncodeDate(1800, 1, 1)}) {
+    nodes.push_back(std::make_unique<TobDateTimeConst>(v));
+    nodes.push_back(TobFunction::CreateWithArgs(TobLess::Class(), [&] {
+      TobArgs a;
+      a.Add(std::make_unique<TobDateTimeConst>(v));
+      a.Add(std::make_unique<TobDateTimeConst>(v));
+      return a;
+    }()));
+  }
+  for (bool cs : {true, false}) {
+    for (const TobFuncClass* cls : {&TobSameText::Class(), &TobNotSameText::Class()}) {
+      TobArgs a;
+      a.Add(std::make_unique<TobStringConst>("abc"));
+      a.Add(std::make_unique<TobStringConst>("ABC"));
+      a.Add(std::make_unique<TobBooleanConst>(cs));
+      nodes.push_back(TobFunction::CreateWithArgs(*cls, std::move(a)));
+    }
+  }
+  for (const auto& node : nodes) {
+    const WideString text = node->GetFormulaText();
+    TobFunctionPtr back = parser.Parse(text);
+    ASSERT_NE(back, nullptr) << WideToUtf8(text) << ": " << WideToUtf8(parser.ErrorText);
+    EXPECT_TRUE(node->IsEqual(back.get())) << WideToUtf8(text) << " reads back as " << Dump(*back);
+    EXPECT_EQ(VarToWideStr(node->AsVariant()), VarToWideStr(back->AsVariant())) << WideToUtf8(text);
+  }
 }
 
 // Printing a tree and parsing the text again gives the same tree.

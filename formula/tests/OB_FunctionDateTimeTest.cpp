@@ -283,8 +283,10 @@ TEST_F(DateTimeFunctions, HolidayAndWeekendTests) {
 TEST_F(DateTimeFunctions, ConstantsAndVariables) {
   const double v = Ymdhm(2024, 3, 13, 18, 30);
   TobDateTimeConst c(v);
-  EXPECT_EQ(c.GetFormulaText(), DateTimeToStr(v));
-  EXPECT_EQ(TobDateTimeConst(0.25).GetFormulaText(), TimeToStr(0.25));
+  // Forms the parser reads back (see the parser tests).
+  EXPECT_EQ(c.GetFormulaText(), DateToStr(v) + u" 18:30:00");
+  EXPECT_EQ(TobDateTimeConst(0.25).GetFormulaText(), u"06:00:00");
+  EXPECT_EQ(TobDateTimeConst(std::trunc(v)).GetFormulaText(), u"(" + DateToStr(v) + u")");
   EXPECT_TRUE(c.IsConst());
   EXPECT_TRUE(c.IsEqual(TobDateTimeConst(v).Clone().get()));
   EXPECT_FALSE(c.IsEqual(TobDateTimeConst(v + 1).Clone().get()));
