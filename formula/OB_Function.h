@@ -754,6 +754,8 @@ class TobPower : public TobArithmetic {
   bool TryAsFloat(TobEvalCallback cb, double& out) override;
   // AsFloat truncated toward zero; EobIntOverflow outside 32 bits.
   bool TryAsInteger(TobEvalCallback cb, int32_t& out) override;
+  // Integer operands give the Integer only when it is the exact power (2 ^ -1 is 0.5).
+  bool TryAsVariant(TobEvalCallback cb, Variant& out) override;
 };
 class TobIntPower : public TobPower {
   DOZO_FUNC_CLASS(TobIntPower, TobPower)
