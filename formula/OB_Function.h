@@ -1151,5 +1151,7 @@ bool TryStrToFloatAnySep(std::string_view text, double& value);
 bool TryStrToFloatAnySep(std::u16string_view text, double& value);
 // The shortest text of a double that reads back to the same value ("#0.##" when that does).
 WideString FloatConstText(double value);
+// Fixed notation with the fewest digits that read back as the same double.
+WideString ExactFloatText(double value, WideChar decimalSeparator);
 
 }  // namespace dozo

@@ -313,7 +313,9 @@ TEST(FunctionModel, ConstantParameters) {
   i.SetParams({{u"Id", u"IntegerConst"}, {u"Value", u"-7"}});
   EXPECT_EQ(i.Value, -7);
   TobFloatConst f(1.23456);
-  EXPECT_EQ(Utf8(f.GetParams()[0].Value), "1.2346");
+  EXPECT_EQ(Utf8(f.GetParams()[0].Value), "1.23456");  // exact; the 4-decimal form still reads
+  f.SetParams({{u"Value", u"1.2346"}});
+  EXPECT_EQ(f.Value, 1.2346);
   f.SetParams({{u"Value", u"1,5"}});
   EXPECT_EQ(f.Value, 1.5);
   f.SetParams({{u"Value", u"abc"}});
