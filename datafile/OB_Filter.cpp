@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "OB_FunctionLists.h"
 #include "RtlVariant.h"
 
 namespace dozo {
@@ -146,7 +147,13 @@ void TobFilters::Delete(int32_t index) {
 TobSearchCriteria::TobSearchCriteria(TobFunctionPtr comparison) : Comparison(std::move(comparison)) {}
 
 std::unique_ptr<TobSearchCriteria> TobSearchCriteria::Make(const WideString& pattern, bool caseSensitive) {
-  auto like = std::make_unique<TobLike>(std::make_unique<TobSearchCell>(), std::make_unique<TobWideStringConst>(pattern),
+  // A wide data constant: the match then runs on wide texts, so characters outside the ANSI code
+  // page stay themselves instead of becoming "?" (a wildcard).
+  TDozoVariant value;
+  value.IsNull = false;
+  value.DataType = dzWideString;
+  value.AsWideString = pattern;
+  auto like = std::make_unique<TobLike>(std::make_unique<TobSearchCell>(), std::make_unique<TobDozoConst>(value),
                                         caseSensitive);
   return std::make_unique<TobSearchCriteria>(std::move(like));
 }

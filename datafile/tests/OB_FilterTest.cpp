@@ -252,6 +252,9 @@ TEST(OB_Search, WithAndWithoutCase) {
       {u"*ab*", false, u"xxABxx", true}, {u"*ab*", true, u"xxABxx", false}, {u"*AB*", true, u"xxABxx", true},
       {u"a?c", false, u"abc", true},     {u"a?c", false, u"abbc", false},  {u"*", false, u"", true},
       {u"*\u0416*", true, u"x\u0416y", true},
+      // Characters outside the ANSI code page are themselves, not wildcards.
+      {u"\u0416", true, u"x", false},        {u"a\u0416", false, u"ab", false},
+      {u"*\u0436*", false, u"x\u0416y", true}, {u"\u0436?", true, u"\u0436\u0437", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(WideToAnsi(c.pattern)) + (c.caseSensitive ? " cs" : ""));
