@@ -578,13 +578,22 @@ void TDozoWriter::WriteFixed(TFieldState& f, const void* bytes, size_t n, TDozoL
   Advance();
 }
 
+void TDozoWriter::AlertNullMarker(TFieldState& f, const std::string& value) {
+  AlertOnce(f, f.RangeAlerted,
+            u"Field \"" + WName(f.Def->Name) + u"\": the value " + W(value) + u" in row " +
+                W(std::to_string(rowCount_)) +
+                u" is the file's null marker and was written as null (further ones are not reported)");
+}
+
 void TDozoWriter::AddInteger(int32_t value, TDozoLinkText link) {
   TFieldState& f = Current("AddInteger", {dzInteger});
+  if (value == DozoNullInt32) AlertNullMarker(f, std::to_string(value));
   WriteFixed(f, &value, 4, link);
 }
 
 void TDozoWriter::AddInt64(int64_t value, TDozoLinkText link) {
   TFieldState& f = Current("AddInt64", {dzInt64});
+  if (value == DozoNullInt64) AlertNullMarker(f, std::to_string(value));
   WriteFixed(f, &value, 8, link);
 }
 

@@ -18,6 +18,7 @@
 #include "SRF_FieldDefs.h"
 #include "SRF_Format.h"
 #include "SRF_Utils.h"
+#include "qelAlert.h"
 
 namespace dozo {
 namespace {
@@ -881,6 +882,49 @@ TEST(TDozoWriterTest, TypesWithoutSlotAndMultiValuesWithoutDictionariesAreRefuse
   w3.SetIndexed(false);
   w3.AddFieldDef("S", dzMvWideString);
   EXPECT_TRUE(w3.Indexed());
+}
+
+// The number that is the null marker of its type cannot be stored: it reads back as null, and
+// the log says so once per field.
+TEST(TDozoWriterTest, TheNullMarkerNumberIsWrittenAsNullWithOneAlertPerField) {
+  char tmpl[] = "/tmp/dozowriteralertXXXXXX";
+  const std::string base = ::mkdtemp(tmpl);
+  OverridePrivateTempBase(base);
+  StartupAlerts();
+  TMemoryStream m;
+  {
+    TDozoWriter w(&m, deUtf16LE);
+    w.AddFieldDef("I", dzInteger);
+    w.AddFieldDef("L", dzInt64);
+    w.AddFieldDef("J", dzInteger);
+    w.WriteHeader();
+    for (int r = 0; r < 3; ++r) {
+      w.AddInteger(-2147483647);
+      w.AddInt64(INT64_MIN + 1);
+      w.AddInteger(r == 2 ? INT32_MIN : 5);
+      w.PostRecord();
+    }
+  }
+  ShutdownAlerts();
+  std::string log;
+  for (const char* name : {"/obocx.log", "/kelvra.log"}) {
+    std::ifstream in(PrivateTempFolder() + name, std::ios::binary);
+    log += std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+  OverridePrivateTempBase("");
+  std::filesystem::remove_all(base);
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t p = log.find(what); p != std::string::npos; p = log.find(what, p + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("Field \"I\": the value -2147483647 in row 0 is the file's null marker"), 1u) << log;
+  EXPECT_EQ(count("Field \"L\": the value -9223372036854775807 in row 0"), 1u) << log;
+  EXPECT_EQ(count("Field \"J\""), 0u) << log;
+  EXPECT_EQ(count("null marker"), 2u) << log;
+  auto d = Decode(Bytes(m));
+  EXPECT_TRUE(d->Fields[0]->IsNull(d->Row(1)));
+  EXPECT_EQ(d->Value(2, 2).AsInteger(), INT32_MIN);
 }
 
 TEST(TDozoWriterTest, AnUnpostedRowIsNotPartOfTheFile) {
