@@ -889,6 +889,7 @@ TEST(TDozoWriterTest, TypesWithoutSlotAndMultiValuesWithoutDictionariesAreRefuse
 TEST(TDozoWriterTest, TheNullMarkerNumberIsWrittenAsNullWithOneAlertPerField) {
   char tmpl[] = "/tmp/dozowriteralertXXXXXX";
   const std::string base = ::mkdtemp(tmpl);
+  ShutdownAlerts();  // earlier tests may have opened the log elsewhere
   OverridePrivateTempBase(base);
   StartupAlerts();
   TMemoryStream m;
