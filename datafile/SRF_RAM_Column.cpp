@@ -9,6 +9,7 @@
 
 #include "OB_Locale.h"
 #include "OB_Util.h"
+#include "SRF_Writer.h"
 #include "qelLocale.h"
 
 namespace dozo {
@@ -353,11 +354,9 @@ std::unique_ptr<TDozoRamColumn> CreateColumn(TDozoFieldDef& def, int32_t rowCoun
 
 // ---- the column set ----------------------------------------------------------------------------
 
-uint64_t TDozoColumnSet::SystemFreeMemory() {
-  const long pages = sysconf(_SC_AVPHYS_PAGES);
-  const long size = sysconf(_SC_PAGESIZE);
-  return pages > 0 && size > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(size) : 0;
-}
+// The writer's probe: memory available without swapping, page cache included (the free pages
+// alone fall to nearly nothing on a machine whose memory holds cached files).
+uint64_t TDozoColumnSet::SystemFreeMemory() { return AvailablePhysicalMemory(); }
 
 TDozoColumnSet::TDozoColumnSet(TDozoReader& reader, TMemoryProbe probe)
     : reader_(reader), probe_(probe ? std::move(probe) : TMemoryProbe(&SystemFreeMemory)) {}

@@ -238,6 +238,8 @@ void TDozoReader::Open() {
     rowSlotSize_ = fieldDefs_.CalcRecordOffsets(encoding_);
     BuildRowIndex();
     AllocRowCache();
+    // The side structures that fit into memory, so that dictionary cells are not read from the file.
+    Columns().LoadColumnData();
   } catch (...) {
     ClearAll();
     throw;

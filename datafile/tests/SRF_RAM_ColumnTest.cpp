@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <future>
 
 #include "DatafileStartup.h"
@@ -201,6 +202,49 @@ int32_t FieldNamed(TDozoReader& r, const char* name) {
   for (int32_t f = 0; f < r.GetFieldCount(); ++f)
     if (r.GetFieldDef(f)->Name == name) return f;
   return -1;
+}
+
+// Opening a file loads the side structures that fit into memory.
+TEST(SRF_RAM_Column, OpenLoadsTheSideStructuresThatFit) {
+  TOpened o = Open(MultiTypeFile(deUtf16LE, true));
+  int dictionaries = 0, links = 0, containers = 0;
+  for (const auto& d : o.Reader->FieldDefs()) {
+    SCOPED_TRACE(d->Name);
+    if (d->ValueDict.Open() && (d->DataType & DozoTypeMask) != dzBinary) {
+      EXPECT_TRUE(d->ValueDict.Loaded);
+      ++dictionaries;
+    }
+    if (d->LinkDict.Open()) {
+      EXPECT_TRUE(d->LinkDict.Loaded);
+      ++links;
+    }
+    if (d->MvContainer.Open() && d->MvContainer.DataSize > 0) {
+      EXPECT_TRUE(d->MvContainer.Loaded);
+      ++containers;
+    }
+  }
+  EXPECT_GT(dictionaries, 0);
+  EXPECT_GT(links, 0);
+  EXPECT_GT(containers, 0);
+}
+
+// The column budget counts the memory the writer counts: what is available, page cache included.
+TEST(SRF_RAM_Column, TheBudgetProbesTheAvailableMemory) {
+  std::ifstream in("/proc/meminfo");
+  std::string key;
+  uint64_t kb = 0, available = 0, free = 0;
+  std::string unit;
+  while (in >> key >> kb) {
+    std::getline(in, unit);
+    if (key == "MemAvailable:") available = kb * 1024;
+    if (key == "MemFree:") free = kb * 1024;
+  }
+  if (available == 0) GTEST_SKIP() << "no MemAvailable on this system";
+  const double probe = static_cast<double>(TDozoColumnSet::SystemFreeMemory());
+  EXPECT_EQ(TDozoColumnSet::SystemFreeMemory() > 0, true);
+  EXPECT_NEAR(probe, static_cast<double>(AvailablePhysicalMemory()), 256.0 * 1024 * 1024);
+  // MemFree is not what it reads (where the two differ enough to tell).
+  if (available > free + (uint64_t{1} << 30)) EXPECT_GT(probe, static_cast<double>(free) + (1u << 29));
 }
 
 TEST(SRF_RAM_Column, ReferenceCountsAndTheBudget) {
