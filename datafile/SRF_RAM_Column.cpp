@@ -113,8 +113,14 @@ int32_t TDozoIndexedColumn::MaxTextSize() {
   for (int32_t r = 0; r < rowCount_; ++r) {
     const uint32_t ref = Reference(r);
     if (ref == DozoNullReference) continue;
-    const int32_t n = t == dzString ? static_cast<int32_t>(def_.DictAnsiString(ref).size())
-                                    : static_cast<int32_t>(def_.DictWideString(ref).size() * 2);
+    // Wide texts count their UTF-16 bytes, whichever form the dictionary stores them in.
+    int32_t n;
+    if (t == dzString)
+      n = static_cast<int32_t>(def_.DictAnsiString(ref).size());
+    else if (auto* wide = dynamic_cast<TDozoIndexedUTF8StringColumn*>(this))
+      n = static_cast<int32_t>(wide->WideTextRaw(r).size() * 2);
+    else
+      n = static_cast<int32_t>(def_.DictWideString(ref).size() * 2);
     m = std::max(m, n);
   }
   return m;

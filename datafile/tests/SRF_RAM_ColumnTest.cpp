@@ -346,6 +346,17 @@ TEST(SRF_RAM_Column, MaxDataSizeAndWideLengths) {
   EXPECT_EQ(wc->WideText(2), u"x\U0001F600y");
 }
 
+// Indexed wide texts count their UTF-16 bytes in every encoding.
+TEST(SRF_RAM_Column, MaxDataSizeOfIndexedWideTexts) {
+  for (uint8_t enc : {deUtf8, deUtf16LE, deUtf16BE}) {
+    SCOPED_TRACE(int(enc));
+    TOpened o = Open(MultiTypeFile(enc, true));
+    TDozoReader& r = *o.Reader;
+    TDozoColumnSet set(r, [] { return uint64_t{1} << 32; });
+    EXPECT_EQ(set.GetMaxDataSize(FieldNamed(r, "F8")), 8);  // x, a surrogate pair, y: four UTF-16 units
+  }
+}
+
 TEST(SRF_RAM_Column, DateDigitsAllZeroAreNull) {
   TOpened o = Open(MultiTypeFile(deUtf16LE, false));
   TDozoReader& r = *o.Reader;
