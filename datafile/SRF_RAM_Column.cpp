@@ -492,9 +492,8 @@ void TDozoColumnSet::LoadColumns(std::span<const int32_t> fields) {
     if (OnProgressStart) OnProgressStart(&reader_, "Column slices loading", rows);
     struct TProgressEnd {
       TDozoColumnSet& s;
-      int32_t pos = 0;
       ~TProgressEnd() {
-        if (s.OnProgressEnd) s.OnProgressEnd(&s.reader_, pos);
+        if (s.OnProgressEnd) s.OnProgressEnd(&s.reader_, 0);  // the position of the end is always 0
       }
     } progressEnd{*this};
     for (int32_t f : collect) ++Slice(f).Refs;
@@ -522,7 +521,6 @@ void TDozoColumnSet::LoadColumns(std::span<const int32_t> fields) {
       for (int32_t j = 0; j < rows; ++j) {
         TDozoRowGuard row = reader_.GetRowBuffer(j);
         for (int32_t f : collect) Slice(f).Column->ReadRow(j, row.Bytes());
-        progressEnd.pos = j;
         if (OnProgressStep) OnProgressStep(&reader_, j);
       }
     } catch (...) {

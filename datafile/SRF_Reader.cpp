@@ -1081,7 +1081,13 @@ namespace dozo {
 
 TDozoColumnSet& TDozoReader::Columns() {
   std::lock_guard g(lock_);
-  if (!columns_) columns_ = std::make_unique<TDozoColumnSet>(*this);
+  if (!columns_) {
+    columns_ = std::make_unique<TDozoColumnSet>(*this);
+    // Loading columns reports through the reader's own notifications.
+    columns_->OnProgressStart = onProgressStart_;
+    columns_->OnProgressStep = onProgressStep_;
+    columns_->OnProgressEnd = onProgressEnd_;
+  }
   return *columns_;
 }
 

@@ -328,6 +328,28 @@ TEST(SRF_RAM_Column, ProgressTextsAndTheLoadedEventAfterTheLock) {
   EXPECT_EQ(loaded, 1);
 }
 
+// Columns loaded through the reader report through the reader's own notifications; the end
+// position is always 0.
+TEST(SRF_RAM_Column, LoadingThroughTheReaderReportsItsProgress) {
+  const auto bytes = MultiTypeFile(deUtf16LE, false);
+  TMemoryStream m;
+  m.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+  m.SetPosition(0);
+  std::vector<AnsiString> captions;
+  int steps = 0;
+  std::vector<int32_t> ends;
+  TDozoReader r(
+      &m, [&](void*, const AnsiString& c, int64_t) { captions.push_back(c); }, [&](void*, int32_t) { ++steps; },
+      [&](void*, int32_t pos) { ends.push_back(pos); });
+  captions.clear();
+  steps = 0;
+  ends.clear();
+  r.LoadColumns(std::vector<int32_t>{0, 1});
+  EXPECT_EQ(captions, std::vector<AnsiString>{"Column slices loading"});
+  EXPECT_EQ(steps, r.GetRecordCount());
+  EXPECT_EQ(ends, std::vector<int32_t>{0});
+}
+
 TEST(SRF_RAM_Column, MaxDataSizeAndWideLengths) {
   TOpened o = Open(MultiTypeFile(deUtf8, false));
   TDozoReader& r = *o.Reader;
