@@ -494,8 +494,11 @@ void TDozoReader::WalkRowChain() {
                            " lies past the end of the file");
     }
     if (index->Positions.size() == index->Positions.capacity()) {
-      index->Positions.reserve(index->Positions.size() + 16384);
-      index->Sizes.reserve(index->Sizes.size() + 16384);
+      // Geometric growth: a file whose RowCount understates its rows would otherwise copy the
+      // arrays once per 16,384 rows, in time quadratic in the rows.
+      const size_t more = std::max<size_t>(16384, index->Positions.size());
+      index->Positions.reserve(index->Positions.size() + more);
+      index->Sizes.reserve(index->Sizes.size() + more);
     }
     const uint32_t rowPos = static_cast<uint32_t>(p + DozoRowLinkSize);
     const uint32_t rowSize = next - rowPos;
