@@ -11,6 +11,7 @@
 #include "OB_FunctionStrings.h"
 #include "RtlDateTime.h"
 #include "RtlFormatSettings.h"
+#include "RtlServices.h"
 #include "SRF_Funcs.h"
 #include "SRF_Types.h"
 #include "DatafileTestSupport.h"
@@ -325,12 +326,30 @@ TEST_F(OB_FilterTest, BuildFilterSplitsAtTheListSeparator) {
   EXPECT_EQ(shown, 1);
   ASSERT_TRUE(partial);
   EXPECT_EQ(partial->GetClass().ClassName(), "TobEqual");
+  // Without a message box of the caller's, the dialog service shows it.
+  auto dialogs = std::make_shared<TRecordingDialogService>();
+  SetDialogs(dialogs);
+  auto partial2 = TobCustomFilter::BuildFilter(nullptr, 0, false, u"x;bad", failing, nullptr, term, nullptr);
+  SetDialogs(nullptr);
+  ASSERT_EQ(dialogs->shown.size(), 1u);
+  EXPECT_EQ(dialogs->shown[0].text, u"'bad' is not a value");
+  EXPECT_EQ(dialogs->shown[0].flags, mb::OK);
+  EXPECT_TRUE(partial2);
   // The value texts come back joined with the separator.
   auto orF = std::make_unique<TobOr>(std::make_unique<TobEqual>(Term(0), std::make_unique<TobIntegerConst>(1)),
                                      std::make_unique<TobEqual>(Term(0), std::make_unique<TobIntegerConst>(2)));
   EXPECT_EQ(TobCustomFilter::GetValueText(orF.get(), {}, nullptr), u"1;2");
   TobValueFormatter fmt = [](void*, const TDozoVariant& v) { return WideString(u"#") + AnsiToWide(DozoVariantToStr(v, ",")); };
-  EXPECT_EQ(TobCustomFilter::GetValueText(orF.get(), fmt, nullptr), u"#1;#2");
+  // Only data constants go to the formatter; other constants give their formula text, and a
+  // Between gives none.
+  EXPECT_EQ(TobCustomFilter::GetValueText(orF.get(), fmt, nullptr), u"1;2");
+  auto dozoOr = std::make_unique<TobOr>(
+      std::make_unique<TobEqual>(Term(0), std::make_unique<TobDozoConst>(DozoInteger(1))),
+      std::make_unique<TobEqual>(Term(0), std::make_unique<TobStringConst>("b")));
+  EXPECT_EQ(TobCustomFilter::GetValueText(dozoOr.get(), fmt, nullptr), u"#1;\"b\"");
+  auto between = std::make_unique<TobBetween>(Term(0), std::make_unique<TobIntegerConst>(1),
+                                              std::make_unique<TobIntegerConst>(5));
+  EXPECT_EQ(TobCustomFilter::GetValueText(between.get(), fmt, nullptr), u"");
   EXPECT_EQ(TobCustomFilter::GetValueText(std::make_unique<TobAnd>().get(), {}, nullptr), u"");
   SetDefaultFormatSettings(saved);
 }
