@@ -201,6 +201,35 @@ TEST_F(OB_FilterTest, AnItemPastTheItemsIsRejected) {
   }
 }
 
+// A Variant conversion error inside the formula rejects the row (or the item) at every mode.
+TEST_F(OB_FilterTest, AVariantErrorRejectsTheRow) {
+  TobFilter f(nullptr);
+  // A text that is no number compared with a number raises the conversion error.
+  f.SetFunction(std::make_unique<TobEqual>(Term(0), std::make_unique<TobIntegerConst>(5)));
+  ASSERT_THROW(CompareVariants(Variant(AnsiString("x")), Variant(int32_t(5))), EVariantError);
+  EXPECT_FALSE(f.Accepts(0, WholeValuePosition));
+  EXPECT_FALSE(f.Accepts(0, TobMvPosition{0, 0}));
+  f.SetFunction(std::make_unique<TobEqual>(Term(1), std::make_unique<TobIntegerConst>(5)));
+  EXPECT_FALSE(f.Accepts(0, EveryItemPosition));
+}
+
+// Every item: the position is left at one item, the one that was accepted or the last one tried.
+TEST_F(OB_FilterTest, EveryItemLeavesThePositionAtTheItemTried) {
+  TobFilter f(nullptr);
+  f.SetFunction(EqualTo(1, "a"));
+  EXPECT_TRUE(f.Accepts(0, EveryItemPosition));
+  EXPECT_EQ(f.Position.Mode, 0);
+  EXPECT_EQ(f.Position.ItemIndex, 0);
+  f.SetFunction(EqualTo(1, "b"));
+  EXPECT_TRUE(f.Accepts(0, EveryItemPosition));
+  EXPECT_EQ(f.Position.Mode, 0);
+  EXPECT_EQ(f.Position.ItemIndex, 1);
+  f.SetFunction(EqualTo(1, "z"));
+  EXPECT_FALSE(f.Accepts(0, EveryItemPosition));
+  EXPECT_EQ(f.Position.Mode, 0);
+  EXPECT_EQ(f.Position.ItemIndex, 1);
+}
+
 TEST_F(OB_FilterTest, BlankTestTakesTheListWhole) {
   TobFilter f(nullptr);
   f.SetFunction(std::make_unique<TobIsBlank>(Term(1)));
