@@ -247,6 +247,59 @@ TEST(SRF_RAM_Column, TheBudgetProbesTheAvailableMemory) {
   if (available > free + (uint64_t{1} << 30)) EXPECT_GT(probe, static_cast<double>(free) + (1u << 29));
 }
 
+// Short of memory, the second stage frees the side structures of every unreferenced field, and
+// what is not in memory any more is counted until it is loaded again.
+TEST(SRF_RAM_Column, ReleasingSideStructuresAndCountingWhatIsUnloaded) {
+  TOpened o = Open(MultiTypeFile(deUtf16LE, true));
+  TDozoReader& r = *o.Reader;
+  uint64_t free = uint64_t{1} << 32;
+  TDozoColumnSet set(r, [&] { return free; });
+  set.LoadColumnData();
+  EXPECT_EQ(set.GetUnloadedSideDataSize(), 0);
+  int64_t expected = 0;
+  for (const auto& d : r.FieldDefs()) {
+    if (d->ValueDict.Open() && (d->DataType & DozoTypeMask) != dzBinary) expected += int64_t(d->ValueDict.DataSize);
+    if (d->LinkDict.Open()) expected += int64_t(d->LinkDict.DataSize);
+    if (d->MvContainer.Open()) expected += int64_t(d->MvContainer.DataSize);
+  }
+  ASSERT_GT(expected, 0);
+  const int32_t kept = FieldNamed(r, "F7");
+  set.LoadColumns(std::vector<int32_t>{kept});  // referenced: keeps its structures
+  free = 0;
+  set.ReleaseMemory(1, false);  // the first stage only: columns, no side structures
+  EXPECT_EQ(set.GetUnloadedSideDataSize(), 0);
+  set.ReleaseMemory(1, true);
+  int64_t unloaded = 0;
+  for (const auto& d : r.FieldDefs()) {
+    SCOPED_TRACE(d->Name);
+    const bool mine = d->Index == kept;
+    if (d->ValueDict.Open() && (d->DataType & DozoTypeMask) != dzBinary) {
+      EXPECT_EQ(d->ValueDict.Loaded, mine);
+      if (!mine) unloaded += int64_t(d->ValueDict.DataSize);
+    }
+    if (d->LinkDict.Open()) {
+      EXPECT_EQ(d->LinkDict.Loaded, mine);
+      if (!mine) unloaded += int64_t(d->LinkDict.DataSize);
+    }
+    if (d->MvContainer.Open() && d->MvContainer.DataSize > 0) {
+      EXPECT_FALSE(d->MvContainer.Loaded);
+      unloaded += int64_t(d->MvContainer.DataSize);
+    }
+  }
+  EXPECT_EQ(set.GetUnloadedSideDataSize(), unloaded);
+  // Loading a column slice loads its own dictionary and container again.
+  free = uint64_t{1} << 32;
+  const int32_t mv = FieldNamed(r, "M19");
+  const int32_t wide = FieldNamed(r, "F8");
+  set.LoadColumns(std::vector<int32_t>{mv, wide});
+  EXPECT_TRUE(r.GetFieldDef(mv)->MvContainer.Loaded);
+  EXPECT_TRUE(r.GetFieldDef(mv)->ValueDict.Loaded);
+  EXPECT_TRUE(r.GetFieldDef(wide)->ValueDict.Loaded);
+  EXPECT_EQ(set.Column(wide)->GetAsString(0), r.GetAsString(0, wide));
+  set.LoadColumnData();
+  EXPECT_EQ(set.GetUnloadedSideDataSize(), 0);
+}
+
 TEST(SRF_RAM_Column, ReferenceCountsAndTheBudget) {
   TOpened o = Open(MultiTypeFile(deUtf16LE, true));
   TDozoReader& r = *o.Reader;
