@@ -138,6 +138,31 @@ TEST(SRF_DB, PicturesKeepTheirOwnKindAndSize) {
   }
 }
 
+// Display names: the caller's list (UTF-8) where it has an entry, else the field definition's.
+TEST(SRF_DB, DisplayNamesFromTheCallersListThenTheDefinitions) {
+  TMemoryDataSet ds;
+  ds.FieldDefs().Add("A", ftInteger, 0);
+  ds.FieldDefs().Add("B", ftInteger, 0);
+  ds.FieldDefs().Add("C", ftInteger, 0);
+  ds.FieldDefs().Items(0)->DisplayName = u"Alpha";
+  ds.FieldDefs().Items(2)->DisplayName = u"Gamma \u0436";
+  ds.Open();
+  ds.AppendRecord({Variant(1), Variant(2), Variant(3)});
+  ds.Close();
+  const std::vector<AnsiString> names{"Eins \xC3\xA9"};
+  TMemoryStream m;
+  {
+    TDozoWriter w(&m, MorDozo::DefaultEncoding);
+    SRF_DB::ExportDataSet(ds, w, true, {}, nullptr, &names, 1000, nullptr);
+  }
+  m.SetPosition(0);
+  TDozoReader r(&m);
+  ASSERT_EQ(r.GetFieldCount(), 3);
+  EXPECT_EQ(r.GetFieldDef(0)->DisplayName, u"Eins \u00e9");
+  EXPECT_EQ(r.GetFieldDef(1)->DisplayName, ds.FieldDefs().Items(1)->GetDisplayName());
+  EXPECT_EQ(r.GetFieldDef(2)->DisplayName, u"Gamma \u0436");
+}
+
 TEST(SRF_DB, FieldsWithoutTypeCodeAreLeftOutWithEitherSkipFlag) {
   for (bool skip : {true, false}) {
     AllKinds t;
