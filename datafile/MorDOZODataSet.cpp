@@ -32,17 +32,6 @@ bool Allowed(TFieldType t) {
   }
 }
 
-// The largest stored text of a string field, in bytes.
-int32_t MaxDataSize(TDozoReader& r, int32_t field) {
-  int32_t best = 0;
-  const int32_t n = r.GetRecordCount();
-  for (int32_t row = 0; row < n; ++row) {
-    if (r.IsNull(row, field)) continue;
-    best = std::max(best, static_cast<int32_t>(r.GetAsString(row, field).size()));
-  }
-  return best;
-}
-
 }  // namespace
 
 // ---- TMorDOZOCursor --------------------------------------------------------------------------------
@@ -154,7 +143,8 @@ void TMorDOZODataSet::InternalInitFieldDefs() {
       if (!def || def->Name.empty()) continue;
       if (def->Calculated() && !AddComputableFields) continue;
       TFieldType t = FieldTypeOf(i);
-      if (t == ftString && !def->Calculated() && MaxDataSize(r, i) > MaxStringSize) t = ftMemo;
+      // The reader's largest text, calculated fields included.
+      if (t == ftString && r.GetMaxDataSize(i) > MaxStringSize) t = ftMemo;
       if (!Allowed(t)) continue;
       if (FieldDefs().IndexOf(def->Name) >= 0) continue;  // a second field of one name cannot be told apart
       TFieldDef* d = FieldDefs().Add(def->Name, t, 0, false);

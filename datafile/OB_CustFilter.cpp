@@ -4,8 +4,10 @@
 #include <limits>
 
 #include "OB_FunctionDateTime.h"
+#include "OB_FunctionLists.h"
 #include "OB_FunctionStrings.h"
 #include "RtlFormatSettings.h"
+#include "RtlServices.h"
 #include "RtlStrUtils.h"
 #include "uCoreCommonConsts.h"
 
@@ -46,9 +48,9 @@ WideString TobCustomFilter::GetValueText(TobFunction* function, const TobValueFo
     if (!IsDatePartFunction(function->Args[0])) {
       TobFunction& value = *function->Args[1];
       if (formatter) {
-        // Every constant gives its typed value; the formatter shows it the way the column does.
-        TDozoVariant v;
-        if (TobFunction::ReadDozoValue(value, {}, v)) return formatter(data, v);
+        // A data constant is shown the way the column shows its values; other constants keep
+        // their formula text.
+        if (auto* dozo = dynamic_cast<TobDozoConst*>(&value)) return formatter(data, dozo->Value);
       }
       if (function->GetClass().InheritsFrom(TobBetween::Class())) return {};
       return value.GetFormulaText();
@@ -93,7 +95,11 @@ TobFunctionPtr TobCustomFilter::BuildFilter(void* termOwner, int32_t operatorInd
         result = std::make_unique<TobOr>(std::move(result), std::move(c));
     }
   } catch (const Exception& e) {
-    if (messageBox) messageBox(e.Message(), ModuleCaption());
+    // The caller's message box, or the dialog service's: the error is never swallowed.
+    if (messageBox)
+      messageBox(e.Message(), ModuleCaption());
+    else
+      Dialogs().MessageBox(e.Message(), ModuleCaption(), mb::OK);
   }
   return result;
 }

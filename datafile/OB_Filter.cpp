@@ -1,12 +1,47 @@
 #include "OB_Filter.h"
 
+#include <optional>
 #include <string>
 
+#include "OB_FunctionLists.h"
 #include "RtlVariant.h"
 
 namespace dozo {
 
 DOZO_FUNC_CLASS_IMPL(TobSearchCell, TobWideStringVariable)
+
+namespace {
+// The decision of a filter formula; nullopt stands for null. A comparison whose filtered value
+// (its first argument) is null is null before its operator runs: ordering, NotLike and
+// NotContains would otherwise take the null for a lowest or empty value. And, Or and Not pass
+// nulls on as their own evaluation does (a null alternative of Or counts as false).
+std::optional<bool> Decide(TobFunction& f, TobEvalCallback cb) {
+  const TobFuncClass& cls = f.GetClass();
+  if (f.Args.Count() == 2 && f.Args[0] && f.Args[1]) {
+    if (cls.InheritsFrom(TobOr::Class())) {
+      if (Decide(*f.Args[0], cb).value_or(false)) return true;
+      return Decide(*f.Args[1], cb);
+    }
+    if (cls.InheritsFrom(TobAnd::Class())) {
+      const auto a = Decide(*f.Args[0], cb);
+      if (!a || !*a) return a;
+      return Decide(*f.Args[1], cb);
+    }
+  }
+  if (cls.InheritsFrom(TobNot::Class()) && f.Args.Count() == 1 && f.Args[0]) {
+    const auto a = Decide(*f.Args[0], cb);
+    if (!a) return a;
+    return !*a;
+  }
+  if (cls.InheritsFrom(TobComparison::Class()) && f.Args.Count() >= 1 && f.Args[0]) {
+    TDozoVariant v;
+    if (!f.Args[0]->TryAsDozoValue(cb, v) || v.IsNull) return std::nullopt;
+  }
+  bool out = false;
+  if (!f.TryAsBoolean(cb, out)) return std::nullopt;
+  return out;
+}
+}  // namespace
 
 // ---- TobFilter ---------------------------------------------------------------------------------
 
@@ -34,7 +69,7 @@ void TobFilter::OnEval(TobFunction& node) {
 
 bool TobFilter::EvalWhole(TobEvalCallback cb) {
   try {
-    return Func->AsBoolean(cb);
+    return Decide(*Func, cb).value_or(false);
   } catch (const EFuncIsNull&) {
     return false;
   } catch (const EVariantError&) {
@@ -51,7 +86,9 @@ bool TobFilter::Accepts(int32_t row, const TobMvPosition& position) {
     case 255: return EvalWhole(cb);
     case 0:
       try {
-        return Func->GetValueCount(cb) > 0 && Func->AsBoolean(cb);
+        // An item index outside the value's items has no value.
+        return position.ItemIndex >= 0 && Func->GetValueCount(cb) > position.ItemIndex &&
+               Decide(*Func, cb).value_or(false);
       } catch (const EFuncIsNull&) {
         return false;
       } catch (const EVariantError&) {
@@ -71,7 +108,7 @@ bool TobFilter::Accepts(int32_t row, const TobMvPosition& position) {
       for (int32_t i = 0; i < n; ++i) {
         Position.ItemIndex = i;
         try {
-          if (Func->AsBoolean(cb)) return true;
+          if (Decide(*Func, cb).value_or(false)) return true;
         } catch (const EFuncIsNull&) {
         } catch (const EVariantError&) {
         }
@@ -110,7 +147,13 @@ void TobFilters::Delete(int32_t index) {
 TobSearchCriteria::TobSearchCriteria(TobFunctionPtr comparison) : Comparison(std::move(comparison)) {}
 
 std::unique_ptr<TobSearchCriteria> TobSearchCriteria::Make(const WideString& pattern, bool caseSensitive) {
-  auto like = std::make_unique<TobLike>(std::make_unique<TobSearchCell>(), std::make_unique<TobWideStringConst>(pattern),
+  // A wide data constant: the match then runs on wide texts, so characters outside the ANSI code
+  // page stay themselves instead of becoming "?" (a wildcard).
+  TDozoVariant value;
+  value.IsNull = false;
+  value.DataType = dzWideString;
+  value.AsWideString = pattern;
+  auto like = std::make_unique<TobLike>(std::make_unique<TobSearchCell>(), std::make_unique<TobDozoConst>(value),
                                         caseSensitive);
   return std::make_unique<TobSearchCriteria>(std::move(like));
 }

@@ -743,7 +743,11 @@ std::optional<WideString> ResolveDozoIndexFile(const WideString& dataFileName, s
   }
   const WideString path = folder + AnsiToWide(storedName);
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(std::filesystem::path(OsFileName(path)), ec)) return std::nullopt;
+  // Without its dictionary the field's slots would be read in the plain layout, and every later
+  // field of the row with it.
+  if (!std::filesystem::is_regular_file(std::filesystem::path(OsFileName(path)), ec))
+    throw EDozoIncorrectHeaderExt("Index file " + Quoted(storedName) + " of field " + Quoted(fieldName) +
+                                  " is missing from the folder of the data file");
   return path;
 }
 

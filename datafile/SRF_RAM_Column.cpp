@@ -9,6 +9,7 @@
 
 #include "OB_Locale.h"
 #include "OB_Util.h"
+#include "SRF_Writer.h"
 #include "qelLocale.h"
 
 namespace dozo {
@@ -112,8 +113,14 @@ int32_t TDozoIndexedColumn::MaxTextSize() {
   for (int32_t r = 0; r < rowCount_; ++r) {
     const uint32_t ref = Reference(r);
     if (ref == DozoNullReference) continue;
-    const int32_t n = t == dzString ? static_cast<int32_t>(def_.DictAnsiString(ref).size())
-                                    : static_cast<int32_t>(def_.DictWideString(ref).size() * 2);
+    // Wide texts count their UTF-16 bytes, whichever form the dictionary stores them in.
+    int32_t n;
+    if (t == dzString)
+      n = static_cast<int32_t>(def_.DictAnsiString(ref).size());
+    else if (auto* wide = dynamic_cast<TDozoIndexedUTF8StringColumn*>(this))
+      n = static_cast<int32_t>(wide->WideTextRaw(r).size() * 2);
+    else
+      n = static_cast<int32_t>(def_.DictWideString(ref).size() * 2);
     m = std::max(m, n);
   }
   return m;
@@ -353,11 +360,9 @@ std::unique_ptr<TDozoRamColumn> CreateColumn(TDozoFieldDef& def, int32_t rowCoun
 
 // ---- the column set ----------------------------------------------------------------------------
 
-uint64_t TDozoColumnSet::SystemFreeMemory() {
-  const long pages = sysconf(_SC_AVPHYS_PAGES);
-  const long size = sysconf(_SC_PAGESIZE);
-  return pages > 0 && size > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(size) : 0;
-}
+// The writer's probe: memory available without swapping, page cache included (the free pages
+// alone fall to nearly nothing on a machine whose memory holds cached files).
+uint64_t TDozoColumnSet::SystemFreeMemory() { return AvailablePhysicalMemory(); }
 
 TDozoColumnSet::TDozoColumnSet(TDozoReader& reader, TMemoryProbe probe)
     : reader_(reader), probe_(probe ? std::move(probe) : TMemoryProbe(&SystemFreeMemory)) {}
@@ -487,9 +492,8 @@ void TDozoColumnSet::LoadColumns(std::span<const int32_t> fields) {
     if (OnProgressStart) OnProgressStart(&reader_, "Column slices loading", rows);
     struct TProgressEnd {
       TDozoColumnSet& s;
-      int32_t pos = 0;
       ~TProgressEnd() {
-        if (s.OnProgressEnd) s.OnProgressEnd(&s.reader_, pos);
+        if (s.OnProgressEnd) s.OnProgressEnd(&s.reader_, 0);  // the position of the end is always 0
       }
     } progressEnd{*this};
     for (int32_t f : collect) ++Slice(f).Refs;
@@ -517,7 +521,6 @@ void TDozoColumnSet::LoadColumns(std::span<const int32_t> fields) {
       for (int32_t j = 0; j < rows; ++j) {
         TDozoRowGuard row = reader_.GetRowBuffer(j);
         for (int32_t f : collect) Slice(f).Column->ReadRow(j, row.Bytes());
-        progressEnd.pos = j;
         if (OnProgressStep) OnProgressStep(&reader_, j);
       }
     } catch (...) {

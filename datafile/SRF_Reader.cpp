@@ -19,6 +19,19 @@
 namespace dozo {
 
 namespace {
+// A reader error names the field and row it was met in; a null signal passes unchanged, and an
+// error that already names its cell is not named twice.
+void NameCellError(Exception& e, const TDozoFieldDefList& defs, int32_t row, int32_t field) {
+  if (dynamic_cast<const EFuncIsNull*>(&e) || field < 0 || field >= defs.Count()) return;
+  const WideString where = u"Field \"" + AnsiToWide(defs[field]->Name) + u"\", row " + AnsiToWide(std::to_string(row));
+  if (e.Message().rfind(where, 0) == 0) return;
+  WideString what = e.Message();
+  if (what.empty()) what = dynamic_cast<const EIntOverflow*>(&e) ? WideString(u"integer overflow") : AnsiToWide(e.ClassName());
+  e.SetMessage(where + u": " + what);
+}
+}  // namespace
+
+namespace {
 
 std::atomic<TDozoFuncParser*> gFuncParser{nullptr};
 
@@ -238,6 +251,8 @@ void TDozoReader::Open() {
     rowSlotSize_ = fieldDefs_.CalcRecordOffsets(encoding_);
     BuildRowIndex();
     AllocRowCache();
+    // The side structures that fit into memory, so that dictionary cells are not read from the file.
+    Columns().LoadColumnData();
   } catch (...) {
     ClearAll();
     throw;
@@ -492,8 +507,11 @@ void TDozoReader::WalkRowChain() {
                            " lies past the end of the file");
     }
     if (index->Positions.size() == index->Positions.capacity()) {
-      index->Positions.reserve(index->Positions.size() + 16384);
-      index->Sizes.reserve(index->Sizes.size() + 16384);
+      // Geometric growth: a file whose RowCount understates its rows would otherwise copy the
+      // arrays once per 16,384 rows, in time quadratic in the rows.
+      const size_t more = std::max<size_t>(16384, index->Positions.size());
+      index->Positions.reserve(index->Positions.size() + more);
+      index->Sizes.reserve(index->Sizes.size() + more);
     }
     const uint32_t rowPos = static_cast<uint32_t>(p + DozoRowLinkSize);
     const uint32_t rowSize = next - rowPos;
@@ -653,7 +671,7 @@ void TDozoReader::SetMvSeparator(int32_t field, const AnsiString& separator) {
   Def(field).MvSeparator = separator;
 }
 
-int32_t TDozoReader::GetValueCount(int32_t row, int32_t field) {
+int32_t TDozoReader::GetValueCount(int32_t row, int32_t field) try {
   std::lock_guard g(lock_);
   TDozoFieldDef& d = Cell(row, field);
   if (!IsMulti(d)) return IsNull(row, field) ? 0 : 1;
@@ -662,9 +680,12 @@ int32_t TDozoReader::GetValueCount(int32_t row, int32_t field) {
     return d.Formula->GetValueCount(At(row, EveryItemPosition));
   }
   return d.GetMvCount(RowBytes(row));
+} catch (Exception& e) {
+  NameCellError(e, fieldDefs_, row, field);
+  throw;
 }
 
-bool TDozoReader::IsNull(int32_t row, int32_t field) {
+bool TDozoReader::IsNull(int32_t row, int32_t field) try {
   std::lock_guard g(lock_);
   TDozoFieldDef& d = Cell(row, field);
   if (!d.Calculated()) {
@@ -677,9 +698,12 @@ bool TDozoReader::IsNull(int32_t row, int32_t field) {
   TDozoVariant v;
   if (!TobFunction::ReadDozoValue(*d.Formula, At(row, WholeValuePosition), v)) return true;
   return v.IsNull;
+} catch (Exception& e) {
+  NameCellError(e, fieldDefs_, row, field);
+  throw;
 }
 
-AnsiString TDozoReader::GetAsString(int32_t row, int32_t field) {
+AnsiString TDozoReader::GetAsString(int32_t row, int32_t field) try {
   std::lock_guard g(lock_);
   TDozoFieldDef& d = Cell(row, field);
   if (!d.Calculated()) {
@@ -702,9 +726,12 @@ AnsiString TDozoReader::GetAsString(int32_t row, int32_t field) {
   } catch (const EFuncIsNull&) {
     return {};
   }
+} catch (Exception& e) {
+  NameCellError(e, fieldDefs_, row, field);
+  throw;
 }
 
-Variant TDozoReader::GetAsVariant(int32_t row, int32_t field) {
+Variant TDozoReader::GetAsVariant(int32_t row, int32_t field) try {
   std::lock_guard g(lock_);
   TDozoFieldDef& d = Cell(row, field);
   if (!d.Calculated()) {
@@ -728,6 +755,9 @@ Variant TDozoReader::GetAsVariant(int32_t row, int32_t field) {
   } catch (const EFuncIsNull&) {
     return Variant::Null();
   }
+} catch (Exception& e) {
+  NameCellError(e, fieldDefs_, row, field);
+  throw;
 }
 
 TDozoVariant TDozoReader::CalcEveryItem(TDozoFieldDef& d, int32_t row) {
@@ -764,7 +794,7 @@ TDozoVariant TDozoReader::CalcEveryItem(TDozoFieldDef& d, int32_t row) {
   return out;
 }
 
-TDozoVariant TDozoReader::GetValue(int32_t row, int32_t field, const TobMvPosition& position) {
+TDozoVariant TDozoReader::GetValue(int32_t row, int32_t field, const TobMvPosition& position) try {
   std::lock_guard g(lock_);
   TDozoFieldDef& d = Cell(row, field);
   TDozoVariant v;
@@ -799,9 +829,12 @@ TDozoVariant TDozoReader::GetValue(int32_t row, int32_t field, const TobMvPositi
     v.IsNull = true;
   }
   return v;
+} catch (Exception& e) {
+  NameCellError(e, fieldDefs_, row, field);
+  throw;
 }
 
-AnsiString TDozoReader::GetItemAsString(int32_t row, int32_t field, int32_t itemIndex) {
+AnsiString TDozoReader::GetItemAsString(int32_t row, int32_t field, int32_t itemIndex) try {
   std::lock_guard g(lock_);
   TDozoFieldDef& d = Cell(row, field);
   if (d.Calculated()) {
@@ -811,9 +844,12 @@ AnsiString TDozoReader::GetItemAsString(int32_t row, int32_t field, int32_t item
   if (!IsMulti(d)) return itemIndex == 0 ? d.GetAsString(RowBytes(row), encoding_) : AnsiString();
   if (itemIndex < 0) return {};
   return d.GetMvItemAsString(RowBytes(row), static_cast<uint32_t>(itemIndex));
+} catch (Exception& e) {
+  NameCellError(e, fieldDefs_, row, field);
+  throw;
 }
 
-Variant TDozoReader::GetItemAsVariant(int32_t row, int32_t field, int32_t itemIndex) {
+Variant TDozoReader::GetItemAsVariant(int32_t row, int32_t field, int32_t itemIndex) try {
   std::lock_guard g(lock_);
   TDozoFieldDef& d = Cell(row, field);
   if (d.Calculated()) {
@@ -823,6 +859,9 @@ Variant TDozoReader::GetItemAsVariant(int32_t row, int32_t field, int32_t itemIn
   if (!IsMulti(d)) return itemIndex == 0 ? GetAsVariant(row, field) : Variant::Null();
   if (itemIndex < 0) return Variant::Null();
   return d.GetMvItemAsVariant(RowBytes(row), static_cast<uint32_t>(itemIndex));
+} catch (Exception& e) {
+  NameCellError(e, fieldDefs_, row, field);
+  throw;
 }
 
 AnsiString TDozoReader::GetLinkText(int32_t row, int32_t field) {
@@ -902,16 +941,19 @@ AnsiString TDozoReader::StoredDisplayText(TDozoFieldDef& d, std::span<const uint
 }
 
 AnsiString TDozoReader::GetDisplayText(int32_t row, int32_t field, const TobFormatRec& format,
-                                       const TobLocality& locality, const TobMvPosition& position) {
+                                       const TobLocality& locality, const TobMvPosition& position) try {
   std::lock_guard g(lock_);
   TDozoFieldDef& d = Cell(row, field);
   if ((d.DataType & DozoTypeMask) == dzBinary && !d.Calculated()) return {};
   if (d.Calculated()) return FormatCalcText(d, row, position, format, locality);
   return StoredDisplayText(d, RowBytes(row), format, locality, position);
+} catch (Exception& e) {
+  NameCellError(e, fieldDefs_, row, field);
+  throw;
 }
 
 WideString TDozoReader::GetDisplayWideText(int32_t row, int32_t field, const TobFormatRec& format,
-                                           const TobLocality& locality, const TobMvPosition& position) {
+                                           const TobLocality& locality, const TobMvPosition& position) try {
   std::lock_guard g(lock_);
   TDozoFieldDef& d = Cell(row, field);
   if ((d.DataType & DozoTypeMask) == dzWideString) {
@@ -926,10 +968,13 @@ WideString TDozoReader::GetDisplayWideText(int32_t row, int32_t field, const Tob
     return d.Formula->AsWideString(At(row, position));
   }
   return TobDataStorage::GetDisplayWideText(row, field, format, locality, position);
+} catch (Exception& e) {
+  NameCellError(e, fieldDefs_, row, field);
+  throw;
 }
 
 AnsiString TDozoReader::GetItemDisplayText(int32_t row, int32_t field, int32_t itemIndex, const TobFormatRec& format,
-                                           const TobLocality& locality) {
+                                           const TobLocality& locality) try {
   std::lock_guard g(lock_);
   TDozoFieldDef& d = Cell(row, field);
   if (format.Format.empty()) return GetItemAsString(row, field, itemIndex);
@@ -961,6 +1006,9 @@ AnsiString TDozoReader::GetItemDisplayText(int32_t row, int32_t field, int32_t i
   }
   if (itemIndex < 0) return {};
   return WideToAnsi(d.GetMvItemDisplayText(d.ReadMvOffset(bytes), static_cast<uint32_t>(itemIndex), locality, format));
+} catch (Exception& e) {
+  NameCellError(e, fieldDefs_, row, field);
+  throw;
 }
 
 TDozoWideTextBuffer TDozoReader::GetWideTextBuffer(int32_t row, int32_t field) {
@@ -1079,7 +1127,13 @@ namespace dozo {
 
 TDozoColumnSet& TDozoReader::Columns() {
   std::lock_guard g(lock_);
-  if (!columns_) columns_ = std::make_unique<TDozoColumnSet>(*this);
+  if (!columns_) {
+    columns_ = std::make_unique<TDozoColumnSet>(*this);
+    // Loading columns reports through the reader's own notifications.
+    columns_->OnProgressStart = onProgressStart_;
+    columns_->OnProgressStep = onProgressStep_;
+    columns_->OnProgressEnd = onProgressEnd_;
+  }
   return *columns_;
 }
 

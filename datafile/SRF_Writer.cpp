@@ -194,6 +194,7 @@ struct TDozoWriter::TFieldState {
   // Assembly.
   uint8_t WrittenType = 0;
   bool Demoted = false;
+  bool WideAsUtf8 = false;  // a demoted wide-text field of a UTF-8 file: its entries are written as UTF-8
   bool FinalLinks = false;
   uint32_t FinalOffset = 0;
   uint32_t FinalValueSize = 0;
@@ -579,13 +580,22 @@ void TDozoWriter::WriteFixed(TFieldState& f, const void* bytes, size_t n, TDozoL
   Advance();
 }
 
+void TDozoWriter::AlertNullMarker(TFieldState& f, const std::string& value) {
+  AlertOnce(f, f.RangeAlerted,
+            u"Field \"" + WName(f.Def->Name) + u"\": the value " + W(value) + u" in row " +
+                W(std::to_string(rowCount_)) +
+                u" is the file's null marker and was written as null (further ones are not reported)");
+}
+
 void TDozoWriter::AddInteger(int32_t value, TDozoLinkText link) {
   TFieldState& f = Current("AddInteger", {dzInteger});
+  if (value == DozoNullInt32) AlertNullMarker(f, std::to_string(value));
   WriteFixed(f, &value, 4, link);
 }
 
 void TDozoWriter::AddInt64(int64_t value, TDozoLinkText link) {
   TFieldState& f = Current("AddInt64", {dzInt64});
+  if (value == DozoNullInt64) AlertNullMarker(f, std::to_string(value));
   WriteFixed(f, &value, 8, link);
 }
 
@@ -1050,6 +1060,8 @@ void TDozoWriter::Assemble(TStream& outStream) {
     // would need UTF-16 entries.
     f.Demoted = f.Stored && f.Multi && !f.MultiItemSeen && !(f.Type == dzMvUtf8 && enc != deUtf8);
     if (f.Demoted) f.WrittenType = f.ItemType;
+    // As a single wide-text value the field takes the dictionary of type 8 in this encoding.
+    f.WideAsUtf8 = f.Demoted && f.WideTree && enc == deUtf8;
     const bool dictionary = f.Stored && (f.Demoted ? f.Dict != TDict::None : f.Def->Indexed());
     f.FinalOffset = rowSize;
     f.FinalValueSize = f.Stored ? DozoValuePartSize(f.WrittenType, dictionary, enc) : 0;
@@ -1108,7 +1120,9 @@ void TDozoWriter::Assemble(TStream& outStream) {
     TFieldState& f = *state_[i];
     if (f.AnsiTree) dictSize[i] = assignIds(*f.AnsiTree, [](const TStrIndexNode& x) { return 2 + x.Key.size(); });
     if (f.Utf8Tree) dictSize[i] = assignIds(*f.Utf8Tree, [](const TUtf8StrIndexNode& x) { return 2 + x.Key.size(); });
-    if (f.WideTree)
+    if (f.WideTree && f.WideAsUtf8)
+      dictSize[i] = assignIds(*f.WideTree, [](const TWideStrIndexNode& x) { return 2 + WideToUtf8(x.Key).size(); });
+    else if (f.WideTree)
       dictSize[i] = assignIds(*f.WideTree, [](const TWideStrIndexNode& x) { return 2 + 2 * x.Key.size(); });
     if (f.LinkTree) linkSize[i] = assignIds(*f.LinkTree, [](const TStrIndexNode& x) { return 2 + x.Key.size(); });
   }
@@ -1277,12 +1291,20 @@ void TDozoWriter::Assemble(TStream& outStream) {
     e.push_back(static_cast<uint8_t>(len >> 8));
     AppendLE16(e, node.Key);
   };
+  auto put16As8 = [](const TWideStrIndexNode& node, std::vector<uint8_t>& e) {
+    const Utf8String bytes = WideToUtf8(node.Key);
+    const uint16_t len = static_cast<uint16_t>(bytes.size());
+    e.push_back(static_cast<uint8_t>(len & 0xFF));
+    e.push_back(static_cast<uint8_t>(len >> 8));
+    e.insert(e.end(), bytes.begin(), bytes.end());
+  };
   for (uint32_t i = 0; i < n; ++i) {
     TFieldState& f = *state_[i];
     const std::string& name = f.Def->Name;
     if (f.AnsiTree) writeTextBlock(colPos[i], name, dictSize[i], *f.AnsiTree, put8);
     if (f.Utf8Tree) writeTextBlock(colPos[i], name, dictSize[i], *f.Utf8Tree, put8);
-    if (f.WideTree) writeTextBlock(colPos[i], name, dictSize[i], *f.WideTree, put16);
+    if (f.WideTree && f.WideAsUtf8) writeTextBlock(colPos[i], name, dictSize[i], *f.WideTree, put16As8);
+    else if (f.WideTree) writeTextBlock(colPos[i], name, dictSize[i], *f.WideTree, put16);
     if (f.LinkTree) writeTextBlock(urlPos[i], name, linkSize[i], *f.LinkTree, put8);
     if (f.Dict == TDict::Binary) {
       TFileStream& side = *f.SideFile;

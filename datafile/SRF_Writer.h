@@ -171,6 +171,8 @@ class TDozoWriter {
   uint32_t AddDictText(TFieldState& f, std::string_view ansiOrUtf8, std::u16string_view wide);
   void CountDictBytes(TFieldState& f, uint64_t& total, size_t entryBytes, const char* what);
   bool CheckDate(TFieldState& f, double value);
+  // The one number of a type that reads back as null: written as null, with one alert per field.
+  void AlertNullMarker(TFieldState& f, const std::string& value);
   void AlertCut(TFieldState& f, size_t length);
   void AlertOnce(TFieldState& f, bool& flag, const WideString& text);
   void CheckVarSpace(size_t more);

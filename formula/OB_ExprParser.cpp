@@ -311,9 +311,32 @@ bool TobExprParser::ScanDateTimeLiteral() {
     }
   }
   if (!dateSep && !timeSep) return false;
-  // A literal that runs to the end of the text is read as a number, as stored formulas always
-  // were: "x * 10/2" at the end of a formula stays a division.
-  if (p > len_) return false;
+  // A date, one blank and a time are one date-and-time literal (as date-time constants print).
+  if (dateSep && !timeSep && p < len_ && text_[static_cast<size_t>(p - 1)] == u' ' &&
+      IsDigit(text_[static_cast<size_t>(p)])) {
+    int32_t q = p + 1;
+    bool timePart = false;
+    while (q <= len_) {
+      const WideChar c = text_[static_cast<size_t>(q - 1)];
+      if (IsDigit(c)) {
+        ++q;
+      } else if (c == FormatSettings.TimeSeparator) {
+        timePart = true;
+        ++q;
+      } else {
+        break;
+      }
+    }
+    TDateTime both;
+    if (timePart && TryStrToDateTimeEx(text_.substr(static_cast<size_t>(pos_ - 1), static_cast<size_t>(q - pos_)),
+                                       both, FormatSettings)) {
+      p = q;
+      timeSep = true;
+    }
+  }
+  // A date literal that runs to the end of the text is read as a number, as stored formulas
+  // always were: "x * 10/2" at the end of a formula stays a division. A time is never a number.
+  if (p > len_ && !timeSep) return false;
   const WideString text = text_.substr(static_cast<size_t>(pos_ - 1), static_cast<size_t>(p - pos_));
   TDateTime value = 0;
   uint8_t kind;
@@ -323,10 +346,10 @@ bool TobExprParser::ScanDateTimeLiteral() {
     ok = TryStrToTime(text, value, FormatSettings);
   } else if (timeSep) {
     kind = lkDateTime;
-    ok = TryStrToDateTimeEx(text, value);
+    ok = TryStrToDateTimeEx(text, value, FormatSettings);
   } else {
     kind = lkDate;
-    ok = TryStrToDateEx(text, value);
+    ok = TryStrToDateEx(text, value, FormatSettings);
   }
   if (!ok) return false;
   lex_.Kind = kind;

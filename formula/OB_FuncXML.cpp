@@ -21,6 +21,24 @@ WideString MapLegacyId(const WideString& id) {
   return id;
 }
 
+// The classes whose registry ids the loader reads as other classes are written under ids of
+// their own.
+constexpr struct {
+  std::u16string_view registered, written;
+} kExactIds[] = {{u"If", u"IfVariant"}, {u"VariantConst", u"VariantValue"}};
+
+WideString WrittenId(const WideString& id) {
+  for (const auto& e : kExactIds)
+    if (id == e.registered) return WideString(e.written);
+  return id;
+}
+
+WideString RegisteredId(const WideString& id) {
+  for (const auto& e : kExactIds)
+    if (SameText(id, e.written)) return WideString(e.registered);
+  return id;
+}
+
 const TobFuncClass* FindClass(const WideString& id) {
   // Registered ids are ASCII.
   if (!std::all_of(id.begin(), id.end(), [](WideChar c) { return c < 128; })) return nullptr;
@@ -42,7 +60,7 @@ void TobFuncSaver::SaveFunction(const TXmlNode& element, const TobFunction* func
 
 void TobFuncSaver::SaveElement(const TXmlNode& element, const TobFunction& function) {
   TXmlNode e = element;
-  e.SetAttribute(u"Id", AnsiToWide(function.GetId()));
+  e.SetAttribute(u"Id", WrittenId(AnsiToWide(function.GetId())));
   if (SaveNode(e, function)) return;
   for (const TobFuncParam& p : function.GetParams()) e.SetAttribute(p.Name, p.Value);
   const int32_t declared = function.GetArgCount();
@@ -60,7 +78,11 @@ void TobFuncSaver::SaveElement(const TXmlNode& element, const TobFunction& funct
 
 namespace {
 
-WideString ReadId(const TXmlNode& element) { return MapLegacyId(DecodeXmlEntities(element.GetAttribute(u"Id"))); }
+WideString ReadId(const TXmlNode& element) {
+  const WideString id = DecodeXmlEntities(element.GetAttribute(u"Id"));
+  const WideString registered = RegisteredId(id);
+  return registered != id ? registered : MapLegacyId(id);
+}
 
 void ApplyParams(const TXmlNode& element, TobFunction& node) {
   TobFuncParams params;

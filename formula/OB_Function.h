@@ -754,6 +754,8 @@ class TobPower : public TobArithmetic {
   bool TryAsFloat(TobEvalCallback cb, double& out) override;
   // AsFloat truncated toward zero; EobIntOverflow outside 32 bits.
   bool TryAsInteger(TobEvalCallback cb, int32_t& out) override;
+  // Integer operands give the Integer only when it is the exact power (2 ^ -1 is 0.5).
+  bool TryAsVariant(TobEvalCallback cb, Variant& out) override;
 };
 class TobIntPower : public TobPower {
   DOZO_FUNC_CLASS(TobIntPower, TobPower)
@@ -1149,5 +1151,7 @@ bool TryStrToFloatAnySep(std::string_view text, double& value);
 bool TryStrToFloatAnySep(std::u16string_view text, double& value);
 // The shortest text of a double that reads back to the same value ("#0.##" when that does).
 WideString FloatConstText(double value);
+// Fixed notation with the fewest digits that read back as the same double.
+WideString ExactFloatText(double value, WideChar decimalSeparator);
 
 }  // namespace dozo

@@ -237,6 +237,20 @@ bool TobPower::TryAsInteger(TobEvalCallback cb, int32_t& out) {
   out = TruncToInt32(v);
   return true;
 }
+bool TobPower::TryAsVariant(TobEvalCallback cb, Variant& out) {
+  if (!TobArithmetic::TryAsVariant(cb, out)) return false;
+  if (out.VarType() != varInteger) return true;
+  double exact;
+  try {
+    if (!TryAsFloat(cb, exact)) return false;
+  } catch (const EFuncIsNull&) {
+    throw;
+  } catch (const Exception&) {
+    return true;
+  }
+  if (exact != static_cast<double>(out.AsInteger())) out = exact;
+  return true;
+}
 bool TobIntPower::TryAsFloat(TobEvalCallback cb, double& out) {
   double a;
   int32_t b;

@@ -1,5 +1,6 @@
 // Constants, variables and the record number.
 #include <charconv>
+#include <climits>
 #include <cmath>
 
 #include "OB_Function.h"
@@ -54,7 +55,14 @@ WideString FloatConstText(double value) {
   const TFormatSettings& fs = DefaultFormatSettings();
   WideString text = FormatFloat(std::u16string_view(u"#0.##"), value, fs);
   double back;
-  if (!std::isfinite(value) || (TryStrToFloat(std::u16string_view(text), back, fs) && back == value)) return text;
+  if (!std::isfinite(value)) return text;
+  if (TryStrToFloat(std::u16string_view(text), back, fs) && back == value) {
+    // A whole number keeps a decimal part, or it would read back as an integer constant (and
+    // 7.0 / 2 as an integer division).
+    int32_t whole;
+    if (TryStrToInt(std::u16string_view(text), whole)) text += WideString(1, fs.DecimalSeparator) + u"0";
+    return text;
+  }
   // More than two decimals: the shortest digits that read back exactly.
   char buf[64];
   const auto res = std::to_chars(buf, buf + sizeof buf, value);
@@ -63,8 +71,21 @@ WideString FloatConstText(double value) {
   return shortest;
 }
 
+WideString ExactFloatText(double value, WideChar decimalSeparator) {
+  if (!std::isfinite(value)) return FloatToStrFW(value, ffGeneral, 15, 0);
+  // Fixed notation with the fewest digits that read back as the same double.
+  char buf[400];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  WideString text;
+  for (const char* p = buf; p < res.ptr; ++p) text += *p == '.' ? decimalSeparator : static_cast<char16_t>(*p);
+  return text;
+}
+
 WideString TobFloatConst::GetFormulaText() const { return FloatConstText(Value); }
-TobFuncParams TobFloatConst::GetParams() const { return ValueParam(FloatToStrFW(Value, ffFixed, 8, 4)); }
+// The exact value, so that a saved formula computes what it did (older files hold 4 decimals).
+TobFuncParams TobFloatConst::GetParams() const {
+  return ValueParam(ExactFloatText(Value, DefaultFormatSettings().DecimalSeparator));
+}
 void TobFloatConst::SetParams(const TobFuncParams& params) {
   if (const WideString* v = FindParam(params, u"Value")) {
     double d;
@@ -128,15 +149,77 @@ WideString TobVariantConst::GetFormulaText() const {
   const WideString text = VarToWideStr(Value);
   return Value.VarType() == varString ? u"\"" + text + u"\"" : text;
 }
+// "Value" and, so that the constant reads back with its type, "VarType" (older files have none
+// and read as text).
 TobFuncParams TobVariantConst::GetParams() const {
-  return ValueParam(Value.IsNull() ? WideString(u"NULL_VALUE") : VarToWideStr(Value));
+  if (Value.IsNull()) return ValueParam(u"NULL_VALUE");
+  const TVarType type = Value.VarType();
+  WideString text;
+  switch (type) {
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+    case varDate:
+      text = ExactFloatText(Value.AsDouble(), u'.');
+      break;
+    case varBoolean:
+      text = Value.AsBoolean() ? u"1" : u"0";
+      break;
+    default:
+      text = VarToWideStr(Value);
+      break;
+  }
+  return TobFuncParams{{u"Value", std::move(text)}, {u"VarType", IntToStrW(type)}};
 }
 void TobVariantConst::SetParams(const TobFuncParams& params) {
-  if (const WideString* v = FindParam(params, u"Value")) {
-    if (*v == u"NULL_VALUE")
-      Value = Variant::Null();
-    else
+  const WideString* v = FindParam(params, u"Value");
+  if (!v) return;
+  if (*v == u"NULL_VALUE") {
+    Value = Variant::Null();
+    return;
+  }
+  int32_t type = -1;
+  if (const WideString* t = FindParam(params, u"VarType")) {
+    if (!TryStrToInt(std::u16string_view(*t), type)) type = -1;
+  }
+  const std::u16string_view text(*v);
+  switch (type) {
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64: {
+      int64_t n;
+      if (!TryStrToInt64(text, n)) return;
+      if (type != varInt64 && n >= INT32_MIN && n <= INT32_MAX)
+        Value = Variant(static_cast<int32_t>(n));
+      else
+        Value = Variant(n);
+      return;
+    }
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+    case varDate: {
+      double d;
+      if (!TryStrToFloatAnySep(text, d)) return;
+      Value = type == varDate ? Variant::FromDateTime(d) : Variant(d);
+      return;
+    }
+    case varBoolean:
+      if (*v == u"1" || *v == u"0") Value = Variant(*v == u"1");
+      return;
+    case varString:
+      Value = Variant(WideToAnsi(*v));
+      return;
+    case varEmpty:
+      Value = Variant();
+      return;
+    default:
       Value = *v;
+      return;
   }
 }
 bool TobVariantConst::IsEqualValue(const TobFunction& other) const {

@@ -70,8 +70,14 @@ WideString ShortMonthName(int month) {
 
 // ---- Constants and the current date ---------------------------------------------------------
 
+// Forms the parser reads back: the time in 24 hours with seconds; a date alone in parentheses,
+// which a date at the very end of a formula needs (there it would read as divisions).
 WideString TobDateTimeConst::GetFormulaText() const {
-  return std::trunc(Value) != 0 ? DateTimeToStr(Value) : TimeToStr(Value);
+  const WideString time = FormatDateTime(u"hh:nn:ss", Value);
+  if (std::trunc(Value) == 0) return time;
+  const WideString date = DateToStr(Value);
+  if (Value == std::trunc(Value)) return u"(" + date + u")";
+  return date + u" " + time;
 }
 
 TobFuncParams TobDateTimeConst::GetParams() const { return {TobFuncParam{u"Value", DateTimeToStr(Value)}}; }
@@ -111,7 +117,10 @@ AnsiString TobDaysBetween::GetArgName(int32_t i) const {
 bool TobDaysBetween::TryAsInteger(TobEvalCallback cb, int32_t& out) {
   double now, then;
   if (!Arg(0).TryAsDateTime(cb, now) || !Arg(1).TryAsDateTime(cb, then)) return false;
-  out = FloatToInt32(now - then, &Trunc);
+  // By the instants the values denote: before 1899-12-30 the time of day counts forward from a
+  // negative day number (-1.25 is 1899-12-29 06:00).
+  auto instant = [](double v) { return std::trunc(v) + std::fabs(v - std::trunc(v)); };
+  out = FloatToInt32(instant(now) - instant(then), &Trunc);
   return true;
 }
 
@@ -257,8 +266,9 @@ bool TobDateTimeToDateTime::TryAsDateTime(TobEvalCallback cb, double& out) {
 double TobStartOfTheWeek::Convert(double v, TobEvalCallback) { return DASettings().StartOfUserWeek(v); }
 double TobEndOfTheWeek::Convert(double v, TobEvalCallback) { return DASettings().EndOfUserWeek(v); }
 double TobDateOf::Convert(double v, TobEvalCallback) { return std::trunc(v); }
-double TobTimeOf::Convert(double v, TobEvalCallback) { return Frac(v); }
-double TobIncDay::Convert(double v, TobEvalCallback cb) { return v + Arg(1).AsInteger(cb); }
+// The run-time layer's date rules, which keep the time of day across 1899-12-30.
+double TobTimeOf::Convert(double v, TobEvalCallback) { return dozo::TimeOf(v); }
+double TobIncDay::Convert(double v, TobEvalCallback cb) { return dozo::IncDay(v, Arg(1).AsInteger(cb)); }
 
 // ---- Boolean tests --------------------------------------------------------------------------
 

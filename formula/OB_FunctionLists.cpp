@@ -338,12 +338,21 @@ bool ParseValue(const WideString& text, uint8_t type, bool inList, TDozoValueBas
     }
     case dzFloat:
     case dzCurrency: {
+      // A currency may start with its code and a blank ("USD 1.5").
+      std::u16string_view number(text);
+      AnsiString code;
+      const size_t blank = number.rfind(u' ');
+      if (type == dzCurrency && blank != std::u16string_view::npos && blank > 0 && blank <= 4) {
+        code = WideToAnsi(number.substr(0, blank));
+        number = number.substr(blank + 1);
+      }
       double d;
-      if (!TryStrToFloatAnySep(std::u16string_view(text), d)) return false;
+      if (!TryStrToFloatAnySep(number, d)) return false;
       if (type == dzFloat) {
         v.SetAsDouble(d);
       } else {
-        v.SetCurrencyCode({});
+        code.resize(4, ' ');
+        v.SetCurrencyCode(code);
         v.SetAsCurrency(d);
       }
       break;
@@ -469,6 +478,26 @@ WideString Utf8ItemsText(const TDozoVariant& v) {
   }
   return text;
 }
+
+// Numbers exactly and wide items as they are (the 8-bit text form rounds doubles to 15 digits and
+// passes wide texts through the ANSI code page).
+WideString ExactItemsText(const TDozoVariant& v) {
+  WideString text;
+  for (size_t i = 0; i < v.ItemCount(); ++i) {
+    if (i > 0) text += u",";
+    const TDozoMvVariant& item = (*v.Items)[i];
+    if (item.IsNull) continue;
+    text += v.DataType == dzMvWideString ? item.AsWideString : ExactFloatText(item.AsDouble(), u'.');
+  }
+  return text;
+}
+
+WideString CurrencyText(const TDozoVariant& v) {
+  AnsiString code(v.CurrencyCode(), 4);
+  while (!code.empty() && (code.back() == ' ' || code.back() == 0)) code.pop_back();
+  const WideString amount = ExactFloatText(v.AsCurrency(), u'.');
+  return code.empty() ? amount : AnsiToWide(code) + u" " + amount;
+}
 }  // namespace
 
 TobFuncParams TobDozoConst::GetParams() const {
@@ -479,6 +508,12 @@ TobFuncParams TobDozoConst::GetParams() const {
     text = AnsiToWide(HexEncodeWide(Value.AsWideString));
   else if (Value.DataType == dzMvUtf8)
     text = Utf8ItemsText(Value);
+  else if (Value.DataType == dzFloat)
+    text = ExactFloatText(Value.AsDouble(), u'.');
+  else if (Value.DataType == dzCurrency)
+    text = CurrencyText(Value);
+  else if (Value.DataType == dzMvFloat || Value.DataType == dzMvWideString)
+    text = ExactItemsText(Value);
   else
     text = AnsiToWide(DozoVariantToStr(Value, ","));
   // An empty text reads back as null, so a value whose text is empty is stored as the null it

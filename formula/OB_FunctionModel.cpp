@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "OB_Function.h"
+#include "OB_FunctionStrings.h"
 #include "RtlDateFormat.h"
 #include "RtlMath.h"
 #include "RtlNumbers.h"
@@ -133,10 +134,35 @@ void TobFunction::MissingArgument(int32_t i) const {
 
 // ---- TobFunction: text and structure ---------------------------------------------------------
 
+namespace {
+// The loop of the parser that reads an infix node: 1 OR/XOR, 2 AND, 3 + and -, 4 * / and %;
+// 0 for nodes that no loop chains.
+int ChainLevel(const TobFunction& f) {
+  const TobFuncClass& c = f.GetClass();
+  if (c.InheritsFrom(TobOr::Class()) || c.InheritsFrom(TobXor::Class())) return 1;
+  if (c.InheritsFrom(TobAnd::Class())) return 2;
+  if (c.InheritsFrom(TobSummation::Class()) || c.InheritsFrom(TobConcat::Class()) ||
+      c.InheritsFrom(TobWideConcat::Class()))
+    return 3;
+  if (c.InheritsFrom(TobMultiplication::Class())) return 4;
+  return 0;
+}
+}  // namespace
+
 WideString TobFunction::ArgText(int32_t i, uint8_t p) const {
   const TobFunction* a = Args.GetItem(i);
   if (!a) return u"(...)";
-  if (a->GetPrecedence() < p && !a->ExtendsOverComparison()) return a->GetFormulaText();
+  // AND, OR and XOR bind more loosely than comparisons and arithmetic when read: under any other
+  // node they keep their parentheses.
+  const int level = ChainLevel(*a);
+  const bool junction = level == 1 || level == 2;
+  const int parentLevel = ChainLevel(*this);
+  if (a->GetPrecedence() < p && !a->ExtendsOverComparison() && (!junction || parentLevel == 1 || parentLevel == 2))
+    return a->GetFormulaText();
+  // The left operand of a chain of one level reads back as the same tree without parentheses,
+  // so a long chain costs no nesting when it is parsed again.
+  if (i == 0 && a->GetArgCount() == 2 && GetArgCount() == 2 && parentLevel != 0 && level == parentLevel)
+    return a->GetFormulaText();
   return u"(" + a->GetFormulaText() + u")";
 }
 

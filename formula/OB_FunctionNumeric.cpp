@@ -39,6 +39,15 @@ bool TobFloatToInt::TryAsInteger(TobEvalCallback cb, int32_t& out) {
   return true;
 }
 
+bool TobFloatToInt::TryAsVariant(TobEvalCallback cb, Variant& out) {
+  try {
+    return TobIntegerFunc::TryAsVariant(cb, out);
+  } catch (const EobIntOverflow&) {
+    out = AnsiString("#VALUE!");
+    return true;
+  }
+}
+
 bool TobFloatToFloat::TryAsFloat(TobEvalCallback cb, double& out) {
   double v;
   if (!Arg(0).TryAsFloat(cb, v)) return false;

@@ -12,6 +12,8 @@ class TobFloatToInt : public TobIntegerFunc {
   DOZO_FUNC_CLASS(TobFloatToInt, TobIntegerFunc)
   std::span<const TFieldType> GetArgTypes() const override;
   bool TryAsInteger(TobEvalCallback cb, int32_t& out) override;
+  // A result outside 32 bits gives "#VALUE!" here, as other numeric failures do.
+  bool TryAsVariant(TobEvalCallback cb, Variant& out) override;
 
  protected:
   virtual int32_t Convert(double value) const = 0;

@@ -144,6 +144,9 @@ class TobStringComparison : public TobComparison {
   DOZO_FUNC_CLASS(TobStringComparison, TobComparison)
   std::span<const TFieldType> GetArgTypes() const override;
   AnsiString GetArgName(int32_t i) const override;
+  // Written as a call, so that the text keeps the case flag and reads back as the same class.
+  uint8_t GetPrecedence() const override { return PrecFunction; }
+  AnsiString GetCompactName() const override { return GetId(); }
 
  protected:
   bool SameTexts(TobEvalCallback cb, bool& same);

@@ -204,9 +204,10 @@ int32_t RelativeDateGroup(bool mondayFirst, bool pastOnly, TDateTime date) {
   return InLastMonthRange(d, t) ? 9 : 10;
 }
 
-bool TryStrToDateEx(const WideString& text, TDateTime& date) {
-  if (TryStrToDate(text, date)) return true;
-  const TFormatSettings& fs = DefaultFormatSettings();
+bool TryStrToDateEx(const WideString& text, TDateTime& date) { return TryStrToDateEx(text, date, DefaultFormatSettings()); }
+
+bool TryStrToDateEx(const WideString& text, TDateTime& date, const TFormatSettings& fs) {
+  if (TryStrToDate(text, date, fs)) return true;
   const WideString lowerFormat = LowerCase(fs.ShortDateFormat);
   size_t p = lowerFormat.find(u"mmm");
   if (p == WideString::npos) return false;
@@ -219,7 +220,7 @@ bool TryStrToDateEx(const WideString& text, TDateTime& date) {
     if (WideCompareText(part, names[i]) == 0) {
       WideString number = Utf8ToWide((i < 9 ? "0" : "") + std::to_string(i + 1));
       WideString changed = text.substr(0, p) + number + text.substr(p + part.size());
-      return TryStrToDate(changed, date);
+      return TryStrToDate(changed, date, fs);
     }
   }
   return false;
@@ -232,15 +233,19 @@ TDateTime StrToDateEx(const WideString& text) {
 }
 
 bool TryStrToDateTimeEx(const WideString& text, TDateTime& value) {
+  return TryStrToDateTimeEx(text, value, DefaultFormatSettings());
+}
+
+bool TryStrToDateTimeEx(const WideString& text, TDateTime& value, const TFormatSettings& fs) {
   for (size_t i = text.size(); i-- > 0;) {
     if (text[i] != u' ') continue;
     TDateTime d, t;
-    if (TryStrToDateEx(text.substr(0, i), d) && TryStrToTime(text.substr(i + 1), t)) {
+    if (TryStrToDateEx(text.substr(0, i), d, fs) && TryStrToTime(text.substr(i + 1), t, fs)) {
       value = d + (d < 0 ? -t : t);
       return true;
     }
   }
-  return TryStrToDateEx(text, value);
+  return TryStrToDateEx(text, value, fs);
 }
 
 TDateTime StrToDateTimeEx(const WideString& text) {

@@ -10,6 +10,7 @@
 #include "OB_CONSTS.h"
 #include "RtlDateTime.h"
 #include "RtlExceptions.h"
+#include "RtlFormatSettings.h"
 #include "RtlThread.h"
 
 namespace dozo {
@@ -54,8 +55,10 @@ TDateTime WeekStart(TDateTime date, bool mondayFirst);
 // An index into DateGroupCaptions, relative to today (the clock service).
 int32_t RelativeDateGroup(bool mondayFirst, bool pastOnly, TDateTime date);
 bool TryStrToDateEx(const WideString& text, TDateTime& date);
+bool TryStrToDateEx(const WideString& text, TDateTime& date, const TFormatSettings& fs);
 TDateTime StrToDateEx(const WideString& text);
 bool TryStrToDateTimeEx(const WideString& text, TDateTime& value);
+bool TryStrToDateTimeEx(const WideString& text, TDateTime& value, const TFormatSettings& fs);
 TDateTime StrToDateTimeEx(const WideString& text);
 
 // ---- files, shell ----

@@ -245,17 +245,15 @@ WideString TobLocality::FormatVariantRecW(const Variant& value, const TobFormatR
     try {
       WideString text;
       switch (fieldType) {
-        case ftSmallint: case ftInteger: case ftWord: case ftAutoInc:
-          text = FormatInt64(rec.Format, value.AsInt64(), fs_);
-          break;
-        case ftLargeint: {
-          bool done = false;
-          try {
+        // Integer types format the value as it is (a double in an integer column keeps its
+        // decimals); only a 64-bit integer value takes the exact integer path.
+        case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint: {
+          const TVarType vt = value.VarType();
+          if (vt == varInt64 || vt == varInteger || vt == varSmallint || vt == varShortInt ||
+              vt == varByte || vt == varWord || vt == varLongWord)
             text = FormatInt64(rec.Format, value.AsInt64(), fs_);
-            done = true;
-          } catch (const EVariantError&) {
-          }
-          if (!done) text = FormatFloat(rec.Format, value.AsDouble(), fs_);
+          else
+            text = FormatFloat(rec.Format, value.AsDouble(), fs_);
           break;
         }
         case ftFloat:

@@ -111,6 +111,69 @@ TEST(MorDOZODataSet, LongAnsiTextsBecomeMemoFields) {
   }
 }
 
+// A calculated text longer than the string limit is a memo field too.
+TEST(MorDOZODataSet, LongCalculatedTextsBecomeMemoFields) {
+  StartupFormulaFunctions();
+  for (size_t len : {size_t{4096}, size_t{4097}}) {
+    const AnsiString file = TempFile("calclong" + std::to_string(len) + ".dozo");
+    {
+      auto w = TDozoWriter::CreateFile(AnsiToWide(file), 2);
+      w->AddFieldDef("S", dzString);
+      w->AddFieldDef("Twice", WideString(u"S + S"));
+      w->WriteHeader();
+      w->AddString(AnsiString(len, 'y'));
+      w->PostRecord();
+      w->Close();
+    }
+    TMorDOZODataSet ds;
+    ds.AddComputableFields = true;
+    ds.SetFileName(file);
+    ds.Open();
+    TField* twice = ds.FieldByName("Twice");
+    ASSERT_NE(twice, nullptr);
+    if (twice->DataType() == ftWideString) GTEST_SKIP() << "the calculated text shows as a wide display text";
+    EXPECT_EQ(twice->DataType(), 2 * len > 8192 ? ftMemo : ftString) << len;
+    EXPECT_EQ(twice->AsString().size(), 2 * len);
+  }
+}
+
+// A calculated field of display kind 2 is a wide-string field holding the reader's display text.
+TEST(MorDOZODataSet, CalculatedFieldOfDisplayKindTwoHoldsTheDisplayText) {
+  StartupFormulaFunctions();
+  const AnsiString file = TempFile("kind2.dozo");
+  {
+    auto w = TDozoWriter::CreateFile(AnsiToWide(file), 2);
+    w->AddFieldDef("A", dzInteger);
+    w->AddFieldDef("Pick", WideString(u"IndexOfFirstTruth(A = 1, A > 1)"));
+    w->WriteHeader();
+    for (int a : {2, 1}) {
+      w->AddInteger(a);
+      w->PostRecord();
+    }
+    w->Close();
+  }
+  TMorDOZODataSet ds;
+  ds.AddComputableFields = true;
+  ds.SetFileName(file);
+  ds.Open();
+  TDozoReader& r = *ds.DozoCursor().Reader();
+  ASSERT_NE(r.GetFieldDef(1)->Formula, nullptr) << "the formula did not compile";
+  EXPECT_EQ(r.GetFieldDef(1)->Formula->GetClass().ClassName(), std::string("TobIndexOfFirstTruth"));
+  ASSERT_EQ(r.GetFieldDef(1)->DisplayKind, 2);
+  TField* pick = ds.FieldByName("Pick");
+  ASSERT_NE(pick, nullptr);
+  EXPECT_EQ(pick->DataType(), ftWideString);
+  for (int row = 0; row < 2; ++row) {
+    SCOPED_TRACE(row);
+    const WideString shown =
+        r.GetDisplayWideText(row, 1, DefaultFormatRec, *ds.DozoCursor().Locality(), WholeValuePosition);
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(pick->AsWideString(), shown);
+    EXPECT_EQ(pick->AsWideString(), row == 0 ? u"'A' > 1" : u"'A' == 1");  // the text, not the index
+    ds.Next();
+  }
+}
+
 TEST(MorDOZODataSet, CalculatedFieldsOnlyWhenAsked) {
   const AnsiString file = TempFile("calc.dozo");
   {

@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "OBDBData.h"
 #include "OB_CustFilter.h"
 #include "OB_FunctionDateTime.h"
+#include "OB_FunctionLists.h"
 #include "OB_FunctionStrings.h"
 #include "RtlDateTime.h"
 #include "RtlFormatSettings.h"
+#include "RtlServices.h"
 #include "SRF_Funcs.h"
 #include "SRF_Types.h"
+#include "DatafileTestSupport.h"
 
 namespace dozo {
 namespace {
@@ -108,6 +113,56 @@ TEST_F(OB_FilterTest, NullsRejectRows) {
   EXPECT_EQ(f.Row, 2);
 }
 
+// A null cell is rejected by every operator but the blank tests, whatever term reads it.
+TEST(OB_FilterNulls, NullCellsAreRejectedByEveryOperator) {
+  StartupFormulaFunctions();
+  RegisterFieldEvaluators();
+  TMvStorage s;
+  s.SetFieldType(0, ftInteger);
+  s.SetFieldType(1, ftDateTime);
+  s.SetFieldType(2, ftString);
+  s.AddRow({DozoNullOf(dzInteger), DozoNullOf(dzDateTime), DozoNullOf(dzString)});
+  s.AddRow({DozoInteger(-9), Date(45000), Text("abc")});
+  using Make = std::function<TobFunctionPtr(TobFunctionPtr)>;
+  auto c = [](auto value) -> TobFunctionPtr { return std::make_unique<TobDozoConst>(value); };
+  struct Case {
+    const char* name;
+    int32_t field;
+    Make make;
+  };
+  const std::vector<Case> cases{
+      {"i <= -5", 0, [&](TobFunctionPtr t) { return std::make_unique<TobLessOrEqual>(std::move(t), c(DozoInteger(-5))); }},
+      {"i < -5", 0, [&](TobFunctionPtr t) { return std::make_unique<TobLess>(std::move(t), c(DozoInteger(-5))); }},
+      {"i <> 3", 0, [&](TobFunctionPtr t) { return std::make_unique<TobNotEqual>(std::move(t), c(DozoInteger(3))); }},
+      {"d < 2024-03-01", 1, [&](TobFunctionPtr t) { return std::make_unique<TobLess>(std::move(t), c(Date(45352))); }},
+      {"d <= 2024-03-01", 1, [&](TobFunctionPtr t) { return std::make_unique<TobLessOrEqual>(std::move(t), c(Date(45352))); }},
+      {"s not like z*", 2, [&](TobFunctionPtr t) { return std::make_unique<TobNotLike>(std::move(t), c(Text("z*")), false); }},
+      {"s not contains z", 2,
+       [&](TobFunctionPtr t) {
+         auto f = std::make_unique<TobNotContains>();
+         f->Args.Add(std::move(t));
+         f->Args.Add(c(Text("z")));
+         return f;
+       }},
+      {"s <> z", 2, [&](TobFunctionPtr t) { return std::make_unique<TobNotEqual>(std::move(t), c(Text("z"))); }},
+  };
+  using Term = std::function<TobFunctionPtr(int32_t)>;
+  const std::vector<std::pair<const char*, Term>> terms{
+      {"typed", [&](int32_t f) { return CreateFieldTerm(&s, f); }},
+      {"variant", [&](int32_t f) { return std::make_unique<TobDozoFieldEvaluator>(&s, f); }},
+      {"dozo", [&](int32_t f) { return std::make_unique<TobDozoFieldAsDozo>(&s, f); }},
+  };
+  for (const auto& [termName, term] : terms) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(termName) + ": " + k.name);
+      TobFilter f(nullptr);
+      f.SetFunction(k.make(term(k.field)));
+      EXPECT_FALSE(f.Accepts(0, WholeValuePosition));
+      EXPECT_TRUE(f.Accepts(1, WholeValuePosition));
+    }
+  }
+}
+
 TEST_F(OB_FilterTest, MultiValuePositions) {
   TobFilter f(nullptr);
   f.SetFunction(EqualTo(1, "b"));
@@ -127,6 +182,52 @@ TEST_F(OB_FilterTest, MultiValuePositions) {
     SCOPED_TRACE(c.row * 10 + c.pos.Mode);
     EXPECT_EQ(f.Accepts(c.row, c.pos), c.accepted);
   }
+}
+
+// At one item, an index past the items (or before them) has no value to accept.
+TEST_F(OB_FilterTest, AnItemPastTheItemsIsRejected) {
+  std::vector<TobFunctionPtr> filters;
+  filters.push_back(std::make_unique<TobLess>(Term(1), std::make_unique<TobStringConst>("z")));
+  filters.push_back(std::make_unique<TobIsBlank>(Term(1)));
+  filters.push_back(std::make_unique<TobNotEqual>(Term(1), std::make_unique<TobStringConst>("q")));
+  for (auto& fn : filters) {
+    SCOPED_TRACE(fn->GetClass().ClassName());
+    TobFilter f(nullptr);
+    f.SetFunction(std::move(fn));
+    for (int32_t row : {0, 2}) {
+      EXPECT_FALSE(f.Accepts(row, TobMvPosition{0, 5})) << row;
+      EXPECT_FALSE(f.Accepts(row, TobMvPosition{0, -1})) << row;
+    }
+  }
+}
+
+// A Variant conversion error inside the formula rejects the row (or the item) at every mode.
+TEST_F(OB_FilterTest, AVariantErrorRejectsTheRow) {
+  TobFilter f(nullptr);
+  // A text that is no number compared with a number raises the conversion error.
+  f.SetFunction(std::make_unique<TobEqual>(Term(0), std::make_unique<TobIntegerConst>(5)));
+  ASSERT_THROW(CompareVariants(Variant(AnsiString("x")), Variant(int32_t(5))), EVariantError);
+  EXPECT_FALSE(f.Accepts(0, WholeValuePosition));
+  EXPECT_FALSE(f.Accepts(0, TobMvPosition{0, 0}));
+  f.SetFunction(std::make_unique<TobEqual>(Term(1), std::make_unique<TobIntegerConst>(5)));
+  EXPECT_FALSE(f.Accepts(0, EveryItemPosition));
+}
+
+// Every item: the position is left at one item, the one that was accepted or the last one tried.
+TEST_F(OB_FilterTest, EveryItemLeavesThePositionAtTheItemTried) {
+  TobFilter f(nullptr);
+  f.SetFunction(EqualTo(1, "a"));
+  EXPECT_TRUE(f.Accepts(0, EveryItemPosition));
+  EXPECT_EQ(f.Position.Mode, 0);
+  EXPECT_EQ(f.Position.ItemIndex, 0);
+  f.SetFunction(EqualTo(1, "b"));
+  EXPECT_TRUE(f.Accepts(0, EveryItemPosition));
+  EXPECT_EQ(f.Position.Mode, 0);
+  EXPECT_EQ(f.Position.ItemIndex, 1);
+  f.SetFunction(EqualTo(1, "z"));
+  EXPECT_FALSE(f.Accepts(0, EveryItemPosition));
+  EXPECT_EQ(f.Position.Mode, 0);
+  EXPECT_EQ(f.Position.ItemIndex, 1);
 }
 
 TEST_F(OB_FilterTest, BlankTestTakesTheListWhole) {
@@ -181,6 +282,9 @@ TEST(OB_Search, WithAndWithoutCase) {
       {u"*ab*", false, u"xxABxx", true}, {u"*ab*", true, u"xxABxx", false}, {u"*AB*", true, u"xxABxx", true},
       {u"a?c", false, u"abc", true},     {u"a?c", false, u"abbc", false},  {u"*", false, u"", true},
       {u"*\u0416*", true, u"x\u0416y", true},
+      // Characters outside the ANSI code page are themselves, not wildcards.
+      {u"\u0416", true, u"x", false},        {u"a\u0416", false, u"ab", false},
+      {u"*\u0436*", false, u"x\u0416y", true}, {u"\u0436?", true, u"\u0436\u0437", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(WideToAnsi(c.pattern)) + (c.caseSensitive ? " cs" : ""));
@@ -251,12 +355,30 @@ TEST_F(OB_FilterTest, BuildFilterSplitsAtTheListSeparator) {
   EXPECT_EQ(shown, 1);
   ASSERT_TRUE(partial);
   EXPECT_EQ(partial->GetClass().ClassName(), "TobEqual");
+  // Without a message box of the caller's, the dialog service shows it.
+  auto dialogs = std::make_shared<TRecordingDialogService>();
+  SetDialogs(dialogs);
+  auto partial2 = TobCustomFilter::BuildFilter(nullptr, 0, false, u"x;bad", failing, nullptr, term, nullptr);
+  SetDialogs(nullptr);
+  ASSERT_EQ(dialogs->shown.size(), 1u);
+  EXPECT_EQ(dialogs->shown[0].text, u"'bad' is not a value");
+  EXPECT_EQ(dialogs->shown[0].flags, mb::OK);
+  EXPECT_TRUE(partial2);
   // The value texts come back joined with the separator.
   auto orF = std::make_unique<TobOr>(std::make_unique<TobEqual>(Term(0), std::make_unique<TobIntegerConst>(1)),
                                      std::make_unique<TobEqual>(Term(0), std::make_unique<TobIntegerConst>(2)));
   EXPECT_EQ(TobCustomFilter::GetValueText(orF.get(), {}, nullptr), u"1;2");
   TobValueFormatter fmt = [](void*, const TDozoVariant& v) { return WideString(u"#") + AnsiToWide(DozoVariantToStr(v, ",")); };
-  EXPECT_EQ(TobCustomFilter::GetValueText(orF.get(), fmt, nullptr), u"#1;#2");
+  // Only data constants go to the formatter; other constants give their formula text, and a
+  // Between gives none.
+  EXPECT_EQ(TobCustomFilter::GetValueText(orF.get(), fmt, nullptr), u"1;2");
+  auto dozoOr = std::make_unique<TobOr>(
+      std::make_unique<TobEqual>(Term(0), std::make_unique<TobDozoConst>(DozoInteger(1))),
+      std::make_unique<TobEqual>(Term(0), std::make_unique<TobStringConst>("b")));
+  EXPECT_EQ(TobCustomFilter::GetValueText(dozoOr.get(), fmt, nullptr), u"#1;\"b\"");
+  auto between = std::make_unique<TobBetween>(Term(0), std::make_unique<TobIntegerConst>(1),
+                                              std::make_unique<TobIntegerConst>(5));
+  EXPECT_EQ(TobCustomFilter::GetValueText(between.get(), fmt, nullptr), u"");
   EXPECT_EQ(TobCustomFilter::GetValueText(std::make_unique<TobAnd>().get(), {}, nullptr), u"");
   SetDefaultFormatSettings(saved);
 }

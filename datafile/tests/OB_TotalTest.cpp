@@ -244,6 +244,102 @@ TEST(OB_Total, DisplayTexts) {
   EXPECT_EQ(text, u"1.50");
 }
 
+// The average shows with the format's own precision, whatever it is.
+TEST(OB_Total, AverageShowsWithTheFormatsPrecision) {
+  TobLocality loc(1033);
+  TobTotal avg(dzInteger);
+  for (int v : {1, 2, 4}) avg.AddValue(I32(v));  // 2.333...
+  for (const auto& [precision, expect] : {std::pair{0, u"2"}, std::pair{1, u"2.3"}, std::pair{4, u"2.3333"}}) {
+    TobFormatRec rec;
+    rec.Precision = precision;
+    WideString text;
+    avg.GetDisplayText(rec, MakeTotalRequest(obtkAverage, -1), text, loc, false);
+    EXPECT_EQ(text, expect) << precision;
+  }
+}
+
+// A currency average shows as currency, not as a plain number.
+TEST(OB_Total, CurrencyAverageShowsAsCurrency) {
+  TobLocality loc(1033);
+  TobTotal money(dzCurrency);
+  for (double a : {1.0, 2.0, 4.5}) {
+    TDozoVariant v;
+    v.DataType = dzCurrency;
+    v.IsNull = false;
+    v.SetAsCurrency(a);
+    money.AddValue(v);
+  }
+  WideString text, sum;
+  money.GetDisplayText(DefaultFormatRec, MakeTotalRequest(obtkAverage, -1), text, loc, false);
+  TobFormatRec rec;
+  EXPECT_EQ(text, loc.FormatCurrencyDefault(0, rec, 2.5));
+  EXPECT_NE(text, loc.FormatFloatFixed(DefaultFormatRec.Precision, 2.5));
+}
+
+// Hidden zeroes include float zeroes; other floats show.
+TEST(OB_Total, FloatZeroesAreHidden) {
+  TobLocality loc(1033);
+  TobTotal zero(dzFloat), half(dzFloat);
+  zero.AddValue(F64(0.0));
+  half.AddValue(F64(0.5));
+  for (TobTotalKind kind : {obtkSum, obtkMin, obtkMax, obtkAverage}) {
+    SCOPED_TRACE(int(kind));
+    WideString text = u"x";
+    zero.GetDisplayText(DefaultFormatRec, MakeTotalRequest(kind, -1), text, loc, true);
+    EXPECT_EQ(text, u"");
+    half.GetDisplayText(DefaultFormatRec, MakeTotalRequest(kind, -1), text, loc, true);
+    EXPECT_FALSE(text.empty());
+  }
+  EXPECT_TRUE(TobTotal::IsZeroForDisplay(F64(0.0)));
+  EXPECT_TRUE(TobTotal::IsZeroForDisplay(F64(-0.0)));
+  EXPECT_FALSE(TobTotal::IsZeroForDisplay(F64(1e-300)));
+}
+
+// Min and max of a parent are the smallest and largest over all its children, in any order.
+TEST(OB_Total, MinAndMaxMergeOverSeveralChildren) {
+  TobTotal parent(dzInteger);
+  parent.Level = 0;
+  std::vector<std::unique_ptr<TobTotal>> kids;
+  for (auto values : {std::vector<int>{5, 8}, std::vector<int>{2, 3}, std::vector<int>{7, 11}, std::vector<int>{4}}) {
+    kids.push_back(std::make_unique<TobTotal>(dzInteger));
+    kids.back()->Level = 1;
+    for (int v : values) kids.back()->AddValue(I32(v));
+    parent.AddTotal(*kids.back(), true);
+  }
+  EXPECT_EQ(parent.Min.AsInteger(), 2);
+  EXPECT_EQ(parent.Max.AsInteger(), 11);
+  EXPECT_EQ(parent.Min.DataType, dzInteger);
+}
+
+// Running sums and counts through a chain of three levels add the totals before each ancestor.
+TEST(OB_Total, RunningSumsThroughThreeLevels) {
+  // root (level 0) -> two groups (level 1) -> two leaves each (level 2); leaves 1, 2 | 4, 8.
+  TobTotal root(dzInteger);
+  root.Level = 0;
+  TobTotal groups[2]{TobTotal(dzInteger), TobTotal(dzInteger)};
+  TobTotal leaves[4]{TobTotal(dzInteger), TobTotal(dzInteger), TobTotal(dzInteger), TobTotal(dzInteger)};
+  const int values[4] = {1, 2, 4, 8};
+  for (int g = 0; g < 2; ++g) {
+    groups[g].Level = 1;
+    for (int l = 0; l < 2; ++l) {
+      TobTotal& leaf = leaves[g * 2 + l];
+      leaf.Level = 2;
+      leaf.AddValue(I32(values[g * 2 + l]));
+      groups[g].AddTotal(leaf, true);
+    }
+    root.AddTotal(groups[g], true);
+  }
+  const int64_t throughRoot[4] = {1, 3, 7, 15};
+  const int64_t throughGroup[4] = {1, 3, 4, 12};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Get(leaves[i], obtkRunningSum, 0).AsInt64(), throughRoot[i]);
+    EXPECT_EQ(Get(leaves[i], obtkRunningSum, 1).AsInt64(), throughGroup[i]);
+    EXPECT_EQ(leaves[i].GetRunningCount(0), i + 1);
+    EXPECT_EQ(leaves[i].GetRunningPercentOf(0), static_cast<int32_t>(throughRoot[i] * 100 / 15.0 + 0.5));
+  }
+}
+
 TEST(OB_Total, MultiValueTotalsDeduplicateByRowAndItem) {
   TobMvTotal t(dzMvInteger);
   t.AddItem(I32(4), 0, 0);
@@ -351,6 +447,7 @@ TEST(OB_Total, DatesAndCurrencies) {
 TEST(OB_Total, CaptionsAndPrefixes) {
   EXPECT_EQ(TotalKindCaption(obtkMin, ftDate), u"First");
   EXPECT_EQ(TotalKindCaption(obtkMax, ftDateTime), u"Last");
+  EXPECT_EQ(TotalKindCaption(obtkMin, ftTime), u"First");  // times take the date captions too
   EXPECT_EQ(TotalKindCaption(obtkMin, ftInteger), u"Min");
   EXPECT_EQ(TotalKindCaption(obtkTotalCount, ftInteger), u"Count");
   EXPECT_EQ(TotalKindCaption(static_cast<TobTotalKind>(13), ftInteger), u"");

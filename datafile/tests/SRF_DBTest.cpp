@@ -13,6 +13,7 @@
 #include "RtlDateTime.h"
 #include "RtlLocale.h"
 #include "SRF_DB.h"
+#include "SRF_PictureSize.h"
 #include "SRF_Reader.h"
 #include "SRF_Writer.h"
 #include "SRF_Utils.h"
@@ -97,6 +98,69 @@ TEST(SRF_DB, EveryFieldKindRoundTripsTyped) {
   EXPECT_EQ(AnsiString(static_cast<const char*>(blob.Memory()), blob.Size()), JpegBytes());
   for (int f = 0; f < 14; ++f) EXPECT_TRUE(r->IsNull(1, f)) << f;  // the null date too
   EXPECT_FALSE(r->GetFieldDef(0)->HasLinks());
+}
+
+// Pictures are stored under the kind of the class that loads them, each class taking only its
+// own format, and their sizes read back from the stored bytes.
+TEST(SRF_DB, PicturesKeepTheirOwnKindAndSize) {
+  const TBytes gif = {'G', 'I', 'F', '8', '9', 'a', 0x02, 0x00, 0x03, 0x00, 0x80, 0x00, 0x00, 0xFF, 0x00, 0x00,
+                      0x00, 0x00, 0xFF, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x03, 0x00, 0x00, 0x02, 0x03,
+                      0x84, 0x8F, 0x05, 0x00, 0x3B};
+  TBitmap bmp(4, 5);
+  TPngImage png;
+  png.SetImage(TBitmap(6, 7).Image());
+  const TBytes bmpBytes = bmp.SaveToBytes(), pngBytes = png.SaveToBytes();
+  struct Case {
+    TBytes bytes;
+    uint8_t kind;
+    int32_t width, height;
+  } cases[] = {{gif, bkGif, 2, 3}, {bmpBytes, bkBitmap, 4, 5}, {pngBytes, bkPng, 6, 7}};
+  TMemoryDataSet ds;
+  ds.FieldDefs().Add("P", ftBlob, 0);
+  ds.Open();
+  for (const Case& c : cases) ds.AppendRecord({Variant(AnsiString(c.bytes.begin(), c.bytes.end()))});
+  ds.Close();
+  const WideString file = Utf8ToWide((TempDir() / "pictures.dozo").string());
+  SRF_DB::ExportDataSetToFile(ds, file, MorDozo::DefaultEncoding, {}, 1000, nullptr, true);
+  auto r = TDozoReader::CreateFromFile(file);
+  ASSERT_EQ(r->GetRecordCount(), 3);
+  for (int32_t row = 0; row < 3; ++row) {
+    const Case& c = cases[row];
+    SCOPED_TRACE(row);
+    EXPECT_EQ(r->GetBlobKind(row, 0), c.kind);
+    TMemoryStream blob;
+    r->ReadBlobInto(row, 0, blob);
+    const auto* p = static_cast<const uint8_t*>(blob.Memory());
+    EXPECT_EQ(TBytes(p, p + blob.Size()), c.bytes);
+    const TPictureSize size = ReadPictureSize(r->GetBlobKind(row, 0), std::span<const uint8_t>(p, blob.Size()));
+    EXPECT_EQ(size.Width, c.width);
+    EXPECT_EQ(size.Height, c.height);
+  }
+}
+
+// Display names: the caller's list (UTF-8) where it has an entry, else the field definition's.
+TEST(SRF_DB, DisplayNamesFromTheCallersListThenTheDefinitions) {
+  TMemoryDataSet ds;
+  ds.FieldDefs().Add("A", ftInteger, 0);
+  ds.FieldDefs().Add("B", ftInteger, 0);
+  ds.FieldDefs().Add("C", ftInteger, 0);
+  ds.FieldDefs().Items(0)->DisplayName = u"Alpha";
+  ds.FieldDefs().Items(2)->DisplayName = u"Gamma \u0436";
+  ds.Open();
+  ds.AppendRecord({Variant(1), Variant(2), Variant(3)});
+  ds.Close();
+  const std::vector<AnsiString> names{"Eins \xC3\xA9"};
+  TMemoryStream m;
+  {
+    TDozoWriter w(&m, MorDozo::DefaultEncoding);
+    SRF_DB::ExportDataSet(ds, w, true, {}, nullptr, &names, 1000, nullptr);
+  }
+  m.SetPosition(0);
+  TDozoReader r(&m);
+  ASSERT_EQ(r.GetFieldCount(), 3);
+  EXPECT_EQ(r.GetFieldDef(0)->DisplayName, u"Eins \u00e9");
+  EXPECT_EQ(r.GetFieldDef(1)->DisplayName, ds.FieldDefs().Items(1)->GetDisplayName());
+  EXPECT_EQ(r.GetFieldDef(2)->DisplayName, u"Gamma \u0436");
 }
 
 TEST(SRF_DB, FieldsWithoutTypeCodeAreLeftOutWithEitherSkipFlag) {

@@ -459,7 +459,9 @@ TEST(SRF_Format, IndexFilesAcceptOnlyBareNamesBesideTheDataFile) {
   const WideString dataW = Utf8ToWide(data);
   EXPECT_EQ(DozoIndexFileName("F"), "F_index.dain");
   EXPECT_EQ(ResolveDozoIndexFile(dataW, "", "F"), std::nullopt);
-  EXPECT_EQ(ResolveDozoIndexFile(dataW, "G_index.dain", "F"), std::nullopt);  // missing: none, no error
+  ExpectMessage<EDozoIncorrectHeaderExt>(
+      [&] { ResolveDozoIndexFile(dataW, "G_index.dain", "F"); },
+      "Index file \"G_index.dain\" of field \"F\" is missing from the folder of the data file");
   const auto p = ResolveDozoIndexFile(dataW, "F_index.dain", "F");
   ASSERT_TRUE(p);
   EXPECT_EQ(*p, Utf8ToWide((dir / "F_index.dain").string()));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <future>
 
 #include "DatafileStartup.h"
@@ -203,6 +204,102 @@ int32_t FieldNamed(TDozoReader& r, const char* name) {
   return -1;
 }
 
+// Opening a file loads the side structures that fit into memory.
+TEST(SRF_RAM_Column, OpenLoadsTheSideStructuresThatFit) {
+  TOpened o = Open(MultiTypeFile(deUtf16LE, true));
+  int dictionaries = 0, links = 0, containers = 0;
+  for (const auto& d : o.Reader->FieldDefs()) {
+    SCOPED_TRACE(d->Name);
+    if (d->ValueDict.Open() && (d->DataType & DozoTypeMask) != dzBinary) {
+      EXPECT_TRUE(d->ValueDict.Loaded);
+      ++dictionaries;
+    }
+    if (d->LinkDict.Open()) {
+      EXPECT_TRUE(d->LinkDict.Loaded);
+      ++links;
+    }
+    if (d->MvContainer.Open() && d->MvContainer.DataSize > 0) {
+      EXPECT_TRUE(d->MvContainer.Loaded);
+      ++containers;
+    }
+  }
+  EXPECT_GT(dictionaries, 0);
+  EXPECT_GT(links, 0);
+  EXPECT_GT(containers, 0);
+}
+
+// The column budget counts the memory the writer counts: what is available, page cache included.
+TEST(SRF_RAM_Column, TheBudgetProbesTheAvailableMemory) {
+  std::ifstream in("/proc/meminfo");
+  std::string key;
+  uint64_t kb = 0, available = 0, free = 0;
+  std::string unit;
+  while (in >> key >> kb) {
+    std::getline(in, unit);
+    if (key == "MemAvailable:") available = kb * 1024;
+    if (key == "MemFree:") free = kb * 1024;
+  }
+  if (available == 0) GTEST_SKIP() << "no MemAvailable on this system";
+  const double probe = static_cast<double>(TDozoColumnSet::SystemFreeMemory());
+  EXPECT_EQ(TDozoColumnSet::SystemFreeMemory() > 0, true);
+  EXPECT_NEAR(probe, static_cast<double>(AvailablePhysicalMemory()), 256.0 * 1024 * 1024);
+  // MemFree is not what it reads (where the two differ enough to tell).
+  if (available > free + (uint64_t{1} << 30)) EXPECT_GT(probe, static_cast<double>(free) + (1u << 29));
+}
+
+// Short of memory, the second stage frees the side structures of every unreferenced field, and
+// what is not in memory any more is counted until it is loaded again.
+TEST(SRF_RAM_Column, ReleasingSideStructuresAndCountingWhatIsUnloaded) {
+  TOpened o = Open(MultiTypeFile(deUtf16LE, true));
+  TDozoReader& r = *o.Reader;
+  uint64_t free = uint64_t{1} << 32;
+  TDozoColumnSet set(r, [&] { return free; });
+  set.LoadColumnData();
+  EXPECT_EQ(set.GetUnloadedSideDataSize(), 0);
+  int64_t expected = 0;
+  for (const auto& d : r.FieldDefs()) {
+    if (d->ValueDict.Open() && (d->DataType & DozoTypeMask) != dzBinary) expected += int64_t(d->ValueDict.DataSize);
+    if (d->LinkDict.Open()) expected += int64_t(d->LinkDict.DataSize);
+    if (d->MvContainer.Open()) expected += int64_t(d->MvContainer.DataSize);
+  }
+  ASSERT_GT(expected, 0);
+  const int32_t kept = FieldNamed(r, "F7");
+  set.LoadColumns(std::vector<int32_t>{kept});  // referenced: keeps its structures
+  free = 0;
+  set.ReleaseMemory(1, false);  // the first stage only: columns, no side structures
+  EXPECT_EQ(set.GetUnloadedSideDataSize(), 0);
+  set.ReleaseMemory(1, true);
+  int64_t unloaded = 0;
+  for (const auto& d : r.FieldDefs()) {
+    SCOPED_TRACE(d->Name);
+    const bool mine = d->Index == kept;
+    if (d->ValueDict.Open() && (d->DataType & DozoTypeMask) != dzBinary) {
+      EXPECT_EQ(d->ValueDict.Loaded, mine);
+      if (!mine) unloaded += int64_t(d->ValueDict.DataSize);
+    }
+    if (d->LinkDict.Open()) {
+      EXPECT_EQ(d->LinkDict.Loaded, mine);
+      if (!mine) unloaded += int64_t(d->LinkDict.DataSize);
+    }
+    if (d->MvContainer.Open() && d->MvContainer.DataSize > 0) {
+      EXPECT_FALSE(d->MvContainer.Loaded);
+      unloaded += int64_t(d->MvContainer.DataSize);
+    }
+  }
+  EXPECT_EQ(set.GetUnloadedSideDataSize(), unloaded);
+  // Loading a column slice loads its own dictionary and container again.
+  free = uint64_t{1} << 32;
+  const int32_t mv = FieldNamed(r, "M19");
+  const int32_t wide = FieldNamed(r, "F8");
+  set.LoadColumns(std::vector<int32_t>{mv, wide});
+  EXPECT_TRUE(r.GetFieldDef(mv)->MvContainer.Loaded);
+  EXPECT_TRUE(r.GetFieldDef(mv)->ValueDict.Loaded);
+  EXPECT_TRUE(r.GetFieldDef(wide)->ValueDict.Loaded);
+  EXPECT_EQ(set.Column(wide)->GetAsString(0), r.GetAsString(0, wide));
+  set.LoadColumnData();
+  EXPECT_EQ(set.GetUnloadedSideDataSize(), 0);
+}
+
 TEST(SRF_RAM_Column, ReferenceCountsAndTheBudget) {
   TOpened o = Open(MultiTypeFile(deUtf16LE, true));
   TDozoReader& r = *o.Reader;
@@ -284,6 +381,28 @@ TEST(SRF_RAM_Column, ProgressTextsAndTheLoadedEventAfterTheLock) {
   EXPECT_EQ(loaded, 1);
 }
 
+// Columns loaded through the reader report through the reader's own notifications; the end
+// position is always 0.
+TEST(SRF_RAM_Column, LoadingThroughTheReaderReportsItsProgress) {
+  const auto bytes = MultiTypeFile(deUtf16LE, false);
+  TMemoryStream m;
+  m.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+  m.SetPosition(0);
+  std::vector<AnsiString> captions;
+  int steps = 0;
+  std::vector<int32_t> ends;
+  TDozoReader r(
+      &m, [&](void*, const AnsiString& c, int64_t) { captions.push_back(c); }, [&](void*, int32_t) { ++steps; },
+      [&](void*, int32_t pos) { ends.push_back(pos); });
+  captions.clear();
+  steps = 0;
+  ends.clear();
+  r.LoadColumns(std::vector<int32_t>{0, 1});
+  EXPECT_EQ(captions, std::vector<AnsiString>{"Column slices loading"});
+  EXPECT_EQ(steps, r.GetRecordCount());
+  EXPECT_EQ(ends, std::vector<int32_t>{0});
+}
+
 TEST(SRF_RAM_Column, MaxDataSizeAndWideLengths) {
   TOpened o = Open(MultiTypeFile(deUtf8, false));
   TDozoReader& r = *o.Reader;
@@ -300,6 +419,17 @@ TEST(SRF_RAM_Column, MaxDataSizeAndWideLengths) {
   ASSERT_NE(wc, nullptr);
   EXPECT_EQ(wc->StoredLength(2), 8);
   EXPECT_EQ(wc->WideText(2), u"x\U0001F600y");
+}
+
+// Indexed wide texts count their UTF-16 bytes in every encoding.
+TEST(SRF_RAM_Column, MaxDataSizeOfIndexedWideTexts) {
+  for (uint8_t enc : {deUtf8, deUtf16LE, deUtf16BE}) {
+    SCOPED_TRACE(int(enc));
+    TOpened o = Open(MultiTypeFile(enc, true));
+    TDozoReader& r = *o.Reader;
+    TDozoColumnSet set(r, [] { return uint64_t{1} << 32; });
+    EXPECT_EQ(set.GetMaxDataSize(FieldNamed(r, "F8")), 8);  // x, a surrogate pair, y: four UTF-16 units
+  }
 }
 
 TEST(SRF_RAM_Column, DateDigitsAllZeroAreNull) {

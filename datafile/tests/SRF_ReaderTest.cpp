@@ -718,6 +718,43 @@ TEST(TDozoReaderTest, RowChainsMustRunForwardInsideTheFile) {
   EXPECT_EQ(shown, u"Row chain is broken at offset 36: the next row at 28 does not lie after this row");
 }
 
+// Errors met while reading a cell name its field and row.
+TEST(TDozoReaderTest, CellErrorsNameTheFieldAndRow) {
+  auto bytes = Write(deUtf16LE, true, [](TDozoWriter& w) {
+    w.AddFieldDef("I", dzInteger);
+    w.AddFieldDef("D", dzDate);
+    w.AddFieldDef("C", u"I * 2");
+    w.WriteHeader();
+    for (int32_t r = 0; r < 2; ++r) {
+      w.AddInteger(r == 0 ? 5 : 1500000000);
+      w.AddDate(EncodeDate(2024, 3, 13));
+      w.PostRecord();
+    }
+  });
+  uint64_t dateSlot;
+  {
+    auto probe = OpenBytes(bytes);
+    dateSlot = probe->RowAreaStart() + probe->GetFieldDef(1)->RecordOffset;
+  }
+  bytes[dateSlot] = 0xFF;  // a malformed year in row 0
+  bytes[dateSlot + 1] = 0xFF;
+  auto r = OpenBytes(bytes);
+  EXPECT_EQ(r->GetAsString(0, 2), "10");
+  auto message = [](auto&& read) -> std::string {
+    try {
+      read();
+    } catch (const Exception& e) {
+      return std::string(e.ClassName()) + ": " + WideToUtf8(e.Message());
+    }
+    return "no error";
+  };
+  EXPECT_EQ(message([&] { r->GetValue(1, 2, WholeValuePosition); }), "EobIntOverflow: Field \"C\", row 1: integer overflow");
+  const std::string date = message([&] { r->GetValue(0, 1, WholeValuePosition); });
+  EXPECT_EQ(date.rfind("EConvertError: Field \"D\", row 0: ", 0), 0u) << date;
+  EXPECT_EQ(message([&] { r->GetAsString(0, 1); }).rfind("EConvertError: Field \"D\", row 0: ", 0), 0u);
+  EXPECT_EQ(message([&] { r->GetValue(1, 1, WholeValuePosition); }), "no error");
+}
+
 TEST(TDozoReaderTest, IndexFilesWithFolderPartsAreRefused) {
   for (const char* name : {"../x_index.dain", "/etc/passwd", "sub/x_index.dain", ".."}) {
     B e;
@@ -737,6 +774,27 @@ TEST(TDozoReaderTest, IndexFilesWithFolderPartsAreRefused) {
     }
     ::unlink(path.c_str());
   }
+}
+
+// A missing side file would change the row layout: the file is refused.
+TEST(TDozoReaderTest, AMissingSideFileIsRefusedByName) {
+  B e;
+  e.str("DOZO").u32(2).u32(2).u8(2).u16(dzBinary).u16(1).str("P").u16(dzInteger).u16(1).str("I");
+  B entries;
+  entries.key("RowCount").u32(1).key("IndexFiles").ansi("P_index.dain").ansi("");
+  e.u16(0xFFFF).u32(static_cast<uint32_t>(entries.v.size())).str(std::string(entries.v.begin(), entries.v.end()));
+  e.u32(0).u32(7);  // the dictionary reference of P, then I
+  const std::string dir = TempPath("nosidedir");
+  std::filesystem::create_directories(dir);
+  SaveFile(dir + "/data.dozo", e.v);
+  try {
+    TDozoReader::CreateFromFile(Utf8ToWide(dir + "/data.dozo"));
+    ADD_FAILURE();
+  } catch (const EDozoIncorrectHeaderExt& x) {
+    EXPECT_EQ(WideToUtf8(x.Message()),
+              "Index file \"P_index.dain\" of field \"P\" is missing from the folder of the data file");
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(TDozoReaderTest, ABinaryDictionaryInASideFileIsRead) {

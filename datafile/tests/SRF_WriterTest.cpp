@@ -18,6 +18,7 @@
 #include "SRF_FieldDefs.h"
 #include "SRF_Format.h"
 #include "SRF_Utils.h"
+#include "qelAlert.h"
 
 namespace dozo {
 namespace {
@@ -650,6 +651,51 @@ TEST(TDozoWriterTest, SingleItemMultiValuesAreDemotedToTheirItemType) {
   EXPECT_EQ(std::string(dslot.begin(), dslot.end()), "20200517");
 }
 
+// Demoted text fields take the dictionary of their item type in every encoding (multi-values exist
+// only in indexed files).
+TEST(TDozoWriterTest, DemotedTextFieldsReadBackInEveryEncoding) {
+  const WideString wide = u"\u00e9t\u00e9 \u0436 \U0001F600";
+  for (uint8_t enc : {deUtf8, deUtf16LE, deUtf16BE, deUtf16Flagged}) {
+    TMemoryStream m;
+    {
+      TDozoWriter w(&m, enc);
+      w.AddFieldDef("S", dzMvString);
+      w.AddFieldDef("W", dzMvWideString);
+      w.AddFieldDef("U", dzMvUtf8);
+      w.AddFieldDef("I", dzMvInteger);
+      w.WriteHeader();
+      TDozoMvVariant u8;
+      u8.IsNull = false;
+      u8.AsUtf8 = WideToUtf8(wide);
+      w.AddDozoVariant(Mv(dzMvString, {ItemText("caf\xe9")}));
+      w.AddDozoVariant(Mv(dzMvWideString, {ItemWide(wide)}));
+      w.AddDozoVariant(Mv(dzMvUtf8, {u8}));
+      w.AddDozoVariant(Mv(dzMvInteger, {ItemInt(-7)}));
+      w.PostRecord();
+      w.AddDozoVariant(Mv(dzMvString, {ItemText("b")}));
+      w.AddDozoVariant(Mv(dzMvWideString, {ItemWide(u"b")}));
+      w.AddDozoVariant(Mv(dzMvUtf8, {}));
+      w.AddNull();
+      w.PostRecord();
+    }
+    auto d = Decode(Bytes(m));
+    const uint8_t e = d->Header.Encoding;
+    EXPECT_EQ(d->Fields[0]->DataType, dzString) << int(enc);
+    EXPECT_EQ(d->Fields[1]->DataType, dzWideString) << int(enc);
+    EXPECT_EQ(d->Fields[2]->DataType, enc == deUtf8 ? dzWideString : dzMvUtf8) << int(enc);
+    EXPECT_EQ(d->Fields[3]->DataType, dzInteger) << int(enc);
+    EXPECT_EQ(d->Value(0, 0).AsString, "caf\xe9") << int(enc);
+    EXPECT_EQ(d->Fields[1]->ReadWideString(d->Row(0), e), wide) << int(enc);
+    EXPECT_EQ(d->Value(0, 1).AsWideString, wide) << int(enc);
+    EXPECT_EQ(d->Fields[1]->ReadWideString(d->Row(1), e), u"b") << int(enc);
+    if (enc == deUtf8) {
+      EXPECT_EQ(d->Fields[2]->ReadWideString(d->Row(0), e), wide);
+    }
+    EXPECT_EQ(d->Value(0, 3).AsInteger(), -7) << int(enc);
+    EXPECT_TRUE(d->Fields[3]->IsNull(d->Row(1))) << int(enc);
+  }
+}
+
 TEST(TDozoWriterTest, UnusedLinkTreesAreDroppedUsedOnesKept) {
   TMemoryStream m;
   const AnsiString link = "x";
@@ -836,6 +882,50 @@ TEST(TDozoWriterTest, TypesWithoutSlotAndMultiValuesWithoutDictionariesAreRefuse
   w3.SetIndexed(false);
   w3.AddFieldDef("S", dzMvWideString);
   EXPECT_TRUE(w3.Indexed());
+}
+
+// The number that is the null marker of its type cannot be stored: it reads back as null, and
+// the log says so once per field.
+TEST(TDozoWriterTest, TheNullMarkerNumberIsWrittenAsNullWithOneAlertPerField) {
+  char tmpl[] = "/tmp/dozowriteralertXXXXXX";
+  const std::string base = ::mkdtemp(tmpl);
+  ShutdownAlerts();  // earlier tests may have opened the log elsewhere
+  OverridePrivateTempBase(base);
+  StartupAlerts();
+  TMemoryStream m;
+  {
+    TDozoWriter w(&m, deUtf16LE);
+    w.AddFieldDef("I", dzInteger);
+    w.AddFieldDef("L", dzInt64);
+    w.AddFieldDef("J", dzInteger);
+    w.WriteHeader();
+    for (int r = 0; r < 3; ++r) {
+      w.AddInteger(-2147483647);
+      w.AddInt64(INT64_MIN + 1);
+      w.AddInteger(r == 2 ? INT32_MIN : 5);
+      w.PostRecord();
+    }
+  }
+  ShutdownAlerts();
+  std::string log;
+  for (const char* name : {"/obocx.log", "/kelvra.log"}) {
+    std::ifstream in(PrivateTempFolder() + name, std::ios::binary);
+    log += std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+  OverridePrivateTempBase("");
+  std::filesystem::remove_all(base);
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t p = log.find(what); p != std::string::npos; p = log.find(what, p + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("Field \"I\": the value -2147483647 in row 0 is the file's null marker"), 1u) << log;
+  EXPECT_EQ(count("Field \"L\": the value -9223372036854775807 in row 0"), 1u) << log;
+  EXPECT_EQ(count("Field \"J\""), 0u) << log;
+  EXPECT_EQ(count("null marker"), 2u) << log;
+  auto d = Decode(Bytes(m));
+  EXPECT_TRUE(d->Fields[0]->IsNull(d->Row(1)));
+  EXPECT_EQ(d->Value(2, 2).AsInteger(), INT32_MIN);
 }
 
 TEST(TDozoWriterTest, AnUnpostedRowIsNotPartOfTheFile) {

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 
 #include "FormulaTestFields.h"
+#include "OB_FunctionDateTime.h"
+#include "OB_FunctionStrings.h"
+#include "RtlDateTime.h"
 #include "OB_Util.h"
 #include "RtlDateFormat.h"
 #include "RtlFormatSettings.h"
@@ -286,6 +290,58 @@ TEST_F(ExprParserTest, DateAndTimeLiterals) {
   EXPECT_EQ(P("1/2/2008 < d"), "Less(IntDivide(IntDivide(1, 2), 2008), d)");
 }
 
+// Date literals are read with the parser's own separators, as numbers and times are.
+TEST_F(ExprParserTest, DateLiteralsUseTheParsersSettings) {
+  SetDefaultFormatSettings(EnUsFormatSettings());
+  parser.FormatSettings = DeDeFormatSettings();
+  TDateTime d;
+  ASSERT_TRUE(TryStrToDate(u"1.2.2008", d, DeDeFormatSettings()));
+  EXPECT_EQ(P("1.2.2008 < d"), "Less(DateTimeConst(" + std::to_string(d) + "), d)");
+  EXPECT_EQ(P("1,5 * 2"), "Multiply(1.5, 2)");
+  // Texts written under the same settings read back.
+  SetDefaultFormatSettings(DeDeFormatSettings());
+  TobFunctionPtr f = parser.Parse(u"1,5 * 2 > 0 AND d > 1.2.2008 AND d < 2.3.2009 10:15");
+  ASSERT_NE(f, nullptr) << WideToUtf8(parser.ErrorText);
+  TobFunctionPtr back = parser.Parse(f->GetFormulaText());
+  ASSERT_NE(back, nullptr) << WideToUtf8(f->GetFormulaText()) << ": " << WideToUtf8(parser.ErrorText);
+  EXPECT_TRUE(f->IsEqual(back.get())) << WideToUtf8(f->GetFormulaText());
+  SetDefaultFormatSettings(EnUsFormatSettings());
+}
+
+// Date-time constants and the text comparisons print texts that read back as the same node.
+TEST_F(ExprParserTest, DateTimesAndTextComparisonsPrintWhatParsesBack) {
+  SetDefaultFormatSettings(EnUsFormatSettings());
+  parser.FormatSettings = EnUsFormatSettings();
+  std::vector<TobFunctionPtr> nodes;
+  for (TDateTime v : {EncodeDate(2024, 3, 13) + EncodeTime(18, 30, 0, 0), TDateTime(0), EncodeTime(6, 5, 4, 0),
+                      EncodeDate(2024, 3, 13), EncodeDate(1899, 12, 29) - EncodeTime(6, 0, 0, 0),
+                      EncodeDate(1800, 1, 1)}) {
+    nodes.push_back(std::make_unique<TobDateTimeConst>(v));
+    nodes.push_back(TobFunction::CreateWithArgs(TobLess::Class(), [&] {
+      TobArgs a;
+      a.Add(std::make_unique<TobDateTimeConst>(v));
+      a.Add(std::make_unique<TobDateTimeConst>(v));
+      return a;
+    }()));
+  }
+  for (bool cs : {true, false}) {
+    for (const TobFuncClass* cls : {&TobSameText::Class(), &TobNotSameText::Class()}) {
+      TobArgs a;
+      a.Add(std::make_unique<TobStringConst>("abc"));
+      a.Add(std::make_unique<TobStringConst>("ABC"));
+      a.Add(std::make_unique<TobBooleanConst>(cs));
+      nodes.push_back(TobFunction::CreateWithArgs(*cls, std::move(a)));
+    }
+  }
+  for (const auto& node : nodes) {
+    const WideString text = node->GetFormulaText();
+    TobFunctionPtr back = parser.Parse(text);
+    ASSERT_NE(back, nullptr) << WideToUtf8(text) << ": " << WideToUtf8(parser.ErrorText);
+    EXPECT_TRUE(node->IsEqual(back.get())) << WideToUtf8(text) << " reads back as " << Dump(*back);
+    EXPECT_EQ(VarToWideStr(node->AsVariant()), VarToWideStr(back->AsVariant())) << WideToUtf8(text);
+  }
+}
+
 // Printing a tree and parsing the text again gives the same tree.
 TEST_F(ExprParserTest, PrintThenParseGivesTheSameTree) {
   const char* texts[] = {
@@ -330,6 +386,63 @@ TEST_F(ExprParserTest, PrintThenParseGivesTheSameTree) {
                                << WideToUtf8(parser.ErrorText);
     EXPECT_TRUE(first->IsEqual(second.get())) << text << " printed as " << WideToUtf8(printed) << " gives "
                                               << Dump(*second);
+  }
+}
+
+// A printed float constant parses back as a float constant of the same value, so what a formula
+// computes does not change when its text is parsed again.
+TEST_F(ExprParserTest, PrintedFloatsParseBackAsFloats) {
+  for (double v : {7.0, 0.0, 1000.0, 2147483647.0, 2147483648.0, 1e20, 2.5, 0.1 + 0.2, M_PI, 5e-324, 1e-7,
+                   1e300, 123456.789, 1e15 + 0.3}) {
+    const WideString text = TobFloatConst(v).GetFormulaText();
+    TobFunctionPtr back = parser.Parse(text);
+    ASSERT_NE(back, nullptr) << WideToUtf8(text) << ": " << WideToUtf8(parser.ErrorText);
+    EXPECT_EQ(back->GetClass().ClassName(), "TobFloatConst") << WideToUtf8(text);
+    EXPECT_EQ(back->AsVariant().VarType(), varDouble) << WideToUtf8(text);
+    EXPECT_EQ(back->AsFloat(), v) << WideToUtf8(text);
+  }
+  // Formulas evaluate the same before and after a round trip of their text.
+  for (const char* text : {"7.0 / 2", "1e3 / 8", "1.0 / 0", "2.0 * 3 - 1.5", "-4.0 / 8"}) {
+    TobFunctionPtr first = parser.Parse(W(text));
+    ASSERT_NE(first, nullptr) << text;
+    const WideString printed = first->GetFormulaText();
+    TobFunctionPtr second = parser.Parse(printed);
+    ASSERT_NE(second, nullptr) << WideToUtf8(printed) << ": " << WideToUtf8(parser.ErrorText);
+    EXPECT_EQ(Dump(*first), Dump(*second)) << text << " printed as " << WideToUtf8(printed);
+    const Variant a = first->AsVariant(), b = second->AsVariant();
+    EXPECT_EQ(a.VarType(), b.VarType()) << text;
+    EXPECT_EQ(VarToWideStr(a), VarToWideStr(b)) << text;
+  }
+}
+
+// Long chains of one level print without nested parentheses, so their text parses again.
+TEST_F(ExprParserTest, LongChainsPrintTextThatParsesBack) {
+  std::vector<std::string> texts;
+  for (const char* op : {" + ", " - ", " * ", " / ", " OR ", " AND ", " XOR "}) {
+    const bool logical = op[1] == 'O' || op[1] == 'A' || op[1] == 'X';
+    std::string t = logical ? "p" : "x";
+    for (int i = 0; i < 300; ++i) t += op + std::string(logical ? (i % 2 ? "q" : "a = 1") : (i % 2 ? "2" : "y"));
+    texts.push_back(t);
+  }
+  std::string mixed = "x";
+  for (int i = 0; i < 300; ++i) mixed += i % 2 ? " + 1" : " - y";
+  texts.push_back(mixed);
+  for (const std::string& text : texts) {
+    TobFunctionPtr first = parser.Parse(W(text));
+    ASSERT_NE(first, nullptr) << text.substr(0, 30) << ": " << WideToUtf8(parser.ErrorText);
+    const WideString printed = first->GetFormulaText();
+    TobFunctionPtr second = parser.Parse(printed);
+    ASSERT_NE(second, nullptr) << WideToUtf8(printed).substr(0, 60) << ": " << WideToUtf8(parser.ErrorText);
+    EXPECT_TRUE(first->IsEqual(second.get())) << text.substr(0, 30);
+  }
+  // The parentheses that change the tree stay.
+  for (const char* text : {"a - (b - c)", "(p OR q) AND r", "a * (b + c)", "(a + b) * c", "(p OR q) = r",
+                           "(a = b) = c", "(p AND q) = r", "r = (p OR q)", "a / (b * c)", "(2 ^ 3) ^ 2"}) {
+    TobFunctionPtr first = parser.Parse(W(text));
+    ASSERT_NE(first, nullptr) << text;
+    TobFunctionPtr second = parser.Parse(first->GetFormulaText());
+    ASSERT_NE(second, nullptr) << text << ": " << WideToUtf8(first->GetFormulaText());
+    EXPECT_TRUE(first->IsEqual(second.get())) << text << " printed as " << WideToUtf8(first->GetFormulaText());
   }
 }
 

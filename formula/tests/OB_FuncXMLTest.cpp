@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "FormulaTestFields.h"
 #include "OB_ExprParser.h"
+#include "OB_FunctionDateTime.h"
+#include "OB_FunctionLists.h"
+#include "SRF_Utils.h"
 #include "Util_XML.h"
 
 namespace dozo {
@@ -175,13 +179,117 @@ TEST_F(FuncXMLTest, ParsedTreesRoundTrip) {
   }
 }
 
+// What a node evaluates to: the Variant's type and text, or the class of what it raises.
+std::string Evaluated(TobFunction& f) {
+  try {
+    const Variant v = f.AsVariant();
+    return std::to_string(v.VarType()) + ":" + WideToUtf8(VarToWideStr(v));
+  } catch (const std::exception& e) {
+    return std::string("raises ") + ExceptionClassName(e);
+  }
+}
+
+TDozoVariant DozoSample(uint8_t type, std::initializer_list<double> numbers, std::initializer_list<WideString> texts) {
+  TDozoVariant v;
+  v.IsNull = false;
+  v.DataType = type;
+  if (!IsMultiValueDozoType(type)) {
+    switch (type) {
+      case dzWideString: v.AsWideString = *texts.begin(); break;
+      case dzString: v.AsString = WideToAnsi(*texts.begin()); break;
+      case dzCurrency:
+        v.SetCurrencyCode("USD ");
+        v.SetAsCurrency(*numbers.begin());
+        break;
+      case dzInt64: v.SetAsInt64(static_cast<int64_t>(*numbers.begin())); break;
+      default: v.SetAsDouble(*numbers.begin()); break;
+    }
+    return v;
+  }
+  TDozoMvVarArray items;
+  for (double d : numbers) {
+    TDozoMvVariant i;
+    i.IsNull = false;
+    i.DataType = MvTypeToItemType(type);
+    i.SetAsDouble(d);
+    items.push_back(i);
+  }
+  for (const WideString& t : texts) {
+    TDozoMvVariant i;
+    i.IsNull = false;
+    i.DataType = MvTypeToItemType(type);
+    if (type == dzMvWideString)
+      i.AsWideString = t;
+    else
+      i.AsString = WideToAnsi(t);
+    items.push_back(i);
+  }
+  v.SetItems(std::move(items));
+  return v;
+}
+
+// Every registered class saves in a form that loads back as the same class with the same value,
+// with every kind of constant in its Variant places.
+TEST_F(FuncXMLTest, EveryRegisteredClassRoundTripsWithItsValue) {
+  std::vector<std::function<TobFunctionPtr()>> constants{
+      [] { return std::make_unique<TobIntegerConst>(-7); },
+      [] { return std::make_unique<TobFloatConst>(2.5000001); },
+      [] { return std::make_unique<TobFloatConst>(0.1 + 0.2); },
+      [] { return std::make_unique<TobStringConst>("a<b"); },
+      [] { return std::make_unique<TobWideStringConst>(u"\u0436\u20AC"); },
+      [] { return std::make_unique<TobBooleanConst>(true); },
+      [] { return std::make_unique<TobVariantConst>(Variant(int32_t(4))); },
+      [] { return std::make_unique<TobVariantConst>(Variant(0.1 + 0.2)); },
+      [] { return std::make_unique<TobVariantConst>(Variant(AnsiString("v"))); },
+      [] { return std::make_unique<TobVariantConst>(Variant(true)); },
+      [] { return std::make_unique<TobVariantConst>(Variant::Null()); },
+      [] { return std::make_unique<TobDateTimeConst>(45364.75); },
+      [] { return std::make_unique<TobDozoConst>(DozoSample(dzFloat, {0.1 + 0.2}, {})); },
+      [] { return std::make_unique<TobDozoConst>(DozoSample(dzCurrency, {1.5}, {})); },
+      [] { return std::make_unique<TobDozoConst>(DozoSample(dzInt64, {9007199254740993.0}, {})); },
+      [] { return std::make_unique<TobDozoConst>(DozoSample(dzWideString, {}, {u"\u0436"})); },
+      [] { return std::make_unique<TobDozoConst>(DozoSample(dzMvWideString, {}, {u"\u0436", u"b"})); },
+      [] { return std::make_unique<TobDozoConst>(DozoSample(dzMvFloat, {0.1 + 0.2, 1e-7}, {})); },
+  };
+  int checked = 0;
+  for (const TFuncNodeInfo& info : EnumerateFunctions()) {
+    const TobFuncClass& cls = *info.FuncClass;
+    const TobFunction& proto = cls.Prototype();
+    for (size_t k = 0; k < constants.size(); ++k) {
+      TobFunctionPtr f;
+      if (proto.IsConst() && proto.GetArgCount() == 0) {
+        // The constants themselves, each of its own class.
+        TobFunctionPtr c = constants[k]();
+        if (&c->GetClass() != &cls) continue;
+        f = std::move(c);
+      } else {
+        f = SampleNode(cls, 0);
+        ASSERT_NE(f, nullptr) << cls.Id();
+        bool placed = false;
+        for (int32_t i = 0; i < f->Args.Count() && i < proto.GetArgCount(); ++i) {
+          if (proto.GetArgType(i) != ftVariant) continue;
+          f->Args.SetItem(i, constants[k]());
+          placed = true;
+        }
+        if (!placed && k > 0) continue;
+      }
+      std::string xml;
+      TobFunctionPtr back = RoundTrip(*f, &xml);
+      ASSERT_NE(back, nullptr) << cls.Id();
+      EXPECT_EQ(back->GetClass().Id(), cls.Id()) << xml;
+      EXPECT_TRUE(f->IsEqual(back.get())) << cls.Id() << "\n" << xml << "\n" << Dump(*back);
+      EXPECT_EQ(Evaluated(*back), Evaluated(*f)) << cls.Id() << "\n" << xml;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 100);
+}
+
 // Every class the registry holds, with arguments of its declared types, survives the round trip.
 TEST_F(FuncXMLTest, EveryRegisteredClassRoundTrips) {
   int checked = 0;
   for (const TFuncNodeInfo& info : EnumerateFunctions()) {
     const TobFuncClass& cls = *info.FuncClass;
-    // Read under other ids by design: "If" loads as IfStr and "VariantConst" as StringConst.
-    if (cls.Id() == "If" || cls.Id() == "VariantConst") continue;
     TobFunctionPtr f = SampleNode(cls, 0);
     ASSERT_NE(f, nullptr) << cls.Id();
     std::string xml;
@@ -201,7 +309,7 @@ TEST_F(FuncXMLTest, ConstantsKeepTheirValues) {
   };
   std::vector<ConstCase> cases;
   cases.push_back({std::make_unique<TobIntegerConst>(-2147483647 - 1), "-2147483648"});
-  cases.push_back({std::make_unique<TobFloatConst>(1.23456), "1.2346"});
+  cases.push_back({std::make_unique<TobFloatConst>(1.23456), "1.23456"});  // exact, no longer 4 decimals
   cases.push_back({std::make_unique<TobFloatConst>(-0.5), "-0.5"});
   cases.push_back({std::make_unique<TobStringConst>("<a href=\"x\">&amp;</a>"), "\"<a href=\"x\">&amp;</a>\""});
   cases.push_back({std::make_unique<TobStringConst>(""), "\"\""});

@@ -175,6 +175,20 @@ TEST(FunctionArithmetic, VariantForm) {
   }
   EXPECT_THROW(Make<TobPlus>(NullFloat(), NullFloat())->AsVariant(), EFuncIsNull);
   EXPECT_EQ(Make<TobPlus>(NullFloat(NullForm::Raise), F(2))->AsVariant().AsDouble(), 2.0);
+  // A power of integers is the Integer only when exact; the Variant agrees with the data value.
+  struct {
+    int32_t base, exponent;
+    TVarType type;
+    double value;
+  } powers[] = {{2, -1, varDouble, 0.5}, {2, 3, varInteger, 8}, {-2, -2, varDouble, 0.25},
+                {2, 31, varDouble, 2147483648.0}, {1, -5, varInteger, 1}, {0, 0, varInteger, 1}};
+  for (const auto& p : powers) {
+    auto power = Make<TobPower>(I(p.base), I(p.exponent));
+    v = power->AsVariant();
+    EXPECT_EQ(v.VarType(), p.type) << p.base << "^" << p.exponent;
+    EXPECT_EQ(v.AsDouble(), p.value) << p.base << "^" << p.exponent;
+    EXPECT_EQ(power->AsDozoValue().AsDouble(), p.value) << p.base << "^" << p.exponent;
+  }
   // Min and Max give their family's form.
   EXPECT_EQ(Make<TobIntegerMin>(I(3), I(4))->AsVariant().VarType(), varInteger);
   EXPECT_EQ(Make<TobMin>(I(3), I(4))->AsVariant().VarType(), varDouble);

@@ -249,6 +249,44 @@ TEST_F(DateTimeFunctions, DateTimeToDateTime) {
   EXPECT_TRUE(v.IsNull);
 }
 
+// Before 1899-12-30 a date-time is a negative day number with the time of day counted forward
+// (-1.25 is 1899-12-29 06:00): the functions keep the time of day and count real days.
+TEST_F(DateTimeFunctions, DatesBefore1899KeepTheirTimeOfDay) {
+  const double early = Ymdhm(1899, 12, 29, 6, 0);
+  ASSERT_EQ(early, -1.25);
+  struct IncCase {
+    double from;
+    int32_t days;
+    double to;
+  } incs[] = {
+      {early, 2, Ymdhm(1899, 12, 31, 6, 0)},
+      {early, -1, Ymdhm(1899, 12, 28, 6, 0)},
+      {Ymdhm(1899, 12, 31, 18, 0), -3, Ymdhm(1899, 12, 28, 18, 0)},
+      {Ymdhm(1800, 1, 1, 23, 59), 365, Ymdhm(1801, 1, 1, 23, 59)},
+  };
+  for (const IncCase& c : incs) {
+    SCOPED_TRACE(c.from);
+    EXPECT_NEAR(*DateOf<TobIncDay>(D(c.from), I(c.days)), c.to, 1e-9);
+  }
+  struct BetweenCase {
+    double now, then;
+    int32_t days;
+  } betweens[] = {
+      {Ymdhm(1899, 12, 31, 5, 0), early, 1},   // 47 hours
+      {early, Ymdhm(1899, 12, 31, 5, 0), -1},
+      {Ymdhm(1899, 12, 29, 23, 0), Ymdhm(1899, 12, 28, 1, 0), 1},
+      {Ymdhm(1899, 12, 28, 23, 0), Ymdhm(1899, 12, 28, 1, 0), 0},
+      {Ymd(1900, 1, 1), Ymd(1899, 12, 1), 31},
+  };
+  for (const BetweenCase& c : betweens) {
+    SCOPED_TRACE(std::to_string(c.now) + " " + std::to_string(c.then));
+    EXPECT_EQ(IntOf<TobDaysBetween>(D(c.now), D(c.then)), c.days);
+  }
+  EXPECT_NEAR(*DateOf<TobTimeOf>(D(early)), 0.25, 1e-12);
+  EXPECT_EQ(*DateOf<TobDateOf>(D(early)), Ymd(1899, 12, 29));
+  EXPECT_EQ(IntOf<TobHourOf>(D(early)), 6);
+}
+
 TEST_F(DateTimeFunctions, HolidayAndWeekendTests) {
   TDateTree holidays;
   holidays.Add(Ymd(2024, 12, 25));
@@ -283,8 +321,10 @@ TEST_F(DateTimeFunctions, HolidayAndWeekendTests) {
 TEST_F(DateTimeFunctions, ConstantsAndVariables) {
   const double v = Ymdhm(2024, 3, 13, 18, 30);
   TobDateTimeConst c(v);
-  EXPECT_EQ(c.GetFormulaText(), DateTimeToStr(v));
-  EXPECT_EQ(TobDateTimeConst(0.25).GetFormulaText(), TimeToStr(0.25));
+  // Forms the parser reads back (see the parser tests).
+  EXPECT_EQ(c.GetFormulaText(), DateToStr(v) + u" 18:30:00");
+  EXPECT_EQ(TobDateTimeConst(0.25).GetFormulaText(), u"06:00:00");
+  EXPECT_EQ(TobDateTimeConst(std::trunc(v)).GetFormulaText(), u"(" + DateToStr(v) + u")");
   EXPECT_TRUE(c.IsConst());
   EXPECT_TRUE(c.IsEqual(TobDateTimeConst(v).Clone().get()));
   EXPECT_FALSE(c.IsEqual(TobDateTimeConst(v + 1).Clone().get()));

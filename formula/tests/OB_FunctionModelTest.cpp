@@ -44,7 +44,9 @@ TEST(FunctionModel, FormulaTexts) {
     TobFunctionPtr f;
     const char* text;
   } cases[] = {
-      {Make<TobPlus>(Make<TobPlus>(I(1), I(2)), I(3)), "(1 + 2) + 3"},
+      {Make<TobPlus>(Make<TobPlus>(I(1), I(2)), I(3)), "1 + 2 + 3"},
+      {Make<TobMinus>(I(1), Make<TobMinus>(I(2), I(3))), "1 - (2 - 3)"},
+      {Make<TobEqual>(Make<TobOr>(B(true), B(false)), B(true)), "(\"TRUE\" OR \"FALSE\") == \"TRUE\""},
       {Make<TobPlus>(I(1), Make<TobMultiply>(I(2), I(3))), "1 + 2 * 3"},
       {Make<TobMultiply>(Make<TobPlus>(I(1), I(2)), I(3)), "(1 + 2) * 3"},
       {Make<TobGreater>(Make<TobPlus>(I(1), I(2)), I(3)), "1 + 2 > 3"},
@@ -78,11 +80,12 @@ TEST(FunctionModel, FormulaTexts) {
 }
 
 TEST(FunctionModel, FloatConstantTextReadsBack) {
-  // Values with at most two decimals print as before; others print their shortest exact text.
+  // Values with at most two decimals print as before (a whole value keeps ".0", so that it reads
+  // back as a float); others print their shortest exact text. The parser tests read them back.
   struct {
     double v;
     const char* text;
-  } cases[] = {{2, "2"},          {2.5, "2.5"}, {0.13, "0.13"}, {-1.25, "-1.25"}, {0.125, "0.125"},
+  } cases[] = {{2, "2.0"},          {2.5, "2.5"}, {0.13, "0.13"}, {-1.25, "-1.25"}, {0.125, "0.125"},
                {1.0 / 3, "0.3333333333333333"}, {123456.789, "123456.789"}, {1e-7, "1e-07"}};
   for (const auto& c : cases) {
     const WideString text = TobFloatConst(c.v).GetFormulaText();
@@ -310,7 +313,9 @@ TEST(FunctionModel, ConstantParameters) {
   i.SetParams({{u"Id", u"IntegerConst"}, {u"Value", u"-7"}});
   EXPECT_EQ(i.Value, -7);
   TobFloatConst f(1.23456);
-  EXPECT_EQ(Utf8(f.GetParams()[0].Value), "1.2346");
+  EXPECT_EQ(Utf8(f.GetParams()[0].Value), "1.23456");  // exact; the 4-decimal form still reads
+  f.SetParams({{u"Value", u"1.2346"}});
+  EXPECT_EQ(f.Value, 1.2346);
   f.SetParams({{u"Value", u"1,5"}});
   EXPECT_EQ(f.Value, 1.5);
   f.SetParams({{u"Value", u"abc"}});

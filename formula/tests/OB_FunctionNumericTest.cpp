@@ -59,6 +59,14 @@ TEST(NumericFunctions, FloatToIntOverflow) {
   EXPECT_THROW(IntOf<TobCeil>(F(2147483647.5)), EobIntOverflow);
   EXPECT_THROW(IntOf<TobRound>(F(2147483647.5)), EobIntOverflow);  // halves to even: 2147483648
   EXPECT_EQ(IntOf<TobTrunc>(F(2147483647.9)), 2147483647);
+  // As a Variant the overflow reads "#VALUE!" instead of raising.
+  for (double x : {1e10, -1e10, inf, std::nan("")}) {
+    SCOPED_TRACE(x);
+    Variant v = Make<TobRound>(F(x))->AsVariant();
+    EXPECT_EQ(v.VarType(), varString);
+    EXPECT_EQ(v.AsAnsiString(), "#VALUE!");
+  }
+  EXPECT_EQ(Make<TobRound>(F(2.5))->AsVariant().AsInteger(), 2);
 }
 
 TEST(NumericFunctions, FloatToFloat) {

@@ -188,6 +188,31 @@ TEST(AVLTree, SequentialInsertAndRemoveStayBalanced) {
     order.push_back(i);
   }
   FullCheck(t, model, order);
+  // Removing in key order, from the bottom and from the top, keeps the tree balanced too.
+  auto drop = [&](int key) {
+    TestNode* n = t.Get(key);
+    ASSERT_NE(n, nullptr) << key;
+    const bool twoChildren = n->Left && n->Right;  // the node then takes its predecessor's key
+    auto it = model.find(key);
+    const int pred = twoChildren ? *std::prev(it) : 0;
+    ASSERT_TRUE(t.Drop(key));
+    model.erase(it);
+    auto pos = std::find(order.begin(), order.end(), key);
+    if (twoChildren) {
+      order.erase(std::find(order.begin(), order.end(), pred));
+      *pos = pred;
+    } else {
+      order.erase(pos);
+    }
+  };
+  for (int i = 0; i < 1500; ++i) ASSERT_NO_FATAL_FAILURE(drop(i));
+  ASSERT_NO_FATAL_FAILURE(FullCheck(t, model, order));
+  for (int i = 3999; i >= 2500; --i) ASSERT_NO_FATAL_FAILURE(drop(i));
+  ASSERT_NO_FATAL_FAILURE(FullCheck(t, model, order));
+  EXPECT_EQ(t.Count(), 1000);
+  for (int i = 1500; i < 2500; ++i) ASSERT_NO_FATAL_FAILURE(drop(i));
+  EXPECT_TRUE(t.IsEmpty());
+  EXPECT_EQ(t.First(), nullptr);
 }
 
 TEST(AVLTree, AddingPresentKeyChangesNothing) {

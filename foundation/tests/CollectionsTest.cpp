@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace dozo {
 namespace {
@@ -280,13 +285,60 @@ TEST(TobObjectList, SearchAndWalks) {
   EXPECT_EQ(destroyed, 5);
 }
 
+// Counts the calls that reach the two virtual primitives.
+class TCountingSection : public TCriticalSection {
+ public:
+  void Acquire() override {
+    ++acquired;
+    TCriticalSection::Acquire();
+  }
+  void Release() override {
+    ++released;
+    TCriticalSection::Release();
+  }
+  std::atomic<int> acquired{0}, released{0};
+};
+
 TEST(TCriticalSection, ReentrantAndVirtualForms) {
-  TCriticalSection cs;
-  cs.Enter();
-  cs.Acquire();
-  cs.Leave();
-  cs.Unlock();
-  { std::lock_guard<TCriticalSection> g(cs); }
+  auto cs = std::make_shared<TCountingSection>();
+  std::promise<void> nested, leftOnce, release1, release2;
+  auto nestedDone = nested.get_future(), leftOnceDone = leftOnce.get_future();
+  auto go1 = release1.get_future(), go2 = release2.get_future();
+  // The owner takes the section three times over; a lost re-entrancy would hang it, which the
+  // wait below reports instead of hanging the test.
+  std::thread owner([&, cs] {
+    cs->Enter();
+    cs->Acquire();
+    { std::lock_guard<TCriticalSection> g(*cs); }
+    nested.set_value();
+    go1.wait();
+    cs->Leave();
+    leftOnce.set_value();
+    go2.wait();
+    cs->Unlock();
+  });
+  if (nestedDone.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    owner.detach();
+    FAIL() << "the section is not re-entrant";
+  }
+  std::atomic<bool> entered{false};
+  std::thread contender([&, cs] {
+    std::lock_guard<TCriticalSection> g(*cs);
+    entered = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(entered);  // held twice by the owner
+  release1.set_value();
+  leftOnceDone.wait();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(entered);  // still held once
+  release2.set_value();
+  owner.join();
+  contender.join();
+  EXPECT_TRUE(entered);
+  // Enter, Acquire, the guard and the contender's guard; Leave, Unlock and both guards' releases.
+  EXPECT_EQ(cs->acquired, 4);
+  EXPECT_EQ(cs->released, 4);
   TSynchroObject base;
   base.Acquire();
   base.Release();

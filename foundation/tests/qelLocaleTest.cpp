@@ -239,6 +239,12 @@ TEST_F(Locality, FormatVariantRecTable) {
       {Variant(1234.5), Rec(u"Total:", u"#,##0.00"), ftFloat, "Total:1,234.50"},
       {Variant(1234567), Rec(u"", u"#,##0"), ftInteger, "1,234,567"},
       {Variant(int64_t{1234567890123}), Rec(u"", u"#,##0"), ftLargeint, "1,234,567,890,123"},
+      // Integer types format the value itself, as FormatFloat does.
+      {Variant(12.7), Rec(u"", u"0.0"), ftInteger, "12.7"},
+      {Variant(1e20), Rec(u"", u"#,##0"), ftInteger, "100,000,000,000,000,000,000"},
+      {Variant(-2.25), Rec(u"", u"0.00"), ftSmallint, "-2.25"},
+      {Variant(12.7), Rec(u"", u"0.0"), ftLargeint, "12.7"},
+      {Variant(int64_t{9007199254740993}), Rec(u"", u"0"), ftLargeint, "9007199254740993"},
       {Variant(false), Rec(u"", u"0.00"), ftBoolean, "False"},
       {Variant(12.345), Rec(u"$", u"0.00"), ftCurrency, "$12.35"},
       {Variant::FromDateTime(dt), Rec(u"", u"yyyy-mm-dd hh:nn"), ftDateTime, "2008-01-02 10:30"},

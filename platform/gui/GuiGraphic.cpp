@@ -147,8 +147,17 @@ void TGraphic::LoadFromStream(TStream& stream) {
 
 void TGraphic::SaveToStream(TStream& stream) const { WriteStreamBytes(stream, SaveToBytes()); }
 
+namespace {
+// Each class loads only its own format: the decoder would otherwise detect another format in
+// the bytes and load it under the wrong class.
+void CheckSignature(std::span<const uint8_t> bytes, TPictureFormat format, const char* displayName) {
+  if (DetectPictureFormat(bytes) != format) throw EInvalidGraphic(std::string(displayName) + " image is not valid");
+}
+}  // namespace
+
 void TGraphic::DecodeWith(std::span<const uint8_t> bytes, const char* qtFormat, const char* displayName) {
   if (!HasReader(qtFormat)) throw EInvalidGraphic(std::string(displayName) + " pictures are not supported");
+  CheckSignature(bytes, Format(), displayName);
   QImage img;
   if (bytes.empty() || !img.loadFromData(ToByteArray(bytes), qtFormat) || img.isNull())
     throw EInvalidGraphic(std::string(displayName) + " image is not valid");
@@ -276,6 +285,7 @@ TBytes TJPEGImage::SaveToBytes() const { return EncodeWith("jpeg", quality_); }
 
 void TGIFImage::LoadFromBytes(std::span<const uint8_t> bytes) {
   if (!HasReader("gif")) throw EInvalidGraphic("GIF pictures are not supported");
+  CheckSignature(bytes, TPictureFormat::pfGif, "GIF");
   QByteArray data = ToByteArray(bytes);
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
@@ -299,6 +309,7 @@ TBytes TPngImage::SaveToBytes() const { return EncodeWith("png"); }
 
 void TIcon::LoadFromBytes(std::span<const uint8_t> bytes) {
   if (!HasReader("ico")) throw EInvalidGraphic("Icon pictures are not supported");
+  CheckSignature(bytes, TPictureFormat::pfIcon, "Icon");
   QByteArray data = ToByteArray(bytes);
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);

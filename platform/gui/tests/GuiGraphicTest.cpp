@@ -150,6 +150,30 @@ TEST(GuiGraphic, BadAndUnsupportedDataIsRefusedAndLosesNothing) {
   TBitmap bmp = Pattern();
   EXPECT_THROW(bmp.LoadFromBytes(good), EInvalidGraphic);  // a PNG is not a bitmap file
   EXPECT_TRUE(SamePixels(bmp.Image(), Pattern().Image()));
+  // Every class refuses the other formats, whatever the decoder could make of them.
+  TJPEGImage jpeg;
+  jpeg.SetImage(Pattern().Image());
+  const TBytes jpegBytes = jpeg.SaveToBytes();
+  const TBytes bmpBytes = Pattern().SaveToBytes();
+  const std::vector<std::pair<const char*, TBytes>> samples{
+      {"gif", kAnimatedGif}, {"png", good}, {"jpeg", jpegBytes}, {"bmp", bmpBytes}};
+  for (const auto& [name, bytes] : samples) {
+    std::vector<std::unique_ptr<TGraphic>> classes;
+    classes.push_back(std::make_unique<TBitmap>());
+    classes.push_back(std::make_unique<TJPEGImage>());
+    classes.push_back(std::make_unique<TGIFImage>());
+    classes.push_back(std::make_unique<TPngImage>());
+    classes.push_back(std::make_unique<TIcon>());
+    classes.push_back(std::make_unique<TTIFFImage>());
+    for (auto& g : classes) {
+      SCOPED_TRACE(std::string(name) + " into " + std::to_string(static_cast<int>(g->Format())));
+      if (g->Format() == DetectPictureFormat(bytes)) {
+        EXPECT_NO_THROW(g->LoadFromBytes(bytes));
+      } else {
+        EXPECT_THROW(g->LoadFromBytes(bytes), EInvalidGraphic);
+      }
+    }
+  }
 }
 
 TEST(GuiGraphic, FilesLoadBySignatureAndSaveByExtension) {
