@@ -1,0 +1,210 @@
+#include "UiApplication.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "GuiApplication.h"
+#include "RtlExceptions.h"
+#include "RtlServices.h"
+#include "RtlThread.h"
+#include "UiControls.h"
+
+namespace dozo {
+
+namespace {
+
+struct PostedMessage {
+  TWinHandle window;
+  uint32_t msg;
+  uintptr_t wParam;
+  intptr_t lParam;
+};
+
+// Guards the registry and the posted queue: workers post while the main thread creates and
+// destroys windows.
+std::mutex gMutex;
+std::unordered_map<TWinHandle, TWinControl*> gWindows;
+std::deque<PostedMessage> gPosted;
+TWinHandle gNextHandle = 1;
+
+std::atomic<QObject*> gDispatcher{nullptr};
+std::atomic<bool> gWakePending{false};
+int gPostedType = 0;
+int gWakeType = 0;
+TCursor gScreenCursor = crDefault;
+std::function<void(std::exception_ptr)> gExceptionHandler;
+
+void DeliverOnePosted() {
+  PostedMessage m;
+  TWinControl* target = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gPosted.empty()) return;
+    m = gPosted.front();
+    gPosted.pop_front();
+    auto it = gWindows.find(m.window);
+    if (it != gWindows.end()) target = it->second;
+  }
+  if (target) target->Perform(m.msg, m.wParam, m.lParam);
+}
+
+void RunSynchronized() {
+  gWakePending.store(false, std::memory_order_seq_cst);
+  CheckSynchronize(0);
+}
+
+// The main thread's receiver of posted messages and wake-ups. Exceptions stop here: Qt's loop
+// cannot carry them.
+class TAppDispatcher : public QObject {
+ public:
+  bool event(QEvent* e) override {
+    const int type = static_cast<int>(e->type());
+    if (type != gPostedType && type != gWakeType) return QObject::event(e);
+    try {
+      if (type == gPostedType)
+        DeliverOnePosted();
+      else
+        RunSynchronized();
+    } catch (...) {
+      HandleApplicationException(std::current_exception());
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+void EnsureUiApplication() {
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    if (!qobject_cast<QApplication*>(app))
+      throw EInvalidOperation("Windows need a QApplication, but a Qt application without widgets exists");
+  } else {
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+      setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "dozo";
+    static char* argv[] = {name, nullptr};
+    // Lives until the process ends, like the gui application it stands in for.
+    new QApplication(argc, argv);
+  }
+  EnsureGuiApplication();
+  if (gDispatcher.load()) return;
+  gPostedType = QEvent::registerEventType();
+  gWakeType = QEvent::registerEventType();
+  SetMainThread();
+  gDispatcher.store(new TAppDispatcher());
+  SetWakeMainThread(&WakeMainThread);
+}
+
+void WakeMainThread() {
+  QObject* target = gDispatcher.load();
+  if (!target) return;
+  // Built before the flag is raised, so the main thread's reset of the flag orders its free of
+  // the event after this allocation.
+  auto* e = new QEvent(static_cast<QEvent::Type>(gWakeType));
+  if (gWakePending.exchange(true)) {
+    delete e;
+    return;
+  }
+  QCoreApplication::postEvent(target, e);
+}
+
+void ProcessMessages() {
+  if (!gDispatcher.load() || !IsMainThread()) return;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  CheckSynchronize(0);
+}
+
+void HandleMessage(int timeoutMs) {
+  if (!gDispatcher.load() || !IsMainThread()) return;
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, timeoutMs);
+  CheckSynchronize(0);
+}
+
+bool PostMessage(TWinHandle window, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  QObject* target = gDispatcher.load();
+  if (!target) return false;
+  auto* e = new QEvent(static_cast<QEvent::Type>(gPostedType));
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (!gWindows.count(window)) {
+      delete e;
+      return false;
+    }
+    gPosted.push_back({window, msg, wParam, lParam});
+  }
+  QCoreApplication::postEvent(target, e);
+  return true;
+}
+
+intptr_t SendMessage(TWinHandle window, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  TWinControl* c = uidetail::LookupWindow(window);
+  return c ? c->Perform(msg, wParam, lParam) : 0;
+}
+
+void SetScreenCursor(TCursor cursor) {
+  if (cursor == gScreenCursor) return;
+  if (gScreenCursor != crDefault) QApplication::restoreOverrideCursor();
+  gScreenCursor = cursor;
+  if (cursor != crDefault)
+    QApplication::setOverrideCursor(QCursor(static_cast<Qt::CursorShape>(QtCursorShape(cursor))));
+}
+
+TCursor ScreenCursor() { return gScreenCursor; }
+
+void SetApplicationExceptionHandler(std::function<void(std::exception_ptr)> handler) {
+  gExceptionHandler = std::move(handler);
+}
+
+void HandleApplicationException(std::exception_ptr error) {
+  if (!error) return;
+  if (gExceptionHandler) {
+    gExceptionHandler(error);
+    return;
+  }
+  WideString text;
+  try {
+    std::rethrow_exception(error);
+  } catch (const Exception& e) {
+    text = e.Message();
+  } catch (const std::exception& e) {
+    text = Utf8ToWide(e.what());
+  } catch (...) {
+    text = u"Unknown error";
+  }
+  Dialogs().MessageBox(text, u"Error", mb::OK | mb::IconError);
+}
+
+namespace uidetail {
+
+TWinHandle RegisterWindow(TWinControl* control) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  TWinHandle h = gNextHandle++;
+  gWindows.emplace(h, control);
+  return h;
+}
+
+void UnregisterWindow(TWinHandle handle) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  gWindows.erase(handle);
+}
+
+TWinControl* LookupWindow(TWinHandle handle) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  auto it = gWindows.find(handle);
+  return it == gWindows.end() ? nullptr : it->second;
+}
+
+}  // namespace uidetail
+
+}  // namespace dozo
