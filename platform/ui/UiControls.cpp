@@ -295,8 +295,14 @@ void TWinControl::SetMouseCapture(bool capture) {
 
 intptr_t TWinControl::Perform(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   TMessage m{msg, wParam, lParam, 0, {}};
-  WndProc(m);
+  Perform(m);
   return m.Result;
+}
+
+void TWinControl::Perform(TMessage& m) {
+  // The input filter comes before any handler, the derived controls' WndProc included.
+  if (inputBlocked_.load() && IsUserInputMessage(m.Msg)) return;
+  WndProc(m);
 }
 
 bool TWinControl::PostMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) const {
@@ -308,15 +314,12 @@ void TWinControl::Broadcast(TMessage& message) {
   std::vector<TWinControl*> list = children_;
   for (TWinControl* c : list) {
     if (std::find(children_.begin(), children_.end(), c) == children_.end()) continue;
-    c->WndProc(message);
+    c->Perform(message);
     if (message.Result != 0) return;
   }
 }
 
-void TWinControl::WndProc(TMessage& m) {
-  if (inputBlocked_.load() && IsUserInputMessage(m.Msg)) return;
-  DefaultHandler(m);
-}
+void TWinControl::WndProc(TMessage& m) { DefaultHandler(m); }
 
 void TWinControl::DefaultHandler(TMessage& m) {
   const TPoint p = LParamPoint(m.LParam);
@@ -346,7 +349,7 @@ void TWinControl::DefaultHandler(TMessage& m) {
     case WM_MOUSEMOVE: MouseMove(m.Shift, p.X, p.Y); break;
     case WM_MOUSEWHEEL: {
       TMessage w{CM_MOUSEWHEEL, m.WParam, m.LParam, 0, m.Shift};
-      WndProc(w);
+      Perform(w);
       m.Result = w.Result;
       break;
     }
@@ -355,7 +358,7 @@ void TWinControl::DefaultHandler(TMessage& m) {
       if (DoMouseWheel(m.Shift, delta, p)) {
         m.Result = 1;
       } else if (parent_) {
-        parent_->WndProc(m);
+        parent_->Perform(m);
       }
       break;
     }
@@ -647,7 +650,7 @@ bool TWinControl::WidgetEvent(QEvent*) { return false; }
 
 void TWinControl::SendMouse(uint32_t msg, TShiftState shift, TPoint client) {
   TMessage m{msg, ShiftToMouseKeys(shift), MakeLParam(client.X, client.Y), 0, shift};
-  WndProc(m);
+  Perform(m);
 }
 
 bool TWinControl::TranslateKey(QEvent* event, bool down) {
@@ -656,6 +659,14 @@ bool TWinControl::TranslateKey(QEvent* event, bool down) {
   if (key == 0 && ke->text().isEmpty()) return false;
   TShiftState shift = ShiftStateFromQt(uint32_t(ke->modifiers()));
   if (ke->key() == Qt::Key_Backtab) shift.Include(ssShift);
+  // A modifier key is held while its own press is handled, and no longer at its release.
+  const TShiftStateItem own = key == vk::SHIFT ? ssShift : key == vk::CONTROL ? ssCtrl : ssAlt;
+  if (key == vk::SHIFT || key == vk::CONTROL || key == vk::MENU) {
+    if (down)
+      shift.Include(own);
+    else
+      shift.Exclude(own);
+  }
   const bool alt = shift.Contains(ssAlt);
   intptr_t keyData = 1;
   if (alt) keyData |= intptr_t(1) << 29;
@@ -664,7 +675,7 @@ bool TWinControl::TranslateKey(QEvent* event, bool down) {
     if (key == 0) return false;
     keyData |= intptr_t(3) << 30;
     TMessage m{alt ? WM_SYSKEYUP : WM_KEYUP, key, keyData, 0, shift};
-    WndProc(m);
+    Perform(m);
     return PaintsItself() || m.Result != 0;
   }
   if (key != 0) {
@@ -675,7 +686,7 @@ bool TWinControl::TranslateKey(QEvent* event, bool down) {
       TWinControl* top = this;
       while (top->parent_) top = top->parent_;
       TMessage d{CM_DIALOGKEY, key, keyData, 0, shift};
-      top->WndProc(d);
+      top->Perform(d);
       if (d.Result != 0) return true;
       // Tab moves the focus as the window system does it; other keys never travel to the parent.
       if (key == vk::TAB) {
@@ -686,7 +697,7 @@ bool TWinControl::TranslateKey(QEvent* event, bool down) {
       }
     }
     TMessage m{alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, keyData, 0, shift};
-    WndProc(m);
+    Perform(m);
     if (m.Result != 0) return true;  // the handler took the key
     if (inputBlocked_.load()) return true;
   }
@@ -694,7 +705,7 @@ bool TWinControl::TranslateKey(QEvent* event, bool down) {
   const QString text = ke->text();
   for (QChar c : text) {
     TMessage m{alt ? WM_SYSCHAR : WM_CHAR, c.unicode(), keyData, 0, shift};
-    WndProc(m);
+    Perform(m);
     if (m.Result != 0) taken = true;
   }
   return PaintsItself() || taken;
@@ -736,10 +747,10 @@ bool TWinControl::TranslateEvent(QEvent* event) {
       TShiftState shift = ShiftStateFromQt(uint32_t(me->modifiers()), uint32_t(me->buttons()));
       // The cursor is chosen at the hit point before the move is handled.
       TMessage hit{WM_NCHITTEST, 0, MakeLParam(g.x(), g.y()), 0, shift};
-      WndProc(hit);
+      Perform(hit);
       if (me->buttons() == Qt::NoButton) {
         TMessage cur{WM_SETCURSOR, uintptr_t(handle_), MakeLParam(int32_t(hit.Result), WM_MOUSEMOVE), 0, shift};
-        WndProc(cur);
+        Perform(cur);
       }
       SendMouse(WM_MOUSEMOVE, shift, {pos.x(), pos.y()});
       return own;
@@ -758,7 +769,7 @@ bool TWinControl::TranslateEvent(QEvent* event) {
         wheelRest_ -= d;
         TMessage m{WM_MOUSEWHEEL, (uintptr_t(uint16_t(int16_t(d))) << 16) | ShiftToMouseKeys(shift),
                    MakeLParam(g.x(), g.y()), 0, shift};
-        WndProc(m);
+        Perform(m);
       }
       return own;
     }

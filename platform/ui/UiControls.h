@@ -130,21 +130,21 @@ class TWinControl : public TComponent {
   void SetMouseCapture(bool capture);
 
   // Input filter: while blocked, the user-input messages (IsUserInputMessage) are dropped before
-  // any handling; painting, timers, sizing and posted messages go on. Any thread.
+  // they reach WndProc; painting, timers, sizing and other messages go on. Any thread.
   void SetInputBlocked(bool blocked) { inputBlocked_.store(blocked); }
   bool InputBlocked() const { return inputBlocked_.load(); }
 
   // ---- messages -------------------------------------------------------------------------------
-  // Sends a message at once through WndProc and returns its result.
+  // Sends a message at once through the input filter and WndProc and returns its result.
   intptr_t Perform(uint32_t msg, uintptr_t wParam = 0, intptr_t lParam = 0);
-  void Perform(TMessage& message) { WndProc(message); }
+  void Perform(TMessage& message);
   // Queues a message for this window; it arrives later on the main thread through Qt's event
   // queue. Any thread. False when the window is gone.
   bool PostMessage(uint32_t msg, uintptr_t wParam = 0, intptr_t lParam = 0) const;
   // Sends the message to every child control (and their children) until one answers non-zero.
   void Broadcast(TMessage& message);
-  // Every message of the window passes through here; the default handling runs the input filter
-  // and then the handlers.
+  // Every message of the window that passes the input filter arrives here; the default handling
+  // calls the handlers.
   virtual void WndProc(TMessage& message);
 
   // ---- timers ---------------------------------------------------------------------------------
