@@ -39,6 +39,10 @@ TWinHandle gNextHandle = 1;
 
 std::atomic<QObject*> gDispatcher{nullptr};
 std::atomic<bool> gWakePending{false};
+// Raised by every thread after it has built an event for the dispatcher and before it posts it;
+// the dispatcher reads it before touching the event. Qt's own queue locking is invisible to the
+// thread checker, so this is what orders a worker's allocation before the main thread's use.
+std::atomic<uint64_t> gDoorbell{0};
 int gPostedType = 0;
 int gWakeType = 0;
 TCursor gScreenCursor = crDefault;
@@ -68,6 +72,7 @@ void RunSynchronized() {
 class TAppDispatcher : public QObject {
  public:
   bool event(QEvent* e) override {
+    (void)gDoorbell.load(std::memory_order_acquire);
     const int type = static_cast<int>(e->type());
     if (type != gPostedType && type != gWakeType) return QObject::event(e);
     try {
@@ -109,13 +114,12 @@ void EnsureUiApplication() {
 void WakeMainThread() {
   QObject* target = gDispatcher.load();
   if (!target) return;
-  // Built before the flag is raised, so the main thread's reset of the flag orders its free of
-  // the event after this allocation.
   auto* e = new QEvent(static_cast<QEvent::Type>(gWakeType));
   if (gWakePending.exchange(true)) {
     delete e;
     return;
   }
+  gDoorbell.fetch_add(1, std::memory_order_acq_rel);
   QCoreApplication::postEvent(target, e);
 }
 
@@ -143,6 +147,7 @@ bool PostMessage(TWinHandle window, uint32_t msg, uintptr_t wParam, intptr_t lPa
     }
     gPosted.push_back({window, msg, wParam, lParam});
   }
+  gDoorbell.fetch_add(1, std::memory_order_acq_rel);
   QCoreApplication::postEvent(target, e);
   return true;
 }
