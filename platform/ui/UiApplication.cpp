@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
@@ -153,7 +154,11 @@ void ProcessMessages() {
 
 void HandleMessage(int timeoutMs) {
   if (!gDispatcher.load() || !IsMainThread()) return;
-  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, timeoutMs);
+  // The timer bounds the wait; a worker's wake-up or any other event ends it sooner.
+  QTimer bound;
+  bound.setSingleShot(true);
+  bound.start(std::max(0, timeoutMs));
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
   CheckSynchronize(0);
 }
 

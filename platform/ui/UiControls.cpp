@@ -174,6 +174,7 @@ void TWinControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t he
   if (!widget_->isVisible()) {
     LayoutScrollBars();
     ClientSizeChanged();
+    Perform(WM_SIZE, 0, MakeLParam(ClientWidth(), ClientHeight()));
   }
 }
 
@@ -195,16 +196,19 @@ TPoint TWinControl::ScreenToClient(TPoint p) const {
 }
 
 void TWinControl::ApplyVisibility() {
-  // A control without a parent is a window of its own and shows only when asked to.
-  const bool show = visible_ && (parent_ || hostWindow_ || widget_->isWindow());
-  if (widget_->isVisible() != show || widget_->isHidden() == show) widget_->setVisible(show);
+  // A control that loses its parent has no window to show in until it is shown on its own.
+  const bool show = visible_ && (parent_ || hostWindow_);
+  if (widget_->isHidden() == show) widget_->setVisible(show);
 }
 
 void TWinControl::SetVisible(bool visible) {
-  if (visible == visible_ && widget_->isVisible() == visible) return;
+  if (visible == visible_ && widget_->isHidden() != visible) return;
   const bool changed = visible != visible_;
   visible_ = visible;
-  ApplyVisibility();
+  if (parent_ || hostWindow_)
+    ApplyVisibility();
+  else
+    widget_->setVisible(visible);  // a window of its own
   if (changed) Perform(CM_VISIBLECHANGED, visible ? 1 : 0);
 }
 
@@ -245,7 +249,8 @@ void TWinControl::SetText(const WideString& text) {
 
 void TWinControl::SetTabStop(bool value) {
   tabStop_ = value;
-  if (PaintsItself()) widget_->setFocusPolicy(value ? Qt::StrongFocus : Qt::ClickFocus);
+  // Without a tab stop the control takes the focus only when asked (SetFocus).
+  if (PaintsItself()) widget_->setFocusPolicy(value ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 bool TWinControl::CanFocus() const {
@@ -759,8 +764,7 @@ bool TWinControl::TranslateEvent(QEvent* event) {
       auto* we = static_cast<QWheelEvent*>(event);
       const QPoint g = we->globalPosition().toPoint();
       TShiftState shift = ShiftStateFromQt(uint32_t(we->modifiers()), uint32_t(we->buttons()));
-      int delta = we->angleDelta().y();
-      if (delta == 0) delta = we->angleDelta().x();
+      const int delta = we->angleDelta().y();  // the vertical wheel only
       // Fine-grained wheels arrive in small steps: whole notches (120) make a message.
       wheelRest_ += delta;
       const int notches = wheelRest_ / 120;

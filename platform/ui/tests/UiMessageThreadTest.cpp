@@ -38,25 +38,31 @@ class UiThreads : public ::testing::Test {
 
 TEST_F(UiThreads, SynchronizeRunsOnTheMainThreadWhileItProcessesMessages) {
   const std::thread::id mainId = std::this_thread::get_id();
-  std::atomic<bool> done{false};
-  std::thread::id ranOn;
-  int value = 0;
-  TWorker w([&](TWorker& self) {
-    int local = 41;
-    self.Sync([&] {
-      ranOn = std::this_thread::get_id();
-      value = local + 1;
+  // Both ways of waiting: polling passes, and a wait that a wake-up ends.
+  const std::function<void()> waits[] = {
+      [] {
+        ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      },
+      [] { HandleMessage(50); }};
+  for (const auto& wait : waits) {
+    std::atomic<bool> done{false};
+    std::thread::id ranOn;
+    int value = 0;
+    TWorker w([&](TWorker& self) {
+      int local = 41;
+      self.Sync([&] {
+        ranOn = std::this_thread::get_id();
+        value = local + 1;
+      });
+      done.store(true);
     });
-    done.store(true);
-  });
-  w.Resume();
-  while (!done.load()) {
-    ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    w.Resume();
+    while (!done.load()) wait();
+    w.WaitFor();
+    EXPECT_EQ(ranOn, mainId);
+    EXPECT_EQ(value, 42);
   }
-  w.WaitFor();
-  EXPECT_EQ(ranOn, mainId);
-  EXPECT_EQ(value, 42);
 }
 
 TEST_F(UiThreads, WakeUpFromAWorkerReachesThePlainQtLoop) {
