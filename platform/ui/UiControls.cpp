@@ -83,6 +83,7 @@ TWinControl::TWinControl(TComponent* owner, QWidget* widget) : TComponent(owner)
 
 void TWinControl::Init(QWidget* widget) {
   EnsureUiApplication();
+  wrapped_ = widget != nullptr;
   widget_ = widget ? widget : new THostWidget();
   widget_->setProperty(kControlProperty, QVariant::fromValue<void*>(this));
   filter_ = std::make_unique<TControlEventFilter>(this);

@@ -216,8 +216,10 @@ class TWinControl : public TComponent {
 
   // Qt events of the widget, before the default translation; true when consumed.
   virtual bool WidgetEvent(QEvent* event);
-  // A custom control's widget is painted by the layer; a standard widget paints itself.
-  virtual bool PaintsItself() const { return true; }
+  // True for the layer's own host widget (a custom control): its input ends with the control.
+  // A wrapped standard widget gets every event after the control's handlers, except a key the
+  // handlers took (set to 0).
+  bool PaintsItself() const { return !wrapped_; }
   virtual void ClientSizeChanged() {}
 
  private:
@@ -248,6 +250,7 @@ class TWinControl : public TComponent {
   bool clicked_ = false;
   bool pressed_ = false;
   bool inDestroy_ = false;
+  bool wrapped_ = false;
   TFont font_;
   TColor color_ = clBtnFace;
   WideString text_;
