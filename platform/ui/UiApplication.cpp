@@ -3,6 +3,8 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
+#include <QPalette>
+#include <QStyleHints>
 #include <QEvent>
 #include <QThread>
 #include <QTimer>
@@ -108,6 +110,35 @@ void EnsureUiApplication() {
   }
   EnsureGuiApplication();
   if (gDispatcher.load()) return;
+  // One look everywhere: the fixed light palette of the system colours, Qt's own style, and the
+  // double-click time the controls are told of.
+  auto qc = [](TColor c) {
+    const TColor rgb = ColorToRGB(c);
+    return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+  };
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QPalette pal;
+  pal.setColor(QPalette::Window, qc(clBtnFace));
+  pal.setColor(QPalette::WindowText, qc(clWindowText));
+  pal.setColor(QPalette::Base, qc(clWindow));
+  pal.setColor(QPalette::AlternateBase, qc(clBtnFace));
+  pal.setColor(QPalette::Text, qc(clWindowText));
+  pal.setColor(QPalette::Button, qc(clBtnFace));
+  pal.setColor(QPalette::ButtonText, qc(clBtnText));
+  pal.setColor(QPalette::Highlight, qc(clHighlight));
+  pal.setColor(QPalette::HighlightedText, qc(clHighlightText));
+  pal.setColor(QPalette::ToolTipBase, qc(clInfoBk));
+  pal.setColor(QPalette::ToolTipText, qc(clInfoText));
+  pal.setColor(QPalette::Light, qc(clBtnHighlight));
+  pal.setColor(QPalette::Midlight, qc(cl3DLight));
+  pal.setColor(QPalette::Mid, qc(clBtnShadow));
+  pal.setColor(QPalette::Dark, qc(clBtnShadow));
+  pal.setColor(QPalette::Shadow, qc(cl3DDkShadow));
+  pal.setColor(QPalette::Disabled, QPalette::Text, qc(clGrayText));
+  pal.setColor(QPalette::Disabled, QPalette::WindowText, qc(clGrayText));
+  pal.setColor(QPalette::Disabled, QPalette::ButtonText, qc(clGrayText));
+  QApplication::setPalette(pal);
+  QGuiApplication::styleHints()->setMouseDoubleClickInterval(int(GetDoubleClickTime()));
   gPostedType = QEvent::registerEventType();
   gWakeType = QEvent::registerEventType();
   SetMainThread();

@@ -943,6 +943,13 @@ bool TCustomControl::WidgetEvent(QEvent* event) {
   canvas_->ReleasePainter();
   QPainter p(Widget());
   for (const QRect& r : pe->region()) p.drawImage(r.topLeft(), *screen_, r);
+  // The box between two scroll bars belongs to neither.
+  if (ScrollBarShown(sb::HORZ) && ScrollBarShown(sb::VERT)) {
+    const TRect c = ClientRect();
+    const TColor face = ColorToRGB(clBtnFace);
+    p.fillRect(QRect(c.Right, c.Bottom, Width() - c.Right, Height() - c.Bottom),
+               QColor(GetRValue(face), GetGValue(face), GetBValue(face)));
+  }
   return true;
 }
 

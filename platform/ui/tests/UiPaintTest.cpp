@@ -216,3 +216,17 @@ TEST(UiScrollImage, ScrollDCOnABackBufferReportsTheUncoveredStrip) {
   TCanvas none;
   EXPECT_FALSE(ScrollDC(none, 0, 1, Rect(0, 0, 1, 1), Rect(0, 0, 1, 1), nullptr, nullptr));
 }
+
+TEST_F(UiPaint, ScrollBarsShrinkTheScreenImageAndTheBoxBetweenThemIsButtonFace) {
+  probe->SetScrollBars(TScrollStyle::ssBoth);
+  TScrollInfo si{sif::RANGE | sif::PAGE, 0, 1000, 100, 0, 0};
+  probe->SetScrollInfo(sb::VERT, si);
+  probe->SetScrollInfo(sb::HORZ, si);
+  const int bw = GetSystemMetrics(sm::CXVSCROLL), bh = GetSystemMetrics(sm::CYHSCROLL);
+  EXPECT_EQ(probe->ScreenImage().width(), 160 - bw);
+  EXPECT_EQ(probe->ScreenImage().height(), 9 * kRow - bh);
+  probe->Update();
+  const QImage shown = WindowImage();
+  EXPECT_EQ(shown.pixel(160 - 2, 9 * kRow - 2), qRgb(0xF0, 0xF0, 0xF0));
+  EXPECT_EQ(shown.copy(0, 0, 160 - bw, 9 * kRow - bh), probe->ScreenImage());
+}

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPalette>
+#include <QStyleHints>
 #include <QTest>
 #include <QWidget>
 #include <memory>
@@ -146,4 +148,13 @@ TEST_F(UiTimer, ControlTreeDestroysChildrenAndRefusesCycles) {
   const TWinHandle hb = b->Handle();
   parent.reset();  // a and b go with it
   EXPECT_EQ(TWinControl::FromHandle(hb), nullptr);
+}
+
+TEST_F(UiTimer, ApplicationUsesTheFixedLightPaletteAndDoubleClickTime) {
+  const QPalette pal = QApplication::palette();
+  EXPECT_EQ(pal.color(QPalette::Window), QColor(0xF0, 0xF0, 0xF0));
+  EXPECT_EQ(pal.color(QPalette::Base), QColor(0xFF, 0xFF, 0xFF));
+  const TColor hl = ColorToRGB(clHighlight);
+  EXPECT_EQ(pal.color(QPalette::Highlight), QColor(GetRValue(hl), GetGValue(hl), GetBValue(hl)));
+  EXPECT_EQ(QGuiApplication::styleHints()->mouseDoubleClickInterval(), int(GetDoubleClickTime()));
 }
