@@ -182,3 +182,31 @@ TEST_F(UiThreads, AnExceptionOfAPostedHandlerGoesToTheApplicationHandler) {
   EXPECT_EQ(seen, u"bad message");
   SetApplicationExceptionHandler(nullptr);
 }
+
+TEST_F(UiThreads, AHostWindowCanTakeOverTheWakeUpWithAPostedMessage) {
+  // The embedded form's way: the wake-up posts the host's message 1025 to its window, whose
+  // handler runs the queued calls.
+  constexpr uint32_t kRunSynchronized = WM_USER + 1;
+  TProbe form;
+  form.OnMessage = [](TProbe&, TMessage& m) {
+    if (m.Msg == kRunSynchronized) CheckSynchronize(0);
+  };
+  const TWinHandle h = form.Handle();
+  SetWakeMainThread([h] { PostMessage(h, kRunSynchronized); });
+  QEventLoop loop;
+  bool ran = false;
+  TWorker w([&](TWorker& self) {
+    self.Sync([&] { ran = true; });
+    self.Sync([&] { loop.quit(); });
+  });
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [&] { loop.quit(); });
+  watchdog.start(10000);
+  w.Resume();
+  loop.exec();
+  w.WaitFor();
+  SetWakeMainThread(&WakeMainThread);
+  EXPECT_TRUE(ran);
+  EXPECT_GE(form.Count("user"), 1);
+}
