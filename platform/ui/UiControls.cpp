@@ -139,6 +139,7 @@ void TWinControl::SetParent(TWinControl* parent) {
   if (parent_) {
     auto& s = parent_->children_;
     s.erase(std::remove(s.begin(), s.end(), this), s.end());
+    if (align_ != alNone) parent_->Realign();
   }
   parent_ = parent;
   hostWindow_ = nullptr;
@@ -153,6 +154,7 @@ void TWinControl::SetParent(TWinControl* parent) {
     if (parentFont_) ParentFontChanged();
   }
   ApplyVisibility();
+  if (align_ != alNone) ParentRealign();
 }
 
 void TWinControl::SetParentWindow(QWidget* host) {
@@ -164,19 +166,58 @@ void TWinControl::SetParentWindow(QWidget* host) {
   ApplyVisibility();
 }
 
+void TWinControl::SetAlign(TAlign align) {
+  if (align == align_) return;
+  align_ = align;
+  ParentRealign();
+}
+
+void TWinControl::ParentRealign() {
+  if (parent_ && !parent_->aligning_) parent_->Realign();
+}
+
+void TWinControl::Realign() {
+  if (aligning_) return;
+  TRect r = ClientRect();
+  AdjustClientRect(r);
+  aligning_ = true;
+  try {
+    for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient}) {
+      for (TWinControl* c : std::vector<TWinControl*>(children_)) {
+        if (c->align_ != a || !c->visible_) continue;
+        const int32_t w = c->Width(), h = c->Height();
+        switch (a) {
+          case alTop: c->SetBounds(r.Left, r.Top, r.Width(), h); r.Top = std::min(r.Bottom, r.Top + h); break;
+          case alBottom: c->SetBounds(r.Left, r.Bottom - h, r.Width(), h); r.Bottom = std::max(r.Top, r.Bottom - h); break;
+          case alLeft: c->SetBounds(r.Left, r.Top, w, r.Height()); r.Left = std::min(r.Right, r.Left + w); break;
+          case alRight: c->SetBounds(r.Right - w, r.Top, w, r.Height()); r.Right = std::max(r.Left, r.Right - w); break;
+          default: c->SetBounds(r.Left, r.Top, r.Width(), r.Height()); break;
+        }
+      }
+    }
+  } catch (...) {
+    aligning_ = false;
+    throw;
+  }
+  aligning_ = false;
+}
+
 int32_t TWinControl::Left() const { return widget_->x(); }
 int32_t TWinControl::Top() const { return widget_->y(); }
 int32_t TWinControl::Width() const { return widget_->width(); }
 int32_t TWinControl::Height() const { return widget_->height(); }
 
 void TWinControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
+  const QSize before = widget_->size();
   widget_->setGeometry(left, top, std::max(0, width), std::max(0, height));
   // A hidden widget gets its resize event only when shown; the client size must be right now.
-  if (!widget_->isVisible()) {
+  if (!widget_->isVisible() && widget_->size() != before) {
     LayoutScrollBars();
     ClientSizeChanged();
+    Realign();
     Perform(WM_SIZE, 0, MakeLParam(ClientWidth(), ClientHeight()));
   }
+  if (align_ != alNone) ParentRealign();
 }
 
 TRect TWinControl::ClientRect() const {
@@ -210,7 +251,10 @@ void TWinControl::SetVisible(bool visible) {
     ApplyVisibility();
   else
     widget_->setVisible(visible);  // a window of its own
-  if (changed) Perform(CM_VISIBLECHANGED, visible ? 1 : 0);
+  if (changed) {
+    if (align_ != alNone) ParentRealign();
+    Perform(CM_VISIBLECHANGED, visible ? 1 : 0);
+  }
 }
 
 bool TWinControl::Showing() const { return widget_->isVisible(); }
@@ -581,6 +625,7 @@ void TWinControl::UpdateScrollBarShown(int bar) {
   LayoutScrollBars();
   // The client area changed size: the control hears of it at once, as the platform did.
   ClientSizeChanged();
+  Realign();
   Perform(WM_SIZE, 0, MakeLParam(ClientWidth(), ClientHeight()));
 }
 
@@ -795,6 +840,7 @@ bool TWinControl::TranslateEvent(QEvent* event) {
     case QEvent::Resize:
       LayoutScrollBars();
       ClientSizeChanged();
+      Realign();
       Perform(WM_SIZE, 0, MakeLParam(ClientWidth(), ClientHeight()));
       return false;
     case QEvent::Show:

@@ -40,6 +40,12 @@ namespace dozo {
 using TWinHandle = uint64_t;
 
 class TWinControl;
+
+// How a child sits in its parent's client area: kept where it is, or stuck to a side (keeping its
+// height or width) or filling what the others leave.
+enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+using enum TAlign;
+
 using TNotifyEvent = std::function<void(TObject* sender)>;
 using TMouseEvent = std::function<void(TObject* sender, TMouseButton button, TShiftState shift, int32_t x, int32_t y)>;
 using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int32_t x, int32_t y)>;
@@ -88,6 +94,11 @@ class TWinControl : public TComponent {
   int32_t ClientHeight() const { return ClientRect().Bottom; }
   TPoint ClientToScreen(TPoint p) const;
   TPoint ScreenToClient(TPoint p) const;
+  TAlign Align() const { return align_; }
+  void SetAlign(TAlign align);
+  // Lays out the aligned children: first those at the top, then bottom, left, right, each in
+  // child order, then the client ones in what is left of AdjustClientRect.
+  void Realign();
 
   // ---- state ----------------------------------------------------------------------------------
   bool Visible() const { return visible_; }
@@ -221,6 +232,8 @@ class TWinControl : public TComponent {
   // handlers took (set to 0).
   bool PaintsItself() const { return !wrapped_; }
   virtual void ClientSizeChanged() {}
+  // The part of the client area the aligned children share (a page control leaves out its tabs).
+  virtual void AdjustClientRect(TRect& rect) {}
 
  private:
   friend class TControlEventFilter;
@@ -235,6 +248,7 @@ class TWinControl : public TComponent {
   void OnScrollBarAction(int bar, int action);
   void OnScrollBarReleased(int bar);
   void ParentFontChanged();
+  void ParentRealign();
 
   QWidget* widget_ = nullptr;
   std::unique_ptr<class TControlEventFilter> filter_;
@@ -251,6 +265,8 @@ class TWinControl : public TComponent {
   bool pressed_ = false;
   bool inDestroy_ = false;
   bool wrapped_ = false;
+  bool aligning_ = false;
+  TAlign align_ = alNone;
   TFont font_;
   TColor color_ = clBtnFace;
   WideString text_;

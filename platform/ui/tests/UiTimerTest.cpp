@@ -158,3 +158,39 @@ TEST_F(UiTimer, ApplicationUsesTheFixedLightPaletteAndDoubleClickTime) {
   EXPECT_EQ(pal.color(QPalette::Highlight), QColor(GetRValue(hl), GetGValue(hl), GetBValue(hl)));
   EXPECT_EQ(QGuiApplication::styleHints()->mouseDoubleClickInterval(), int(GetDoubleClickTime()));
 }
+
+TEST_F(UiTimer, AlignedChildrenShareTheClientAreaInSideOrder) {
+  struct TInset : TProbe {
+    void AdjustClientRect(TRect& r) override { r.Top += 10; }  // a strip of its own
+  } parent;
+  auto make = [&](TAlign a, int w, int h) {
+    auto* c = new TProbe(&parent);
+    c->SetBounds(0, 0, w, h);
+    c->SetParent(&parent);
+    c->SetAlign(a);
+    return c;
+  };
+  TProbe* client = make(alClient, 5, 5);
+  TProbe* left = make(alLeft, 30, 5);
+  TProbe* top = make(alTop, 5, 20);
+  TProbe* bottom = make(alBottom, 5, 15);
+  TProbe* right = make(alRight, 25, 5);
+  TProbe* free = make(alNone, 7, 7);
+  free->SetBounds(3, 4, 7, 7);
+  uitest::ShowWindow(parent, 200, 100);
+  EXPECT_EQ(top->BoundsRect(), Rect(0, 10, 200, 30));
+  EXPECT_EQ(bottom->BoundsRect(), Rect(0, 85, 200, 100));
+  EXPECT_EQ(left->BoundsRect(), Rect(0, 30, 30, 85));
+  EXPECT_EQ(right->BoundsRect(), Rect(175, 30, 200, 85));
+  EXPECT_EQ(client->BoundsRect(), Rect(30, 30, 175, 85));
+  EXPECT_EQ(free->BoundsRect(), Rect(3, 4, 10, 11));
+  // Resizing the parent, hiding a child or a vertical scroll bar re-aligns.
+  parent.SetBounds(0, 0, 300, 120);
+  ASSERT_TRUE(uitest::WaitFor([&] { return client->BoundsRect() == Rect(30, 30, 275, 105); }));
+  top->Hide();
+  EXPECT_EQ(client->BoundsRect(), Rect(30, 10, 275, 105));
+  parent.SetScrollBars(TScrollStyle::ssVertical);
+  TScrollInfo si{sif::RANGE | sif::PAGE, 0, 1000, 10, 0, 0};
+  parent.SetScrollInfo(sb::VERT, si);
+  EXPECT_EQ(right->BoundsRect().Right, 300 - GetSystemMetrics(sm::CXVSCROLL));
+}
