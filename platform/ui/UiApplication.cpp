@@ -24,6 +24,7 @@
 #include "RtlServices.h"
 #include "RtlThread.h"
 #include "UiControls.h"
+#include "UiKeys.h"
 
 namespace dozo {
 
@@ -213,6 +214,20 @@ bool PostMessage(TWinHandle window, uint32_t msg, uintptr_t wParam, intptr_t lPa
 intptr_t SendMessage(TWinHandle window, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   TWinControl* c = uidetail::LookupWindow(window);
   return c ? c->Perform(msg, wParam, lParam) : 0;
+}
+
+TPoint GetCursorPos() {
+  const QPoint p = QCursor::pos();
+  return {p.x(), p.y()};
+}
+
+TShiftState GetKeyboardShiftState() {
+  return ShiftStateFromQt(uint32_t(QGuiApplication::queryKeyboardModifiers()),
+                          uint32_t(QGuiApplication::mouseButtons()));
+}
+
+TWinControl* FindControlAtScreenPoint(TPoint screenPos) {
+  return TWinControl::FromWidget(QApplication::widgetAt(QPoint(screenPos.X, screenPos.Y)));
 }
 
 void SetScreenCursor(TCursor cursor) {
