@@ -208,3 +208,12 @@ TEST_F(UiApp, CursorPositionAndControlUnderAScreenPoint) {
   EXPECT_EQ(form.ScreenToClient(GetCursorPos()), (TPoint{7, 9}));
   EXPECT_FALSE(GetKeyboardShiftState().Contains(ssShift));
 }
+
+TEST_F(UiApp, TimerPropertiesAreStreamable) {
+  TTimer t;
+  SetPropText(t, "Interval", u"250");
+  SetPropText(t, "Enabled", u"False");
+  EXPECT_EQ(t.Interval(), 250u);
+  EXPECT_FALSE(t.Enabled());
+  EXPECT_EQ(GetPropText(t, "Interval"), u"250");
+}
