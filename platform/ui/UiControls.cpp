@@ -919,6 +919,12 @@ void TCustomControl::ClientSizeChanged() {
   }
 }
 
+void TCustomControl::SetTransparent(bool value) {
+  if (value == transparent_) return;
+  transparent_ = value;
+  Invalidate();
+}
+
 void TCustomControl::Invalidate() { InvalidateRect(ClientRect()); }
 
 void TCustomControl::InvalidateRect(const TRect& rect) {
@@ -961,7 +967,16 @@ void TCustomControl::PaintHandler() {
   canvas_->SelectClipRgn(paintRegion_);
   inPaint_ = true;
   try {
-    if (Perform(WM_ERASEBKGND) == 0 && !opaque_) canvas_->FillRectWith(paintRegion_.BoundingRect(), Color());
+    if (Perform(WM_ERASEBKGND) == 0 && !opaque_) {
+      auto* under = dynamic_cast<TCustomControl*>(Parent());
+      if (transparent_ && under) {
+        const QImage& back = under->ScreenImage();
+        const TRect box = paintRegion_.BoundingRect();
+        canvas_->CopyImage(box, back, Bounds(Left() + box.Left, Top() + box.Top, box.Width(), box.Height()), SRCCOPY);
+      } else {
+        canvas_->FillRectWith(paintRegion_.BoundingRect(), Color());
+      }
+    }
     Paint();
   } catch (...) {
     inPaint_ = false;

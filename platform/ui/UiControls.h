@@ -305,6 +305,10 @@ class TCustomControl : public TWinControl {
   // An opaque control paints every pixel itself: the background is not erased before Paint.
   bool Opaque() const { return opaque_; }
   void SetOpaque(bool value) { opaque_ = value; }
+  // A transparent control is erased with what its parent drew under it (when the parent is a
+  // custom control), so it can paint only its visible parts.
+  bool Transparent() const { return transparent_; }
+  void SetTransparent(bool value);
   // Whether a size change repaints the whole client area (the default) or only what is new.
   bool RedrawOnResize() const { return redrawOnResize_; }
   void SetRedrawOnResize(bool value) { redrawOnResize_ = value; }
@@ -329,6 +333,7 @@ class TCustomControl : public TWinControl {
   TRegion paintRegion_;
   bool inPaint_ = false;
   bool opaque_ = false;
+  bool transparent_ = false;
   bool redrawOnResize_ = true;
 };
 
