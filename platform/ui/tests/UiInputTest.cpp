@@ -521,3 +521,32 @@ TEST_F(UiInput, ActivationOfTopLevelWindowsArrivesAsActivate) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(W()));
   EXPECT_EQ(got.back(), wa::ACTIVE);
 }
+
+namespace {
+constexpr uint32_t kRelease = WM_USER + 77;
+class TSelfFreeing : public TCustomControl {
+ public:
+  void WndProc(TMessage& m) override {
+    if (m.Msg == kRelease) {
+      delete this;
+      return;
+    }
+    TCustomControl::WndProc(m);
+  }
+
+ protected:
+  void Click() override { PostMessage(kRelease); }
+};
+}  // namespace
+
+TEST(UiPosted, AControlMayFreeItselfFromAPostedMessage) {
+  // How a window closes itself from one of its own handlers: it posts itself a message and is
+  // freed when that arrives, outside any of its own event handling.
+  EnsureUiApplication();
+  auto* form = new TSelfFreeing();
+  uitest::ShowWindow(*form, 50, 50);
+  const TWinHandle h = form->Handle();
+  QTest::mouseClick(form->Widget(), Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_NE(TWinControl::FromHandle(h), nullptr);  // not from inside the click
+  EXPECT_TRUE(uitest::WaitFor([&] { return TWinControl::FromHandle(h) == nullptr; }));
+}
