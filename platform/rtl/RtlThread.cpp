@@ -95,6 +95,8 @@ void SetProcessMessagesHook(std::function<void()> hook) {
 }
 
 void ProcessMessages() {
+  // A worker has no message loop of its own; pumping the windows from it would be wrong.
+  if (!IsMainThread()) return;
   CheckSynchronize(0);
   std::function<void()> pump;
   {
