@@ -36,9 +36,6 @@ class TMorCustomUnicodeEdit : public TWinControl {
   // The 8-bit form of a wide character: itself below 256, else "*".
   static char AnsiFormOf(WideChar c) { return c < 256 ? static_cast<char>(c) : '*'; }
 
- protected:
-  bool PaintsItself() const override { return false; }
-
  private:
   void ApplyPasswordChar();
   QLineEdit* edit_;

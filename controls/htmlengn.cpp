@@ -340,7 +340,7 @@ size_t Renderer::Line(size_t begin, size_t end, Pass& p, bool& dropRest) {
   NextFinder& fGt = p.measure ? gt_ : gt;
   NextFinder& fSp = p.measure ? sp_ : sp;
   auto find = [&](NextFinder& f, size_t from) {
-    size_t at = f.Find(view_, from);
+    size_t at = f.Find(s, from);
     return at < end ? at : npos;
   };
 

@@ -139,6 +139,9 @@ TEST_F(Html, LinkRectanglesForHitTesting) {
   EXPECT_TRUE(HitTest(u"<P ALIGN=\"CENTER\"><A HREF=\"u\">ab</A>", 45, 8, 100).hit);
   EXPECT_FALSE(HitTest(u"<P ALIGN=\"CENTER\"><A HREF=\"u\">ab</A>", 10, 8, 100).hit);
   EXPECT_TRUE(HitTest(u"<P ALIGN=\"RIGHT\"><A HREF=\"u\">ab</A>", 90, 8, 100).hit);
+  // </P> breaks the line but the alignment stays for the lines after it
+  EXPECT_TRUE(HitTest(u"<P ALIGN=\"RIGHT\">a</P><A HREF=\"u\">b</A>", 95, 20, 100).hit);
+  EXPECT_FALSE(HitTest(u"<P ALIGN=\"RIGHT\">a</P><A HREF=\"u\">b</A>", 3, 20, 100).hit);
   // a link that ends stays a link no longer
   EXPECT_FALSE(HitTest(u"<A HREF=\"u\">ab</A>cd", 20, 8).hit);
 }
