@@ -11,7 +11,7 @@ namespace dozo {
 void SetPopupWindow(TWinControl& control, bool topMost) {
   QWidget* w = control.Widget();
   const bool shown = w->isVisible();
-  Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
+  Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint;
   if (topMost) flags |= Qt::WindowStaysOnTopHint;
   w->setWindowFlags(flags);
   w->setAttribute(Qt::WA_ShowWithoutActivating, false);
