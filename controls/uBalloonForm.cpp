@@ -33,6 +33,7 @@ TBalloonForm::TBalloonForm() : TCustomControl(nullptr) {
 
 TBalloonForm::~TBalloonForm() {
   timer_->SetEnabled(false);
+  if (control_) RemoveFreeNotification(control_);
   if (gCurrent == this) gCurrent = nullptr;
   gAlive.erase(std::remove(gAlive.begin(), gAlive.end(), this), gAlive.end());
 }
@@ -47,8 +48,15 @@ void TBalloonForm::SetInterval(uint32_t ms) { interval_ = ms; }
 
 void TBalloonForm::SetControl(TWinControl* control) {
   if (control == control_) return;
+  if (control_) RemoveFreeNotification(control_);
   control_ = control;
+  if (control_) FreeNotification(control_);
   UpdatePosition();
+}
+
+void TBalloonForm::Notification(TComponent* component, TOperation operation) {
+  TCustomControl::Notification(component, operation);
+  if (operation == TOperation::opRemove && component == control_) control_ = nullptr;
 }
 
 TRect TBalloonForm::CalcTextRect() {

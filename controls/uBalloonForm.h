@@ -48,6 +48,8 @@ class TBalloonForm : public TCustomControl {
   void Paint() override;
   void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
   void WndProc(TMessage& message) override;
+  // A control that goes away is no longer pointed at.
+  void Notification(TComponent* component, TOperation operation) override;
 
  private:
   WideString hint_;

@@ -132,6 +132,10 @@ TEST_F(Balloon, PointsAtTheControlAndStaysOnScreen) {
   ProcessMessages();
   ShowBalloonHint(true, target, u"Hi", 3000);
   EXPECT_EQ(CurrentBalloon()->Left(), 0);
+  // the control going away while the balloon shows leaves the balloon pointing at nothing
+  delete target;
+  EXPECT_EQ(CurrentBalloon()->Control(), nullptr);
+  CurrentBalloon()->SetHint(u"still here");
   ShowBalloonHint(false, nullptr, u"", 0);
   ProcessMessages();
 }
