@@ -159,6 +159,14 @@ TEST_F(Html, ImageSourcesResolved) {
   EXPECT_EQ(Measure(u"abcd<IMG SRC=\"IDX:0\">", 40).y, 36);
   // a link over an image
   EXPECT_TRUE(HitTest(u"a<A HREF=\"img\"><IMG SRC=\"IDX:0\"></A>", 18, 10).hit);
+  {
+    // printing scales images by the resolution factor
+    Layout pl;
+    RenderHtmlText(canvas_, u"a<IMG SRC=\"IDX:0\">b", Rect(0, 0, 400, 1000), &list, 0, 0, false, true, true, false,
+                   true, true, 2.5, clBlue, pl.anchor, pl.strip, pl.x, pl.y);
+    EXPECT_EQ(pl.x, 8 + 50 + 8);
+    EXPECT_EQ(pl.y, 50);
+  }
   images_ = nullptr;
   EXPECT_EQ(Measure(u"a<IMG SRC=\"IDX:0\">b").x, 16);  // no list
 
