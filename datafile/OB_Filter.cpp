@@ -26,7 +26,7 @@ void TobFilter::Clear() {
 }
 
 void TobFilter::OnEval(TobFunction& node) {
-  if (auto* rn = dynamic_cast<TobRecordNumber*>(&node))
+  if (auto* rn = NodeAs<TobRecordNumber>(&node))
     rn->Value = Row;
   else
     SetValuePosition(node, Position);

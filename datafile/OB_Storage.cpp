@@ -22,18 +22,12 @@ TDozoVariant TobDataStorage::GetValue(int32_t row, int32_t field, const TobMvPos
   return v;
 }
 
-void TobDataStorage::CheckRow(int32_t row) {
-  const int32_t n = GetRecordCount();
-  if (row < 0 || row >= n) {
-    throw ERangeError("Row index " + std::to_string(row) + " out of range (" + std::to_string(n) + " rows)");
-  }
+void TobDataStorage::RaiseRowRange(int32_t row, int32_t n) {
+  throw ERangeError("Row index " + std::to_string(row) + " out of range (" + std::to_string(n) + " rows)");
 }
 
-void TobDataStorage::CheckField(int32_t field) {
-  const int32_t n = GetFieldCount();
-  if (field < 0 || field >= n) {
-    throw ERangeError("Field index " + std::to_string(field) + " out of range (" + std::to_string(n) + " fields)");
-  }
+void TobDataStorage::RaiseFieldRange(int32_t field, int32_t n) {
+  throw ERangeError("Field index " + std::to_string(field) + " out of range (" + std::to_string(n) + " fields)");
 }
 
 }  // namespace dozo

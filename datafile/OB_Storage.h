@@ -74,12 +74,23 @@ class TobDataStorage {
  protected:
   // ERangeError "Row index <r> out of range (<n> rows)" / "Field index <f> out of range (<n>
   // fields)" when the index is outside 0..count-1.
-  void CheckRow(int32_t row);
-  void CheckField(int32_t field);
+  void CheckRow(int32_t row) { CheckRowIn(row, GetRecordCount()); }
+  void CheckField(int32_t field) { CheckFieldIn(field, GetFieldCount()); }
+  // The same checks against counts the caller already knows.
+  static void CheckRowIn(int32_t row, int32_t count) {
+    if (row < 0 || row >= count) RaiseRowRange(row, count);
+  }
+  static void CheckFieldIn(int32_t field, int32_t count) {
+    if (field < 0 || field >= count) RaiseFieldRange(field, count);
+  }
   void CheckCell(int32_t row, int32_t field) {
     CheckRow(row);
     CheckField(field);
   }
+
+ private:
+  [[noreturn]] static void RaiseRowRange(int32_t row, int32_t count);
+  [[noreturn]] static void RaiseFieldRange(int32_t field, int32_t count);
 };
 
 }  // namespace dozo

@@ -27,7 +27,7 @@ TobFunctionPtr NewPositionNode() {
 }
 
 TobDozoFieldEvaluator& EvaluatorOf(const TobFunction& wrapper) {
-  auto* e = dynamic_cast<TobDozoFieldEvaluator*>(&wrapper.Arg(0));
+  auto* e = NodeAs<TobDozoFieldEvaluator>(&wrapper.Arg(0));
   if (!e) throw EFuncException("The argument of a field term must be a field evaluator");
   return *e;
 }
@@ -67,7 +67,7 @@ TobDozoFieldEvaluator::TobDozoFieldEvaluator(TobDataStorage* storage, int32_t fi
 }
 
 int32_t TobDozoFieldEvaluator::FieldIndex() const {
-  const auto* no = dynamic_cast<const TobIntegerConst*>(Args.GetItem(1));
+  const auto* no = NodeAs<TobIntegerConst>(Args.GetItem(1));
   return no ? no->Value : -1;
 }
 

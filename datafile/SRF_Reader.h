@@ -2,7 +2,8 @@
 // The data-file reader: opens a ".dozo" file read-only and serves its cells through the storage
 // interface. It reads the header and the header extension (opening the side structures as their
 // entries come), compiles the formulas of calculated fields once, indexes the rows (chained rows
-// are walked once), keeps the last 20 rows read in a cache, and answers every cell operation
+// are walked once), reads rows in place from a view of its own file (or, on a caller's stream,
+// keeps the last 20 rows read in a cache), and answers every cell operation
 // under one re-entrant lock, because grid worker threads share a reader with the UI thread.
 //
 // The reader never shows anything: the questions and messages of opening a file go to the
@@ -240,6 +241,8 @@ class TDozoReader : public TobDataStorage, public IDozoFieldDefSource {
   };
 
   void ClearAll();
+  // Opens fileName_ as the reader's own stream (and its view when it can be mapped).
+  void OpenOwnFile();
   void ReadHeader();
   void ReadHeaderExtension();
   void ApplyExtEntry(TDozoExtKey key, const TDozoExtValue& value);
@@ -278,6 +281,9 @@ class TDozoReader : public TobDataStorage, public IDozoFieldDefSource {
   TStream* stream_ = nullptr;
   TStream* external_ = nullptr;  // the caller's stream, not owned
   std::unique_ptr<TStream> ownStream_;
+  // A view of the reader's own file (none for a caller's stream): rows are read from it in place.
+  std::unique_ptr<TReadOnlyFileMap> map_;
+  std::span<const uint8_t> mapped_;
   std::vector<std::unique_ptr<TStream>> sideStreams_;  // "_index.dain" files
   std::vector<WideString> sideFiles_;                   // per field, "" for none
   int64_t fileSize_ = 0;
@@ -298,7 +304,6 @@ class TDozoReader : public TobDataStorage, public IDozoFieldDefSource {
   std::vector<int32_t> formulaDepth_;
   std::vector<TSlot> slots_;
   int32_t currentSlot_ = -1;
-  TRAMRecsTree slotTree_;
   int32_t curRow_ = 0;
   TobMvPosition curPos_ = WholeValuePosition;
   int32_t evalDepth_ = 0;
