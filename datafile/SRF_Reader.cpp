@@ -786,27 +786,53 @@ TDozoVariant TDozoReader::GetValue(int32_t row, int32_t field, const TobMvPositi
   std::lock_guard g(lock_);
   TDozoFieldDef& d = Cell(row, field);
   TDozoVariant v;
+  ReadCell(d, row, position, v);
+  return v;
+}
+
+void TDozoReader::ReadCells(int32_t field, int32_t firstRow, int32_t count, TobCellBatch& out) {
+  std::lock_guard g(lock_);
+  CheckCellRun(field, firstRow, count, recordCount_, fieldDefs_.Count());
+  TDozoFieldDef& d = *fieldDefs_[field];
+  out.Reset(d.DataType, firstRow, count);
+  if (!d.Calculated()) {
+    if (TDozoRamColumn* c = LoadedColumn(field)) {
+      c->ReadCells(firstRow, count, out);
+      return;
+    }
+  }
+  TDozoVariant v;
+  for (int32_t i = 0; i < count; ++i) {
+    ReadCell(d, firstRow + i, WholeValuePosition, v);
+    out.Set(i, v);
+  }
+}
+
+void TDozoReader::ReadCell(TDozoFieldDef& d, int32_t row, const TobMvPosition& position, TDozoVariant& v) {
   if (!d.Calculated()) {
     if ((d.DataType & DozoTypeMask) == dzBinary) {
-      v.DataType = dzBinary;
+      ResetDozoValue(v, dzBinary);
       v.IsNull = d.IsNull(RowBytes(row));
-      return v;
+      return;
     }
     // Inside an evaluation, the position {1, i} asks for item i in turn.
     const bool item = evalDepth_ > 0 && position.Mode == 1 && IsMulti(d);
     const TobMvPosition p = item ? TobMvPosition{0, position.ItemIndex} : position;
-    if (TDozoRamColumn* c = LoadedColumn(field)) c->GetValue(row, v, p);
+    if (TDozoRamColumn* c = LoadedColumn(d.Index)) c->GetValue(row, v, p);
     else d.ReadValue(RowBytes(row), p, v, encoding_);
-    return v;
+    return;
   }
   TEvalScope scope(*this);
   try {
-    if (position.Mode == 1) return CalcEveryItem(d, row);
+    if (position.Mode == 1) {
+      v = CalcEveryItem(d, row);
+      return;
+    }
     // A value that comes back flagged null stays null (clearing the flag would report the
     // bytes of a null as a value).
     if (TobFunction::ReadDozoValue(*d.Formula, At(row, position), v)) {
       v.DataType = position.Mode == 0 ? ItemType(d) : d.DataType;
-      return v;
+      return;
     }
     v = TDozoVariant{};
     v.DataType = d.DataType;
@@ -816,7 +842,6 @@ TDozoVariant TDozoReader::GetValue(int32_t row, int32_t field, const TobMvPositi
     v.DataType = d.DataType;
     v.IsNull = true;
   }
-  return v;
 }
 
 AnsiString TDozoReader::GetItemAsString(int32_t row, int32_t field, int32_t itemIndex) {

@@ -176,6 +176,8 @@ class TDozoReader : public TobDataStorage, public IDozoFieldDefSource {
                             const TobMvPosition& position) override;
   AnsiString GetItemDisplayText(int32_t row, int32_t field, int32_t itemIndex, const TobFormatRec& format,
                                 const TobLocality& locality) override;
+  // Under one lock: from the loaded column when there is one, else from the rows.
+  void ReadCells(int32_t field, int32_t firstRow, int32_t count, TobCellBatch& out) override;
 
   // ---- further cell operations -------------------------------------------------------------
   // The row's bytes from its first slot byte, with the lock held for the guard's lifetime.
@@ -261,6 +263,8 @@ class TDozoReader : public TobDataStorage, public IDozoFieldDefSource {
   TobEvalCallback At(int32_t row, TobMvPosition position);
   bool IsMulti(const TDozoFieldDef& def) const { return def.MvMode == 1; }
   uint8_t ItemType(const TDozoFieldDef& def) const;
+  // GetValue of a checked cell with the lock held.
+  void ReadCell(TDozoFieldDef& d, int32_t row, const TobMvPosition& position, TDozoVariant& v);
   // Calculated cells.
   TDozoVariant CalcEveryItem(TDozoFieldDef& def, int32_t row);
   AnsiString FormatCalcText(TDozoFieldDef& def, int32_t row, const TobMvPosition& pos, const TobFormatRec& format,

@@ -179,6 +179,38 @@ void BM_PlainVectorCalculatedScan(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * d.rows);
 }
 
+// The same columns read a batch of rows at a time.
+constexpr int32_t kBatchRows = 4096;
+
+void BM_ReaderBatchInt(benchmark::State& state) {
+  Data& d = D();
+  TobCellBatch b;
+  for (auto _ : state) {
+    int64_t sum = 0;
+    for (int32_t first = 0; first < d.rows; first += kBatchRows) {
+      d.reader->ReadCells(0, first, std::min(kBatchRows, d.rows - first), b);
+      for (int32_t i = 0; i < b.Count; ++i) sum += b.Ints[static_cast<size_t>(i)];
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * d.rows);
+}
+
+void BM_ReaderBatchCalculated(benchmark::State& state) {
+  Data& d = D();
+  TobCellBatch b;
+  for (auto _ : state) {
+    double sum = 0;
+    for (int32_t first = 0; first < d.rows; first += kBatchRows) {
+      d.reader->ReadCells(2, first, std::min(kBatchRows, d.rows - first), b);
+      for (int32_t i = 0; i < b.Count; ++i)
+        if (!b.IsNull(i)) sum += b.Doubles[static_cast<size_t>(i)];
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * d.rows);
+}
+
 void BM_SqliteSequentialInt(benchmark::State& state) {
   Data& d = D();
   sqlite3_stmt* st = d.db.Prepare("SELECT i FROM t");
@@ -250,6 +282,8 @@ BENCHMARK(BM_ReaderRandomInt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainVectorRandomInt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReaderCalculatedScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainVectorCalculatedScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaderBatchInt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaderBatchCalculated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteSequentialInt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteCalculatedScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReaderFilter)->Unit(benchmark::kMillisecond);
