@@ -97,6 +97,11 @@ class TobDataStorage {
     return {};
   }
 
+  // GetValue into a value the caller keeps (a formula term reads one per row). Base: GetValue.
+  virtual void GetValueInto(int32_t row, int32_t field, const TobMvPosition& position, TDozoVariant& out) {
+    out = GetValue(row, field, position);
+  }
+
   // The cells of one field for count rows from firstRow, as GetValue at the whole-value position
   // gives them, so that work over many rows pays the checks (and an implementation its lock) once.
   // ERangeError for a field outside the fields, a negative count or rows outside 0..count-1.

@@ -604,9 +604,14 @@ TDozoFieldDef& TDozoReader::Cell(int32_t row, int32_t field) {
 }
 
 void TDozoReader::SetValueContext(TobFunction& node) {
-  if (auto* r = NodeAs<TobRecordNumber>(&node)) {
-    r->Value = curRow_;
+  // Called for every row-dependent node of every row: the classes are compared before the
+  // class tree is walked.
+  const TobFuncClass& cls = node.GetClass();
+  if (&cls == &TobRecordNumber::Class() ||
+      (&cls != positionClass_ && cls.InheritsFrom(TobRecordNumber::Class()))) {
+    static_cast<TobRecordNumber&>(node).Value = curRow_;
   } else {
+    positionClass_ = &cls;
     SetValuePosition(node, curPos_);
   }
 }
@@ -790,6 +795,11 @@ TDozoVariant TDozoReader::GetValue(int32_t row, int32_t field, const TobMvPositi
   return v;
 }
 
+void TDozoReader::GetValueInto(int32_t row, int32_t field, const TobMvPosition& position, TDozoVariant& out) {
+  std::lock_guard g(lock_);
+  ReadCell(Cell(row, field), row, position, out);
+}
+
 void TDozoReader::ReadCells(int32_t field, int32_t firstRow, int32_t count, TobCellBatch& out) {
   std::lock_guard g(lock_);
   CheckCellRun(field, firstRow, count, recordCount_, fieldDefs_.Count());
@@ -799,6 +809,33 @@ void TDozoReader::ReadCells(int32_t field, int32_t firstRow, int32_t count, TobC
     if (TDozoRamColumn* c = LoadedColumn(field)) {
       c->ReadCells(firstRow, count, out);
       return;
+    }
+    // Stored numbers straight from the rows, as the field definition's value read decodes them.
+    const size_t n = static_cast<size_t>(count);
+    switch (d.DataType & DozoTypeMask) {
+      case dzInteger:
+        for (size_t i = 0; i < n; ++i) {
+          const int32_t x = d.ReadInt32(RowBytes(firstRow + static_cast<int32_t>(i)));
+          out.Ints[i] = x;
+          out.Nulls[i] = IsInt32Null(x);
+        }
+        return;
+      case dzInt64:
+        for (size_t i = 0; i < n; ++i) {
+          const int64_t x = d.ReadInt64(RowBytes(firstRow + static_cast<int32_t>(i)));
+          out.Int64s[i] = x;
+          out.Nulls[i] = IsInt64Null(x);
+        }
+        return;
+      case dzFloat:
+        for (size_t i = 0; i < n; ++i) {
+          const double x = d.ReadDouble(RowBytes(firstRow + static_cast<int32_t>(i)));
+          out.Doubles[i] = x;
+          out.Nulls[i] = IsDoubleNull(x);
+        }
+        return;
+      default:
+        break;
     }
   }
   TDozoVariant v;

@@ -176,6 +176,7 @@ class TDozoReader : public TobDataStorage, public IDozoFieldDefSource {
                             const TobMvPosition& position) override;
   AnsiString GetItemDisplayText(int32_t row, int32_t field, int32_t itemIndex, const TobFormatRec& format,
                                 const TobLocality& locality) override;
+  void GetValueInto(int32_t row, int32_t field, const TobMvPosition& position, TDozoVariant& out) override;
   // Under one lock: from the loaded column when there is one, else from the rows.
   void ReadCells(int32_t field, int32_t firstRow, int32_t count, TobCellBatch& out) override;
 
@@ -311,6 +312,8 @@ class TDozoReader : public TobDataStorage, public IDozoFieldDefSource {
   int32_t curRow_ = 0;
   TobMvPosition curPos_ = WholeValuePosition;
   int32_t evalDepth_ = 0;
+  // The last node class the evaluation callback found not to be a record number.
+  const TobFuncClass* positionClass_ = nullptr;
   std::unique_ptr<TDozoColumnSet> columns_;
   // The loaded column of a stored field, or null.
   TDozoRamColumn* LoadedColumn(int32_t field) const;
