@@ -45,6 +45,28 @@ AnsiString SubstrArgName(int32_t i) {
   return i >= 0 && i < 3 ? AnsiString(kNames[i]) : AnsiString();
 }
 
+// Whether upperSub (an upper-cased text) occurs in the upper case of s, for s of ASCII characters
+// only: their upper case maps a..z alone, so s is folded as it is compared, without a copy.
+bool AsciiUpperContains(std::u16string_view upperSub, std::u16string_view s) {
+  const size_t m = upperSub.size();
+  if (m == 0 || m > s.size()) return false;
+  auto up = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
+  const char16_t first = upperSub[0];
+  for (size_t i = 0; i + m <= s.size(); ++i) {
+    if (up(s[i]) != first) continue;
+    size_t k = 1;
+    while (k < m && up(s[i + k]) == upperSub[k]) ++k;
+    if (k == m) return true;
+  }
+  return false;
+}
+
+bool IsAscii(std::u16string_view s) {
+  char16_t any = 0;
+  for (char16_t c : s) any |= c;
+  return any < 0x80;
+}
+
 // The case flag of a three-argument text function; a missing flag is false.
 bool ReadFlag(const TobFunction& f, int32_t i, TobEvalCallback cb, bool& flag) {
   flag = false;
@@ -168,10 +190,19 @@ bool TobContains::TryAsBoolean(TobEvalCallback cb, bool& out) {
   bool caseSensitive;
   if (!Arg(0).TryAsWideString(cb, s) || !Arg(1).TryAsWideString(cb, sub) || !ReadFlag(*this, 2, cb, caseSensitive))
     return false;
-  if (caseSensitive)
+  if (caseSensitive) {
     out = Pos(std::u16string_view(sub), std::u16string_view(s)) > 0;
+    return true;
+  }
+  if (!hasNeedle_ || sub != needle_) {
+    needle_ = std::move(sub);
+    upperNeedle_ = WideUpperCase(needle_);
+    hasNeedle_ = true;
+  }
+  if (IsAscii(s))
+    out = AsciiUpperContains(upperNeedle_, s);
   else
-    out = Pos(std::u16string_view(WideUpperCase(sub)), std::u16string_view(WideUpperCase(s))) > 0;
+    out = Pos(std::u16string_view(upperNeedle_), std::u16string_view(WideUpperCase(s))) > 0;
   return true;
 }
 bool TobNotContains::TryAsBoolean(TobEvalCallback cb, bool& out) {

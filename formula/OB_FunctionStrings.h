@@ -131,6 +131,13 @@ class TobContains : public TobComparison {
   AnsiString GetDescription() const override { return "true if original string contains given substring"; }
   AnsiString GetArgName(int32_t i) const override;
   bool TryAsBoolean(TobEvalCallback cb, bool& out) override;
+
+ private:
+  // The substring as last read and its upper case: a needle that stays the same from row to row
+  // (a constant) is upper-cased once.
+  WideString needle_;
+  WideString upperNeedle_;
+  bool hasNeedle_ = false;
 };
 class TobNotContains : public TobContains {
   DOZO_FUNC_CLASS(TobNotContains, TobContains)

@@ -206,6 +206,54 @@ TEST(StringFunctions, Contains) {
   EXPECT_EQ(TobNotContains::Class().Prototype().GetCompactName(), "NotContains");
 }
 
+// One node over many rows, as a filter runs it: the substring may change from row to row, and the
+// texts switch between plain ASCII and other characters.
+struct TContainsRows {
+  TobFunction* TextNode = nullptr;
+  WideString Text, Sub;
+  void OnEval(TobFunction& node) {
+    static_cast<TobWideStringVariable&>(node).Value = &node == TextNode ? Text : Sub;
+  }
+};
+
+TEST(StringFunctions, ContainsOverRowsWithAChangingSubstring) {
+  struct Row {
+    const char16_t* text;
+    const char16_t* sub;
+    bool contains;
+  } rows[] = {
+      {u"item 42 of the list", u"42", true},
+      {u"ITEM 4 2", u"42", false},
+      {u"abc", u"B", true},  // a new substring
+      {u"abc", u"b", true},
+      {u"x\u00e9y", u"\u00c9", true},  // other characters: the text is upper-cased
+      {u"xEy", u"\u00e9", false},      // an ASCII text never holds the upper case of \u00e9
+      {u"d\u0131n", u"IN", true},       // dotless i upper-cases to I
+      {u"din", u"\u0131N", true},
+      {u"Stra\u00dfe", u"SS", false},    // one character for one: \u00df stays
+      {u"x\U0001F600y", u"Y", true},
+      {u"hello", u"", false},
+      {u"", u"a", false},
+      {u"[a-z]", u"A-Z", true},
+      {u"@`{", u"`", true},  // the neighbours of a..z are not folded
+      {u"@`{", u"A", false},
+      {u"item 42", u"42", true},  // an earlier substring again
+  };
+  auto text = std::make_unique<TobWideStringVariable>();
+  TContainsRows ctx;
+  ctx.TextNode = text.get();
+  TobContains f(std::move(text), false, std::make_unique<TobWideStringVariable>());
+  const TobEvalCallback cb = TobEvalCallback::Of<&TContainsRows::OnEval>(&ctx);
+  for (const Row& r : rows) {
+    ctx.Text = r.text;
+    ctx.Sub = r.sub;
+    SCOPED_TRACE(WideToUtf8(ctx.Text) + " / " + WideToUtf8(ctx.Sub));
+    EXPECT_EQ(f.AsBoolean(cb), r.contains);
+    // The same as a fresh node with constants.
+    EXPECT_EQ(EvalBool(*Make<TobContains>(WS(r.text), WS(r.sub), B(false))), r.contains);
+  }
+}
+
 TEST(StringFunctions, SameText) {
   struct Case {
     const char* a;
