@@ -852,10 +852,33 @@ void TDozoReader::ReadCell(TDozoFieldDef& d, int32_t row, const TobMvPosition& p
       v.IsNull = d.IsNull(RowBytes(row));
       return;
     }
+    TDozoRamColumn* c = LoadedColumn(d.Index);
+    // Stored numbers (which have no items) as the field definition's value read decodes them:
+    // formula terms read one per row.
+    if (!c) {
+      switch (d.DataType & DozoTypeMask) {
+        case dzInteger: {
+          ResetDozoValue(v, d.DataType);
+          const int32_t x = d.ReadInt32(RowBytes(row));
+          v.IsNull = IsInt32Null(x);
+          v.SetAsInteger(x);
+          return;
+        }
+        case dzFloat: {
+          ResetDozoValue(v, d.DataType);
+          const double x = d.ReadDouble(RowBytes(row));
+          v.IsNull = IsDoubleNull(x);
+          v.SetAsDouble(x);
+          return;
+        }
+        default:
+          break;
+      }
+    }
     // Inside an evaluation, the position {1, i} asks for item i in turn.
     const bool item = evalDepth_ > 0 && position.Mode == 1 && IsMulti(d);
     const TobMvPosition p = item ? TobMvPosition{0, position.ItemIndex} : position;
-    if (TDozoRamColumn* c = LoadedColumn(d.Index)) c->GetValue(row, v, p);
+    if (c) c->GetValue(row, v, p);
     else d.ReadValue(RowBytes(row), p, v, encoding_);
     return;
   }
