@@ -254,6 +254,40 @@ TEST(StringFunctions, ContainsOverRowsWithAChangingSubstring) {
   }
 }
 
+// Pos ignoring case over rows whose substring changes, in both text kinds, against fresh nodes.
+TEST(StringFunctions, PosOverRowsWithAChangingSubstring) {
+  struct Row {
+    const char16_t* sub;
+    const char16_t* text;
+    int32_t pos;
+  } rows[] = {
+      {u"LIST", u"item 42 of the list", 16}, {u"42", u"item 42 of the list", 6}, {u"b", u"ABAB", 2},
+      {u"B", u"abab", 2},                     {u"\u00c9", u"x\u00e9y", 2},        {u"\u00e9", u"xEy", 0},
+      {u"", u"abc", 0},                       {u"a", u"", 0},                     {u"[", u"a[b", 2},
+      {u"LIST", u"the list", 5},
+  };
+  auto sub = std::make_unique<TobWideStringVariable>();
+  TContainsRows ctx;
+  ctx.TextNode = sub.get();  // here the first argument is the substring
+  TobWidePos wide(std::move(sub), std::make_unique<TobWideStringVariable>(), B(false));
+  const TobEvalCallback cb = TobEvalCallback::Of<&TContainsRows::OnEval>(&ctx);
+  for (const Row& r : rows) {
+    ctx.Text = r.sub;
+    ctx.Sub = r.text;
+    SCOPED_TRACE(WideToUtf8(ctx.Text) + " in " + WideToUtf8(ctx.Sub));
+    EXPECT_EQ(wide.AsInteger(cb), r.pos);
+    EXPECT_EQ(EvalInt(*Make<TobWidePos>(WS(r.sub), WS(r.text), B(false))), r.pos);
+    // The ANSI form over the same texts (\u00e9 and \u00c9 are in the code page).
+    const AnsiString a = WideToAnsi(r.sub), t = WideToAnsi(r.text);
+    EXPECT_EQ(EvalInt(*Make<TobPos>(S(a.c_str()), S(t.c_str()), B(false))), r.pos);
+  }
+  // One ANSI node over rows whose substring changes.
+  TobPos ansi(std::make_unique<TobStringConst>("X"), S("abc"), B(false));
+  EXPECT_EQ(ansi.AsInteger(), 0);
+  static_cast<TobStringConst&>(ansi.Arg(0)).Value = "C";
+  EXPECT_EQ(ansi.AsInteger(), 3);
+}
+
 TEST(StringFunctions, SameText) {
   struct Case {
     const char* a;
