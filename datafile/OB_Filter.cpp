@@ -61,10 +61,16 @@ void TobFilter::Clear() {
 }
 
 void TobFilter::OnEval(TobFunction& node) {
-  if (auto* rn = dynamic_cast<TobRecordNumber*>(&node))
-    rn->Value = Row;
-  else
+  // Called for every row-dependent node of every row: the classes are compared before the
+  // class tree is walked.
+  const TobFuncClass& cls = node.GetClass();
+  if (&cls == &TobRecordNumber::Class() ||
+      (&cls != positionClass_ && cls.InheritsFrom(TobRecordNumber::Class()))) {
+    static_cast<TobRecordNumber&>(node).Value = Row;
+  } else {
+    positionClass_ = &cls;
     SetValuePosition(node, Position);
+  }
 }
 
 bool TobFilter::EvalWhole(TobEvalCallback cb) {

@@ -44,6 +44,8 @@ class TobFilter {
  private:
   void OnEval(TobFunction& node);
   bool EvalWhole(TobEvalCallback cb);
+  // The last node class OnEval found not to be a record number.
+  const TobFuncClass* positionClass_ = nullptr;
 };
 
 class TobFilters {

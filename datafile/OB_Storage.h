@@ -12,6 +12,7 @@
 // its own operations. Implementations check Row and Field with CheckRow / CheckField / CheckCell
 // (ERangeError naming the index and the bounds).
 #include <cstdint>
+#include <vector>
 
 #include "OB_CONSTS.h"
 #include "RtlFieldTypes.h"
@@ -21,6 +22,31 @@
 namespace dozo {
 
 class TobLocality;
+
+// One field's cells over a run of rows, each as GetValue gives it at the whole-value position.
+// Cell i is row FirstRow + i; Nulls[i] is its null flag. By the field's type code the cell's value
+// is kept in one array: Ints (integer and boolean), Int64s (large integer), Doubles (float and
+// date) or, for every other type, Values (the whole value, as GetValue gives it).
+struct TobCellBatch {
+  enum TKind : uint8_t { bkInt32, bkInt64, bkDouble, bkValue };
+
+  uint8_t DataType = 0;
+  TKind Kind = bkValue;
+  int32_t FirstRow = 0;
+  int32_t Count = 0;
+  std::vector<uint8_t> Nulls;
+  std::vector<int32_t> Ints;
+  std::vector<int64_t> Int64s;
+  std::vector<double> Doubles;
+  std::vector<TDozoVariant> Values;
+
+  static TKind KindOf(uint8_t dataType);
+  // Empties the batch and sizes it for count cells of the type (the arrays keep their memory).
+  void Reset(uint8_t dataType, int32_t firstRow, int32_t count);
+  // Stores cell i from a value read for it.
+  void Set(int32_t i, const TDozoVariant& value);
+  bool IsNull(int32_t i) const { return Nulls[static_cast<size_t>(i)] != 0; }
+};
 
 class TobDataStorage {
  public:
@@ -71,15 +97,40 @@ class TobDataStorage {
     return {};
   }
 
+  // GetValue into a value the caller keeps (a formula term reads one per row). Base: GetValue.
+  virtual void GetValueInto(int32_t row, int32_t field, const TobMvPosition& position, TDozoVariant& out) {
+    out = GetValue(row, field, position);
+  }
+
+  // The cells of one field for count rows from firstRow, as GetValue at the whole-value position
+  // gives them, so that work over many rows pays the checks (and an implementation its lock) once.
+  // ERangeError for a field outside the fields, a negative count or rows outside 0..count-1.
+  // Base: GetValue row by row.
+  virtual void ReadCells(int32_t field, int32_t firstRow, int32_t count, TobCellBatch& out);
+
  protected:
   // ERangeError "Row index <r> out of range (<n> rows)" / "Field index <f> out of range (<n>
   // fields)" when the index is outside 0..count-1.
-  void CheckRow(int32_t row);
-  void CheckField(int32_t field);
+  void CheckRow(int32_t row) { CheckRowIn(row, GetRecordCount()); }
+  void CheckField(int32_t field) { CheckFieldIn(field, GetFieldCount()); }
+  // The same checks against counts the caller already knows.
+  static void CheckRowIn(int32_t row, int32_t count) {
+    if (row < 0 || row >= count) RaiseRowRange(row, count);
+  }
+  static void CheckFieldIn(int32_t field, int32_t count) {
+    if (field < 0 || field >= count) RaiseFieldRange(field, count);
+  }
+  // The checks of ReadCells against the storage's row and field counts.
+  static void CheckCellRun(int32_t field, int32_t firstRow, int32_t count, int32_t rows, int32_t fields);
   void CheckCell(int32_t row, int32_t field) {
     CheckRow(row);
     CheckField(field);
   }
+
+ private:
+  [[noreturn]] static void RaiseRowRange(int32_t row, int32_t count);
+  [[noreturn]] static void RaiseFieldRange(int32_t field, int32_t count);
+  [[noreturn]] static void RaiseRunRange(int32_t firstRow, int32_t count, int32_t rows);
 };
 
 }  // namespace dozo

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "OB_Locale.h"
 #include "RtlMath.h"
@@ -144,6 +146,109 @@ uint16_t MakeTotalType(TobTotalKind kind, uint8_t second) {
 
 // ---- TobTotal --------------------------------------------------------------------------------
 
+// ---- distinct numbers ----------------------------------------------------------------------------
+
+// The distinct keys of a total whose item type compares by a number: one 64-bit key per class of
+// values the type's tree comparer holds equal (0 and -0 alike; every NaN distinct, as the tree's
+// comparer never finds a NaN equal). An open-addressing table, so that adding a value allocates
+// nothing once the table has grown.
+class TobDistinctNumbers {
+ public:
+  explicit TobDistinctNumbers(uint8_t itemType) : itemType_(itemType) {}
+
+  // The item types the set serves; the others keep the tree.
+  static bool Serves(uint8_t itemType) {
+    switch (itemType) {
+      case dzInteger:
+      case dzInt64:
+      case dzFloat:
+      case dzDate:
+      case dzTime:
+      case dzDateTime:
+      case dzCurrency:
+      case dzBoolean:
+      case dzBinary:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  void Clear() {
+    std::fill(slots_.begin(), slots_.end(), kEmpty);
+    size_ = 0;
+    hasEmptyKey_ = false;
+    unordered_ = 0;
+  }
+  // The value read as the item type, as the tree's comparer reads it.
+  void Add(const TDozoValueBase& v) {
+    switch (itemType_) {
+      case dzInteger: Insert(static_cast<uint64_t>(static_cast<int64_t>(v.AsInteger()))); break;
+      case dzInt64: Insert(static_cast<uint64_t>(v.AsInt64())); break;
+      case dzCurrency: AddDouble(v.AsCurrency()); break;
+      case dzBoolean: Insert(v.AsBoolean() ? 1 : 0); break;
+      case dzBinary: Insert(0); break;  // binaries all compare equal
+      default: AddDouble(v.AsDouble()); break;
+    }
+  }
+  void AddAll(const TobDistinctNumbers& other) {
+    if (other.hasEmptyKey_) Insert(kEmpty);
+    for (uint64_t k : other.slots_)
+      if (k != kEmpty) Insert(k);
+    unordered_ += other.unordered_;
+  }
+  int32_t Count() const { return static_cast<int32_t>(size_ + (hasEmptyKey_ ? 1 : 0) + unordered_); }
+
+ private:
+  static constexpr uint64_t kEmpty = ~uint64_t{0};
+
+  void AddDouble(double d) {
+    if (d != d) {
+      ++unordered_;
+      return;
+    }
+    if (d == 0) d = 0;  // -0 is 0
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    Insert(bits);
+  }
+  void Insert(uint64_t key) {
+    if (key == kEmpty) {
+      hasEmptyKey_ = true;
+      return;
+    }
+    if ((size_ + 1) * 4 > slots_.size() * 3) Grow();
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
+      if (slots_[i] == key) return;
+      if (slots_[i] == kEmpty) {
+        slots_[i] = key;
+        ++size_;
+        return;
+      }
+    }
+  }
+  void Grow() {
+    std::vector<uint64_t> old(std::max<size_t>(16, slots_.size() * 2), kEmpty);
+    old.swap(slots_);
+    size_ = 0;
+    for (uint64_t k : old)
+      if (k != kEmpty) Insert(k);
+  }
+  static size_t Hash(uint64_t k) {
+    k ^= k >> 33;
+    k *= 0xff51afd7ed558ccdULL;
+    k ^= k >> 33;
+    return static_cast<size_t>(k);
+  }
+
+  uint8_t itemType_;
+  std::vector<uint64_t> slots_;
+  size_t size_ = 0;
+  bool hasEmptyKey_ = false;
+  int32_t unordered_ = 0;  // NaNs
+};
+
 TobTotal::TobTotal(uint8_t valueType)
     : ValueType(valueType), ItemType(ItemTypeOf(valueType)), SumType(SumTypeOf(ItemTypeOf(valueType))) {
   TobTotal::Reset();
@@ -169,7 +274,12 @@ void TobTotal::Reset() {
   Max = Min;
   Parent = nullptr;
   // A type without a comparer cannot hold more than one key: such columns count only.
-  if (ItemType < DozoTypeCount) {
+  if (TobDistinctNumbers::Serves(ItemType)) {
+    if (distinctNumbers_)
+      distinctNumbers_->Clear();
+    else
+      distinctNumbers_ = std::make_unique<TobDistinctNumbers>(ItemType);
+  } else if (ItemType < DozoTypeCount) {
     if (DistinctValues)
       DistinctValues->Clear();
     else
@@ -221,7 +331,9 @@ void TobTotal::AddValue(const TDozoVariant& value) {
   if (value.IsNull) return;
   if (!IsMultiValueDozoType(value.DataType)) {
     AddSingle(value);
-    if (Accumulating && DistinctValues) DistinctValues->Add(value);
+    if (!Accumulating) return;
+    if (distinctNumbers_) distinctNumbers_->Add(value);
+    else if (DistinctValues) DistinctValues->Add(value);
     return;
   }
   const size_t n = value.ItemCount();
@@ -229,8 +341,20 @@ void TobTotal::AddValue(const TDozoVariant& value) {
     const TDozoMvVariant& it = (*value.Items)[i];
     if (!it.IsNull) AddSingle(it);
   }
-  if (Accumulating && DistinctValues && n > 0)
+  if (!Accumulating || n == 0) return;
+  if (distinctNumbers_) {
+    // Each item converted to the item type first, as the tree adds items.
+    TDozoVariant item, key;
+    for (size_t i = 0; i < n; ++i) {
+      const TDozoMvVariant& it = (*value.Items)[i];
+      if (it.IsNull) continue;
+      static_cast<TDozoValueBase&>(item) = it;
+      CopyDozoValue(item, ItemType, key);
+      distinctNumbers_->Add(key);
+    }
+  } else if (DistinctValues) {
     DistinctValues->AddMvElements(std::span<const TDozoMvVariant>(value.Items->data(), n));
+  }
 }
 
 void TobTotal::AddTotal(TobTotal& child, bool chain) {
@@ -246,6 +370,7 @@ void TobTotal::AddTotal(TobTotal& child, bool chain) {
   if (!child.Sum.IsNull && HasSum()) AddToSum(Sum, child.Sum);
   Count += child.Count;
   TotalCount += child.TotalCount;
+  if (Accumulating && distinctNumbers_ && child.distinctNumbers_) distinctNumbers_->AddAll(*child.distinctNumbers_);
   if (Accumulating && DistinctValues && child.DistinctValues) {
     for (TAVLNode* n = child.DistinctValues->First(); n; n = n->Next) {
       const TDozoVariant& key = static_cast<TDozoNode*>(n)->Key;
@@ -256,8 +381,9 @@ void TobTotal::AddTotal(TobTotal& child, bool chain) {
 
 void TobTotal::FinishDistinctCount() {
   if (!Accumulating) return;
-  DistinctCount = DistinctValues ? DistinctValues->Count() : 0;
+  DistinctCount = distinctNumbers_ ? distinctNumbers_->Count() : DistinctValues ? DistinctValues->Count() : 0;
   DistinctValues.reset();
+  distinctNumbers_.reset();
   Accumulating = false;
 }
 

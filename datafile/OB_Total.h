@@ -63,6 +63,8 @@ WideString TotalKindCaption(TobTotalKind kind, TFieldType fieldType);
 // Caption + "_", then "of_" unless the kind is 7..10 ("Sum_of_").
 WideString TotalNamePrefix(TobTotalKind kind, TFieldType fieldType);
 
+class TobDistinctNumbers;
+
 class TobTotal {
  public:
   // valueType: the value type code 0..21 of the column (any other code counts only).
@@ -80,6 +82,8 @@ class TobTotal {
   TDozoVariant SumBefore;
   TDozoVariant Min;
   TDozoVariant Max;
+  // The distinct values while accumulating: a tree for texts; numbers, dates and booleans go to
+  // a hash set of their keys instead (DistinctValues stays null for them).
   std::unique_ptr<TDozoTree> DistinctValues;
   bool Accumulating = false;
   uint8_t ValueType = 0;
@@ -115,6 +119,9 @@ class TobTotal {
   TDozoVariant EmptySum() const;
   void AddSingle(const TDozoValueBase& item);
   [[noreturn]] static void NotInChain();
+
+ private:
+  std::unique_ptr<TobDistinctNumbers> distinctNumbers_;
 };
 
 class TobMvTotal;

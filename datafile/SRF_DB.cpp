@@ -27,6 +27,7 @@ struct TExportField {
   int Index = 0;      // in the dataset's field list
   int32_t Writer = 0;  // in the writer's field list
   uint8_t Type = 0;
+  bool Wide = false;   // written as wide text (a wide-string field or type code)
 };
 
 // Restores the dataset's open state however the export ends.
@@ -75,9 +76,29 @@ void WriteBlob(TDozoWriter& writer, TField& field, std::vector<std::unique_ptr<T
   writer.AddNull(link);
 }
 
+// A value read from the field (not null), converted to the field's type code and written.
+void WriteFieldValue(TDozoWriter& writer, TField& f, uint8_t code, const Variant& value, TDozoLinkText link) {
+  TDozoVariant v;
+  if (IsTextVariant(value) && code != dzString) {
+    // A text bound for a number, date or Boolean field: parsed as the user would write it.
+    const AnsiString text = f.AsString();
+    StrToDozoVariant(std::optional<std::string_view>(text), code, v);
+  } else {
+    VariantToDozoVariant(value, code, v);
+  }
+  writer.AddDozoVariant(v, link);
+}
+
 void WriteValue(TDozoWriter& writer, const TExportField& ef, const TDozoExportHooks& hooks, void* userData,
                 std::vector<std::unique_ptr<TGraphic>>& pictures, TDozoLinkText link) {
   TField& f = *ef.Field;
+  const uint8_t code = ef.Type & DozoTypeMask;
+  // The common cell: one read of the value answers the null test too.
+  if (!hooks.OnValue && !ef.Wide && code != dzBinary && !IsMultiValueDozoType(code)) {
+    const Variant value = f.Value();
+    if (value.IsNull()) return writer.AddNull(link);
+    return WriteFieldValue(writer, f, code, value, link);
+  }
   if (f.IsNull()) return writer.AddNull(link);
   if (hooks.OnValue) {
     AnsiString text;
@@ -87,7 +108,6 @@ void WriteValue(TDozoWriter& writer, const TExportField& ef, const TDozoExportHo
       return writer.AddString(text, link);
     }
   }
-  const uint8_t code = ef.Type & DozoTypeMask;
   if (code == dzBinary) return WriteBlob(writer, f, pictures, link);
   if (IsMultiValueDozoType(code)) {
     Variant values;
@@ -99,18 +119,8 @@ void WriteValue(TDozoWriter& writer, const TExportField& ef, const TDozoExportHo
     throw EDozoWriterException(W("Field \"") + AnsiToWide(f.FieldName) +
                                u"\" holds multiple values, but no multi-value hook supplied them");
   }
-  if (dynamic_cast<TWideStringField*>(&f) || code == dzWideString) return writer.AddWideString(f.AsWideString(), link);
-
-  const Variant value = f.Value();
-  TDozoVariant v;
-  if (IsTextVariant(value) && code != dzString) {
-    // A text bound for a number, date or Boolean field: parsed as the user would write it.
-    const AnsiString text = f.AsString();
-    StrToDozoVariant(std::optional<std::string_view>(text), code, v);
-  } else {
-    VariantToDozoVariant(value, code, v);
-  }
-  writer.AddDozoVariant(v, link);
+  if (ef.Wide) return writer.AddWideString(f.AsWideString(), link);
+  WriteFieldValue(writer, f, code, f.Value(), link);
 }
 
 }  // namespace
@@ -144,7 +154,7 @@ void ExportDataSet(TDataSet& dataSet, TDozoWriter& writer, bool skip, const TDoz
     else
       wd->DisplayName = def ? def->GetDisplayName() : f->GetDisplayLabel();
     wd->SetHasLinks(static_cast<bool>(hooks.OnLinkText));
-    fields.push_back({f, i, 0, type});
+    fields.push_back({f, i, 0, type, dynamic_cast<TWideStringField*>(f) != nullptr || (type & DozoTypeMask) == dzWideString});
   }
 
   writer.WriteHeader();

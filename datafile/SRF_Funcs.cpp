@@ -27,7 +27,10 @@ TobFunctionPtr NewPositionNode() {
 }
 
 TobDozoFieldEvaluator& EvaluatorOf(const TobFunction& wrapper) {
-  auto* e = dynamic_cast<TobDozoFieldEvaluator*>(&wrapper.Arg(0));
+  TobFunction& arg = wrapper.Arg(0);
+  // Every row asks: the exact class first, the class tree only for other classes.
+  if (&arg.GetClass() == &TobDozoFieldEvaluator::Class()) return static_cast<TobDozoFieldEvaluator&>(arg);
+  auto* e = NodeAs<TobDozoFieldEvaluator>(&arg);
   if (!e) throw EFuncException("The argument of a field term must be a field evaluator");
   return *e;
 }
@@ -67,7 +70,9 @@ TobDozoFieldEvaluator::TobDozoFieldEvaluator(TobDataStorage* storage, int32_t fi
 }
 
 int32_t TobDozoFieldEvaluator::FieldIndex() const {
-  const auto* no = dynamic_cast<const TobIntegerConst*>(Args.GetItem(1));
+  const TobFunction* arg = Args.GetItem(1);
+  if (arg && &arg->GetClass() == &TobFieldNo::Class()) return static_cast<const TobFieldNo*>(arg)->Value;
+  const auto* no = NodeAs<TobIntegerConst>(arg);
   return no ? no->Value : -1;
 }
 
@@ -108,7 +113,7 @@ bool TobDozoFieldEvaluator::TryAsDozoValue(TobEvalCallback cb, TDozoVariant& out
   TobDataStorage& s = StorageOf(*this);
   const int32_t row = CurrentRow(cb);
   const TobMvPosition pos = CurrentPosition(cb);
-  out = s.GetValue(row, FieldIndex(), pos);
+  s.GetValueInto(row, FieldIndex(), pos, out);
   return true;
 }
 

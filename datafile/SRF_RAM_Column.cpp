@@ -36,6 +36,14 @@ AnsiString TDozoRamColumn::GetDisplayText(int32_t row, const TobFormatRec& forma
   return WideToAnsi(TobLocale(locality).FormatDozoValue(v, format));
 }
 
+void TDozoRamColumn::ReadCells(int32_t firstRow, int32_t count, TobCellBatch& out) {
+  TDozoVariant v;
+  for (int32_t i = 0; i < count; ++i) {
+    GetValue(firstRow + i, v, WholeValuePosition);
+    out.Set(i, v);
+  }
+}
+
 size_t TDozoRamColumn::MemorySize() const { return sizeof(*this); }
 
 // ---- fixed-size slots --------------------------------------------------------------------------

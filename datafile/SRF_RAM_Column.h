@@ -38,6 +38,9 @@ class TDozoRamColumn : public TDozoColumn {
   virtual void ReadRow(int32_t row, std::span<const uint8_t> rowBytes) = 0;
   virtual bool IsNull(int32_t row) = 0;
   virtual void GetValue(int32_t row, TDozoVariant& out, const TobMvPosition& position) = 0;
+  // The cells of count rows from firstRow at the whole-value position, into a batch the caller
+  // has reset for the field's type.
+  virtual void ReadCells(int32_t firstRow, int32_t count, TobCellBatch& out);
   virtual Variant GetAsVariant(int32_t row) = 0;
   AnsiString GetAsString(int32_t row) override = 0;
   // The value through the locale and the format record (items joined for multi-values).

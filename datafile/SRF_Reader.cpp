@@ -45,8 +45,10 @@ class TReadAheadStream : public TStream {
  public:
   static constexpr int32_t BlockSize = 64 * 1024;
 
-  explicit TReadAheadStream(std::unique_ptr<TStream> inner)
+  explicit TReadAheadStream(std::unique_ptr<TFileStream> inner)
       : inner_(std::move(inner)), size_(inner_->Size()), buffer_(BlockSize) {}
+
+  const TFileStream& File() const { return *inner_; }
 
   int32_t Read(void* buffer, int32_t count) override {
     auto* out = static_cast<uint8_t*>(buffer);
@@ -90,7 +92,7 @@ class TReadAheadStream : public TStream {
   void SetSize(int64_t) override {}
 
  private:
-  std::unique_ptr<TStream> inner_;
+  std::unique_ptr<TFileStream> inner_;
   int64_t size_ = 0;
   int64_t pos_ = 0;
   std::vector<uint8_t> buffer_;
@@ -98,7 +100,7 @@ class TReadAheadStream : public TStream {
   int64_t bufLen_ = 0;
 };
 
-std::unique_ptr<TStream> OpenDataFile(const WideString& fileName) {
+std::unique_ptr<TReadAheadStream> OpenDataFile(const WideString& fileName) {
   return std::make_unique<TReadAheadStream>(std::make_unique<TFileStream>(fileName, fmOpenRead | fmShareDenyWrite));
 }
 
@@ -157,9 +159,7 @@ std::unique_ptr<TDozoReader> TDozoReader::CreateCopy(TDozoReader& source, TDozoP
   }
   std::unique_ptr<TDozoReader> r(new TDozoReader(TCopyTag{}, std::move(s), std::move(p), std::move(e), std::move(d)));
   r->fileName_ = source.fileName_;
-  r->ownStream_ = OpenDataFile(r->fileName_);
-  r->stream_ = r->ownStream_.get();
-  r->fileSize_ = r->stream_->Size();
+  r->OpenOwnFile();
   r->indexed_ = false;
   r->rowAreaStart_ = source.rowAreaStart_;
   r->encoding_ = source.encoding_;
@@ -223,13 +223,28 @@ void TDozoReader::ClearAll() {
   rowAreaStart_ = 0;
   slots_.clear();
   currentSlot_ = -1;
-  slotTree_.Clear();
   fileInfo_ = TobFileInfo{};
   fileInfo_.LocaleId = GetUserDefaultLCID();
   curRow_ = 0;
   curPos_ = WholeValuePosition;
+  mapped_ = {};
+  map_.reset();
   ownStream_.reset();
   stream_ = external_;
+}
+
+void TDozoReader::OpenOwnFile() {
+  auto file = OpenDataFile(fileName_);
+  fileSize_ = file->Size();
+  // Rows are read straight from a view of the file when one can be had; every position read
+  // from it is checked against the size taken here, which the view covers.
+  auto map = std::make_unique<TReadOnlyFileMap>(file->File());
+  if (fileSize_ > 0 && map->Bytes().size() >= static_cast<uint64_t>(fileSize_)) {
+    map_ = std::move(map);
+    mapped_ = map_->Bytes().first(static_cast<size_t>(fileSize_));
+  }
+  ownStream_ = std::move(file);
+  stream_ = ownStream_.get();
 }
 
 void TDozoReader::Open() {
@@ -237,10 +252,10 @@ void TDozoReader::Open() {
   ClearAll();
   try {
     if (!stream_) {
-      ownStream_ = OpenDataFile(fileName_);
-      stream_ = ownStream_.get();
+      OpenOwnFile();
+    } else {
+      fileSize_ = stream_->Size();
     }
-    fileSize_ = stream_->Size();
     stream_->SetPosition(0);
     ReadHeader();
     ReadHeaderExtension();
@@ -532,7 +547,6 @@ void TDozoReader::AllocRowCache() {
   const int32_t n = std::min(std::max(recordCount_, 1), MaxCacheSlots);
   slots_.assign(static_cast<size_t>(n), TSlot{});
   currentSlot_ = -1;
-  slotTree_.Clear();
 }
 
 void TDozoReader::ReadToBuffer(uint64_t position, void* buffer, uint32_t count) {
@@ -554,18 +568,6 @@ void TDozoReader::ReadToBuffer(uint64_t position, void* buffer, uint32_t count) 
 }
 
 std::span<const uint8_t> TDozoReader::RowBytes(int32_t row) {
-  if (currentSlot_ >= 0) {
-    const TSlot& cur = slots_[static_cast<size_t>(currentSlot_)];
-    if (cur.Row == row) return cur.Bytes;
-  }
-  if (TRAMRecNode* node = slotTree_.FindRow(row); node && node->SlotIndex >= 0) {
-    currentSlot_ = node->SlotIndex;
-    return slots_[static_cast<size_t>(currentSlot_)].Bytes;
-  }
-  const int32_t next = (currentSlot_ + 1) % static_cast<int32_t>(slots_.size());
-  TSlot& slot = slots_[static_cast<size_t>(next)];
-  if (slot.Row >= 0) slotTree_.Remove(slot.Row);
-  slot.Row = -1;
   uint64_t pos;
   uint32_t size;
   if (indexed_) {
@@ -575,17 +577,32 @@ std::span<const uint8_t> TDozoReader::RowBytes(int32_t row) {
     pos = rowIndex_->Positions[static_cast<size_t>(row)];
     size = rowIndex_->Sizes[static_cast<size_t>(row)];
   }
+  // Opening checked that every row lies inside the file.
+  if (!mapped_.empty()) return mapped_.subspan(static_cast<size_t>(pos), size);
+  if (currentSlot_ >= 0) {
+    const TSlot& cur = slots_[static_cast<size_t>(currentSlot_)];
+    if (cur.Row == row) return cur.Bytes;
+  }
+  // At most 20 slots: a scan of them is cheaper than any map.
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    if (slots_[i].Row == row) {
+      currentSlot_ = static_cast<int32_t>(i);
+      return slots_[i].Bytes;
+    }
+  }
+  const int32_t next = (currentSlot_ + 1) % static_cast<int32_t>(slots_.size());
+  TSlot& slot = slots_[static_cast<size_t>(next)];
+  slot.Row = -1;
   slot.Bytes.resize(size);
   ReadToBuffer(pos, slot.Bytes.data(), size);
   slot.Row = row;
-  slotTree_.AddRow(row)->SlotIndex = next;
   currentSlot_ = next;
   return slot.Bytes;
 }
 
 TDozoRowGuard TDozoReader::GetRowBuffer(int32_t row) {
   std::unique_lock g(lock_);
-  CheckRow(row);
+  CheckRowIn(row, recordCount_);
   auto bytes = RowBytes(row);
   g.release();  // the guard takes over the held lock
   return TDozoRowGuard(lock_, bytes, std::adopt_lock);
@@ -594,19 +611,25 @@ TDozoRowGuard TDozoReader::GetRowBuffer(int32_t row) {
 // ---- cells ----------------------------------------------------------------------------------
 
 TDozoFieldDef& TDozoReader::Def(int32_t field) {
-  CheckField(field);
+  CheckFieldIn(field, fieldDefs_.Count());
   return *fieldDefs_[field];
 }
 
 TDozoFieldDef& TDozoReader::Cell(int32_t row, int32_t field) {
-  CheckCell(row, field);
+  CheckRowIn(row, recordCount_);
+  CheckFieldIn(field, fieldDefs_.Count());
   return *fieldDefs_[field];
 }
 
 void TDozoReader::SetValueContext(TobFunction& node) {
-  if (auto* r = dynamic_cast<TobRecordNumber*>(&node)) {
-    r->Value = curRow_;
+  // Called for every row-dependent node of every row: the classes are compared before the
+  // class tree is walked.
+  const TobFuncClass& cls = node.GetClass();
+  if (&cls == &TobRecordNumber::Class() ||
+      (&cls != positionClass_ && cls.InheritsFrom(TobRecordNumber::Class()))) {
+    static_cast<TobRecordNumber&>(node).Value = curRow_;
   } else {
+    positionClass_ = &cls;
     SetValuePosition(node, curPos_);
   }
 }
@@ -798,27 +821,114 @@ TDozoVariant TDozoReader::GetValue(int32_t row, int32_t field, const TobMvPositi
   std::lock_guard g(lock_);
   TDozoFieldDef& d = Cell(row, field);
   TDozoVariant v;
+  ReadCell(d, row, position, v);
+  return v;
+} catch (Exception& e) {
+  NameCellError(e, fieldDefs_, row, field);
+  throw;
+}
+
+void TDozoReader::GetValueInto(int32_t row, int32_t field, const TobMvPosition& position, TDozoVariant& out) try {
+  std::lock_guard g(lock_);
+  ReadCell(Cell(row, field), row, position, out);
+} catch (Exception& e) {
+  NameCellError(e, fieldDefs_, row, field);
+  throw;
+}
+
+void TDozoReader::ReadCells(int32_t field, int32_t firstRow, int32_t count, TobCellBatch& out) {
+  std::lock_guard g(lock_);
+  CheckCellRun(field, firstRow, count, recordCount_, fieldDefs_.Count());
+  TDozoFieldDef& d = *fieldDefs_[field];
+  out.Reset(d.DataType, firstRow, count);
+  if (!d.Calculated()) {
+    if (TDozoRamColumn* c = LoadedColumn(field)) {
+      c->ReadCells(firstRow, count, out);
+      return;
+    }
+    // Stored numbers straight from the rows, as the field definition's value read decodes them.
+    const size_t n = static_cast<size_t>(count);
+    switch (d.DataType & DozoTypeMask) {
+      case dzInteger:
+        for (size_t i = 0; i < n; ++i) {
+          const int32_t x = d.ReadInt32(RowBytes(firstRow + static_cast<int32_t>(i)));
+          out.Ints[i] = x;
+          out.Nulls[i] = IsInt32Null(x);
+        }
+        return;
+      case dzInt64:
+        for (size_t i = 0; i < n; ++i) {
+          const int64_t x = d.ReadInt64(RowBytes(firstRow + static_cast<int32_t>(i)));
+          out.Int64s[i] = x;
+          out.Nulls[i] = IsInt64Null(x);
+        }
+        return;
+      case dzFloat:
+        for (size_t i = 0; i < n; ++i) {
+          const double x = d.ReadDouble(RowBytes(firstRow + static_cast<int32_t>(i)));
+          out.Doubles[i] = x;
+          out.Nulls[i] = IsDoubleNull(x);
+        }
+        return;
+      default:
+        break;
+    }
+  }
+  TDozoVariant v;
+  for (int32_t i = 0; i < count; ++i) {
+    ReadCell(d, firstRow + i, WholeValuePosition, v);
+    out.Set(i, v);
+  }
+}
+
+void TDozoReader::ReadCell(TDozoFieldDef& d, int32_t row, const TobMvPosition& position, TDozoVariant& v) {
   if (!d.Calculated()) {
     if ((d.DataType & DozoTypeMask) == dzBinary) {
-      v.DataType = dzBinary;
+      ResetDozoValue(v, dzBinary);
       v.IsNull = d.IsNull(RowBytes(row));
-      return v;
+      return;
+    }
+    TDozoRamColumn* c = LoadedColumn(d.Index);
+    // Stored numbers (which have no items) as the field definition's value read decodes them:
+    // formula terms read one per row.
+    if (!c) {
+      switch (d.DataType & DozoTypeMask) {
+        case dzInteger: {
+          ResetDozoValue(v, d.DataType);
+          const int32_t x = d.ReadInt32(RowBytes(row));
+          v.IsNull = IsInt32Null(x);
+          v.SetAsInteger(x);
+          return;
+        }
+        case dzFloat: {
+          ResetDozoValue(v, d.DataType);
+          const double x = d.ReadDouble(RowBytes(row));
+          v.IsNull = IsDoubleNull(x);
+          v.SetAsDouble(x);
+          return;
+        }
+        default:
+          break;
+      }
     }
     // Inside an evaluation, the position {1, i} asks for item i in turn.
     const bool item = evalDepth_ > 0 && position.Mode == 1 && IsMulti(d);
     const TobMvPosition p = item ? TobMvPosition{0, position.ItemIndex} : position;
-    if (TDozoRamColumn* c = LoadedColumn(field)) c->GetValue(row, v, p);
+    if (c) c->GetValue(row, v, p);
     else d.ReadValue(RowBytes(row), p, v, encoding_);
-    return v;
+    return;
   }
   TEvalScope scope(*this);
   try {
-    if (position.Mode == 1) return CalcEveryItem(d, row);
+    if (position.Mode == 1) {
+      v = CalcEveryItem(d, row);
+      return;
+    }
     // A value that comes back flagged null stays null (clearing the flag would report the
     // bytes of a null as a value).
     if (TobFunction::ReadDozoValue(*d.Formula, At(row, position), v)) {
       v.DataType = position.Mode == 0 ? ItemType(d) : d.DataType;
-      return v;
+      return;
     }
     v = TDozoVariant{};
     v.DataType = d.DataType;
@@ -828,10 +938,6 @@ TDozoVariant TDozoReader::GetValue(int32_t row, int32_t field, const TobMvPositi
     v.DataType = d.DataType;
     v.IsNull = true;
   }
-  return v;
-} catch (Exception& e) {
-  NameCellError(e, fieldDefs_, row, field);
-  throw;
 }
 
 AnsiString TDozoReader::GetItemAsString(int32_t row, int32_t field, int32_t itemIndex) try {

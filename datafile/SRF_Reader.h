@@ -2,7 +2,8 @@
 // The data-file reader: opens a ".dozo" file read-only and serves its cells through the storage
 // interface. It reads the header and the header extension (opening the side structures as their
 // entries come), compiles the formulas of calculated fields once, indexes the rows (chained rows
-// are walked once), keeps the last 20 rows read in a cache, and answers every cell operation
+// are walked once), reads rows in place from a view of its own file (or, on a caller's stream,
+// keeps the last 20 rows read in a cache), and answers every cell operation
 // under one re-entrant lock, because grid worker threads share a reader with the UI thread.
 //
 // The reader never shows anything: the questions and messages of opening a file go to the
@@ -175,6 +176,9 @@ class TDozoReader : public TobDataStorage, public IDozoFieldDefSource {
                             const TobMvPosition& position) override;
   AnsiString GetItemDisplayText(int32_t row, int32_t field, int32_t itemIndex, const TobFormatRec& format,
                                 const TobLocality& locality) override;
+  void GetValueInto(int32_t row, int32_t field, const TobMvPosition& position, TDozoVariant& out) override;
+  // Under one lock: from the loaded column when there is one, else from the rows.
+  void ReadCells(int32_t field, int32_t firstRow, int32_t count, TobCellBatch& out) override;
 
   // ---- further cell operations -------------------------------------------------------------
   // The row's bytes from its first slot byte, with the lock held for the guard's lifetime.
@@ -240,6 +244,8 @@ class TDozoReader : public TobDataStorage, public IDozoFieldDefSource {
   };
 
   void ClearAll();
+  // Opens fileName_ as the reader's own stream (and its view when it can be mapped).
+  void OpenOwnFile();
   void ReadHeader();
   void ReadHeaderExtension();
   void ApplyExtEntry(TDozoExtKey key, const TDozoExtValue& value);
@@ -258,6 +264,8 @@ class TDozoReader : public TobDataStorage, public IDozoFieldDefSource {
   TobEvalCallback At(int32_t row, TobMvPosition position);
   bool IsMulti(const TDozoFieldDef& def) const { return def.MvMode == 1; }
   uint8_t ItemType(const TDozoFieldDef& def) const;
+  // GetValue of a checked cell with the lock held.
+  void ReadCell(TDozoFieldDef& d, int32_t row, const TobMvPosition& position, TDozoVariant& v);
   // Calculated cells.
   TDozoVariant CalcEveryItem(TDozoFieldDef& def, int32_t row);
   AnsiString FormatCalcText(TDozoFieldDef& def, int32_t row, const TobMvPosition& pos, const TobFormatRec& format,
@@ -278,6 +286,9 @@ class TDozoReader : public TobDataStorage, public IDozoFieldDefSource {
   TStream* stream_ = nullptr;
   TStream* external_ = nullptr;  // the caller's stream, not owned
   std::unique_ptr<TStream> ownStream_;
+  // A view of the reader's own file (none for a caller's stream): rows are read from it in place.
+  std::unique_ptr<TReadOnlyFileMap> map_;
+  std::span<const uint8_t> mapped_;
   std::vector<std::unique_ptr<TStream>> sideStreams_;  // "_index.dain" files
   std::vector<WideString> sideFiles_;                   // per field, "" for none
   int64_t fileSize_ = 0;
@@ -298,10 +309,11 @@ class TDozoReader : public TobDataStorage, public IDozoFieldDefSource {
   std::vector<int32_t> formulaDepth_;
   std::vector<TSlot> slots_;
   int32_t currentSlot_ = -1;
-  TRAMRecsTree slotTree_;
   int32_t curRow_ = 0;
   TobMvPosition curPos_ = WholeValuePosition;
   int32_t evalDepth_ = 0;
+  // The last node class the evaluation callback found not to be a record number.
+  const TobFuncClass* positionClass_ = nullptr;
   std::unique_ptr<TDozoColumnSet> columns_;
   // The loaded column of a stored field, or null.
   TDozoRamColumn* LoadedColumn(int32_t field) const;

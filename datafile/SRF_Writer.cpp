@@ -420,12 +420,20 @@ void TDozoWriter::StartRow() {
   var_.Clear();
   currentField_ = 0;
   while (currentField_ < static_cast<int32_t>(state_.size()) && !state_[currentField_]->Stored) ++currentField_;
-  if (memoryCheck_ && rowCount_ % MemoryCheckInterval == 0 && probe_ && probe_() < LowMemoryLimit) {
+  if (memoryCheck_ && rowCount_ % MemoryCheckInterval == 0 &&
+      ((probe_ && probe_() < LowMemoryLimit) || BufferedBytes() > BufferMemoryLimit)) {
     memoryCheck_ = false;
     rowStream_->SwitchToTempFile();
     for (auto& f : state_)
       if (f->MvStream) f->MvStream->SwitchToTempFile();
   }
+}
+
+uint64_t TDozoWriter::BufferedBytes() const {
+  uint64_t n = rowStream_->MemorySize();
+  for (const auto& f : state_)
+    if (f->MvStream) n += f->MvStream->MemorySize();
+  return n;
 }
 
 void TDozoWriter::Advance() {

@@ -54,6 +54,9 @@ class TDozoWriter {
   static constexpr uint64_t LowMemoryLimit = 5'000'000;
   // Free memory is checked at the start of every this many rows.
   static constexpr int32_t MemoryCheckInterval = 1000;
+  // The row and multi-value buffers also move to temporary files once they hold this many bytes
+  // in memory, so that a large file is written in bounded memory whatever is free.
+  static constexpr uint64_t BufferMemoryLimit = 32'000'000;
 
   // output: the stream that receives the file (not owned, stays open); nullptr writes FileName.
   TDozoWriter(TStream* output, uint8_t encoding);
@@ -157,6 +160,8 @@ class TDozoWriter {
   TFieldState& Current(const char* operation, std::initializer_list<uint8_t> types);
   TFieldState& CurrentAny(const char* operation);
   void StartRow();
+  // Bytes the row and multi-value buffers hold in memory.
+  uint64_t BufferedBytes() const;
   void Advance();
   uint8_t* SlotOf(TFieldState& f);
   void WriteLink(TFieldState& f, TDozoLinkText link, uint64_t valueEnd);

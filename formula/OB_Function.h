@@ -647,6 +647,17 @@ class TobRecordNumber : public TobInteger {
   void AssignValue(const TobFunction& source) override;
 };
 
+// The node as a T (a node class), or null: a walk up the class descriptors, cheaper than a
+// dynamic_cast where a callback asks it of every node of every row.
+template <class T>
+T* NodeAs(TobFunction* node) {
+  return node && node->GetClass().InheritsFrom(T::Class()) ? static_cast<T*>(node) : nullptr;
+}
+template <class T>
+const T* NodeAs(const TobFunction* node) {
+  return node && node->GetClass().InheritsFrom(T::Class()) ? static_cast<const T*>(node) : nullptr;
+}
+
 // The callback's row and position helpers for data sources.
 TobMvPosition GetValuePosition(TobFunction& node, TobEvalCallback cb);
 inline void SetValuePosition(TobFunction& node, TobMvPosition position) { node.ValuePosition = position; }

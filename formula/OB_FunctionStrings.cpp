@@ -1,6 +1,9 @@
 // Text functions.
 #include "OB_FunctionStrings.h"
 
+#include <string_view>
+#include <type_traits>
+
 #include "RtlStrUtils.h"
 
 namespace dozo {
@@ -43,6 +46,44 @@ constexpr TFieldType kVarVarBool[] = {ftVariant, ftVariant, ftBoolean};
 AnsiString SubstrArgName(int32_t i) {
   static constexpr const char* kNames[] = {"String", "Index", "Count"};
   return i >= 0 && i < 3 ? AnsiString(kNames[i]) : AnsiString();
+}
+
+// Where upperSub (an upper-cased text) first occurs in the upper case of s (1-based, 0 for
+// nowhere), for s of ASCII characters only: their upper case maps a..z alone, so s is folded as it
+// is compared, without a copy.
+template <class Ch>
+int AsciiUpperPos(std::basic_string_view<Ch> upperSub, std::basic_string_view<Ch> s) {
+  const size_t m = upperSub.size();
+  if (m == 0 || m > s.size()) return 0;
+  auto up = [](Ch c) { return c >= Ch('a') && c <= Ch('z') ? static_cast<Ch>(c - 32) : c; };
+  const Ch first = upperSub[0];
+  for (size_t i = 0; i + m <= s.size(); ++i) {
+    if (up(s[i]) != first) continue;
+    size_t k = 1;
+    while (k < m && up(s[i + k]) == upperSub[k]) ++k;
+    if (k == m) return static_cast<int>(i + 1);
+  }
+  return 0;
+}
+
+template <class Ch>
+bool IsAscii(std::basic_string_view<Ch> s) {
+  uint32_t any = 0;
+  for (Ch c : s) any |= static_cast<std::make_unsigned_t<Ch>>(c);
+  return any < 0x80;
+}
+
+// The position of sub in s ignoring case, as Pos of both upper-cased; the needle's upper case is
+// kept in the node's cache while the needle stays the same.
+int UpperPos(TobNeedleCache<WideString>& cache, WideString&& sub, std::u16string_view s) {
+  const WideString& upper = cache.Upper(std::move(sub), [](const WideString& x) { return WideUpperCase(x); });
+  if (IsAscii(s)) return AsciiUpperPos<char16_t>(upper, s);
+  return Pos(std::u16string_view(upper), std::u16string_view(WideUpperCase(s)));
+}
+int UpperPos(TobNeedleCache<AnsiString>& cache, AnsiString&& sub, std::string_view s) {
+  const AnsiString& upper = cache.Upper(std::move(sub), [](const AnsiString& x) { return AnsiUpperCase(x); });
+  if (IsAscii(s)) return AsciiUpperPos<char>(upper, s);
+  return Pos(std::string_view(upper), AnsiUpperCase(s));
 }
 
 // The case flag of a three-argument text function; a missing flag is false.
@@ -141,7 +182,7 @@ bool TobPos::TryAsInteger(TobEvalCallback cb, int32_t& out) {
   AnsiString sub, s;
   bool caseSensitive;
   if (!Arg(0).TryAsString(cb, sub) || !Arg(1).TryAsString(cb, s) || !ReadCaseSensitive(cb, caseSensitive)) return false;
-  out = caseSensitive ? Pos(sub, s) : Pos(AnsiUpperCase(sub), AnsiUpperCase(s));
+  out = caseSensitive ? Pos(sub, s) : UpperPos(needle_, std::move(sub), s);
   return true;
 }
 bool TobWidePos::TryAsInteger(TobEvalCallback cb, int32_t& out) {
@@ -149,8 +190,7 @@ bool TobWidePos::TryAsInteger(TobEvalCallback cb, int32_t& out) {
   bool caseSensitive;
   if (!Arg(0).TryAsWideString(cb, sub) || !Arg(1).TryAsWideString(cb, s) || !ReadCaseSensitive(cb, caseSensitive))
     return false;
-  out = caseSensitive ? Pos(std::u16string_view(sub), std::u16string_view(s))
-                      : Pos(std::u16string_view(WideUpperCase(sub)), std::u16string_view(WideUpperCase(s)));
+  out = caseSensitive ? Pos(std::u16string_view(sub), std::u16string_view(s)) : UpperPos(needle_, std::move(sub), s);
   return true;
 }
 
@@ -168,10 +208,11 @@ bool TobContains::TryAsBoolean(TobEvalCallback cb, bool& out) {
   bool caseSensitive;
   if (!Arg(0).TryAsWideString(cb, s) || !Arg(1).TryAsWideString(cb, sub) || !ReadFlag(*this, 2, cb, caseSensitive))
     return false;
-  if (caseSensitive)
+  if (caseSensitive) {
     out = Pos(std::u16string_view(sub), std::u16string_view(s)) > 0;
-  else
-    out = Pos(std::u16string_view(WideUpperCase(sub)), std::u16string_view(WideUpperCase(s))) > 0;
+    return true;
+  }
+  out = UpperPos(needle_, std::move(sub), s) > 0;
   return true;
 }
 bool TobNotContains::TryAsBoolean(TobEvalCallback cb, bool& out) {

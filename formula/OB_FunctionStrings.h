@@ -3,6 +3,8 @@
 // twins (AsWideString, UTF-16 code units), registered as overloads of the ANSI ids so that wide
 // arguments pick them. Case mapping goes through the run-time string layer: the ANSI Upper and
 // Lower fold only a..z, the wide ones and the case-insensitive searches use its Unicode mapping.
+#include <utility>
+
 #include "OB_FunctionBases.h"
 
 namespace dozo {
@@ -99,6 +101,27 @@ class TobWideConcat : public TobWideStringFunction {
 
 // "SubString", "Original String", "Case sensitive": the 1-based position, 0 when absent or when
 // SubString is empty.
+// The substring of a text search as last read and its upper case: a needle that stays the same
+// from row to row (a constant) is upper-cased once.
+template <class Str>
+class TobNeedleCache {
+ public:
+  template <class Fold>
+  const Str& Upper(Str&& needle, Fold fold) {
+    if (!has_ || needle != needle_) {
+      needle_ = std::move(needle);
+      upper_ = fold(needle_);
+      has_ = true;
+    }
+    return upper_;
+  }
+
+ private:
+  Str needle_;
+  Str upper_;
+  bool has_ = false;
+};
+
 class TobPos : public TobIntegerFunc {
   DOZO_FUNC_CLASS(TobPos, TobIntegerFunc)
   std::span<const TFieldType> GetArgTypes() const override;
@@ -110,11 +133,17 @@ class TobPos : public TobIntegerFunc {
 
  protected:
   bool ReadCaseSensitive(TobEvalCallback cb, bool& caseSensitive);
+
+ private:
+  TobNeedleCache<AnsiString> needle_;
 };
 class TobWidePos : public TobPos {
   DOZO_FUNC_CLASS(TobWidePos, TobPos)
   std::span<const TFieldType> GetArgTypes() const override;
   bool TryAsInteger(TobEvalCallback cb, int32_t& out) override;
+
+ private:
+  TobNeedleCache<WideString> needle_;
 };
 
 // "Original String", "SubString" (any values, read as wide texts), "Case sensitive"; an empty
@@ -131,6 +160,9 @@ class TobContains : public TobComparison {
   AnsiString GetDescription() const override { return "true if original string contains given substring"; }
   AnsiString GetArgName(int32_t i) const override;
   bool TryAsBoolean(TobEvalCallback cb, bool& out) override;
+
+ private:
+  TobNeedleCache<WideString> needle_;
 };
 class TobNotContains : public TobContains {
   DOZO_FUNC_CLASS(TobNotContains, TobContains)

@@ -136,11 +136,33 @@ AnsiString CurrencySlotToStr(std::span<const uint8_t, CurrencySlotSize> slot) {
   return code + " " + text;
 }
 
+namespace {
+
+// A value in width digits, right-aligned and padded with pad, as "%*d" ("%0*d" with '0') writes
+// it; false when it does not fit (the caller then formats it in full). Slots of every date and
+// time cell are written this way, without the formatting machinery.
+bool PutDigits(char* at, int value, int width, char pad) {
+  static constexpr int kLimit[] = {1, 10, 100, 1000, 10000};
+  if (value < 0 || width < 1 || width > 4 || value >= kLimit[width]) return false;
+  for (int i = width - 1; i >= 0; --i) {
+    if (value == 0 && i < width - 1) {
+      at[i] = pad;
+    } else {
+      at[i] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 TDateSlot DateToDateSlot(TDateTime date) {
   int y, m, d;
   DecodeDate(date, y, m, d);
   char buf[16];
-  std::snprintf(buf, sizeof buf, "%4.4d%2.2d%2.2d", y, m, d);
+  if (!(PutDigits(buf, y, 4, '0') && PutDigits(buf + 4, m, 2, '0') && PutDigits(buf + 6, d, 2, '0')))
+    std::snprintf(buf, sizeof buf, "%4.4d%2.2d%2.2d", y, m, d);
   TDateSlot s;
   std::memcpy(s.data(), buf, s.size());
   return s;
@@ -150,13 +172,16 @@ TTimeSlot TimeToTimeSlot(TDateTime time, uint8_t tzSign, uint8_t tzHours, uint8_
   int h, n, sec, ms;
   DecodeTime(time, h, n, sec, ms);
   char buf[16];
-  std::snprintf(buf, sizeof buf, "%2d%2d%2d%3d", h, n, sec, ms);
+  if (!(PutDigits(buf, h, 2, ' ') && PutDigits(buf + 2, n, 2, ' ') && PutDigits(buf + 4, sec, 2, ' ') &&
+        PutDigits(buf + 6, ms, 3, ' ')))
+    std::snprintf(buf, sizeof buf, "%2d%2d%2d%3d", h, n, sec, ms);
   TTimeSlot s{};
   std::memcpy(s.data(), buf, 9);
   if (tzSign != 0) {
     if (tzHours > 99 || tzMinutes > 99) throw EConvertError("Time zone out of range");
     s[9] = tzSign == 1 ? '+' : '-';
-    std::snprintf(buf, sizeof buf, "%2d%2d", tzHours, tzMinutes);
+    if (!(PutDigits(buf, tzHours, 2, ' ') && PutDigits(buf + 2, tzMinutes, 2, ' ')))
+      std::snprintf(buf, sizeof buf, "%2d%2d", tzHours, tzMinutes);
     std::memcpy(s.data() + 10, buf, 4);
   }
   return s;

@@ -1,7 +1,9 @@
 // Export of a dataset to a data file beside the same values pushed straight into the writer, and
 // a walk over the in-memory dataset's fields beside a plain walk over the same vectors.
+// Rows: DOZO_DATASET_BENCH_ROWS (default 20,000 so that CI stays short).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "DbMemDataSet.h"
@@ -13,7 +15,12 @@ using namespace dozo;
 
 namespace {
 
-constexpr int kRows = 20000;
+int RowsFromEnvironment() {
+  const char* s = std::getenv("DOZO_DATASET_BENCH_ROWS");
+  const int n = s ? std::atoi(s) : 0;
+  return n > 0 ? n : 20000;
+}
+const int kRows = RowsFromEnvironment();
 
 struct Source {
   std::vector<int32_t> ints;

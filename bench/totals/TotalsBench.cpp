@@ -1,5 +1,5 @@
-// Grouping with totals and a "contains" row filter, each beside a plain C++ loop doing the same
-// work in the same run. Rows: DOZO_TOTALS_BENCH_ROWS (default 20000, so CI's short run stays
+// Grouping with totals and a "contains" row filter, each beside a plain C++ loop and beside SQLite
+// (in memory, same process, same data) doing the same work in the same run. Rows: DOZO_TOTALS_BENCH_ROWS (default 20000, so CI's short run stays
 // small); the figures reported are per row.
 #include <benchmark/benchmark.h>
 
@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "../support/BenchSqlite.h"
 #include "OB_Filter.h"
 #include "OB_FunctionStrings.h"
 #include "OB_Storage.h"
@@ -110,6 +111,40 @@ void BM_PlainGrouping(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainGrouping)->Unit(benchmark::kMillisecond);
 
+// The same groups with Sum, Count, Average and distinct count, and the overall total.
+void BM_SqliteGrouping(benchmark::State& state) {
+  const GroupData& d = Groups();
+  const int n = static_cast<int>(d.group.size());
+  bench::TBenchDb db;
+  db.Exec("CREATE TABLE g(grp INTEGER, val INTEGER)");
+  db.Exec("BEGIN");
+  sqlite3_stmt* ins = db.Prepare("INSERT INTO g VALUES(?,?)");
+  for (int i = 0; i < n; ++i) {
+    sqlite3_bind_int(ins, 1, d.group[i]);
+    sqlite3_bind_int(ins, 2, d.value[i]);
+    db.Each(ins, [](sqlite3_stmt*) {});
+  }
+  sqlite3_finalize(ins);
+  db.Exec("COMMIT");
+  sqlite3_stmt* byGroup =
+      db.Prepare("SELECT grp, SUM(val), COUNT(val), AVG(val), COUNT(DISTINCT val) FROM g GROUP BY grp");
+  sqlite3_stmt* overall = db.Prepare("SELECT SUM(val), COUNT(val), AVG(val), COUNT(DISTINCT val) FROM g");
+  for (auto _ : state) {
+    int64_t check = 0;
+    db.Each(byGroup, [&](sqlite3_stmt* s) {
+      check += sqlite3_column_int64(s, 1) + sqlite3_column_int(s, 2) + static_cast<int64_t>(sqlite3_column_double(s, 3)) +
+               sqlite3_column_int(s, 4);
+    });
+    db.Each(overall, [&](sqlite3_stmt* s) { check += sqlite3_column_int64(s, 0) + sqlite3_column_int(s, 3); });
+    benchmark::DoNotOptimize(check);
+  }
+  sqlite3_finalize(byGroup);
+  sqlite3_finalize(overall);
+  state.counters["ns/row"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                                          benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SqliteGrouping)->Unit(benchmark::kMillisecond);
+
 // One text field served from vectors: the storage is not what is measured.
 class TTextStorage : public TobDataStorage {
  public:
@@ -181,5 +216,32 @@ void BM_PlainContains(benchmark::State& state) {
                                                                           benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PlainContains)->Arg(0)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// LIKE '%42%' (case-insensitive for ASCII, as the filter above) over the same texts and nulls.
+void BM_SqliteContains(benchmark::State& state) {
+  TTextStorage& s = Texts(static_cast<int>(state.range(0)));
+  const int n = s.GetRecordCount();
+  bench::TBenchDb db;
+  db.Exec("CREATE TABLE s(t TEXT)");
+  db.Exec("BEGIN");
+  sqlite3_stmt* ins = db.Prepare("INSERT INTO s VALUES(?)");
+  for (int i = 0; i < n; ++i) {
+    if (s.nulls[i]) sqlite3_bind_null(ins, 1);
+    else sqlite3_bind_text(ins, 1, s.texts[i].data(), static_cast<int>(s.texts[i].size()), SQLITE_STATIC);
+    db.Each(ins, [](sqlite3_stmt*) {});
+  }
+  sqlite3_finalize(ins);
+  db.Exec("COMMIT");
+  sqlite3_stmt* st = db.Prepare("SELECT count(*) FROM s WHERE t LIKE '%42%'");
+  for (auto _ : state) {
+    int64_t hits = 0;
+    db.Each(st, [&](sqlite3_stmt* q) { hits = sqlite3_column_int64(q, 0); });
+    benchmark::DoNotOptimize(hits);
+  }
+  sqlite3_finalize(st);
+  state.counters["ns/row"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                                          benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SqliteContains)->Arg(0)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "DatafileTestSupport.h"
 #include "SRF_Types.h"
 #include "qelLocale.h"
@@ -503,6 +505,77 @@ TEST(OB_Total, MenuModel) {
   EXPECT_EQ(TInterLevelTotalMenuItem::MeasureWidth(40), 66);
   EXPECT_EQ(TInterLevelTotalMenuItem::BackgroundColor(false, true, 0, 0xFFFFFF, 1), 0xCCCCCC);
   EXPECT_EQ(TInterLevelTotalMenuItem::BackgroundColor(false, false, 0, 0xFFFFFF, 1), 0xFFFFFF);
+}
+
+}  // namespace
+}  // namespace dozo
+
+namespace dozo {
+namespace {
+
+TDozoVariant Typed(uint8_t type, double x) {
+  const bool number = type == dzFloat || type == dzDate || type == dzTime || type == dzDateTime || type == dzCurrency;
+  if (!number && x != x) x = 3;  // a NaN only where the type holds one
+  TDozoVariant v;
+  v.DataType = type;
+  v.IsNull = false;
+  switch (type) {
+    case dzInteger: v.SetAsInteger(static_cast<int32_t>(static_cast<int64_t>(x))); break;
+    case dzInt64: v.SetAsInt64(static_cast<int64_t>(x)); break;
+    case dzCurrency:
+      v.SetCurrencyCode(x > 1 ? "EUR " : "USD ");  // the code does not count
+      v.SetAsCurrency(x);
+      break;
+    case dzBoolean: v.SetAsBoolean(x != 0); break;
+    case dzBinary: break;
+    default: v.SetAsDouble(x); break;
+  }
+  return v;
+}
+
+// Distinct counts of numbers, dates, booleans and binaries, alone and merged from children,
+// against the value tree fed the same values: the two must agree on which values are equal.
+TEST(OB_Total, DistinctCountsOfNumbersAgreeWithTheValueTree) {
+  const std::vector<double> values = {0.0, -0.0, 1, -1, 1, 2.5, 2.5, -1, 4294967295.0, -4294967296.0, 7};
+  for (uint8_t type : {dzInteger, dzInt64, dzFloat, dzDate, dzTime, dzDateTime, dzCurrency, dzBoolean, dzBinary}) {
+    SCOPED_TRACE(int(type));
+    TobTotal whole(type), left(type), right(type);
+    TDozoTree reference(type);
+    for (size_t i = 0; i < values.size(); ++i) {
+      const TDozoVariant v = Typed(type, values[i]);
+      whole.AddValue(v);
+      (i % 2 ? left : right).AddValue(v);
+      reference.Add(v);
+    }
+    whole.AddValue(Null(type));
+    TobTotal parent(type);
+    parent.AddTotal(left, true);
+    parent.AddTotal(right, true);
+    whole.FinishDistinctCount();
+    parent.FinishDistinctCount();
+    EXPECT_EQ(whole.DistinctCount, reference.Count());
+    EXPECT_EQ(parent.DistinctCount, reference.Count());
+    EXPECT_EQ(Get(whole, obtkDistinctCount).AsInteger(), reference.Count());
+  }
+  // A NaN equals nothing, itself included: each one counts, in a merge too.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  TobTotal withNaN(dzFloat), child(dzFloat);
+  for (double x : {1.0, nan, 1.0, nan}) withNaN.AddValue(Typed(dzFloat, x));
+  child.AddValue(Typed(dzFloat, nan));
+  child.AddValue(Typed(dzFloat, 1.0));
+  withNaN.AddTotal(child, false);
+  withNaN.FinishDistinctCount();
+  EXPECT_EQ(withNaN.DistinctCount, 4);
+  // Items of a multi-value go in one by one; a reset starts from nothing.
+  TobTotal mv(dzMvInteger);
+  mv.AddValue(MvI32({1, 2, std::nullopt, 2, -1}));
+  mv.AddValue(MvI32({-1, 3}));
+  mv.FinishDistinctCount();
+  EXPECT_EQ(mv.DistinctCount, 4);
+  mv.Reset();
+  mv.AddValue(MvI32({5}));
+  mv.FinishDistinctCount();
+  EXPECT_EQ(mv.DistinctCount, 1);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <future>
 
@@ -10,6 +13,7 @@
 #include "OB_Util.h"
 #include "RtlDateTime.h"
 #include "RtlStreams.h"
+#include "RtlTempFolder.h"
 #include "SRF_Writer.h"
 #include "qelLocale.h"
 
@@ -197,6 +201,185 @@ TEST_P(SRF_RAM_ColumnModes, ColumnsAnswerLikeTheRowPath) {
 INSTANTIATE_TEST_SUITE_P(Modes, SRF_RAM_ColumnModes,
                          ::testing::Values(TMode{true, deUtf8}, TMode{true, deUtf16LE}, TMode{true, deUtf16Flagged},
                                            TMode{false, deUtf8}, TMode{false, deUtf16LE}, TMode{false, deUtf16BE}));
+
+// ---- batches of cells ----------------------------------------------------------------------------
+
+// Cell i of a batch against GetValue of the same cell: the null flag, and the value in full.
+void ExpectBatchCell(TDozoReader& r, int32_t field, const TobCellBatch& b, int32_t i, const char* path) {
+  const int32_t row = b.FirstRow + i;
+  const TDozoVariant v = r.GetValue(row, field, WholeValuePosition);
+  SCOPED_TRACE(std::string(path) + " field " + std::to_string(field) + " row " + std::to_string(row));
+  ASSERT_EQ(b.IsNull(i), v.IsNull);
+  switch (b.Kind) {
+    case TobCellBatch::bkInt32:
+      if (!v.IsNull)
+        EXPECT_EQ(b.Ints[i], (v.DataType & DozoTypeMask) == dzBoolean ? int32_t{v.AsBoolean()} : v.AsInteger());
+      break;
+    case TobCellBatch::bkInt64:
+      if (!v.IsNull) EXPECT_EQ(b.Int64s[i], v.AsInt64());
+      break;
+    case TobCellBatch::bkDouble:
+      if (!v.IsNull) EXPECT_EQ(b.Doubles[i], v.AsDouble());
+      break;
+    case TobCellBatch::bkValue: {
+      const TDozoVariant& got = b.Values[static_cast<size_t>(i)];
+      EXPECT_EQ(got.DataType, v.DataType);
+      EXPECT_EQ(Show(got), Show(v));
+      EXPECT_EQ(got.AsString, v.AsString);
+      EXPECT_EQ(got.AsWideString, v.AsWideString);
+      EXPECT_EQ(std::memcmp(got.Value, v.Value, sizeof v.Value), 0);
+      break;
+    }
+  }
+}
+
+// Every field of the file in batches of every start and length, each cell as GetValue gives it.
+int ExpectBatchesAgree(TDozoReader& r, const char* path) {
+  const int32_t rows = r.GetRecordCount();
+  int cells = 0;
+  TobCellBatch b;
+  for (int32_t f = 0; f < r.GetFieldCount(); ++f) {
+    for (int32_t first = 0; first <= rows; ++first) {
+      for (int32_t count = 0; first + count <= rows; ++count) {
+        r.ReadCells(f, first, count, b);
+        EXPECT_EQ(b.DataType, r.GetDozoType(f));
+        EXPECT_EQ(b.FirstRow, first);
+        EXPECT_EQ(b.Count, count);
+        EXPECT_EQ(b.Nulls.size(), static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) ExpectBatchCell(r, f, b, i, path);
+        cells += count;
+      }
+    }
+  }
+  return cells;
+}
+
+TEST_P(SRF_RAM_ColumnModes, BatchReadsAgreeWithCellReadsOnTheRowFileAndColumnPaths) {
+  const auto [indexed, encoding] = GetParam();
+  const auto bytes = MultiTypeFile(encoding, indexed);
+  // The rows of a caller's stream (through the row cache).
+  TOpened o = Open(bytes);
+  EXPECT_GT(ExpectBatchesAgree(*o.Reader, "stream"), 0);
+  // The rows of the reader's own file (read in place).
+  const std::string path = PrivateTempFolder() + "/batch-" + std::to_string(::getpid()) + ".dozo";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  {
+    auto file = TDozoReader::CreateFromFile(Utf8ToWide(path));
+    EXPECT_GT(ExpectBatchesAgree(*file, "file"), 0);
+    // The file's rows and then its loaded columns give what the stream's rows give.
+    auto sameAsStream = [&](const char* what) {
+      TobCellBatch got, want;
+      for (int32_t f = 0; f < file->GetFieldCount(); ++f) {
+        file->ReadCells(f, 0, file->GetRecordCount(), got);
+        o.Reader->ReadCells(f, 0, o.Reader->GetRecordCount(), want);
+        EXPECT_EQ(got.Nulls, want.Nulls) << what << " " << f;
+        for (int32_t i = 0; i < want.Count; ++i) {
+          if (want.IsNull(i)) continue;
+          switch (want.Kind) {
+            case TobCellBatch::bkInt32: EXPECT_EQ(got.Ints[i], want.Ints[i]) << what << " " << f; break;
+            case TobCellBatch::bkInt64: EXPECT_EQ(got.Int64s[i], want.Int64s[i]) << what << " " << f; break;
+            case TobCellBatch::bkDouble: EXPECT_EQ(got.Doubles[i], want.Doubles[i]) << what << " " << f; break;
+            case TobCellBatch::bkValue:
+              EXPECT_EQ(Show(got.Values[i]), Show(want.Values[i])) << what << " " << f;
+              break;
+          }
+        }
+      }
+    };
+    sameAsStream("file");
+    std::vector<int32_t> all;
+    for (int32_t f = 0; f < file->GetFieldCount(); ++f) all.push_back(f);
+    file->LoadColumns(all);
+    ASSERT_NE(file->Columns().Column(0), nullptr);
+    EXPECT_GT(ExpectBatchesAgree(*file, "columns"), 0);
+    sameAsStream("columns");
+  }
+  std::filesystem::remove(path);
+}
+
+TEST(SRF_RAM_ColumnTest, BatchReadsOutsideTheRowsOrFieldsAreRefusedAndKeepTheBatch) {
+  TOpened o = Open(MultiTypeFile(deUtf16LE, true));
+  TDozoReader& r = *o.Reader;
+  const int32_t rows = r.GetRecordCount();
+  ASSERT_EQ(rows, 5);
+  TobCellBatch b;
+  r.ReadCells(0, 1, 3, b);
+  struct TCase {
+    int32_t Field, First, Count;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {0, -1, 1, "Rows -1 to -1 out of range (5 rows)"},
+      {0, 4, 2, "Rows 4 to 5 out of range (5 rows)"},
+      {0, 6, 0, "Rows 6 to 5 out of range (5 rows)"},
+      {0, 0, -1, "Rows 0 to -2 out of range (5 rows)"},
+      {0, 2147483647, 2, "Rows 2147483647 to 2147483648 out of range (5 rows)"},
+      {-1, 0, 1, "Field index -1 out of range"},
+      {r.GetFieldCount(), 0, 1, "Field index"},
+  };
+  for (const TCase& c : cases) {
+    try {
+      r.ReadCells(c.Field, c.First, c.Count, b);
+      ADD_FAILURE() << c.Message;
+    } catch (const ERangeError& e) {
+      EXPECT_NE(WideToUtf8(e.Message()).find(c.Message), std::string::npos) << WideToUtf8(e.Message());
+    }
+    EXPECT_EQ(b.FirstRow, 1);
+    EXPECT_EQ(b.Count, 3);
+  }
+  // The whole run and the empty run at the end are fine.
+  r.ReadCells(0, 0, rows, b);
+  EXPECT_EQ(b.Count, rows);
+  EXPECT_EQ(b.Ints[4], 44);
+  EXPECT_TRUE(b.IsNull(1));
+  r.ReadCells(0, rows, 0, b);
+  EXPECT_EQ(b.Count, 0);
+}
+
+// A storage of its own gets the batch through GetValue, with the same checks.
+class TTwoColumns : public TobDataStorage {
+ public:
+  int32_t GetRecordCount() override { return 3; }
+  int32_t GetFieldCount() override { return 2; }
+  TFieldType GetFieldType(int32_t field) override { return field == 0 ? ftInteger : ftString; }
+  void SetFieldType(int32_t, TFieldType) override {}
+  bool IsNull(int32_t row, int32_t) override { return row == 1; }
+  AnsiString GetAsString(int32_t row, int32_t) override { return row == 1 ? "" : "t" + std::to_string(row); }
+  TDozoVariant GetValue(int32_t row, int32_t field, const TobMvPosition&) override {
+    CheckCell(row, field);
+    TDozoVariant v;
+    v.DataType = field == 0 ? dzInteger : dzString;
+    v.IsNull = row == 1;
+    if (v.IsNull) return v;
+    if (field == 0) v.SetAsInteger(row * 100);
+    else v.AsString = GetAsString(row, field);
+    return v;
+  }
+  AnsiString GetDisplayText(int32_t row, int32_t field, const TobFormatRec&, const TobLocality&,
+                            const TobMvPosition&) override {
+    return GetAsString(row, field);
+  }
+};
+
+TEST(SRF_RAM_ColumnTest, TheStorageDefaultBatchReadsEveryCellThroughGetValue) {
+  TTwoColumns s;
+  TobCellBatch b;
+  s.ReadCells(0, 0, 3, b);
+  EXPECT_EQ(b.Kind, TobCellBatch::bkInt32);
+  EXPECT_EQ(b.Nulls, (std::vector<uint8_t>{0, 1, 0}));
+  EXPECT_EQ(b.Ints[0], 0);
+  EXPECT_EQ(b.Ints[2], 200);
+  s.ReadCells(1, 1, 2, b);
+  EXPECT_EQ(b.Kind, TobCellBatch::bkValue);
+  EXPECT_EQ(b.DataType, dzString);
+  EXPECT_TRUE(b.IsNull(0));
+  EXPECT_EQ(b.Values[1].AsString, "t2");
+  EXPECT_THROW(s.ReadCells(2, 0, 1, b), ERangeError);
+  EXPECT_THROW(s.ReadCells(0, 2, 2, b), ERangeError);
+}
 
 int32_t FieldNamed(TDozoReader& r, const char* name) {
   for (int32_t f = 0; f < r.GetFieldCount(); ++f)

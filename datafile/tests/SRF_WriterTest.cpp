@@ -802,6 +802,32 @@ TEST(TDozoWriterTest, SpilledBuffersGiveTheSameBytes) {
   }
 }
 
+// Rows past the buffer limit go to a temporary file whatever memory is free, and read back whole.
+TEST(TDozoWriterTest, BuffersPastTheirMemoryLimitSpillAndKeepEveryRow) {
+  TMemoryStream m;
+  TDozoWriter w(&m, deUtf16LE);
+  w.SetIndexed(false);
+  w.SetFreeMemoryProbe([]() -> uint64_t { return UINT64_MAX; });
+  w.AddFieldDef("N", dzInteger);
+  w.AddFieldDef("S", dzString);
+  w.WriteHeader();
+  const std::string pad(4000, 'x');
+  const int rows = static_cast<int>(TDozoWriter::BufferMemoryLimit / pad.size()) + 2 * TDozoWriter::MemoryCheckInterval;
+  for (int r = 0; r < rows; ++r) {
+    w.AddInteger(r);
+    w.AddString(std::to_string(r) + pad);
+    w.PostRecord();
+  }
+  EXPECT_TRUE(w.Spilled());
+  w.Close();
+  auto d = Decode(Bytes(m));
+  ASSERT_EQ(d->RowCount, static_cast<uint32_t>(rows));
+  for (int r : {0, 999, 1000, rows / 2, rows - 1}) {
+    EXPECT_EQ(d->Value(static_cast<uint32_t>(r), 0).AsInteger(), r);
+    EXPECT_EQ(d->Value(static_cast<uint32_t>(r), 1).AsString, std::to_string(r) + pad);
+  }
+}
+
 // ---- misuse and refusals
 
 TEST(TDozoWriterTest, CallsAfterTheHeaderAreRefusedWithTheirName) {

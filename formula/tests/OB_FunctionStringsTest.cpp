@@ -206,6 +206,88 @@ TEST(StringFunctions, Contains) {
   EXPECT_EQ(TobNotContains::Class().Prototype().GetCompactName(), "NotContains");
 }
 
+// One node over many rows, as a filter runs it: the substring may change from row to row, and the
+// texts switch between plain ASCII and other characters.
+struct TContainsRows {
+  TobFunction* TextNode = nullptr;
+  WideString Text, Sub;
+  void OnEval(TobFunction& node) {
+    static_cast<TobWideStringVariable&>(node).Value = &node == TextNode ? Text : Sub;
+  }
+};
+
+TEST(StringFunctions, ContainsOverRowsWithAChangingSubstring) {
+  struct Row {
+    const char16_t* text;
+    const char16_t* sub;
+    bool contains;
+  } rows[] = {
+      {u"item 42 of the list", u"42", true},
+      {u"ITEM 4 2", u"42", false},
+      {u"abc", u"B", true},  // a new substring
+      {u"abc", u"b", true},
+      {u"x\u00e9y", u"\u00c9", true},  // other characters: the text is upper-cased
+      {u"xEy", u"\u00e9", false},      // an ASCII text never holds the upper case of \u00e9
+      {u"d\u0131n", u"IN", true},       // dotless i upper-cases to I
+      {u"din", u"\u0131N", true},
+      {u"Stra\u00dfe", u"SS", false},    // one character for one: \u00df stays
+      {u"x\U0001F600y", u"Y", true},
+      {u"hello", u"", false},
+      {u"", u"a", false},
+      {u"[a-z]", u"A-Z", true},
+      {u"@`{", u"`", true},  // the neighbours of a..z are not folded
+      {u"@`{", u"A", false},
+      {u"item 42", u"42", true},  // an earlier substring again
+  };
+  auto text = std::make_unique<TobWideStringVariable>();
+  TContainsRows ctx;
+  ctx.TextNode = text.get();
+  TobContains f(std::move(text), false, std::make_unique<TobWideStringVariable>());
+  const TobEvalCallback cb = TobEvalCallback::Of<&TContainsRows::OnEval>(&ctx);
+  for (const Row& r : rows) {
+    ctx.Text = r.text;
+    ctx.Sub = r.sub;
+    SCOPED_TRACE(WideToUtf8(ctx.Text) + " / " + WideToUtf8(ctx.Sub));
+    EXPECT_EQ(f.AsBoolean(cb), r.contains);
+    // The same as a fresh node with constants.
+    EXPECT_EQ(EvalBool(*Make<TobContains>(WS(r.text), WS(r.sub), B(false))), r.contains);
+  }
+}
+
+// Pos ignoring case over rows whose substring changes, in both text kinds, against fresh nodes.
+TEST(StringFunctions, PosOverRowsWithAChangingSubstring) {
+  struct Row {
+    const char16_t* sub;
+    const char16_t* text;
+    int32_t pos;
+  } rows[] = {
+      {u"LIST", u"item 42 of the list", 16}, {u"42", u"item 42 of the list", 6}, {u"b", u"ABAB", 2},
+      {u"B", u"abab", 2},                     {u"\u00c9", u"x\u00e9y", 2},        {u"\u00e9", u"xEy", 0},
+      {u"", u"abc", 0},                       {u"a", u"", 0},                     {u"[", u"a[b", 2},
+      {u"LIST", u"the list", 5},
+  };
+  auto sub = std::make_unique<TobWideStringVariable>();
+  TContainsRows ctx;
+  ctx.TextNode = sub.get();  // here the first argument is the substring
+  TobWidePos wide(std::move(sub), std::make_unique<TobWideStringVariable>(), B(false));
+  const TobEvalCallback cb = TobEvalCallback::Of<&TContainsRows::OnEval>(&ctx);
+  for (const Row& r : rows) {
+    ctx.Text = r.sub;
+    ctx.Sub = r.text;
+    SCOPED_TRACE(WideToUtf8(ctx.Text) + " in " + WideToUtf8(ctx.Sub));
+    EXPECT_EQ(wide.AsInteger(cb), r.pos);
+    EXPECT_EQ(EvalInt(*Make<TobWidePos>(WS(r.sub), WS(r.text), B(false))), r.pos);
+    // The ANSI form over the same texts (\u00e9 and \u00c9 are in the code page).
+    const AnsiString a = WideToAnsi(r.sub), t = WideToAnsi(r.text);
+    EXPECT_EQ(EvalInt(*Make<TobPos>(S(a.c_str()), S(t.c_str()), B(false))), r.pos);
+  }
+  // One ANSI node over rows whose substring changes.
+  TobPos ansi(std::make_unique<TobStringConst>("X"), S("abc"), B(false));
+  EXPECT_EQ(ansi.AsInteger(), 0);
+  static_cast<TobStringConst&>(ansi.Arg(0)).Value = "C";
+  EXPECT_EQ(ansi.AsInteger(), 3);
+}
+
 TEST(StringFunctions, SameText) {
   struct Case {
     const char* a;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cmath>
 
 #include "GuiGraphic.h"
@@ -164,6 +166,26 @@ TEST(SRF_Types, SlotWritersProduceTheReadersForms) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.data()), 22), "20311231235959999+ 2 0");
   EXPECT_DOUBLE_EQ(DateTimeSlotToDateTime(s), when);
   EXPECT_DOUBLE_EQ(TimeSlotToTime(TimeToTimeSlot(t)), t);
+}
+
+// The slots hold what the printf forms write, for every day and many times of day.
+TEST(SRF_Types, SlotDigitsMatchThePrintfForms) {
+  char want[32];
+  for (TDateTime d = EncodeDate(1, 1, 1); d <= EncodeDate(9999, 12, 31); d += 1) {
+    int y, m, dd;
+    DecodeDate(d, y, m, dd);
+    std::snprintf(want, sizeof want, "%4.4d%2.2d%2.2d", y, m, dd);
+    const TDateSlot got = DateToDateSlot(d);
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(got.data()), 8), std::string(want, 8)) << d;
+  }
+  for (int ms = 0; ms < 86400000; ms += 997) {
+    const TDateTime t = ms / 86400000.0;
+    int h, n, sec, milli;
+    DecodeTime(t, h, n, sec, milli);
+    std::snprintf(want, sizeof want, "%2d%2d%2d%3d+%2d%2d", h, n, sec, milli, ms % 100, ms / 7 % 60);
+    const TTimeSlot got = TimeToTimeSlot(t, 1, static_cast<uint8_t>(ms % 100), static_cast<uint8_t>(ms / 7 % 60));
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(got.data()), 14), std::string(want, 14)) << ms;
+  }
 }
 
 TEST(SRF_Types, CurrencySlots) {

@@ -56,6 +56,11 @@ void ReadEveryCell(TDozoReader& r) {
       });
     }
   }
+  TobCellBatch batch;
+  for (int32_t f = 0; f < fields; ++f) {
+    Try([&] { r.ReadCells(f, 0, rows, batch); });
+    Try([&] { r.ReadCells(f, rows / 2, rows - rows / 2, batch); });
+  }
 }
 
 }  // namespace

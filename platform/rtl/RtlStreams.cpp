@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -309,6 +310,21 @@ int64_t TFileStream::Size() {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return TStream::Size();
   return st.st_size;
+}
+
+TReadOnlyFileMap::TReadOnlyFileMap(const TFileStream& file) {
+  struct stat st {};
+  if (::fstat(file.Handle(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return;
+  if (static_cast<uint64_t>(st.st_size) > std::numeric_limits<size_t>::max()) return;
+  const size_t n = static_cast<size_t>(st.st_size);
+  void* p = ::mmap(nullptr, n, PROT_READ, MAP_SHARED, file.Handle(), 0);
+  if (p == MAP_FAILED) return;
+  data_ = static_cast<const uint8_t*>(p);
+  size_ = n;
+}
+
+TReadOnlyFileMap::~TReadOnlyFileMap() {
+  if (data_) ::munmap(const_cast<uint8_t*>(data_), size_);
 }
 
 void TFileStream::SetSize(int64_t newSize) {

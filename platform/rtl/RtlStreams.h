@@ -5,6 +5,7 @@
 // File names are WideString as everywhere in the system; at the operating-system boundary they
 // become UTF-8 and '\\' becomes '/', so names written the platform's way work on this system.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,22 @@ class TFileStream : public TStream {
  private:
   WideString fileName_;
   int fd_ = -1;
+};
+
+// A read-only view of the whole of an open file as it is when mapped; Bytes() is empty when the
+// file is empty or cannot be mapped (the caller then reads through the stream). The file must not
+// shrink while the view lives: hold it open with a share mode that keeps writers out.
+class TReadOnlyFileMap {
+ public:
+  explicit TReadOnlyFileMap(const TFileStream& file);
+  ~TReadOnlyFileMap();
+  TReadOnlyFileMap(const TReadOnlyFileMap&) = delete;
+  TReadOnlyFileMap& operator=(const TReadOnlyFileMap&) = delete;
+  std::span<const uint8_t> Bytes() const { return {data_, size_}; }
+
+ private:
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
 };
 
 }  // namespace dozo

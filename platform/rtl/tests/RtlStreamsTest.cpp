@@ -228,3 +228,19 @@ TEST_F(RtlStreams, MemoryStreamFiles) {
   copy.LoadFromStream(m);
   EXPECT_EQ(Contents(copy), "file body");
 }
+
+TEST_F(RtlStreams, ReadOnlyFileMapShowsTheWholeFile) {
+  const WideString name = File("map.bin");
+  {
+    TFileStream f(name, fmCreate);
+    f.WriteBuffer("mapped bytes", 12);
+  }
+  TFileStream f(name, fmOpenRead | fmShareDenyWrite);
+  TReadOnlyFileMap map(f);
+  ASSERT_EQ(map.Bytes().size(), 12u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(map.Bytes().data()), 12), "mapped bytes");
+  // An empty file gives an empty view, not a failure.
+  { TFileStream e(File("empty.bin"), fmCreate); }
+  TFileStream e(File("empty.bin"), fmOpenRead);
+  EXPECT_TRUE(TReadOnlyFileMap(e).Bytes().empty());
+}
