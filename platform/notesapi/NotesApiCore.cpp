@@ -87,8 +87,7 @@ STATUS LoadWorldLocked(World& w) {
   if (!w.userFromApi) w.user = "CN=Local User/O=Dozo";
   std::string dir = w.programDir;
   if (dir.empty()) {
-    const char* env = std::getenv("DOZO_NOTES_PROGRAM_DIR");
-    dir = env && *env ? env : fs::current_path().string();
+    dir = NotesWorld::DefaultProgramDirectory();
     w.programDir = dir;
   }
   std::ifstream in(fs::path(dir) / "notes.ini");
@@ -248,6 +247,11 @@ void SetProgramDirectory(const std::string& folder) {
   std::lock_guard lock(w.m);
   w.programDir = folder;
   w.loaded = false;
+}
+
+std::string DefaultProgramDirectory() {
+  const char* env = std::getenv("DOZO_NOTES_PROGRAM_DIR");
+  return env && *env ? env : fs::current_path().string();
 }
 
 std::string ProgramDirectory() {

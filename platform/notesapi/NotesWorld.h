@@ -21,6 +21,8 @@ namespace dozo::NotesWorld {
 // the current folder). Changing it makes the next NotesInit read the world again.
 void SetProgramDirectory(const std::string& folder);
 std::string ProgramDirectory();
+// The folder used when none is set: DOZO_NOTES_PROGRAM_DIR, else the current folder.
+std::string DefaultProgramDirectory();
 // Reads notes.ini and notes-world.json now. Returns 0 or a status.
 STATUS Reload();
 

@@ -13,6 +13,10 @@ void Exception::SetMessage(WideString message) {
 
 std::string Exception::LogText() const { return std::string(ClassName()) + "::" + utf8_; }
 
+std::exception_ptr Exception::Recreate(const WideString& message) const {
+  return std::make_exception_ptr(Exception(message));
+}
+
 std::string ExceptionClassName(const std::exception& e) {
   if (auto* ours = dynamic_cast<const Exception*>(&e)) return ours->ClassName();
   return "Exception";

@@ -16,6 +16,9 @@ class Exception : public std::exception {
   ~Exception() override = default;
 
   virtual const char* ClassName() const { return "Exception"; }
+  // A new exception of this very class carrying only the given message (made with the plain
+  // message constructor), so an error caught on one thread can be raised again on another.
+  virtual std::exception_ptr Recreate(const WideString& message) const;
 
   const WideString& Message() const { return message_; }
   void SetMessage(WideString message);
@@ -35,6 +38,9 @@ class Exception : public std::exception {
    public:                                                            \
     using Base::Base;                                                 \
     const char* ClassName() const override { return #Name; }          \
+    std::exception_ptr Recreate(const WideString& message) const override { \
+      return std::make_exception_ptr(Name(message));                  \
+    }                                                                 \
   }
 
 // The run-time library's own exception classes, named as the platform named them.

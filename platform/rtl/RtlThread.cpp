@@ -1,5 +1,9 @@
 #include "RtlThread.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <deque>
 
@@ -20,6 +24,7 @@ std::deque<PendingCall*> gQueue;
 std::thread::id gMainThread;
 bool gMainThreadSet = false;
 std::function<void()> gWake;
+std::function<void()> gPump;
 
 }  // namespace
 
@@ -82,6 +87,28 @@ void SynchronizeCall(const std::function<void()>& call) {
   std::unique_lock<std::mutex> lock(gSyncMutex);
   gRan.wait(lock, [&] { return pending.done; });
   if (pending.error) std::rethrow_exception(pending.error);
+}
+
+void SetProcessMessagesHook(std::function<void()> hook) {
+  std::lock_guard<std::mutex> lock(gSyncMutex);
+  gPump = std::move(hook);
+}
+
+void ProcessMessages() {
+  CheckSynchronize(0);
+  std::function<void()> pump;
+  {
+    std::lock_guard<std::mutex> lock(gSyncMutex);
+    pump = gPump;
+  }
+  if (pump) pump();
+}
+
+uint32_t CurrentThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
+
+void SetCurrentThreadPriorityLowest() {
+  // Per-thread nice value on Linux; failure only leaves the thread at its normal priority.
+  (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()), 19);
 }
 
 TThread::TThread(bool createSuspended) {

@@ -5,6 +5,7 @@
 // CheckSynchronize (the windowing layer drains the queue when the wake-up hook fires).
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -29,6 +30,16 @@ void SetWakeMainThread(std::function<void()> hook);
 // Runs a call on the main thread and waits for it; on the main thread it runs at once. An
 // exception thrown by the call is re-raised in the caller.
 void SynchronizeCall(const std::function<void()>& call);
+
+// What a modal wait on the main thread does between its steps: runs the queued synchronised
+// calls, then the windowing layer's event pump (empty by default). Must run on the main thread.
+void ProcessMessages();
+void SetProcessMessagesHook(std::function<void()> hook);
+
+// The operating system's id of the calling thread (trace prefixes name it).
+uint32_t CurrentThreadId();
+// Gives the calling thread the lowest scheduling priority (background work).
+void SetCurrentThreadPriorityLowest();
 
 class TThread {
  public:
