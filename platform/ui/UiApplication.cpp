@@ -5,7 +5,10 @@
 #include <QCursor>
 #include <QEvent>
 #include <QThread>
+#include <QWidget>
+#include <algorithm>
 #include <atomic>
+#include <vector>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -109,6 +112,25 @@ void EnsureUiApplication() {
   SetMainThread();
   gDispatcher.store(new TAppDispatcher());
   SetWakeMainThread(&WakeMainThread);
+  // The application becoming active or inactive is told to every window.
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, gDispatcher.load(), [](Qt::ApplicationState state) {
+    std::vector<TWinHandle> windows;
+    {
+      std::lock_guard<std::mutex> lock(gMutex);
+      for (const auto& [h, c] : gWindows) windows.push_back(h);
+    }
+    std::sort(windows.begin(), windows.end());
+    for (TWinHandle h : windows) {
+      TWinControl* c = uidetail::LookupWindow(h);  // a handler may have closed it meanwhile
+      if (c && c->Widget()->isWindow()) {
+        try {
+          c->Perform(WM_ACTIVATEAPP, state == Qt::ApplicationActive ? 1 : 0);
+        } catch (...) {
+          HandleApplicationException(std::current_exception());
+        }
+      }
+    }
+  });
 }
 
 void WakeMainThread() {

@@ -134,7 +134,7 @@ bool TWinControl::ContainsControl(const TWinControl* control) const {
 
 void TWinControl::SetParent(TWinControl* parent) {
   if (parent == parent_) return;
-  if (parent && parent->ContainsControl(this)) throw EInvalidOperation("A control cannot be its own parent");
+  if (parent && ContainsControl(parent)) throw EInvalidOperation("A control cannot be its own parent");
   if (parent_) {
     auto& s = parent_->children_;
     s.erase(std::remove(s.begin(), s.end(), this), s.end());
