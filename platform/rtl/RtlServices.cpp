@@ -1,5 +1,6 @@
 #include "RtlServices.h"
 
+#include <cstdio>
 #include <mutex>
 
 namespace dozo {
@@ -61,6 +62,30 @@ int TRecordingDialogService::MessageBox(const WideString& text, const WideString
   int a = answers.front();
   answers.pop_front();
   return a;
+}
+
+namespace {
+std::mutex gAlertMutex;
+std::function<void(const WideString&)> gAlertHandler;
+}  // namespace
+
+void SetPlatformAlertHandler(std::function<void(const WideString&)> handler) {
+  std::lock_guard<std::mutex> lock(gAlertMutex);
+  gAlertHandler = std::move(handler);
+}
+
+void PlatformAlert(const WideString& text) {
+  std::function<void(const WideString&)> handler;
+  {
+    std::lock_guard<std::mutex> lock(gAlertMutex);
+    handler = gAlertHandler;
+  }
+  if (handler) {
+    handler(text);
+  } else {
+    const Utf8String line = WideToUtf8(text);
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
 }
 
 bool TRecordingShellService::OpenDocument(const WideString& pathOrUrl) {

@@ -3,6 +3,7 @@
 // shows a window itself: it asks these, and tests answer them with the recording doubles below.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -69,6 +70,12 @@ class TRecordingShellService : public IShellService {
   bool result = true;
   WideString program;
 };
+
+// Problems the platform layer recovers from by itself (a settings file that could not be read and
+// was set aside) are reported here; the alert log takes them over once it starts. The default
+// handler writes the text to standard error. Any thread.
+void SetPlatformAlertHandler(std::function<void(const WideString&)> handler);
+void PlatformAlert(const WideString& text);
 
 // The default button's answer for a set of flags.
 int DefaultMessageBoxAnswer(uint32_t flags);

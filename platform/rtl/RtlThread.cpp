@@ -95,6 +95,8 @@ void SetProcessMessagesHook(std::function<void()> hook) {
 }
 
 void ProcessMessages() {
+  // A worker must neither run the main thread's calls nor pump its windows.
+  if (!IsMainThread()) return;
   CheckSynchronize(0);
   std::function<void()> pump;
   {

@@ -92,6 +92,8 @@ class TAppDispatcher : public QObject {
 
 }  // namespace
 
+static void PumpQtEvents();
+
 void EnsureUiApplication() {
   if (QCoreApplication* app = QCoreApplication::instance()) {
     if (!qobject_cast<QApplication*>(app))
@@ -112,6 +114,7 @@ void EnsureUiApplication() {
   SetMainThread();
   gDispatcher.store(new TAppDispatcher());
   SetWakeMainThread(&WakeMainThread);
+  SetProcessMessagesHook(&PumpQtEvents);
   // The application becoming active or inactive is told to every window.
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, gDispatcher.load(), [](Qt::ApplicationState state) {
     std::vector<TWinHandle> windows;
@@ -145,7 +148,8 @@ void WakeMainThread() {
   QCoreApplication::postEvent(target, e);
 }
 
-void ProcessMessages() {
+// The run-time layer's ProcessMessages runs the queued synchronised calls and then this pump.
+static void PumpQtEvents() {
   if (!gDispatcher.load() || !IsMainThread()) return;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   CheckSynchronize(0);
