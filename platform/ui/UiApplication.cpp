@@ -3,8 +3,11 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
+#include <QPalette>
+#include <QStyleHints>
 #include <QEvent>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
@@ -21,6 +24,7 @@
 #include "RtlServices.h"
 #include "RtlThread.h"
 #include "UiControls.h"
+#include "UiKeys.h"
 
 namespace dozo {
 
@@ -109,6 +113,35 @@ void EnsureUiApplication() {
   }
   EnsureGuiApplication();
   if (gDispatcher.load()) return;
+  // One look everywhere: the fixed light palette of the system colours, Qt's own style, and the
+  // double-click time the controls are told of.
+  auto qc = [](TColor c) {
+    const TColor rgb = ColorToRGB(c);
+    return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+  };
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QPalette pal;
+  pal.setColor(QPalette::Window, qc(clBtnFace));
+  pal.setColor(QPalette::WindowText, qc(clWindowText));
+  pal.setColor(QPalette::Base, qc(clWindow));
+  pal.setColor(QPalette::AlternateBase, qc(clBtnFace));
+  pal.setColor(QPalette::Text, qc(clWindowText));
+  pal.setColor(QPalette::Button, qc(clBtnFace));
+  pal.setColor(QPalette::ButtonText, qc(clBtnText));
+  pal.setColor(QPalette::Highlight, qc(clHighlight));
+  pal.setColor(QPalette::HighlightedText, qc(clHighlightText));
+  pal.setColor(QPalette::ToolTipBase, qc(clInfoBk));
+  pal.setColor(QPalette::ToolTipText, qc(clInfoText));
+  pal.setColor(QPalette::Light, qc(clBtnHighlight));
+  pal.setColor(QPalette::Midlight, qc(cl3DLight));
+  pal.setColor(QPalette::Mid, qc(clBtnShadow));
+  pal.setColor(QPalette::Dark, qc(clBtnShadow));
+  pal.setColor(QPalette::Shadow, qc(cl3DDkShadow));
+  pal.setColor(QPalette::Disabled, QPalette::Text, qc(clGrayText));
+  pal.setColor(QPalette::Disabled, QPalette::WindowText, qc(clGrayText));
+  pal.setColor(QPalette::Disabled, QPalette::ButtonText, qc(clGrayText));
+  QApplication::setPalette(pal);
+  QGuiApplication::styleHints()->setMouseDoubleClickInterval(int(GetDoubleClickTime()));
   gPostedType = QEvent::registerEventType();
   gWakeType = QEvent::registerEventType();
   SetMainThread();
@@ -157,7 +190,11 @@ static void PumpQtEvents() {
 
 void HandleMessage(int timeoutMs) {
   if (!gDispatcher.load() || !IsMainThread()) return;
-  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, timeoutMs);
+  // The timer bounds the wait; a worker's wake-up or any other event ends it sooner.
+  QTimer bound;
+  bound.setSingleShot(true);
+  bound.start(std::max(0, timeoutMs));
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
   CheckSynchronize(0);
 }
 
@@ -181,6 +218,20 @@ bool PostMessage(TWinHandle window, uint32_t msg, uintptr_t wParam, intptr_t lPa
 intptr_t SendMessage(TWinHandle window, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   TWinControl* c = uidetail::LookupWindow(window);
   return c ? c->Perform(msg, wParam, lParam) : 0;
+}
+
+TPoint GetCursorPos() {
+  const QPoint p = QCursor::pos();
+  return {p.x(), p.y()};
+}
+
+TShiftState GetKeyboardShiftState() {
+  return ShiftStateFromQt(uint32_t(QGuiApplication::queryKeyboardModifiers()),
+                          uint32_t(QGuiApplication::mouseButtons()));
+}
+
+TWinControl* FindControlAtScreenPoint(TPoint screenPos) {
+  return TWinControl::FromWidget(QApplication::widgetAt(QPoint(screenPos.X, screenPos.Y)));
 }
 
 void SetScreenCursor(TCursor cursor) {

@@ -34,6 +34,10 @@ bool PostMessage(TWinHandle window, uint32_t msg, uintptr_t wParam = 0, intptr_t
 // Main thread only.
 intptr_t SendMessage(TWinHandle window, uint32_t msg, uintptr_t wParam = 0, intptr_t lParam = 0);
 
+// The mouse position in screen coordinates, and the modifier keys held now.
+TPoint GetCursorPos();
+TShiftState GetKeyboardShiftState();
+
 // The cursor shown over every window of the application; crDefault gives each window its own.
 void SetScreenCursor(TCursor cursor);
 TCursor ScreenCursor();
@@ -51,6 +55,9 @@ void SetApplicationExceptionHandler(std::function<void(std::exception_ptr)> hand
 void HandleApplicationException(std::exception_ptr error);
 
 class TWinControl;
+// The control whose window lies under a screen point (disabled ones included), or nullptr.
+TWinControl* FindControlAtScreenPoint(TPoint screenPos);
+
 namespace uidetail {
 // The window registry behind handles (used by the controls).
 TWinHandle RegisterWindow(TWinControl* control);

@@ -83,6 +83,7 @@ TWinControl::TWinControl(TComponent* owner, QWidget* widget) : TComponent(owner)
 
 void TWinControl::Init(QWidget* widget) {
   EnsureUiApplication();
+  wrapped_ = widget != nullptr;
   widget_ = widget ? widget : new THostWidget();
   widget_->setProperty(kControlProperty, QVariant::fromValue<void*>(this));
   filter_ = std::make_unique<TControlEventFilter>(this);
@@ -138,6 +139,7 @@ void TWinControl::SetParent(TWinControl* parent) {
   if (parent_) {
     auto& s = parent_->children_;
     s.erase(std::remove(s.begin(), s.end(), this), s.end());
+    if (align_ != alNone) parent_->Realign();
   }
   parent_ = parent;
   hostWindow_ = nullptr;
@@ -152,6 +154,7 @@ void TWinControl::SetParent(TWinControl* parent) {
     if (parentFont_) ParentFontChanged();
   }
   ApplyVisibility();
+  if (align_ != alNone) ParentRealign();
 }
 
 void TWinControl::SetParentWindow(QWidget* host) {
@@ -163,18 +166,58 @@ void TWinControl::SetParentWindow(QWidget* host) {
   ApplyVisibility();
 }
 
+void TWinControl::SetAlign(TAlign align) {
+  if (align == align_) return;
+  align_ = align;
+  ParentRealign();
+}
+
+void TWinControl::ParentRealign() {
+  if (parent_ && !parent_->aligning_) parent_->Realign();
+}
+
+void TWinControl::Realign() {
+  if (aligning_) return;
+  TRect r = ClientRect();
+  AdjustClientRect(r);
+  aligning_ = true;
+  try {
+    for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient}) {
+      for (TWinControl* c : std::vector<TWinControl*>(children_)) {
+        if (c->align_ != a || !c->visible_) continue;
+        const int32_t w = c->Width(), h = c->Height();
+        switch (a) {
+          case alTop: c->SetBounds(r.Left, r.Top, r.Width(), h); r.Top = std::min(r.Bottom, r.Top + h); break;
+          case alBottom: c->SetBounds(r.Left, r.Bottom - h, r.Width(), h); r.Bottom = std::max(r.Top, r.Bottom - h); break;
+          case alLeft: c->SetBounds(r.Left, r.Top, w, r.Height()); r.Left = std::min(r.Right, r.Left + w); break;
+          case alRight: c->SetBounds(r.Right - w, r.Top, w, r.Height()); r.Right = std::max(r.Left, r.Right - w); break;
+          default: c->SetBounds(r.Left, r.Top, r.Width(), r.Height()); break;
+        }
+      }
+    }
+  } catch (...) {
+    aligning_ = false;
+    throw;
+  }
+  aligning_ = false;
+}
+
 int32_t TWinControl::Left() const { return widget_->x(); }
 int32_t TWinControl::Top() const { return widget_->y(); }
 int32_t TWinControl::Width() const { return widget_->width(); }
 int32_t TWinControl::Height() const { return widget_->height(); }
 
 void TWinControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
+  const QSize before = widget_->size();
   widget_->setGeometry(left, top, std::max(0, width), std::max(0, height));
   // A hidden widget gets its resize event only when shown; the client size must be right now.
-  if (!widget_->isVisible()) {
+  if (!widget_->isVisible() && widget_->size() != before) {
     LayoutScrollBars();
     ClientSizeChanged();
+    Realign();
+    Perform(WM_SIZE, 0, MakeLParam(ClientWidth(), ClientHeight()));
   }
+  if (align_ != alNone) ParentRealign();
 }
 
 TRect TWinControl::ClientRect() const {
@@ -195,17 +238,23 @@ TPoint TWinControl::ScreenToClient(TPoint p) const {
 }
 
 void TWinControl::ApplyVisibility() {
-  // A control without a parent is a window of its own and shows only when asked to.
-  const bool show = visible_ && (parent_ || hostWindow_ || widget_->isWindow());
-  if (widget_->isVisible() != show || widget_->isHidden() == show) widget_->setVisible(show);
+  // A control that loses its parent has no window to show in until it is shown on its own.
+  const bool show = visible_ && (parent_ || hostWindow_);
+  if (widget_->isHidden() == show) widget_->setVisible(show);
 }
 
 void TWinControl::SetVisible(bool visible) {
-  if (visible == visible_ && widget_->isVisible() == visible) return;
+  if (visible == visible_ && widget_->isHidden() != visible) return;
   const bool changed = visible != visible_;
   visible_ = visible;
-  ApplyVisibility();
-  if (changed) Perform(CM_VISIBLECHANGED, visible ? 1 : 0);
+  if (parent_ || hostWindow_)
+    ApplyVisibility();
+  else
+    widget_->setVisible(visible);  // a window of its own
+  if (changed) {
+    if (align_ != alNone) ParentRealign();
+    Perform(CM_VISIBLECHANGED, visible ? 1 : 0);
+  }
 }
 
 bool TWinControl::Showing() const { return widget_->isVisible(); }
@@ -245,7 +294,8 @@ void TWinControl::SetText(const WideString& text) {
 
 void TWinControl::SetTabStop(bool value) {
   tabStop_ = value;
-  if (PaintsItself()) widget_->setFocusPolicy(value ? Qt::StrongFocus : Qt::ClickFocus);
+  // Without a tab stop the control takes the focus only when asked (SetFocus).
+  if (PaintsItself()) widget_->setFocusPolicy(value ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 bool TWinControl::CanFocus() const {
@@ -575,6 +625,7 @@ void TWinControl::UpdateScrollBarShown(int bar) {
   LayoutScrollBars();
   // The client area changed size: the control hears of it at once, as the platform did.
   ClientSizeChanged();
+  Realign();
   Perform(WM_SIZE, 0, MakeLParam(ClientWidth(), ClientHeight()));
 }
 
@@ -759,8 +810,7 @@ bool TWinControl::TranslateEvent(QEvent* event) {
       auto* we = static_cast<QWheelEvent*>(event);
       const QPoint g = we->globalPosition().toPoint();
       TShiftState shift = ShiftStateFromQt(uint32_t(we->modifiers()), uint32_t(we->buttons()));
-      int delta = we->angleDelta().y();
-      if (delta == 0) delta = we->angleDelta().x();
+      const int delta = we->angleDelta().y();  // the vertical wheel only
       // Fine-grained wheels arrive in small steps: whole notches (120) make a message.
       wheelRest_ += delta;
       const int notches = wheelRest_ / 120;
@@ -790,6 +840,7 @@ bool TWinControl::TranslateEvent(QEvent* event) {
     case QEvent::Resize:
       LayoutScrollBars();
       ClientSizeChanged();
+      Realign();
       Perform(WM_SIZE, 0, MakeLParam(ClientWidth(), ClientHeight()));
       return false;
     case QEvent::Show:
@@ -873,6 +924,12 @@ void TCustomControl::ClientSizeChanged() {
   }
 }
 
+void TCustomControl::SetTransparent(bool value) {
+  if (value == transparent_) return;
+  transparent_ = value;
+  Invalidate();
+}
+
 void TCustomControl::Invalidate() { InvalidateRect(ClientRect()); }
 
 void TCustomControl::InvalidateRect(const TRect& rect) {
@@ -915,7 +972,16 @@ void TCustomControl::PaintHandler() {
   canvas_->SelectClipRgn(paintRegion_);
   inPaint_ = true;
   try {
-    if (Perform(WM_ERASEBKGND) == 0 && !opaque_) canvas_->FillRectWith(paintRegion_.BoundingRect(), Color());
+    if (Perform(WM_ERASEBKGND) == 0 && !opaque_) {
+      auto* under = dynamic_cast<TCustomControl*>(Parent());
+      if (transparent_ && under) {
+        const QImage& back = under->ScreenImage();
+        const TRect box = paintRegion_.BoundingRect();
+        canvas_->CopyImage(box, back, Bounds(Left() + box.Left, Top() + box.Top, box.Width(), box.Height()), SRCCOPY);
+      } else {
+        canvas_->FillRectWith(paintRegion_.BoundingRect(), Color());
+      }
+    }
     Paint();
   } catch (...) {
     inPaint_ = false;
@@ -943,6 +1009,13 @@ bool TCustomControl::WidgetEvent(QEvent* event) {
   canvas_->ReleasePainter();
   QPainter p(Widget());
   for (const QRect& r : pe->region()) p.drawImage(r.topLeft(), *screen_, r);
+  // The box between two scroll bars belongs to neither.
+  if (ScrollBarShown(sb::HORZ) && ScrollBarShown(sb::VERT)) {
+    const TRect c = ClientRect();
+    const TColor face = ColorToRGB(clBtnFace);
+    p.fillRect(QRect(c.Right, c.Bottom, Width() - c.Right, Height() - c.Bottom),
+               QColor(GetRValue(face), GetGValue(face), GetBValue(face)));
+  }
   return true;
 }
 

@@ -40,6 +40,12 @@ namespace dozo {
 using TWinHandle = uint64_t;
 
 class TWinControl;
+
+// How a child sits in its parent's client area: kept where it is, or stuck to a side (keeping its
+// height or width) or filling what the others leave.
+enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+using enum TAlign;
+
 using TNotifyEvent = std::function<void(TObject* sender)>;
 using TMouseEvent = std::function<void(TObject* sender, TMouseButton button, TShiftState shift, int32_t x, int32_t y)>;
 using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int32_t x, int32_t y)>;
@@ -88,6 +94,11 @@ class TWinControl : public TComponent {
   int32_t ClientHeight() const { return ClientRect().Bottom; }
   TPoint ClientToScreen(TPoint p) const;
   TPoint ScreenToClient(TPoint p) const;
+  TAlign Align() const { return align_; }
+  void SetAlign(TAlign align);
+  // Lays out the aligned children: first those at the top, then bottom, left, right, each in
+  // child order, then the client ones in what is left of AdjustClientRect.
+  void Realign();
 
   // ---- state ----------------------------------------------------------------------------------
   bool Visible() const { return visible_; }
@@ -216,9 +227,13 @@ class TWinControl : public TComponent {
 
   // Qt events of the widget, before the default translation; true when consumed.
   virtual bool WidgetEvent(QEvent* event);
-  // A custom control's widget is painted by the layer; a standard widget paints itself.
-  virtual bool PaintsItself() const { return true; }
+  // True for the layer's own host widget (a custom control): its input ends with the control.
+  // A wrapped standard widget gets every event after the control's handlers, except a key the
+  // handlers took (set to 0).
+  bool PaintsItself() const { return !wrapped_; }
   virtual void ClientSizeChanged() {}
+  // The part of the client area the aligned children share (a page control leaves out its tabs).
+  virtual void AdjustClientRect(TRect& rect) {}
 
  private:
   friend class TControlEventFilter;
@@ -233,6 +248,7 @@ class TWinControl : public TComponent {
   void OnScrollBarAction(int bar, int action);
   void OnScrollBarReleased(int bar);
   void ParentFontChanged();
+  void ParentRealign();
 
   QWidget* widget_ = nullptr;
   std::unique_ptr<class TControlEventFilter> filter_;
@@ -248,6 +264,9 @@ class TWinControl : public TComponent {
   bool clicked_ = false;
   bool pressed_ = false;
   bool inDestroy_ = false;
+  bool wrapped_ = false;
+  bool aligning_ = false;
+  TAlign align_ = alNone;
   TFont font_;
   TColor color_ = clBtnFace;
   WideString text_;
@@ -286,6 +305,10 @@ class TCustomControl : public TWinControl {
   // An opaque control paints every pixel itself: the background is not erased before Paint.
   bool Opaque() const { return opaque_; }
   void SetOpaque(bool value) { opaque_ = value; }
+  // A transparent control is erased with what its parent drew under it (when the parent is a
+  // custom control), so it can paint only its visible parts.
+  bool Transparent() const { return transparent_; }
+  void SetTransparent(bool value);
   // Whether a size change repaints the whole client area (the default) or only what is new.
   bool RedrawOnResize() const { return redrawOnResize_; }
   void SetRedrawOnResize(bool value) { redrawOnResize_ = value; }
@@ -310,6 +333,7 @@ class TCustomControl : public TWinControl {
   TRegion paintRegion_;
   bool inPaint_ = false;
   bool opaque_ = false;
+  bool transparent_ = false;
   bool redrawOnResize_ = true;
 };
 

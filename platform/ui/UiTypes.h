@@ -76,7 +76,7 @@ using namespace wm;
 constexpr bool IsUserInputMessage(uint32_t msg) {
   return msg == WM_SETCURSOR || msg == WM_MOUSEACTIVATE || msg == WM_NCMOUSEMOVE ||
          (msg >= WM_KEYDOWN && msg <= WM_KEYLAST) || msg == WM_HSCROLL || msg == WM_VSCROLL ||
-         (msg >= WM_MOUSEMOVE && msg <= WM_MOUSEWHEEL) || msg == CM_MOUSEWHEEL;
+         (msg >= WM_MOUSEMOVE && msg <= WM_MOUSEWHEEL);
 }
 
 // Mouse-message key flags (the low word of WParam).

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
@@ -470,4 +471,82 @@ TEST_F(UiInput, KeyTableCoversNavigationAndUnknownKeys) {
   EXPECT_FALSE(IsUserInputMessage(WM_PAINT));
   EXPECT_FALSE(IsUserInputMessage(WM_TIMER));
   EXPECT_FALSE(IsUserInputMessage(WM_SIZE));
+}
+
+namespace {
+// A standard widget wrapped by a control, as the standard controls are built.
+class TWrappedEdit : public TWinControl {
+ public:
+  TWrappedEdit() : TWinControl(nullptr, new QLineEdit()) {}
+  QLineEdit* Edit() const { return static_cast<QLineEdit*>(Widget()); }
+  std::vector<uint16_t> Keys;
+  bool SwallowDigits = false;
+
+ protected:
+  void KeyDown(uint16_t& key, TShiftState shift) override {
+    Keys.push_back(key);
+    if (SwallowDigits && key >= '0' && key <= '9') key = 0;
+    TWinControl::KeyDown(key, shift);
+  }
+};
+}  // namespace
+
+TEST(UiWrapped, StandardWidgetSeesKeysAfterTheHandlersUnlessTaken) {
+  EnsureUiApplication();
+  TWrappedEdit edit;
+  uitest::ShowWindow(edit, 120, 24);
+  edit.SwallowDigits = true;
+  QTest::keyClicks(edit.Widget(), "a1b2");
+  EXPECT_EQ(edit.Edit()->text(), QString("ab"));
+  EXPECT_EQ(edit.Keys, (std::vector<uint16_t>{'A', '1', 'B', '2'}));
+  edit.SetInputBlocked(true);
+  QTest::keyClicks(edit.Widget(), "c");
+  EXPECT_EQ(edit.Edit()->text(), QString("ab"));
+}
+
+TEST_F(UiInput, ActivationOfTopLevelWindowsArrivesAsActivate) {
+  std::vector<uintptr_t> got;
+  probe->OnMessage = [&](TProbe&, TMessage& m) {
+    if (m.Msg == WM_ACTIVATE) got.push_back(m.WParam);
+  };
+  W()->activateWindow();
+  if (!QTest::qWaitForWindowActive(W())) GTEST_SKIP() << "this platform does not activate windows";
+  TProbe other;
+  uitest::ShowWindow(other, 50, 50);
+  other.Widget()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(other.Widget()));
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back(), wa::INACTIVE);
+  W()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(W()));
+  EXPECT_EQ(got.back(), wa::ACTIVE);
+}
+
+namespace {
+constexpr uint32_t kRelease = WM_USER + 77;
+class TSelfFreeing : public TCustomControl {
+ public:
+  void WndProc(TMessage& m) override {
+    if (m.Msg == kRelease) {
+      delete this;
+      return;
+    }
+    TCustomControl::WndProc(m);
+  }
+
+ protected:
+  void Click() override { PostMessage(kRelease); }
+};
+}  // namespace
+
+TEST(UiPosted, AControlMayFreeItselfFromAPostedMessage) {
+  // How a window closes itself from one of its own handlers: it posts itself a message and is
+  // freed when that arrives, outside any of its own event handling.
+  EnsureUiApplication();
+  auto* form = new TSelfFreeing();
+  uitest::ShowWindow(*form, 50, 50);
+  const TWinHandle h = form->Handle();
+  QTest::mouseClick(form->Widget(), Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_NE(TWinControl::FromHandle(h), nullptr);  // not from inside the click
+  EXPECT_TRUE(uitest::WaitFor([&] { return TWinControl::FromHandle(h) == nullptr; }));
 }

@@ -38,25 +38,31 @@ class UiThreads : public ::testing::Test {
 
 TEST_F(UiThreads, SynchronizeRunsOnTheMainThreadWhileItProcessesMessages) {
   const std::thread::id mainId = std::this_thread::get_id();
-  std::atomic<bool> done{false};
-  std::thread::id ranOn;
-  int value = 0;
-  TWorker w([&](TWorker& self) {
-    int local = 41;
-    self.Sync([&] {
-      ranOn = std::this_thread::get_id();
-      value = local + 1;
+  // Both ways of waiting: polling passes, and a wait that a wake-up ends.
+  const std::function<void()> waits[] = {
+      [] {
+        ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      },
+      [] { HandleMessage(50); }};
+  for (const auto& wait : waits) {
+    std::atomic<bool> done{false};
+    std::thread::id ranOn;
+    int value = 0;
+    TWorker w([&](TWorker& self) {
+      int local = 41;
+      self.Sync([&] {
+        ranOn = std::this_thread::get_id();
+        value = local + 1;
+      });
+      done.store(true);
     });
-    done.store(true);
-  });
-  w.Resume();
-  while (!done.load()) {
-    ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    w.Resume();
+    while (!done.load()) wait();
+    w.WaitFor();
+    EXPECT_EQ(ranOn, mainId);
+    EXPECT_EQ(value, 42);
   }
-  w.WaitFor();
-  EXPECT_EQ(ranOn, mainId);
-  EXPECT_EQ(value, 42);
 }
 
 TEST_F(UiThreads, WakeUpFromAWorkerReachesThePlainQtLoop) {
@@ -175,4 +181,32 @@ TEST_F(UiThreads, AnExceptionOfAPostedHandlerGoesToTheApplicationHandler) {
   ASSERT_TRUE(uitest::WaitFor([&] { return !seen.empty(); }));
   EXPECT_EQ(seen, u"bad message");
   SetApplicationExceptionHandler(nullptr);
+}
+
+TEST_F(UiThreads, AHostWindowCanTakeOverTheWakeUpWithAPostedMessage) {
+  // The embedded form's way: the wake-up posts the host's message 1025 to its window, whose
+  // handler runs the queued calls.
+  constexpr uint32_t kRunSynchronized = WM_USER + 1;
+  TProbe form;
+  form.OnMessage = [](TProbe&, TMessage& m) {
+    if (m.Msg == kRunSynchronized) CheckSynchronize(0);
+  };
+  const TWinHandle h = form.Handle();
+  SetWakeMainThread([h] { PostMessage(h, kRunSynchronized); });
+  QEventLoop loop;
+  bool ran = false;
+  TWorker w([&](TWorker& self) {
+    self.Sync([&] { ran = true; });
+    self.Sync([&] { loop.quit(); });
+  });
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [&] { loop.quit(); });
+  watchdog.start(10000);
+  w.Resume();
+  loop.exec();
+  w.WaitFor();
+  SetWakeMainThread(&WakeMainThread);
+  EXPECT_TRUE(ran);
+  EXPECT_GE(form.Count("user"), 1);
 }

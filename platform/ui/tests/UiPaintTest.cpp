@@ -216,3 +216,34 @@ TEST(UiScrollImage, ScrollDCOnABackBufferReportsTheUncoveredStrip) {
   TCanvas none;
   EXPECT_FALSE(ScrollDC(none, 0, 1, Rect(0, 0, 1, 1), Rect(0, 0, 1, 1), nullptr, nullptr));
 }
+
+TEST_F(UiPaint, ScrollBarsShrinkTheScreenImageAndTheBoxBetweenThemIsButtonFace) {
+  probe->SetScrollBars(TScrollStyle::ssBoth);
+  TScrollInfo si{sif::RANGE | sif::PAGE, 0, 1000, 100, 0, 0};
+  probe->SetScrollInfo(sb::VERT, si);
+  probe->SetScrollInfo(sb::HORZ, si);
+  const int bw = GetSystemMetrics(sm::CXVSCROLL), bh = GetSystemMetrics(sm::CYHSCROLL);
+  EXPECT_EQ(probe->ScreenImage().width(), 160 - bw);
+  EXPECT_EQ(probe->ScreenImage().height(), 9 * kRow - bh);
+  probe->Update();
+  const QImage shown = WindowImage();
+  EXPECT_EQ(shown.pixel(160 - 2, 9 * kRow - 2), qRgb(0xF0, 0xF0, 0xF0));
+  EXPECT_EQ(shown.copy(0, 0, 160 - bw, 9 * kRow - bh), probe->ScreenImage());
+}
+
+TEST_F(UiPaint, TransparentChildShowsWhatItsParentDrewUnderIt) {
+  auto* child = new TProbe(probe.get());
+  child->SetParent(probe.get());
+  child->SetBounds(20, 30, 40, 20);
+  child->SetColor(clRed);
+  child->SetTransparent(true);
+  child->PaintBody = [](TProbe& p) { p.Canvas().FillRectWith(Rect(0, 0, 5, 5), clBlue); };
+  probe->Update();
+  child->Update();
+  const QImage parent = Shot(), mine = child->ScreenImage();
+  EXPECT_EQ(mine.pixel(0, 0), qRgb(0, 0, 255));
+  EXPECT_EQ(mine.copy(10, 0, 30, 20), parent.copy(30, 30, 30, 20));
+  child->SetTransparent(false);
+  child->Update();
+  EXPECT_EQ(child->ScreenImage().pixel(20, 10), qRgb(255, 0, 0));
+}

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPalette>
+#include <QStyleHints>
 #include <QTest>
 #include <QWidget>
 #include <memory>
@@ -15,13 +17,13 @@ using namespace dozo;
 using uitest::TProbe;
 
 namespace {
-class UiTimer : public ::testing::Test {
+class UiApp : public ::testing::Test {
  protected:
   void SetUp() override { EnsureUiApplication(); }
 };
 }  // namespace
 
-TEST_F(UiTimer, TimerComponentFiresWhileEnabledWithIntervalAndHandler) {
+TEST_F(UiApp, TimerComponentFiresWhileEnabledWithIntervalAndHandler) {
   TTimer t;
   EXPECT_TRUE(t.Enabled());
   EXPECT_EQ(t.Interval(), 1000u);
@@ -46,7 +48,7 @@ TEST_F(UiTimer, TimerComponentFiresWhileEnabledWithIntervalAndHandler) {
   EXPECT_FALSE(t.Running());
 }
 
-TEST_F(UiTimer, TimerOwnedByAComponentGoesWithIt) {
+TEST_F(UiApp, TimerOwnedByAComponentGoesWithIt) {
   auto owner = std::make_unique<TComponent>();
   auto* t = new TTimer(owner.get());
   int ticks = 0;
@@ -59,7 +61,7 @@ TEST_F(UiTimer, TimerOwnedByAComponentGoesWithIt) {
   EXPECT_EQ(ticks, before);
 }
 
-TEST_F(UiTimer, TimerHandlerExceptionGoesToTheApplicationHandler) {
+TEST_F(UiApp, TimerHandlerExceptionGoesToTheApplicationHandler) {
   int seen = 0;
   SetApplicationExceptionHandler([&](std::exception_ptr) { ++seen; });
   TTimer t;
@@ -72,7 +74,7 @@ TEST_F(UiTimer, TimerHandlerExceptionGoesToTheApplicationHandler) {
   SetApplicationExceptionHandler(nullptr);
 }
 
-TEST_F(UiTimer, ApplicationActivationReachesTopLevelWindows) {
+TEST_F(UiApp, ApplicationActivationReachesTopLevelWindows) {
   TProbe top;
   auto* child = new TProbe(&top);
   child->SetParent(&top);
@@ -89,7 +91,7 @@ TEST_F(UiTimer, ApplicationActivationReachesTopLevelWindows) {
   EXPECT_TRUE(childGot.empty());
 }
 
-TEST_F(UiTimer, EmbeddedControlLivesInTheHostWindow) {
+TEST_F(UiApp, EmbeddedControlLivesInTheHostWindow) {
   QWidget host;
   host.resize(300, 200);
   TProbe form;
@@ -105,7 +107,7 @@ TEST_F(UiTimer, EmbeddedControlLivesInTheHostWindow) {
   EXPECT_FALSE(form.Painted.empty());
 }
 
-TEST_F(UiTimer, ScreenCursorOverridesEveryWindow) {
+TEST_F(UiApp, ScreenCursorOverridesEveryWindow) {
   SetScreenCursor(crHourGlass);
   ASSERT_TRUE(QApplication::overrideCursor());
   EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
@@ -116,7 +118,7 @@ TEST_F(UiTimer, ScreenCursorOverridesEveryWindow) {
   EXPECT_EQ(ScreenCursor(), crDefault);
 }
 
-TEST_F(UiTimer, SystemMetricsAndCursorKinds) {
+TEST_F(UiApp, SystemMetricsAndCursorKinds) {
   struct Case {
     int index, value;
   } cases[] = {{sm::CXVSCROLL, 17}, {sm::CYHSCROLL, 17}, {sm::CXEDGE, 2}, {sm::CYEDGE, 2},
@@ -132,7 +134,7 @@ TEST_F(UiTimer, SystemMetricsAndCursorKinds) {
   EXPECT_EQ(ColorToRGB(clBtnFace), RGB(0xF0, 0xF0, 0xF0));  // the fixed light palette
 }
 
-TEST_F(UiTimer, ControlTreeDestroysChildrenAndRefusesCycles) {
+TEST_F(UiApp, ControlTreeDestroysChildrenAndRefusesCycles) {
   auto parent = std::make_unique<TProbe>();
   auto* a = new TProbe();
   auto* b = new TProbe();
@@ -146,4 +148,72 @@ TEST_F(UiTimer, ControlTreeDestroysChildrenAndRefusesCycles) {
   const TWinHandle hb = b->Handle();
   parent.reset();  // a and b go with it
   EXPECT_EQ(TWinControl::FromHandle(hb), nullptr);
+}
+
+TEST_F(UiApp, ApplicationUsesTheFixedLightPaletteAndDoubleClickTime) {
+  const QPalette pal = QApplication::palette();
+  EXPECT_EQ(pal.color(QPalette::Window), QColor(0xF0, 0xF0, 0xF0));
+  EXPECT_EQ(pal.color(QPalette::Base), QColor(0xFF, 0xFF, 0xFF));
+  const TColor hl = ColorToRGB(clHighlight);
+  EXPECT_EQ(pal.color(QPalette::Highlight), QColor(GetRValue(hl), GetGValue(hl), GetBValue(hl)));
+  EXPECT_EQ(QGuiApplication::styleHints()->mouseDoubleClickInterval(), int(GetDoubleClickTime()));
+}
+
+TEST_F(UiApp, AlignedChildrenShareTheClientAreaInSideOrder) {
+  struct TInset : TProbe {
+    void AdjustClientRect(TRect& r) override { r.Top += 10; }  // a strip of its own
+  } parent;
+  auto make = [&](TAlign a, int w, int h) {
+    auto* c = new TProbe(&parent);
+    c->SetBounds(0, 0, w, h);
+    c->SetParent(&parent);
+    c->SetAlign(a);
+    return c;
+  };
+  TProbe* client = make(alClient, 5, 5);
+  TProbe* left = make(alLeft, 30, 5);
+  TProbe* top = make(alTop, 5, 20);
+  TProbe* bottom = make(alBottom, 5, 15);
+  TProbe* right = make(alRight, 25, 5);
+  TProbe* free = make(alNone, 7, 7);
+  free->SetBounds(3, 4, 7, 7);
+  uitest::ShowWindow(parent, 200, 100);
+  EXPECT_EQ(top->BoundsRect(), Rect(0, 10, 200, 30));
+  EXPECT_EQ(bottom->BoundsRect(), Rect(0, 85, 200, 100));
+  EXPECT_EQ(left->BoundsRect(), Rect(0, 30, 30, 85));
+  EXPECT_EQ(right->BoundsRect(), Rect(175, 30, 200, 85));
+  EXPECT_EQ(client->BoundsRect(), Rect(30, 30, 175, 85));
+  EXPECT_EQ(free->BoundsRect(), Rect(3, 4, 10, 11));
+  // Resizing the parent, hiding a child or a vertical scroll bar re-aligns.
+  parent.SetBounds(0, 0, 300, 120);
+  ASSERT_TRUE(uitest::WaitFor([&] { return client->BoundsRect() == Rect(30, 30, 275, 105); }));
+  top->Hide();
+  EXPECT_EQ(client->BoundsRect(), Rect(30, 10, 275, 105));
+  parent.SetScrollBars(TScrollStyle::ssVertical);
+  TScrollInfo si{sif::RANGE | sif::PAGE, 0, 1000, 10, 0, 0};
+  parent.SetScrollInfo(sb::VERT, si);
+  EXPECT_EQ(right->BoundsRect().Right, 300 - GetSystemMetrics(sm::CXVSCROLL));
+}
+
+TEST_F(UiApp, CursorPositionAndControlUnderAScreenPoint) {
+  TProbe form;
+  auto* inner = new TProbe(&form);
+  inner->SetParent(&form);
+  inner->SetBounds(20, 20, 40, 30);
+  inner->SetEnabled(false);  // found all the same
+  uitest::ShowWindow(form, 120, 80);
+  EXPECT_EQ(FindControlAtScreenPoint(inner->ClientToScreen({5, 5})), inner);
+  EXPECT_EQ(FindControlAtScreenPoint(form.ClientToScreen({100, 70})), &form);
+  QCursor::setPos(form.ClientToScreen({7, 9}).X, form.ClientToScreen({7, 9}).Y);
+  EXPECT_EQ(form.ScreenToClient(GetCursorPos()), (TPoint{7, 9}));
+  EXPECT_FALSE(GetKeyboardShiftState().Contains(ssShift));
+}
+
+TEST_F(UiApp, TimerPropertiesAreStreamable) {
+  TTimer t;
+  SetPropText(t, "Interval", u"250");
+  SetPropText(t, "Enabled", u"False");
+  EXPECT_EQ(t.Interval(), 250u);
+  EXPECT_FALSE(t.Enabled());
+  EXPECT_EQ(GetPropText(t, "Interval"), u"250");
 }
