@@ -32,7 +32,6 @@ class TActionControl : public TWinControl {
 
  protected:
   TActionControl(TComponent* owner, QWidget* widget);
-  bool PaintsItself() const override { return false; }
   // Copies the action's state; controls with a checked state override it.
   virtual void ActionChanged(TAction& action);
   // The click of a linked control executes the action instead of OnClick.
