@@ -1,5 +1,7 @@
 #include "RtlRegistry.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -287,9 +289,31 @@ void TRegistry::SetRootKey(TRootKey root) {
   loaded_ = false;
 }
 
-void TRegistry::Reload() {
-  data_ = LoadSettingsFile(SettingsFileName(root_));
+namespace {
+template <class Stamp>
+Stamp StampOf(const std::string& file) {
+  Stamp s;
+  struct stat st{};
+  if (::stat(file.c_str(), &st) != 0) return s;
+  s.exists = true;
+  s.inode = uint64_t(st.st_ino);
+  s.size = uint64_t(st.st_size);
+  s.sec = int64_t(st.st_mtim.tv_sec);
+  s.nsec = int64_t(st.st_mtim.tv_nsec);
+  return s;
+}
+}  // namespace
+
+void TRegistry::Reload() const {
+  const std::string file = SettingsFileName(root_);
+  // The stamp is taken first: a replacement while we read is seen at the next look.
+  stamp_ = StampOf<FileStamp>(file);
+  data_ = LoadSettingsFile(file);
   loaded_ = true;
+}
+
+void TRegistry::Refresh() const {
+  if (!loaded_ || !(StampOf<FileStamp>(SettingsFileName(root_)) == stamp_)) Reload();
 }
 
 WideString TRegistry::Resolve(const WideString& key) const {
@@ -331,7 +355,7 @@ void TRegistry::CloseKey() {
 }
 
 bool TRegistry::KeyExists(const WideString& key) {
-  if (!loaded_) Reload();
+  Refresh();
   return data_.count(Upper(Resolve(key))) != 0;
 }
 
@@ -355,7 +379,7 @@ bool TRegistry::DeleteKey(const WideString& key) {
 }
 
 std::vector<WideString> TRegistry::GetKeyNames() {
-  if (!loaded_) Reload();
+  Refresh();
   std::vector<WideString> names;
   const WideString prefix = current_.empty() ? WideString() : Upper(current_) + u"\\";
   for (const auto& [upper, key] : data_) {
@@ -371,6 +395,7 @@ std::vector<WideString> TRegistry::GetKeyNames() {
 }
 
 std::vector<WideString> TRegistry::GetValueNames() {
+  Refresh();
   std::vector<WideString> names;
   auto it = data_.find(Upper(current_));
   if (it != data_.end())
@@ -379,6 +404,7 @@ std::vector<WideString> TRegistry::GetValueNames() {
 }
 
 const TSettingsValue* TRegistry::Find(const WideString& key, const WideString& name) const {
+  Refresh();
   auto it = data_.find(Upper(key));
   if (it == data_.end()) return nullptr;
   auto v = it->second.Values.find(Upper(name));
@@ -554,6 +580,7 @@ void TRegistryIniFile::DeleteKey(const WideString& section, const WideString& id
 void TRegistryIniFile::EraseSection(const WideString& section) { reg_.DeleteKey(u"\\" + Key(section)); }
 
 std::vector<WideString> TRegistryIniFile::ReadSection(const WideString& section) {
+  reg_.Refresh();
   std::vector<WideString> names;
   if (auto it = reg_.data_.find(UpperCase(Key(section))); it != reg_.data_.end())
     for (const auto& [un, v] : it->second.Values) names.push_back(v.Name);

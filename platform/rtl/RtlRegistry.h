@@ -13,7 +13,8 @@
 // Strings are UTF-8 with \\, \n, \r, \t and \xHH escapes. Key paths and value names compare
 // without regard to case (a..z).
 //
-// Every write locks the file against other writers, re-reads it, changes the one value and
+// Reads see the file as it is now (it is read again when another writer replaced it). Every
+// write locks the file against other writers, re-reads it, changes the one value and
 // replaces the file atomically (SaveFileAtomically), so two processes never corrupt it and the
 // later write of a value wins. A file that cannot be read as settings is renamed aside
 // ("<name>.corrupt-<time>"), reported once through PlatformAlert, and reads as empty: every
@@ -107,14 +108,23 @@ class TRegistry {
   const TSettingsValue* Find(const WideString& key, const WideString& name) const;
   void Write(const WideString& key, TSettingsValue value);
   WideString Resolve(const WideString& key) const;
-  void Reload();
+  void Reload() const;
+  // Reloads when another writer replaced the file since it was read.
+  void Refresh() const;
 
   TRootKey root_ = TRootKey::HKEY_CURRENT_USER;
   WideString current_;
   bool open_ = false;
   bool readOnly_ = false;
-  bool loaded_ = false;
-  TSettingsData data_;
+  mutable bool loaded_ = false;
+  mutable TSettingsData data_;
+  struct FileStamp {
+    uint64_t inode = 0, size = 0;
+    int64_t sec = 0, nsec = 0;
+    bool exists = false;
+    bool operator==(const FileStamp&) const = default;
+  };
+  mutable FileStamp stamp_;
 };
 
 // The registry seen as an INI file: sections are sub-keys of the file's key. Reads of a missing

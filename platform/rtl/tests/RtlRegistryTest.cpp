@@ -261,6 +261,7 @@ TEST_F(RtlRegistry, TheLaterWriteOfAValueWins) {
   };
   TRegistryIniFile mine(kKey);  // opened before both writes
   writeFromChild(3);
+  EXPECT_EQ(mine.ReadInteger(u"Form\\TKelvraX", u"DefPrecision", 2), 3);  // reads are live
   writeFromChild(5);
   mine.WriteInteger(u"Form\\TKelvraX", u"IODelay", 1);  // a write of another value keeps theirs
   EXPECT_EQ(mine.ReadInteger(u"Form\\TKelvraX", u"DefPrecision", 2), 5);
