@@ -48,7 +48,6 @@ TForm::TForm(TComponent* owner) : TCustomControl(owner) {
   SetVisible(false);  // a form shows when asked to
   SetTabStop(false);
   ApplyWindowFlags();
-  if (OnCreate) OnCreate(this);
 }
 
 TForm::~TForm() {

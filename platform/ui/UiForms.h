@@ -66,7 +66,7 @@ class TForm : public TCustomControl {
   void Activate();
   bool Active() const { return active_; }
 
-  TNotifyEvent OnShow, OnHide, OnActivate, OnDeactivate, OnCreate, OnDestroy;
+  TNotifyEvent OnShow, OnHide, OnActivate, OnDeactivate, OnDestroy;
   TCloseEvent OnClose;
   TCloseQueryEvent OnCloseQuery;
 
