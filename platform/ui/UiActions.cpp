@@ -163,8 +163,9 @@ bool TAction::Execute() {
     if (handled) return true;
   }
   if (autoCheck_) SetChecked(!checked_ || (groupIndex_ > 0));  // a group member stays checked
-  if (OnExecute) {
-    OnExecute(this);
+  // Copies run: a handler may free the action.
+  if (TNotifyEvent handler = OnExecute) {
+    handler(this);
     return true;
   }
   return autoCheck_;
@@ -176,8 +177,8 @@ bool TAction::Update() {
     list_->OnUpdate(this, handled);
     if (handled) return true;
   }
-  if (OnUpdate) {
-    OnUpdate(this);
+  if (TNotifyEvent handler = OnUpdate) {
+    handler(this);
     return true;
   }
   return false;

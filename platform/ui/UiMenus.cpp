@@ -205,7 +205,8 @@ void TMenuItem::Click() {
     Action()->Execute();
     return;
   }
-  if (OnClick) OnClick(this);
+  // A copy runs: the handler may free the item (and its menu).
+  if (TNotifyEvent handler = OnClick) handler(this);
 }
 
 // ---- TMenu -------------------------------------------------------------------------------------
@@ -286,7 +287,11 @@ QMenu* TMenu::BuildMenu(TMenuItem* parent, QWidget* widgetParent) {
 // ---- TPopupMenu --------------------------------------------------------------------------------
 
 TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner) {}
-TPopupMenu::~TPopupMenu() = default;
+// A menu may be replaced or freed by the handler of one of its own items: Qt frees it once the
+// click has been handled.
+TPopupMenu::~TPopupMenu() {
+  if (shown_) shown_.release()->deleteLater();
+}
 
 void TPopupMenu::DoPopup() {
   if (OnPopup) OnPopup(this);
@@ -295,6 +300,7 @@ void TPopupMenu::DoPopup() {
 void TPopupMenu::Popup(int32_t x, int32_t y) {
   EnsureUiApplication();
   DoPopup();
+  if (shown_) shown_.release()->deleteLater();
   shown_.reset(BuildMenu(Items(), nullptr));
   QSize size = shown_->sizeHint();
   int32_t left = x;

@@ -316,3 +316,26 @@ TEST_F(UiMenus, ImageListTellsItsChangeLinks) {
   }
   EXPECT_EQ(outlives.Sender(), nullptr);
 }
+
+TEST_F(UiMenus, AnItemMayShowItsMenuAgainOrFreeItFromItsHandler) {
+  auto* menu = new TPopupMenu();
+  TMenuItem* again = NewItem(menu->Items(), u"Again", 1);
+  TMenuItem* gone = NewItem(menu->Items(), u"Gone", 2);
+  int agains = 0;
+  again->OnClick = [&](TObject*) {
+    ++agains;
+    menu->Popup(5, 5);
+  };
+  bool freed = false;
+  gone->OnClick = [&](TObject*) {
+    delete menu;
+    freed = true;
+  };
+  menu->Popup(5, 5);
+  ClickAction(menu->ShownMenu(), ShownAction(menu->ShownMenu(), 0));
+  EXPECT_EQ(agains, 1);
+  ASSERT_NE(menu->ShownMenu(), nullptr);
+  ClickAction(menu->ShownMenu(), ShownAction(menu->ShownMenu(), 1));
+  EXPECT_TRUE(freed);
+  QApplication::processEvents();
+}
