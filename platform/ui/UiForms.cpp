@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -11,6 +12,7 @@
 
 #include "RtlExceptions.h"
 #include "UiApplication.h"
+#include "UiMenus.h"
 
 namespace dozo {
 
@@ -88,6 +90,30 @@ void TForm::SetPopupParent(TForm* parent) {
   if (parent == this) throw EInvalidOperation("A form cannot be its own pop-up parent");
   popupParent_ = parent;
   ApplyWindowFlags();
+}
+
+void TForm::SetMenu(TMainMenu* menu) {
+  if (menu_ && menu_ != menu && menu_->Bar()) menu_->Bar()->hide();
+  menu_ = menu;
+  if (menu_) {
+    menu_->FreeNotification(this);
+    menu_->BuildBar(Widget());
+  }
+  Realign();
+}
+
+void TForm::Notification(TComponent* component, TOperation operation) {
+  TCustomControl::Notification(component, operation);
+  if (operation == TOperation::opRemove && component == menu_) menu_ = nullptr;
+}
+
+void TForm::AdjustClientRect(TRect& rect) {
+  if (menu_ && menu_->Bar() && menu_->Bar()->parentWidget() == Widget()) rect.Top += menu_->BarHeight();
+}
+
+void TForm::Resize() {
+  if (menu_ && menu_->Bar()) menu_->Bar()->setGeometry(0, 0, Width(), menu_->BarHeight());
+  TCustomControl::Resize();
 }
 
 void TForm::SetClientSize(int32_t width, int32_t height) {

@@ -15,6 +15,8 @@ class QWidget;
 
 namespace dozo {
 
+class TMainMenu;
+
 enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 using enum TFormBorderStyle;
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
@@ -44,6 +46,11 @@ class TForm : public TCustomControl {
   TPosition Position() const { return position_; }
   void SetPosition(TPosition p) { position_ = p; }
   void SetClientSize(int32_t width, int32_t height);
+
+  // The main menu shown as a bar across the top of the client area; the aligned children share
+  // what is below it.
+  TMainMenu* Menu() const { return menu_; }
+  void SetMenu(TMainMenu* menu);
 
   // The form this one stays above (its pop-up parent); nullptr: none.
   TForm* PopupParent() const { return popupParent_; }
@@ -79,6 +86,9 @@ class TForm : public TCustomControl {
   virtual void DoDeactivate();
   virtual void DoClose(TCloseAction& action);
   void ShowingChanged() override;
+  void AdjustClientRect(TRect& rect) override;
+  void Resize() override;
+  void Notification(TComponent* component, TOperation operation) override;
 
  private:
   void ApplyWindowFlags();
@@ -89,6 +99,7 @@ class TForm : public TCustomControl {
   bool toolWindow_ = false;
   TPosition position_ = TPosition::poDesigned;
   TForm* popupParent_ = nullptr;
+  TMainMenu* menu_ = nullptr;
   TModalResult modalResult_ = mrNone;
   bool modal_ = false;
   bool active_ = false;

@@ -67,7 +67,7 @@ class TOwnerDrawStyle : public QProxyStyle {
  public:
   QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                          const QWidget* widget) const override {
-    if (type == CT_MenuItem) {
+    if (type == CT_MenuItem || type == CT_MenuBarItem) {
       if (TMenuItem* item = ItemOfOption(option)) {
         TCanvas canvas;
         int32_t w = 0, h = 0;
@@ -81,7 +81,7 @@ class TOwnerDrawStyle : public QProxyStyle {
 
   void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                    const QWidget* widget) const override {
-    if (element == CE_MenuItem) {
+    if (element == CE_MenuItem || element == CE_MenuBarItem) {
       if (TMenuItem* item = ItemOfOption(option)) {
         const QRect r = option->rect;
         if (r.width() <= 0 || r.height() <= 0) return;
@@ -103,7 +103,10 @@ class TOwnerDrawStyle : public QProxyStyle {
 
   int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
     // Owner-drawn menus are painted edge to edge by the items.
-    if (metric == PM_MenuPanelWidth || metric == PM_MenuHMargin || metric == PM_MenuVMargin) return 0;
+    if (metric == PM_MenuPanelWidth || metric == PM_MenuHMargin || metric == PM_MenuVMargin ||
+        metric == PM_MenuBarPanelWidth || metric == PM_MenuBarItemSpacing || metric == PM_MenuBarHMargin ||
+        metric == PM_MenuBarVMargin)
+      return 0;
     return QProxyStyle::pixelMetric(metric, option, widget);
   }
 };
@@ -249,11 +252,8 @@ QMenu* TMenu::BuildMenu(TMenuItem* parent, QWidget* widgetParent) {
       a = menu->addAction(QString());
     }
     if (drawn) {
-      const uint64_t id = gNextDrawId++;
-      DrawIds()[id] = item;
-      a->setText(QString(QChar(kOwnerDrawMarker)) + QString::number(id));
+      a->setText(OwnerDrawText(item, menu));
       if (item->IsLine()) a->setEnabled(false);
-      QObject::connect(menu, &QObject::destroyed, [id] { DrawIds().erase(id); });
     } else {
       a->setText(Q(item->Caption()));
       const WideString sc = ShortCutToText(item->ShortCut());
@@ -318,30 +318,60 @@ void TPopupMenu::CloseMenu() {
 // ---- TMainMenu ---------------------------------------------------------------------------------
 
 TMainMenu::TMainMenu(TComponent* owner) : TMenu(owner) {}
-TMainMenu::~TMainMenu() = default;
+TMainMenu::~TMainMenu() { delete bar_.data(); }
+
+QString TMenu::OwnerDrawText(TMenuItem* item, QObject* lifetime) {
+  const uint64_t id = gNextDrawId++;
+  DrawIds()[id] = item;
+  QObject::connect(lifetime, &QObject::destroyed, [id] { DrawIds().erase(id); });
+  return QString(QChar(kOwnerDrawMarker)) + QString::number(id);
+}
 
 QMenuBar* TMainMenu::BuildBar(QWidget* window) {
-  bar_ = std::make_unique<QMenuBar>(window);
+  window_ = window;
+  if (bar_) {
+    // It may be the bar whose item is being handled: it goes once that is done.
+    bar_->hide();
+    bar_->deleteLater();
+  }
+  bar_ = new QMenuBar(window);
+  bar_->setNativeMenuBar(false);
+  if (OwnerDraw()) bar_->setStyle(OwnerDrawStyle());
+  QMenuBar* bar = bar_.data();
   for (int i = 0; i < Items()->Count(); ++i) {
     TMenuItem* item = Items()->Items(i);
     if (item->Action()) item->Action()->Update();
     if (!item->Visible()) continue;
+    const QString text = OwnerDraw() ? OwnerDrawText(item, bar) : Q(item->Caption());
     if (item->Count() > 0) {
-      QMenu* sub = BuildMenu(item, bar_.get());
-      sub->setTitle(Q(item->Caption()));
+      QMenu* sub = BuildMenu(item, bar);
+      sub->setTitle(text);
       sub->setEnabled(item->Enabled());
       bar_->addMenu(sub);
     } else {
-      QAction* a = bar_->addAction(Q(item->Caption()));
+      QAction* a = bar_->addAction(text);
       a->setEnabled(item->Enabled());
-      QObject::connect(a, &QAction::triggered, bar_.get(), [item] {
-        if (LiveItems().count(item)) item->Click();
+      QObject::connect(a, &QAction::triggered, bar, [item] {
+        if (!LiveItems().count(item)) return;
+        try {
+          item->Click();
+        } catch (...) {
+          HandleApplicationException(std::current_exception());
+        }
       });
     }
   }
-  bar_->adjustSize();
-  bar_->show();
-  return bar_.get();
+  bar->setGeometry(0, 0, window->width(), bar->sizeHint().height());
+  bar->show();
+  return bar;
 }
+
+void TMainMenu::Rebuild() {
+  if (window_ && bar_) BuildBar(window_);
+}
+
+int32_t TMainMenu::BarHeight() const { return bar_ ? bar_->height() : 0; }
+
+QMenuBar* TMainMenu::Bar() const { return bar_.data(); }
 
 }  // namespace dozo

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include <QPointer>
+
 #include "GuiCanvas.h"
 #include "RtlExceptions.h"
 #include "RtlClasses.h"
@@ -15,6 +17,8 @@
 #include "UiImgList.h"
 
 class QMenu;
+class QObject;
+class QString;
 class QMenuBar;
 class QWidget;
 
@@ -121,6 +125,9 @@ class TMenu : public TComponent {
  protected:
   // Builds a QMenu of the items of parent (the caller owns it); used when the menu shows.
   QMenu* BuildMenu(TMenuItem* parent, QWidget* widgetParent);
+  // The text of a Qt entry whose item the owner-draw hook measures and paints (valid while
+  // lifetime lives).
+  static QString OwnerDrawText(TMenuItem* item, QObject* lifetime);
 
  private:
   std::unique_ptr<TMenuItem> items_;
@@ -162,11 +169,18 @@ class TMainMenu : public TMenu {
  public:
   explicit TMainMenu(TComponent* owner = nullptr);
   ~TMainMenu() override;
-  // The menu bar, built from the items at this call, placed at the top of window.
+  // The menu bar, built from the items at this call, placed at the top of window. With
+  // OwnerDraw the bar's items go through the items' measure and draw handlers too.
   QMenuBar* BuildBar(QWidget* window);
+  // Builds the bar again from the items (after they changed).
+  void Rebuild();
+  QMenuBar* Bar() const;
+  int32_t BarHeight() const;
 
  private:
-  std::unique_ptr<QMenuBar> bar_;
+  // The bar is a child of its window's widget, which may be freed first.
+  QPointer<QWidget> window_;
+  QPointer<QMenuBar> bar_;
 };
 
 }  // namespace dozo

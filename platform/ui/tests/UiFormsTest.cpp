@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QMenuBar>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
 
 #include "UiApplication.h"
 #include "UiForms.h"
+#include "UiMenus.h"
 #include "UiTestSupport.h"
 
 using namespace dozo;
@@ -175,4 +180,52 @@ TEST_F(UiForms, ScreenCentredFormsLieInTheWorkArea) {
   // The window's client area is placed (the frame, if any, lies around it).
   EXPECT_EQ(f.Widget()->geometry().x(), work.Left + (work.Width() - 200) / 2);
   EXPECT_EQ(f.Widget()->geometry().y(), work.Top + (work.Height() - 100) / 2);
+}
+
+TEST_F(UiForms, MainMenuBarSitsAboveTheAlignedChildrenAndItsItemsCanBeOwnerDrawn) {
+  auto* form = new TForm();
+  form->SetBounds(0, 0, 300, 200);
+  auto* menu = new TMainMenu(form);
+  menu->SetOwnerDraw(true);
+  int drawnTopLevel = 0, helpClicks = 0;
+  auto measure = [](TObject*, TCanvas&, int32_t& w, int32_t& h) {
+    w = 50;
+    h = 20;
+  };
+  auto draw = [&](TObject*, TCanvas& c, TRect r, bool) {
+    ++drawnTopLevel;
+    c.Brush().SetColor(clRed);
+    c.FillRect(r);
+  };
+  for (const char16_t* caption : {u"&File", u"&Help"}) {
+    auto* top = new TMenuItem();
+    top->SetCaption(caption);
+    top->OnMeasureItem = measure;
+    top->OnDrawItem = draw;
+    menu->Items()->Add(top);
+  }
+  auto* open = new TMenuItem();
+  open->SetCaption(u"&Open");
+  menu->Items()->Items(0)->Add(open);
+  menu->Items()->Items(1)->OnClick = [&](TObject*) { ++helpClicks; };
+  form->SetMenu(menu);
+  auto* client = new TCustomControl(form);
+  client->SetParent(form);
+  client->SetAlign(alClient);
+  form->Show();
+  ASSERT_NE(menu->Bar(), nullptr);
+  EXPECT_EQ(menu->BarHeight(), 20);
+  EXPECT_EQ(client->Top(), 20);
+  EXPECT_EQ(client->Height(), form->ClientHeight() - 20);
+
+  QImage bar = menu->Bar()->grab().toImage();
+  EXPECT_GT(drawnTopLevel, 0);
+  EXPECT_EQ(QColor(bar.pixel(10, 10)), QColor(Qt::red));
+  QTest::mouseClick(menu->Bar(), Qt::LeftButton, Qt::NoModifier, QPoint(75, 10));
+  EXPECT_EQ(helpClicks, 1);
+
+  // The menu goes before its form: the form lets go of it.
+  delete menu;
+  EXPECT_EQ(form->Menu(), nullptr);
+  delete form;
 }
