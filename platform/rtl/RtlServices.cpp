@@ -1,5 +1,6 @@
 #include "RtlServices.h"
 
+#include <cstdio>
 #include <mutex>
 
 namespace dozo {
@@ -61,6 +62,74 @@ int TRecordingDialogService::MessageBox(const WideString& text, const WideString
   int a = answers.front();
   answers.pop_front();
   return a;
+}
+
+bool TRecordingDialogService::NextReply(Reply& reply) {
+  if (replies.empty()) return false;
+  reply = std::move(replies.front());
+  replies.pop_front();
+  return reply.Ok;
+}
+
+bool TRecordingDialogService::FontDialog(TFontChoice& font) {
+  shown.push_back({font.Name, u"Font", 0, TDialogKind::dkFont});
+  Reply r;
+  if (!NextReply(r)) return false;
+  font = r.Font;
+  return true;
+}
+
+bool TRecordingDialogService::ColorDialog(int32_t& color) {
+  shown.push_back({Utf8ToWide(std::to_string(color)), u"Color", 0, TDialogKind::dkColor});
+  Reply r;
+  if (!NextReply(r)) return false;
+  color = r.Color;
+  return true;
+}
+
+bool TRecordingDialogService::InputQuery(const WideString& caption, const WideString& prompt, WideString& value,
+                                         bool password) {
+  shown.push_back({prompt, caption, password ? 1u : 0u, TDialogKind::dkInput});
+  Reply r;
+  if (!NextReply(r)) return false;
+  value = r.Text;
+  return true;
+}
+
+bool TRecordingDialogService::FileDialog(TFileChoice& choice, TDialogKind kind) {
+  shown.push_back({choice.FileName, choice.Title, 0, kind});
+  Reply r;
+  if (!NextReply(r)) return false;
+  choice.Files = r.Files.empty() ? std::vector<WideString>{r.Text} : r.Files;
+  choice.FileName = choice.Files.front();
+  return true;
+}
+
+bool TRecordingDialogService::OpenDialog(TFileChoice& choice) { return FileDialog(choice, TDialogKind::dkOpen); }
+bool TRecordingDialogService::SaveDialog(TFileChoice& choice) { return FileDialog(choice, TDialogKind::dkSave); }
+
+namespace {
+std::mutex gAlertMutex;
+std::function<void(const WideString&)> gAlertHandler;
+}  // namespace
+
+void SetPlatformAlertHandler(std::function<void(const WideString&)> handler) {
+  std::lock_guard<std::mutex> lock(gAlertMutex);
+  gAlertHandler = std::move(handler);
+}
+
+void PlatformAlert(const WideString& text) {
+  std::function<void(const WideString&)> handler;
+  {
+    std::lock_guard<std::mutex> lock(gAlertMutex);
+    handler = gAlertHandler;
+  }
+  if (handler) {
+    handler(text);
+  } else {
+    const Utf8String line = WideToUtf8(text);
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
 }
 
 bool TRecordingShellService::OpenDocument(const WideString& pathOrUrl) {

@@ -3,6 +3,7 @@
 // shows a window itself: it asks these, and tests answer them with the recording doubles below.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,11 +23,46 @@ namespace id {
 constexpr int OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7;
 }  // namespace id
 
+// What the standard dialogs edit. Fonts and colours travel as plain values so that this layer
+// needs no drawing types: sizes in points, style bits 1 bold, 2 italic, 4 underline, 8 strike-out,
+// colours as the drawing layer's colour values.
+struct TFontChoice {
+  WideString Name;
+  int32_t Size = 8;
+  uint8_t Style = 0;
+  int32_t Color = 0;
+  uint8_t Charset = 1;
+  bool Effects = true;      // underline, strike-out and colour can be chosen
+  bool ScreenOnly = false;  // only screen fonts are offered (no printer)
+  bool operator==(const TFontChoice&) const = default;
+};
+
+// Open and save dialogs. Filter is "Text|*.txt|All|*.*" as the class library writes it;
+// FilterIndex counts from 1.
+struct TFileChoice {
+  WideString Title, Filter, DefaultExt, InitialDir, FileName;
+  int FilterIndex = 1;
+  bool OverwritePrompt = false, FileMustExist = false, AllowMultiSelect = false;
+  std::vector<WideString> Files;  // the chosen files (FileName is the first)
+};
+
+enum class TDialogKind { dkMessageBox, dkFont, dkColor, dkInput, dkOpen, dkSave };
+
 class IDialogService {
  public:
   virtual ~IDialogService() = default;
   // Shows a modal message box; returns one of the id:: answers.
   virtual int MessageBox(const WideString& text, const WideString& caption, uint32_t flags) = 0;
+  // The standard dialogs: each edits its argument and returns true on OK, and leaves it as it
+  // was on Cancel. Without a desktop every one of them is cancelled.
+  virtual bool FontDialog(TFontChoice& font) { (void)font; return false; }
+  virtual bool ColorDialog(int32_t& color) { (void)color; return false; }
+  virtual bool InputQuery(const WideString& caption, const WideString& prompt, WideString& value, bool password) {
+    (void)caption, (void)prompt, (void)value, (void)password;
+    return false;
+  }
+  virtual bool OpenDialog(TFileChoice& choice) { (void)choice; return false; }
+  virtual bool SaveDialog(TFileChoice& choice) { (void)choice; return false; }
 };
 
 class IShellService {
@@ -48,14 +84,37 @@ void SetDialogs(std::shared_ptr<IDialogService> service);
 IShellService& Shell();
 void SetShell(std::shared_ptr<IShellService> service);
 
-// Test double: records every message box and answers from a queue (then the default button).
+// Test double: records every box and dialog (its kind, caption and text) and answers message
+// boxes from one queue (then the default button) and the standard dialogs from another (then
+// Cancel).
 class TRecordingDialogService : public IDialogService {
  public:
-  struct Shown { WideString text, caption; uint32_t flags; };
+  // For a dialog: caption is its title (the input box's caption), text what it showed (the
+  // prompt, the file name, the font name, the colour as a number).
+  struct Shown { WideString text, caption; uint32_t flags; TDialogKind kind = TDialogKind::dkMessageBox; };
+  // An answer of a standard dialog: Ok false cancels it; otherwise the value the user chose.
+  struct Reply {
+    bool Ok = true;
+    WideString Text;                 // input box, file dialogs (the file name)
+    std::vector<WideString> Files;   // file dialogs with several files
+    TFontChoice Font;                // font dialog
+    int32_t Color = 0;               // colour dialog
+  };
   int MessageBox(const WideString& text, const WideString& caption, uint32_t flags) override;
+  bool FontDialog(TFontChoice& font) override;
+  bool ColorDialog(int32_t& color) override;
+  bool InputQuery(const WideString& caption, const WideString& prompt, WideString& value, bool password) override;
+  bool OpenDialog(TFileChoice& choice) override;
+  bool SaveDialog(TFileChoice& choice) override;
   void QueueAnswer(int answer) { answers.push_back(answer); }
+  void QueueReply(Reply reply) { replies.push_back(std::move(reply)); }
   std::vector<Shown> shown;
   std::deque<int> answers;
+  std::deque<Reply> replies;
+
+ private:
+  bool NextReply(Reply& reply);
+  bool FileDialog(TFileChoice& choice, TDialogKind kind);
 };
 
 // Test double: records what would have been opened or started.
@@ -69,6 +128,12 @@ class TRecordingShellService : public IShellService {
   bool result = true;
   WideString program;
 };
+
+// Problems the platform layer recovers from by itself (a settings file that could not be read and
+// was set aside) are reported here; the alert log takes them over once it starts. The default
+// handler writes the text to standard error. Any thread.
+void SetPlatformAlertHandler(std::function<void(const WideString&)> handler);
+void PlatformAlert(const WideString& text);
 
 // The default button's answer for a set of flags.
 int DefaultMessageBoxAnswer(uint32_t flags);

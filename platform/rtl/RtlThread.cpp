@@ -95,7 +95,7 @@ void SetProcessMessagesHook(std::function<void()> hook) {
 }
 
 void ProcessMessages() {
-  // A worker has no message loop of its own; pumping the windows from it would be wrong.
+  // A worker must neither run the main thread's calls nor pump its windows.
   if (!IsMainThread()) return;
   CheckSynchronize(0);
   std::function<void()> pump;

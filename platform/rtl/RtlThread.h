@@ -32,7 +32,8 @@ void SetWakeMainThread(std::function<void()> hook);
 void SynchronizeCall(const std::function<void()>& call);
 
 // What a modal wait on the main thread does between its steps: runs the queued synchronised
-// calls, then the windowing layer's event pump (empty by default). Does nothing on a worker.
+// calls, then the windowing layer's event pump (empty by default). On any other thread it does
+// nothing.
 void ProcessMessages();
 void SetProcessMessagesHook(std::function<void()> hook);
 

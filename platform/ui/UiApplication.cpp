@@ -96,6 +96,8 @@ class TAppDispatcher : public QObject {
 
 }  // namespace
 
+static void PumpQtEvents();
+
 void EnsureUiApplication() {
   if (QCoreApplication* app = QCoreApplication::instance()) {
     if (!qobject_cast<QApplication*>(app))
@@ -145,7 +147,7 @@ void EnsureUiApplication() {
   SetMainThread();
   gDispatcher.store(new TAppDispatcher());
   SetWakeMainThread(&WakeMainThread);
-  SetProcessMessagesHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+  SetProcessMessagesHook(&PumpQtEvents);
   // The application becoming active or inactive is told to every window.
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, gDispatcher.load(), [](Qt::ApplicationState state) {
     std::vector<TWinHandle> windows;
@@ -177,6 +179,13 @@ void WakeMainThread() {
   }
   gDoorbell.fetch_add(1, std::memory_order_acq_rel);
   QCoreApplication::postEvent(target, e);
+}
+
+// The run-time layer's ProcessMessages runs the queued synchronised calls and then this pump.
+static void PumpQtEvents() {
+  if (!gDispatcher.load() || !IsMainThread()) return;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  CheckSynchronize(0);
 }
 
 void HandleMessage(int timeoutMs) {

@@ -869,7 +869,12 @@ bool TWinControl::TranslateEvent(QEvent* event) {
     }
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate:
-      if (widget_->isWindow()) Perform(WM_ACTIVATE, event->type() == QEvent::WindowActivate ? wa::ACTIVE : wa::INACTIVE);
+      if (widget_->isWindow()) {
+        // LParam: the window being activated instead (0 when it is none of ours).
+        TWinControl* other = event->type() == QEvent::WindowDeactivate ? FromWidget(QApplication::activeWindow()) : nullptr;
+        Perform(WM_ACTIVATE, event->type() == QEvent::WindowActivate ? wa::ACTIVE : wa::INACTIVE,
+                other && other != this ? intptr_t(other->handle_) : 0);
+      }
       return false;
     default: return false;
   }
