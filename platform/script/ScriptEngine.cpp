@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "RtlNumbers.h"
 #include "RtlStrUtils.h"
@@ -199,13 +201,13 @@ Variant Unary(Op op, const Variant& v) {
 }
 
 // Arguments take their parameter's type; Null stays Null so routines can test for it.
-Variant ConvertTo(const Variant& v, TVarType type) {
+Variant ConvertTo(Variant v, TVarType type) {
   if (type == varVariant || v.IsNull() || v.VarType() == type) return v;
   return v.AsType(type);
 }
 
 // A function's answer or a Result: lists and Null/Empty pass as they are.
-Variant ConvertResult(const Variant& v, TVarType type) {
+Variant ConvertResult(Variant v, TVarType type) {
   if (type == varVariant || v.IsNull() || v.IsEmpty() || v.IsArray() || v.VarType() == type) return v;
   return v.AsType(type);
 }
@@ -457,6 +459,10 @@ struct Node {
   Variant value;  // kConst
   std::shared_ptr<const TScriptRoutine> routine;
   std::vector<std::unique_ptr<Node>> args;
+  // kCallRoutine: the argument array, kept between calls so a row costs no allocation for it;
+  // a call nested in its own arguments (through a script function) makes a fresh one.
+  mutable Variant argArray;
+  mutable bool argArrayBusy = false;
 };
 
 struct Stmt {
@@ -479,9 +485,16 @@ struct TScript::Program {
   std::vector<std::unique_ptr<Function>> funcs;
   std::vector<std::unique_ptr<Stmt>> main;
 
-  int Find(const WideString& upper) const {
-    for (size_t i = 0; i < funcs.size(); ++i)
-      if (funcs[i]->upper == upper) return static_cast<int>(i);
+  // By name in any case; no allocation, since hosts look the function up once per row.
+  int Find(std::u16string_view name) const {
+    auto up = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
+    for (size_t i = 0; i < funcs.size(); ++i) {
+      const WideString& u = funcs[i]->upper;
+      if (u.size() != name.size()) continue;
+      size_t k = 0;
+      while (k < u.size() && u[k] == up(name[k])) ++k;
+      if (k == u.size()) return static_cast<int>(i);
+    }
     return -1;
   }
 };
@@ -944,6 +957,8 @@ class Runner {
 
   struct Guard {
     explicit Guard(Runner& r) : r_(r) {
+      if (++r_.steps_ > TScript::kMaxRunSteps)
+        throw EScriptError(u"Script runs too long (more than " + IntToStrW(TScript::kMaxRunSteps) + u" steps)");
       if (++r_.depth_ > TScript::kMaxRunDepth) {
         --r_.depth_;
         throw EScriptError(u"Script nesting too deep (more than " + IntToStrW(TScript::kMaxRunDepth) +
@@ -988,18 +1003,32 @@ class Runner {
 
   Variant CallRoutine(const Node& n) {
     const TScriptRoutine& r = *n.routine;
-    std::vector<Variant> args;
-    args.reserve(n.args.size());
-    for (size_t i = 0; i < n.args.size(); ++i) args.push_back(ConvertTo(Eval(*n.args[i]), r.Params[i].Type));
     if (!r.Callback) throw EScriptError(u"Routine '" + r.Name + u"' has no handler");
-    Variant result = r.Callback(r.UpperName, VarArrayOf(args));
+    const int count = static_cast<int>(n.args.size());
+    Variant fresh;
+    Variant* args = &fresh;
+    struct Release {
+      const Node* node = nullptr;
+      ~Release() {
+        if (node) node->argArrayBusy = false;
+      }
+    } release;
+    if (!n.argArrayBusy) {
+      n.argArrayBusy = true;
+      release.node = &n;
+      args = &n.argArray;
+    }
+    if (!args->IsArray()) *args = VarArrayCreate(0, count - 1, varVariant);
+    for (int i = 0; i < count; ++i) args->Put(i, ConvertTo(Eval(*n.args[i]), r.Params[i].Type));
+    Variant result = r.Callback(r.UpperName, *args);
     if (!r.IsFunction) return Variant();
-    return ConvertResult(result, r.ResultType);
+    return ConvertResult(std::move(result), r.ResultType);
   }
 
   const Program* program_;
   Frame* frame_ = nullptr;
   int depth_ = 0;
+  int64_t steps_ = 0;
 };
 
 Variant Parser::ConstantValue(const Node& e, int line, int col) {
@@ -1100,12 +1129,12 @@ void TScript::Execute() {
 }
 
 bool TScript::HasFunction(const WideString& name) const {
-  return program_ && program_->Find(UpperCase(std::u16string_view(name))) >= 0;
+  return program_ && program_->Find(name) >= 0;
 }
 
 Variant TScript::CallFunction(const WideString& name) {
   if (!program_) throw EScriptError(u"The script is not compiled");
-  const int f = program_->Find(UpperCase(std::u16string_view(name)));
+  const int f = program_->Find(name);
   if (f < 0) throw EScriptError(u"Function '" + name + u"' not found in the script");
   return Runner(program_.get()).Call(f);
 }

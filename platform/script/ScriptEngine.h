@@ -112,10 +112,12 @@ class TScript : public TScriptUnit {
  public:
   // Limits: nesting of parentheses, calls, "not"/"-" and statements while compiling; depth of
   // one expression's tree (long chains like 1+1+...+1 count each operator); depth while running,
-  // script calls included.
+  // script calls included; steps of one Execute or CallFunction (script functions calling each
+  // other twice over would otherwise run for ever).
   static constexpr int kMaxNesting = 200;
   static constexpr int kMaxTreeDepth = 500;
   static constexpr int kMaxRunDepth = 2000;
+  static constexpr int64_t kMaxRunSteps = 10'000'000;
   static constexpr size_t kMaxTextLength = 1 << 20;
 
   explicit TScript(const TScriptUnit* parent = &GlobalScriptUnit());

@@ -382,6 +382,11 @@ TEST(ScriptEngineTest, DeepNestingIsACompileErrorNotACrash) {
                 msg.find("Expression too complex") != std::string::npos)
         << msg;
   }
+  TScript tooLong(&unit);
+  tooLong.SetLines(u"begin end." + WideString(TScript::kMaxTextLength, u' '));
+  EXPECT_FALSE(tooLong.Compile());
+  EXPECT_NE(U8(tooLong.ErrorMsg()).find("Script too long"), std::string::npos);
+
   TScript blocks(&unit);
   blocks.SetLines(u"begin " + Repeat(u"begin ", n) + Repeat(u"end; ", n) + u"end.");
   EXPECT_FALSE(blocks.Compile());
@@ -436,6 +441,12 @@ TEST(ScriptEngineTest, RunTimeErrorsRaise) {
   ASSERT_TRUE(r.Compile()) << U8(r.ErrorMsg());
   EXPECT_THROW(r.CallFunction(u"F"), EScriptError);
   ExpectSame(r.CallFunction(u"G"), int32_t{5}, "after the overflow");
+
+  // So does recursion that is shallow but branches without end.
+  TScript b;
+  b.SetLines(u"function F: Integer; begin if True then Result := F + F; end; begin end.");
+  ASSERT_TRUE(b.Compile());
+  EXPECT_THROW(b.CallFunction(u"F"), EScriptError);
 
   TScript notCompiled;
   notCompiled.SetLines(u"begin end.");
