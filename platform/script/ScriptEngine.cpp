@@ -704,6 +704,9 @@ class Parser {
     if (!call) {
       Advance();
       if (tok_.Is(sAssign)) Fail(u"Left side cannot be assigned to", name.line, name.col);
+      const bool constant = name.text == u"TRUE" || name.text == u"FALSE" || name.text == u"NULL" ||
+                            name.text == u"RESULT";
+      if (!constant) Fail(u"Undeclared identifier: '" + name.raw + u"'", name.line, name.col);
       Fail(u"Statement expected", name.line, name.col);
     }
     if (!AtStatementEnd()) Expected(u"';'");

@@ -332,6 +332,8 @@ TEST(ScriptEngineTest, CompileErrorsCarryPositions) {
       {u"function F: Real; begin end; begin end.", 1, 13, "Unknown type 'Real'"},
       {u"function F: Double; begin Result := 1 # 2; end; begin end.", 1, 39, "Illegal character '#'"},
       {u"begin 1; end.", 1, 7, "Statement expected"},
+      {u"begin True; end.", 1, 7, "Statement expected"},
+      {u"begin\n  CalcColSun('A');\nend.", 2, 3, "Undeclared identifier: 'CalcColSun'"},
       {u"function F: Integer; begin end; function f: Integer; begin end; begin end.", 1, 42,
        "Identifier redeclared: 'f'"},
       {u"function F(X: Integer): Integer; begin end; begin end.", 1, 11, "Script functions take no parameters"},
