@@ -28,9 +28,9 @@
 // Integer (LongInt), SmallInt, ShortInt, Byte, Word, Cardinal (LongWord), Int64, TDateTime
 // (TDate, TTime). A call fills omitted trailing arguments from the defaults, converts every
 // argument that is not Null to its parameter's type, and hands the callback the routine's name in
-// upper case and the arguments as a variant array (bounds 0..n-1). A function's answer is
-// converted to its result type (Null and arrays pass unchanged). Exceptions of a callback pass on
-// unchanged.
+// upper case and the arguments as a variant array (bounds 0..n-1). A function's answer, and a
+// value assigned to a script function's Result, is converted to the declared result type (Null,
+// Empty and arrays pass unchanged). Exceptions of a callback pass on unchanged.
 //
 // Errors: Compile() answers false and leaves ErrorMsg() as "Line L, column C: what is wrong"
 // (columns count UTF-16 code units from 1). Run-time faults raise: EVariantError for values that
