@@ -839,9 +839,13 @@ class TqelPageNetFlatTab : public TqelPageTab {
     DrawImage(canvas, ImageRect());
     const TRect t = AdjustRectForPosition(TextRect(), pos, 0, 2 * s, 0, -1);
     DrawText(canvas, t);
-    if (HasCloseButton())
-      DrawFrameControl(canvas, dozo::Rect(t.Right, t.Top, t.Right + (t.Bottom - t.Top) - 2, t.Bottom - 2), dfc::CAPTION,
-                       dfcs::CAPTIONCLOSE | dfcs::FLAT | (IsActive() ? 0 : dfcs::INACTIVE));
+    if (HasCloseButton()) {
+      // A square at the end of the text, across the strip's breadth; on side strips the end is
+      // the text's lower edge.
+      const TRect box = Horizontal(pos) ? dozo::Rect(t.Right, t.Top, t.Right + (t.Bottom - t.Top) - 2, t.Bottom - 2)
+                                        : dozo::Rect(t.Left, t.Bottom, t.Right - 2, t.Bottom + (t.Right - t.Left) - 2);
+      DrawFrameControl(canvas, box, dfc::CAPTION, dfcs::CAPTIONCLOSE | dfcs::FLAT | (IsActive() ? 0 : dfcs::INACTIVE));
+    }
   }
 };
 

@@ -80,7 +80,8 @@ QImage Render(const Scene& s, TImageList& images) {
     if (i == 4) sheet->SetEnabled(false);  // a disabled page's tab
     ++i;
   }
-  pc.SetBounds(0, 0, 300 * s.percent / 100, 110 * s.percent / 100);
+  const bool side = s.position == qeltpLeft || s.position == qeltpRight;
+  pc.SetBounds(0, 0, (side ? 200 : 300) * s.percent / 100, (side ? 300 : 110) * s.percent / 100);
   pc.Show();
   QApplication::processEvents();
   pc.SetActivePageIndex(1);
@@ -131,7 +132,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Scene{dxtsFlat, qeltpBottom, 100, true, "flat_bottom_100"},
                       Scene{dxtsFlat, qeltpTop, 200, true, "flat_top_200"},
                       Scene{dxtsFlat, qeltpBottom, 200, true, "flat_bottom_200"},
-                      Scene{dxtsFlat, qeltpTop, 100, false, "flat_scroll_100"}),
+                      Scene{dxtsFlat, qeltpTop, 100, false, "flat_scroll_100"},
+                      // Side strips draw rotated captions.
+                      Scene{dxtsTabs, qeltpLeft, 100, true, "tabs_left_100"},
+                      Scene{dxtsTabs, qeltpRight, 100, true, "tabs_right_100"},
+                      Scene{dxtsFlat, qeltpLeft, 200, true, "flat_left_200"},
+                      Scene{dxtsFlatButtons, qeltpRight, 100, true, "flatbuttons_right_100"}),
     [](const ::testing::TestParamInfo<Scene>& i) { return std::string(i.param.name); });
 
 }  // namespace
