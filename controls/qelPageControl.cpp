@@ -1358,7 +1358,10 @@ TqelTabSheet* TqelCustomPageControl::DockClient(TWinControl* client) {
     delete sheet;
     throw;
   }
-  dockedFrom_[client] = from;
+  docked_[client] = Docked{from, sheet};
+  // Either one may be freed while docked: the entry must not point at it then.
+  client->FreeNotification(this);
+  if (from) from->FreeNotification(this);
   new TDockWatcher(this, client);  // owned by the client's widget
   sheet->SetTabVisible(client->Visible());
   if (client->Visible()) SetActivePage(sheet);
@@ -1376,9 +1379,9 @@ void TqelCustomPageControl::UndockClient(TWinControl* client, TWinControl* newPa
     client->Widget()->removeEventFilter(w);
     delete w;
   }
-  auto it = dockedFrom_.find(client);
-  TWinControl* back = newParent ? newParent : it != dockedFrom_.end() ? it->second : nullptr;
-  if (it != dockedFrom_.end()) dockedFrom_.erase(it);
+  auto it = docked_.find(client);
+  TWinControl* back = newParent ? newParent : it != docked_.end() ? it->second.from : nullptr;
+  if (it != docked_.end()) docked_.erase(it);
   client->SetParent(back);
   if (!destroying_) {
     SelectNextPage(true, true);
@@ -1387,6 +1390,37 @@ void TqelCustomPageControl::UndockClient(TWinControl* client, TWinControl* newPa
       delete sheet;
     }
   }
+}
+
+void TqelCustomPageControl::DockNotification(TWinControl* client, uint32_t msg) {
+  TqelTabSheet* sheet = SheetOfClient(client);
+  if (!sheet) return;
+  if (msg == CM_TEXTCHANGED) {
+    const WideString& text = client->Text();
+    sheet->SetText(text.substr(0, text.find_first_of(u"\r\n")));
+  } else if (msg == CM_VISIBLECHANGED) {
+    sheet->SetTabVisible(client->Visible());
+  }
+}
+
+void TqelCustomPageControl::ShowControl(TWinControl* control) {
+  for (TqelTabSheet* s : pages_)
+    if (s == control) SetActivePage(s);
+}
+
+void TqelCustomPageControl::Notification(TComponent* component, TOperation operation) {
+  inherited::Notification(component, operation);
+  if (operation != TOperation::opRemove || destroying_) return;
+  for (auto& [client, d] : docked_)
+    if (d.from == component) d.from = nullptr;
+  auto it = docked_.find(component);
+  if (it == docked_.end()) return;
+  // A docked client that is freed takes its sheet along, unless the sheet is what freed it.
+  TqelTabSheet* sheet = it->second.sheet;
+  docked_.erase(it);
+  if (std::find(pages_.begin(), pages_.end(), sheet) == pages_.end()) return;
+  if (activePage_ == sheet) SelectNextPage(true, true);
+  delete sheet;
 }
 
 }  // namespace dozo

@@ -249,6 +249,8 @@ class TqelCustomPageControl : public TCustomControl {
   bool HasCloseButton(TqelTabSheet* page);
   void RecalcTabs();
   TqelPageTabs& Painter() const { return *painter_; }
+  // Brings a control into view: one of the sheets becomes the active page.
+  void ShowControl(TWinControl* control);
 
   // ---- docking ----
   // Docks a control as a new tab sheet: the sheet is created, joins the control, takes the
@@ -257,6 +259,10 @@ class TqelCustomPageControl : public TCustomControl {
   // Gives a docked control back to newParent (its parent before docking when nullptr) and frees
   // its sheet; the next page becomes active.
   void UndockClient(TWinControl* client, TWinControl* newParent = nullptr);
+  // What a docked client tells its site: CM_TEXTCHANGED sets the sheet's caption to the client's
+  // text up to the first line break, CM_VISIBLECHANGED its TabVisible to the client's visibility
+  // (the latter also arrives by itself through the client's widget).
+  void DockNotification(TWinControl* client, uint32_t msg);
   bool DockSite() const { return dockSite_; }
   void SetDockSite(bool value) { dockSite_ = value; }
 
@@ -314,6 +320,7 @@ class TqelCustomPageControl : public TCustomControl {
   void KeyDown(uint16_t& key, TShiftState shift) override;
   void FontChanged() override;
   void Resize() override;
+  void Notification(TComponent* component, TOperation operation) override;
 
  private:
   friend class TqelTabSheet;
@@ -328,7 +335,11 @@ class TqelCustomPageControl : public TCustomControl {
   TqelTabSheet* activePage_ = nullptr;
   TqelTabSheet* dockingSheet_ = nullptr;
   TqelTabSheet* undockingSheet_ = nullptr;
-  std::map<const TWinControl*, TWinControl*> dockedFrom_;  // docked client -> its parent before
+  struct Docked {
+    TWinControl* from;  // the parent before docking (nullptr: a window of its own)
+    TqelTabSheet* sheet;
+  };
+  std::map<const TComponent*, Docked> docked_;  // by client
   TImageList* images_ = nullptr;
   std::unique_ptr<TqelPageTabs> painter_;
   TqelTabPosition tabPosition_ = qeltpTop;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QWidget>
 #include <memory>
@@ -420,8 +421,11 @@ TEST_F(PageControlTest, SidePositionsForceMultiLineAndHideButtonsDropsTheStrip) 
 TEST_F(PageControlTest, OwnerDrawWithoutHandlerDrawsTheStyle) {
   Add(u"A");
   Show(200, 100);
+  pc->Repaint();
+  const QImage plain = pc->ScreenImage().copy();
   pc->SetOwnerDraw(true);
   pc->Repaint();
+  EXPECT_EQ(pc->ScreenImage(), plain);
   int drawn = 0;
   std::vector<int32_t> indexes;
   pc->OnDrawTab = [&](TqelCustomPageControl*, TCanvas&, int32_t i, const TRect&, bool active) {
@@ -482,6 +486,94 @@ TEST_F(PageControlTest, SheetEventsHandlerErrorsGoToTheApplication) {
   EXPECT_EQ(hidden, 1);
   EXPECT_EQ(handled, 1);
   SetApplicationExceptionHandler(nullptr);
+}
+
+TEST_F(PageControlTest, DockedClientsTellTheirCaptionAndMayBeFreed) {
+  Add(u"A");
+  Show(300, 200);
+  pc->SetDockSite(true);
+  auto* home = new TCustomControl();
+  auto* client = new TCustomControl();
+  client->SetParent(home);
+  TqelTabSheet* sheet = pc->DockClient(client);
+  ASSERT_NE(sheet, nullptr);
+  client->SetText(u"Totals\r\nsecond line");
+  pc->DockNotification(client, CM_TEXTCHANGED);
+  EXPECT_EQ(sheet->Text(), u"Totals");
+  // The old parent goes while the client is docked: undocking leaves it a window of its own.
+  delete home;
+  pc->UndockClient(client);
+  EXPECT_EQ(client->Parent(), nullptr);
+  EXPECT_EQ(pc->PageCount(), 1);
+  // A window of its own brings its caption; freeing the docked client frees its sheet.
+  client->SetText(u"Chart");
+  TqelTabSheet* again = pc->DockClient(client);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->Text(), u"Chart");
+  EXPECT_EQ(pc->ActivePage(), again);
+  delete client;
+  EXPECT_EQ(pc->PageCount(), 1);
+  EXPECT_EQ(pc->ActivePageIndex(), 0);
+}
+
+TEST_F(PageControlTest, ShowControlActivatesASheet) {
+  Add(u"A");
+  TqelTabSheet* b = Add(u"B");
+  Show(300, 100);
+  pc->ShowControl(b);
+  EXPECT_EQ(pc->ActivePage(), b);
+}
+
+TEST_F(PageControlTest, DrawTabExSetsTheFontOfEachTab) {
+  Add(u"A");
+  Add(u"B");
+  Show(300, 100);
+  std::vector<TqelTabSheet*> pages;
+  pc->OnDrawTabEx = [&](TqelCustomPageControl*, TqelDrawTabExRecord& r) {
+    pages.push_back(r.Page);
+    r.Font.SetStyle(fsBold);
+  };
+  pc->Repaint();
+  // The inactive tab first, the active one on top.
+  EXPECT_EQ(pages, (std::vector<TqelTabSheet*>{pc->Pages(1), pc->Pages(0)}));
+}
+
+TEST_F(PageControlTest, RightClickOnTheStripReportsScreenCoordinates) {
+  Add(u"A");
+  Show(300, 100);
+  TPoint got{};
+  TShiftState shift;
+  pc->OnMouseUp = [&](TObject*, TMouseButton b, TShiftState s, int32_t x, int32_t y) {
+    EXPECT_EQ(b, mbRight);
+    shift = s;
+    got = {x, y};
+  };
+  const TPoint p = Center(TabRect(0));
+  pc->Perform(WM_RBUTTONUP, 0, MakeLParam(p.X, p.Y));
+  EXPECT_EQ(got, pc->ClientToScreen(p));
+  EXPECT_TRUE(shift.Contains(ssRight));
+  EXPECT_EQ(pc->PageAtScreenPoint(pc->ClientToScreen(p)), pc->Pages(0));
+  EXPECT_EQ(pc->PageAtScreenPoint(pc->ClientToScreen({150, 80})), nullptr);
+}
+
+TEST_F(PageControlTest, CtrlTabFromInsideAPageMovesTheFocusAlong) {
+  TqelTabSheet* a = Add(u"A");
+  TqelTabSheet* b = Add(u"B");
+  auto* inA = new TCustomControl(a);
+  inA->SetParent(a);
+  inA->SetTabStop(true);
+  auto* inB = new TCustomControl(b);
+  inB->SetParent(b);
+  inB->SetTabStop(true);
+  Show(300, 100);
+  inA->SetFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(inA->Focused());
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Tab, Qt::ControlModifier);
+  QApplication::sendEvent(inA->Widget(), &down);
+  QApplication::processEvents();
+  EXPECT_EQ(pc->ActivePage(), b);
+  EXPECT_TRUE(inB->Focused());
 }
 
 }  // namespace
