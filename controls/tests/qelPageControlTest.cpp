@@ -576,5 +576,18 @@ TEST_F(PageControlTest, CtrlTabFromInsideAPageMovesTheFocusAlong) {
   EXPECT_TRUE(inB->Focused());
 }
 
+TEST_F(PageControlTest, ScrollOppositeAndHighlightedChangeNothingVisible) {
+  pc->SetMultiLine(true);
+  for (auto s : {u"One", u"Two", u"Three", u"Four", u"Five", u"Six"}) Add(s);
+  Show(200, 120);
+  pc->Repaint();
+  const QImage before = pc->ScreenImage().copy();
+  pc->SetScrollOpposite(true);
+  pc->Pages(2)->SetHighlighted(true);
+  pc->Repaint();
+  EXPECT_EQ(pc->ScreenImage(), before);
+  EXPECT_GT(pc->Painter().RowCount(), 1);
+}
+
 }  // namespace
 }  // namespace dozo
