@@ -10,7 +10,10 @@
 
 #include "Class_LotusNotes.h"
 #include "CryptoDes.h"
+#include "DatafileStartup.h"
+#include "NotesFileFixtures.h"
 #include "NotesTestWorld.h"
+#include "SRF_Writer.h"
 #include "OB_Util.h"
 #include "RtlServices.h"
 #include "RtlTempFolder.h"
@@ -42,6 +45,7 @@ class CacheStore : public ::testing::Test {
   void SetUp() override {
     SetAnsiCodePage(1252);
     SetMainThread();
+    StartupDatafileLibrary();
     OverridePrivateTempBase(tempBase.Path());
     StartupCoreNotesConsts();
     SetCacheIndexFileName("");
@@ -261,4 +265,26 @@ TEST_F(CacheStore, PassPhraseIsASetting) {
   EXPECT_EQ(ReportPackagePassPhrase(), LowerCase(Base64Encode("CN=Ann Lee/O=Acme")));
   SetReportPackagePassPhraseRule([] { return AnsiString("other"); });
   EXPECT_EQ(ReportPackagePassPhrase(), "other");
+}
+
+TEST_F(CacheStore, ARestoredDataFileOpensInTheReader) {
+  const std::string src = sources.Path() + "/orders.dozo";
+  WriteDozoFile(src, [](TDozoWriter& w) {
+    w.AddFieldDef("Key", dzInteger);
+    w.AddFieldDef("Name", dzString);
+    w.WriteHeader();
+    for (int k = 1; k <= 3; ++k) {
+      w.AddInteger(k);
+      w.AddString("row " + std::to_string(k));
+      w.PostRecord();
+    }
+  });
+  const auto rows = ReadDozoRows(src);
+  ASSERT_TRUE(SaveCachedDozo(src, u"Srv/Org", u"orders.nsf", Now(), u"All"));
+  AnsiString layout, data;
+  TDateTime t = 0;
+  ASSERT_TRUE(GetTheCachedDozoDetails(u"Srv/Org", u"orders.nsf", u"All", layout, t, data));
+  EXPECT_EQ(ReadFile(data), ReadFile(src));
+  EXPECT_EQ(ReadDozoRows(data), rows);
+  EXPECT_EQ(rows.size(), 3u);
 }
