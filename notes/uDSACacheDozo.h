@@ -1,5 +1,5 @@
 #pragma once
-// Formula columns of views and linked-view definitions.
+// The cache of generated data files, formula columns of views and linked-view definitions.
 //
 // The formula columns of a plain view live in the cache index "DSACache.xml" under the view's
 // DSCache entry (FORMULAS/Formula elements); those of a linked view in its definition XML,
