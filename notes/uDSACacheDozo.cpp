@@ -1,13 +1,26 @@
 #include "uDSACacheDozo.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
+
+#include "CryptoDes.h"
+#include "OB_Util.h"
+#include "ZipArchive.h"
+#include "uCommonLNDB.h"
+#include "uDSA_LnConnectionMgr.h"
 
 #include "RtlNumbers.h"
 #include "RtlServices.h"
 #include "RtlStrUtils.h"
 #include "Util_XML.h"
 #include "uCoreCommonConsts.h"
+#include "uCoreNotesConsts.h"
 
 namespace dozo {
 
@@ -66,9 +79,22 @@ void AppendFormula(TXmlNode parent, const WideString& name, const WideString& fo
 
 // ---- the cache index ----
 
+// The path set, else the client's data directory + "DSRudovidid4/DSACache.xml" once the client
+// paths are installed; empty when neither is known.
 AnsiString IndexFile() {
-  std::lock_guard<std::mutex> lock(gIndexMutex);
-  return gIndexFile;
+  {
+    std::lock_guard<std::mutex> lock(gIndexMutex);
+    if (!gIndexFile.empty()) return gIndexFile;
+  }
+  auto* paths = dynamic_cast<TCoreNotesConsts*>(gCCC());
+  if (!paths) return {};
+  AnsiString dir;
+  try {
+    dir = paths->GetNotesDataDir();
+  } catch (const Exception&) {
+    return {};
+  }
+  return dir.empty() ? AnsiString() : dir + kCacheFolder + "/DSACache.xml";
 }
 
 bool IsFile(const AnsiString& file) {
@@ -702,6 +728,363 @@ void UpdateLinkedViewTypes(const WideString& name, WideString& outText, const Wi
     Show35(e);
     outText.clear();
   }
+}
+
+// ---- the data-file cache -------------------------------------------------------------------
+
+namespace {
+
+std::mutex gTempMutex;
+std::vector<AnsiString> gTempFiles;
+std::function<AnsiString()> gPassPhraseRule;
+
+bool InTempList(const AnsiString& file) {
+  std::lock_guard<std::mutex> lock(gTempMutex);
+  return std::find(gTempFiles.begin(), gTempFiles.end(), file) != gTempFiles.end();
+}
+
+AnsiString TempDir() {
+  const AnsiString dir = WideToUtf8(GetTempDir());
+  if (dir.empty()) throw EInOutError("The private temporary folder is not available");
+  return dir;
+}
+
+// Minutes, seconds and milliseconds, each without leading zeros.
+AnsiString TimeDigits(TDateTime t) {
+  int h, n, sec, ms;
+  DecodeTime(t, h, n, sec, ms);
+  return std::to_string(n) + std::to_string(sec) + std::to_string(ms);
+}
+
+AnsiString CachedAtText(TDateTime t) {
+  int y, m, d, h, n, sec, ms;
+  DecodeDateTime(t, y, m, d, h, n, sec, ms);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d %02d.%02d.%02d", d, m, y, h, n, sec);
+  return buf;
+}
+
+// The file part of a stored name, whichever separator it was written with; "" when that part
+// cannot name a file.
+AnsiString StoredFileName(const AnsiString& stored) { return TZipArchive::SafeEntryBaseName(stored); }
+
+// base + ext, or base + "_" + n + ext for the first n that is free, created exclusively (the
+// file is left empty and open nowhere). The name taken.
+AnsiString CreateFreshFile(const AnsiString& base, const AnsiString& ext, int* fdOut = nullptr) {
+  for (int n = 0; n < 1000; ++n) {
+    const AnsiString name = n == 0 ? base + ext : base + "_" + std::to_string(n) + ext;
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      if (fdOut) *fdOut = fd;
+      else ::close(fd);
+      return name;
+    }
+    if (errno != EEXIST) break;
+  }
+  throw EFCreateError(Utf8ToWide("Cannot create a temporary file for " + base + ext));
+}
+
+// Copies source into the fresh file target (descriptor fd) through a small buffer, then syncs.
+void CopyInto(const AnsiString& source, int fd) {
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    ::close(fd);
+    throw EFOpenError(Utf8ToWide("Cannot open " + source));
+  }
+  std::vector<char> buf(1 << 20);
+  bool ok = true;
+  for (;;) {
+    const ssize_t got = ::read(in, buf.data(), buf.size());
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    for (ssize_t off = 0; off < got;) {
+      const ssize_t put = ::write(fd, buf.data() + off, size_t(got - off));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        ok = false;
+        break;
+      }
+      off += put;
+    }
+    if (!ok) break;
+  }
+  ::close(in);
+  if (ok && ::fsync(fd) != 0) ok = false;
+  ::close(fd);
+  if (!ok) throw EWriteError(Utf8ToWide("Cannot copy " + source));
+}
+
+void ShowBox22(const Exception& e) {
+  if (TCoreCommonConsts* c = gCCC()) c->ShowMessageBox(u"#22: " + e.Message(), 2);
+}
+
+void MakeFolderOf(const AnsiString& file) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+}
+
+}  // namespace
+
+std::vector<AnsiString> CacheTempFiles() {
+  std::lock_guard<std::mutex> lock(gTempMutex);
+  return gTempFiles;
+}
+
+void AddCacheTempFile(const AnsiString& file) {
+  if (file.empty()) return;
+  std::lock_guard<std::mutex> lock(gTempMutex);
+  if (std::find(gTempFiles.begin(), gTempFiles.end(), file) == gTempFiles.end()) gTempFiles.push_back(file);
+}
+
+void DeleteCacheTempFiles() {
+  std::vector<WideString> files;
+  {
+    std::lock_guard<std::mutex> lock(gTempMutex);
+    for (const AnsiString& f : gTempFiles) files.push_back(Utf8ToWide(f));
+    gTempFiles.clear();
+  }
+  DeleteTempFiles(files);
+}
+
+AnsiString ReportPackagePassPhrase() {
+  std::function<AnsiString()> rule;
+  {
+    std::lock_guard<std::mutex> lock(gTempMutex);
+    rule = gPassPhraseRule;
+  }
+  if (rule) return rule();
+  return LowerCase(Base64Encode(TCommonLNDB::GetCurrentUserName()));
+}
+
+void SetReportPackagePassPhraseRule(std::function<AnsiString()> rule) {
+  std::lock_guard<std::mutex> lock(gTempMutex);
+  gPassPhraseRule = std::move(rule);
+}
+
+bool WriteCacheEntry(const WideString& server, const WideString& database, const WideString& view,
+                     const AnsiString& noteId, const AnsiString& cachedFile) {
+  try {
+    const AnsiString file = IndexFile();
+    if (file.empty()) return false;
+    TXmlDocument doc;
+    doc.SetFormattedOutput(true);
+    doc.SetWriteByteOrderMark(true);
+    const WideString now = AnsiToWide(CachedAtText(Now()));
+    TXmlNode parent;
+    if (IsFile(file)) {
+      // A file that does not load is left exactly as it is.
+      doc.LoadFromFile(file);
+      const WideString s = Up(server), d = Up(database), v = Up(view);
+      for (TXmlNode e : doc.Root().GetElementsByTagName(u"DSCache")) {
+        if (Up(e.GetAttribute(u"Server")) == s && Up(e.GetAttribute(u"DBName")) == d &&
+            Up(e.GetAttribute(u"ViewName")) == v) {
+          if (!cachedFile.empty()) e.SetAttribute(u"CachedDozo", Utf8ToWide(cachedFile));
+          e.SetAttribute(u"CachedAt", now);
+          if (!noteId.empty()) e.SetAttribute(u"NotesID", AnsiToWide(noteId));
+          doc.SaveToFile(file);
+          return true;
+        }
+      }
+      std::vector<TXmlNode> roots = doc.Root().GetElementsByTagName(u"DSCacheInfo");
+      if (roots.empty()) throw EConvertError(u"The cache index has no DSCacheInfo element");
+      parent = roots.back();
+    } else {
+      MakeFolderOf(file);
+      parent = doc.CreateDocumentElement(u"DSCacheInfo");
+    }
+    TXmlNode e = parent.AppendElement(u"DSCache");
+    e.SetAttribute(u"Server", server);
+    e.SetAttribute(u"DBName", database);
+    e.SetAttribute(u"ViewName", view);
+    e.SetAttribute(u"CachedDozo", Utf8ToWide(cachedFile));
+    e.SetAttribute(u"CachedAt", now);
+    if (!noteId.empty()) e.SetAttribute(u"NotesID", AnsiToWide(noteId));
+    doc.SaveToFile(file);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+bool SaveCachedDozo(const AnsiString& sourceFile, const WideString& server, const WideString& database,
+                    TDateTime cacheTime, const WideString& view) {
+  AnsiString copy;
+  try {
+    const AnsiString base =
+        TempDir() + SafeFileName(WideToUtf8(server + u"_" + database + u"_" + view)) + TimeDigits(cacheTime);
+    int fd = -1;
+    // Unpadded digits can give one name for two times: the next free suffix keeps both.
+    copy = CreateFreshFile(base, ExtractFileExt(sourceFile), &fd);
+    AddCacheTempFile(copy);
+    CopyInto(sourceFile, fd);
+  } catch (const Exception&) {
+    if (!copy.empty()) ::unlink(copy.c_str());
+    return false;
+  }
+  AnsiString oldId;
+  GetOldCachedDozoDocumentFromNotes(server, database, view, oldId);
+  TCommonLNDB* cache = GetCacheDatabase();
+  const AnsiString newId =
+      oldId.empty() ? cache->DBCache_SaveAttachment(copy) : cache->DBCache_ReplaceAttachment(copy, oldId);
+  ::unlink(copy.c_str());
+  const bool written = WriteCacheEntry(server, database, view, newId, copy);
+  return !newId.empty() && written;
+}
+
+bool GetTheCachedDozoDetails(const WideString& server, const WideString& database, const WideString& view,
+                             AnsiString& layoutFile, TDateTime& cacheTime, AnsiString& dataFile) {
+  dataFile.clear();
+  try {
+    TCacheIndex index;
+    if (!index.Load()) return false;
+    std::vector<TXmlNode> entries = index.Entries(server, database, view);
+    if (!entries.empty()) {
+      TXmlNode e = entries.front();
+      const AnsiString stored = WideToUtf8(e.GetAttribute(u"CachedDozo"));
+      if (!stored.empty()) {
+        const AnsiString name = StoredFileName(stored);
+        if (name.empty()) throw EConvertError(Utf8ToWide("Cached file name cannot be used: " + stored));
+        dataFile = TempDir() + name;
+      }
+      cacheTime = CacheTimeFromText(WideToUtf8(e.GetAttribute(u"CachedAt")));
+      const AnsiString id = WideToUtf8(e.GetAttribute(u"NotesID"));
+      // A file of that name is reused only when this session restored it.
+      const bool restored = IsFile(dataFile) && InTempList(dataFile);
+      if (!id.empty() && !dataFile.empty() && !restored) {
+        AddCacheTempFile(dataFile);
+        GetCacheDatabase()->DBCache_ExtractAttachment(id, dataFile);
+      }
+    }
+    if (!dataFile.empty() && LowerCase(ExtractFileExt(dataFile)) == ".obwr" && IsFile(dataFile)) {
+      TStringList files;
+      UnpackReportPackage(dataFile, files);
+      ::unlink(dataFile.c_str());
+      dataFile = FindFileByExt(files, ".dozo");
+      layoutFile = FindFileByExt(files, ".obwl");
+      AddCacheTempFile(dataFile);
+      AddCacheTempFile(layoutFile);
+    }
+    const bool result = IsFile(dataFile);
+    if (!result) dataFile.clear();
+    return result;
+  } catch (const Exception& e) {
+    ShowBox22(e);
+    dataFile.clear();
+    cacheTime = 0;
+    return false;
+  }
+}
+
+bool GetOldCachedDozoDocumentFromNotes(const WideString& server, const WideString& database, const WideString& view,
+                                       AnsiString& noteId) {
+  noteId.clear();
+  TCacheIndex index;
+  if (!index.Load()) return false;
+  bool found = false;
+  for (TXmlNode e : index.Entries(server, database, view)) {
+    noteId = WideToUtf8(e.GetAttribute(u"NotesID"));
+    found = true;
+  }
+  return found;
+}
+
+void GetTheCacheTimeForCurrentView(const WideString& server, const WideString& database, const WideString& view,
+                                   bool wholeView, AnsiString& cacheTime, const WideString& subset) {
+  TCoreCommonConsts::DebugTrace("GetTheCacheTimeForCurrentView: Fetching the Cache Time");
+  cacheTime.clear();
+  try {
+    TCacheIndex index;
+    if (index.Load()) {
+      const WideString wanted = Up(subset);
+      for (TXmlNode e : index.Entries(server, database, view)) {
+        cacheTime = WideToUtf8(e.GetAttribute(u"CachedAt"));
+        if (wholeView) continue;
+        for (TXmlNode ids : Children(e, u"CachedNoteIds"))
+          for (TXmlNode v : Children(ids, u"View"))
+            if (Up(v.GetAttribute(u"Name")) == wanted) {
+              cacheTime = WideToUtf8(v.GetAttribute(u"CachedAt"));
+              break;
+            }
+      }
+    }
+  } catch (const Exception&) {
+    // What was read stays.
+  }
+  TCoreCommonConsts::DebugTrace("GetTheCacheTimeForCurrentView: Fetched the Cache Time");
+}
+
+TDateTime CacheTimeFromText(const AnsiString& text) {
+  auto part = [&](size_t from, size_t len) {
+    int32_t v = 0;
+    if (from >= text.size() || !TryStrToInt(text.substr(from, len), v)) return 0;
+    return int(v);
+  };
+  return EncodeDate(part(6, 4), part(3, 2), part(0, 2)) + EncodeTime(part(11, 2), part(14, 2), part(17, 2), 0);
+}
+
+AnsiString SafeFileName(const AnsiString& text) {
+  size_t a = 0, b = text.size();
+  while (a < b && uint8_t(text[a]) <= ' ') ++a;
+  while (b > a && uint8_t(text[b - 1]) <= ' ') --b;
+  if (a == b || text.find("  ") != AnsiString::npos) return {};
+  AnsiString out = text;
+  for (char& c : out) {
+    const uint8_t u = uint8_t(c);
+    const bool ok = c == ' ' || c == '-' || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+                    (c >= 'a' && c <= 'z');
+    if (!ok || u > 127) c = '_';
+  }
+  return out;
+}
+
+bool UnpackReportPackage(const AnsiString& packageFile, TStrings& files) {
+  files.Clear();
+  TZipArchive zip;
+  try {
+    zip.Open(packageFile);
+  } catch (const Exception&) {
+    return true;
+  }
+  bool encrypted = false;
+  for (int i = 0; i < zip.Count(); ++i) encrypted = encrypted || zip.Entry(i).Encrypted;
+  if (encrypted) zip.SetPassword(ReportPackagePassPhrase());
+  for (int i = 0; i < zip.Count(); ++i) {
+    const TZipEntry entry = zip.Entry(i);
+    if (entry.IsFolder) continue;
+    AnsiString written;
+    int fd = -1;
+    try {
+      // Only the entry's base name is used, cut before its first "." with its last extension.
+      const AnsiString base = TZipArchive::SafeEntryBaseName(entry.Name);
+      if (base.empty()) throw EZipError(Utf8ToWide("Entry name cannot be used: " + entry.Name));
+      const AnsiString ext = ExtractFileExt(base);
+      const size_t dot = base.find('.');
+      const AnsiString stem = dot == AnsiString::npos ? base : base.substr(0, dot);
+      written = CreateFreshFile(TempDir() + TimeDigits(Now()) + stem, ext, &fd);
+      AddCacheTempFile(written);
+      zip.ExtractToFd(i, fd);
+      ::fsync(fd);
+      ::close(fd);
+      fd = -1;
+    } catch (const Exception&) {
+      if (fd >= 0) ::close(fd);
+      if (!written.empty()) ::unlink(written.c_str());
+      written.clear();
+    }
+    files.Add(written);
+  }
+  return true;
+}
+
+AnsiString FindFileByExt(const TStrings& files, const AnsiString& extension) {
+  const AnsiString want = LowerCase(extension);
+  for (int i = 0; i < files.Count(); ++i)
+    if (!files.Get(i).empty() && LowerCase(ExtractFileExt(files.Get(i))) == want) return files.Get(i);
+  return {};
 }
 
 }  // namespace dozo

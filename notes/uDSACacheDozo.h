@@ -1,5 +1,5 @@
 #pragma once
-// Formula columns of views and linked-view definitions.
+// The cache of generated data files, formula columns of views and linked-view definitions.
 //
 // The formula columns of a plain view live in the cache index "DSACache.xml" under the view's
 // DSCache entry (FORMULAS/Formula elements); those of a linked view in its definition XML,
@@ -17,19 +17,75 @@
 //
 // Failures of the checks, readers and linked-view routines are shown as "#35: " + message
 // (error box) and give False / what was read so far; UpdateCachedFormulas lets them through.
+#include <functional>
 #include <vector>
 
 #include "OB_CONSTS.h"
+#include "RtlClasses.h"
+#include "RtlDateTime.h"
 #include "RtlStrings.h"
 #include "XmlDom.h"
 #include "uDSAUtil.h"
 
 namespace dozo {
 
-// Where the cache index lives: the data directory's add-in folder + "DSACache.xml". Empty
-// (the default) means there is none yet, and the routines behave as for a missing file.
+// The add-in's folder in the client's data directory.
+constexpr const char* kCacheFolder = "DSRudovidid4";
+
+// Where the cache index lives: the path set with SetCacheIndexFileName, else (once gCCC() is a
+// TCoreNotesConsts) the data directory + "DSRudovidid4/DSACache.xml". Empty while neither is
+// known, and the routines behave as for a missing file.
 AnsiString CacheIndexFileName();
 void SetCacheIndexFileName(const AnsiString& fileName);
+
+// ---- the data-file cache -------------------------------------------------------------------
+// Generated data files are kept as attachments of "$DSMailData" documents in the cache database
+// (GetCacheDatabase); the index records per server, database and view which document holds the
+// file (NotesID), the copy's name (CachedDozo) and when it was cached (CachedAt, local time
+// "dd-mm-YYYY HH.nn.ss"). Entries match upper-cased; for the lookups an entry with an empty
+// Server stands for every server. Restored files live in the private temp folder and are listed
+// for deletion when the add-in goes away (CacheTempFiles).
+
+// Records or refreshes the view's entry (an empty NoteID or file name keeps the old value).
+// False on any failure; a corrupt index is left as it is.
+bool WriteCacheEntry(const WideString& server, const WideString& database, const WideString& view,
+                     const AnsiString& noteId, const AnsiString& cachedFile);
+// Stores a generated file in the cache database and records it. False when the copy, the
+// update of the cache document or the index entry failed. The cache database's open error
+// raises.
+bool SaveCachedDozo(const AnsiString& sourceFile, const WideString& server, const WideString& database,
+                    TDateTime cacheTime, const WideString& view);
+// Restores the view's cached file into the private temp folder (a report package comes back as
+// its data file and layout file). True when dataFile names an existing file. Failures give the
+// error box "#22: " and False.
+bool GetTheCachedDozoDetails(const WideString& server, const WideString& database, const WideString& view,
+                             AnsiString& layoutFile, TDateTime& cacheTime, AnsiString& dataFile);
+// The NotesID of the last matching entry; False when none matched. A corrupt index raises.
+bool GetOldCachedDozoDocumentFromNotes(const WideString& server, const WideString& database, const WideString& view,
+                                       AnsiString& noteId);
+// CachedAt of the view's entry, or with wholeView false of its CachedNoteIds/View named subset.
+void GetTheCacheTimeForCurrentView(const WideString& server, const WideString& database, const WideString& view,
+                                   bool wholeView, AnsiString& cacheTime, const WideString& subset);
+// Parses "dd-mm-YYYY HH.nn.ss"; an invalid date or time raises EConvertError.
+TDateTime CacheTimeFromText(const AnsiString& text);
+// "" for a blank text or one with two blanks in a row; otherwise every character but blanks,
+// "-", "_", ASCII letters and digits becomes "_".
+AnsiString SafeFileName(const AnsiString& text);
+// Unpacks a report package into new files of the private temp folder (entry base names only;
+// "" in the list for an entry that could not be written). Always True.
+bool UnpackReportPackage(const AnsiString& packageFile, TStrings& files);
+// The first file with that extension (ignoring case), or "".
+AnsiString FindFileByExt(const TStrings& files, const AnsiString& extension);
+
+// The pass phrase of encrypted report packages. A setting; the default is the rule packages of
+// other installations are written with (the user's client name, Base64, lower case). Never logged.
+AnsiString ReportPackagePassPhrase();
+void SetReportPackagePassPhraseRule(std::function<AnsiString()> rule);  // nullptr: the default
+
+// Files the cache made in the temp folder, deleted by DeleteCacheTempFiles.
+std::vector<AnsiString> CacheTempFiles();
+void AddCacheTempFile(const AnsiString& file);
+void DeleteCacheTempFiles();
 
 // ---- formula columns in the cache index ----------------------------------------------------
 

@@ -1,6 +1,6 @@
 // Arbitrary bytes as a linked-view definition (through every definition routine) or, when the
 // first byte is odd, as the cache index and as a layout file (through the formula routines that
-// read, check, change and save them). Nothing may crash or leak; bad input is reported through
+// read, check, change and save them, and the data-file cache's lookups and entry writer). Nothing may crash or leak; bad input is reported through
 // the (headless) message boxes or raised as our exceptions.
 #include <unistd.h>
 
@@ -61,6 +61,25 @@ void CacheIndex(const std::string& bytes) {
   SaveCachedFormulas(s, d, v, list);
   std::vector<WideString> names;
   GetLayoutFileColumns(index, names, list);
+  // The data-file cache's readers (no cache database is reachable here: a restore that needs it
+  // ends in the "#22: " box).
+  AnsiString text;
+  GetTheCacheTimeForCurrentView(s, d, v, false, text, u"North");
+  try {
+    (void)CacheTimeFromText(text);
+  } catch (const Exception&) {
+  }
+  (void)SafeFileName(text);
+  AnsiString layout, data;
+  TDateTime when = 0;
+  (void)GetTheCachedDozoDetails(s, d, v, layout, when, data);
+  try {
+    AnsiString id;
+    (void)GetOldCachedDozoDocumentFromNotes(s, d, v, id);
+  } catch (const Exception&) {
+    // a malformed index raises here by design
+  }
+  (void)WriteCacheEntry(s, d, v, "0000ABCD", "/tmp/none.dozo");
   ::unlink(index.c_str());
   SetCacheIndexFileName("");
 }

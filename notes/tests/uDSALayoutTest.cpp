@@ -1,0 +1,296 @@
+// Smart views and linked views stored as documents: chunks, access, listing, round trips.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "Class_LotusNotes.h"
+#include "NotesTestWorld.h"
+#include "NotesWorld.h"
+#include "RtlServices.h"
+#include "uCommonLNDB.h"
+#include "uCoreNotesConsts.h"
+#include "uDSALayout.h"
+#include "uDSALinkViewData.h"
+
+using namespace dozo;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+const char* kAnn = "CN=Ann Lee/O=Acme";
+const char* kBob = "CN=Bob Kay/O=Acme";
+
+json World(bool withView) {
+  json db = {{"path", "app.nsf"}};
+  if (withView)
+    db["views"] = json::array(
+        {{{"title", "DSRudovididSmartViews"}, {"selection", "SELECT Form = \"$DSViewLayouts\" | Form = \"$DSLinkedViews\""}}});
+  return json{{"user", "Ann Lee/Acme"}, {"databases", json::array({db})}};
+}
+
+// An XML text of at least n characters with Greek, CJK and an emoji in its attributes.
+WideString BigLayout(size_t n) {
+  WideString text = u"<LAYOUT Name=\"\u03A3\u03CD\u03BD\u03BF\u03BB\u03BF \u58F2\u4E0A \U0001F600\">";
+  int i = 0;
+  while (text.size() < n) text += u"<COLUMN Caption=\"\u0394\u03B5\u03BB\u03C4\u03B1 " + Utf8ToWide(std::to_string(i++)) + u" \u6771\u4EAC \U0001F680\"/>";
+  return text + u"</LAYOUT>";
+}
+
+class StoredViews : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetAnsiCodePage(1252);
+    SetMainThread();
+    StartupCoreNotesConsts();
+    dialogs = std::make_shared<TRecordingDialogService>();
+    SetDialogs(dialogs);
+  }
+  void TearDown() override {
+    NotesWorld::SetCurrentUser(kAnn);
+    SetDialogs(nullptr);
+    ShutdownCoreCommonConsts();
+  }
+  std::unique_ptr<TdsaLayoutRecord> Layout(const WideString& name, const WideString& view, const WideString& xml) {
+    auto r = std::make_unique<TdsaLayoutRecord>();
+    r->LayoutName = name;
+    r->ViewName = view;
+    r->SetLayoutXML(xml);
+    r->SetPublicAccess();
+    return r;
+  }
+  std::shared_ptr<TRecordingDialogService> dialogs;
+};
+
+}  // namespace
+
+TEST(StoredChunks, SplitSizesAndBoundaries) {
+  struct Case {
+    size_t length;
+    int count;
+  };
+  for (const Case& c : {Case{0, 0}, Case{15000, 0}, Case{15001, 2}, Case{30000, 2}, Case{30001, 3}}) {
+    SCOPED_TRACE(c.length);
+    std::vector<WideString> chunks;
+    int count = -1;
+    const WideString text(c.length, u'x');
+    SplitIntoChunks(text, chunks, count);
+    EXPECT_EQ(count, c.count);
+    WideString joined;
+    for (const auto& ch : chunks) {
+      EXPECT_LE(ch.size(), kStoredTextChunk);
+      joined += ch;
+    }
+    EXPECT_EQ(joined, text);
+  }
+  // A surrogate pair or a CR LF across the boundary moves whole into the next chunk.
+  for (const WideString pair : {WideString(u"\U0001F600"), WideString(u"\r\n")}) {
+    WideString text = WideString(14999, u'a') + pair + WideString(20, u'b');
+    std::vector<WideString> chunks;
+    int count = 0;
+    SplitIntoChunks(text, chunks, count);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(chunks[0].size(), 14999u);
+    EXPECT_EQ(chunks[1].substr(0, 2), pair);
+  }
+}
+
+TEST_F(StoredViews, BigNonAsciiLayoutRoundTripsAndFewerChunksLeaveNoStaleItem) {
+  test::TNotesTestWorld world(World(false));
+  TNotesDatabase db;
+  db.Open(u"", u"app.nsf");
+  auto rec = Layout(u"Big \u03A9", u"Sales \u00C4", BigLayout(40000));
+  const WideString xml = rec->GetLayoutXML();
+  ASSERT_GT(xml.size(), 40000u);
+  ASSERT_TRUE(rec->Save(db));
+
+  TdsaLayoutRecords list;
+  EXPECT_TRUE(LoadSmartViews(list, u"", u"app.nsf", u"sales \u00C4"));
+  ASSERT_EQ(list.Count(), 1);
+  TdsaLayoutRecord* back = list.GetItem(0);
+  EXPECT_EQ(back->GetLayoutXML(), xml);
+  EXPECT_EQ(back->LayoutName, u"Big \u03A9");
+  EXPECT_EQ(back->ViewName, u"Sales \u00C4");
+  EXPECT_EQ(back->CreatedBy, kAnn);
+  ASSERT_EQ(back->NoteID.size(), 8u);
+  {
+    auto doc = TNotesDocument::Open(&db, NoteIDFromText(WideToUtf8(back->NoteID)));
+    const int chunks = int((xml.size() + kStoredTextChunk - 1) / kStoredTextChunk);
+    EXPECT_EQ(doc->GetItem("DSVNoOfDataFields")->GetNumber(), chunks);
+    EXPECT_TRUE(doc->HasItem("DSVDataEXT" + std::to_string(chunks - 1)));
+    EXPECT_EQ(doc->GetItem("DSVDataEXT1")->Flags() & iflag::Summary, 0);
+    EXPECT_EQ(doc->GetItem("DSVVersion")->GetTextWide(), u"");
+    EXPECT_NE(doc->GetItem("DocReaders")->Flags() & iflag::Readers, 0);
+    EXPECT_NE(doc->GetItem("DocAuthors")->Flags() & iflag::ReadWriters, 0);
+  }
+  // Saved again, small: one chunk, count 0, the extension items gone.
+  back->SetLayoutXML(u"<LAYOUT A=\"1\"/>");
+  ASSERT_TRUE(back->Save(db));
+  auto doc = TNotesDocument::Open(&db, NoteIDFromText(WideToUtf8(back->NoteID)));
+  EXPECT_EQ(doc->GetItem("DSVNoOfDataFields")->GetNumber(), 0);
+  EXPECT_FALSE(doc->HasItem("DSVDataEXT1"));
+  EXPECT_FALSE(doc->HasItem("DSVDataEXT2"));
+  EXPECT_FALSE(doc->HasItem("DSVDataEXT3"));
+  EXPECT_EQ(ReadChunkedText(*doc), back->GetLayoutXML());
+}
+
+TEST_F(StoredViews, ExactlyOneChunkKeepsCountZero) {
+  test::TNotesTestWorld world(World(false));
+  TNotesDatabase db;
+  db.Open(u"", u"app.nsf");
+  const WideString prefix = u"<L A=\"", suffix = u"\" />";
+  auto rec = Layout(u"x", u"v", prefix + WideString(15000 - prefix.size() - suffix.size(), u'q') + suffix);
+  ASSERT_EQ(rec->GetLayoutXML().size(), 15000u);
+  ASSERT_TRUE(rec->Save(db));
+  TdsaLayoutRecords list;
+  ASSERT_TRUE(LoadSmartViews(list, u"", u"app.nsf", u"V"));
+  ASSERT_EQ(list.Count(), 1);
+  auto doc = TNotesDocument::Open(&db, NoteIDFromText(WideToUtf8(list.GetItem(0)->NoteID)));
+  EXPECT_EQ(doc->GetItem("DSVNoOfDataFields")->GetNumber(), 0);
+  EXPECT_FALSE(doc->HasItem("DSVDataEXT1"));
+}
+
+TEST_F(StoredViews, ChunkReadingRules) {
+  test::TNotesTestWorld world(World(false));
+  TNotesDatabase db;
+  db.Open(u"", u"app.nsf");
+  auto doc = db.NewDocument();
+  doc->GetItem("DSVData")->SetTextWide(u"<a>\r\nb</a>");
+  EXPECT_EQ(ReadChunkedText(*doc), u"<a>\r\nb</a>");  // no count: as stored
+  doc->GetItem("DSVNoOfDataFields")->SetText("x");
+  EXPECT_EQ(ReadChunkedText(*doc), u"<a>\r\nb</a>");
+  doc->GetItem("DSVNoOfDataFields")->SetNumber(3);
+  doc->GetItem("DSVDataEXT2")->SetTextWide(u"c\r\nd");  // EXT1 missing: skipped
+  EXPECT_EQ(ReadChunkedText(*doc), u"<a>b</a>cd");
+}
+
+TEST_F(StoredViews, AccessListingForTwoUsers) {
+  test::TNotesTestWorld world(World(true));
+  TNotesDatabase db;
+  db.Open(u"", u"app.nsf");
+  Layout(u"Public", u"Sales", u"<L/>")->Save(db);
+  auto priv = Layout(u"Ann only", u"Sales", u"<L/>");
+  priv->SetPrivateAccess();
+  priv->Save(db);
+  auto custom = Layout(u"For Bob", u"Sales", u"<L/>");
+  TStringList readers, authors;
+  readers.Add(kBob);
+  authors.Add(kBob);
+  custom->SetCustomAccess(readers, authors);
+  ASSERT_EQ(custom->Readers.Count(), 2);
+  EXPECT_EQ(custom->Readers.Get(1), "[ReportAdmin]");
+  custom->Save(db);
+  Layout(u"Other view", u"Orders", u"<L/>")->Save(db);
+
+  auto names = [](const TdsaLayoutRecords& l) {
+    std::vector<WideString> out;
+    for (int i = 0; i < l.Count(); ++i) out.push_back(l.GetItem(i)->LayoutName);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  TdsaLayoutRecords list;
+  ASSERT_TRUE(LoadSmartViews(list, u"", u"app.nsf", u"SALES"));
+  EXPECT_EQ(names(list), (std::vector<WideString>{u"Ann only", u"Public"}));
+  EXPECT_TRUE(list.Exists(u"public", u"sales"));
+  EXPECT_FALSE(list.Exists(u"public", u"orders"));
+  EXPECT_GE(list.IndexOfName(u"ANN ONLY"), 0);
+
+  NotesWorld::SetCurrentUser(kBob);
+  ASSERT_TRUE(LoadSmartViews(list, u"", u"app.nsf", u"Sales"));
+  EXPECT_EQ(names(list), (std::vector<WideString>{u"For Bob", u"Public"}));
+
+  // Only a private view of somebody else: nothing listed, still found.
+  NotesWorld::SetCurrentUser(kAnn);
+  TdsaLayoutRecords none;
+  EXPECT_FALSE(LoadSmartViews(none, u"", u"app.nsf", u"Nothing"));
+  auto bobs = Layout(u"Bob alone", u"Secret", u"<L/>");
+  bobs->Readers.Clear();
+  bobs->Readers.Add(kBob);
+  bobs->Authors.Assign(&bobs->Readers);
+  bobs->Save(db);
+  EXPECT_TRUE(LoadSmartViews(none, u"", u"app.nsf", u"Secret"));
+  EXPECT_EQ(none.Count(), 0);
+}
+
+TEST_F(StoredViews, SaveIntoADeletedDocumentFailsAndABadCountRaises) {
+  test::TNotesTestWorld world(World(false));
+  TNotesDatabase db;
+  db.Open(u"", u"app.nsf");
+  ASSERT_TRUE(Layout(u"A", u"V", u"<L/>")->Save(db));
+  TdsaLayoutRecords list;
+  ASSERT_TRUE(LoadSmartViews(list, u"", u"app.nsf", u"V"));
+  ASSERT_EQ(list.Count(), 1);
+  TdsaLayoutRecord* rec = list.GetItem(0);
+  {
+    auto doc = TNotesDocument::Open(&db, NoteIDFromText(WideToUtf8(rec->NoteID)));
+    doc->GetItem("DSVNoOfDataFields")->SetText("many");
+    doc->Save();
+  }
+  EXPECT_THROW(rec->Save(db), EConvertError);
+  db.DeleteNote(NoteIDFromText(WideToUtf8(rec->NoteID)));
+  EXPECT_FALSE(rec->Save(db));
+}
+
+TEST_F(StoredViews, LayoutThatIsNotXmlWarnsAndTextBeforeTheFirstTagIsDropped) {
+  test::TNotesTestWorld world(World(false));
+  TdsaLayoutRecord rec;
+  rec.ReportTMP = u"R1";
+  rec.SetLayoutXML(u"junk before <LAYOUT A=\"1\"/>");
+  EXPECT_EQ(rec.Layout->DocumentElement().Name(), u"LAYOUT");
+  EXPECT_TRUE(dialogs->shown.empty());
+  rec.SetLayoutXML(u"<LAYOUT><broken></LAYOUT>");
+  EXPECT_TRUE(rec.Layout->IsEmpty());
+  ASSERT_EQ(dialogs->shown.size(), 1u);
+  const WideString& text = dialogs->shown[0].text;
+  EXPECT_NE(text.find(u"\r\nLayoutRecordR1\r\n<LAYOUT><broken></LAYOUT>"), WideString::npos);
+  EXPECT_EQ(rec.GetLayoutXML(), u"");
+}
+
+TEST_F(StoredViews, LinkedViewsListEveryBaseViewAndStoreTheirNameTwice) {
+  test::TNotesTestWorld world(World(false));
+  TNotesDatabase db;
+  db.Open(u"", u"app.nsf");
+  for (const char16_t* base : {u"Orders", u"Customers"}) {
+    TdsaLinkedViewRecord rec;
+    rec.ViewName = base;
+    rec.LinkedViewName = WideString(u"Link of ") + base;
+    rec.SetDefinitionXML(BigLayout(20000));
+    rec.SetPublicAccess();
+    ASSERT_TRUE(rec.Save(db));
+  }
+  TdsaLinkedViewRecords list;
+  ASSERT_TRUE(LoadLinkedViews(list, u"", u"app.nsf", u"whatever"));
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_TRUE(list.NameExists(u"link of orders"));
+  TdsaLinkedViewRecord expected;
+  expected.SetDefinitionXML(BigLayout(20000));
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(list.GetItem(i)->GetDefinitionXML(), expected.GetDefinitionXML());
+  auto doc = TNotesDocument::Open(&db, NoteIDFromText(WideToUtf8(list.GetItem(0)->NoteID)));
+  EXPECT_EQ(doc->GetItem("DSVReportTMP")->GetTextWide(), doc->GetItem("DSVLinkedViewName")->GetTextWide());
+  EXPECT_EQ(doc->GetItem("DSVVersion")->GetTextWide(), u"4.0");
+  EXPECT_FALSE(doc->HasItem("DSDefaultLayout"));
+  EXPECT_FALSE(doc->HasItem("DSVCategoryName"));
+  EXPECT_EQ(list.GetItem(0)->ReportTMP, list.GetItem(0)->LinkedViewName);
+}
+
+TEST_F(StoredViews, LinkedViewAccessRules) {
+  test::TNotesTestWorld world(World(false));
+  TdsaLinkedViewRecord rec;
+  TStringList readers, authors;
+  readers.Add("*");
+  readers.Add("[reportadmin]");
+  rec.SetCustomAccess(readers, authors);
+  EXPECT_EQ(rec.Readers.Count(), 2);
+  EXPECT_EQ(rec.Authors.Count(), 1);
+  EXPECT_TRUE(rec.IsPublic());
+  TdsaLayoutRecord layout;
+  layout.SetCustomAccess(readers, authors);
+  EXPECT_EQ(layout.Readers.Count(), 3);
+
+  rec.SetPrivateAccess();
+  EXPECT_TRUE(rec.IsPrivate());
+  EXPECT_FALSE(rec.IsPublic());
+  rec.Authors.Add("*");
+  EXPECT_FALSE(rec.IsPrivate());
+}
