@@ -352,7 +352,7 @@ void TqelLNField::Assign(const TPersistent* source) {
       FField = WideToLMBCS(Utf8ToWide(col->FieldName));
     else
       FFormula = col->Formula;
-    FColumn = col->ItemName;
+    FColumn = Unwrap(col->ItemName);
     SummaryIndex = -1;
     FMultiType = lmValue;
     FMultiSeparator = col->ListSeparator;
