@@ -38,14 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = StartRuntime();
   (void)started;
   if (size < 1) return 0;
-  static TFieldItems types = [] {
-    TFieldItems t;
-    t.AddItem("Subject", 1281);
+  static TFieldItems* types = [] {
+    auto* t = new TFieldItems();
+    t->AddItem("Subject", 1281);
     return t;
   }();
   // Exact-size copy, so a read past the value is caught.
   std::vector<uint8_t> value(data + 1, data + size);
-  auto view = ParseViewFormat(value.data(), value.size(), data[0] & 1 ? &types : nullptr, data[0] & 2);
+  auto view = ParseViewFormat(value.data(), value.size(), data[0] & 1 ? types : nullptr, data[0] & 2);
   if (!view) return 0;
   TqelLNFields fields;
   for (int i = 0; i < view->Columns().Count(); ++i) {
