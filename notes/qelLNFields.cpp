@@ -117,6 +117,8 @@ void TqelLNField::SetCollection(TCollection* collection) {
   inherited::SetCollection(collection);
   TqelLNFields* fields = Fields();
   if (!fields) return;
+  // A new definition has no name of its own yet: it is first named from its collection ID.
+  if (FFresh) FName.clear();
   fields->SetItemName(*this);
   // A new definition is reset once it knows its collection, so its name is unique there.
   if (FFresh) {
