@@ -10,6 +10,9 @@ namespace dozo {
 DOZO_CLASS_IMPL(TNumberRangeField) {}
 DOZO_CLASS_IMPL(TTimeRangeField) {}
 DOZO_CLASS_IMPL(TWideStringListField) {}
+DOZO_CLASS_IMPL(TqelLNNumberRangeField) {}
+DOZO_CLASS_IMPL(TqelLNTimeRangeField) {}
+DOZO_CLASS_IMPL(TqelLNWideStringListField) {}
 
 namespace {
 
@@ -312,5 +315,38 @@ void TWideStringListField::SetAsWideString(const WideString& text) {
 }
 
 void TWideStringListField::SetValue(const Variant& value) { WriteList(this, multiple_, value, varOleStr); }
+
+// ---- the view dataset's list fields ---------------------------------------------------------------
+
+#define DOZO_DEFINE_LN_LIST_FIELD(Cls, Base, DataTypeValue)                                          \
+  Cls::Cls(TComponent* owner) : Base(owner), descriptor_(std::make_unique<TqelLNField>()) {         \
+    ReadOnly = true;                                                                                 \
+    descriptor_->SetDataType(DataTypeValue);                                                         \
+    descriptor_->SetOwner(this);                                                                     \
+    Synchronize();                                                                                   \
+  }                                                                                                  \
+  Cls::~Cls() { descriptor_->SetOwner(nullptr); }                                                  \
+  void Cls::Synchronize() {                                                                         \
+    multiple_ = descriptor_->MultiType() == lmSeparator;                                             \
+    separator_ = descriptor_->MultiSeparator();                                                      \
+    valueIndex_ = int32_t(descriptor_->MultiValue());                                                \
+  }                                                                                                  \
+  void Cls::Assign(const TPersistent* source) {                                                     \
+    if (const auto* d = dynamic_cast<const TqelLNField*>(source)) {                                  \
+      if (FieldTypeOfLNDataType(d->DataType()) != DataType())                                        \
+        DatabaseError(W("Field '") + AnsiToWide(Name()) + u"' is of an unsupported type");           \
+      /* Without its owner while it copies, so the copy closes or rebuilds nothing. */             \
+      descriptor_->SetOwner(nullptr);                                                                \
+      descriptor_->Assign(d);                                                                        \
+      descriptor_->SetOwner(this);                                                                   \
+      Synchronize();                                                                                 \
+      return;                                                                                        \
+    }                                                                                                \
+    Base::Assign(source);                                                                            \
+  }
+
+DOZO_DEFINE_LN_LIST_FIELD(TqelLNNumberRangeField, TNumberRangeField, ldNumber)
+DOZO_DEFINE_LN_LIST_FIELD(TqelLNTimeRangeField, TTimeRangeField, ldTime)
+DOZO_DEFINE_LN_LIST_FIELD(TqelLNWideStringListField, TWideStringListField, ldUnicode)
 
 }  // namespace dozo

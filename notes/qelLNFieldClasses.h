@@ -6,7 +6,10 @@
 // list.
 #include <cstdint>
 
+#include <memory>
+
 #include "DbDataSet.h"
+#include "qelLNFields.h"
 
 namespace dozo {
 
@@ -102,6 +105,29 @@ class TWideStringListField : public TWideStringField, public TLnListFieldState {
  protected:
   TWideStringListField(TComponent* owner, TFieldType type) : TWideStringField(owner, type) {}
 };
+
+// Read-only list fields of the view dataset: the list handling comes from a field descriptor
+// owned by the field. The value index stays 0: the dataset selects the descriptor's value itself.
+#define DOZO_DECLARE_LN_LIST_FIELD(Name, Base, DataTypeValue)                                \
+  class Name : public Base {                                                                \
+    DOZO_CLASS(Name, Base)                                                                  \
+   public:                                                                                  \
+    explicit Name(TComponent* owner = nullptr);                                             \
+    ~Name() override;                                                                       \
+    TqelLNField& Descriptor() const { return *descriptor_; }                                \
+    /* A descriptor of another data type: "Field '%s' is of an unsupported type". */       \
+    void Assign(const TPersistent* source) override;                                        \
+    void Synchronize();                                                                     \
+    int32_t ValueIndex() const { return valueIndex_; }                                      \
+                                                                                            \
+   private:                                                                                 \
+    std::unique_ptr<TqelLNField> descriptor_;                                               \
+    int32_t valueIndex_ = 0;                                                                \
+  };
+
+DOZO_DECLARE_LN_LIST_FIELD(TqelLNNumberRangeField, TNumberRangeField, ldNumber)
+DOZO_DECLARE_LN_LIST_FIELD(TqelLNTimeRangeField, TTimeRangeField, ldTime)
+DOZO_DECLARE_LN_LIST_FIELD(TqelLNWideStringListField, TWideStringListField, ldUnicode)
 
 // The multiple flag and value index of a list field of the three classes; false for any other object.
 bool ListFieldSelection(const TObject* field, bool& multiple, int32_t& valueIndex);

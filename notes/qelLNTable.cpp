@@ -342,6 +342,11 @@ bool TLnTable::GetFieldValue(int32_t docIndex, int32_t rowKey, int32_t, TObject*
   bool result = true;
   if (!GetSpecialFieldValue(docIndex, fieldType, field, cacheable, value, document, fieldName))
     result = GetDocumentFieldValue(docIndex, fieldType, field, cacheable, value, document, fieldName);
+  return FinishFieldValue(result, docIndex, rowKey, field, count, value, fieldName, fieldType);
+}
+
+bool TLnTable::FinishFieldValue(bool result, int32_t docIndex, int32_t rowKey, TObject* field, int32_t& count,
+                                Variant& value, const AnsiString& fieldName, TFieldType fieldType) {
   if (result) SelectMultiValue(docIndex, rowKey, 0, true, field, count, value);
   if (fieldType == ftFmtMemo) return result;
   const std::string args = std::to_string(current_) + "; DocID: " + std::to_string(CurrentNoteID()) +
@@ -650,13 +655,17 @@ void TLnTable::InternalOpen() {
     FieldDefs().Updated = false;
     UpdateFieldDefs();
     current_ = -1;
-    CreateFields();
-    BindFields(true);
+    DoCreateFields();
     if (!GetDocuments()) OpenDocuments();
   } catch (...) {
     InternalClose();
     throw;
   }
+}
+
+void TLnTable::DoCreateFields() {
+  CreateFields();
+  BindFields(true);
 }
 
 void TLnTable::CloseCursor() {

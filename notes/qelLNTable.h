@@ -171,6 +171,12 @@ class TLnTable : public TDataSet {
   TNotesCallbacks NotesCallbacks();
 
   void SetIndexOnlyRecords(bool on) { indexOnly_ = on; }
+  void SetCurrentIndex(int32_t index) { current_ = index; }
+  // Makes the fields at open (the default fields from the definitions) and binds them.
+  virtual void DoCreateFields();
+  // Steps 3 to 6 of the value chain: the multi-value choice and the consistency checks.
+  bool FinishFieldValue(bool result, int32_t docIndex, int32_t rowKey, TObject* field, int32_t& count, Variant& value,
+                        const AnsiString& fieldName, TFieldType fieldType);
   // Fills a record for the current index.
   void FillRecord(TRecordBuffer& buffer);
   // A list cut to the slot's limits (count, text size).

@@ -48,5 +48,7 @@ int64_t NowHundredths();
 
 // Open handles of every kind (memory objects, databases, notes, ID tables, collections).
 size_t LiveHandleCount();
+// Notes opened by NSFNoteOpen since the process started (successful opens only).
+size_t NoteOpenCount();
 
 }  // namespace dozo::NotesWorld
