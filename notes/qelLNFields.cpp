@@ -451,7 +451,8 @@ std::vector<TqelLNField*> TqelLNFields::SortedList() {
   for (int i = 0; i < Count(); ++i) list.push_back(Items(i));
   std::stable_sort(list.begin(), list.end(),
                    [](const TqelLNField* a, const TqelLNField* b) { return a->SortIndex() < b->SortIndex(); });
-  for (size_t i = 0; i < list.size(); ++i) list[i]->SetSortIndex(uint32_t(i));
+  // Renumbering keeps the order, so the dataset that sorts by it stays open.
+  for (size_t i = 0; i < list.size(); ++i) list[i]->FSortIndex = uint32_t(i);
   return list;
 }
 

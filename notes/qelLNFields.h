@@ -130,6 +130,7 @@ class TqelLNField : public TCollectionItem {
   TqelLNFields* Fields() const;
 
  private:
+  friend class TqelLNFields;  // SortedList renumbers without closing the dataset
   void CloseOwner() const;
   enum class Rebuild { Sort, Filter, Multi };
   // Stores through set, closing or rebuilding the owning dataset as the kind asks.

@@ -431,6 +431,7 @@ STATUS NSFNoteOpen(DBHANDLE db, NOTEID id, uint16_t, NOTEHANDLE* note) {
     if (STATUS s = d->store->LoadNote(id, &n->row, &n->items)) return s;
     if (n->row.deleted) return nerr::NoteDeleted;
   }
+  NotesWorld::CountNoteOpen();
   n->nextSerial = uint16_t(n->items.size() + 1);
   n->db = d;
   n->dbHandle = db;

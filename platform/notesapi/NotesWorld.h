@@ -52,5 +52,7 @@ size_t LiveHandleCount();
 // the process started, so callers can check that a database is opened and closed once.
 uint64_t DbOpenCount();
 uint64_t DbCloseCount();
+// Notes opened by NSFNoteOpen since the process started (successful opens only).
+size_t NoteOpenCount();
 
 }  // namespace dozo::NotesWorld
