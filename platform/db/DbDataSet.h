@@ -156,31 +156,35 @@ class TField : public TComponent {
   AnsiString KeyFields;
 
   // ---- values ------------------------------------------------------------------------------
-  bool IsNull() const;
+  // The accessors are virtual so that a field class whose stored value is not its own variant
+  // type (a list, for instance) can answer them itself.
+  virtual bool IsNull() const;
   // The value in the field's own variant type, or Null.
-  Variant Value() const;
+  virtual Variant Value() const;
   Variant AsVariant() const { return Value(); }
-  AnsiString AsString() const;
-  WideString AsWideString() const;
+  virtual AnsiString AsString() const;
+  virtual WideString AsWideString() const;
   int32_t AsInteger() const;
   int64_t AsLargeInt() const;
-  double AsFloat() const;
+  virtual double AsFloat() const;
   Currency AsCurrency() const;
-  TDateTime AsDateTime() const;
+  virtual TDateTime AsDateTime() const;
   bool AsBoolean() const;
-  // The text for display (OnGetText when set, else DisplayString).
+  // The text for display (true) or for editing (false); the base gives AsWideString for both.
+  virtual WideString GetText(bool displayText) const { return AsWideString(); }
+  // The text for display (OnGetText when set, else GetText(true)).
   WideString DisplayText() const;
 
   // Setting converts the value to the field's own type (EConvertError / EVariantError when it
   // cannot); Null (or an empty text for non-text fields) clears the field.
-  void SetValue(const Variant& value);
-  void SetAsString(const AnsiString& value);
-  void SetAsWideString(const WideString& value);
+  virtual void SetValue(const Variant& value);
+  virtual void SetAsString(const AnsiString& value);
+  virtual void SetAsWideString(const WideString& value);
   void SetAsInteger(int32_t value) { SetValue(Variant(value)); }
   void SetAsLargeInt(int64_t value) { SetValue(Variant(value)); }
-  void SetAsFloat(double value) { SetValue(Variant(value)); }
+  virtual void SetAsFloat(double value) { SetValue(Variant(value)); }
   void SetAsCurrency(Currency value) { SetValue(Variant(value.ToDouble())); }
-  void SetAsDateTime(TDateTime value) { SetValue(Variant::FromDateTime(value)); }
+  virtual void SetAsDateTime(TDateTime value) { SetValue(Variant::FromDateTime(value)); }
   void SetAsBoolean(bool value) { SetValue(Variant(value)); }
   void Clear() { SetValue(Variant::Null()); }
 
@@ -251,6 +255,12 @@ DOZO_DECLARE_FIELD(TLargeintField, TNumericField, ftLargeint)
   Variant Coerce(const Variant& value) const override;
 };
 DOZO_DECLARE_FIELD(TFloatField, TNumericField, ftFloat)
+ public:
+  // FormatFloat formats of the display and the edit text; empty: the plain number text.
+  WideString DisplayFormat;
+  WideString EditFormat;
+  WideString GetText(bool displayText) const override;
+
  protected:
   Variant Coerce(const Variant& value) const override;
   WideString ValueText(const Variant& value) const override;
@@ -264,6 +274,11 @@ DOZO_DECLARE_FIELD(TBooleanField, TField, ftBoolean)
   WideString ValueText(const Variant& value) const override;
 };
 DOZO_DECLARE_FIELD(TDateTimeField, TField, ftDateTime)
+ public:
+  // The FormatDateTime format of the display text; empty: the plain date-time text.
+  WideString DisplayFormat;
+  WideString GetText(bool displayText) const override;
+
  protected:
   Variant Coerce(const Variant& value) const override;
   WideString ValueText(const Variant& value) const override;

@@ -185,7 +185,7 @@ bool TField::AsBoolean() const {
 }
 
 WideString TField::DisplayText() const {
-  WideString text = AsWideString();
+  WideString text = GetText(true);
   if (OnGetText) OnGetText(const_cast<TField*>(this), text, true);
   return text;
 }
@@ -232,6 +232,12 @@ Variant TIntegerField::Coerce(const Variant& value) const { return Variant(value
 Variant TLargeintField::Coerce(const Variant& value) const { return Variant(value.AsInt64()); }
 Variant TFloatField::Coerce(const Variant& value) const { return Variant(value.AsDouble()); }
 WideString TFloatField::ValueText(const Variant& value) const { return FloatToStrW(value.AsDouble()); }
+WideString TFloatField::GetText(bool displayText) const {
+  const WideString& format = displayText ? DisplayFormat : EditFormat;
+  if (format.empty()) return AsWideString();
+  const Variant v = Value();
+  return v.IsNull() ? WideString() : FormatFloat(std::u16string_view(format), v.AsDouble());
+}
 
 Variant TBooleanField::Coerce(const Variant& value) const {
   if (VarIsStr(value)) {
@@ -249,6 +255,11 @@ Variant TDateTimeField::Coerce(const Variant& value) const {
   return Variant::FromDateTime(value.AsDateTime());
 }
 WideString TDateTimeField::ValueText(const Variant& value) const { return DateTimeToStr(value.AsDateTime()); }
+WideString TDateTimeField::GetText(bool displayText) const {
+  if (!displayText || DisplayFormat.empty()) return AsWideString();
+  const Variant v = Value();
+  return v.IsNull() ? WideString() : FormatDateTime(DisplayFormat, v.AsDateTime());
+}
 WideString TDateField::ValueText(const Variant& value) const { return DateToStr(value.AsDateTime()); }
 WideString TTimeField::ValueText(const Variant& value) const { return TimeToStr(value.AsDateTime()); }
 

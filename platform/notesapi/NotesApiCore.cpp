@@ -345,6 +345,12 @@ int64_t NowHundredths() {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() / 10;
 }
 
+namespace {
+std::atomic<size_t> gNoteOpens{0};
+}  // namespace
+void CountNoteOpen() { gNoteOpens.fetch_add(1, std::memory_order_relaxed); }
+size_t NoteOpenCount() { return gNoteOpens.load(std::memory_order_relaxed); }
+
 size_t LiveHandleCount() {
   auto& h = TheHandles();
   std::lock_guard lock(h.m);

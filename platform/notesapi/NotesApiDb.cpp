@@ -1,4 +1,5 @@
 // Databases, notes, items, lists, ID tables, attachments and address books.
+#include <atomic>
 #include <unistd.h>
 
 #include <algorithm>
@@ -198,7 +199,23 @@ bool InsideFolder(const std::string& folder, const std::string& file) {
 }
 }  // namespace
 
+namespace {
+std::atomic<uint64_t> gDbOpens{0}, gDbCloses{0};
+
+STATUS OpenDb(const char* pathIn, DBHANDLE* db);
+}  // namespace
+
+uint64_t NotesWorld::DbOpenCount() { return gDbOpens.load(); }
+uint64_t NotesWorld::DbCloseCount() { return gDbCloses.load(); }
+
 STATUS NSFDbOpen(const char* pathIn, DBHANDLE* db) {
+  const STATUS s = OpenDb(pathIn, db);
+  if (s == 0) ++gDbOpens;
+  return s;
+}
+
+namespace {
+STATUS OpenDb(const char* pathIn, DBHANDLE* db) {
   NSF_REQUIRE_THREAD();
   if (!pathIn || !db) return nerr::BadArgument;
   *db = 0;
@@ -250,11 +267,13 @@ STATUS NSFDbOpen(const char* pathIn, DBHANDLE* db) {
   obj->dataDir = dataDir;
   return AddHandle(obj, false, db);
 }
+}  // namespace
 
 STATUS NSFDbClose(DBHANDLE db) {
   NSF_REQUIRE_THREAD();
   if (!Get<DbObject>(db)) return nerr::InvalidHandle;
   RemoveHandle(db);
+  ++gDbCloses;
   return 0;
 }
 
@@ -412,6 +431,7 @@ STATUS NSFNoteOpen(DBHANDLE db, NOTEID id, uint16_t, NOTEHANDLE* note) {
     if (STATUS s = d->store->LoadNote(id, &n->row, &n->items)) return s;
     if (n->row.deleted) return nerr::NoteDeleted;
   }
+  NotesWorld::CountNoteOpen();
   n->nextSerial = uint16_t(n->items.size() + 1);
   n->db = d;
   n->dbHandle = db;

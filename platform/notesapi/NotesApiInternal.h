@@ -125,3 +125,8 @@ std::string AbbreviatedName(const std::string& name);
 std::string ResolvePath(const std::string& folder, const std::string& relative);
 
 }  // namespace dozo::nsf
+
+namespace dozo::NotesWorld {
+// Counts one successful NSFNoteOpen (NoteOpenCount).
+void CountNoteOpen();
+}  // namespace dozo::NotesWorld

@@ -48,5 +48,11 @@ int64_t NowHundredths();
 
 // Open handles of every kind (memory objects, databases, notes, ID tables, collections).
 size_t LiveHandleCount();
+// Database handles opened (NSFDbOpen that succeeded) and closed (NSFDbClose that succeeded) since
+// the process started, so callers can check that a database is opened and closed once.
+uint64_t DbOpenCount();
+uint64_t DbCloseCount();
+// Notes opened by NSFNoteOpen since the process started (successful opens only).
+size_t NoteOpenCount();
 
 }  // namespace dozo::NotesWorld

@@ -5,6 +5,7 @@
 
 #include "DbDataSet.h"
 #include "DbMemDataSet.h"
+#include "RtlDateTime.h"
 
 using namespace dozo;
 
@@ -425,4 +426,30 @@ TEST(DataSet, ParamsAndFieldDefs) {
   TIntegerField extra;
   extra.FieldName = "X";
   EXPECT_THROW(extra.SetDataSet(&ds), EDatabaseError);
+}
+
+TEST(DataSet, FloatAndDateFieldFormats) {
+  TComponent owner;
+  auto* ds = new TMemoryDataSet(&owner);
+  ds->FieldDefs().Add("Amount", ftFloat);
+  ds->FieldDefs().Add("When", ftDateTime);
+  ds->Open();
+  ds->AppendRecord({Variant(1234.5), Variant::FromDateTime(EncodeDate(2024, 3, 1))});
+  ds->First();
+  auto* amount = static_cast<TFloatField*>(ds->FieldByName("Amount"));
+  auto* when = static_cast<TDateTimeField*>(ds->FieldByName("When"));
+  // Without formats both texts are the plain value text.
+  EXPECT_EQ(amount->DisplayText(), amount->AsWideString());
+  EXPECT_EQ(amount->GetText(false), u"1234.5");
+  amount->DisplayFormat = u"0.00";
+  amount->EditFormat = u"0";
+  EXPECT_EQ(amount->DisplayText(), u"1234.50");
+  EXPECT_EQ(amount->GetText(false), u"1235");
+  when->DisplayFormat = u"yyyy-mm-dd";
+  EXPECT_EQ(when->DisplayText(), u"2024-03-01");
+  EXPECT_EQ(when->GetText(false), when->AsWideString());  // the display format only
+  // Null values have empty texts whatever the format.
+  ds->AppendRecord({Variant::Null(), Variant::Null()});
+  EXPECT_EQ(amount->DisplayText(), u"");
+  EXPECT_EQ(when->DisplayText(), u"");
 }

@@ -83,6 +83,24 @@ TEST(NotesApiRuntime, IniValuesAndPaths) {
   EXPECT_EQ(OSPathNetConstruct(nullptr, "Srv", "b.nsf", buf, 5), nerr::BufferTooSmall);
 }
 
+TEST(NotesApiRuntime, DatabaseOpensAndClosesAreCounted) {
+  TNotesTestWorld world(nlohmann::ordered_json{{"databases", nlohmann::ordered_json::array({{{"path", "c.nsf"}}})}});
+  const uint64_t opens = NotesWorld::DbOpenCount(), closes = NotesWorld::DbCloseCount();
+  DBHANDLE db = 0;
+  ASSERT_EQ(NSFDbOpen("c.nsf", &db), 0);
+  DBHANDLE missing = 0;
+  EXPECT_NE(NSFDbOpen("missing.nsf", &missing), 0);  // a failed open is not counted
+  EXPECT_EQ(NotesWorld::DbOpenCount(), opens + 1);
+  DBHANDLE again = 0;
+  ASSERT_EQ(NSFDbOpen("c.nsf", &again), 0);
+  EXPECT_EQ(NSFDbClose(again), 0);
+  EXPECT_NE(NSFDbClose(again), 0);  // nor a close of a closed handle
+  EXPECT_EQ(NotesWorld::DbOpenCount(), opens + 2);
+  EXPECT_EQ(NotesWorld::DbCloseCount(), closes + 1);
+  EXPECT_EQ(NSFDbClose(db), 0);
+  EXPECT_EQ(NotesWorld::DbCloseCount(), closes + 2);
+}
+
 TEST(NotesApiRuntime, MissingIniFailsInit) {
   dozo::test::TTempDir dir;
   NotesWorld::SetProgramDirectory(dir.Path());

@@ -1,0 +1,627 @@
+// The view dataset: configuration, document sources, fields from descriptors and value reading.
+#include "qelLNDataSet.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "RtlStrUtils.h"
+#include "qelLNFieldClasses.h"
+
+namespace dozo {
+
+DOZO_CLASS_IMPL(TqelLNDatabase) {}
+DOZO_CLASS_IMPL(TqelLNDataSet) {}
+
+namespace {
+
+std::string Utf8(const AnsiString& native) { return WideToUtf8(AnsiToWide(native)); }
+AnsiString Utf8ToNative(const Utf8String& s) { return WideToAnsi(Utf8ToWide(s)); }
+
+TFieldType FieldTypeOf(TqelLNDataType t) {
+  switch (t) {
+    case ldNumber: return ftFloat;
+    case ldTime: return ftDateTime;
+    default: return ftWideString;
+  }
+}
+
+bool TypeMatches(TqelLNDataType d, TFieldType f) {
+  if (f == ftFloat) return d == ldNumber;
+  if (f == ftDateTime) return d == ldTime;
+  return d == ldUnicode;
+}
+
+// A one-element list holding the empty value of the field type.
+Variant EmptyValueOf(TFieldType type) {
+  switch (type) {
+    case ftFloat: return MakeVarArray(varDouble, Variant(0.0));
+    case ftDateTime: return MakeVarArray(varDate, Variant::FromDateTime(0));
+    default: return MakeVarArray(varOleStr, Variant(WideString()));
+  }
+}
+
+}  // namespace
+
+// ---- TqelLNDatabase ---------------------------------------------------------------------------------
+
+void TqelLNDatabase::SetActive(bool value) {
+  if (value == Active()) return;
+  TLnDatabase::SetActive(value);
+  allFields_.Clear();
+}
+
+void TqelLNDatabase::GetServerName(WideString& name) const {
+  TLnDatabase::GetServerName(name);
+  if (name.empty() || WideSameText(name, u"Local")) name = u"Local";
+}
+
+// ---- TqelLNDataSet: configuration ------------------------------------------------------------------
+
+TqelLNDataSet::TqelLNDataSet(TComponent* owner)
+    : TLnTable(owner), dataFields_(std::make_unique<TqelLNFields>(this)) {
+  SetIndexOnlyRecords(true);
+  TLnTable::SetFiltered(true);
+}
+
+TqelLNDataSet::~TqelLNDataSet() {
+  try {
+    Close();
+  } catch (...) {
+  }
+  SetDatabase(nullptr);
+}
+
+void TqelLNDataSet::SetDatabase(TLnDatabase* database) {
+  if (database && !dynamic_cast<TqelLNDatabase*>(database))
+    throw EqelLNException("LN Dataset: the database must be a TqelLNDatabase");
+  TLnTable::SetDatabase(database);
+}
+
+void TqelLNDataSet::Notification(TComponent* component, TOperation operation) {
+  TLnTable::Notification(component, operation);
+}
+
+void TqelLNDataSet::SetDocsView(const WideString& view) {
+  if (view == TableName()) return;
+  SetTableName(view);
+  viewColumns_.Clear();
+  if (!view.empty()) docsFormula_.clear();
+}
+
+void TqelLNDataSet::SetDocsFormula(const AnsiString& formula) {
+  if (formula == docsFormula_) return;
+  Close();
+  docsFormula_ = formula;
+  // Parameter marks are not resolved here: the formula is taken as it is.
+  SetFormula(formula);
+  if (!formula.empty()) viewColumns_.Clear();
+}
+
+void TqelLNDataSet::SetDataFields(const TqelLNFields& fields) {
+  Close();
+  dataFields_->Assign(&fields);
+}
+
+void TqelLNDataSet::SetStringSize(uint32_t v) {
+  if (v < 1 || v > 8191) DatabaseError("Invalid field size", this);
+  if (v == StringSize()) return;
+  Close();
+  TLnTable::SetStringSize(v);
+}
+
+void TqelLNDataSet::SetStringValues(uint32_t v) {
+  if (v == 0) DatabaseError("MultiStrings property out of range", this);
+  if (v == StringValues()) return;
+  Close();
+  TLnTable::SetStringValues(v);
+}
+
+void TqelLNDataSet::SetNumberValues(uint32_t v) {
+  if (v == 0) DatabaseError("MultiNumbers property out of range", this);
+  if (v == NumberValues()) return;
+  Close();
+  TLnTable::SetNumberValues(v);
+}
+
+void TqelLNDataSet::SetTimeValues(uint32_t v) {
+  if (v == 0) DatabaseError("MultiTimes property out of range", this);
+  if (v == TimeValues()) return;
+  Close();
+  TLnTable::SetTimeValues(v);
+}
+
+void TqelLNDataSet::SetInitDocuments(uint32_t v) {
+  if (v == initDocuments_) return;
+  Close();
+  initDocuments_ = v;
+}
+
+void TqelLNDataSet::SetUseSummary(bool v) {
+  if (v == useSummary_) return;
+  Close();
+  useSummary_ = v;
+}
+
+void TqelLNDataSet::SetCacheValues(bool v) {
+  if (v == cacheValues_) return;
+  Close();
+  cacheValues_ = v;
+}
+
+void TqelLNDataSet::SetRawMode(bool v) {
+  if (v == rawMode_) return;
+  Close();
+  rawMode_ = v;
+}
+
+TClassRef TqelLNDataSet::GetFieldClass(TFieldType type) const {
+  switch (type) {
+    case ftFloat: return TqelLNNumberRangeField::StaticClass();
+    case ftDateTime: return TqelLNTimeRangeField::StaticClass();
+    case ftWideString: return TqelLNWideStringListField::StaticClass();
+    default: return TLnTable::GetFieldClass(type);
+  }
+}
+
+// ---- documents -----------------------------------------------------------------------------------------
+
+void TqelLNDataSet::SetDocuments(std::unique_ptr<TNotesDocumentCollection> documents) {
+  if (documents && documents_ && documents.get() != documents_.get())
+    throw EqelLNException("LN Dataset: Docs collection already assigned.");
+  documents_ = std::move(documents);
+}
+
+void TqelLNDataSet::CheckDocuments() const {
+  if (!documents_) throw EqelLNException("Cannot perform this operation on a closed dataset");
+}
+
+bool TqelLNDataSet::CreateDocuments() {
+  if (documents_) return false;
+  try {
+    return TLnTable::CreateDocuments();
+  } catch (...) {
+    documents_.reset();
+    throw;
+  }
+}
+
+void TqelLNDataSet::OpenDocuments() {
+  Status("Get Documents");
+  struct StatusEnd {
+    TqelLNDataSet* ds;
+    ~StatusEnd() { ds->Status(""); }
+  } end{this};
+  if (documents_) {
+    TLnTable::OpenDocuments();
+    return;
+  }
+  if (!gettingFields_ && OnGetMaxRecords) {
+    int32_t max = int32_t(MaxRecords());
+    if (OnGetMaxRecords(max)) SetMaxRecords(uint32_t(std::max(max, 0)));
+  }
+  TLnTable::OpenDocuments();
+  if (!documents_) throw Exception("Cannot perform this operation on a closed dataset (1)");
+  if (!rawMode_) {
+    DoSortID();
+    DoDocsID();
+    Share().SortedDocs.clear();
+    DoMulti();
+    Share().UniqueDocs.clear();
+    DoFilter();
+    DoSort();
+  }
+  if (CacheValues() && documents_->Count() > 0) Share().Cache.SetSize(dataFields_->Count(), documents_->Count());
+}
+
+void TqelLNDataSet::CloseDocuments() { TLnTable::CloseDocuments(); }
+
+void TqelLNDataSet::AddSummaryItems(std::vector<AnsiString>& names) {
+  for (int i = 0; i < dataFields_->Count(); ++i) {
+    const TqelLNField* d = dataFields_->Items(i);
+    if (!d->Column().empty()) names.push_back(Utf8ToNative(d->Column()));
+    if (!d->Field().empty()) names.push_back(Utf8ToNative(d->Field()));
+  }
+}
+
+// ---- opening and closing -----------------------------------------------------------------------------------
+
+void TqelLNDataSet::OpenCursor() {
+  Status("Open");
+  struct StatusEnd {
+    TqelLNDataSet* ds;
+    ~StatusEnd() { ds->Status(""); }
+  } end{this};
+  for (int i = 0; i < dataFields_->Count(); ++i) dataFields_->Items(i)->UpdateFromColumn();
+  openedForData_ = true;
+  ClearRows();
+  TLnTable::OpenCursor();
+}
+
+void TqelLNDataSet::InternalOpen() {
+  openedForData_ = true;
+  dataFields_->CheckNoLinks();
+  TLnTable::InternalOpen();
+}
+
+void TqelLNDataSet::AddFieldDefs() {
+  for (int i = 0; i < dataFields_->Count(); ++i) {
+    TqelLNField* d = dataFields_->Items(i);
+    if (!d->Visible()) continue;
+    const TFieldType type = FieldTypeOf(d->DataType());
+    TFieldDef* def = FieldDefs().Add(Utf8ToNative(d->Name()), type, int32_t(StringSize()));
+    d->FieldDefLink = def;
+  }
+}
+
+void TqelLNDataSet::DoCreateFields() {
+  CreateFields();
+  for (TField* f : Fields()) {
+    TqelLNField* d = dataFields_->FindByDataSetField(f);
+    if (!d) d = dataFields_->FindByName(f->FieldName);
+    if (!d) throw EqelLNException("Field '" + Utf8(f->FieldName) + "' not found");
+    d->FieldLink = f;
+    if (dynamic_cast<TqelLNNumberRangeField*>(f) || dynamic_cast<TqelLNTimeRangeField*>(f) ||
+        dynamic_cast<TqelLNWideStringListField*>(f))
+      f->Assign(d);
+    f->DisplayLabel.clear();
+  }
+  BindFields(true);
+}
+
+void TqelLNDataSet::ClearRows() {
+  rowDocs_.clear();
+  indexFields_.clear();
+  multiIndexes_.clear();
+  filterList_.clear();
+  filterEmpty_ = false;
+  sortOrder_.clear();
+}
+
+void TqelLNDataSet::InternalClose() {
+  TLnTable::InternalClose();
+  ClearRows();
+  dataFields_->ClearLinks();
+  Share().Cache.Clear();
+  Share().SortedDocs.clear();
+  Share().UniqueDocs.clear();
+  openedForData_ = false;
+}
+
+void TqelLNDataSet::CloseCursor() {
+  TLnTable::CloseCursor();
+  if (!rowDocs_.empty() || !sortOrder_.empty() || !filterList_.empty() || Share().Cache.ColCount() > 0)
+    throw EqelLNException("Invalid initialization (1).");
+  dataFields_->CheckNoLinks();
+  openedForData_ = false;
+}
+
+// ---- values ---------------------------------------------------------------------------------------------------
+
+TqelLNField* TqelLNDataSet::DescriptorOf(TObject* field) const {
+  if (auto* d = dynamic_cast<TqelLNField*>(field)) return d;
+  if (auto* f = dynamic_cast<TField*>(field)) return dataFields_->FindByFieldLink(f);
+  return nullptr;
+}
+
+bool TqelLNDataSet::GetFieldValue(int32_t docIndex, int32_t rowKey, int32_t fieldIndex, TObject* field, int32_t& count,
+                                  bool& cacheable, Variant& value, std::unique_ptr<TNotesDocument>& document,
+                                  const AnsiString& fieldName, TFieldType fieldType) {
+  TqelLNField* d = DescriptorOf(field);
+  if (d) {
+    if (!TypeMatches(d->DataType(), fieldType)) throw EqelLNException("Invalid data type (" + Utf8(fieldName) + ").");
+    if (Utf8ToNative(d->Name()) != fieldName) throw EqelLNException("Invalid field name (" + Utf8(fieldName) + ").");
+  }
+  TObject* source = d ? static_cast<TObject*>(d) : field;
+  if (!CacheValues() || !d)
+    return TLnTable::GetFieldValue(docIndex, rowKey, fieldIndex, source, count, cacheable, value, document, fieldName,
+                                   fieldType);
+  const int column = d->Index();
+  if (column < 0) throw EqelLNException("Invalid field index (" + std::to_string(column) + ").");
+  value = Variant();
+  count = 0;
+  Variant cached;
+  if (Share().Cache.TryGetChecked(column, docIndex, cached)) {
+    const bool result = cached.IsArray() || !cached.IsEmpty();
+    value = cached;
+    if (result) SelectMultiValue(docIndex, rowKey, 0, true, d, count, value);
+    return result;
+  }
+  cacheable = true;
+  bool result = true;
+  if (!GetSpecialFieldValue(docIndex, fieldType, d, cacheable, value, document, fieldName))
+    result = GetDocumentFieldValue(docIndex, fieldType, d, cacheable, value, document, fieldName);
+  if (cacheable) Share().Cache.PutChecked(column, docIndex, result ? value : Variant());
+  return FinishFieldValue(result, docIndex, rowKey, d, count, value, fieldName, fieldType);
+}
+
+void TqelLNDataSet::SelectMultiValue(int32_t docIndex, int32_t rowKey, int32_t valueIndex, bool multiple,
+                                     TObject* field, int32_t& count, Variant& value) {
+  auto* d = dynamic_cast<TqelLNField*>(field);
+  if (!d) throw EqelLNException("Invalid Object type (2).");
+  switch (d->MultiType()) {
+    case lmValue:
+      multiple = false;
+      valueIndex = int32_t(d->MultiValue());
+      break;
+    case lmSeparator: multiple = true; break;
+    case lmIndex:
+      if (rawMode_ || rowKey == -1) {
+        multiple = true;
+      } else {
+        multiple = false;
+        valueIndex = MultiValueIndex(d, rowKey);
+      }
+      break;
+    case lmIndexValue: {
+      multiple = true;
+      const int32_t other = int32_t(d->MultiValue());
+      if (rowKey != -1 && other >= 0 && other < dataFields_->Count() &&
+          dataFields_->Items(other)->MultiType() == lmIndex) {
+        multiple = false;
+        valueIndex = MultiValueIndex(dataFields_->Items(other), rowKey);
+      }
+      break;
+    }
+    default: throw EqelLNException("Invalid MultiType.");
+  }
+  TLnTable::SelectMultiValue(docIndex, rowKey, valueIndex, multiple, d, count, value);
+}
+
+bool TqelLNDataSet::ReadSummary(int32_t docIndex, TqelLNField& d, const Utf8String& name, TFieldType fieldType,
+                                Variant& value) {
+  if (!useSummary_ || !documents_ || name.empty()) return false;
+  int position = d.SummaryIndex;
+  Variant v;
+  const bool found = documents_->GetValue(docIndex, Utf8ToNative(name), v, position) && position != -1;
+  d.SummaryIndex = position;
+  if (!found) return false;
+  if (v.IsEmpty()) v = ShowDataErrors ? Variant::Null() : EmptyValueOf(fieldType);
+  value = v;
+  return true;
+}
+
+bool TqelLNDataSet::GetSpecialFieldValue(int32_t docIndex, TFieldType fieldType, TObject* field, bool& cacheable,
+                                         Variant& value, std::unique_ptr<TNotesDocument>& document,
+                                         const AnsiString& fieldName) {
+  auto* d = dynamic_cast<TqelLNField*>(field);
+  if (!d) throw EqelLNException("Field '" + Utf8(fieldName) + "' not found");
+  if (!d->Field().empty()) {
+    const bool result =
+        TLnTable::GetSpecialFieldValue(docIndex, fieldType, d, cacheable, value, document, Utf8ToNative(d->Field()));
+    cacheable = !result;
+    return result;
+  }
+  bool result = false;
+  if (useSummary_ && !d->Column().empty()) {
+    result = ReadSummary(docIndex, *d, d->Column(), fieldType, value);
+    if (!result && !TableName().empty()) {
+      // A column the summary lacks has no value; an empty list would read as zero.
+      value = Variant();
+      result = true;
+    }
+  }
+  if (result) {
+    cacheable = false;
+    return true;
+  }
+  if (!document && documents_ && docIndex >= 0 && docIndex < documents_->Count())
+    document = documents_->OpenDocumentAt(docIndex);
+  if (!document) {
+    value = EmptyValueOf(fieldType);
+    return true;
+  }
+  if (d->Formula().empty()) {
+    value = Variant();
+    return false;
+  }
+  const int kind = fieldType == ftFloat ? vkind::Float : fieldType == ftDateTime ? vkind::DateTime : vkind::WideString;
+  uint16_t notesType = 0;
+  Variant v;
+  EvaluateFormula(document.get(), Utf8ToWide(d->Formula()), notesType, v, FixCRLF, smode::Wide, kind);
+  value = v;
+  return v.IsArray();
+}
+
+bool TqelLNDataSet::GetDocumentFieldValue(int32_t docIndex, TFieldType fieldType, TObject* field, bool& cacheable,
+                                          Variant& value, std::unique_ptr<TNotesDocument>& document,
+                                          const AnsiString& fieldName) {
+  auto* d = dynamic_cast<TqelLNField*>(field);
+  if (!d) throw EqelLNException("Field '" + Utf8(fieldName) + "' not found");
+  bool result = false;
+  if (useSummary_) {
+    if (!d->Column().empty()) result = ReadSummary(docIndex, *d, d->Column(), fieldType, value);
+    if (!result) result = ReadSummary(docIndex, *d, d->Field(), fieldType, value);
+    cacheable = !result;
+    if (!d->Column().empty() && !result && !TableName().empty()) {
+      value = Variant();
+      return true;
+    }
+  }
+  if (result) return true;
+  return TLnTable::GetDocumentFieldValue(docIndex, fieldType, d, cacheable, value, document, Utf8ToNative(d->Field()));
+}
+
+bool TqelLNDataSet::GetRowFieldValue(int32_t rowKey, TField* field, Variant& value) {
+  const int32_t docIndex = rawMode_ || rowKey < 0 ? rowKey : rowDocs_.at(size_t(rowKey));
+  value = Variant();
+  std::unique_ptr<TNotesDocument> document;
+  bool result = false;
+  try {
+    int32_t count = 0;
+    bool cacheable = false;
+    const bool ok = GetFieldValue(docIndex, rowKey, field->Index(), field, count, cacheable, value, document,
+                                  field->FieldName, field->DataType());
+    if (ok && value.IsArray() && value.HighBound() >= value.LowBound() && !value.Get(value.LowBound()).IsEmpty()) {
+      result = true;
+      const TVarType vt = FieldVarType(field->DataType());
+      if (vt != varEmpty) {
+        Variant out = VarArrayCreate(0, value.HighBound() - value.LowBound(), varVariant);
+        try {
+          for (int i = value.LowBound(); i <= value.HighBound(); ++i) {
+            const Variant& e = value.Get(i);
+            out.Put(i - value.LowBound(), e.VarType() == vt || e.IsEmpty() || e.IsNull() ? e : e.AsType(vt));
+          }
+          value = std::move(out);
+        } catch (const EVariantError&) {
+          if (ShowDataErrors) throw;
+          value = Variant();
+          result = false;
+        }
+      }
+    } else {
+      value = Variant();
+    }
+  } catch (...) {
+    ReleaseDocument(docIndex, rowKey, document);
+    throw;
+  }
+  ReleaseDocument(docIndex, rowKey, document);
+  return result;
+}
+
+void TqelLNDataSet::ReleaseDocument(int32_t docIndex, int32_t rowKey, std::unique_ptr<TNotesDocument>& document) {
+  if (document && !releasing_ && CacheValues()) {
+    // The values the rows and the sort need reach the cache while the document is open.
+    releasing_ = true;
+    try {
+      for (int i = 0; i < dataFields_->Count(); ++i) {
+        TqelLNField* d = dataFields_->Items(i);
+        if (!(d->Visible() || d->MultiType() == lmIndex || (d->SortType() != lsNone && sortKind_ != lkNone))) continue;
+        Variant v;
+        int32_t count = 0;
+        bool cacheable = false;
+        try {
+          GetFieldValue(docIndex, rowKey, i, d, count, cacheable, v, document, Utf8ToNative(d->Name()),
+                        FieldTypeOf(d->DataType()));
+        } catch (const ELnException&) {
+          // A value that cannot be read here fails again, and is reported, when it is asked for.
+        } catch (const EqelLNException&) {
+        }
+      }
+    } catch (...) {
+      releasing_ = false;
+      document.reset();
+      throw;
+    }
+    releasing_ = false;
+  }
+  TLnTable::ReleaseDocument(docIndex, rowKey, document);
+}
+
+// ---- field lists -------------------------------------------------------------------------------------------------
+
+TViewColumnItems& TqelLNDataSet::ViewColumns() {
+  if (viewColumns_.Count() == 0 && !TableName().empty()) GetDocsFields(nullptr);
+  return viewColumns_;
+}
+
+void TqelLNDataSet::GetDocsFields(TqelLNFields* fields) {
+  const bool opened = !documents_;
+  const uint32_t oldMax = MaxRecords();
+  const bool oldSummary = useSummary_;
+  auto restore = [&] {
+    if (!opened) return;
+    CloseDocuments();
+    useSummary_ = oldSummary;
+    if (MaxRecords() != oldMax) TLnTable::SetMaxRecords(oldMax);
+    gettingFields_ = false;
+  };
+  try {
+    if (opened) {
+      gettingFields_ = true;
+      // The limit without closing: the dataset is not open for its records here.
+      if (!Active()) TLnTable::SetMaxRecords(initDocuments_);
+      useSummary_ = false;
+      OpenDocuments();
+    }
+    if (fields) {
+      fields->Clear();
+      std::set<AnsiString> seen;
+      int32_t n = int32_t(initDocuments_ == 0 ? documents_->Count() : std::min<int64_t>(initDocuments_, documents_->Count()));
+      if (opened) n = std::min(n, documents_->Count());
+      else n = std::min(n, GetRecordCount());
+      for (int32_t r = 0; r < n; ++r) {
+        int32_t rowKey = -1;
+        const int32_t docIndex = opened ? r : GetDocIndex(r, rowKey);
+        std::unique_ptr<TNotesDocument> doc = documents_->OpenDocumentAt(docIndex);
+        if (!doc) continue;
+        if (seen.empty()) {
+          TqelLNField* id = fields->Add();
+          id->SetName("$RecordID");
+          id->SetDataType(ldNumber);
+          id->SetField("$RecordID");
+          seen.insert("$RECORDID");
+        }
+        for (int i = 0; i < doc->ItemCount(); ++i) {
+          const AnsiString lmbcs = doc->ItemName(i);
+          const AnsiString upper = UpperCase(WideToUtf8(LMBCSToWide(lmbcs)));
+          if (!seen.insert(upper).second) continue;
+          TNotesItem* item = doc->GetItemLMBCS(lmbcs);
+          if (item) fields->Add()->Assign(item);
+        }
+      }
+    }
+    if (viewColumns_.Count() == 0 && !TableName().empty()) {
+      TNotesDatabase* db = Database()->NotesDatabase();
+      const NOTEID viewNote = TNotesView::FindViewNote(db->Handle(), TableName());
+      auto* qdb = dynamic_cast<TqelLNDatabase*>(Database());
+      DS_GetViewColumns(*db, viewNote, qdb ? &qdb->GetAllFields() : nullptr, true, viewColumns_);
+    }
+    if (documents_->Count() > 0) {
+      std::unique_ptr<TNotesDocument> first = documents_->OpenDocumentAt(0);
+      for (int i = 0; first && i < viewColumns_.Count(); ++i) {
+        TViewColumnItem* c = viewColumns_.Items(i);
+        if (c->Formula.empty()) continue;
+        try {
+          uint16_t type = 0;
+          Variant v;
+          EvaluateFormula(first.get(), Utf8ToWide(c->Formula), type, v, FixCRLF, smode::Wide, vkind::Automatic);
+          if (type == ntype::Number || type == ntype::NumberRange) c->NotesType = ntype::Number;
+          if (type == ntype::Time || type == ntype::TimeRange) c->NotesType = ntype::Time;
+        } catch (const Exception&) {
+          // A column whose formula fails keeps its type.
+        }
+      }
+    }
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+TqelLNFields* TqelLNDataSet::GetDocsFieldsCached() {
+  TCashedFieldsMngr& cache = CashedFieldsMngr();
+  std::lock_guard<std::recursive_mutex> lock(cache.Lock());
+  if (!Database()) return nullptr;
+  cache.SetPrefix(DbPathKey(Database()->ServerName(), Database()->DatabaseName()));
+  const bool view = !TableName().empty();
+  const int index = view ? cache.IndexOfView(TableName()) : cache.IndexOfFormula(docsFormula_);
+  if (index >= 0) return cache.FieldsAt(index);
+  auto fields = std::make_unique<TqelLNFields>();
+  try {
+    GetDocsFields(fields.get());
+  } catch (const Exception&) {
+    return nullptr;
+  }
+  TqelLNFields* kept = fields.release();
+  if (view)
+    cache.AddView(TableName(), kept);
+  else
+    cache.AddFormula(docsFormula_, kept);
+  return kept;
+}
+
+void StartupLNDataSetClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  StartupLnTableClasses();
+  StartupLNUtils();
+  for (TClassRef c : {TqelLNNumberRangeField::StaticClass(), TqelLNTimeRangeField::StaticClass(),
+                      TqelLNWideStringListField::StaticClass()})
+    RegisterClass(c);
+}
+
+}  // namespace dozo

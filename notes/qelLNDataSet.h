@@ -1,0 +1,184 @@
+#pragma once
+// The view dataset: a table dataset whose fields are declared by field descriptors (DataFields)
+// and whose records are rows built from the documents of a view or a selection formula. Values
+// come from the value cache, else the view's or search's summary buffer, else the document
+// (item or formula). A record holds only its row key; values are read when a field asks.
+//
+// Rows: the documents ordered by NoteID (DoSortID), without duplicates (DoDocsID), expanded by
+// the multi-value index fields (DoMulti, first index field fastest), filtered (DoFilter) and in
+// custom-sort order (DoSort). GetDocIndex maps a record index through them.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "qelLNCache.h"
+#include "qelLNFields.h"
+#include "qelLNTable.h"
+#include "qelLNUtils.h"
+
+namespace dozo {
+
+enum TqelLNSortKind { lkNone, lkAsc, lkDesc };
+using TqelLNIndex = std::vector<int32_t>;
+using TqelLNIndexes = std::vector<TqelLNIndex>;
+
+// Sorts positions l to r through compare(i, j) and swap(i, j). The partition is the classic
+// middle-pivot scheme that follows its pivot through swaps; the order of rows that compare equal
+// depends on it. The smaller part is sorted by recursion and the larger one by the loop, so the
+// stack stays O(log n).
+void QuickSortPositions(int32_t l, int32_t r, const std::function<int(int32_t, int32_t)>& compare,
+                        const std::function<void(int32_t, int32_t)>& swap);
+
+// The documents and value cache of a dataset.
+class TqelLNDataShare : public TObject {
+ public:
+  TqelLNIndex SortedDocs;
+  TqelLNIndex UniqueDocs;
+  TqelCacheTable Cache;  // column: the descriptor's position; row: the document's position
+};
+
+class TqelLNDatabase : public TLnDatabase {
+  DOZO_CLASS(TqelLNDatabase, TLnDatabase)
+ public:
+  explicit TqelLNDatabase(TComponent* owner = nullptr) : TLnDatabase(owner) {}
+  void SetActive(bool value) override;
+  // "Local" for the local server.
+  void GetServerName(WideString& name) const override;
+  // The database's known field items (emptied whenever the database opens or closes).
+  TFieldItems& GetAllFields() { return allFields_; }
+
+ private:
+  TFieldItems allFields_;
+};
+
+class TqelLNDataSet : public TLnTable, public IqelLNFieldsOwner {
+  DOZO_CLASS(TqelLNDataSet, TLnTable)
+ public:
+  explicit TqelLNDataSet(TComponent* owner = nullptr);
+  ~TqelLNDataSet() override;
+
+  // ---- configuration ---------------------------------------------------------------------
+  const WideString& DocsView() const { return TableName(); }
+  void SetDocsView(const WideString& view);
+  const AnsiString& DocsFormula() const { return docsFormula_; }
+  void SetDocsFormula(const AnsiString& formula);
+  TqelLNFields& DataFields() { return *dataFields_; }
+  // Copies the descriptors (closes the dataset when they differ).
+  void SetDataFields(const TqelLNFields& fields);
+  void SetStringSize(uint32_t v) override;
+  void SetStringValues(uint32_t v) override;
+  void SetNumberValues(uint32_t v) override;
+  void SetTimeValues(uint32_t v) override;
+  uint32_t InitDocuments() const { return initDocuments_; }
+  void SetInitDocuments(uint32_t v);
+  TqelLNSortKind SortKind() const { return sortKind_; }
+  void SetSortKind(TqelLNSortKind kind);
+  bool UseSummary() const { return useSummary_; }
+  void SetUseSummary(bool v);
+  bool CacheValues() const { return cacheValues_ || IndexOnlyRecords(); }
+  void SetCacheValues(bool v);
+  bool RawMode() const { return rawMode_; }
+  void SetRawMode(bool v);
+  // The filter text, stored trimmed; an open dataset rebuilds its rows.
+  void SetFilterText(const AnsiString& text);
+  void SetFiltered(bool value) override;
+  void SetDatabase(TLnDatabase* database) override;
+
+  std::function<void(TqelLNDataSet* sender, const AnsiString& text)> OnStatus;
+  std::function<bool(int32_t& maxRecords)> OnGetMaxRecords;
+
+  // The view's columns, loaded on first use when a view is set.
+  TViewColumnItems& ViewColumns();
+  const TViewColumnItems* ViewColumnItems() const override { return &viewColumns_; }
+  // Fills fields (when given) with the fields found on the first InitDocuments documents and
+  // loads the view columns.
+  void GetDocsFields(TqelLNFields* fields);
+  // The same through the process's cache of field lists (the cache owns the result); nullptr
+  // when it cannot be read.
+  TqelLNFields* GetDocsFieldsCached();
+
+  // ---- rows ----------------------------------------------------------------------------------
+  void DoSortID();
+  void DoDocsID();
+  void DoMulti() override;
+  void DoFilter() override;
+  void DoSort() override;
+  // The value index of an index field for a row ("Missing index for field %s").
+  int32_t MultiValueIndex(const TqelLNField* field, int32_t rowKey) const;
+  int32_t RowCount() const { return int32_t(rowDocs_.size()); }
+
+  // ---- overrides -----------------------------------------------------------------------------
+  TNotesDocumentCollection* GetDocuments() const override { return documents_.get(); }
+  void SetDocuments(std::unique_ptr<TNotesDocumentCollection> documents) override;
+  int32_t GetDocIndex(int32_t index, int32_t& rowKey) override;
+  bool GetRowFieldValue(int32_t rowKey, TField* field, Variant& value) override;
+  bool CreateDocuments() override;
+  void OpenDocuments() override;
+  void CloseDocuments() override;
+  void AddFieldDefs() override;
+  bool GetFieldValue(int32_t docIndex, int32_t rowKey, int32_t fieldIndex, TObject* field, int32_t& count,
+                     bool& cacheable, Variant& value, std::unique_ptr<TNotesDocument>& document,
+                     const AnsiString& fieldName, TFieldType fieldType) override;
+  void SelectMultiValue(int32_t docIndex, int32_t rowKey, int32_t valueIndex, bool multiple, TObject* field,
+                        int32_t& count, Variant& value) override;
+  bool GetSpecialFieldValue(int32_t docIndex, TFieldType fieldType, TObject* field, bool& cacheable, Variant& value,
+                            std::unique_ptr<TNotesDocument>& document, const AnsiString& fieldName) override;
+  bool GetDocumentFieldValue(int32_t docIndex, TFieldType fieldType, TObject* field, bool& cacheable, Variant& value,
+                             std::unique_ptr<TNotesDocument>& document, const AnsiString& fieldName) override;
+  void ReleaseDocument(int32_t docIndex, int32_t rowKey, std::unique_ptr<TNotesDocument>& document) override;
+  bool GetUseSummary() const override { return useSummary_; }
+  void AddSummaryItems(std::vector<AnsiString>& names) override;
+  TClassRef GetFieldClass(TFieldType type) const override;
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
+  void OpenCursor() override;
+  void CloseCursor() override;
+  void InternalOpen() override;
+  void InternalClose() override;
+  void InternalRefresh() override {}
+  void DoCreateFields() override;
+  int32_t GetRecordCount() override;
+
+ private:
+  bool Working() const { return openedForData_ && !gettingFields_; }
+  void Status(const AnsiString& text) {
+    if (OnStatus) OnStatus(this, text);
+  }
+  TqelLNDataShare& Share() { return share_; }
+  void CheckDocuments() const;
+  void ClearRows();
+  // The descriptor for a field (a TField through its link, or a descriptor itself).
+  TqelLNField* DescriptorOf(TObject* field) const;
+  bool ReadSummary(int32_t docIndex, TqelLNField& d, const Utf8String& name, TFieldType fieldType, Variant& value);
+  // Reads one value for a row (the whole value choice) and releases the document opened for it.
+  bool RowValue(int32_t docIndex, int32_t rowKey, TqelLNField* d, Variant& value);
+  int CompareRows(int32_t a, int32_t b, const std::vector<TqelLNField*>& sortFields);
+
+  std::unique_ptr<TNotesDocumentCollection> documents_;
+  TqelLNDataShare share_;
+  AnsiString docsFormula_;
+  TViewColumnItems viewColumns_;
+  std::unique_ptr<TqelLNFields> dataFields_;
+  uint32_t initDocuments_ = 1;
+  TqelLNSortKind sortKind_ = lkNone;
+  bool openedForData_ = false;
+  bool gettingFields_ = false;
+  bool useSummary_ = true;
+  bool cacheValues_ = true;
+  bool rawMode_ = false;
+  bool releasing_ = false;
+  // Rows.
+  TqelLNIndex rowDocs_;
+  TqelLNIndex indexFields_;
+  TqelLNIndexes multiIndexes_;
+  TqelLNIndex filterList_;
+  bool filterEmpty_ = false;
+  TqelLNIndex sortOrder_;
+};
+
+// Registers the view dataset's classes. Idempotent.
+void StartupLNDataSetClasses();
+
+}  // namespace dozo

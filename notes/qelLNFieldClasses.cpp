@@ -1,0 +1,352 @@
+#include "qelLNFieldClasses.h"
+
+#include "RtlDateFormat.h"
+#include "RtlNumbers.h"
+#include "RtlStrUtils.h"
+#include "qelLNTable.h"
+
+namespace dozo {
+
+DOZO_CLASS_IMPL(TNumberRangeField) {}
+DOZO_CLASS_IMPL(TTimeRangeField) {}
+DOZO_CLASS_IMPL(TWideStringListField) {}
+DOZO_CLASS_IMPL(TqelLNNumberRangeField) {}
+DOZO_CLASS_IMPL(TqelLNTimeRangeField) {}
+DOZO_CLASS_IMPL(TqelLNWideStringListField) {}
+
+namespace {
+
+// Conversion errors pass on outside a table and with ShowDataErrors; otherwise the value is skipped.
+bool RaisesDataErrors(const TField* field) {
+  const auto* t = dynamic_cast<const TLnTable*>(field->DataSet());
+  return !t || t->ShowDataErrors;
+}
+
+Variant ReadList(const TField* field) {
+  Variant v;
+  TDataSet* ds = field->DataSet();
+  if (!ds || !ds->GetFieldData(const_cast<TField*>(field), v)) return Variant();
+  return v;
+}
+
+bool NoValue(const Variant& v) { return v.IsNull() || v.IsEmpty(); }
+
+// The element at the value index, or Empty when there is none.
+Variant ElementAt(const Variant& list, int32_t index) {
+  const int pos = list.LowBound() + index;
+  return pos >= list.LowBound() && pos <= list.HighBound() ? list.Get(pos) : Variant();
+}
+
+int32_t DataSizeOf(const TField* field) {
+  const auto* t = dynamic_cast<const TLnTable*>(field->DataSet());
+  if (!t) DatabaseError("Field data size is not defined.");
+  return t->SlotSize(field);
+}
+
+// Splits at each occurrence of the separator; the piece after the last one is always there (an
+// empty one stands for an unset last element).
+std::vector<WideString> SplitList(const WideString& text, const WideString& separator) {
+  std::vector<WideString> parts;
+  if (separator.empty()) {
+    parts.push_back(text);
+    return parts;
+  }
+  size_t start = 0;
+  for (;;) {
+    const size_t p = text.find(separator, start);
+    if (p == WideString::npos) break;
+    parts.push_back(text.substr(start, p - start));
+    start = p + separator.size();
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+// Writes a list: cut to one element without MultipleValues, else to the table's limit.
+void WriteList(TField* field, bool multiple, const Variant& value, TVarType vt) {
+  TDataSet* ds = field->DataSet();
+  if (!ds) DatabaseError(W("Field '") + AnsiToWide(field->FieldName) + u"' has no dataset");
+  if (NoValue(value)) {
+    ds->SetFieldData(field, Variant::Null());
+    return;
+  }
+  const Variant list = value.IsArray() ? value : MakeVarArray(vt, value);
+  int n = list.HighBound() - list.LowBound() + 1;
+  if (!multiple && n > 1) n = 1;
+  if (const auto* t = dynamic_cast<const TLnTable*>(ds)) {
+    const uint32_t limit = t->ValueLimit(field->DataType());
+    if (multiple && limit > 0 && uint32_t(n) > limit) n = int(limit);
+  }
+  Variant out = VarArrayCreate(0, n - 1, varVariant);
+  for (int i = 0; i < n; ++i) {
+    const Variant& e = list.Get(list.LowBound() + i);
+    if (vt == varOleStr) {
+      WideString w = NoValue(e) ? WideString() : e.AsWideString();
+      if (field->Size > 0 && w.size() > size_t(field->Size)) w.resize(size_t(field->Size));
+      out.Put(i, Variant(w));
+    } else {
+      out.Put(i, NoValue(e) ? Variant(0.0) : Variant(e.AsDouble()));
+    }
+  }
+  ds->SetFieldData(field, out);
+}
+
+}  // namespace
+
+bool ListFieldSelection(const TObject* field, bool& multiple, int32_t& valueIndex) {
+  if (const auto* f = dynamic_cast<const TNumberRangeField*>(field)) {
+    multiple = f->MultipleValues();
+    valueIndex = f->GetValueIndex();
+  } else if (const auto* t = dynamic_cast<const TTimeRangeField*>(field)) {
+    multiple = t->MultipleValues();
+    valueIndex = t->GetValueIndex();
+  } else if (const auto* s = dynamic_cast<const TWideStringListField*>(field)) {
+    multiple = s->MultipleValues();
+    valueIndex = s->GetValueIndex();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// ---- numbers -------------------------------------------------------------------------------------
+
+Variant TNumberRangeField::ListValue() const { return ReadList(this); }
+bool TNumberRangeField::IsNull() const { return NoValue(ListValue()); }
+
+Variant TNumberRangeField::Value() const {
+  const Variant v = ListValue();
+  if (NoValue(v)) return Variant::Null();
+  if (!v.IsArray()) return v;
+  if (multiple_) return Variant::Null();
+  const Variant e = ElementAt(v, GetValueIndex());
+  return NoValue(e) ? Variant::Null() : e;
+}
+
+double TNumberRangeField::AsFloat() const {
+  const Variant v = ListValue();
+  if (NoValue(v)) return 0;
+  try {
+    if (!v.IsArray()) return v.AsDouble();
+    if (multiple_) return 0;
+    const Variant e = ElementAt(v, GetValueIndex());
+    return NoValue(e) ? 0 : e.AsDouble();
+  } catch (const EVariantError&) {
+    if (RaisesDataErrors(this)) throw;
+    return 0;
+  }
+}
+
+WideString TNumberRangeField::GetText(bool displayText) const {
+  const Variant v = ListValue();
+  if (NoValue(v)) return {};
+  const WideString& format = displayText ? DisplayFormat : EditFormat;
+  auto one = [&](const Variant& e, WideString& out) -> bool {
+    try {
+      out = format.empty() ? FloatToStrW(e.AsDouble()) : FormatFloat(std::u16string_view(format), e.AsDouble());
+      return true;
+    } catch (const EVariantError&) {
+      if (RaisesDataErrors(this)) throw;
+      return false;
+    }
+  };
+  WideString text, piece;
+  if (!v.IsArray()) return one(v, piece) ? piece : WideString();
+  if (!multiple_) {
+    const Variant e = ElementAt(v, GetValueIndex());
+    return !e.IsEmpty() && one(e, piece) ? piece : WideString();
+  }
+  const WideString sep = AnsiToWide(separator_);
+  bool first = true;
+  for (int i = v.LowBound(); i <= v.HighBound(); ++i) {
+    if (!one(v.Get(i), piece)) continue;
+    if (!first) text += sep;
+    text += piece;
+    first = false;
+  }
+  return text;
+}
+
+int32_t TNumberRangeField::GetDataSize() const { return DataSizeOf(this); }
+
+void TNumberRangeField::SetAsFloat(double value) { WriteList(this, multiple_, MakeVarArray(varDouble, Variant(value)), varDouble); }
+
+void TNumberRangeField::SetAsString(const AnsiString& text) {
+  const std::vector<WideString> parts = SplitList(AnsiToWide(text), AnsiToWide(separator_));
+  std::vector<Variant> values;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const WideString t = Trim(parts[i]);
+    values.push_back(i + 1 == parts.size() && t.empty() ? Variant() : Variant(StrToFloat(std::u16string_view(t))));
+  }
+  WriteList(this, multiple_, VarArrayOf(values), varDouble);
+}
+
+void TNumberRangeField::SetValue(const Variant& value) { WriteList(this, multiple_, value, varDouble); }
+
+// ---- dates -------------------------------------------------------------------------------------------
+
+Variant TTimeRangeField::ListValue() const { return ReadList(this); }
+bool TTimeRangeField::IsNull() const { return NoValue(ListValue()); }
+
+Variant TTimeRangeField::Value() const {
+  const Variant v = ListValue();
+  if (NoValue(v)) return Variant::Null();
+  if (!v.IsArray()) return v;
+  if (multiple_) return Variant::Null();
+  const Variant e = ElementAt(v, GetValueIndex());
+  if (NoValue(e)) return Variant::Null();
+  try {
+    return Variant::FromDateTime(e.AsDouble());
+  } catch (const EVariantError&) {
+    if (RaisesDataErrors(this)) throw;
+    return Variant::Null();
+  }
+}
+
+TDateTime TTimeRangeField::AsDateTime() const {
+  const Variant v = Value();
+  try {
+    return v.IsNull() ? 0.0 : v.AsDateTime();
+  } catch (const EVariantError&) {
+    if (RaisesDataErrors(this)) throw;
+    return 0;
+  }
+}
+
+WideString TTimeRangeField::GetText(bool displayText) const {
+  const Variant v = ListValue();
+  if (NoValue(v)) return {};
+  const WideString format = displayText && !DisplayFormat.empty() ? DisplayFormat : WideString(u"c");
+  auto one = [&](const Variant& e, WideString& out) -> bool {
+    try {
+      out = FormatDateTime(format, e.AsDouble());
+      return true;
+    } catch (const EVariantError&) {
+      if (RaisesDataErrors(this)) throw;
+      return false;
+    }
+  };
+  WideString text, piece;
+  if (!v.IsArray()) return one(v, piece) ? piece : WideString();
+  if (!multiple_) {
+    const Variant e = ElementAt(v, GetValueIndex());
+    return !e.IsEmpty() && one(e, piece) ? piece : WideString();
+  }
+  const WideString sep = AnsiToWide(separator_);
+  bool first = true;
+  for (int i = v.LowBound(); i <= v.HighBound(); ++i) {
+    if (!one(v.Get(i), piece)) continue;
+    if (!first) text += sep;
+    text += piece;
+    first = false;
+  }
+  return text;
+}
+
+int32_t TTimeRangeField::GetDataSize() const { return DataSizeOf(this); }
+
+void TTimeRangeField::SetAsDateTime(TDateTime value) {
+  WriteList(this, multiple_, MakeVarArray(varDate, Variant::FromDateTime(value)), varDate);
+}
+
+void TTimeRangeField::SetAsString(const AnsiString& text) {
+  const std::vector<WideString> parts = SplitList(AnsiToWide(text), AnsiToWide(separator_));
+  std::vector<Variant> values;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const WideString t = Trim(parts[i]);
+    values.push_back(i + 1 == parts.size() && t.empty() ? Variant() : Variant::FromDateTime(StrToDateTime(t)));
+  }
+  WriteList(this, multiple_, VarArrayOf(values), varDate);
+}
+
+void TTimeRangeField::SetValue(const Variant& value) { WriteList(this, multiple_, value, varDate); }
+
+// ---- texts -----------------------------------------------------------------------------------------------
+
+Variant TWideStringListField::ListValue() const { return ReadList(this); }
+bool TWideStringListField::IsNull() const { return NoValue(ListValue()); }
+
+WideString TWideStringListField::WideText() const {
+  const Variant v = ListValue();
+  if (NoValue(v)) return {};
+  auto one = [&](const Variant& e, WideString& out) -> bool {
+    try {
+      out = NoValue(e) ? WideString() : e.AsWideString();
+      return true;
+    } catch (const EVariantError&) {
+      if (RaisesDataErrors(this)) throw;
+      return false;
+    }
+  };
+  WideString text, piece;
+  if (!v.IsArray()) return one(v, piece) ? piece : WideString();
+  if (!multiple_) {
+    const Variant e = ElementAt(v, GetValueIndex());
+    return one(e, piece) ? piece : WideString();
+  }
+  const WideString sep = AnsiToWide(separator_);
+  bool first = true;
+  for (int i = v.LowBound(); i <= v.HighBound(); ++i) {
+    if (!one(v.Get(i), piece)) continue;
+    if (!first) text += sep;
+    text += piece;
+    first = false;
+  }
+  return text;
+}
+
+Variant TWideStringListField::Value() const {
+  const Variant v = ListValue();
+  if (NoValue(v)) return Variant::Null();
+  if (!v.IsArray()) return v;
+  if (!multiple_) {
+    const Variant e = ElementAt(v, GetValueIndex());
+    if (!e.IsEmpty()) return e;
+  }
+  return Variant(WideText());
+}
+
+int32_t TWideStringListField::GetDataSize() const { return DataSizeOf(this); }
+
+void TWideStringListField::SetAsWideString(const WideString& text) {
+  std::vector<Variant> values;
+  for (const WideString& p : SplitList(text, AnsiToWide(separator_))) values.push_back(Variant(p));
+  WriteList(this, multiple_, VarArrayOf(values), varOleStr);
+}
+
+void TWideStringListField::SetValue(const Variant& value) { WriteList(this, multiple_, value, varOleStr); }
+
+// ---- the view dataset's list fields ---------------------------------------------------------------
+
+#define DOZO_DEFINE_LN_LIST_FIELD(Cls, Base, DataTypeValue)                                          \
+  Cls::Cls(TComponent* owner) : Base(owner), descriptor_(std::make_unique<TqelLNField>()) {         \
+    ReadOnly = true;                                                                                 \
+    descriptor_->SetDataType(DataTypeValue);                                                         \
+    descriptor_->SetOwner(this);                                                                     \
+    Synchronize();                                                                                   \
+  }                                                                                                  \
+  Cls::~Cls() { descriptor_->SetOwner(nullptr); }                                                  \
+  void Cls::Synchronize() {                                                                         \
+    multiple_ = descriptor_->MultiType() == lmSeparator;                                             \
+    separator_ = descriptor_->MultiSeparator();                                                      \
+    valueIndex_ = int32_t(descriptor_->MultiValue());                                                \
+  }                                                                                                  \
+  void Cls::Assign(const TPersistent* source) {                                                     \
+    if (const auto* d = dynamic_cast<const TqelLNField*>(source)) {                                  \
+      if (FieldTypeOfLNDataType(d->DataType()) != DataType())                                        \
+        DatabaseError(W("Field '") + AnsiToWide(Name()) + u"' is of an unsupported type");           \
+      /* Without its owner while it copies, so the copy closes or rebuilds nothing. */             \
+      descriptor_->SetOwner(nullptr);                                                                \
+      descriptor_->Assign(d);                                                                        \
+      descriptor_->SetOwner(this);                                                                   \
+      Synchronize();                                                                                 \
+      return;                                                                                        \
+    }                                                                                                \
+    Base::Assign(source);                                                                            \
+  }
+
+DOZO_DEFINE_LN_LIST_FIELD(TqelLNNumberRangeField, TNumberRangeField, ldNumber)
+DOZO_DEFINE_LN_LIST_FIELD(TqelLNTimeRangeField, TTimeRangeField, ldTime)
+DOZO_DEFINE_LN_LIST_FIELD(TqelLNWideStringListField, TWideStringListField, ldUnicode)
+
+}  // namespace dozo

@@ -1,0 +1,471 @@
+// The table dataset over a client database: opening views and formulas, the record limit, the
+// value chain by field and item type, the NoteID pseudo-field, full-text paths, the cursor, the
+// progress protocol and the list field classes.
+#include <gtest/gtest.h>
+
+#include "NotesTestWorld.h"
+#include "NotesWorld.h"
+#include "RtlDateFormat.h"
+#include "RtlStrings.h"
+#include "qelLNFieldClasses.h"
+#include "qelLNTable.h"
+
+using namespace dozo;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+json Doc(int i) {
+  json items = {{"Form", "P"},
+                {"Name", i == 0 ? "Smith" : "Name" + std::to_string(i)},
+                {"Num", 10.0 + i},
+                {"Nums", {1, 2, 3}},
+                {"Tags", {"alpha", "beta", "gamma"}},
+                {"When", {{"time", "2024-03-01T12:00:00Z"}}},
+                {"Days", {{"times", {"2024-01-01", "2024-01-02"}}}}};
+  if (i == 1) items.erase("Name");  // one document without the item
+  return {{"items", items}};
+}
+
+json World() {
+  json docs = json::array();
+  for (int i = 0; i < 10; ++i) docs.push_back(Doc(i));
+  json view = {{"title", "People"},
+               {"selection", "SELECT Form = \"P\""},
+               {"columns", json::array({{{"item", "Num"}, {"title", "Num"}, {"sorted", true}}})}};
+  json none = {{"title", "Nobody"},
+               {"selection", "SELECT Form = \"None\""},
+               {"columns", json::array({{{"item", "Num"}, {"title", "Num"}}})}};
+  json words = json::array();
+  for (const char* w : {"quartz apple", "banana", "quartz pear"}) words.push_back({{"items", {{"Form", "T"}, {"Body", w}}}});
+  return json{{"databases", json::array({{{"path", "people.nsf"}, {"documents", docs}, {"views", json::array({view, none})}},
+                                         {{"path", "ft.nsf"}, {"fulltext", true}, {"documents", words}},
+                                         {{"path", "noft.nsf"}, {"documents", words}}})}};
+}
+
+class LnTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetAnsiCodePage(1252);
+    InitNotes();
+    StartupLnTableClasses();
+    db_.SetDatabaseName(u"people.nsf");
+    table_.SetDatabase(&db_);
+  }
+  void TearDown() override {
+    table_.Close();
+    db_.Close();
+    EXPECT_EQ(NotesWorld::LiveHandleCount(), 0u);
+  }
+  // Adds a persistent field of the class to the table.
+  template <class F>
+  F* AddField(const char* name, int size = 0) {
+    auto* f = new F(&table_);
+    f->FieldName = name;
+    if (size) f->Size = size;
+    f->SetDataSet(&table_);
+    return f;
+  }
+  dozo::test::TNotesTestWorld world_{World()};
+  TLnDatabase db_;
+  TLnTable table_;
+};
+
+TEST_F(LnTableTest, EmptyViewOpensWithNoRecords) {
+  table_.SetTableName(u"Nobody");
+  table_.Open();
+  EXPECT_EQ(table_.RecordCount(), 0);
+  EXPECT_TRUE(table_.Eof());
+  table_.Next();
+  EXPECT_TRUE(table_.Eof());
+  EXPECT_EQ(table_.CurrentNoteID(), 0u);
+}
+
+TEST_F(LnTableTest, MaxRecordsLimitsTheRecordsAndRecNo) {
+  table_.SetTableName(u"People");
+  table_.SetMaxRecords(3);
+  table_.Open();
+  EXPECT_EQ(table_.RecordCount(), 3);
+  std::vector<int> recNos;
+  for (table_.First(); !table_.Eof(); table_.Next()) recNos.push_back(table_.RecNo());
+  EXPECT_EQ(recNos, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(LnTableTest, DefaultFieldsComeFromTheFirstDocument) {
+  table_.SetTableName(u"People");
+  table_.Open();
+  // The pseudo-field first, then the items with the type table's field classes.
+  ASSERT_GE(table_.FieldCount(), 7);
+  EXPECT_EQ(table_.Fields()[0]->FieldName, "$RecordID");
+  EXPECT_NE(dynamic_cast<TNumberRangeField*>(table_.FieldByName("Nums")), nullptr);
+  EXPECT_NE(dynamic_cast<TTimeRangeField*>(table_.FieldByName("When")), nullptr);
+  EXPECT_NE(dynamic_cast<TWideStringListField*>(table_.FieldByName("Tags")), nullptr);
+  EXPECT_TRUE(table_.FieldDefs().Find("Form")->Required);
+  EXPECT_EQ(table_.FieldDefs().Find("Tags")->Size, 255);
+  // View order is by Num: the first record is document 0, "Smith", 10.
+  EXPECT_EQ(table_.FieldByName("Name")->AsWideString(), u"Smith");
+  EXPECT_DOUBLE_EQ(table_.FieldByName("Num")->AsFloat(), 10.0);
+}
+
+TEST_F(LnTableTest, TextListFieldSingleAndMultiple) {
+  auto* single = AddField<TWideStringListField>("Tags", 255);
+  auto* multi = AddField<TWideStringListField>("Nums", 255);
+  auto* cut = new TWideStringListField(&table_);
+  cut->FieldName = "Name";
+  cut->Size = 3;
+  cut->SetDataSet(&table_);
+  multi->SetMultipleValues(true);
+  table_.SetTableName(u"People");
+  table_.Open();
+  EXPECT_EQ(single->AsWideString(), u"alpha");
+  EXPECT_EQ(single->Value(), Variant(WideString(u"alpha")));
+  EXPECT_EQ(multi->AsWideString(), u"1;2;3");  // a number list read as texts
+  EXPECT_EQ(cut->AsWideString(), u"Smi");       // cut to the field's size
+  table_.Close();
+  // A text field with MultipleValues keeps at most StringValues values.
+  table_.SetStringValues(2);
+  single->SetMultipleValues(true);
+  table_.Open();
+  EXPECT_EQ(single->AsWideString(), u"alpha;beta");
+}
+
+TEST_F(LnTableTest, MissingItemIsNullUnlessShowDataErrors) {
+  auto* name = AddField<TWideStringListField>("Name", 40);
+  table_.SetTableName(u"People");
+  table_.Open();
+  table_.Next();  // document 1, without "Name"
+  EXPECT_TRUE(name->IsNull());
+  EXPECT_EQ(name->AsWideString(), u"");
+  table_.Close();
+  table_.ShowDataErrors = true;
+  try {
+    table_.Open();
+    table_.Next();
+    FAIL() << "no exception";
+  } catch (const ECompLnException& e) {
+    EXPECT_EQ(e.Message(), u"Field 'Name' not found");
+  }
+}
+
+TEST_F(LnTableTest, NoteIDPseudoFieldReadsTheNoteIDAndIgnoresWrites) {
+  table_.SetTableName(u"People");
+  table_.Open();
+  TField* id = table_.FieldByName("$RecordID");
+  const NOTEID noteId = table_.CurrentNoteID();
+  ASSERT_NE(noteId, 0u);
+  EXPECT_EQ(id->AsWideString(), AnsiToWide(std::to_string(noteId)));
+  table_.Edit();
+  id->SetAsWideString(u"999");
+  EXPECT_EQ(id->AsWideString(), AnsiToWide(std::to_string(noteId)));
+  table_.Cancel();
+}
+
+TEST_F(LnTableTest, FullTextQueryWithAllFormula) {
+  db_.SetDatabaseName(u"ft.nsf");
+  table_.SetFormula("SELECT @All");
+  table_.FTSearchQuery = u"quartz";
+  table_.Open();
+  EXPECT_EQ(table_.RecordCount(), 2);  // the whole database searched
+  table_.Close();
+  db_.SetDatabaseName(u"noft.nsf");  // no full-text index: the formula alone
+  table_.SetDatabase(&db_);
+  table_.Open();
+  EXPECT_EQ(table_.RecordCount(), 3);
+  table_.Close();
+  // Another formula with the query: the search's documents narrowed by the query.
+  db_.SetDatabaseName(u"ft.nsf");
+  table_.SetFormula("SELECT Form = \"T\"");
+  table_.Open();
+  EXPECT_EQ(table_.RecordCount(), 2);
+}
+
+TEST_F(LnTableTest, LastStandsOnTheLastRecord) {
+  auto* num = AddField<TNumberRangeField>("Num");
+  table_.SetTableName(u"People");
+  table_.Open();
+  table_.Last();
+  EXPECT_TRUE(table_.Eof());
+  EXPECT_DOUBLE_EQ(num->AsFloat(), 19.0);
+  EXPECT_EQ(table_.RecNo(), 10);
+  table_.Prior();
+  EXPECT_DOUBLE_EQ(num->AsFloat(), 18.0);
+}
+
+TEST_F(LnTableTest, SetRecNoOutsideTheRecordsKeepsTheCursor) {
+  auto* num = AddField<TNumberRangeField>("Num");
+  table_.SetTableName(u"People");
+  table_.Open();
+  table_.SetRecNo(4);
+  EXPECT_DOUBLE_EQ(num->AsFloat(), 13.0);
+  for (int n : {0, 11}) {
+    table_.SetRecNo(n);
+    EXPECT_EQ(table_.RecNo(), 4) << n;
+    EXPECT_DOUBLE_EQ(num->AsFloat(), 13.0) << n;
+  }
+}
+
+TEST_F(LnTableTest, LocatePartialKey) {
+  AddField<TWideStringListField>("Name", 40);
+  AddField<TNumberRangeField>("Num");
+  table_.SetTableName(u"People");
+  table_.Open();
+  table_.Next();
+  table_.Next();
+  EXPECT_TRUE(table_.Locate("Name", Variant(WideString(u"Smi")), loPartialKey));
+  EXPECT_DOUBLE_EQ(table_.FieldByName("Num")->AsFloat(), 10.0);
+}
+
+TEST_F(LnTableTest, ConfigurationErrors) {
+  TLnDatabase empty;
+  EXPECT_THROW(empty.Open(), ECompLnException);
+  try {
+    empty.Open();
+  } catch (const ECompLnException& e) {
+    EXPECT_EQ(e.Message(), u"Database name not specified.");
+  }
+  TLnTable noDb;
+  noDb.SetTableName(u"People");
+  try {
+    noDb.Open();
+    FAIL();
+  } catch (const ECompLnException& e) {
+    EXPECT_EQ(e.Message(), u"Database is not specified");
+  }
+  try {
+    table_.Open();
+    FAIL();
+  } catch (const ECompLnException& e) {
+    EXPECT_EQ(e.Message(), u"Table name or formula is not specified");
+  }
+  EXPECT_FALSE(table_.Active());
+  // Table name and formula exclude each other.
+  table_.SetTableName(u"People");
+  table_.SetFormula("SELECT @All");
+  EXPECT_TRUE(table_.TableName().empty());
+  table_.SetTableName(u"People");
+  EXPECT_TRUE(table_.Formula().empty());
+}
+
+TEST_F(LnTableTest, ClosingTheDatabaseClosesItsTables) {
+  table_.SetTableName(u"People");
+  TLnTable second;
+  second.SetDatabase(&db_);
+  second.SetFormula("SELECT Form = \"P\"");
+  table_.Open();
+  second.Open();
+  EXPECT_EQ(db_.Tables().size(), 2u);
+  db_.SetDatabaseName(u"ft.nsf");  // a new name closes the database and its tables
+  EXPECT_FALSE(table_.Active());
+  EXPECT_FALSE(second.Active());
+  EXPECT_TRUE(db_.Tables().empty());
+}
+
+TEST_F(LnTableTest, ProgressProtocol) {
+  table_.SetTableName(u"People");
+  std::vector<std::string> seen;
+  table_.OnProgressStart = [&](uint8_t kind, int32_t total, bool&) { seen.push_back("start " + std::to_string(kind)); };
+  table_.OnProgressEnd = [&](uint8_t kind, bool&) { seen.push_back("end " + std::to_string(kind)); };
+  table_.Open();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), "start 1");  // the view read reports kind 1
+  EXPECT_EQ(seen.back(), "end 1");
+  table_.Close();
+  // Answering stop aborts the open silently.
+  table_.OnProgressStart = [&](uint8_t, int32_t, bool& cont) { cont = false; };
+  EXPECT_THROW(table_.Open(), EAbort);
+  EXPECT_FALSE(table_.Active());
+}
+
+// The protocol routines themselves, reached through a small descendant.
+class TProbeTable : public TLnTable {
+ public:
+  using TLnTable::DoProgress;
+  using TLnTable::DoProgressEnd;
+  using TLnTable::DoProgressStart;
+};
+
+TEST(LnTableProgress, CounterKindRangeAndStop) {
+  TProbeTable t;
+  t.DoProgressStart(5, -1);  // unassigned: nothing happens
+  std::vector<int32_t> currents;
+  t.OnProgressStart = [](uint8_t, int32_t, bool&) {};
+  t.OnProgress = [&](uint8_t, int32_t current, int32_t, bool&) { currents.push_back(current); };
+  t.DoProgressStart(5, -1);
+  for (int i = 0; i < 3; ++i) t.DoProgress(5, -1, -1);
+  t.DoProgress(4, 7, 10);
+  EXPECT_EQ(currents, (std::vector<int32_t>{0, 1, 2, 7}));
+  // A kind outside 1 to 13 stops, whatever the event answered.
+  EXPECT_THROW(t.DoProgress(14, 1, 2), EAbort);
+  EXPECT_THROW(t.DoProgress(0, 1, 2), EAbort);
+  EXPECT_NO_THROW(t.DoProgress(13, 1, 2));
+  t.OnProgressEnd = [](uint8_t, bool& cont) { cont = false; };
+  EXPECT_THROW(t.DoProgressEnd(5), EAbort);
+}
+
+TEST(LnTableTypes, NotesTypeTableAndFullTextFlags) {
+  const std::pair<uint16_t, TFieldType> table[] = {
+      {0x0500, ftWideString}, {0x0501, ftWideString}, {0x0300, ftFloat},     {0x0301, ftFloat},
+      {0x0400, ftDateTime},   {0x0401, ftDateTime},   {0x0600, ftBytes},     {0x0700, ftBytes},
+      {0x0002, ftBytes},      {0x0000, ftUnknown},    {0x0001, ftFmtMemo},   {0x0003, ftBlob},
+      {0x0004, ftReference},  {0x0007, ftReference},  {0x0008, ftVarBytes},  {0x0009, ftVarBytes},
+      {0x000A, ftVarBytes},   {0x000B, ftVarBytes},   {0x0402, ftUnknown},   {0x1234, ftUnknown}};
+  for (const auto& [type, field] : table) EXPECT_EQ(NotesTypeToFieldType(type), field) << std::hex << type;
+  EXPECT_EQ(FTSearchFlags(FTOption(ftsSTEM)), 0x200u);
+  EXPECT_EQ(FTSearchFlags(0x3F), 0x20u | 0x40u | 0x10000u | 0x200u | 0x400u | 0x4000u);
+  EXPECT_EQ(FTSearchFlags(0), 0u);
+}
+
+// GetDocumentFieldValue by field type and item type, through a probe that calls it directly.
+class TChainProbe : public TLnTable {
+ public:
+  Variant Read(int docIndex, TFieldType type, const AnsiString& name) {
+    std::unique_ptr<TNotesDocument> doc;
+    bool cacheable = false;
+    Variant v;
+    const bool ok = GetDocumentFieldValue(docIndex, type, nullptr, cacheable, v, doc, name);
+    EXPECT_TRUE(ok) << name;
+    return v;
+  }
+};
+
+TEST_F(LnTableTest, DocumentFieldValueByFieldAndItemType) {
+  TChainProbe probe;
+  probe.SetDatabase(&db_);
+  probe.SetTableName(u"People");
+  probe.Open();
+  const TDateTime when = probe.Read(0, ftDateTime, "When").Get(0).AsDateTime();
+  const TDateTime day1 = EncodeDate(2024, 1, 1), day2 = EncodeDate(2024, 1, 2);
+  auto list = [](std::initializer_list<Variant> v) { return VarArrayOf(v); };
+  struct Case {
+    TFieldType type;
+    const char* item;
+    Variant want;
+  };
+  const Case cases[] = {
+      {ftFloat, "Num", list({10.0})},
+      {ftFloat, "Nums", list({1.0, 2.0, 3.0})},
+      {ftFloat, "When", list({double(when)})},
+      {ftFloat, "Days", list({double(day1), double(day2)})},
+      {ftFloat, "Tags", list({0.0})},
+      {ftFloat, "Name", list({0.0})},  // a text that is no number
+      {ftDateTime, "Num", list({Variant::FromDateTime(10.0)})},
+      {ftDateTime, "Nums", list({1.0, 2.0, 3.0})},
+      {ftDateTime, "When", list({Variant::FromDateTime(when)})},
+      {ftDateTime, "Days", list({double(day1), double(day2)})},
+      {ftDateTime, "Tags", list({Variant::FromDateTime(0)})},
+      {ftDateTime, "Name", list({Variant::FromDateTime(0)})},
+      {ftWideString, "Num", list({Variant(WideString(u"10"))})},
+      {ftWideString, "Nums", list({1.0, 2.0, 3.0})},
+      {ftWideString, "Tags", list({Variant(WideString(u"alpha")), Variant(WideString(u"beta")), Variant(WideString(u"gamma"))})},
+      {ftWideString, "Name", list({Variant(WideString(u"Smith"))})},
+      {ftWideString, "Days", list({double(day1), double(day2)})},
+  };
+  for (const Case& c : cases) {
+    const Variant got = probe.Read(0, c.type, c.item);
+    ASSERT_TRUE(got.IsArray()) << c.item << " " << int(c.type);
+    ASSERT_EQ(got.HighBound(), c.want.HighBound()) << c.item << " " << int(c.type);
+    for (int i = 0; i <= got.HighBound(); ++i) {
+      EXPECT_TRUE(VarSameValue(got.Get(i), c.want.Get(i))) << c.item << " " << int(c.type) << " #" << i;
+      // Dates come as dates, numbers as numbers where the item gives one value.
+      if (c.want.Get(i).VarType() == varDate) {
+        EXPECT_EQ(got.Get(i).VarType(), varDate) << c.item;
+      }
+    }
+  }
+  // The text of a time item is its text form; only its presence as one element is checked.
+  EXPECT_EQ(probe.Read(0, ftWideString, "When").HighBound(), 0);
+  // Other field types give Null.
+  EXPECT_TRUE(probe.Read(0, ftInteger, "Num").IsNull());
+  probe.Close();
+}
+
+// ---- the list field classes -------------------------------------------------------------------
+
+TEST_F(LnTableTest, NumberFieldTextValueAndAssignment) {
+  auto* multi = AddField<TNumberRangeField>("Nums");
+  table_.SetTableName(u"People");
+  multi->SetMultipleValues(true);  // a full record keeps what the field selected when it was read
+  table_.Open();
+  EXPECT_EQ(multi->GetText(true), u"1;2;3");
+  EXPECT_TRUE(multi->Value().IsNull());  // the list itself is ListValue
+  EXPECT_EQ(multi->ListValue().HighBound(), 2);
+  multi->DisplayFormat = u"0.00";
+  EXPECT_EQ(multi->GetText(true), u"1.00;2.00;3.00");
+  EXPECT_EQ(multi->GetText(false), u"1;2;3");  // the edit format is empty
+  multi->SetMultipleValues(false);
+  EXPECT_EQ(multi->GetText(false), u"1");
+  EXPECT_EQ(multi->Value(), Variant(1.0));
+  EXPECT_DOUBLE_EQ(multi->AsFloat(), 1.0);
+  multi->SetMultipleValues(true);
+  EXPECT_DOUBLE_EQ(multi->AsFloat(), 0.0);
+  // Assigning texts: pieces trimmed; an empty last piece is an unset element written as 0.
+  struct Case {
+    const char* text;
+    std::vector<double> want;
+  };
+  const Case cases[] = {{"1; 2 ;3", {1, 2, 3}}, {"4;5;", {4, 5, 0}}, {"", {0}}, {"7", {7}}};
+  for (const Case& c : cases) {
+    table_.Edit();
+    multi->SetAsString(c.text);
+    const Variant l = multi->ListValue();
+    ASSERT_TRUE(l.IsArray()) << c.text;
+    std::vector<double> got;
+    for (int i = l.LowBound(); i <= l.HighBound(); ++i) got.push_back(l.Get(i).AsDouble());
+    EXPECT_EQ(got, c.want) << c.text;
+    table_.Cancel();
+  }
+  table_.Edit();
+  EXPECT_THROW(multi->SetAsString("1;x;2"), EConvertError);
+  table_.Cancel();
+}
+
+TEST_F(LnTableTest, DateFieldFormatsAndTextFieldSplits) {
+  auto* days = AddField<TTimeRangeField>("Days");
+  auto* tags = AddField<TWideStringListField>("Tags", 255);
+  table_.SetTableName(u"People");
+  days->SetMultipleValues(true);
+  tags->SetMultipleValues(true);
+  table_.Open();
+  const WideString d1 = FormatDateTime(u"c", EncodeDate(2024, 1, 1)), d2 = FormatDateTime(u"c", EncodeDate(2024, 1, 2));
+  EXPECT_EQ(days->GetText(true), d1 + u";" + d2);
+  days->DisplayFormat = u"yyyy-mm-dd";
+  EXPECT_EQ(days->GetText(true), u"2024-01-01;2024-01-02");
+  EXPECT_EQ(days->GetText(false), d1 + u";" + d2);
+  days->SetMultipleValues(false);
+  EXPECT_EQ(days->Value().VarType(), varDate);
+  EXPECT_DOUBLE_EQ(days->AsDateTime(), EncodeDate(2024, 1, 1));
+  EXPECT_EQ(tags->AsWideString(), u"alpha;beta;gamma");
+  EXPECT_EQ(tags->Value(), Variant(WideString(u"alpha;beta;gamma")));
+  table_.Edit();
+  tags->SetAsWideString(u"x; y;");  // not trimmed; the empty last piece is an empty text
+  const Variant l = tags->ListValue();
+  ASSERT_EQ(l.HighBound(), 2);
+  EXPECT_EQ(l.Get(1).AsWideString(), u" y");
+  EXPECT_EQ(l.Get(2).AsWideString(), u"");
+  table_.Cancel();
+}
+
+TEST(LnFieldClasses, DataSizeOutsideATable) {
+  TNumberRangeField f;
+  try {
+    (void)f.GetDataSize();
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), u"Field data size is not defined.");
+  }
+}
+
+TEST_F(LnTableTest, SlotSizes) {
+  auto* num = AddField<TNumberRangeField>("Num");
+  auto* day = AddField<TTimeRangeField>("When");
+  auto* txt = AddField<TWideStringListField>("Name", 20);
+  table_.SetNumberValues(4);
+  table_.SetTimeValues(2);
+  table_.SetStringValues(3);
+  EXPECT_EQ(num->GetDataSize(), 4 * 8 + 3);
+  EXPECT_EQ(day->GetDataSize(), 2 * 8 + 3);
+  EXPECT_EQ(txt->GetDataSize(), (2 * 21 + 5) * 3);
+  EXPECT_EQ(table_.GetRecordSize(), 35 + 19 + 141);
+}
+
+}  // namespace
