@@ -594,7 +594,8 @@ void TqelLNDataSet::GetDocsFields(TqelLNFields* fields) {
 TqelLNFields* TqelLNDataSet::GetDocsFieldsCached() {
   TCashedFieldsMngr& cache = CashedFieldsMngr();
   std::lock_guard<std::recursive_mutex> lock(cache.Lock());
-  if (!Database()) return nullptr;
+  noFields_.Clear();
+  if (!Database()) return &noFields_;
   cache.SetPrefix(DbPathKey(Database()->ServerName(), Database()->DatabaseName()));
   const bool view = !TableName().empty();
   const int index = view ? cache.IndexOfView(TableName()) : cache.IndexOfFormula(docsFormula_);
@@ -603,7 +604,7 @@ TqelLNFields* TqelLNDataSet::GetDocsFieldsCached() {
   try {
     GetDocsFields(fields.get());
   } catch (const Exception&) {
-    return nullptr;
+    return &noFields_;
   }
   TqelLNFields* kept = fields.release();
   if (view)

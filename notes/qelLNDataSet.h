@@ -94,8 +94,8 @@ class TqelLNDataSet : public TLnTable, public IqelLNFieldsOwner {
   // Fills fields (when given) with the fields found on the first InitDocuments documents and
   // loads the view columns.
   void GetDocsFields(TqelLNFields* fields);
-  // The same through the process's cache of field lists (the cache owns the result); nullptr
-  // when it cannot be read.
+  // The same through the process's cache of field lists (the cache owns the result). When the
+  // fields cannot be read, an empty collection of the dataset's own (its callers read it as is).
   TqelLNFields* GetDocsFieldsCached();
 
   // ---- rows ----------------------------------------------------------------------------------
@@ -161,6 +161,7 @@ class TqelLNDataSet : public TLnTable, public IqelLNFieldsOwner {
   AnsiString docsFormula_;
   TViewColumnItems viewColumns_;
   std::unique_ptr<TqelLNFields> dataFields_;
+  TqelLNFields noFields_;
   uint32_t initDocuments_ = 1;
   TqelLNSortKind sortKind_ = lkNone;
   bool openedForData_ = false;

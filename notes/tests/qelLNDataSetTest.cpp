@@ -343,6 +343,13 @@ TEST_F(LnDataSetTest, DocsFieldsAndViewColumns) {
   ASSERT_NE(cached, nullptr);
   EXPECT_EQ(ds_.GetDocsFieldsCached(), cached);
   EXPECT_EQ(cached->Count(), fields.Count());
+  // A source that cannot be read gives an empty list, never nothing.
+  TqelLNDataSet missing;
+  missing.SetDatabase(&db_);
+  missing.SetDocsView(u"No such view");
+  TqelLNFields* none = missing.GetDocsFieldsCached();
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->Count(), 0);
 }
 
 // ---- the partition order --------------------------------------------------------------------------
