@@ -308,7 +308,8 @@ bool TqelLNDataSet::GetFieldValue(int32_t docIndex, int32_t rowKey, int32_t fiel
                                   bool& cacheable, Variant& value, std::unique_ptr<TNotesDocument>& document,
                                   const AnsiString& fieldName, TFieldType fieldType) {
   TqelLNField* d = DescriptorOf(field);
-  if (d) {
+  // A descriptor passed as itself comes with its own name and type: only a dataset field is checked.
+  if (d && d != field) {
     if (!TypeMatches(d->DataType(), fieldType)) throw EqelLNException("Invalid data type (" + Utf8(fieldName) + ").");
     if (Utf8ToNative(d->Name()) != fieldName) throw EqelLNException("Invalid field name (" + Utf8(fieldName) + ").");
   }

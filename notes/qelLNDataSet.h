@@ -154,7 +154,13 @@ class TqelLNDataSet : public TLnTable, public IqelLNFieldsOwner {
   bool ReadSummary(int32_t docIndex, TqelLNField& d, const Utf8String& name, TFieldType fieldType, Variant& value);
   // Reads one value for a row (the whole value choice) and releases the document opened for it.
   bool RowValue(int32_t docIndex, int32_t rowKey, TqelLNField* d, Variant& value);
-  int CompareRows(int32_t a, int32_t b, const std::vector<TqelLNField*>& sortFields);
+  // The sort keys of every row, read once before the sort: per sort field, per row key, the
+  // value and whether there is one.
+  struct TSortKeys {
+    std::vector<std::vector<Variant>> Values;
+    std::vector<std::vector<bool>> Present;
+  };
+  int CompareRows(int32_t a, int32_t b, const std::vector<TqelLNField*>& sortFields, const TSortKeys& keys);
 
   std::unique_ptr<TNotesDocumentCollection> documents_;
   TqelLNDataShare share_;
