@@ -155,6 +155,34 @@ void TqelLNDataSet::SetRawMode(bool v) {
   rawMode_ = v;
 }
 
+void TqelLNDataSet::Assign(const TPersistent* source) {
+  const auto* s = dynamic_cast<const TqelLNDataSet*>(source);
+  if (!s) {
+    TLnTable::Assign(source);
+    return;
+  }
+  if (s == this) return;
+  Close();
+  SetMaxRecords(s->MaxRecords());
+  ShowDataErrors = s->ShowDataErrors;
+  FTSearchQuery = s->FTSearchQuery;
+  FTSearchOptions = s->FTSearchOptions;
+  FTSearchViewColl = s->FTSearchViewColl;
+  FixCRLF = s->FixCRLF;
+  SetDocsView(s->DocsView());
+  SetDocsFormula(s->DocsFormula());
+  SetDataFields(*s->dataFields_);
+  SetStringSize(s->StringSize());
+  SetNumberValues(s->NumberValues());
+  SetTimeValues(s->TimeValues());
+  SetStringValues(s->StringValues());
+  SetInitDocuments(s->InitDocuments());
+  sortKind_ = s->sortKind_;
+  SetUseSummary(s->UseSummary());
+  Filter = s->Filter;
+  TLnTable::SetFiltered(s->Filtered());
+}
+
 TClassRef TqelLNDataSet::GetFieldClass(TFieldType type) const {
   switch (type) {
     case ftFloat: return TqelLNNumberRangeField::StaticClass();

@@ -88,6 +88,10 @@ class TqelLNDataSet : public TLnTable, public IqelLNFieldsOwner {
   std::function<void(TqelLNDataSet* sender, const AnsiString& text)> OnStatus;
   std::function<bool(int32_t& maxRecords)> OnGetMaxRecords;
 
+  // From another view dataset, after closing: limits, full-text settings, source, descriptors,
+  // sizes, sort kind, summary use and filter.
+  void Assign(const TPersistent* source) override;
+
   // The view's columns, loaded on first use when a view is set.
   TViewColumnItems& ViewColumns();
   const TViewColumnItems* ViewColumnItems() const override { return &viewColumns_; }

@@ -413,4 +413,30 @@ TEST(LnQuickSort, SortedInputKeepsTheStackShallow) {
   EXPECT_TRUE(std::is_sorted(v.begin(), v.end()));
 }
 
+TEST_F(LnDataSetTest, AssignCopiesTheSettingsAndDescriptors) {
+  TqelLNField* num = Add("Num", ldNumber, "", "Num");
+  num->SetSortType(lsDesc);
+  ds_.SetSortKind(lkAsc);
+  ds_.SetStringSize(40);
+  ds_.SetFilterText("x");
+  ds_.SetFiltered(false);
+  ds_.Open();
+  TqelLNDataSet copy;
+  copy.SetDatabase(&db_);
+  copy.Assign(&ds_);
+  EXPECT_EQ(copy.DocsView(), u"People");
+  EXPECT_EQ(copy.StringSize(), 40u);
+  EXPECT_EQ(copy.SortKind(), lkAsc);
+  EXPECT_EQ(copy.Filter, "x");
+  EXPECT_FALSE(copy.Filtered());
+  ASSERT_EQ(copy.DataFields().Count(), 1);
+  EXPECT_NE(copy.DataFields().Items(0), num);  // copied, not taken over
+  copy.Open();
+  ds_.First();
+  copy.First();
+  EXPECT_EQ(copy.FieldByName("Num")->AsWideString(), ds_.FieldByName("Num")->AsWideString());
+  EXPECT_EQ(copy.FieldByName("Num")->AsWideString(), u"19");
+  copy.Close();
+}
+
 }  // namespace
