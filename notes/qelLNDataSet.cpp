@@ -78,6 +78,14 @@ void TqelLNDataSet::SetDatabase(TLnDatabase* database) {
   TLnTable::SetDatabase(database);
 }
 
+void TqelLNDataSet::SetActive(bool value) {
+  if (value && Active() && OnGetMaxRecords) {
+    int32_t max = int32_t(MaxRecords());
+    if (OnGetMaxRecords(max)) SetMaxRecords(uint32_t(std::max(max, 0)));
+  }
+  TLnTable::SetActive(value);
+}
+
 void TqelLNDataSet::Notification(TComponent* component, TOperation operation) {
   TLnTable::Notification(component, operation);
 }

@@ -84,6 +84,8 @@ class TqelLNDataSet : public TLnTable, public IqelLNFieldsOwner {
   void SetFilterText(const AnsiString& text);
   void SetFiltered(bool value) override;
   void SetDatabase(TLnDatabase* database) override;
+  // Opening an open dataset asks OnGetMaxRecords again; a new limit reopens it.
+  void SetActive(bool value) override;
 
   std::function<void(TqelLNDataSet* sender, const AnsiString& text)> OnStatus;
   std::function<bool(int32_t& maxRecords)> OnGetMaxRecords;

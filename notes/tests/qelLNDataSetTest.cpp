@@ -439,4 +439,19 @@ TEST_F(LnDataSetTest, AssignCopiesTheSettingsAndDescriptors) {
   copy.Close();
 }
 
+TEST_F(LnDataSetTest, MaxRecordsAskedAtOpenAndAgainWhileOpen) {
+  Add("Num", ldNumber, "", "Num");
+  int32_t limit = 4;
+  ds_.OnGetMaxRecords = [&](int32_t& max) {
+    max = limit;
+    return true;
+  };
+  ds_.Open();
+  EXPECT_EQ(ds_.RecordCount(), 4);
+  limit = 6;
+  ds_.Open();  // already open: the new limit reopens it
+  EXPECT_TRUE(ds_.Active());
+  EXPECT_EQ(ds_.RecordCount(), 6);
+}
+
 }  // namespace
