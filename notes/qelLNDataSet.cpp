@@ -480,7 +480,9 @@ bool TqelLNDataSet::GetDocumentFieldValue(int32_t docIndex, TFieldType fieldType
 }
 
 bool TqelLNDataSet::GetRowFieldValue(int32_t rowKey, TField* field, Variant& value) {
+  // In raw mode a record holds its document's index and has no row.
   const int32_t docIndex = rawMode_ || rowKey < 0 ? rowKey : rowDocs_.at(size_t(rowKey));
+  if (rawMode_) rowKey = -1;
   value = Variant();
   std::unique_ptr<TNotesDocument> document;
   bool result = false;

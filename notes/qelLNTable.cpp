@@ -504,7 +504,8 @@ Variant TLnTable::CutToSlot(const TField* field, const Variant& list) const {
 void TLnTable::FillRecord(TRecordBuffer& buffer) {
   int32_t rowKey = -1;
   const int32_t docIndex = GetDocIndex(current_, rowKey);
-  buffer.Tag = rowKey;
+  // A record without a row of its own (no row arrays) keeps its document's index instead.
+  buffer.Tag = rowKey == -1 ? docIndex : rowKey;
   buffer.Data.clear();
   if (indexOnly_) return;
   buffer.Data.assign(size_t(StoredValueCount()), Variant::Null());

@@ -248,7 +248,7 @@ TEST_F(LnDataSetTest, DuplicateDocumentsGiveOneRow) {
   TqelLNField* d = doubled.DataFields().Add();
   d->SetName("Num");
   d->SetDataType(ldNumber);
-  d->SetColumn("Num");
+  d->SetField("Num");  // the added entry has no summary: its item comes from the document
   doubled.Open();
   EXPECT_EQ(doubled.GetDocuments()->Count(), kDocs + 1);
   EXPECT_EQ(doubled.RecordCount(), kDocs);
@@ -256,6 +256,10 @@ TEST_F(LnDataSetTest, DuplicateDocumentsGiveOneRow) {
   doubled.SetRawMode(true);  // the collection as it is
   doubled.Open();
   EXPECT_EQ(doubled.RecordCount(), kDocs + 1);
+  std::vector<std::u16string> nums;
+  for (doubled.First(); !doubled.Eof(); doubled.Next()) nums.push_back(doubled.FieldByName("Num")->AsWideString());
+  EXPECT_EQ(nums[1], u"1");
+  EXPECT_EQ(nums.back(), u"0");  // the doubled entry reads its own document
   doubled.Close();
 }
 
