@@ -78,6 +78,14 @@ void TqelLNDataSet::SetDatabase(TLnDatabase* database) {
   TLnTable::SetDatabase(database);
 }
 
+void TqelLNDataSet::SetActive(bool value) {
+  if (value && Active() && OnGetMaxRecords) {
+    int32_t max = int32_t(MaxRecords());
+    if (OnGetMaxRecords(max)) SetMaxRecords(uint32_t(std::max(max, 0)));
+  }
+  TLnTable::SetActive(value);
+}
+
 void TqelLNDataSet::Notification(TComponent* component, TOperation operation) {
   TLnTable::Notification(component, operation);
 }
@@ -153,6 +161,34 @@ void TqelLNDataSet::SetRawMode(bool v) {
   if (v == rawMode_) return;
   Close();
   rawMode_ = v;
+}
+
+void TqelLNDataSet::Assign(const TPersistent* source) {
+  const auto* s = dynamic_cast<const TqelLNDataSet*>(source);
+  if (!s) {
+    TLnTable::Assign(source);
+    return;
+  }
+  if (s == this) return;
+  Close();
+  SetMaxRecords(s->MaxRecords());
+  ShowDataErrors = s->ShowDataErrors;
+  FTSearchQuery = s->FTSearchQuery;
+  FTSearchOptions = s->FTSearchOptions;
+  FTSearchViewColl = s->FTSearchViewColl;
+  FixCRLF = s->FixCRLF;
+  SetDocsView(s->DocsView());
+  SetDocsFormula(s->DocsFormula());
+  SetDataFields(*s->dataFields_);
+  SetStringSize(s->StringSize());
+  SetNumberValues(s->NumberValues());
+  SetTimeValues(s->TimeValues());
+  SetStringValues(s->StringValues());
+  SetInitDocuments(s->InitDocuments());
+  sortKind_ = s->sortKind_;
+  SetUseSummary(s->UseSummary());
+  Filter = s->Filter;
+  TLnTable::SetFiltered(s->Filtered());
 }
 
 TClassRef TqelLNDataSet::GetFieldClass(TFieldType type) const {
@@ -308,7 +344,8 @@ bool TqelLNDataSet::GetFieldValue(int32_t docIndex, int32_t rowKey, int32_t fiel
                                   bool& cacheable, Variant& value, std::unique_ptr<TNotesDocument>& document,
                                   const AnsiString& fieldName, TFieldType fieldType) {
   TqelLNField* d = DescriptorOf(field);
-  if (d) {
+  // A descriptor passed as itself comes with its own name and type: only a dataset field is checked.
+  if (d && d != field) {
     if (!TypeMatches(d->DataType(), fieldType)) throw EqelLNException("Invalid data type (" + Utf8(fieldName) + ").");
     if (Utf8ToNative(d->Name()) != fieldName) throw EqelLNException("Invalid field name (" + Utf8(fieldName) + ").");
   }
@@ -443,7 +480,9 @@ bool TqelLNDataSet::GetDocumentFieldValue(int32_t docIndex, TFieldType fieldType
 }
 
 bool TqelLNDataSet::GetRowFieldValue(int32_t rowKey, TField* field, Variant& value) {
+  // In raw mode a record holds its document's index and has no row.
   const int32_t docIndex = rawMode_ || rowKey < 0 ? rowKey : rowDocs_.at(size_t(rowKey));
+  if (rawMode_) rowKey = -1;
   value = Variant();
   std::unique_ptr<TNotesDocument> document;
   bool result = false;
@@ -594,7 +633,8 @@ void TqelLNDataSet::GetDocsFields(TqelLNFields* fields) {
 TqelLNFields* TqelLNDataSet::GetDocsFieldsCached() {
   TCashedFieldsMngr& cache = CashedFieldsMngr();
   std::lock_guard<std::recursive_mutex> lock(cache.Lock());
-  if (!Database()) return nullptr;
+  noFields_.Clear();
+  if (!Database()) return &noFields_;
   cache.SetPrefix(DbPathKey(Database()->ServerName(), Database()->DatabaseName()));
   const bool view = !TableName().empty();
   const int index = view ? cache.IndexOfView(TableName()) : cache.IndexOfFormula(docsFormula_);
@@ -603,7 +643,7 @@ TqelLNFields* TqelLNDataSet::GetDocsFieldsCached() {
   try {
     GetDocsFields(fields.get());
   } catch (const Exception&) {
-    return nullptr;
+    return &noFields_;
   }
   TqelLNFields* kept = fields.release();
   if (view)

@@ -84,9 +84,15 @@ class TqelLNDataSet : public TLnTable, public IqelLNFieldsOwner {
   void SetFilterText(const AnsiString& text);
   void SetFiltered(bool value) override;
   void SetDatabase(TLnDatabase* database) override;
+  // Opening an open dataset asks OnGetMaxRecords again; a new limit reopens it.
+  void SetActive(bool value) override;
 
   std::function<void(TqelLNDataSet* sender, const AnsiString& text)> OnStatus;
   std::function<bool(int32_t& maxRecords)> OnGetMaxRecords;
+
+  // From another view dataset, after closing: limits, full-text settings, source, descriptors,
+  // sizes, sort kind, summary use and filter.
+  void Assign(const TPersistent* source) override;
 
   // The view's columns, loaded on first use when a view is set.
   TViewColumnItems& ViewColumns();
@@ -94,8 +100,8 @@ class TqelLNDataSet : public TLnTable, public IqelLNFieldsOwner {
   // Fills fields (when given) with the fields found on the first InitDocuments documents and
   // loads the view columns.
   void GetDocsFields(TqelLNFields* fields);
-  // The same through the process's cache of field lists (the cache owns the result); nullptr
-  // when it cannot be read.
+  // The same through the process's cache of field lists (the cache owns the result). When the
+  // fields cannot be read, an empty collection of the dataset's own (its callers read it as is).
   TqelLNFields* GetDocsFieldsCached();
 
   // ---- rows ----------------------------------------------------------------------------------
@@ -154,13 +160,20 @@ class TqelLNDataSet : public TLnTable, public IqelLNFieldsOwner {
   bool ReadSummary(int32_t docIndex, TqelLNField& d, const Utf8String& name, TFieldType fieldType, Variant& value);
   // Reads one value for a row (the whole value choice) and releases the document opened for it.
   bool RowValue(int32_t docIndex, int32_t rowKey, TqelLNField* d, Variant& value);
-  int CompareRows(int32_t a, int32_t b, const std::vector<TqelLNField*>& sortFields);
+  // The sort keys of every row, read once before the sort: per sort field, per row key, the
+  // value and whether there is one.
+  struct TSortKeys {
+    std::vector<std::vector<Variant>> Values;
+    std::vector<std::vector<bool>> Present;
+  };
+  int CompareRows(int32_t a, int32_t b, const std::vector<TqelLNField*>& sortFields, const TSortKeys& keys);
 
   std::unique_ptr<TNotesDocumentCollection> documents_;
   TqelLNDataShare share_;
   AnsiString docsFormula_;
   TViewColumnItems viewColumns_;
   std::unique_ptr<TqelLNFields> dataFields_;
+  TqelLNFields noFields_;
   uint32_t initDocuments_ = 1;
   TqelLNSortKind sortKind_ = lkNone;
   bool openedForData_ = false;

@@ -69,8 +69,12 @@ int CompareTexts(const Variant& a, const Variant& b, bool caseSensitive, bool sh
 int CompareLists(const Variant& x, const Variant& y, const TqelLNField& d, bool showErrors) {
   const bool nx = NoValue(x), ny = NoValue(y);
   if (nx || ny) return nx == ny ? 0 : nx ? -1 : 1;
-  const Variant a = x.IsArray() ? x : VarArrayOf({x});
-  const Variant b = y.IsArray() ? y : VarArrayOf({y});
+  // A single value is a one-element list; lists are compared in place, without copies.
+  Variant wrapX, wrapY;
+  if (!x.IsArray()) wrapX = VarArrayOf({x});
+  if (!y.IsArray()) wrapY = VarArrayOf({y});
+  const Variant& a = x.IsArray() ? x : wrapX;
+  const Variant& b = y.IsArray() ? y : wrapY;
   const int la = a.HighBound() - a.LowBound() + 1, lb = b.HighBound() - b.LowBound() + 1;
   if (la == 0 || lb == 0) return la == lb ? 0 : la == 0 ? -1 : 1;
   const bool all = d.MultiType() == lmSeparator;
@@ -333,11 +337,20 @@ void TqelLNDataSet::DoSort() {
     sortOrder_.resize(rowDocs_.size());
     for (size_t i = 0; i < sortOrder_.size(); ++i) sortOrder_[i] = int32_t(i);
   }
+  // Values come from the value cache and do not change while sorting: each row's keys are read
+  // once instead of at every comparison.
+  TSortKeys keys;
+  keys.Values.assign(fields.size(), std::vector<Variant>(rowDocs_.size()));
+  keys.Present.assign(fields.size(), std::vector<bool>(rowDocs_.size(), false));
+  for (const int32_t rowKey : sortOrder_)
+    for (size_t f = 0; f < fields.size(); ++f)
+      keys.Present[f][size_t(rowKey)] =
+          RowValue(rowDocs_[size_t(rowKey)], rowKey, fields[f], keys.Values[f][size_t(rowKey)]);
   const TqelLNSortKind old = sortKind_;
   sortKind_ = lkAsc;
   try {
     QuickSortPositions(
-        0, int32_t(sortOrder_.size()) - 1, [&](int32_t a, int32_t b) { return CompareRows(a, b, fields); },
+        0, int32_t(sortOrder_.size()) - 1, [&](int32_t a, int32_t b) { return CompareRows(a, b, fields, keys); },
         [&](int32_t a, int32_t b) { std::swap(sortOrder_[size_t(a)], sortOrder_[size_t(b)]); });
   } catch (...) {
     sortKind_ = old;
@@ -347,19 +360,20 @@ void TqelLNDataSet::DoSort() {
   DoProgressEnd(13);
 }
 
-int TqelLNDataSet::CompareRows(int32_t a, int32_t b, const std::vector<TqelLNField*>& sortFields) {
+int TqelLNDataSet::CompareRows(int32_t a, int32_t b, const std::vector<TqelLNField*>& sortFields,
+                               const TSortKeys& keys) {
   DoProgress(13, -1, -1);
   if (a == b) return 0;
   int32_t keyA = -1, keyB = -1;
   const int32_t docA = GetDocIndex(a, keyA), docB = GetDocIndex(b, keyB);
-  for (TqelLNField* d : sortFields) {
-    Variant va, vb;
-    const bool hasA = RowValue(docA, keyA, d, va);
-    const bool hasB = RowValue(docB, keyB, d, vb);
+  for (size_t f = 0; f < sortFields.size(); ++f) {
+    TqelLNField* d = sortFields[f];
+    const bool hasA = keys.Present[f][size_t(keyA)];
+    const bool hasB = keys.Present[f][size_t(keyB)];
     int result = 0;
     if (!hasA) result += 1;
     if (!hasB) result -= 1;
-    if (hasA && hasB) result = CompareLists(va, vb, *d, ShowDataErrors);
+    if (hasA && hasB) result = CompareLists(keys.Values[f][size_t(keyA)], keys.Values[f][size_t(keyB)], *d, ShowDataErrors);
     if (d->SortType() == lsDesc || d->SortType() == lsDescCase) result = -result;
     if (result != 0) return result;
   }

@@ -349,13 +349,16 @@ bool TLnTable::FinishFieldValue(bool result, int32_t docIndex, int32_t rowKey, T
                                 Variant& value, const AnsiString& fieldName, TFieldType fieldType) {
   if (result) SelectMultiValue(docIndex, rowKey, 0, true, field, count, value);
   if (fieldType == ftFmtMemo) return result;
-  const std::string args = std::to_string(current_) + "; DocID: " + std::to_string(CurrentNoteID()) +
-                           "; FieldName: " + Utf8(fieldName) + ").";
+  // Built only for a message: this runs for every value read.
+  auto args = [&] {
+    return std::to_string(current_) + "; DocID: " + std::to_string(CurrentNoteID()) + "; FieldName: " +
+           Utf8(fieldName) + ").";
+  };
   if (result) {
     if (value.IsNull())
-      throw ELnException("Not supported data type, conversion error or unknown error (or Null value) (Position: " + args);
+      throw ELnException("Not supported data type, conversion error or unknown error (or Null value) (Position: " + args());
     if (value.IsArray() && value.HighBound() >= value.LowBound() && value.Get(value.LowBound()).IsEmpty())
-      throw ELnException("Null value (Position: " + args);
+      throw ELnException("Null value (Position: " + args());
   } else {
     if (value.IsArray() || !value.IsEmpty()) throw ELnException("Invalid field value (" + Utf8(fieldName) + ") (1).");
     if (count != 0) throw ELnException("Invalid values count (" + Utf8(fieldName) + ").");
@@ -501,7 +504,8 @@ Variant TLnTable::CutToSlot(const TField* field, const Variant& list) const {
 void TLnTable::FillRecord(TRecordBuffer& buffer) {
   int32_t rowKey = -1;
   const int32_t docIndex = GetDocIndex(current_, rowKey);
-  buffer.Tag = rowKey;
+  // A record without a row of its own (no row arrays) keeps its document's index instead.
+  buffer.Tag = rowKey == -1 ? docIndex : rowKey;
   buffer.Data.clear();
   if (indexOnly_) return;
   buffer.Data.assign(size_t(StoredValueCount()), Variant::Null());

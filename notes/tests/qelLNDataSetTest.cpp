@@ -248,7 +248,7 @@ TEST_F(LnDataSetTest, DuplicateDocumentsGiveOneRow) {
   TqelLNField* d = doubled.DataFields().Add();
   d->SetName("Num");
   d->SetDataType(ldNumber);
-  d->SetColumn("Num");
+  d->SetField("Num");  // the added entry has no summary: its item comes from the document
   doubled.Open();
   EXPECT_EQ(doubled.GetDocuments()->Count(), kDocs + 1);
   EXPECT_EQ(doubled.RecordCount(), kDocs);
@@ -256,6 +256,10 @@ TEST_F(LnDataSetTest, DuplicateDocumentsGiveOneRow) {
   doubled.SetRawMode(true);  // the collection as it is
   doubled.Open();
   EXPECT_EQ(doubled.RecordCount(), kDocs + 1);
+  std::vector<std::u16string> nums;
+  for (doubled.First(); !doubled.Eof(); doubled.Next()) nums.push_back(doubled.FieldByName("Num")->AsWideString());
+  EXPECT_EQ(nums[1], u"1");
+  EXPECT_EQ(nums.back(), u"0");  // the doubled entry reads its own document
   doubled.Close();
 }
 
@@ -343,6 +347,13 @@ TEST_F(LnDataSetTest, DocsFieldsAndViewColumns) {
   ASSERT_NE(cached, nullptr);
   EXPECT_EQ(ds_.GetDocsFieldsCached(), cached);
   EXPECT_EQ(cached->Count(), fields.Count());
+  // A source that cannot be read gives an empty list, never nothing.
+  TqelLNDataSet missing;
+  missing.SetDatabase(&db_);
+  missing.SetDocsView(u"No such view");
+  TqelLNFields* none = missing.GetDocsFieldsCached();
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->Count(), 0);
 }
 
 // ---- the partition order --------------------------------------------------------------------------
@@ -404,6 +415,47 @@ TEST(LnQuickSort, SortedInputKeepsTheStackShallow) {
   };
   QuickSortPositions(0, n - 1, cmp, [&](int32_t a, int32_t b) { std::swap(v[size_t(a)], v[size_t(b)]); });
   EXPECT_TRUE(std::is_sorted(v.begin(), v.end()));
+}
+
+TEST_F(LnDataSetTest, AssignCopiesTheSettingsAndDescriptors) {
+  TqelLNField* num = Add("Num", ldNumber, "", "Num");
+  num->SetSortType(lsDesc);
+  ds_.SetSortKind(lkAsc);
+  ds_.SetStringSize(40);
+  ds_.SetFilterText("x");
+  ds_.SetFiltered(false);
+  ds_.Open();
+  TqelLNDataSet copy;
+  copy.SetDatabase(&db_);
+  copy.Assign(&ds_);
+  EXPECT_EQ(copy.DocsView(), u"People");
+  EXPECT_EQ(copy.StringSize(), 40u);
+  EXPECT_EQ(copy.SortKind(), lkAsc);
+  EXPECT_EQ(copy.Filter, "x");
+  EXPECT_FALSE(copy.Filtered());
+  ASSERT_EQ(copy.DataFields().Count(), 1);
+  EXPECT_NE(copy.DataFields().Items(0), num);  // copied, not taken over
+  copy.Open();
+  ds_.First();
+  copy.First();
+  EXPECT_EQ(copy.FieldByName("Num")->AsWideString(), ds_.FieldByName("Num")->AsWideString());
+  EXPECT_EQ(copy.FieldByName("Num")->AsWideString(), u"19");
+  copy.Close();
+}
+
+TEST_F(LnDataSetTest, MaxRecordsAskedAtOpenAndAgainWhileOpen) {
+  Add("Num", ldNumber, "", "Num");
+  int32_t limit = 4;
+  ds_.OnGetMaxRecords = [&](int32_t& max) {
+    max = limit;
+    return true;
+  };
+  ds_.Open();
+  EXPECT_EQ(ds_.RecordCount(), 4);
+  limit = 6;
+  ds_.Open();  // already open: the new limit reopens it
+  EXPECT_TRUE(ds_.Active());
+  EXPECT_EQ(ds_.RecordCount(), 6);
 }
 
 }  // namespace
