@@ -8,6 +8,7 @@
 #include "Class_NotesRTF.h"
 #include "NotesEditorFilters.h"
 #include "NotesRtf.h"
+#include "Util_LNApi.h"
 
 using namespace dozo;
 
@@ -26,13 +27,14 @@ NOTEHANDLE TheNote() {
 }
 
 void AsRichTextItem(const uint8_t* data, size_t size) {
+  if (size == 0) return;
   const NOTEHANDLE note = TheNote();
   while (NSFItemDelete(note, "Body", 4) == 0) {
   }
   while (NSFItemDelete(note, "$Links", 6) == 0) {
   }
   // The first byte splits the input between the item and its note's "$Links" table.
-  const size_t linkBytes = size ? std::min<size_t>(data[0], size - 1) : 0;
+  const size_t linkBytes = std::min<size_t>(data[0], size - 1);
   if (linkBytes) NSFItemAppend(note, 0, "$Links", 6, ntype::NoteLinkList, data + 1, uint32_t(linkBytes));
   const uint8_t* records = data + 1 + linkBytes;
   const size_t n = size - 1 - linkBytes;
