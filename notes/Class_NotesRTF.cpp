@@ -416,7 +416,8 @@ void TNotesRichTextItem::SetFaceIndex(uint8_t index) {
 }
 
 void TNotesRichTextItem::AddPendingFile(const AnsiString& path, const AnsiString& storedName) {
-  FPendingFiles.Add(path + "=" + storedName);
+  EnsureBuffer();
+  FPendingFiles.emplace_back(path, storedName);
 }
 
 std::vector<std::pair<BLOCKID, uint32_t>> TNotesRichTextItem::ValuesOfName() const {
@@ -517,7 +518,7 @@ void TNotesRichTextItem::EnsureBuffer() {
 void TNotesRichTextItem::Reset() {
   FBuffer.clear();
   FHasBuffer = true;
-  FPendingFiles.Clear();
+  FPendingFiles.clear();
   FPabDirty = true;
   FFontsDirty = false;
   WriteParagraphDefinition();
@@ -611,6 +612,12 @@ void TNotesRichTextItem::WriteText(const AnsiString& nativeText) {
 
 void TNotesRichTextItem::Flush() {
   EnsureBuffer();
+  // Every file is looked for before anything is written or attached.
+  for (const auto& [path, stored] : FPendingFiles) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(NativeToLMBCS(path)), ec))
+      throw ELotusNotes(0, "File " + path + " does not exist");
+  }
   const AnsiString fontName = FFontName;
   FFontName.clear();
   uint32_t font;
@@ -623,13 +630,10 @@ void TNotesRichTextItem::Flush() {
   FFontName = fontName;
   WriteRun("", font);
   const NOTEHANDLE h = FNote->Handle();
-  while (FPendingFiles.Count() > 0) {
-    const AnsiString path = FPendingFiles.Names(0), stored = FPendingFiles.ValueFromIndex(0);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(NativeToLMBCS(path)), ec))
-      throw ELotusNotes(0, "File " + path + " does not exist");
+  while (!FPendingFiles.empty()) {
+    const auto [path, stored] = FPendingFiles.front();
     CheckNotesStatus(NSFNoteAttachFile(h, "$FILE", 5, NativeToLMBCS(path).c_str(), stored.c_str(), kAttachEncoding));
-    FPendingFiles.Delete(0);
+    FPendingFiles.erase(FPendingFiles.begin());
   }
   AppendCompositeChunked(h, 0, FName, FBuffer.data(), FBuffer.size());
   if (FFontsDirty) {

@@ -118,7 +118,7 @@ class TNotesRichTextItem : public TNotesItem {
   uint8_t FFontSize = 10;
   bool FFontsDirty = false;
   bool FPlainMode = true;
-  TStringList FPendingFiles;
+  std::vector<std::pair<AnsiString, AnsiString>> FPendingFiles;  // path, stored name
   TStringList FRtfLines;
   std::vector<LinkDefI> FLinks;
 };

@@ -392,18 +392,23 @@ TEST_F(NotesRichTextTest, FontNamesAreCutOnACharacterBoundary) {
 TEST_F(NotesRichTextTest, FlushAttachesPendingFilesAndRefusesMissingOnes) {
   std::unique_ptr<TNotesRichTextItem> item(TNotesRichTextItem::CreateNew(doc_.get(), "Body"));
   item->WriteText("see attachment");
+  std::ofstream(File("a=b.txt")) << "abc";
+  item->AddPendingFile(File("a=b.txt"), "first.txt");
   item->AddPendingFile(File("none.txt"), "none.txt");
+  const size_t written = item->WritePos();
   try {
     item->Flush();
     ADD_FAILURE();
   } catch (const ELotusNotes& e) {
     EXPECT_EQ(e.Message(), Utf8ToWide("File " + File("none.txt") + " does not exist"));
   }
+  // Nothing was attached, appended or added to the block.
   EXPECT_FALSE(ItemExists(doc_->Handle(), "Body", 4));
+  EXPECT_FALSE(ItemExists(doc_->Handle(), "$FILE", 5));
+  EXPECT_EQ(item->WritePos(), written);
   std::unique_ptr<TNotesRichTextItem> second(TNotesRichTextItem::CreateNew(doc_.get(), "Note"));
+  second->AddPendingFile(File("a=b.txt"), "stored a.txt");  // before any text: kept
   second->WriteText("with a file");
-  std::ofstream(File("a.txt")) << "abc";
-  second->AddPendingFile(File("a.txt"), "stored a.txt");
   second->Flush();
   EXPECT_EQ(second->WritePos(), 0u);
   EXPECT_EQ(ParagraphText(Paragraphs(doc_->Handle(), "Note").at(0)), "with a file");
