@@ -114,6 +114,11 @@ bool IsSkippedDestination(std::string_view w) {
   return false;
 }
 
+bool SameStyle(const RtfRun& a, const RtfRun& b) {
+  return a.bold == b.bold && a.italic == b.italic && a.underline == b.underline && a.points == b.points &&
+         a.face == b.face && a.rgb == b.rgb;
+}
+
 struct Reader {
   std::string_view in;
   size_t pos = 0;
@@ -148,7 +153,17 @@ struct Reader {
     return r;
   }
 
-  void EmitUtf8(const std::string& utf8) {
+  // The group state the last run of the paragraph was made from: text in the same state joins it
+  // without building a style.
+  struct StyleKey {
+    bool bold, italic, underline;
+    int halfPoints, font, colour;
+    bool operator==(const StyleKey&) const = default;
+  };
+  StyleKey lastKey{};
+  static StyleKey KeyOf(const GroupState& g) { return {g.bold, g.italic, g.underline, g.halfPoints, g.font, g.colour}; }
+
+  void EmitUtf8(std::string_view utf8) {
     if (utf8.empty()) return;
     GroupState& g = top();
     if (g.dest == Dest::Skip || g.dest == Dest::ColorTable) return;
@@ -156,12 +171,16 @@ struct Reader {
       fontName += utf8;
       return;
     }
+    const StyleKey key = KeyOf(g);
+    if (!current.runs.empty() && key == lastKey) {
+      current.runs.back().text += utf8;
+      return;
+    }
     RtfRun style = RunStyle();
+    lastKey = key;
     if (!current.runs.empty()) {
       RtfRun& last = current.runs.back();
-      RtfRun probe = style;
-      probe.text = last.text;
-      if (probe == last) {
+      if (SameStyle(last, style)) {
         last.text += utf8;
         return;
       }
@@ -192,7 +211,8 @@ struct Reader {
       return;
     }
     if (static_cast<unsigned char>(b) < 0x80) {
-      EmitUnit(char16_t(b));
+      pendingHigh = 0;
+      EmitUtf8(std::string_view(&b, 1));
       return;
     }
     const WideString w = CodePageToWide(std::string(1, b), 1252);
@@ -392,6 +412,17 @@ struct Reader {
           colours.push_back((red << 16) | (green << 8) | blue);
           red = green = blue = 0;
         }
+      } else if (skipChars == 0 && static_cast<unsigned char>(c) < 0x80) {
+        // A span of plain ASCII text goes in at once.
+        size_t end = pos;
+        while (end < in.size()) {
+          const unsigned char d = static_cast<unsigned char>(in[end]);
+          if (d == '\\' || d == '{' || d == '}' || d == '\r' || d == '\n' || d >= 0x80) break;
+          ++end;
+        }
+        pendingHigh = 0;
+        EmitUtf8(in.substr(pos - 1, end - pos + 1));
+        pos = end;
       } else {
         EmitAnsiByte(c);
       }
