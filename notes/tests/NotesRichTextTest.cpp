@@ -1,16 +1,19 @@
 // Rich-text items: attachments and links read from records, records written byte for byte,
 // chunked appends, editor filters from notes.ini, and RTF export and import.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "Class_NotesRTF.h"
+#include "NotesEditorFilters.h"
 #include "NotesRtf.h"
 #include "NotesTestWorld.h"
 #include "NotesWorld.h"
 #include "RtlStrUtils.h"
+#include "RtlTempFolder.h"
 #include "Util_LNApi.h"
 
 using namespace dozo;
@@ -656,6 +659,35 @@ TEST_F(NotesRichTextTest, FilterFailuresRaise) {
   OSUnregisterLibrary("DROPS");
   OSUnregisterLibrary("NOENTRY");
   EXPECT_FALSE(ItemExists(doc_->Handle(), "Body", 4));
+
+  // Export: the library of notes.ini ("NXRTF2") without an entry raises; when it cannot be
+  // loaded at all the standard library is used.
+  item->WriteText("exported");
+  item->Flush();
+  const std::string out = File("out.rtf");
+  OSRegisterLibrary("NXRTF2", nullptr);
+  EXPECT_EQ(message([&] { item->ExportRTF(out); }), u"Wrong export DLL");
+  EXPECT_FALSE(fs::exists(out));
+  OSUnregisterLibrary("NXRTF2");
+  item->ExportRTF(out);
+  EXPECT_NE(ReadFile(out).find("exported"), std::string::npos);
+  OSRegisterLibrary("NXRTF2", reinterpret_cast<void*>(&nsf::ExportFilterEntry));
+  // Nothing of this process's filter temporaries is left behind.
+  for (const auto& e : fs::directory_iterator(PrivateTempFolder())) {
+    const std::string name = e.path().filename().string();
+    EXPECT_FALSE(name.rfind("ndlib", 0) == 0 && TempFileOwner(name) == int(::getpid())) << name;
+  }
+}
+
+TEST_F(NotesRichTextTest, NextItemOfTheNameIsLocatedAfterThePrevious) {
+  Append(doc_->Handle(), "Body", ntype::Composite, WordRecord(kSigText, Bytes{1, 0, 0, 10, 'a', 'b'}));
+  Append(doc_->Handle(), "Body", ntype::Composite, WordRecord(kSigText, Bytes{1, 0, 0, 10, 'c', 'd', 'e', 'f'}));
+  TNotesRichTextItem first(doc_.get(), "Body");
+  std::unique_ptr<TNotesRichTextItem> next(TNotesRichTextItem::CreateNext(first));
+  EXPECT_EQ(first.ValueLength(), 2u + 10u);
+  EXPECT_EQ(next->ValueLength(), 2u + 12u);
+  EXPECT_EQ(next->Occurrence(), 1);
+  EXPECT_THROW(TNotesRichTextItem::CreateNext(*next), ELotusNotes);
 }
 
 TEST_F(NotesRichTextTest, ProgramPathAndTempFileNames) {
