@@ -457,7 +457,7 @@ class TNotesItem : public TPersistent {
  protected:
   TNotesItem(TNotesNote* note, AnsiString name, int32_t occurrence);
 
- private:
+ protected:
   void SetArray(const Variant& values);
   void WriteValue(uint16_t dataType, uint16_t flags, size_t length, const void* value);
   void DeleteAll();

@@ -313,7 +313,13 @@ void TNotesDocument::SaveFonts() {
     uint8_t* r = buffer.data() + 6 + i * kFontRecord;
     r[0] = uint8_t(FFonts[i].second);
     r[1] = uint8_t(FFonts[i].second >> 16);
-    const AnsiString name = NativeToLMBCS(FFonts[i].first).substr(0, 31);
+    // Cut to 31 bytes, never inside a character.
+    AnsiString name = NativeToLMBCS(FFonts[i].first);
+    if (name.size() > 31) {
+      size_t cut = 31;
+      while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+      name.resize(cut);
+    }
     std::memcpy(r + 2, name.data(), name.size());
   }
   while (NSFItemDelete(FHandle, "$Fonts", 6) == 0) {

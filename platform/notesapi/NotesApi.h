@@ -297,4 +297,20 @@ STATUS EnumCompositeBuffer(BLOCKID valueBlock, uint32_t valueLength, CompositeCa
 void ODSWriteMemory(void** dest, uint16_t odsType, const void* source, uint16_t count);
 void ODSReadMemory(const void** source, uint16_t odsType, void* dest, uint16_t count);
 
+// ---- libraries ---------------------------------------------------------------------------------
+// The entry point of an editor filter library: (control block, flags, reserved, filter name, file).
+using EditorFilterEntry = STATUS (*)(void* controlBlock, uint16_t flags, uint16_t reserved,
+                                     const char* filterName, const char* fileName);
+// Resolves a library among those registered in this process; nothing is ever loaded from disk.
+// Names compare by their last path component ("/" or "\"), without case, a ".DLL" ending
+// optional. module receives a handle for OSFreeLibrary, entry the library's entry point (null
+// when it has none). nerr::LibraryNotFound for a name not registered. flags is ignored.
+STATUS OSLoadLibrary(const char* name, uint32_t flags, DHANDLE* module, void** entry);
+STATUS OSFreeLibrary(DHANDLE module);
+// Helpers of the stand-in: registers (or replaces; a null entry gives a library without one) and
+// removes a library. The standard editor filters are registered by the first OSLoadLibrary:
+// "NXRTF" and "NXRTF2" export rich text to RTF, "NIRTF" imports RTF (NotesEditorFilters.h).
+void OSRegisterLibrary(const char* name, void* entry);
+void OSUnregisterLibrary(const char* name);
+
 }  // namespace dozo

@@ -487,6 +487,9 @@ const std::unordered_map<STATUS, const char*>& StatusTexts() {
       {nerr::NotAView, "Design note is not a view or its format is damaged"},
       {nerr::BadComposite, "Rich text record is damaged"},
       {nerr::FormulaValueTooLarge, "Formula value is too large"},
+      {nerr::LibraryNotFound, "Library not found"},
+      {nerr::BadRtf, "RTF text is damaged or too large"},
+      {nerr::BadFilterBlock, "Editor filter call is malformed"},
   };
   return texts;
 }

@@ -69,6 +69,9 @@ constexpr STATUS NotAFormula = 0x3E26;         // bytes are no compiled formula
 constexpr STATUS NotAView = 0x3E27;            // design note is no view or its format is damaged
 constexpr STATUS BadComposite = 0x3E28;        // rich-text record length out of bounds
 constexpr STATUS FormulaValueTooLarge = 0x3E29;  // a formula value grew past its limits
+constexpr STATUS LibraryNotFound = 0x3E2A;     // no library of that name is registered
+constexpr STATUS BadRtf = 0x3E2B;              // RTF text malformed or over the reader's limits
+constexpr STATUS BadFilterBlock = 0x3E2C;      // editor filter control block or call malformed
 }  // namespace nerr
 
 // ---- data types of item values (first 16-bit word of a value) --------------------------------
