@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QMenu>
 #include <memory>
 
 #include "ControlsTestSupport.h"
@@ -305,4 +306,22 @@ TEST_F(Menus, GoldenPopupMenu) {
     const std::string diff = ctltest::CompareGolden(img, "obmenu_" + std::to_string(zoom) + ".png");
     EXPECT_TRUE(diff.empty()) << diff;
   }
+}
+
+// The menu layer shows a hooked pop-up menu through our handlers.
+TEST_F(Menus, ShownPopupIsPaintedByTheHandlers) {
+  TForm form;
+  auto* popup = new TPopupMenu(&form);
+  Add(popup->Items(), u"First");
+  Add(popup->Items(), u"Second");
+  auto* ob = new TOBMenu(&form);
+  ob->SetActive(true);
+  popup->Popup(10, 10);
+  QMenu* shown = popup->ShownMenu();
+  ASSERT_NE(shown, nullptr);
+  const QImage img = shown->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  popup->CloseMenu();
+  ASSERT_GT(img.width(), 24);
+  EXPECT_EQ(FromPixel(img.pixel(3, 3)), Lighten(clBtnFace, 16));  // the icon column
+  EXPECT_EQ(FromPixel(img.pixel(img.width() - 2, 3)), ColorToRGB(clWindow));
 }

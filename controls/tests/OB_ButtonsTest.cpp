@@ -310,3 +310,22 @@ TEST_F(Buttons, GoldenStates) {
     form.Hide();
   }
 }
+
+TEST_F(Buttons, ActionSetsCaptionAndDown) {
+  TAction action;
+  action.SetCaption(u"Bold");
+  action.SetChecked(true);
+  action.SetGroupIndex(3);
+  int executed = 0;
+  action.OnExecute = [&](TObject*) { ++executed; };
+  TobButton b;
+  b.SetAction(&action);
+  EXPECT_EQ(b.Caption(), u"Bold");
+  EXPECT_TRUE(b.Down());
+  EXPECT_EQ(b.GroupIndex(), 3);
+  action.SetChecked(false);
+  EXPECT_FALSE(b.Down());
+  b.Click();
+  EXPECT_EQ(executed, 1);
+  b.SetAction(nullptr);
+}
