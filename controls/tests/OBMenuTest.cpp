@@ -325,3 +325,36 @@ TEST_F(Menus, ShownPopupIsPaintedByTheHandlers) {
   EXPECT_EQ(FromPixel(img.pixel(3, 3)), Lighten(clBtnFace, 16));  // the icon column
   EXPECT_EQ(FromPixel(img.pixel(img.width() - 2, 3)), ColorToRGB(clWindow));
 }
+
+// A selected item of the main-menu bar: the selection colour framed on the left, top and right,
+// and a shadow in the last pixels.
+TEST_F(Menus, SelectedMenuBarItem) {
+  SetDefaultTextMeasurer(std::make_shared<TFixedTextMeasurer>(8, 16, 3));
+  TForm form;
+  auto* main = new TMainMenu(&form);
+  TMenuItem* file = Add(main->Items(), u"File");
+  auto* ob = new TOBMenu(&form);
+  ob->SetActive(true);
+  EXPECT_TRUE(ob->IsHooked(file));
+  EXPECT_TRUE(main->OwnerDraw());
+  QImage img(60, 20, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  {
+    TCanvas c(&img);
+    ob->DrawItem(file, c, Rect(0, 0, 55, 20), true);  // the bar item grows by 5
+    c.ReleasePainter();
+  }
+  EXPECT_EQ(FromPixel(img.pixel(0, 10)), RGB(0, 0, 0));             // left frame (black)
+  EXPECT_EQ(FromPixel(img.pixel(10, 0)), RGB(0, 0, 0));             // top frame
+  EXPECT_EQ(FromPixel(img.pixel(60 - 8, 10)), RGB(0, 0, 0));        // right frame 8 px in
+  EXPECT_EQ(FromPixel(img.pixel(30, 18)), Lighten(clHighlight, 68));
+  EXPECT_EQ(FromPixel(img.pixel(58, 10)), Darken(clBtnFace, 100));  // the shadow
+  // Not selected: the bar colour.
+  img.fill(Qt::white);
+  {
+    TCanvas c(&img);
+    ob->DrawItem(file, c, Rect(0, 0, 55, 20), false);
+    c.ReleasePainter();
+  }
+  EXPECT_EQ(FromPixel(img.pixel(58, 1)), ColorToRGB(clBtnFace));
+}
