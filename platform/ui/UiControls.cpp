@@ -911,7 +911,7 @@ void TCustomControl::ClientSizeChanged() {
   QImage next(c.Right, c.Bottom, QImage::Format_RGB32);
   next.fill(QColor(0xFF, 0xFF, 0xFF));
   const int w = std::min(screen_->width(), c.Right), h = std::min(screen_->height(), c.Bottom);
-  for (int y = 0; y < h; ++y)
+  for (int y = 0; w > 0 && y < h; ++y)  // an empty image has no lines to copy
     std::memcpy(next.scanLine(y), screen_->constScanLine(y), size_t(w) * 4);
   const TRect kept = Rect(0, 0, w, h);
   *screen_ = std::move(next);
