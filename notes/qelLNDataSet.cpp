@@ -239,13 +239,24 @@ void TqelLNDataSet::OpenDocuments() {
   TLnTable::OpenDocuments();
   if (!documents_) throw Exception("Cannot perform this operation on a closed dataset (1)");
   if (!rawMode_) {
-    DoSortID();
-    DoDocsID();
-    Share().SortedDocs.clear();
-    DoMulti();
-    Share().UniqueDocs.clear();
-    DoFilter();
-    DoSort();
+    try {
+      DoSortID();
+      DoDocsID();
+      Share().SortedDocs.clear();
+      DoMulti();
+      Share().UniqueDocs.clear();
+      DoCalcFields(false);
+      DoFilter();
+      DoSort();
+    } catch (...) {
+      // A failed open keeps nothing: the next open builds the rows again.
+      ClearRows();
+      Share().Cache.Clear();
+      Share().SortedDocs.clear();
+      Share().UniqueDocs.clear();
+      CloseDocuments();
+      throw;
+    }
   }
   if (CacheValues() && documents_->Count() > 0) Share().Cache.SetSize(dataFields_->Count(), documents_->Count());
 }

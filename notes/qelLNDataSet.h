@@ -89,6 +89,8 @@ class TqelLNDataSet : public TLnTable, public IqelLNFieldsOwner {
 
   std::function<void(TqelLNDataSet* sender, const AnsiString& text)> OnStatus;
   std::function<bool(int32_t& maxRecords)> OnGetMaxRecords;
+  // Lets the owner map the dataset and field names a script's Get names (UTF-8) to its own.
+  std::function<void(TqelLNDataSet* sender, AnsiString& dataSetName, AnsiString& fieldName)> OnTranslateName;
 
   // From another view dataset, after closing: limits, full-text settings, source, descriptors,
   // sizes, sort kind, summary use and filter.
@@ -113,6 +115,17 @@ class TqelLNDataSet : public TLnTable, public IqelLNFieldsOwner {
   // The value index of an index field for a row ("Missing index for field %s").
   int32_t MultiValueIndex(const TqelLNField* field, int32_t rowKey) const;
   int32_t RowCount() const { return int32_t(rowDocs_.size()); }
+
+  // ---- calculated fields (qelLNDataSetCalc.cpp) ------------------------------------------------
+  // Runs the CalcExpression / CalcExprColumn scripts of the descriptors whose CalcAfterFilter
+  // equals afterFilter and puts their results in the value cache.
+  void DoCalcFields(bool afterFilter);
+  // Orders the rows by the group field (with the custom sort's comparison) unless that order
+  // exists for the same field; rows that compare equal form one group.
+  void DoSortAgg(TqelLNField* groupField, bool afterFilter);
+  const TqelLNIndex& GroupOrder() const { return groupOrder_; }
+  // The dataset whose current record a master-linked Get reads (the data source's dataset).
+  TDataSet* MasterDataSet() const;
 
   // ---- overrides -----------------------------------------------------------------------------
   TNotesDocumentCollection* GetDocuments() const override { return documents_.get(); }
@@ -167,6 +180,14 @@ class TqelLNDataSet : public TLnTable, public IqelLNFieldsOwner {
     std::vector<std::vector<bool>> Present;
   };
   int CompareRows(int32_t a, int32_t b, const std::vector<TqelLNField*>& sortFields, const TSortKeys& keys);
+  // The comparison of CompareRows for one sort field and two row keys, without the document tie-break.
+  int CompareKeys(size_t f, TqelLNField* d, int32_t keyA, int32_t keyB, const TSortKeys& keys);
+  // Script support.
+  AnsiString CalcName() const;
+  Variant ScriptCall(const WideString& upperName, const Variant& args);
+  Variant ScalarValue(TqelLNField* d, int32_t docIndex, int32_t rowKey, std::unique_ptr<TNotesDocument>& document);
+  Variant ScriptGet(const WideString& name);
+  void CalcColumn(const WideString& upperName, const Variant& args);
 
   std::unique_ptr<TNotesDocumentCollection> documents_;
   TqelLNDataShare share_;
@@ -189,6 +210,16 @@ class TqelLNDataSet : public TLnTable, public IqelLNFieldsOwner {
   TqelLNIndex filterList_;
   bool filterEmpty_ = false;
   TqelLNIndex sortOrder_;
+  // Calculation: the row a script call refers to, which pass runs, the group order (with the
+  // group number of each of its positions) and the descriptor being calculated.
+  int32_t calcDoc_ = -1;
+  int32_t calcRowKey_ = -1;
+  std::unique_ptr<TNotesDocument> calcDocument_;
+  bool afterFilter_ = false;
+  TqelLNIndex groupOrder_;
+  TqelLNIndex groupIds_;
+  AnsiString groupName_;
+  int calcPosition_ = -1;
 };
 
 // Registers the view dataset's classes. Idempotent.
