@@ -52,6 +52,40 @@ class TqelLNDatabase : public TLnDatabase {
   TFieldItems allFields_;
 };
 
+class TqelLNDataSet;
+
+// The parameters of a view dataset, one per mark of its selection formula.
+class TqelLNParams : public TParams {
+  DOZO_CLASS(TqelLNParams, TParams)
+ public:
+  explicit TqelLNParams(TPersistent* owner = nullptr) : TParams(owner) {}
+};
+
+// The view dataset's link to its master's data source: a new master record (or the master
+// opening) refreshes the detail.
+class TqelLNDetailDataLink : public TDetailDataLink {
+ public:
+  explicit TqelLNDetailDataLink(TqelLNDataSet* dataSet) : dataSet_(dataSet) {}
+  TDataSet* GetDetailDataSet() const override;
+
+ protected:
+  void ActiveChanged() override;
+  void RecordChanged(TField* field) override;
+  void CheckBrowseMode() override;
+
+ private:
+  TqelLNDataSet* dataSet_;
+};
+
+// The marks of a selection formula: every "{" starts one, nested braces go one level deeper and
+// the mark ends at the "}" closing its first "{" (or at the end of the text); quotes inside a mark
+// keep braces from counting. replace gets each mark's name and whether the mark lies inside a
+// double-quoted literal of the formula, and answers the text that takes its place.
+AnsiString ReplaceFormulaMarks(const AnsiString& text,
+                               const std::function<AnsiString(const AnsiString& name, bool inLiteral)>& replace);
+// The names of the marks, in text order (a name used twice comes twice).
+std::vector<AnsiString> FormulaMarkNames(const AnsiString& text);
+
 class TqelLNDataSet : public TLnTable, public IqelLNFieldsOwner {
   DOZO_CLASS(TqelLNDataSet, TLnTable)
  public:
@@ -62,7 +96,28 @@ class TqelLNDataSet : public TLnTable, public IqelLNFieldsOwner {
   const WideString& DocsView() const { return TableName(); }
   void SetDocsView(const WideString& view);
   const AnsiString& DocsFormula() const { return docsFormula_; }
+  // Every "{name}" in the formula is a parameter mark, replaced by the parameter's value when the
+  // dataset opens: inside a double-quoted literal as escaped text, elsewhere a number as decimal
+  // text and any other value as a quoted, escaped literal. As "{" also delimits text literals of
+  // the formula language, a brace literal here is taken as a mark too.
   void SetDocsFormula(const AnsiString& formula);
+  TqelLNParams& Params() { return params_; }
+  const TqelLNParams& Params() const { return params_; }
+  // The master's data source; "Circular datalinks are not allowed" for one whose datasets lead
+  // back to this one.
+  TDataSource* DataSource() const { return detailLink_.DataSource(); }
+  void SetDataSource(TDataSource* source);
+  TDataSource* GetDataSource() const override { return DataSource(); }
+  const AnsiString& MasterFields() const { return masterFields_; }
+  void SetMasterFields(const AnsiString& value);
+  const AnsiString& MasterFilter() const { return masterFilter_; }
+  void SetMasterFilter(const AnsiString& value);
+  // The TLnTable formula from DocsFormula with every mark replaced ("No value for parameter '%s'").
+  void ApplyParams();
+  // Unbound parameters take the values of the master's fields of their names.
+  void BindParamsToMaster();
+  // Re-opens (a formula with parameters) or rebuilds the rows when the master moves.
+  void RefreshDetail();
   TqelLNFields& DataFields() { return *dataFields_; }
   // Copies the descriptors (closes the dataset when they differ).
   void SetDataFields(const TqelLNFields& fields);
@@ -210,6 +265,10 @@ class TqelLNDataSet : public TLnTable, public IqelLNFieldsOwner {
   TqelLNIndex filterList_;
   bool filterEmpty_ = false;
   TqelLNIndex sortOrder_;
+  TqelLNParams params_{this};
+  TqelLNDetailDataLink detailLink_{this};
+  AnsiString masterFields_;
+  AnsiString masterFilter_;
   // Calculation: the row a script call refers to, which pass runs, the group order (with the
   // group number of each of its positions) and the descriptor being calculated.
   int32_t calcDoc_ = -1;
