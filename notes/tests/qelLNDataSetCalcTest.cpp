@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "DbMemDataSet.h"
 #include "NotesTestWorld.h"
 #include "NotesWorld.h"
 #include "RtlStrings.h"
@@ -243,6 +244,31 @@ TEST_F(LnDataSetCalcTest, AfterFilterPassSeesOnlyFilteredRows) {
   ds_.Open();
   // Without a filter the after pass covers every row.
   EXPECT_DOUBLE_EQ(Numbers("Total").at(0), 3);
+}
+
+TEST_F(LnDataSetCalcTest, LinkConditionsAndMasterFields) {
+  TMemoryDataSet master;
+  master.SetName("Master");
+  master.FieldDefs().Add("Region", ftWideString, 20);
+  master.FieldDefs().Add("Area", ftWideString, 20);
+  master.Open();
+  master.AppendRecord({Variant(u"West"), Variant(u"East")});
+  master.First();
+  TDataSource source;
+  source.SetDataSet(&master);
+  ds_.SetDataSource(&source);
+  Calc("Same", ldNumber, "IIF(Get('\"Region\"'), 1, 0)");
+  Calc("Area", ldNumber, "IIF(Get('Region=Area'), 1, 0)");
+  Calc("Echo", ldUnicode, "Get('Master.\"Area\"')");
+  ds_.Open();
+  const std::map<int, double> same = Numbers("Same"), area = Numbers("Area");
+  for (int i = 0; i < int(kSales.size()); ++i) {
+    EXPECT_DOUBLE_EQ(same.at(i), std::string(kSales[size_t(i)].region) == "West" ? 1 : 0) << i;
+    EXPECT_DOUBLE_EQ(area.at(i), std::string(kSales[size_t(i)].region) == "East" ? 1 : 0) << i;
+  }
+  EXPECT_EQ(Values("Echo").at(3), u"East");
+  ds_.Close();
+  ds_.SetDataSource(nullptr);
 }
 
 }  // namespace
