@@ -11,6 +11,7 @@
 namespace dozo {
 
 DOZO_CLASS_IMPL(TqelLNDatabase) {}
+DOZO_CLASS_IMPL(TqelLNParams) {}
 DOZO_CLASS_IMPL(TqelLNDataSet) {}
 
 namespace {
@@ -101,9 +102,14 @@ void TqelLNDataSet::SetDocsFormula(const AnsiString& formula) {
   if (formula == docsFormula_) return;
   Close();
   docsFormula_ = formula;
-  // Parameter marks are not resolved here: the formula is taken as it is.
-  SetFormula(formula);
   if (!formula.empty()) viewColumns_.Clear();
+  SetFormula(formula);  // with its marks until the parameters are applied
+  if (ComponentState().Contains(TComponentStateItem::csReading)) return;
+  TqelLNParams fresh;
+  for (const AnsiString& name : FormulaMarkNames(formula)) fresh.CreateParam(ftUnknown, name, ptUnknown);
+  fresh.AssignValues(params_);
+  params_.Assign(&fresh);
+  DataEvent(dePropertyChange);
 }
 
 void TqelLNDataSet::SetDataFields(const TqelLNFields& fields) {
@@ -214,6 +220,7 @@ void TqelLNDataSet::CheckDocuments() const {
 
 bool TqelLNDataSet::CreateDocuments() {
   if (documents_) return false;
+  if (TableName().empty() && !docsFormula_.empty() && params_.Count() > 0) ApplyParams();
   try {
     return TLnTable::CreateDocuments();
   } catch (...) {
@@ -239,13 +246,24 @@ void TqelLNDataSet::OpenDocuments() {
   TLnTable::OpenDocuments();
   if (!documents_) throw Exception("Cannot perform this operation on a closed dataset (1)");
   if (!rawMode_) {
-    DoSortID();
-    DoDocsID();
-    Share().SortedDocs.clear();
-    DoMulti();
-    Share().UniqueDocs.clear();
-    DoFilter();
-    DoSort();
+    try {
+      DoSortID();
+      DoDocsID();
+      Share().SortedDocs.clear();
+      DoMulti();
+      Share().UniqueDocs.clear();
+      DoCalcFields(false);
+      DoFilter();
+      DoSort();
+    } catch (...) {
+      // A failed open keeps nothing: the next open builds the rows again.
+      ClearRows();
+      Share().Cache.Clear();
+      Share().SortedDocs.clear();
+      Share().UniqueDocs.clear();
+      CloseDocuments();
+      throw;
+    }
   }
   if (CacheValues() && documents_->Count() > 0) Share().Cache.SetSize(dataFields_->Count(), documents_->Count());
 }
@@ -271,6 +289,10 @@ void TqelLNDataSet::OpenCursor() {
   for (int i = 0; i < dataFields_->Count(); ++i) dataFields_->Items(i)->UpdateFromColumn();
   openedForData_ = true;
   ClearRows();
+  if (!documents_ && TableName().empty() && !docsFormula_.empty()) {
+    if (detailLink_.DataSet()) BindParamsToMaster();
+    if (params_.Count() > 0) ApplyParams();
+  }
   TLnTable::OpenCursor();
 }
 

@@ -52,6 +52,40 @@ class TqelLNDatabase : public TLnDatabase {
   TFieldItems allFields_;
 };
 
+class TqelLNDataSet;
+
+// The parameters of a view dataset, one per mark of its selection formula.
+class TqelLNParams : public TParams {
+  DOZO_CLASS(TqelLNParams, TParams)
+ public:
+  explicit TqelLNParams(TPersistent* owner = nullptr) : TParams(owner) {}
+};
+
+// The view dataset's link to its master's data source: a new master record (or the master
+// opening) refreshes the detail.
+class TqelLNDetailDataLink : public TDetailDataLink {
+ public:
+  explicit TqelLNDetailDataLink(TqelLNDataSet* dataSet) : dataSet_(dataSet) {}
+  TDataSet* GetDetailDataSet() const override;
+
+ protected:
+  void ActiveChanged() override;
+  void RecordChanged(TField* field) override;
+  void CheckBrowseMode() override;
+
+ private:
+  TqelLNDataSet* dataSet_;
+};
+
+// The marks of a selection formula: every "{" starts one, nested braces go one level deeper and
+// the mark ends at the "}" closing its first "{" (or at the end of the text); quotes inside a mark
+// keep braces from counting. replace gets each mark's name and whether the mark lies inside a
+// double-quoted literal of the formula, and answers the text that takes its place.
+AnsiString ReplaceFormulaMarks(const AnsiString& text,
+                               const std::function<AnsiString(const AnsiString& name, bool inLiteral)>& replace);
+// The names of the marks, in text order (a name used twice comes twice).
+std::vector<AnsiString> FormulaMarkNames(const AnsiString& text);
+
 class TqelLNDataSet : public TLnTable, public IqelLNFieldsOwner {
   DOZO_CLASS(TqelLNDataSet, TLnTable)
  public:
@@ -62,7 +96,28 @@ class TqelLNDataSet : public TLnTable, public IqelLNFieldsOwner {
   const WideString& DocsView() const { return TableName(); }
   void SetDocsView(const WideString& view);
   const AnsiString& DocsFormula() const { return docsFormula_; }
+  // Every "{name}" in the formula is a parameter mark, replaced by the parameter's value when the
+  // dataset opens: inside a double-quoted literal as escaped text, elsewhere a number as decimal
+  // text and any other value as a quoted, escaped literal. As "{" also delimits text literals of
+  // the formula language, a brace literal here is taken as a mark too.
   void SetDocsFormula(const AnsiString& formula);
+  TqelLNParams& Params() { return params_; }
+  const TqelLNParams& Params() const { return params_; }
+  // The master's data source; "Circular datalinks are not allowed" for one whose datasets lead
+  // back to this one.
+  TDataSource* DataSource() const { return detailLink_.DataSource(); }
+  void SetDataSource(TDataSource* source);
+  TDataSource* GetDataSource() const override { return DataSource(); }
+  const AnsiString& MasterFields() const { return masterFields_; }
+  void SetMasterFields(const AnsiString& value);
+  const AnsiString& MasterFilter() const { return masterFilter_; }
+  void SetMasterFilter(const AnsiString& value);
+  // The TLnTable formula from DocsFormula with every mark replaced ("No value for parameter '%s'").
+  void ApplyParams();
+  // Unbound parameters take the values of the master's fields of their names.
+  void BindParamsToMaster();
+  // Re-opens (a formula with parameters) or rebuilds the rows when the master moves.
+  void RefreshDetail();
   TqelLNFields& DataFields() { return *dataFields_; }
   // Copies the descriptors (closes the dataset when they differ).
   void SetDataFields(const TqelLNFields& fields);
@@ -89,6 +144,8 @@ class TqelLNDataSet : public TLnTable, public IqelLNFieldsOwner {
 
   std::function<void(TqelLNDataSet* sender, const AnsiString& text)> OnStatus;
   std::function<bool(int32_t& maxRecords)> OnGetMaxRecords;
+  // Lets the owner map the dataset and field names a script's Get names (UTF-8) to its own.
+  std::function<void(TqelLNDataSet* sender, AnsiString& dataSetName, AnsiString& fieldName)> OnTranslateName;
 
   // From another view dataset, after closing: limits, full-text settings, source, descriptors,
   // sizes, sort kind, summary use and filter.
@@ -113,6 +170,17 @@ class TqelLNDataSet : public TLnTable, public IqelLNFieldsOwner {
   // The value index of an index field for a row ("Missing index for field %s").
   int32_t MultiValueIndex(const TqelLNField* field, int32_t rowKey) const;
   int32_t RowCount() const { return int32_t(rowDocs_.size()); }
+
+  // ---- calculated fields (qelLNDataSetCalc.cpp) ------------------------------------------------
+  // Runs the CalcExpression / CalcExprColumn scripts of the descriptors whose CalcAfterFilter
+  // equals afterFilter and puts their results in the value cache.
+  void DoCalcFields(bool afterFilter);
+  // Orders the rows by the group field (with the custom sort's comparison) unless that order
+  // exists for the same field; rows that compare equal form one group.
+  void DoSortAgg(TqelLNField* groupField, bool afterFilter);
+  const TqelLNIndex& GroupOrder() const { return groupOrder_; }
+  // The dataset whose current record a master-linked Get reads (the data source's dataset).
+  TDataSet* MasterDataSet() const;
 
   // ---- overrides -----------------------------------------------------------------------------
   TNotesDocumentCollection* GetDocuments() const override { return documents_.get(); }
@@ -167,6 +235,14 @@ class TqelLNDataSet : public TLnTable, public IqelLNFieldsOwner {
     std::vector<std::vector<bool>> Present;
   };
   int CompareRows(int32_t a, int32_t b, const std::vector<TqelLNField*>& sortFields, const TSortKeys& keys);
+  // The comparison of CompareRows for one sort field and two row keys, without the document tie-break.
+  int CompareKeys(size_t f, TqelLNField* d, int32_t keyA, int32_t keyB, const TSortKeys& keys);
+  // Script support.
+  AnsiString CalcName() const;
+  Variant ScriptCall(const WideString& upperName, const Variant& args);
+  Variant ScalarValue(TqelLNField* d, int32_t docIndex, int32_t rowKey, std::unique_ptr<TNotesDocument>& document);
+  Variant ScriptGet(const WideString& name);
+  void CalcColumn(const WideString& upperName, const Variant& args);
 
   std::unique_ptr<TNotesDocumentCollection> documents_;
   TqelLNDataShare share_;
@@ -189,6 +265,20 @@ class TqelLNDataSet : public TLnTable, public IqelLNFieldsOwner {
   TqelLNIndex filterList_;
   bool filterEmpty_ = false;
   TqelLNIndex sortOrder_;
+  TqelLNParams params_{this};
+  TqelLNDetailDataLink detailLink_{this};
+  AnsiString masterFields_;
+  AnsiString masterFilter_;
+  // Calculation: the row a script call refers to, which pass runs, the group order (with the
+  // group number of each of its positions) and the descriptor being calculated.
+  int32_t calcDoc_ = -1;
+  int32_t calcRowKey_ = -1;
+  std::unique_ptr<TNotesDocument> calcDocument_;
+  bool afterFilter_ = false;
+  TqelLNIndex groupOrder_;
+  TqelLNIndex groupIds_;
+  AnsiString groupName_;
+  int calcPosition_ = -1;
 };
 
 // Registers the view dataset's classes. Idempotent.

@@ -313,6 +313,7 @@ void TqelLNDataSet::DoFilter() {
     filterEmpty_ = filterList_.empty();
     DoProgressEnd(12);
   }
+  DoCalcFields(true);
   if (Active() && !filterList_.empty() && CurrentIndex() > int32_t(filterList_.size()) - 1) {
     SetCurrentIndex(int32_t(filterList_.size()) - 1);
     if (State() == dsBrowse) Resync();
@@ -367,17 +368,76 @@ int TqelLNDataSet::CompareRows(int32_t a, int32_t b, const std::vector<TqelLNFie
   int32_t keyA = -1, keyB = -1;
   const int32_t docA = GetDocIndex(a, keyA), docB = GetDocIndex(b, keyB);
   for (size_t f = 0; f < sortFields.size(); ++f) {
-    TqelLNField* d = sortFields[f];
-    const bool hasA = keys.Present[f][size_t(keyA)];
-    const bool hasB = keys.Present[f][size_t(keyB)];
-    int result = 0;
-    if (!hasA) result += 1;
-    if (!hasB) result -= 1;
-    if (hasA && hasB) result = CompareLists(keys.Values[f][size_t(keyA)], keys.Values[f][size_t(keyB)], *d, ShowDataErrors);
-    if (d->SortType() == lsDesc || d->SortType() == lsDescCase) result = -result;
+    const int result = CompareKeys(f, sortFields[f], keyA, keyB, keys);
     if (result != 0) return result;
   }
   return docA < docB ? -1 : docA > docB ? 1 : 0;
+}
+
+int TqelLNDataSet::CompareKeys(size_t f, TqelLNField* d, int32_t keyA, int32_t keyB, const TSortKeys& keys) {
+  const bool hasA = keys.Present[f][size_t(keyA)];
+  const bool hasB = keys.Present[f][size_t(keyB)];
+  int result = 0;
+  if (!hasA) result += 1;
+  if (!hasB) result -= 1;
+  if (hasA && hasB) result = CompareLists(keys.Values[f][size_t(keyA)], keys.Values[f][size_t(keyB)], *d, ShowDataErrors);
+  if (d->SortType() == lsDesc || d->SortType() == lsDescCase) result = -result;
+  return result;
+}
+
+void TqelLNDataSet::DoSortAgg(TqelLNField* groupField, bool afterFilter) {
+  CheckDocuments();
+  if (!groupOrder_.empty() && groupName_ == groupField->Name()) return;
+  groupOrder_.clear();
+  groupIds_.clear();
+  groupName_.clear();
+  Status("Index groups");
+  DoProgressStart(9, -1);
+  if (!afterFilter) {
+    filterList_.clear();
+    filterEmpty_ = false;
+  }
+  if (afterFilter && !filterList_.empty()) {
+    sortOrder_ = filterList_;
+  } else {
+    sortOrder_.resize(rowDocs_.size());
+    for (size_t i = 0; i < sortOrder_.size(); ++i) sortOrder_[i] = int32_t(i);
+  }
+  const std::vector<TqelLNField*> fields{groupField};
+  TSortKeys keys;
+  keys.Values.assign(1, std::vector<Variant>(rowDocs_.size()));
+  keys.Present.assign(1, std::vector<bool>(rowDocs_.size(), false));
+  const TqelLNSortKind old = sortKind_;
+  try {
+    for (const int32_t rowKey : sortOrder_)
+      keys.Present[0][size_t(rowKey)] = RowValue(rowDocs_[size_t(rowKey)], rowKey, groupField, keys.Values[0][size_t(rowKey)]);
+    // CompareRows maps positions through the sort order while an ascending sort kind is set.
+    sortKind_ = lkAsc;
+    QuickSortPositions(
+        0, int32_t(sortOrder_.size()) - 1, [&](int32_t a, int32_t b) { return CompareRows(a, b, fields, keys); },
+        [&](int32_t a, int32_t b) { std::swap(sortOrder_[size_t(a)], sortOrder_[size_t(b)]); });
+  } catch (...) {
+    sortKind_ = old;
+    sortOrder_.clear();
+    throw;
+  }
+  sortKind_ = old;
+  groupOrder_ = sortOrder_;
+  // A group is a run of rows the sort takes as equal, so that texts the sort does not tell apart
+  // by case form one group, not one per run.
+  groupIds_.resize(groupOrder_.size());
+  int32_t group = 0;
+  for (size_t i = 0; i < groupOrder_.size(); ++i) {
+    if (i > 0 && CompareKeys(0, groupField, groupOrder_[i - 1], groupOrder_[i], keys) != 0) ++group;
+    groupIds_[i] = group;
+  }
+  groupName_ = groupField->Name();
+  if (!afterFilter) {
+    filterList_.clear();
+    filterEmpty_ = false;
+  }
+  sortOrder_.clear();
+  DoProgressEnd(9);
 }
 
 // ---- setters that rebuild ---------------------------------------------------------------------------------

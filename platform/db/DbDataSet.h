@@ -345,9 +345,12 @@ class TParam : public TCollectionItem {
   TFieldType DataType = ftUnknown;
   TParamType ParamType = ptUnknown;
   Variant Value;  // Null until set
+  // Whether the value was given (SetValue, AssignField): binding to a master leaves it alone.
+  bool Bound = false;
   bool IsNull() const { return Value.IsNull() || Value.IsEmpty(); }
-  // Sets the value and, while DataType is unknown, the type from the value.
+  // Sets the value and, while DataType is unknown, the type from the value; Bound when not Null/Empty.
   void SetValue(const Variant& value);
+  // Name, type and value of the field's current record; Bound.
   void AssignField(const TField& field);
   void Assign(const TPersistent* source) override;
   WideString GetDisplayName() const override;
@@ -363,6 +366,9 @@ class TParams : public TOwnedCollection {
   TParam* ParamByName(std::string_view name) const;  // EDatabaseError "Parameter '<name>' not found"
   // The parameter values by name; several names (";") give an array.
   Variant ParamValues(std::string_view names) const;
+  // Every parameter takes the value (and type) of the source's parameter of its name, where there is
+  // one (of several, the first with a value).
+  void AssignValues(const TParams& source);
 };
 
 // ---- the dataset ---------------------------------------------------------------------------------

@@ -352,6 +352,7 @@ int TFields::IndexOf(const TField* field) const {
 
 void TParam::SetValue(const Variant& value) {
   Value = value;
+  Bound = !value.IsNull() && !value.IsEmpty();
   if (DataType == ftUnknown) DataType = VarTypeToDataType(value.VarType() & varTypeMask);
 }
 
@@ -359,6 +360,7 @@ void TParam::AssignField(const TField& field) {
   Name = field.FieldName;
   DataType = field.DataType();
   Value = field.Value();
+  Bound = true;
 }
 
 void TParam::Assign(const TPersistent* source) {
@@ -367,6 +369,7 @@ void TParam::Assign(const TPersistent* source) {
     DataType = p->DataType;
     ParamType = p->ParamType;
     Value = p->Value;
+    Bound = p->Bound;
     return;
   }
   TCollectionItem::Assign(source);
@@ -403,6 +406,27 @@ Variant TParams::ParamValues(std::string_view names) const {
   std::vector<Variant> values;
   for (const auto& n : list) values.push_back(ParamByName(n)->Value);
   return VarArrayOf(values);
+}
+
+}  // namespace dozo
+
+namespace dozo {
+
+void TParams::AssignValues(const TParams& source) {
+  for (int j = 0; j < Count(); ++j) {
+    TParam* to = Items(j);
+    // Of several source parameters of the name, the first that has a value.
+    const TParam* from = nullptr;
+    for (int i = 0; i < source.Count(); ++i) {
+      const TParam* p = source.Items(i);
+      if (!SameText(to->Name, p->Name)) continue;
+      if (!from || (from->IsNull() && !p->IsNull())) from = p;
+    }
+    if (!from) continue;
+    to->DataType = from->DataType;
+    to->Value = from->Value;
+    to->Bound = from->Bound;
+  }
 }
 
 }  // namespace dozo
