@@ -12,6 +12,8 @@
 #include <map>
 #include <string>
 
+#include "../support/BenchFolder.h"
+#include "../support/BenchViewEntries.h"
 #include "NotesFixture.h"
 #include "NotesWorld.h"
 #include "qelLNDataSet.h"
@@ -31,10 +33,9 @@ int Docs() {
 }
 
 struct World {
-  std::string dir;
+  bench::TBenchFolder folder{"lndatasetbench"};
+  const std::string& dir = folder.Path();
   World() {
-    std::string tmpl = (fs::temp_directory_path() / "lndatasetbench-XXXXXX").string();
-    dir = mkdtemp(tmpl.data());
     json columns = json::array();
     for (const char* item : kColumns) columns.push_back({{"item", item}, {"title", item}});
     columns[0]["sorted"] = true;
@@ -45,10 +46,6 @@ struct World {
     NotesWorld::SetProgramDirectory(dir);
     InitNotes();
     StartupLNDataSetClasses();
-  }
-  ~World() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 };
 
@@ -123,39 +120,9 @@ void BM_DataSetReadEveryCell_PlainReadEntries(benchmark::State& state) {
   const NOTEID viewId = TNotesView::FindViewNote(h, u"Ten");
   size_t values = 0;
   for (auto _ : state) {
-    HCOLLECTION c;
-    if (NIFOpenCollection(h, h, viewId, 0, &c)) std::abort();
-    COLLECTIONPOSITION pos{};
-    uint16_t signal = kSignalMoreToDo;
-    size_t bytes = 0;
-    values = 0;
-    while (signal & kSignalMoreToDo) {
-      DHANDLE buffer = NULLHANDLE;
-      uint32_t returned = 0;
-      if (NIFReadEntries(c, &pos, nav::Next, 1, nav::Next, kReadAll, readmask::NoteId | readmask::SummaryValues,
-                         &buffer, nullptr, &returned, &signal))
-        std::abort();
-      if (!buffer) break;
-      const auto* p = static_cast<const uint8_t*>(OSLockObject(buffer));
-      size_t off = 0;
-      for (uint32_t i = 0; i < returned; ++i) {
-        off += 4;
-        uint16_t total, count;
-        std::memcpy(&total, p + off, 2);
-        std::memcpy(&count, p + off + 2, 2);
-        for (uint16_t k = 0; k < count; ++k) {
-          uint16_t len;
-          std::memcpy(&len, p + off + 4 + 2 * k, 2);
-          bytes += len;
-          ++values;
-        }
-        off += total;
-      }
-      OSUnlockObject(buffer);
-      OSMemFree(buffer);
-    }
-    NIFCloseCollection(c);
-    benchmark::DoNotOptimize(bytes);
+    const bench::TEntryWalk walk = bench::WalkViewEntries(h, viewId);
+    values = walk.values;
+    benchmark::DoNotOptimize(walk.bytes);
   }
   db.Close();
   state.SetItemsProcessed(int64_t(state.iterations() * values));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Class_LotusNotes.h"
+#include "../support/BenchFolder.h"
 #include "NotesFixture.h"
 #include "NotesWorld.h"
 #include "qelLNCache.h"
@@ -34,18 +35,13 @@ const size_t kTextKB = EnvSize("DOZO_NOTES_BENCH_TEXT_KB", 256);
 const size_t kDocs = EnvSize("DOZO_NOTES_BENCH_DOCS", 500);
 
 struct World {
-  std::string dir;
+  bench::TBenchFolder folder{"notesbench"};
+  const std::string& dir = folder.Path();
   World() {
-    std::string tmpl = (fs::temp_directory_path() / "notesbench-XXXXXX").string();
-    dir = mkdtemp(tmpl.data());
     nsf::FixtureBuilder(dir).Build(nlohmann::ordered_json{
         {"databases", nlohmann::ordered_json::array({{{"path", "sales.nsf"}, {"stock", "sales"}, {"count", kDocs}}})}});
     NotesWorld::SetProgramDirectory(dir);
     InitNotes();
-  }
-  ~World() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 };
 
@@ -212,33 +208,29 @@ const std::string& LmbcsText() {
   return text;
 }
 
-void BM_LMBCSToWide(benchmark::State& state) {
-  TheWorld();
+// Texts arrive item by item: convert in pieces of at most one item.
+template <class Decode>
+void DecodeInPieces(benchmark::State& state, Decode decode) {
   const std::string& text = LmbcsText();
-  // Texts arrive item by item: convert in pieces of at most one item.
   for (auto _ : state) {
     size_t chars = 0;
     for (size_t pos = 0; pos < text.size(); pos += 60000) {
-      WideString w = LMBCSToWide(std::string_view(text).substr(pos, 60000));
+      WideString w = decode(std::string_view(text).substr(pos, 60000));
       chars += w.size();
     }
     benchmark::DoNotOptimize(chars);
   }
   state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
 }
+
+void BM_LMBCSToWide(benchmark::State& state) {
+  TheWorld();
+  DecodeInPieces(state, [](std::string_view piece) { return LMBCSToWide(piece); });
+}
 BENCHMARK(BM_LMBCSToWide)->Unit(benchmark::kMillisecond);
 
 void BM_LMBCSToWide_PlainDecode(benchmark::State& state) {
-  const std::string& text = LmbcsText();
-  for (auto _ : state) {
-    size_t chars = 0;
-    for (size_t pos = 0; pos < text.size(); pos += 60000) {
-      WideString w = Utf8ToWide(std::string_view(text).substr(pos, 60000));
-      chars += w.size();
-    }
-    benchmark::DoNotOptimize(chars);
-  }
-  state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
+  DecodeInPieces(state, [](std::string_view piece) { return Utf8ToWide(piece); });
 }
 BENCHMARK(BM_LMBCSToWide_PlainDecode)->Unit(benchmark::kMillisecond);
 
