@@ -13,6 +13,7 @@
 #include <string>
 
 #include "../support/BenchFolder.h"
+#include "../support/BenchSalesView.h"
 #include "../support/BenchViewEntries.h"
 #include "NotesFixture.h"
 #include "NotesWorld.h"
@@ -24,8 +25,7 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-const char* const kColumns[] = {"OrderNo", "Customer", "Region", "Product", "Quantity",
-                                "Price",   "Amount",   "OrderDate", "Tags", "Form"};
+const auto& kColumns = bench::kSalesViewColumns;
 
 int Docs() {
   const char* s = std::getenv("DOZO_LNDATASET_BENCH_DOCS");
@@ -36,13 +36,7 @@ struct World {
   bench::TBenchFolder folder{"lndatasetbench"};
   const std::string& dir = folder.Path();
   World() {
-    json columns = json::array();
-    for (const char* item : kColumns) columns.push_back({{"item", item}, {"title", item}});
-    columns[0]["sorted"] = true;
-    nsf::FixtureBuilder(dir).Build(json{
-        {"databases", json::array({{{"path", "sales.nsf"}, {"stock", "sales"}, {"count", Docs()},
-                                    {"views", json::array({{{"title", "Ten"}, {"selection", "SELECT Form = \"Order\""},
-                                                            {"columns", columns}}})}}})}});
+    bench::BuildSalesTenView(dir, Docs());
     NotesWorld::SetProgramDirectory(dir);
     InitNotes();
     StartupLNDataSetClasses();

@@ -275,42 +275,60 @@ void BM_EvaluateFormulaPerDocument(benchmark::State& state) {
 BENCHMARK(BM_EvaluateFormulaPerDocument)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One compiled formula run by the raw calls over the same documents, decoded by the same routine.
+// The formula compiled once by the stand-in's own calls: the peer of the formula benchmarks.
+struct CompiledFormula {
+  FORMULAHANDLE f;
+  const void* compiled;
+  CompiledFormula() {
+    const AnsiString text = WideToLMBCS(kFormula);
+    uint16_t flen;
+    if (NSFFormulaCompile(nullptr, 0, text.data(), uint16_t(text.size()), &f, &flen, nullptr, nullptr, nullptr,
+                          nullptr, nullptr))
+      std::abort();
+    compiled = OSLockObject(f);
+  }
+  ~CompiledFormula() {
+    OSUnlockObject(f);
+    OSMemFree(f);
+  }
+  CompiledFormula(const CompiledFormula&) = delete;
+  CompiledFormula& operator=(const CompiledFormula&) = delete;
+  // The formula's value on one open note; 0 when it is not a number or does not evaluate.
+  double Compute(NOTEHANDLE h) const {
+    double value = 0;
+    HCOMPUTE c;
+    NSFComputeStart(0, compiled, &c);
+    DHANDLE result;
+    uint32_t length;
+    if (NSFComputeEvaluate(c, h, &result, &length, nullptr, nullptr, nullptr) == 0) {
+      uint16_t type;
+      Variant v;
+      ItemValueToVariant(OSLockObject(result), length, type, v, false, smode::Wide, vkind::Plain);
+      value = v.IsNull() || v.IsEmpty() ? 0.0 : v.AsDouble();
+      OSUnlockObject(result);
+      OSMemFree(result);
+    }
+    NSFComputeStop(c);
+    return value;
+  }
+};
+
 void BM_EvaluateFormulaPerDocument_CompiledOnce(benchmark::State& state) {
   TheWorld();
   DBHANDLE db;
   if (NSFDbOpen("sales.nsf", &db)) std::abort();
   const std::vector<NOTEID> ids = SalesNotes(db);
-  const AnsiString text = WideToLMBCS(kFormula);
-  FORMULAHANDLE f;
-  uint16_t flen;
-  if (NSFFormulaCompile(nullptr, 0, text.data(), uint16_t(text.size()), &f, &flen, nullptr, nullptr, nullptr,
-                        nullptr, nullptr))
-    std::abort();
-  const void* compiled = OSLockObject(f);
+  const CompiledFormula compiled;
   for (auto _ : state) {
     double sum = 0;
     for (NOTEID id : ids) {
       NOTEHANDLE h;
       if (NSFNoteOpen(db, id, 0, &h)) continue;
-      HCOMPUTE c;
-      NSFComputeStart(0, compiled, &c);
-      DHANDLE result;
-      uint32_t length;
-      if (NSFComputeEvaluate(c, h, &result, &length, nullptr, nullptr, nullptr) == 0) {
-        uint16_t type;
-        Variant v;
-        ItemValueToVariant(OSLockObject(result), length, type, v, false, smode::Wide, vkind::Plain);
-        sum += v.IsNull() || v.IsEmpty() ? 0.0 : v.AsDouble();
-        OSUnlockObject(result);
-        OSMemFree(result);
-      }
-      NSFComputeStop(c);
+      sum += compiled.Compute(h);
       NSFNoteClose(h);
     }
     benchmark::DoNotOptimize(sum);
   }
-  OSUnlockObject(f);
-  OSMemFree(f);
   NSFDbClose(db);
   state.SetItemsProcessed(int64_t(state.iterations() * ids.size()));
 }
@@ -358,34 +376,12 @@ BENCHMARK(BM_EvaluateFormulaOpenNotes)->Arg(0)->Arg(1)->Unit(benchmark::kMillise
 
 void BM_EvaluateFormulaOpenNotes_CompiledOnce(benchmark::State& state) {
   OpenNotes open;
-  const AnsiString text = WideToLMBCS(kFormula);
-  FORMULAHANDLE f;
-  uint16_t flen;
-  if (NSFFormulaCompile(nullptr, 0, text.data(), uint16_t(text.size()), &f, &flen, nullptr, nullptr, nullptr,
-                        nullptr, nullptr))
-    std::abort();
-  const void* compiled = OSLockObject(f);
+  const CompiledFormula compiled;
   for (auto _ : state) {
     double sum = 0;
-    for (NOTEHANDLE h : open.notes) {
-      HCOMPUTE c;
-      NSFComputeStart(0, compiled, &c);
-      DHANDLE result;
-      uint32_t length;
-      if (NSFComputeEvaluate(c, h, &result, &length, nullptr, nullptr, nullptr) == 0) {
-        uint16_t type;
-        Variant v;
-        ItemValueToVariant(OSLockObject(result), length, type, v, false, smode::Wide, vkind::Plain);
-        sum += v.IsNull() || v.IsEmpty() ? 0.0 : v.AsDouble();
-        OSUnlockObject(result);
-        OSMemFree(result);
-      }
-      NSFComputeStop(c);
-    }
+    for (NOTEHANDLE h : open.notes) sum += compiled.Compute(h);
     benchmark::DoNotOptimize(sum);
   }
-  OSUnlockObject(f);
-  OSMemFree(f);
   state.SetItemsProcessed(int64_t(state.iterations() * open.notes.size()));
 }
 BENCHMARK(BM_EvaluateFormulaOpenNotes_CompiledOnce)->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "../support/BenchFolder.h"
+#include "../support/BenchSalesView.h"
 #include "../support/BenchViewEntries.h"
 #include "Class_LotusNotes.h"
 #include "NotesFixture.h"
@@ -32,15 +33,7 @@ struct World {
   const std::string& dir = folder.Path();
   TNotesDatabase db;
   World() {
-    json columns = json::array();
-    for (const char* item : {"OrderNo", "Customer", "Region", "Product", "Quantity", "Price", "Amount", "OrderDate",
-                             "Tags", "Form"})
-      columns.push_back({{"item", item}, {"title", item}});
-    columns[0]["sorted"] = true;
-    nsf::FixtureBuilder(dir).Build(json{
-        {"databases", json::array({{{"path", "sales.nsf"}, {"stock", "sales"}, {"count", Docs()},
-                                    {"views", json::array({{{"title", "Ten"}, {"selection", "SELECT Form = \"Order\""},
-                                                            {"columns", columns}}})}}})}});
+    bench::BuildSalesTenView(dir, Docs());
     NotesWorld::SetProgramDirectory(dir);
     InitNotes();
     db.Open(u"", u"sales.nsf");
