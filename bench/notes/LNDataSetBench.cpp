@@ -76,15 +76,20 @@ void AddColumns(TqelLNDataSet& ds) {
   discounts->SetMultiType(lmSeparator);
 }
 
+// A dataset over the view "Ten" of the sales database.
+void OverTen(TqelLNDatabase& db, TqelLNDataSet& ds) {
+  db.SetDatabaseName(u"sales.nsf");
+  ds.SetDatabase(&db);
+  ds.SetDocsView(u"Ten");
+}
+
 void BM_DataSetReadEveryCell(benchmark::State& state) {
   World& w = TheWorld();
   size_t cells = 0, held = 0;
   for (auto _ : state) {
     TqelLNDatabase db;
-    db.SetDatabaseName(u"sales.nsf");
     TqelLNDataSet ds;
-    ds.SetDatabase(&db);
-    ds.SetDocsView(u"Ten");
+    OverTen(db, ds);
     AddColumns(ds);
     const size_t before = HeapInUse();
     ds.Open();
@@ -132,10 +137,8 @@ void BM_DataSetOpenIndexAndSort(benchmark::State& state) {
   int32_t rows = 0;
   for (auto _ : state) {
     TqelLNDatabase db;
-    db.SetDatabaseName(u"sales.nsf");
     TqelLNDataSet ds;
-    ds.SetDatabase(&db);
-    ds.SetDocsView(u"Ten");
+    OverTen(db, ds);
     TqelLNField* tags = ds.DataFields().Add();
     tags->SetName("Tags");
     tags->SetColumn("Tags");
