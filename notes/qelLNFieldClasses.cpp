@@ -91,21 +91,48 @@ void WriteList(TField* field, bool multiple, const Variant& value, TVarType vt) 
   ds->SetFieldData(field, out);
 }
 
+// A list field's text: the value itself when it is no list, the element at the value index without
+// MultipleValues, else every element that converts, joined by the separator. `one` converts one
+// value and says whether it could.
+template <class One>
+WideString ListText(const Variant& v, bool multiple, int32_t index, const AnsiString& separator, One one) {
+  if (NoValue(v)) return {};
+  WideString text, piece;
+  if (!v.IsArray()) return one(v, piece) ? piece : WideString();
+  if (!multiple) {
+    const Variant e = ElementAt(v, index);
+    return !e.IsEmpty() && one(e, piece) ? piece : WideString();
+  }
+  const WideString sep = AnsiToWide(separator);
+  bool first = true;
+  for (int i = v.LowBound(); i <= v.HighBound(); ++i) {
+    if (!one(v.Get(i), piece)) continue;
+    if (!first) text += sep;
+    text += piece;
+    first = false;
+  }
+  return text;
+}
+
+// Splits typed text into list values; an empty last piece stands for an unset last element.
+template <class Convert>
+Variant ParseList(const AnsiString& text, const AnsiString& separator, Convert convert) {
+  const std::vector<WideString> parts = SplitList(AnsiToWide(text), AnsiToWide(separator));
+  std::vector<Variant> values;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const WideString t = Trim(parts[i]);
+    values.push_back(i + 1 == parts.size() && t.empty() ? Variant() : convert(t));
+  }
+  return VarArrayOf(values);
+}
+
 }  // namespace
 
 bool ListFieldSelection(const TObject* field, bool& multiple, int32_t& valueIndex) {
-  if (const auto* f = dynamic_cast<const TNumberRangeField*>(field)) {
-    multiple = f->MultipleValues();
-    valueIndex = f->GetValueIndex();
-  } else if (const auto* t = dynamic_cast<const TTimeRangeField*>(field)) {
-    multiple = t->MultipleValues();
-    valueIndex = t->GetValueIndex();
-  } else if (const auto* s = dynamic_cast<const TWideStringListField*>(field)) {
-    multiple = s->MultipleValues();
-    valueIndex = s->GetValueIndex();
-  } else {
-    return false;
-  }
+  const auto* list = dynamic_cast<const TLnListFieldState*>(field);
+  if (!list) return false;
+  multiple = list->MultipleValues();
+  valueIndex = list->GetValueIndex();
   return true;
 }
 
@@ -139,7 +166,6 @@ double TNumberRangeField::AsFloat() const {
 
 WideString TNumberRangeField::GetText(bool displayText) const {
   const Variant v = ListValue();
-  if (NoValue(v)) return {};
   const WideString& format = displayText ? DisplayFormat : EditFormat;
   auto one = [&](const Variant& e, WideString& out) -> bool {
     try {
@@ -150,21 +176,7 @@ WideString TNumberRangeField::GetText(bool displayText) const {
       return false;
     }
   };
-  WideString text, piece;
-  if (!v.IsArray()) return one(v, piece) ? piece : WideString();
-  if (!multiple_) {
-    const Variant e = ElementAt(v, GetValueIndex());
-    return !e.IsEmpty() && one(e, piece) ? piece : WideString();
-  }
-  const WideString sep = AnsiToWide(separator_);
-  bool first = true;
-  for (int i = v.LowBound(); i <= v.HighBound(); ++i) {
-    if (!one(v.Get(i), piece)) continue;
-    if (!first) text += sep;
-    text += piece;
-    first = false;
-  }
-  return text;
+  return ListText(v, multiple_, GetValueIndex(), separator_, one);
 }
 
 int32_t TNumberRangeField::GetDataSize() const { return DataSizeOf(this); }
@@ -172,13 +184,9 @@ int32_t TNumberRangeField::GetDataSize() const { return DataSizeOf(this); }
 void TNumberRangeField::SetAsFloat(double value) { WriteList(this, multiple_, MakeVarArray(varDouble, Variant(value)), varDouble); }
 
 void TNumberRangeField::SetAsString(const AnsiString& text) {
-  const std::vector<WideString> parts = SplitList(AnsiToWide(text), AnsiToWide(separator_));
-  std::vector<Variant> values;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    const WideString t = Trim(parts[i]);
-    values.push_back(i + 1 == parts.size() && t.empty() ? Variant() : Variant(StrToFloat(std::u16string_view(t))));
-  }
-  WriteList(this, multiple_, VarArrayOf(values), varDouble);
+  const Variant values =
+      ParseList(text, separator_, [](const WideString& t) { return Variant(StrToFloat(std::u16string_view(t))); });
+  WriteList(this, multiple_, values, varDouble);
 }
 
 void TNumberRangeField::SetValue(const Variant& value) { WriteList(this, multiple_, value, varDouble); }
@@ -215,7 +223,6 @@ TDateTime TTimeRangeField::AsDateTime() const {
 
 WideString TTimeRangeField::GetText(bool displayText) const {
   const Variant v = ListValue();
-  if (NoValue(v)) return {};
   const WideString format = displayText && !DisplayFormat.empty() ? DisplayFormat : WideString(u"c");
   auto one = [&](const Variant& e, WideString& out) -> bool {
     try {
@@ -226,21 +233,7 @@ WideString TTimeRangeField::GetText(bool displayText) const {
       return false;
     }
   };
-  WideString text, piece;
-  if (!v.IsArray()) return one(v, piece) ? piece : WideString();
-  if (!multiple_) {
-    const Variant e = ElementAt(v, GetValueIndex());
-    return !e.IsEmpty() && one(e, piece) ? piece : WideString();
-  }
-  const WideString sep = AnsiToWide(separator_);
-  bool first = true;
-  for (int i = v.LowBound(); i <= v.HighBound(); ++i) {
-    if (!one(v.Get(i), piece)) continue;
-    if (!first) text += sep;
-    text += piece;
-    first = false;
-  }
-  return text;
+  return ListText(v, multiple_, GetValueIndex(), separator_, one);
 }
 
 int32_t TTimeRangeField::GetDataSize() const { return DataSizeOf(this); }
@@ -250,13 +243,9 @@ void TTimeRangeField::SetAsDateTime(TDateTime value) {
 }
 
 void TTimeRangeField::SetAsString(const AnsiString& text) {
-  const std::vector<WideString> parts = SplitList(AnsiToWide(text), AnsiToWide(separator_));
-  std::vector<Variant> values;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    const WideString t = Trim(parts[i]);
-    values.push_back(i + 1 == parts.size() && t.empty() ? Variant() : Variant::FromDateTime(StrToDateTime(t)));
-  }
-  WriteList(this, multiple_, VarArrayOf(values), varDate);
+  const Variant values =
+      ParseList(text, separator_, [](const WideString& t) { return Variant::FromDateTime(StrToDateTime(t)); });
+  WriteList(this, multiple_, values, varDate);
 }
 
 void TTimeRangeField::SetValue(const Variant& value) { WriteList(this, multiple_, value, varDate); }
@@ -268,7 +257,6 @@ bool TWideStringListField::IsNull() const { return NoValue(ListValue()); }
 
 WideString TWideStringListField::WideText() const {
   const Variant v = ListValue();
-  if (NoValue(v)) return {};
   auto one = [&](const Variant& e, WideString& out) -> bool {
     try {
       out = NoValue(e) ? WideString() : e.AsWideString();
@@ -278,21 +266,7 @@ WideString TWideStringListField::WideText() const {
       return false;
     }
   };
-  WideString text, piece;
-  if (!v.IsArray()) return one(v, piece) ? piece : WideString();
-  if (!multiple_) {
-    const Variant e = ElementAt(v, GetValueIndex());
-    return one(e, piece) ? piece : WideString();
-  }
-  const WideString sep = AnsiToWide(separator_);
-  bool first = true;
-  for (int i = v.LowBound(); i <= v.HighBound(); ++i) {
-    if (!one(v.Get(i), piece)) continue;
-    if (!first) text += sep;
-    text += piece;
-    first = false;
-  }
-  return text;
+  return ListText(v, multiple_, GetValueIndex(), separator_, one);
 }
 
 Variant TWideStringListField::Value() const {

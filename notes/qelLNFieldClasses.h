@@ -16,7 +16,10 @@ namespace dozo {
 // Shared list handling of the three classes (not a field itself).
 class TLnListFieldState {
  public:
+  virtual ~TLnListFieldState() = default;
   bool MultipleValues() const { return multiple_; }
+  void SetMultipleValues(bool on) { multiple_ = on; }
+  virtual int32_t GetValueIndex() const { return 0; }
   const AnsiString& Separator() const { return separator_; }
 
  protected:
@@ -28,9 +31,7 @@ class TNumberRangeField : public TFloatField, public TLnListFieldState {
   DOZO_CLASS(TNumberRangeField, TFloatField)
  public:
   explicit TNumberRangeField(TComponent* owner = nullptr) : TFloatField(owner, ftFloat) {}
-  void SetMultipleValues(bool on) { multiple_ = on; }
   virtual void SetSeparator(const AnsiString& separator) { separator_ = separator; }
-  virtual int32_t GetValueIndex() const { return 0; }
 
   // The field's list as the dataset holds it (Unassigned when it has none).
   Variant ListValue() const;
@@ -57,9 +58,7 @@ class TTimeRangeField : public TDateTimeField, public TLnListFieldState {
   DOZO_CLASS(TTimeRangeField, TDateTimeField)
  public:
   explicit TTimeRangeField(TComponent* owner = nullptr) : TDateTimeField(owner, ftDateTime) {}
-  void SetMultipleValues(bool on) { multiple_ = on; }
   void SetSeparatorText(const AnsiString& separator) { separator_ = separator; }
-  virtual int32_t GetValueIndex() const { return 0; }
 
   Variant ListValue() const;
   bool IsNull() const override;
@@ -84,9 +83,7 @@ class TWideStringListField : public TWideStringField, public TLnListFieldState {
   DOZO_CLASS(TWideStringListField, TWideStringField)
  public:
   explicit TWideStringListField(TComponent* owner = nullptr) : TWideStringField(owner, ftWideString) {}
-  void SetMultipleValues(bool on) { multiple_ = on; }
   void SetSeparatorText(const AnsiString& separator) { separator_ = separator; }
-  virtual int32_t GetValueIndex() const { return 0; }
 
   Variant ListValue() const;
   bool IsNull() const override;

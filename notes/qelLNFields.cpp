@@ -113,6 +113,14 @@ void TqelLNField::CloseOwner() const {
   if (TDataSet* ds = OwnerDataSet(); ds && ds->Active()) ds->Close();
 }
 
+template <class T, class V>
+bool TqelLNField::SetClosing(T& member, const V& value) {
+  if (value == member) return false;
+  CloseOwner();
+  member = value;
+  return true;
+}
+
 void TqelLNField::SetCollection(TCollection* collection) {
   inherited::SetCollection(collection);
   TqelLNFields* fields = Fields();
@@ -166,71 +174,36 @@ void TqelLNField::SetName(const AnsiString& value) {
 
 WideString TqelLNField::GetDisplayName() const { return Utf8ToWide(FName); }
 
-void TqelLNField::SetDataType(TqelLNDataType value) {
-  if (value == FDataType) return;
-  CloseOwner();
-  FDataType = value;
-}
+void TqelLNField::SetDataType(TqelLNDataType value) { SetClosing(FDataType, value); }
 
-void TqelLNField::SetVisible(bool value) {
-  if (value == FVisible) return;
-  CloseOwner();
-  FVisible = value;
-}
+void TqelLNField::SetVisible(bool value) { SetClosing(FVisible, value); }
 
-void TqelLNField::SetSortIndex(uint32_t value) {
-  if (value == FSortIndex) return;
-  CloseOwner();
-  FSortIndex = value;
-}
+void TqelLNField::SetSortIndex(uint32_t value) { SetClosing(FSortIndex, value); }
 
-void TqelLNField::SetMultiValue(uint32_t value) {
-  if (value == FMultiValue) return;
-  CloseOwner();
-  FMultiValue = value;
-}
+void TqelLNField::SetMultiValue(uint32_t value) { SetClosing(FMultiValue, value); }
 
-void TqelLNField::SetMultiSeparator(const AnsiString& value) {
-  if (value == FMultiSeparator) return;
-  CloseOwner();
-  FMultiSeparator = value;
-}
+void TqelLNField::SetMultiSeparator(const AnsiString& value) { SetClosing(FMultiSeparator, value); }
 
-void TqelLNField::SetMultiIndex(const AnsiString& value) {
-  if (value == FMultiIndex) return;
-  CloseOwner();
-  FMultiIndex = value;
-}
+void TqelLNField::SetMultiIndex(const AnsiString& value) { SetClosing(FMultiIndex, value); }
 
 void TqelLNField::SetField(const AnsiString& value) {
-  if (value == FField) return;
-  CloseOwner();
-  FField = value;
-  if (!value.empty()) {
-    FFormula.clear();
-    FCalcExpression.clear();
-    FCalcExprColumn.clear();
-  }
+  if (!SetClosing(FField, value) || value.empty()) return;
+  FFormula.clear();
+  FCalcExpression.clear();
+  FCalcExprColumn.clear();
 }
 
 void TqelLNField::SetFormula(const AnsiString& value) {
   // Formulas travel as UTF-8; only text that is not UTF-8 came from the code page.
   const Utf8String stored = IsValidUtf8(value) ? value : WideToUtf8(AnsiToWide(value));
-  if (stored == FFormula) return;
-  CloseOwner();
-  FFormula = stored;
-  if (!stored.empty()) {
-    FField.clear();
-    FCalcExpression.clear();
-    FCalcExprColumn.clear();
-  }
+  if (!SetClosing(FFormula, stored) || stored.empty()) return;
+  FField.clear();
+  FCalcExpression.clear();
+  FCalcExprColumn.clear();
 }
 
 void TqelLNField::SetColumn(const Utf8String& value) {
-  const Utf8String stored = Unwrap(value);
-  if (stored == FColumn) return;
-  CloseOwner();
-  FColumn = stored;
+  SetClosing(FColumn, Unwrap(value));
 }
 
 template <class F>

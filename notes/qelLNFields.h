@@ -132,6 +132,9 @@ class TqelLNField : public TCollectionItem {
  private:
   friend class TqelLNFields;  // SortedList renumbers without closing the dataset
   void CloseOwner() const;
+  // Stores value in member, closing the owning dataset first; false when nothing changed.
+  template <class T, class V>
+  bool SetClosing(T& member, const V& value);
   enum class Rebuild { Sort, Filter, Multi };
   // Stores through set, closing or rebuilding the owning dataset as the kind asks.
   template <class F>

@@ -171,6 +171,22 @@ PeerKey KeyOf(TDozoReader& r, int32_t row, int keys) {
   return k;
 }
 
+using PeerIndex = std::unordered_multimap<PeerKey, int32_t, PeerHash>;
+
+PeerIndex BuildPeerIndex(TDozoReader& link, int keys) {
+  PeerIndex index;
+  for (int32_t r = 0; r < link.GetRecordCount(); ++r) index.emplace(KeyOf(link, r, keys), r);
+  return index;
+}
+
+// The link rows that match one base row, in file order.
+void PeerRows(const PeerIndex& index, TDozoReader& base, int32_t r, int keys, std::vector<int32_t>& rows) {
+  auto [lo, hi] = index.equal_range(KeyOf(base, r, keys));
+  rows.clear();
+  for (auto it = lo; it != hi; ++it) rows.push_back(it->second);
+  std::sort(rows.begin(), rows.end());
+}
+
 void BM_UnorderedMultimapJoin(benchmark::State& state) {
   JoinFiles& f = Files();
   const int keys = static_cast<int>(state.range(0));
@@ -180,8 +196,7 @@ void BM_UnorderedMultimapJoin(benchmark::State& state) {
     gPeak.store(before);
     auto base = TDozoReader::CreateFromFile(Utf8ToWide(f.baseCopy));
     auto link = TDozoReader::CreateFromFile(Utf8ToWide(f.link));
-    std::unordered_multimap<PeerKey, int32_t, PeerHash> index;
-    for (int32_t r = 0; r < link->GetRecordCount(); ++r) index.emplace(KeyOf(*link, r, keys), r);
+    const PeerIndex index = BuildPeerIndex(*link, keys);
     const std::string out = f.folder + "/peer.dozo";
     {
       auto w = TDozoWriter::CreateFile(Utf8ToWide(out), base->Encoding());
@@ -193,10 +208,7 @@ void BM_UnorderedMultimapJoin(benchmark::State& state) {
       w->WriteHeader();
       std::vector<int32_t> rows;
       for (int32_t r = 0; r < base->GetRecordCount(); ++r) {
-        auto [lo, hi] = index.equal_range(KeyOf(*base, r, keys));
-        rows.clear();
-        for (auto it = lo; it != hi; ++it) rows.push_back(it->second);
-        std::sort(rows.begin(), rows.end());
+        PeerRows(index, *base, r, keys, rows);
         for (int32_t l : rows) {
           for (int32_t c = 0; c < 3; ++c) w->CopyValue(*base, r, c);
           if (keys == 1) w->CopyValue(*link, l, 1);
@@ -250,14 +262,10 @@ void BM_UnorderedMultimapIndexOnly(benchmark::State& state) {
   for (auto _ : state) {
     const int64_t before = gLive.load();
     gPeak.store(before);
-    std::unordered_multimap<PeerKey, int32_t, PeerHash> index;
-    for (int32_t r = 0; r < link->GetRecordCount(); ++r) index.emplace(KeyOf(*link, r, keys), r);
+    const PeerIndex index = BuildPeerIndex(*link, keys);
     std::vector<int32_t> rows;
     for (int32_t r = 0; r < base->GetRecordCount(); ++r) {
-      auto [lo, hi] = index.equal_range(KeyOf(*base, r, keys));
-      rows.clear();
-      for (auto it = lo; it != hi; ++it) rows.push_back(it->second);
-      std::sort(rows.begin(), rows.end());
+      PeerRows(index, *base, r, keys, rows);
       matches += static_cast<int64_t>(rows.size());
     }
     peak = std::max<int64_t>(peak, gPeak.load() - before);

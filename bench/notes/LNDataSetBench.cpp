@@ -12,6 +12,9 @@
 #include <map>
 #include <string>
 
+#include "../support/BenchFolder.h"
+#include "../support/BenchSalesView.h"
+#include "../support/BenchViewEntries.h"
 #include "NotesFixture.h"
 #include "NotesWorld.h"
 #include "qelLNDataSet.h"
@@ -22,8 +25,7 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-const char* const kColumns[] = {"OrderNo", "Customer", "Region", "Product", "Quantity",
-                                "Price",   "Amount",   "OrderDate", "Tags", "Form"};
+const auto& kColumns = bench::kSalesViewColumns;
 
 int Docs() {
   const char* s = std::getenv("DOZO_LNDATASET_BENCH_DOCS");
@@ -31,24 +33,13 @@ int Docs() {
 }
 
 struct World {
-  std::string dir;
+  bench::TBenchFolder folder{"lndatasetbench"};
+  const std::string& dir = folder.Path();
   World() {
-    std::string tmpl = (fs::temp_directory_path() / "lndatasetbench-XXXXXX").string();
-    dir = mkdtemp(tmpl.data());
-    json columns = json::array();
-    for (const char* item : kColumns) columns.push_back({{"item", item}, {"title", item}});
-    columns[0]["sorted"] = true;
-    nsf::FixtureBuilder(dir).Build(json{
-        {"databases", json::array({{{"path", "sales.nsf"}, {"stock", "sales"}, {"count", Docs()},
-                                    {"views", json::array({{{"title", "Ten"}, {"selection", "SELECT Form = \"Order\""},
-                                                            {"columns", columns}}})}}})}});
+    bench::BuildSalesTenView(dir, Docs());
     NotesWorld::SetProgramDirectory(dir);
     InitNotes();
     StartupLNDataSetClasses();
-  }
-  ~World() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 };
 
@@ -85,15 +76,20 @@ void AddColumns(TqelLNDataSet& ds) {
   discounts->SetMultiType(lmSeparator);
 }
 
+// A dataset over the view "Ten" of the sales database.
+void OverTen(TqelLNDatabase& db, TqelLNDataSet& ds) {
+  db.SetDatabaseName(u"sales.nsf");
+  ds.SetDatabase(&db);
+  ds.SetDocsView(u"Ten");
+}
+
 void BM_DataSetReadEveryCell(benchmark::State& state) {
   World& w = TheWorld();
   size_t cells = 0, held = 0;
   for (auto _ : state) {
     TqelLNDatabase db;
-    db.SetDatabaseName(u"sales.nsf");
     TqelLNDataSet ds;
-    ds.SetDatabase(&db);
-    ds.SetDocsView(u"Ten");
+    OverTen(db, ds);
     AddColumns(ds);
     const size_t before = HeapInUse();
     ds.Open();
@@ -123,39 +119,9 @@ void BM_DataSetReadEveryCell_PlainReadEntries(benchmark::State& state) {
   const NOTEID viewId = TNotesView::FindViewNote(h, u"Ten");
   size_t values = 0;
   for (auto _ : state) {
-    HCOLLECTION c;
-    if (NIFOpenCollection(h, h, viewId, 0, &c)) std::abort();
-    COLLECTIONPOSITION pos{};
-    uint16_t signal = kSignalMoreToDo;
-    size_t bytes = 0;
-    values = 0;
-    while (signal & kSignalMoreToDo) {
-      DHANDLE buffer = NULLHANDLE;
-      uint32_t returned = 0;
-      if (NIFReadEntries(c, &pos, nav::Next, 1, nav::Next, kReadAll, readmask::NoteId | readmask::SummaryValues,
-                         &buffer, nullptr, &returned, &signal))
-        std::abort();
-      if (!buffer) break;
-      const auto* p = static_cast<const uint8_t*>(OSLockObject(buffer));
-      size_t off = 0;
-      for (uint32_t i = 0; i < returned; ++i) {
-        off += 4;
-        uint16_t total, count;
-        std::memcpy(&total, p + off, 2);
-        std::memcpy(&count, p + off + 2, 2);
-        for (uint16_t k = 0; k < count; ++k) {
-          uint16_t len;
-          std::memcpy(&len, p + off + 4 + 2 * k, 2);
-          bytes += len;
-          ++values;
-        }
-        off += total;
-      }
-      OSUnlockObject(buffer);
-      OSMemFree(buffer);
-    }
-    NIFCloseCollection(c);
-    benchmark::DoNotOptimize(bytes);
+    const bench::TEntryWalk walk = bench::WalkViewEntries(h, viewId);
+    values = walk.values;
+    benchmark::DoNotOptimize(walk.bytes);
   }
   db.Close();
   state.SetItemsProcessed(int64_t(state.iterations() * values));
@@ -171,10 +137,8 @@ void BM_DataSetOpenIndexAndSort(benchmark::State& state) {
   int32_t rows = 0;
   for (auto _ : state) {
     TqelLNDatabase db;
-    db.SetDatabaseName(u"sales.nsf");
     TqelLNDataSet ds;
-    ds.SetDatabase(&db);
-    ds.SetDocsView(u"Ten");
+    OverTen(db, ds);
     TqelLNField* tags = ds.DataFields().Add();
     tags->SetName("Tags");
     tags->SetColumn("Tags");

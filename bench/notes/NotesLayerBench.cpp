@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Class_LotusNotes.h"
+#include "../support/BenchFolder.h"
 #include "NotesFixture.h"
 #include "NotesWorld.h"
 #include "qelLNCache.h"
@@ -34,18 +35,13 @@ const size_t kTextKB = EnvSize("DOZO_NOTES_BENCH_TEXT_KB", 256);
 const size_t kDocs = EnvSize("DOZO_NOTES_BENCH_DOCS", 500);
 
 struct World {
-  std::string dir;
+  bench::TBenchFolder folder{"notesbench"};
+  const std::string& dir = folder.Path();
   World() {
-    std::string tmpl = (fs::temp_directory_path() / "notesbench-XXXXXX").string();
-    dir = mkdtemp(tmpl.data());
     nsf::FixtureBuilder(dir).Build(nlohmann::ordered_json{
         {"databases", nlohmann::ordered_json::array({{{"path", "sales.nsf"}, {"stock", "sales"}, {"count", kDocs}}})}});
     NotesWorld::SetProgramDirectory(dir);
     InitNotes();
-  }
-  ~World() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 };
 
@@ -212,33 +208,29 @@ const std::string& LmbcsText() {
   return text;
 }
 
-void BM_LMBCSToWide(benchmark::State& state) {
-  TheWorld();
+// Texts arrive item by item: convert in pieces of at most one item.
+template <class Decode>
+void DecodeInPieces(benchmark::State& state, Decode decode) {
   const std::string& text = LmbcsText();
-  // Texts arrive item by item: convert in pieces of at most one item.
   for (auto _ : state) {
     size_t chars = 0;
     for (size_t pos = 0; pos < text.size(); pos += 60000) {
-      WideString w = LMBCSToWide(std::string_view(text).substr(pos, 60000));
+      WideString w = decode(std::string_view(text).substr(pos, 60000));
       chars += w.size();
     }
     benchmark::DoNotOptimize(chars);
   }
   state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
 }
+
+void BM_LMBCSToWide(benchmark::State& state) {
+  TheWorld();
+  DecodeInPieces(state, [](std::string_view piece) { return LMBCSToWide(piece); });
+}
 BENCHMARK(BM_LMBCSToWide)->Unit(benchmark::kMillisecond);
 
 void BM_LMBCSToWide_PlainDecode(benchmark::State& state) {
-  const std::string& text = LmbcsText();
-  for (auto _ : state) {
-    size_t chars = 0;
-    for (size_t pos = 0; pos < text.size(); pos += 60000) {
-      WideString w = Utf8ToWide(std::string_view(text).substr(pos, 60000));
-      chars += w.size();
-    }
-    benchmark::DoNotOptimize(chars);
-  }
-  state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
+  DecodeInPieces(state, [](std::string_view piece) { return Utf8ToWide(piece); });
 }
 BENCHMARK(BM_LMBCSToWide_PlainDecode)->Unit(benchmark::kMillisecond);
 
@@ -283,42 +275,60 @@ void BM_EvaluateFormulaPerDocument(benchmark::State& state) {
 BENCHMARK(BM_EvaluateFormulaPerDocument)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One compiled formula run by the raw calls over the same documents, decoded by the same routine.
+// The formula compiled once by the stand-in's own calls: the peer of the formula benchmarks.
+struct CompiledFormula {
+  FORMULAHANDLE f;
+  const void* compiled;
+  CompiledFormula() {
+    const AnsiString text = WideToLMBCS(kFormula);
+    uint16_t flen;
+    if (NSFFormulaCompile(nullptr, 0, text.data(), uint16_t(text.size()), &f, &flen, nullptr, nullptr, nullptr,
+                          nullptr, nullptr))
+      std::abort();
+    compiled = OSLockObject(f);
+  }
+  ~CompiledFormula() {
+    OSUnlockObject(f);
+    OSMemFree(f);
+  }
+  CompiledFormula(const CompiledFormula&) = delete;
+  CompiledFormula& operator=(const CompiledFormula&) = delete;
+  // The formula's value on one open note; 0 when it is not a number or does not evaluate.
+  double Compute(NOTEHANDLE h) const {
+    double value = 0;
+    HCOMPUTE c;
+    NSFComputeStart(0, compiled, &c);
+    DHANDLE result;
+    uint32_t length;
+    if (NSFComputeEvaluate(c, h, &result, &length, nullptr, nullptr, nullptr) == 0) {
+      uint16_t type;
+      Variant v;
+      ItemValueToVariant(OSLockObject(result), length, type, v, false, smode::Wide, vkind::Plain);
+      value = v.IsNull() || v.IsEmpty() ? 0.0 : v.AsDouble();
+      OSUnlockObject(result);
+      OSMemFree(result);
+    }
+    NSFComputeStop(c);
+    return value;
+  }
+};
+
 void BM_EvaluateFormulaPerDocument_CompiledOnce(benchmark::State& state) {
   TheWorld();
   DBHANDLE db;
   if (NSFDbOpen("sales.nsf", &db)) std::abort();
   const std::vector<NOTEID> ids = SalesNotes(db);
-  const AnsiString text = WideToLMBCS(kFormula);
-  FORMULAHANDLE f;
-  uint16_t flen;
-  if (NSFFormulaCompile(nullptr, 0, text.data(), uint16_t(text.size()), &f, &flen, nullptr, nullptr, nullptr,
-                        nullptr, nullptr))
-    std::abort();
-  const void* compiled = OSLockObject(f);
+  const CompiledFormula compiled;
   for (auto _ : state) {
     double sum = 0;
     for (NOTEID id : ids) {
       NOTEHANDLE h;
       if (NSFNoteOpen(db, id, 0, &h)) continue;
-      HCOMPUTE c;
-      NSFComputeStart(0, compiled, &c);
-      DHANDLE result;
-      uint32_t length;
-      if (NSFComputeEvaluate(c, h, &result, &length, nullptr, nullptr, nullptr) == 0) {
-        uint16_t type;
-        Variant v;
-        ItemValueToVariant(OSLockObject(result), length, type, v, false, smode::Wide, vkind::Plain);
-        sum += v.IsNull() || v.IsEmpty() ? 0.0 : v.AsDouble();
-        OSUnlockObject(result);
-        OSMemFree(result);
-      }
-      NSFComputeStop(c);
+      sum += compiled.Compute(h);
       NSFNoteClose(h);
     }
     benchmark::DoNotOptimize(sum);
   }
-  OSUnlockObject(f);
-  OSMemFree(f);
   NSFDbClose(db);
   state.SetItemsProcessed(int64_t(state.iterations() * ids.size()));
 }
@@ -366,34 +376,12 @@ BENCHMARK(BM_EvaluateFormulaOpenNotes)->Arg(0)->Arg(1)->Unit(benchmark::kMillise
 
 void BM_EvaluateFormulaOpenNotes_CompiledOnce(benchmark::State& state) {
   OpenNotes open;
-  const AnsiString text = WideToLMBCS(kFormula);
-  FORMULAHANDLE f;
-  uint16_t flen;
-  if (NSFFormulaCompile(nullptr, 0, text.data(), uint16_t(text.size()), &f, &flen, nullptr, nullptr, nullptr,
-                        nullptr, nullptr))
-    std::abort();
-  const void* compiled = OSLockObject(f);
+  const CompiledFormula compiled;
   for (auto _ : state) {
     double sum = 0;
-    for (NOTEHANDLE h : open.notes) {
-      HCOMPUTE c;
-      NSFComputeStart(0, compiled, &c);
-      DHANDLE result;
-      uint32_t length;
-      if (NSFComputeEvaluate(c, h, &result, &length, nullptr, nullptr, nullptr) == 0) {
-        uint16_t type;
-        Variant v;
-        ItemValueToVariant(OSLockObject(result), length, type, v, false, smode::Wide, vkind::Plain);
-        sum += v.IsNull() || v.IsEmpty() ? 0.0 : v.AsDouble();
-        OSUnlockObject(result);
-        OSMemFree(result);
-      }
-      NSFComputeStop(c);
-    }
+    for (NOTEHANDLE h : open.notes) sum += compiled.Compute(h);
     benchmark::DoNotOptimize(sum);
   }
-  OSUnlockObject(f);
-  OSMemFree(f);
   state.SetItemsProcessed(int64_t(state.iterations() * open.notes.size()));
 }
 BENCHMARK(BM_EvaluateFormulaOpenNotes_CompiledOnce)->Unit(benchmark::kMillisecond);

@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <string>
 
+#include "../support/BenchFolder.h"
+#include "../support/BenchSalesView.h"
+#include "../support/BenchViewEntries.h"
 #include "Class_LotusNotes.h"
 #include "NotesFixture.h"
 #include "NotesWorld.h"
@@ -26,29 +29,16 @@ int Docs() {
 }
 
 struct World {
-  std::string dir;
+  bench::TBenchFolder folder{"notesviewbench"};
+  const std::string& dir = folder.Path();
   TNotesDatabase db;
   World() {
-    std::string tmpl = (fs::temp_directory_path() / "notesviewbench-XXXXXX").string();
-    dir = mkdtemp(tmpl.data());
-    json columns = json::array();
-    for (const char* item : {"OrderNo", "Customer", "Region", "Product", "Quantity", "Price", "Amount", "OrderDate",
-                             "Tags", "Form"})
-      columns.push_back({{"item", item}, {"title", item}});
-    columns[0]["sorted"] = true;
-    nsf::FixtureBuilder(dir).Build(json{
-        {"databases", json::array({{{"path", "sales.nsf"}, {"stock", "sales"}, {"count", Docs()},
-                                    {"views", json::array({{{"title", "Ten"}, {"selection", "SELECT Form = \"Order\""},
-                                                            {"columns", columns}}})}}})}});
+    bench::BuildSalesTenView(dir, Docs());
     NotesWorld::SetProgramDirectory(dir);
     InitNotes();
     db.Open(u"", u"sales.nsf");
   }
-  ~World() {
-    db.Close();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  ~World() { db.Close(); }
 };
 
 World& TheWorld() {
@@ -80,39 +70,9 @@ void BM_ViewIntoCollection_PlainReadEntries(benchmark::State& state) {
   const NOTEID viewId = TNotesView::FindViewNote(db, u"Ten");
   size_t entries = 0;
   for (auto _ : state) {
-    HCOLLECTION c;
-    if (NIFOpenCollection(db, db, viewId, 0, &c)) std::abort();
-    COLLECTIONPOSITION pos{};
-    uint16_t signal = kSignalMoreToDo;
-    size_t bytes = 0;
-    entries = 0;
-    while (signal & kSignalMoreToDo) {
-      DHANDLE buffer = NULLHANDLE;
-      uint32_t returned = 0;
-      if (NIFReadEntries(c, &pos, nav::Next, 1, nav::Next, kReadAll, readmask::NoteId | readmask::SummaryValues,
-                         &buffer, nullptr, &returned, &signal))
-        std::abort();
-      if (!buffer) break;
-      const auto* p = static_cast<const uint8_t*>(OSLockObject(buffer));
-      size_t off = 0;
-      for (uint32_t i = 0; i < returned; ++i) {
-        off += 4;
-        uint16_t total, count;
-        std::memcpy(&total, p + off, 2);
-        std::memcpy(&count, p + off + 2, 2);
-        for (uint16_t k = 0; k < count; ++k) {
-          uint16_t len;
-          std::memcpy(&len, p + off + 4 + 2 * k, 2);
-          bytes += len;
-        }
-        off += total;
-        ++entries;
-      }
-      OSUnlockObject(buffer);
-      OSMemFree(buffer);
-    }
-    NIFCloseCollection(c);
-    benchmark::DoNotOptimize(bytes);
+    const bench::TEntryWalk walk = bench::WalkViewEntries(db, viewId);
+    entries = walk.entries;
+    benchmark::DoNotOptimize(walk.bytes);
   }
   state.SetItemsProcessed(int64_t(state.iterations() * entries));
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "NotesApi.h"
+#include "../support/BenchFolder.h"
 #include "NotesFixture.h"
 #include "NotesWorld.h"
 
@@ -28,10 +29,10 @@ uint64_t Bytes() {
 }
 
 struct World {
-  std::string dir, source;
+  bench::TBenchFolder folder{"nsfattachbench"};
+  const std::string& dir = folder.Path();
+  std::string source;
   World() {
-    std::string tmpl = (fs::temp_directory_path() / "nsfattachbench-XXXXXX").string();
-    dir = mkdtemp(tmpl.data());
     NotesWorld::SetProgramDirectory(dir);
     nsf::FixtureBuilder(dir).Build(json{{"databases", json::array({{{"path", "files.nsf"}}})}});
     if (NotesInit()) std::abort();
@@ -42,10 +43,6 @@ struct World {
     for (uint64_t done = 0; done < Bytes(); done += block.size())
       std::fwrite(block.data(), 1, size_t(std::min<uint64_t>(block.size(), Bytes() - done)), f);
     std::fclose(f);
-  }
-  ~World() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 };
 

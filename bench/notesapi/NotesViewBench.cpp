@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/BenchFolder.h"
 #include "NotesApi.h"
 #include "NotesFixture.h"
 #include "NotesWorld.h"
@@ -35,10 +36,9 @@ int Docs() {
 const char* const kItems[] = {"Region", "Customer", "OrderNo", "Product", "Quantity", "Price", "Amount", "OrderDate", "ShipDate", "Tags"};
 
 struct World {
-  std::string dir;
+  bench::TBenchFolder folder{"nsfviewbench"};
+  const std::string& dir = folder.Path();
   World() {
-    std::string tmpl = (fs::temp_directory_path() / "nsfviewbench-XXXXXX").string();
-    dir = mkdtemp(tmpl.data());
     NotesWorld::SetProgramDirectory(dir);
     json cols = json::array();
     for (int i = 0; i < 10; ++i) {
@@ -51,10 +51,6 @@ struct World {
         {"databases", json::array({{{"path", "big.nsf"}, {"stock", "sales"}, {"count", Docs()},
                                     {"views", json::array({{{"title", "Wide"}, {"selection", "SELECT Form = \"Order\""}, {"columns", cols}}})}}})}});
     if (NotesInit()) std::abort();
-  }
-  ~World() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 };
 

@@ -9,25 +9,15 @@
 #include <vector>
 
 #include "Class_LotusNotes.h"
+#include "FuzzNotesRuntime.h"
 #include "NotesWorld.h"
 
 using namespace dozo;
 
 namespace {
-std::string gWorld;
-
 bool StartRuntime() {
-  // The conversions need a started runtime: a world with nothing but its notes.ini.
-  std::string tmpl = (std::filesystem::temp_directory_path() / "notesfuzz-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) std::abort();
-  gWorld = tmpl;
-  std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(gWorld, ec);
-  });
-  std::ofstream(tmpl + "/notes.ini") << "[Notes]\nDirectory=" << tmpl << "\n";
-  NotesWorld::SetProgramDirectory(tmpl);
-  InitNotes();
+  // The conversions need a started runtime.
+  fuzz::StartFuzzNotesRuntime("notesfuzz");
   return true;
 }
 }  // namespace

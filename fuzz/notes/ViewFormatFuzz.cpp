@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Class_LotusNotes.h"
+#include "FuzzNotesRuntime.h"
 #include "NotesWorld.h"
 #include "qelLNFields.h"
 #include "qelLNUtils.h"
@@ -15,20 +16,9 @@
 using namespace dozo;
 
 namespace {
-std::string gWorld;
-
 bool StartRuntime() {
-  // The name conversions need a started runtime: a world with nothing but its notes.ini.
-  std::string tmpl = (std::filesystem::temp_directory_path() / "viewformatfuzz-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) std::abort();
-  gWorld = tmpl;
-  std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(gWorld, ec);
-  });
-  std::ofstream(tmpl + "/notes.ini") << "[Notes]\nDirectory=" << tmpl << "\n";
-  NotesWorld::SetProgramDirectory(tmpl);
-  InitNotes();
+  // The name conversions need a started runtime.
+  fuzz::StartFuzzNotesRuntime("viewformatfuzz");
   StartupLNUtils();
   return true;
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "Class_LotusNotes.h"
+#include "NotesFileFixtures.h"
 #include "NotesTestWorld.h"
 #include "NotesValues.h"
 #include "NotesWorld.h"
@@ -16,13 +17,6 @@ using json = nlohmann::ordered_json;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class NotesDocumentTest : public ::testing::Test {
  protected:
@@ -159,12 +153,12 @@ TEST_F(NotesDocumentTest, AttachSaveReopenExtractDetach) {
   EXPECT_EQ(doc->FindAttachment(u"none"), -1);
   const std::string target = dir.Path() + "/out.bin";
   EXPECT_EQ(doc->ExtractFile(1, Utf8ToWide(target)), Utf8ToWide(target));
-  EXPECT_EQ(ReadFile(target), bytes);
+  EXPECT_EQ(ReadTextFile(target), bytes);
   // Into a folder, and with no target into the private temp folder: the stored file name.
   EXPECT_EQ(doc->ExtractFile(0, Utf8ToWide(dir.Path())), Utf8ToWide(dir.Path() + "/report.bin"));
   const WideString temp = doc->ExtractFile(0, u"");
   EXPECT_EQ(temp, Utf8ToWide(PrivateTempFolder() + "/report.bin"));
-  EXPECT_EQ(ReadFile(WideToUtf8(temp)), bytes);
+  EXPECT_EQ(ReadTextFile(WideToUtf8(temp)), bytes);
   fs::remove(WideToUtf8(temp));
   doc->DetachFile(5);  // out of range: nothing
   EXPECT_EQ(doc->AttachmentCount(), 2);

@@ -10,6 +10,8 @@
 
 #include "Class_LotusNotes.h"
 #include "MorClasses.h"
+#include "NotesFileFixtures.h"
+#include "NotesServicesTest.h"
 #include "NotesTestWorld.h"
 #include "NotesWorld.h"
 #include "RtlServices.h"
@@ -21,18 +23,6 @@ using json = nlohmann::ordered_json;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 json World(const json& ini = json::object()) {
   json acl = {{"-Default-", 0}};
@@ -54,23 +44,9 @@ json World(const json& ini = json::object()) {
   return w;
 }
 
-class CommonLNDB : public ::testing::Test {
+class CommonLNDB : public test::TCommonLNDBServicesTest {
  protected:
-  void SetUp() override {
-    SetAnsiCodePage(1252);
-    SetMainThread();
-    StartupCoreNotesConsts();
-    dialogs = std::make_shared<TRecordingDialogService>();
-    SetDialogs(dialogs);
-  }
-  void TearDown() override {
-    ShutdownCommonLNDB();
-    ShutdownCustomLNDB();
-    SetDialogs(nullptr);
-    ShutdownCoreCommonConsts();
-  }
   std::string Temp(const std::string& name) { return tmp.Path() + "/" + name; }
-  std::shared_ptr<TRecordingDialogService> dialogs;
   test::TTempDir tmp;
 };
 
@@ -183,7 +159,7 @@ TEST_F(CommonLNDB, AccessLevelsFromTheAccessList) {
 TEST_F(CommonLNDB, CacheDocumentStoreExtractReplace) {
   test::TNotesTestWorld world(World());
   const std::string source = Temp("Report.dozo");
-  WriteFile(source, std::string("first\0content", 13));
+  WriteTextFile(source, std::string("first\0content", 13));
   TCommonLNDB db;
   db.OpenDB(u"", u"cache.nsf");
   const AnsiString id = db.DBCache_SaveAttachment(source);
@@ -206,16 +182,16 @@ TEST_F(CommonLNDB, CacheDocumentStoreExtractReplace) {
   // Extract finds the attachment in another letter case.
   const std::string out = Temp("REPORT.DOZO");
   EXPECT_TRUE(db.DBCache_ExtractAttachment(id, out));
-  EXPECT_EQ(ReadFile(out), std::string("first\0content", 13));
+  EXPECT_EQ(ReadTextFile(out), std::string("first\0content", 13));
   EXPECT_FALSE(db.DBCache_ExtractAttachment(id, Temp("other.dozo")));
   EXPECT_FALSE(fs::exists(Temp("other.dozo")));
   EXPECT_FALSE(db.DBCache_ExtractAttachment("", out));
 
   // Replace keeps the document and swaps the file.
-  WriteFile(source, "second");
+  WriteTextFile(source, "second");
   EXPECT_EQ(db.DBCache_ReplaceAttachment(source, id), id);
   EXPECT_TRUE(db.DBCache_ExtractAttachment(id, out));
-  EXPECT_EQ(ReadFile(out), "second");
+  EXPECT_EQ(ReadTextFile(out), "second");
   EXPECT_EQ(db.DBCache_ReplaceAttachment(source, ""), "");
   EXPECT_TRUE(dialogs->shown.empty());
 }
@@ -223,9 +199,9 @@ TEST_F(CommonLNDB, CacheDocumentStoreExtractReplace) {
 TEST_F(CommonLNDB, ReplaceRemovesEveryAttachmentAndRecreatesADeletedDocument) {
   test::TNotesTestWorld world(World());
   const std::string a = Temp("a.dozo"), b = Temp("b.dozo"), c = Temp("c.dozo");
-  WriteFile(a, "A");
-  WriteFile(b, "B");
-  WriteFile(c, "C");
+  WriteTextFile(a, "A");
+  WriteTextFile(b, "B");
+  WriteTextFile(c, "C");
   TCommonLNDB db;
   db.OpenDB(u"", u"cache.nsf");
   const AnsiString id = db.DBCache_SaveAttachment(a);
@@ -260,7 +236,7 @@ TEST_F(CommonLNDB, SavingAMissingFileShowsTheWarningAndGivesNoID) {
   ASSERT_EQ(dialogs->shown.size(), 1u);
   EXPECT_EQ(dialogs->shown[0].text.rfind(u"#10: File to be attached does not exist: ", 0), 0u);
   const std::string a = Temp("a.dozo");
-  WriteFile(a, "A");
+  WriteTextFile(a, "A");
   const AnsiString id = db.DBCache_SaveAttachment(a);
   EXPECT_EQ(db.DBCache_ReplaceAttachment(Temp("none.dozo"), id), "");
   ASSERT_EQ(dialogs->shown.size(), 2u);

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Class_LotusNotes.h"
+#include "NotesFileFixtures.h"
+#include "NotesServicesTest.h"
 #include "NotesTestWorld.h"
 #include "RtlServices.h"
 #include "RtlThread.h"
@@ -18,13 +20,6 @@ using namespace dozo;
 using json = nlohmann::ordered_json;
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A later unit's worker: it runs its own task on the database the base opened for it.
 class TLaterThread : public TCommonLNDBThread {
@@ -44,21 +39,8 @@ class TLaterThread : public TCommonLNDBThread {
 };
 DOZO_CLASS_IMPL(TLaterThread) {}
 
-class CommonLNDBThread : public ::testing::Test {
+class CommonLNDBThread : public test::TCommonLNDBServicesTest {
  protected:
-  void SetUp() override {
-    SetAnsiCodePage(1252);
-    SetMainThread();
-    StartupCoreNotesConsts();
-    dialogs = std::make_shared<TRecordingDialogService>();
-    SetDialogs(dialogs);
-  }
-  void TearDown() override {
-    ShutdownCommonLNDB();
-    ShutdownCustomLNDB();
-    SetDialogs(nullptr);
-    ShutdownCoreCommonConsts();
-  }
   // Runs a cache task the way a task wrapper does.
   static bool Run(TCommonLNDBThread& t, const char* task) {
     if (!t.ExecuteLock(true)) return false;
@@ -72,7 +54,6 @@ class CommonLNDBThread : public ::testing::Test {
     t.ExecuteUnlock();
     return ok;
   }
-  std::shared_ptr<TRecordingDialogService> dialogs;
   test::TNotesTestWorld world{json{{"user", "Ann Lee/Acme"},
                                    {"databases", json::array({{{"path", "cache.nsf"}}})}}};
   test::TTempDir tmp;
@@ -112,7 +93,7 @@ TEST_F(CommonLNDBThread, CacheTasksStoreExtractAndReplace) {
   t.FFileName = tmp.Path() + "/CACHED.DOZO";
   ASSERT_TRUE(Run(t, "DBCache_ExtractAttachment"));
   EXPECT_TRUE(t.FResult);
-  EXPECT_EQ(ReadFile(tmp.Path() + "/CACHED.DOZO"), "one");
+  EXPECT_EQ(ReadTextFile(tmp.Path() + "/CACHED.DOZO"), "one");
 
   std::ofstream(file, std::ios::binary | std::ios::trunc) << "two";
   t.FFileName = file;
@@ -124,7 +105,7 @@ TEST_F(CommonLNDBThread, CacheTasksStoreExtractAndReplace) {
   TCommonLNDB direct;
   direct.OpenDB(u"", u"cache.nsf");
   EXPECT_TRUE(direct.DBCache_ExtractAttachment(id, file));
-  EXPECT_EQ(ReadFile(file), "two");
+  EXPECT_EQ(ReadTextFile(file), "two");
 
   t.FNoteID = "not-hex";
   EXPECT_THROW(Run(t, "DBCache_ExtractAttachment"), ELotusNotes);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Class_LotusNotes.h"
+#include "NotesServicesTest.h"
 #include "NotesTestWorld.h"
 #include "NotesWorld.h"
 #include "RtlServices.h"
@@ -17,26 +18,15 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-class CommonNotesDB : public ::testing::Test {
+class CommonNotesDB : public test::TCommonLNDBServicesTest {
  protected:
   void SetUp() override {
-    SetAnsiCodePage(1252);
-    SetMainThread();
-    StartupCoreNotesConsts();
-    dialogs = std::make_shared<TRecordingDialogService>();
-    SetDialogs(dialogs);
+    TCommonLNDBServicesTest::SetUp();
     InitNotes();
-  }
-  void TearDown() override {
-    ShutdownCommonLNDB();
-    ShutdownCustomLNDB();
-    SetDialogs(nullptr);
-    ShutdownCoreCommonConsts();
   }
   uint64_t Opens() const { return NotesWorld::DbOpenCount() - opens0; }
   uint64_t Closes() const { return NotesWorld::DbCloseCount() - closes0; }
 
-  std::shared_ptr<TRecordingDialogService> dialogs;
   test::TNotesTestWorld world{json{{"databases", json::array({{{"path", "a.nsf"}}, {{"path", "b.nsf"}}})}}};
   uint64_t opens0 = NotesWorld::DbOpenCount();
   uint64_t closes0 = NotesWorld::DbCloseCount();

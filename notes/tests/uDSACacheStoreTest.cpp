@@ -28,18 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
 class CacheStore : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -64,7 +52,7 @@ class CacheStore : public ::testing::Test {
   std::string Index() const { return world.Data() + "/DSRudovidid4/DSACache.xml"; }
   std::string Source(const std::string& name, const std::string& bytes) {
     const std::string path = sources.Path() + "/" + name;
-    WriteFile(path, bytes);
+    WriteTextFile(path, bytes);
     return path;
   }
   test::TTempDir tempBase;
@@ -121,7 +109,7 @@ TEST_F(CacheStore, SaveAndRestoreByteForByte) {
   const TDateTime when = EncodeDate(2024, 5, 6) + EncodeTime(14, 5, 9, 70);
   ASSERT_TRUE(SaveCachedDozo(src, u"Srv1/Org", u"sales.nsf", when, u"By Date"));
   // The index: one entry with its attributes in creation order, UTF-8 with a mark, no declaration.
-  const std::string index = ReadFile(Index());
+  const std::string index = ReadTextFile(Index());
   ASSERT_EQ(index.substr(0, 3), "\xEF\xBB\xBF");
   EXPECT_EQ(index.find("<?xml"), std::string::npos);
   const size_t at = index.find("<DSCache ");
@@ -140,7 +128,7 @@ TEST_F(CacheStore, SaveAndRestoreByteForByte) {
   TDateTime cachedAt = 0;
   ASSERT_TRUE(GetTheCachedDozoDetails(u"Srv1/Org", u"sales.nsf", u"By Date", layout, cachedAt, data));
   EXPECT_EQ(data, WideToUtf8(GetTempDir()) + "Srv1_Org_sales_nsf_By Date5970.dozo");
-  EXPECT_EQ(ReadFile(data), bytes);
+  EXPECT_EQ(ReadTextFile(data), bytes);
   EXPECT_GT(cachedAt, 0);
   EXPECT_TRUE(layout.empty());
 
@@ -150,12 +138,12 @@ TEST_F(CacheStore, SaveAndRestoreByteForByte) {
   AnsiString id2;
   ASSERT_TRUE(GetOldCachedDozoDocumentFromNotes(u"Srv1/Org", u"sales.nsf", u"By Date", id2));
   EXPECT_EQ(id2, id);
-  const std::string index2 = ReadFile(Index());
+  const std::string index2 = ReadTextFile(Index());
   EXPECT_EQ(index2.find("<DSCache ", index2.find("<DSCache ") + 1), std::string::npos);
   AnsiString data2;
   DeleteCacheTempFiles();  // a fresh session
   ASSERT_TRUE(GetTheCachedDozoDetails(u"Srv1/Org", u"sales.nsf", u"By Date", layout, cachedAt, data2));
-  EXPECT_EQ(ReadFile(data2), "newer");
+  EXPECT_EQ(ReadTextFile(data2), "newer");
 }
 
 TEST_F(CacheStore, EmptyServerEntryServesEveryServerButIsWrittenSeparately) {
@@ -164,7 +152,7 @@ TEST_F(CacheStore, EmptyServerEntryServesEveryServerButIsWrittenSeparately) {
   ASSERT_TRUE(GetOldCachedDozoDocumentFromNotes(u"Any/Org", u"db.nsf", u"v", id));
   EXPECT_EQ(id, "0000ABCD");
   ASSERT_TRUE(WriteCacheEntry(u"Any/Org", u"db.nsf", u"V", "", "/x/b.dozo"));
-  const std::string index = ReadFile(Index());
+  const std::string index = ReadTextFile(Index());
   EXPECT_NE(index.find("Any/Org"), std::string::npos);
   // The newer entry has no NotesID; an empty NotesID never overwrites one.
   ASSERT_TRUE(WriteCacheEntry(u"", u"db.nsf", u"V", "", ""));
@@ -178,7 +166,7 @@ TEST_F(CacheStore, EmptyServerEntryServesEveryServerButIsWrittenSeparately) {
 
 TEST_F(CacheStore, SubsetCacheTime) {
   fs::create_directories(world.Data() + "/DSRudovidid4");
-  WriteFile(Index(),
+  WriteTextFile(Index(),
             "<DSCacheInfo><DSCache Server=\"\" DBName=\"d\" ViewName=\"v\" CachedAt=\"01-01-2020 10.00.00\">"
             "<CachedNoteIds><View Name=\"North\" CachedAt=\"02-01-2020 11.00.00\"/></CachedNoteIds>"
             "</DSCache></DSCacheInfo>");
@@ -194,7 +182,7 @@ TEST_F(CacheStore, SubsetCacheTime) {
 TEST_F(CacheStore, CorruptIndexGivesTheBoxAndIsLeftAlone) {
   fs::create_directories(world.Data() + "/DSRudovidid4");
   const std::string bad = "<DSCacheInfo><DSCache Server=\"x\"";
-  WriteFile(Index(), bad);
+  WriteTextFile(Index(), bad);
   AnsiString layout, data = "stale";
   TDateTime t = 5;
   EXPECT_FALSE(GetTheCachedDozoDetails(u"x", u"d", u"v", layout, t, data));
@@ -205,7 +193,7 @@ TEST_F(CacheStore, CorruptIndexGivesTheBoxAndIsLeftAlone) {
   EXPECT_FALSE(WriteCacheEntry(u"x", u"d", u"v", "00000001", "/x/a.dozo"));
   AnsiString id;
   EXPECT_ANY_THROW(GetOldCachedDozoDocumentFromNotes(u"x", u"d", u"v", id));
-  EXPECT_EQ(ReadFile(Index()), bad);
+  EXPECT_EQ(ReadTextFile(Index()), bad);
 }
 
 TEST_F(CacheStore, CopyNamesThatCollideGetASuffix) {
@@ -214,16 +202,16 @@ TEST_F(CacheStore, CopyNamesThatCollideGetASuffix) {
   const TDateTime t1 = EncodeTime(10, 1, 23, 4), t2 = EncodeTime(10, 12, 3, 4);
   // A file already holding the first name makes the copy take the next free one.
   const std::string taken = WideToUtf8(GetTempDir()) + "S_D_V1234.dozo";
-  WriteFile(taken, "foreign");
+  WriteTextFile(taken, "foreign");
   ASSERT_TRUE(SaveCachedDozo(a, u"S", u"D", t1, u"V"));
-  EXPECT_EQ(ReadFile(taken), "foreign");
+  EXPECT_EQ(ReadTextFile(taken), "foreign");
   ASSERT_TRUE(SaveCachedDozo(b, u"S", u"D", t2, u"V2"));
   AnsiString layout, data;
   TDateTime t = 0;
   ASSERT_TRUE(GetTheCachedDozoDetails(u"S", u"D", u"V", layout, t, data));
-  EXPECT_EQ(ReadFile(data), "AAA");
+  EXPECT_EQ(ReadTextFile(data), "AAA");
   ASSERT_TRUE(GetTheCachedDozoDetails(u"S", u"D", u"V2", layout, t, data));
-  EXPECT_EQ(ReadFile(data), "BBB");
+  EXPECT_EQ(ReadTextFile(data), "BBB");
   // A missing source stores nothing.
   EXPECT_FALSE(SaveCachedDozo(sources.Path() + "/none.dozo", u"S", u"D", t1, u"V3"));
   AnsiString id;
@@ -250,8 +238,8 @@ TEST_F(CacheStore, ReportPackagesComeBackAsDataAndLayout) {
     TDateTime t = 0;
     ASSERT_TRUE(GetTheCachedDozoDetails(u"S", u"D", view, layout, t, data));
     EXPECT_EQ(ExtractFileExt(data), ".dozo");
-    EXPECT_EQ(ReadFile(data), "DOZO-BYTES");
-    EXPECT_EQ(ReadFile(layout), "<LAYOUT/>");
+    EXPECT_EQ(ReadTextFile(data), "DOZO-BYTES");
+    EXPECT_EQ(ReadTextFile(layout), "<LAYOUT/>");
     const std::string tmp = WideToUtf8(GetTempDir());
     EXPECT_EQ(data.rfind(tmp, 0), 0u);
     EXPECT_EQ(layout.rfind(tmp, 0), 0u);
@@ -284,7 +272,7 @@ TEST_F(CacheStore, ARestoredDataFileOpensInTheReader) {
   AnsiString layout, data;
   TDateTime t = 0;
   ASSERT_TRUE(GetTheCachedDozoDetails(u"Srv/Org", u"orders.nsf", u"All", layout, t, data));
-  EXPECT_EQ(ReadFile(data), ReadFile(src));
+  EXPECT_EQ(ReadTextFile(data), ReadTextFile(src));
   EXPECT_EQ(ReadDozoRows(data), rows);
   EXPECT_EQ(rows.size(), 3u);
 }

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Class_LotusNotes.h"
+#include "NotesServicesTest.h"
 #include "NotesTestWorld.h"
 #include "NotesWorld.h"
 #include "RtlServices.h"
@@ -38,19 +39,11 @@ WideString BigLayout(size_t n) {
   return text + u"</LAYOUT>";
 }
 
-class StoredViews : public ::testing::Test {
+class StoredViews : public test::TNotesServicesTest {
  protected:
-  void SetUp() override {
-    SetAnsiCodePage(1252);
-    SetMainThread();
-    StartupCoreNotesConsts();
-    dialogs = std::make_shared<TRecordingDialogService>();
-    SetDialogs(dialogs);
-  }
   void TearDown() override {
     NotesWorld::SetCurrentUser(kAnn);
-    SetDialogs(nullptr);
-    ShutdownCoreCommonConsts();
+    TNotesServicesTest::TearDown();
   }
   std::unique_ptr<TdsaLayoutRecord> Layout(const WideString& name, const WideString& view, const WideString& xml) {
     auto r = std::make_unique<TdsaLayoutRecord>();
@@ -60,7 +53,6 @@ class StoredViews : public ::testing::Test {
     r->SetPublicAccess();
     return r;
   }
-  std::shared_ptr<TRecordingDialogService> dialogs;
 };
 
 }  // namespace

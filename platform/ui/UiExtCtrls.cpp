@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "RtlExceptions.h"
+#include "UiQtText.h"
 
 namespace dozo {
 
@@ -20,13 +21,9 @@ DOZO_CLASS_IMPL(TFrame) {}
 
 namespace {
 
-QString Q(const WideString& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
-WideString W16(const QString& s) { return WideString(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size())); }
-
-template <class W>
-W* As(const TWinControl* c) {
-  return static_cast<W*>(c->Widget());
-}
+using uiqt::As;
+using uiqt::Q;
+using uiqt::W16;
 
 constexpr uint32_t kSpinTimer = 1;
 

@@ -18,6 +18,7 @@
 #include "RtlExceptions.h"
 #include "UiApplication.h"
 #include "UiKeys.h"
+#include "UiQtText.h"
 
 namespace dozo {
 
@@ -37,13 +38,9 @@ DOZO_CLASS_IMPL(TToolBar) {}
 
 namespace {
 
-QString Q(const WideString& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
-WideString W16(const QString& s) { return WideString(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size())); }
-
-template <class W>
-W* As(const TWinControl* c) {
-  return static_cast<W*>(c->Widget());
-}
+using uiqt::As;
+using uiqt::Q;
+using uiqt::W16;
 
 // Qt buttons that leave their checked state to us: the control's Click decides it.
 template <class Base>
