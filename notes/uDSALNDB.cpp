@@ -503,6 +503,7 @@ bool TDSALNDBThread::GenerateDozoFile(const AnsiString& fileName, TDateTime& mod
     FForce = force;
     FGenResult = false;
     if (mode == 0) {
+      PrepareTask();  // the database object takes the server and database as a task would
       DoGenerateDozoFile();
       modifiedSince = FModifiedSince;
     } else if (ExecuteTask("GenerateDozoFile", mode)) {

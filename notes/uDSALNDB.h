@@ -14,6 +14,7 @@
 #include "RtlStrings.h"
 #include "XmlDom.h"
 #include "uCommonNotesDB.h"
+#include "uDSA_LinkedView.h"
 #include "uDSAUtil.h"
 
 namespace dozo {
@@ -21,9 +22,9 @@ namespace dozo {
 class TNotesDocumentCollection;
 class TWideStrings;
 
-// Called every 1000 rows and once at the end; cont is false on entry and the generation goes on
-// only when the procedure sets it. Always called on the main thread.
-using TDSAProgressProc = void (*)(void* userData, const char* message, int32_t percent, bool& cont);
+// The progress procedure (TDSAProgressProc) is called every 1000 rows and once at the end; cont
+// is false on entry and the generation goes on only when the procedure sets it. It is always
+// called on the main thread.
 
 // "<count>/<total>   <percent>% complete".
 AnsiString DSAProgressText(int32_t count, int32_t total, int32_t percent);

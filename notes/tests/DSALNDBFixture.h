@@ -46,11 +46,18 @@ inline json RegionView() {
                                    {{"item", "Name"}, {"title", "Name"}}})}};
 }
 
+inline json AmountView() {
+  return {{"title", "Amounts"},
+          {"selection", "SELECT Form = \"P\""},
+          {"columns", json::array({{{"item", "Name"}, {"title", "Who"}},
+                                   {{"item", "Amount"}, {"title", "Amount"}, {"format", "number"}}})}};
+}
+
 inline json World(int extra = 0) {
   return json{{"servers", {{"Down/Acme", {{"status", 7287}}}, {"Odd/Acme", {{"status", 4000}}}}},
               {"databases", json::array({{{"path", "mixed.nsf"},
                                           {"documents", MixedDocuments(extra)},
-                                          {"views", json::array({MixedView(), RegionView()})}}})}};
+                                          {"views", json::array({MixedView(), RegionView(), AmountView()})}}})}};
 }
 
 inline std::string ReadBytes(const std::string& file) {
