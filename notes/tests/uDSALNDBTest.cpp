@@ -3,9 +3,11 @@
 // texts and stops, the model, the failure boxes, and that a failed run leaves no file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "Class_LotusNotes.h"
+#include "MorClasses.h"
 #include "DSALNDBFixture.h"
 #include "NotesTestWorld.h"
 #include "OB_Util.h"
@@ -251,6 +253,68 @@ TEST_F(MixedTest, WriterFailureFailsTheRunAndRemovesTheFile) {
   TDateTime since = 0;
   EXPECT_ANY_THROW(db.GenerateDozoFile(file, since, true, nullptr, u"Mixed", 0, nullptr, nullptr, nullptr));
   EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(MixedTest, NoModifiedDocumentsWithoutForceWritesNothing) {
+  std::filesystem::remove(file);
+  TDateTime since = EncodeDate(2100, 1, 1);
+  EXPECT_FALSE(db.GenerateDozoFile(file, since, false, nullptr, u"Mixed", 0, nullptr, nullptr, nullptr));
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_NE(since, EncodeDate(2100, 1, 1));  // the time the query answered for
+  EXPECT_GT(since, EncodeDate(2000, 1, 1));
+  // Forced, the same query writes a file without rows.
+  since = EncodeDate(2100, 1, 1);
+  ASSERT_TRUE(db.GenerateDozoFile(file, since, true, nullptr, u"Mixed", 0, nullptr, nullptr, nullptr));
+  EXPECT_EQ(Read()->GetRecordCount(), 0);
+}
+
+TEST_F(MixedTest, ModifiedSinceTakesOnlyTheChangedDocuments) {
+  TDateTime since = EncodeDate(1990, 1, 1);
+  const TDateTime before = Now();
+  ASSERT_TRUE(db.GenerateDozoFile(file, since, false, nullptr, u"Mixed", 0, nullptr, nullptr, nullptr));
+  EXPECT_EQ(Read()->GetRecordCount(), 3);
+  EXPECT_GE(since, before);  // taken before the view read
+}
+
+TEST_F(MixedTest, DesignQuestionsAnswerColumnsCategoriesAndOtherFields) {
+  TobColumnInfoList cols;
+  db.GetViewColumns(cols, u"Mixed");
+  std::vector<std::u16string> names;
+  for (const TobColumnInfo& c : cols) names.push_back(c.Name);
+  // Every visible column, the thread column too.
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Näme", u"Tags", u"Amount", u"Status", u"When", u"T"}));
+  EXPECT_EQ(cols[0].Server, u"");
+  EXPECT_EQ(cols[0].Database, u"mixed.nsf");
+  EXPECT_EQ(cols[0].View, u"Mixed");
+  EXPECT_EQ(cols[2].DataType, int32_t(ldNumber));
+  EXPECT_FALSE(cols[0].Checked);
+
+  TWideStringList cats;
+  db.GetCategoryColumnNames(cats, u"By Region");
+  ASSERT_EQ(cats.Count(), 1);
+  EXPECT_EQ(cats.Strings(0), u"Region");
+
+  TobColumnInfoList other;
+  db.GetNonColumnFields(other, u"Mixed");
+  std::vector<std::u16string> fields;
+  for (const TobColumnInfo& c : other) {
+    fields.push_back(c.Name);
+    EXPECT_TRUE(c.Checked);
+    EXPECT_TRUE(c.Database.empty());
+  }
+  std::sort(fields.begin(), fields.end());
+  // The dataset's special field counts as a document field too.
+  EXPECT_EQ(fields, (std::vector<std::u16string>{u"$RecordID", u"Extra", u"Form", u"Region"}));
+}
+
+TEST_F(MixedTest, DesignQuestionOnAMissingDatabaseShowsItsName) {
+  TDSALNDB other;
+  other.SetServerDB(u"", u"absent.nsf");
+  TobColumnInfoList cols;
+  other.GetViewColumns(cols, u"Mixed");
+  EXPECT_TRUE(cols.empty());
+  ASSERT_EQ(dialogs->shown.size(), 1u);
+  EXPECT_EQ(dialogs->shown[0].text, u"Database !!absent.nsf not found");
 }
 
 TEST(DSAGlobal, MissingGlobalThreadRaisesTheFixedMessage) {
