@@ -503,9 +503,14 @@ bool TDSALNDBThread::GenerateDozoFile(const AnsiString& fileName, TDateTime& mod
     FForce = force;
     FGenResult = false;
     if (mode == 0) {
-      PrepareTask();  // the database object takes the server and database as a task would
-      DoGenerateDozoFile();
-      modifiedSince = FModifiedSince;
+      // The worker's database object belongs to the worker thread; a run here uses one of its
+      // own on the same server and database.
+      if (FUseGlobalDB)
+        if (TCustomLNDB* g = gLNDB()) SetServerDB(g->FServer, g->FDatabase);
+      TDSALNDB own;
+      own.SetServerDB(FServer, FDatabase);
+      FGenResult = own.GenerateDozoFile(fileName, modifiedSince, force, fieldModel, view, 0, documents, progress,
+                                        userData);
     } else if (ExecuteTask("GenerateDozoFile", mode)) {
       modifiedSince = FModifiedSince;
       if (!FErrorClass.empty() && FErrorClass != "ELotusNotes") {

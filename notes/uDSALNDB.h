@@ -81,8 +81,8 @@ class TDSALNDBThread : public TCommonNotesDBThread {
 
   void SetServerDBView(const WideString& server, const WideString& database, const WideString& view);
   // Always false: the caller looks at the file (and at modifiedSince, copied back when the task
-  // ran). Mode 0 runs here, 2 and 3 on the worker; mode 1 is refused (EInvalidOperation). A
-  // busy worker gives false at once.
+  // ran). Mode 0 runs here on a database object of its own (same server and database), 2 and 3
+  // on the worker; mode 1 is refused (EInvalidOperation). A busy worker gives false at once.
   bool GenerateDozoFile(const AnsiString& fileName, TDateTime& modifiedSince, bool force,
                         const TXmlDocument* fieldModel, const WideString& view, uint8_t mode,
                         TNotesDocumentCollection* documents, TDSAProgressProc progress, void* userData);
