@@ -92,6 +92,19 @@ TEST_F(WorkerTest, BusyWorkerAndModeOneAreRefused) {
   EXPECT_THROW(t.GenerateDozoFile(f, since, true, nullptr, u"Mixed", 1, nullptr, nullptr, nullptr), EInvalidOperation);
 }
 
+TEST_F(WorkerTest, TaskErrorStaysStoredAndLeavesNoFile) {
+  TDSALNDBThread t;
+  t.SetServerDBView(u"", u"mixed.nsf", u"");
+  const AnsiString f = NewFile();
+  TXmlDocument model;
+  model.LoadFromUtf8("<COLUMNS_AND_FIELDS><FORMULAS><Formula Name='A' Formula='1' Checked='perhaps'/>"
+                     "</FORMULAS></COLUMNS_AND_FIELDS>");
+  TDateTime since = 0;
+  EXPECT_FALSE(t.GenerateDozoFile(f, since, true, &model, u"Mixed", 2, nullptr, nullptr, nullptr));
+  EXPECT_EQ(t.FErrorClass, "EConvertError");
+  EXPECT_FALSE(std::filesystem::exists(f));
+}
+
 TEST_F(WorkerTest, GlobalWorkerIsADSALNDBThreadAfterStartUp) {
   StartupCommonLNDB();
   StartupCommonNotesDB();
