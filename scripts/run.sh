@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The system's main job. The add-in shell that opens a client view in the analysis window is not
-# built yet; until it is, this builds everything in Release and lays out the demo world (the
-# client database stand-in with its sales, names and cache databases) that the shell will open.
+# The system's main job: a client view becomes a ".dozo" data file. The add-in shell that opens
+# such a file in the analysis window is not built yet; until it is, this builds everything in
+# Release, lays out the demo world (the client database stand-in with its sales, names and cache
+# databases) and generates the data files of the demo sales database's views.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -12,4 +13,8 @@ if [ ! -d "$DEMO" ]; then
   build/release/tools/nsf-fixture "$DEMO" --demo
 fi
 echo "Built the libraries in build/release and the demo world in $DEMO."
-echo "The analysis window that opens its views comes with the add-in shell, which is not built yet."
+OUT="$DEMO/generated"
+mkdir -p "$OUT"
+build/release/tools/dozo-generate "$DEMO" sales.nsf "All" "$OUT/sales-all.dozo"
+build/release/tools/dozo-generate "$DEMO" sales.nsf "By Region" "$OUT/sales-by-region.dozo"
+echo "The analysis window that opens these files comes with the add-in shell, which is not built yet."

@@ -1,0 +1,194 @@
+// Generating a view's data file, beside reading the same entries with NIFReadEntries alone and
+// beside writing the same number of values straight into the writer, in the same run; again
+// with a model that adds two document fields and one formula column. The view has 10 columns:
+// 3 texts, 2 text lists, 2 numbers, 2 dates and 1 icon column. DOZO_NOTES_BENCH_GEN_DOCS
+// documents (default 2,000; full 100,000). peak_rss_MB is the process's peak resident size.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "Class_LotusNotes.h"
+#include "NotesFixture.h"
+#include "NotesWorld.h"
+#include "OB_Util.h"
+#include "RtlThread.h"
+#include "SRF_Writer.h"
+#include "qelLNDataSet.h"
+#include "qelLNUtils.h"
+#include "uCoreNotesConsts.h"
+#include "uDSALNDB.h"
+
+using namespace dozo;
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+int Docs() {
+  const char* s = std::getenv("DOZO_NOTES_BENCH_GEN_DOCS");
+  return s && *s ? std::max(1, std::atoi(s)) : 2000;
+}
+
+double PeakMB() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_maxrss) / 1024.0;
+}
+
+struct World {
+  std::string dir;
+  std::string out;
+  TNotesDatabase db;
+  World() {
+    std::string tmpl = (fs::temp_directory_path() / "notesgenbench-XXXXXX").string();
+    dir = mkdtemp(tmpl.data());
+    out = dir + "/out.dozo";
+    json columns = json::array({{{"item", "Customer"}, {"title", "Customer"}},
+                                {{"item", "Region"}, {"title", "Region"}},
+                                {{"item", "Product"}, {"title", "Product"}},
+                                {{"item", "Tags"}, {"title", "Tags"}},
+                                {{"item", "Discounts"}, {"title", "Discounts"}},
+                                {{"item", "Quantity"}, {"title", "Quantity"}, {"format", "number"}},
+                                {{"item", "Amount"}, {"title", "Amount"}, {"format", "number"}},
+                                {{"item", "OrderDate"}, {"title", "OrderDate"}, {"format", "time"}},
+                                {{"item", "ShipDate"}, {"title", "ShipDate"}, {"format", "time"}},
+                                {{"item", "Quantity"}, {"title", "Icon"}, {"icon", true}}});
+    nsf::FixtureBuilder(dir).Build(json{
+        {"databases", json::array({{{"path", "sales.nsf"}, {"stock", "sales"}, {"count", Docs()},
+                                    {"views", json::array({{{"title", "Ten"}, {"selection", "SELECT Form = \"Order\""},
+                                                            {"columns", columns}}})}}})}});
+    NotesWorld::SetProgramDirectory(dir);
+    SetAnsiCodePage(1252);
+    SetMainThread();
+    InitNotes();
+    StartupCoreNotesConsts();
+    StartupLNUtils();
+    StartupLNDataSetClasses();
+    db.Open(u"", u"sales.nsf");
+  }
+  ~World() {
+    db.Close();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+World& TheWorld() {
+  static World w;
+  return w;
+}
+
+void Generate(benchmark::State& state, const TXmlDocument* model) {
+  World& w = TheWorld();
+  TDSALNDB gen;
+  gen.SetServerDB(u"", u"sales.nsf");
+  for (auto _ : state) {
+    TDateTime since = 0;
+    if (!gen.GenerateDozoFile(w.out, since, true, model, u"Ten", 0, nullptr, nullptr, nullptr))
+      state.SkipWithError("generation failed");
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * Docs());
+  state.counters["rows_per_s"] = benchmark::Counter(double(state.iterations()) * Docs(), benchmark::Counter::kIsRate);
+  state.counters["peak_rss_MB"] = PeakMB();
+}
+
+void BM_GenerateView(benchmark::State& state) { Generate(state, nullptr); }
+BENCHMARK(BM_GenerateView)->Unit(benchmark::kMillisecond);
+
+void BM_GenerateView_Model(benchmark::State& state) {
+  TXmlDocument model;
+  model.LoadFromUtf8("<COLUMNS_AND_FIELDS><FIELDS><FIELD LnViewField='Price' LnDataType='0'/>"
+                     "<FIELD LnViewField='OrderNo' LnDataType='2'/></FIELDS><FORMULAS>"
+                     "<Formula Name='Twice' Formula='Amount*2' Checked='-1' LnDataType='0'/></FORMULAS>"
+                     "</COLUMNS_AND_FIELDS>");
+  Generate(state, &model);
+}
+BENCHMARK(BM_GenerateView_Model)->Unit(benchmark::kMillisecond);
+
+// The same entries read by NIFReadEntries in batches, each value's type word and length walked.
+void BM_GenerateView_PlainReadEntries(benchmark::State& state) {
+  World& w = TheWorld();
+  const DBHANDLE db = w.db.Handle();
+  const NOTEID viewId = TNotesView::FindViewNote(db, u"Ten");
+  for (auto _ : state) {
+    HCOLLECTION c;
+    if (NIFOpenCollection(db, db, viewId, 0, &c)) std::abort();
+    COLLECTIONPOSITION pos{};
+    uint16_t signal = kSignalMoreToDo;
+    size_t bytes = 0;
+    while (signal & kSignalMoreToDo) {
+      DHANDLE buffer = NULLHANDLE;
+      uint32_t returned = 0;
+      if (NIFReadEntries(c, &pos, nav::Next, 1, nav::Next, kReadAll, readmask::NoteId | readmask::SummaryValues,
+                         &buffer, nullptr, &returned, &signal))
+        std::abort();
+      if (!buffer) break;
+      const auto* p = static_cast<const uint8_t*>(OSLockObject(buffer));
+      size_t off = 0;
+      for (uint32_t i = 0; i < returned; ++i) {
+        off += 4;
+        uint16_t total, count;
+        std::memcpy(&total, p + off, 2);
+        std::memcpy(&count, p + off + 2, 2);
+        for (uint16_t k = 0; k < count; ++k) {
+          uint16_t len;
+          std::memcpy(&len, p + off + 4 + 2 * k, 2);
+          bytes += len;
+        }
+        off += total;
+      }
+      OSUnlockObject(buffer);
+      OSMemFree(buffer);
+    }
+    NIFCloseCollection(c);
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * Docs());
+}
+BENCHMARK(BM_GenerateView_PlainReadEntries)->Unit(benchmark::kMillisecond);
+
+// Values of the same kinds and count written straight into the writer.
+void BM_GenerateView_PlainWriter(benchmark::State& state) {
+  World& w = TheWorld();
+  const int rows = Docs();
+  for (auto _ : state) {
+    auto wr = TDozoWriter::CreateFile(Utf8ToWide(w.out), deUtf16LE);
+    for (const char* n : {"Customer", "Region", "Product"}) wr->AddFieldDef(n, dzWideString);
+    wr->AddFieldDef("Tags", dzMvWideString);
+    wr->AddFieldDef("Discounts", dzMvWideString);
+    wr->AddFieldDef("Quantity", dzFloat);
+    wr->AddFieldDef("Amount", dzFloat);
+    wr->AddFieldDef("OrderDate", dzDateTime);
+    wr->AddFieldDef("ShipDate", dzDateTime);
+    wr->AddFieldDef("Icon", dzString);
+    wr->AddFieldDef("DSANoteID", dzInteger)->SetHasLinks(true);
+    wr->WriteHeader();
+    const Variant list = VarArrayOf({Variant(u"priority"), Variant(u"web")});
+    for (int r = 0; r < rows; ++r) {
+      wr->AddWideString(u"Customer " + Utf8ToWide(std::to_string(r % 500)));
+      wr->AddWideString(u"North");
+      wr->AddWideString(u"Widget");
+      wr->AddVariantArray(list);
+      wr->AddVariantArray(list);
+      wr->AddFloat(r % 17);
+      wr->AddFloat(r * 1.25);
+      wr->AddDateTime(45000.5 + r % 365);
+      wr->AddDateTime(45003.5 + r % 365);
+      wr->AddString("12");
+      const AnsiString link = DSANoteIDText(uint32_t(4 * r + 4));
+      wr->AddInteger(-1, &link);
+      wr->PostRecord();
+    }
+    wr->Close();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * rows);
+}
+BENCHMARK(BM_GenerateView_PlainWriter)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

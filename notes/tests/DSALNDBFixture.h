@@ -1,0 +1,68 @@
+#pragma once
+// A small client world for the generation tests: a view with texts, text lists, numbers, dates,
+// an icon column, missing values, a non-ASCII title, hidden and thread columns, and a document
+// listed under two categories in a categorized view.
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace dsatest {
+
+using json = nlohmann::ordered_json;
+
+inline json MixedDocuments(int extra) {
+  json docs = json::array();
+  docs.push_back({{"items",
+                   {{"Form", "P"}, {"Name", "Ärger"}, {"Tags", {"a", "b"}}, {"Amount", 1234567.891234567},
+                    {"When", {{"time", "2024-03-31T01:30:00.25Z"}}}, {"Status", 12}, {"Secret", "s"},
+                    {"Region", {"North", "South"}}, {"Extra", 7}}}});
+  docs.push_back({{"items", {{"Form", "P"}, {"Name", "Bob"}, {"Tags", {"c"}}, {"Amount", -2.5},
+                             {"When", {{"time", "1901-01-02"}}}, {"Status", 0}, {"Region", "East"}, {"Extra", 8}}}});
+  docs.push_back({{"items", {{"Form", "P"}, {"Name", "Cy"}, {"Status", 9999}, {"Region", "West"}, {"Extra", 9}}}});
+  for (int i = 0; i < extra; ++i)
+    docs.push_back({{"items", {{"Form", "P"}, {"Name", "n" + std::to_string(i)}, {"Amount", i}, {"Status", 1},
+                               {"Region", "R"}, {"Extra", i}}}});
+  return docs;
+}
+
+inline json MixedView() {
+  return {{"title", "Mixed"},
+          {"selection", "SELECT Form = \"P\""},
+          {"columns", json::array({{{"item", "Name"}, {"title", "Näme"}},
+                                   {{"item", "Tags"}, {"title", "Tags"}},
+                                   {{"item", "Amount"}, {"title", "Amount"}, {"format", "number"}},
+                                   {{"item", "Status"}, {"title", "Status"}, {"icon", true}},
+                                   {{"item", "When"}, {"title", "When"}, {"format", "time"}},
+                                   {{"item", "Secret"}, {"title", "Secret"}, {"hidden", true}},
+                                   {{"item", "ThreadColumn"}, {"title", "T"}}})}};
+}
+
+inline json RegionView() {
+  return {{"title", "By Region"},
+          {"selection", "SELECT Form = \"P\""},
+          {"columns", json::array({{{"item", "Region"}, {"title", "Region"}, {"categorized", true}, {"sorted", true}},
+                                   {{"item", "Name"}, {"title", "Name"}}})}};
+}
+
+inline json AmountView() {
+  return {{"title", "Amounts"},
+          {"selection", "SELECT Form = \"P\""},
+          {"columns", json::array({{{"item", "Name"}, {"title", "Who"}},
+                                   {{"item", "Amount"}, {"title", "Amount"}, {"format", "number"}}})}};
+}
+
+inline json World(int extra = 0) {
+  return json{{"servers", {{"Down/Acme", {{"status", 7287}}}, {"Odd/Acme", {{"status", 4000}}}}},
+              {"databases", json::array({{{"path", "mixed.nsf"},
+                                          {"documents", MixedDocuments(extra)},
+                                          {"views", json::array({MixedView(), RegionView(), AmountView()})}}})}};
+}
+
+inline std::string ReadBytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace dsatest
