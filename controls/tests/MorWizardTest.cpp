@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QImage>
+#include <QWidget>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -8,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ControlsTestSupport.h"
 #include "MorWizard.h"
 #include "RtlServices.h"
 #include "UiApplication.h"
@@ -300,4 +304,24 @@ TEST_F(Wizard, TabsGoToPages) {
   EXPECT_TRUE(wizard.Execute());
   ASSERT_EQ(dialogs->shown.size(), 1u);
   EXPECT_EQ(dialogs->shown[0].text, u"This page is not enabled. Please check if some data is missing!");
+}
+
+// The dialog's frame around a page: caption bar, page panel and navigation bar.
+TEST_F(Wizard, GoldenPageFrame) {
+  AddPages("AB");
+  wizard.SetWidth(360);
+  wizard.SetHeight(220);
+  wizard.Pages()->Items(0)->SetCaption(u"Choose the data");
+  QImage image;
+  Later([&] {
+    TdlgWizard* d = wizard.Dialog();
+    QApplication::processEvents();
+    if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+    QApplication::processEvents();
+    image = d->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    d->acFinish->Execute();
+  });
+  EXPECT_TRUE(wizard.Execute());
+  const std::string diff = ctltest::CompareGolden(image, "wizard_frame.png");
+  EXPECT_TRUE(diff.empty()) << diff;
 }
