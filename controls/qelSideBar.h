@@ -1,4 +1,6 @@
 #pragma once
+// The side bar and its headers, the content container, and the task pane.
+//
 // The task pane: several pages, each one control filling the pane below a caption bar, one of
 // them in front. The caption bar shows the active page's caption and a small triangle; a mouse
 // release on it pops up a menu of the visible pages.
@@ -8,6 +10,9 @@
 #include <vector>
 
 #include "UiControls.h"
+#include "UiExtCtrls.h"
+#include "UiStdCtrls.h"
+#include "qelBackGround.h"
 
 namespace dozo {
 
@@ -104,6 +109,196 @@ class TqelTaskPane : public TWinControl {
   TWinControl* placeholder_;
   std::vector<std::unique_ptr<TqelTaskPanePage>> pages_;
   TqelTaskPanePage* activePage_ = nullptr;
+  bool destroying_ = false;
+};
+
+// ---- side bar ---------------------------------------------------------------------------------
+// A stack of collapsible caption bars ("headers"), each followed by its content control, with
+// the option that only one header is open at a time.
+
+class TqelSideBar;
+class TqelSideBarHeader;
+using TqelOnHeaderEvent = std::function<void(TObject* sender, TqelSideBarHeader* header)>;
+
+// A content panel with an optional gradient background; InitControls builds its children once,
+// when it is first shown.
+class TqelContainer : public TCustomControl {
+  DOZO_CLASS(TqelContainer, TCustomControl)
+ public:
+  explicit TqelContainer(TComponent* owner = nullptr);
+  ~TqelContainer() override;
+  TqelBackGround* BackGround() const { return backGround_.get(); }
+  // Copied into the container's own background; nullptr removes it.
+  void SetBackGround(const TqelBackGround* value);
+  bool Initialized() const { return initialized_; }
+
+ protected:
+  virtual void InitControls() { initialized_ = true; }
+  void ShowingChanged() override;
+  void Paint() override;
+
+ private:
+  bool initialized_ = false;
+  std::unique_ptr<TqelBackGround> backGround_;
+};
+
+// A pane whose children scroll vertically.
+class TqelScrollingPane : public TScrollBox {
+  DOZO_CLASS(TqelScrollingPane, TScrollBox)
+ public:
+  explicit TqelScrollingPane(TComponent* owner = nullptr);
+};
+
+class TqelSideBarHeader : public TCustomControl {
+  DOZO_CLASS(TqelSideBarHeader, TCustomControl)
+ public:
+  explicit TqelSideBarHeader(TComponent* owner = nullptr);
+  ~TqelSideBarHeader() override;
+
+  const WideString& Caption() const { return caption_; }
+  virtual void SetCaption(const WideString& caption);
+  bool Expanded() const { return expanded_; }
+  virtual void SetExpanded(bool value);
+  TWinControl* Control() const { return control_; }
+  TqelSideBar* SideBar() const { return sideBar_; }
+  // Whether the header made its content (and frees it).
+  virtual bool OwnsControl() const { return false; }
+  // Height from the font: the larger of the width of "W" + 6 and 17.
+  virtual void AdjustHeight();
+  // Places the content (deferred while the side bar is in an update bracket).
+  void RequestAlign();
+  virtual void AlignControl();
+
+ protected:
+  friend class TqelSideBar;
+  virtual void CreateControl() {}
+  // The side bar took the header in.
+  virtual void Attached();
+  void Paint() override;
+  void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+  void FontChanged() override;
+  void Resize() override;
+  void SetContent(TWinControl* control);
+  // The base placement of the content: within the header's margins.
+  void PlaceContent();
+
+  TWinControl* control_ = nullptr;
+  TqelSideBar* sideBar_ = nullptr;
+  WideString caption_;
+  bool expanded_ = true;
+  bool destroying_ = false;
+};
+
+// The content is an outside control.
+class TqelSideBarControlHeader : public TqelSideBarHeader {
+  DOZO_CLASS(TqelSideBarControlHeader, TqelSideBarHeader)
+ public:
+  using TqelSideBarHeader::TqelSideBarHeader;
+  void SetControl(TWinControl* control);
+  void AlignControl() override;
+};
+
+class TqelNestedSideBar : public TqelSideBarHeader {
+  DOZO_CLASS(TqelNestedSideBar, TqelSideBarHeader)
+ public:
+  explicit TqelNestedSideBar(TComponent* owner = nullptr);
+  bool OwnsControl() const override { return true; }
+  TqelSideBar* GetSideBar() const;
+  void AlignControl() override;
+
+ protected:
+  void CreateControl() override;
+};
+
+class TqelSideBarScrollingHeader : public TqelSideBarHeader {
+  DOZO_CLASS(TqelSideBarScrollingHeader, TqelSideBarHeader)
+ public:
+  explicit TqelSideBarScrollingHeader(TComponent* owner = nullptr);
+  bool OwnsControl() const override { return true; }
+  TqelScrollingPane* Pane() const;
+  void AddControl(TWinControl* control);
+  void AlignControl() override;
+
+ protected:
+  void CreateControl() override;
+};
+
+class TqelSideBarContainer : public TqelSideBarHeader {
+  DOZO_CLASS(TqelSideBarContainer, TqelSideBarHeader)
+ public:
+  explicit TqelSideBarContainer(TComponent* owner = nullptr);
+  bool OwnsControl() const override { return true; }
+  TqelContainer* GetContainer() const;
+
+ protected:
+  void CreateControl() override;
+};
+
+// No content: a centred button that never opens.
+class TqelSideBarButton : public TqelSideBarHeader {
+  DOZO_CLASS(TqelSideBarButton, TqelSideBarHeader)
+ public:
+  explicit TqelSideBarButton(TComponent* owner = nullptr);
+  TButton* Button() const { return button_; }
+  void SetCaption(const WideString& caption) override;
+  void SetKind(TBitBtnKind kind);
+  void SetExpanded(bool) override {}
+  void AdjustHeight() override;
+  void AlignControl() override;
+  TNotifyEvent OnButtonClick;
+
+ protected:
+  void Paint() override {}
+  void Resize() override;
+  void EnabledChanged() override;
+
+ private:
+  TBitBtn* button_;
+};
+
+class TqelSideBar : public TCustomControl {
+  DOZO_CLASS(TqelSideBar, TCustomControl)
+ public:
+  explicit TqelSideBar(TComponent* owner = nullptr);
+  ~TqelSideBar() override;
+
+  int GetHeaderCount() const { return int(headers_.size()); }
+  TqelSideBarHeader* GetHeader(int index) const { return headers_.at(size_t(index)); }
+  // Takes the header in (as a child); added collapsed when only one may be open and one is.
+  void AddHeader(TqelSideBarHeader* header);
+  void DeleteHeader(int index);
+  void RemoveHeader(TqelSideBarHeader* header);
+  void ClearHeaders();
+  void CollapseAll();
+  void BeginUpdate() { ++updateCount_; }
+  void EndUpdate();
+  int UpdateCount() const { return updateCount_; }
+  bool OnlyOneExpanded() const { return onlyOneExpanded_; }
+  void SetOnlyOneExpanded(bool value);
+  int32_t MarginLeft = 5, MarginTop = 5, MarginRight = 5, MarginBottom = 5;
+  TqelOnHeaderEvent OnHeaderStateChanged;
+
+  // Places every header and its content; deferred inside an update bracket.
+  void Realign();
+  // Stacks the headers and their contents from the top.
+  void Restack();
+  // The height one content may take: what the visible headers leave, at least 24.
+  int32_t AvailableHeight() const;
+  bool RealignPending() const { return needRealign_; }
+
+ protected:
+  void Resize() override;
+
+ private:
+  friend class TqelSideBarHeader;
+  void HeaderStateChanged(TqelSideBarHeader* header);
+  void HeaderGone(TqelSideBarHeader* header);
+  void FollowWidth(TqelSideBarHeader* header);
+  std::vector<TqelSideBarHeader*> headers_;
+  bool onlyOneExpanded_ = true;
+  int updateCount_ = 0;
+  bool realigning_ = false;
+  bool needRealign_ = false;
   bool destroying_ = false;
 };
 
