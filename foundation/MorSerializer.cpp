@@ -297,6 +297,20 @@ std::string TXMLWriter::DocumentAnsiText() const {
 
 void TXMLWriter::SaveToEncryptedFile(const WideString& fileName, const AnsiString& passPhrase) {
   std::string text = DocumentAnsiText();
+  // Characters outside the code page become references, which XML allows in text but not in
+  // names: such a document would be written and never read again, so it is refused instead.
+  {
+    TXMLReader check;
+    check.CreateOwnDOM();
+    try {
+      check.LoadFromString(text);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception&) {
+      throw ESerializerError(u"Can not save " + fileName +
+                             u" enciphered: a name in the document holds a character outside the code page");
+    }
+  }
   TMemoryStream ms;
   if (!text.empty()) ms.Write(text.data(), static_cast<int32_t>(text.size()));
   ms.SetPosition(0);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 #include "MorSerializer.h"
@@ -432,6 +434,21 @@ TEST_F(MorSerializer, ReaderAndWriterFailures) {
   } catch (const ESerializerError& e) {
     EXPECT_EQ(e.Message(), u"No DOM object is assigned!");
   }
+}
+
+TEST_F(MorSerializer, EncipheredSaveRefusesNamesOutsideTheCodePageAndKeepsTheOldFile) {
+  auto dir = std::filesystem::temp_directory_path() / ("morser_names_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "settings.ias").string();
+  std::ofstream(path, std::ios::binary) << "old";
+  TXMLWriter w;
+  w.CreateOwnDOM();
+  w.DOM()->LoadFromWide(u"<MorApp><Managers>text \u0416 is fine<\u0416Manager/></Managers></MorApp>");
+  EXPECT_THROW(w.SaveToEncryptedFile(Utf8ToWide(path), ""), ESerializerError);
+  std::ifstream in(path, std::ios::binary);
+  std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(kept, "old");
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(MorSerializer, EncryptedFilesRoundTripAndKeepWideText) {

@@ -31,7 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   writer.SetDOM(reader.DOM());
   writer.FormattedOutput = false;
   const std::string again = file + ".again";
-  writer.SaveToEncryptedFile(Utf8ToWide(again), "");
+  try {
+    writer.SaveToEncryptedFile(Utf8ToWide(again), "");
+  } catch (const ESerializerError&) {
+    return 0;  // refused: it would not read back
+  }
   TXMLReader back;
   back.CreateOwnDOM();
   back.LoadFromEncryptedFile(Utf8ToWide(again), "");
