@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../support/BenchViewEntries.h"
 #include "Class_LotusNotes.h"
 #include "NotesFixture.h"
 #include "NotesWorld.h"
@@ -114,39 +115,7 @@ void BM_GenerateView_PlainReadEntries(benchmark::State& state) {
   World& w = TheWorld();
   const DBHANDLE db = w.db.Handle();
   const NOTEID viewId = TNotesView::FindViewNote(db, u"Ten");
-  for (auto _ : state) {
-    HCOLLECTION c;
-    if (NIFOpenCollection(db, db, viewId, 0, &c)) std::abort();
-    COLLECTIONPOSITION pos{};
-    uint16_t signal = kSignalMoreToDo;
-    size_t bytes = 0;
-    while (signal & kSignalMoreToDo) {
-      DHANDLE buffer = NULLHANDLE;
-      uint32_t returned = 0;
-      if (NIFReadEntries(c, &pos, nav::Next, 1, nav::Next, kReadAll, readmask::NoteId | readmask::SummaryValues,
-                         &buffer, nullptr, &returned, &signal))
-        std::abort();
-      if (!buffer) break;
-      const auto* p = static_cast<const uint8_t*>(OSLockObject(buffer));
-      size_t off = 0;
-      for (uint32_t i = 0; i < returned; ++i) {
-        off += 4;
-        uint16_t total, count;
-        std::memcpy(&total, p + off, 2);
-        std::memcpy(&count, p + off + 2, 2);
-        for (uint16_t k = 0; k < count; ++k) {
-          uint16_t len;
-          std::memcpy(&len, p + off + 4 + 2 * k, 2);
-          bytes += len;
-        }
-        off += total;
-      }
-      OSUnlockObject(buffer);
-      OSMemFree(buffer);
-    }
-    NIFCloseCollection(c);
-    benchmark::DoNotOptimize(bytes);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(bench::WalkViewEntries(db, viewId).bytes);
   state.SetItemsProcessed(int64_t(state.iterations()) * Docs());
 }
 BENCHMARK(BM_GenerateView_PlainReadEntries)->Unit(benchmark::kMillisecond);
