@@ -1,8 +1,10 @@
 #include "OB_Filter.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
+#include "OB_BatchEval.h"
 #include "OB_FunctionLists.h"
 #include "RtlVariant.h"
 
@@ -122,6 +124,33 @@ bool TobFilter::Accepts(int32_t row, const TobMvPosition& position) {
       return false;
     }
     default: return false;
+  }
+}
+
+void TobFilter::AcceptRows(int32_t firstRow, int32_t count, uint8_t* out) {
+  std::unique_ptr<TobBatchProgram> program;
+  if (Func && count > 0) program = TobBatchProgram::CompileFilter(*Func);
+  for (int32_t done = 0; done < count;) {
+    const int32_t n = std::min(count - done, TobBatchProgram::MaxRows);
+    const int32_t first = firstRow + done;
+    bool ran = false;
+    if (program && program->Covers(first, n)) {
+      try {
+        program->Run(first, n);
+        ran = true;
+      } catch (const Exception&) {
+        // A cell that cannot be read: the rows one by one raise what Accepts raises.
+      }
+    }
+    for (int32_t i = 0; i < n; ++i) {
+      out[done + i] = ran && !program->NeedsTree(i) ? program->Accepted(i)
+                                                     : Accepts(first + i, WholeValuePosition);
+    }
+    done += n;
+  }
+  if (Func && count > 0) {
+    Row = firstRow + count - 1;
+    Position = WholeValuePosition;
   }
 }
 

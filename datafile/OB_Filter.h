@@ -40,6 +40,10 @@ class TobFilter {
   void Clear();
   bool IsEmpty() const { return !Func; }
   bool Accepts(int32_t row, const TobMvPosition& position);
+  // Accepts at the whole-value position for count rows from firstRow into out[0 .. count-1]
+  // (1 accepted, 0 not): a batch at a time where the formula allows it, else row by row, with
+  // the same answers and errors. Row and Position are left as Accepts of the last row leaves them.
+  void AcceptRows(int32_t firstRow, int32_t count, uint8_t* out);
 
  private:
   void OnEval(TobFunction& node);

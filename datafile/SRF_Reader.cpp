@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -208,6 +209,7 @@ int32_t TDozoReader::CachedRow(int32_t slot) const {
 // ---- opening --------------------------------------------------------------------------------
 
 void TDozoReader::ClearAll() {
+  calcBatches_.clear();
   columns_.reset();  // columns refer to the field definitions
   fieldDefs_.Clear();
   fieldSizes_.clear();
@@ -841,6 +843,7 @@ void TDozoReader::ReadCells(int32_t field, int32_t firstRow, int32_t count, TobC
   CheckCellRun(field, firstRow, count, recordCount_, fieldDefs_.Count());
   TDozoFieldDef& d = *fieldDefs_[field];
   out.Reset(d.DataType, firstRow, count);
+  if (d.Calculated() && ReadCalcCells(d, firstRow, count, out)) return;
   if (!d.Calculated()) {
     if (TDozoRamColumn* c = LoadedColumn(field)) {
       c->ReadCells(firstRow, count, out);
@@ -848,8 +851,18 @@ void TDozoReader::ReadCells(int32_t field, int32_t firstRow, int32_t count, TobC
     }
     // Stored numbers straight from the rows, as the field definition's value read decodes them.
     const size_t n = static_cast<size_t>(count);
+    const size_t stride = rowSlotSize_;
     switch (d.DataType & DozoTypeMask) {
       case dzInteger:
+        if (const uint8_t* p = FixedSlots(d, firstRow, 4)) {
+          for (size_t i = 0; i < n; ++i, p += stride) {
+            int32_t x;
+            std::memcpy(&x, p, 4);
+            out.Ints[i] = x;
+            out.Nulls[i] = IsInt32Null(x);
+          }
+          return;
+        }
         for (size_t i = 0; i < n; ++i) {
           const int32_t x = d.ReadInt32(RowBytes(firstRow + static_cast<int32_t>(i)));
           out.Ints[i] = x;
@@ -864,6 +877,15 @@ void TDozoReader::ReadCells(int32_t field, int32_t firstRow, int32_t count, TobC
         }
         return;
       case dzFloat:
+        if (const uint8_t* p = FixedSlots(d, firstRow, 8)) {
+          for (size_t i = 0; i < n; ++i, p += stride) {
+            double x;
+            std::memcpy(&x, p, 8);
+            out.Doubles[i] = x;
+            out.Nulls[i] = IsDoubleNull(x);
+          }
+          return;
+        }
         for (size_t i = 0; i < n; ++i) {
           const double x = d.ReadDouble(RowBytes(firstRow + static_cast<int32_t>(i)));
           out.Doubles[i] = x;
@@ -879,6 +901,111 @@ void TDozoReader::ReadCells(int32_t field, int32_t firstRow, int32_t count, TobC
     ReadCell(d, firstRow + i, WholeValuePosition, v);
     out.Set(i, v);
   }
+}
+
+const uint8_t* TDozoReader::FixedSlots(const TDozoFieldDef& d, int32_t firstRow, size_t size) const {
+  static_assert(std::endian::native == std::endian::little, "slots are loaded as native numbers");
+  if (!indexed_ || mapped_.empty() || d.RecordOffset < 0) return nullptr;
+  if (static_cast<size_t>(d.RecordOffset) > rowSlotSize_ || size > rowSlotSize_ - static_cast<size_t>(d.RecordOffset))
+    return nullptr;
+  // Opening checked that every row lies inside the file.
+  return mapped_.data() + rowAreaStart_ + static_cast<uint64_t>(firstRow) * rowSlotSize_ +
+         static_cast<size_t>(d.RecordOffset);
+}
+
+TobBatchProgram* TDozoReader::CalcProgram(TDozoFieldDef& d) {
+  if (calcBatches_.size() < static_cast<size_t>(fieldDefs_.Count())) calcBatches_.resize(static_cast<size_t>(fieldDefs_.Count()));
+  TCalcBatch& b = calcBatches_[static_cast<size_t>(d.Index)];
+  if (!b.Tried) {
+    b.Tried = true;
+    // The batch gives integers or floats at the whole-value position: a single field of the
+    // formula's kind.
+    const uint8_t type = d.DataType & DozoTypeMask;
+    if (d.Formula && !IsMulti(d) && (type == dzFloat || type == dzInteger)) {
+      b.Program = TobBatchProgram::CompileNumber(*d.Formula);
+      if (b.Program && b.Program->IsInteger() != (type == dzInteger)) b.Program.reset();
+    }
+  }
+  return b.Program.get();
+}
+
+bool TDozoReader::ReadCalcCells(TDozoFieldDef& d, int32_t firstRow, int32_t count, TobCellBatch& out) {
+  TobBatchProgram* p = CalcProgram(d);
+  if (!p) return false;
+  TDozoVariant v;
+  TDozoVariant null;  // as ReadCell gives a null signal
+  null.DataType = d.DataType;
+  null.IsNull = true;
+  for (int32_t done = 0; done < count;) {
+    const int32_t n = std::min(count - done, TobBatchProgram::MaxRows);
+    const int32_t first = firstRow + done;
+    bool ran = false;
+    if (p->Covers(first, n)) {
+      try {
+        p->Run(first, n);
+        ran = true;
+      } catch (const Exception&) {
+        // A cell that cannot be read: the rows one by one raise what GetValue raises.
+      }
+    }
+    for (int32_t i = 0; i < n; ++i) {
+      const size_t at = static_cast<size_t>(done + i);
+      if (ran && !p->NeedsTree(i)) {
+        if (p->IsNull(i)) {
+          out.Set(done + i, null);
+        } else if (p->IsInteger()) {
+          out.Nulls[at] = 0;
+          out.Ints[at] = static_cast<int32_t>(p->Value(i));
+        } else {
+          out.Nulls[at] = 0;
+          out.Doubles[at] = p->Value(i);
+        }
+      } else {
+        ReadCell(d, first + i, WholeValuePosition, v);
+        out.Set(done + i, v);
+      }
+    }
+    done += n;
+  }
+  return true;
+}
+
+bool TDozoReader::ReadCalcCell(TDozoFieldDef& d, int32_t row, TDozoVariant& v) {
+  TobBatchProgram* p = CalcProgram(d);
+  if (!p) return false;
+  TCalcBatch& b = calcBatches_[static_cast<size_t>(d.Index)];
+  const bool next = row == b.NextRow;
+  b.NextRow = row + 1;
+  if (!p->Holds(row)) {
+    // Only a walk in row order pays for a batch; a cell here and there is evaluated alone.
+    if (!next) return false;
+    const int32_t n = std::min(recordCount_ - row, TobBatchProgram::MaxRows);
+    if (!p->Covers(row, n)) return false;
+    try {
+      p->Run(row, n);
+    } catch (const Exception&) {
+      return false;
+    }
+  }
+  const int32_t i = row - p->FirstRow();
+  if (p->NeedsTree(i)) return false;
+  // What the tree's float value gives (see ReadCell).
+  if (p->IsNull(i)) {
+    v = TDozoVariant{};
+    v.DataType = d.DataType;
+    v.IsNull = true;
+    return true;
+  }
+  v.IsNull = false;
+  if (p->IsInteger()) {
+    v.DataType = dzInteger;
+    v.SetAsInteger(static_cast<int32_t>(p->Value(i)));
+  } else {
+    v.DataType = dzFloat;
+    v.SetAsDouble(p->Value(i));
+  }
+  v.DataType = d.DataType;
+  return true;
 }
 
 void TDozoReader::ReadCell(TDozoFieldDef& d, int32_t row, const TobMvPosition& position, TDozoVariant& v) {
@@ -918,6 +1045,7 @@ void TDozoReader::ReadCell(TDozoFieldDef& d, int32_t row, const TobMvPosition& p
     else d.ReadValue(RowBytes(row), p, v, encoding_);
     return;
   }
+  if (position.Mode == WholeValuePosition.Mode && ReadCalcCell(d, row, v)) return;
   TEvalScope scope(*this);
   try {
     if (position.Mode == 1) {

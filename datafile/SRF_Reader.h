@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "GuiGraphic.h"
+#include "OB_BatchEval.h"
 #include "OB_Storage.h"
 #include "SRF_FieldDefs.h"
 #include "SRF_Funcs.h"
@@ -314,6 +315,23 @@ class TDozoReader : public TobDataStorage, public IDozoFieldDefSource {
   int32_t evalDepth_ = 0;
   // The last node class the evaluation callback found not to be a record number.
   const TobFuncClass* positionClass_ = nullptr;
+  // Per calculated field: its formula compiled for batches (null when the formula has a node the
+  // batch form does not cover), the row a sequential walk reads next, and whether it was tried.
+  struct TCalcBatch {
+    bool Tried = false;
+    std::unique_ptr<TobBatchProgram> Program;
+    int32_t NextRow = -1;
+  };
+  std::vector<TCalcBatch> calcBatches_;
+  TobBatchProgram* CalcProgram(TDozoFieldDef& d);
+  // The rows of a calculated field from its program: false when it has none.
+  bool ReadCalcCells(TDozoFieldDef& d, int32_t firstRow, int32_t count, TobCellBatch& out);
+  // A calculated cell at the whole-value position from its program's batch (evaluating the next
+  // batch when a walk in row order reaches it): false when the tree must evaluate the cell.
+  bool ReadCalcCell(TDozoFieldDef& d, int32_t row, TDozoVariant& v);
+  // The first slot of a field in fixed-size rows of the view for rows from firstRow, when every
+  // such slot of the given size lies inside its row; null otherwise.
+  const uint8_t* FixedSlots(const TDozoFieldDef& d, int32_t firstRow, size_t size) const;
   std::unique_ptr<TDozoColumnSet> columns_;
   // The loaded column of a stored field, or null.
   TDozoRamColumn* LoadedColumn(int32_t field) const;

@@ -221,6 +221,26 @@ bool TobNotContains::TryAsBoolean(TobEvalCallback cb, bool& out) {
   return true;
 }
 
+// ---- Prepared needles -----------------------------------------------------------------------
+
+TobTextNeedle::TobTextNeedle(WideString sub, bool caseSensitive)
+    : sub_(caseSensitive ? std::move(sub) : WideUpperCase(sub)), caseSensitive_(caseSensitive) {
+  asciiSub_ = IsAscii(std::u16string_view(sub_));
+  if (asciiSub_) ascii_.assign(sub_.begin(), sub_.end());
+}
+
+bool TobTextNeedle::FoundIn(std::u16string_view s) const {
+  if (caseSensitive_) return Pos(std::u16string_view(sub_), s) > 0;
+  if (IsAscii(s)) return AsciiUpperPos<char16_t>(sub_, s) > 0;
+  return Pos(std::u16string_view(sub_), std::u16string_view(WideUpperCase(s))) > 0;
+}
+
+bool TobTextNeedle::FoundIn(std::string_view s) const {
+  if (!asciiSub_ || !IsAscii(s)) return FoundIn(std::u16string_view(AnsiToWide(s)));
+  if (caseSensitive_) return Pos(std::string_view(ascii_), s) > 0;
+  return AsciiUpperPos<char>(ascii_, s) > 0;
+}
+
 // ---- Text equality --------------------------------------------------------------------------
 
 std::span<const TFieldType> TobStringComparison::GetArgTypes() const { return kStrStrBool; }

@@ -146,6 +146,22 @@ class TobWidePos : public TobPos {
   TobNeedleCache<WideString> needle_;
 };
 
+// The needle of Contains prepared once: the substring (and its upper case unless the search is
+// case-sensitive). FoundIn answers what Contains gives for a text; the ANSI overload searches an
+// ASCII text in place (ASCII bytes widen to themselves) and widens any other text first.
+class TobTextNeedle {
+ public:
+  TobTextNeedle(WideString sub, bool caseSensitive);
+  bool FoundIn(std::u16string_view s) const;
+  bool FoundIn(std::string_view s) const;
+
+ private:
+  WideString sub_;    // as given, or upper-cased for a case-insensitive search
+  AnsiString ascii_;  // sub_ as bytes when it is ASCII
+  bool caseSensitive_;
+  bool asciiSub_;
+};
+
 // "Original String", "SubString" (any values, read as wide texts), "Case sensitive"; an empty
 // SubString is not contained. Written in function notation.
 class TobContains : public TobComparison {

@@ -1,7 +1,7 @@
 // Reading cells of a data file of N rows (an int32 field, a double field with every other row
 // null, a calculated field "V * 2", three int32 fields for the filter "A + B * 2 > E") through the
 // reader: in row order, in a random order, a scan of the calculated field and the filter; beside
-// a plain loop over the same values in std::vector and beside SQLite (in memory, same process)
+// the filter also a batch of rows at a time; beside a plain loop over the same values in std::vector and beside SQLite (in memory, same process)
 // doing the same work on the same data in the same run.
 //
 // N comes from DOZO_READER_BENCH_ROWS or the first argument "--rows=N" (default 20,000 so that CI
@@ -254,6 +254,25 @@ void BM_ReaderFilter(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * d.rows);
 }
 
+// The same filter a batch of rows at a time.
+void BM_ReaderFilterBatch(benchmark::State& state) {
+  Data& d = D();
+  TobExprParser parser;
+  parser.OnIdentifier = [&](TobExprParser&, const WideString& name, TobFunctionPtr& node) {
+    node = d.reader->ResolveByName(name);
+  };
+  TobFilter filter(nullptr);
+  filter.SetFunction(parser.Parse(u"A + B * 2 > E"));
+  std::vector<uint8_t> accepted(static_cast<size_t>(d.rows));
+  for (auto _ : state) {
+    filter.AcceptRows(0, d.rows, accepted.data());
+    int64_t hits = 0;
+    for (uint8_t a : accepted) hits += a;
+    benchmark::DoNotOptimize(hits);
+  }
+  state.SetItemsProcessed(state.iterations() * d.rows);
+}
+
 void BM_PlainVectorFilter(benchmark::State& state) {
   Data& d = D();
   for (auto _ : state) {
@@ -287,6 +306,7 @@ BENCHMARK(BM_ReaderBatchCalculated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteSequentialInt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteCalculatedScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReaderFilter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaderFilterBatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainVectorFilter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteFilter)->Unit(benchmark::kMillisecond);
 

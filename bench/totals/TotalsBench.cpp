@@ -180,6 +180,21 @@ class TTextStorage : public TobDataStorage {
                             const TobMvPosition&) override {
     return texts[row];
   }
+  // The batch read of an in-memory column: null flags copied, texts assigned into the batch.
+  void ReadCells(int32_t field, int32_t firstRow, int32_t count, TobCellBatch& out) override {
+    CheckCellRun(field, firstRow, count, GetRecordCount(), 1);
+    out.Reset(dzString, firstRow, count);
+    for (int32_t i = 0; i < count; ++i) {
+      const size_t r = static_cast<size_t>(firstRow + i);
+      out.Nulls[static_cast<size_t>(i)] = nulls[r];
+      if (!nulls[r]) {
+        TDozoVariant& v = out.Values[static_cast<size_t>(i)];
+        v.DataType = dzString;
+        v.IsNull = false;
+        v.AsString = texts[r];
+      }
+    }
+  }
 };
 
 TTextStorage& Texts(int nullPercent) {
@@ -203,6 +218,26 @@ void BM_FilterContains(benchmark::State& state) {
                                                                           benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FilterContains)->Arg(0)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The same filter a batch of rows at a time.
+void BM_FilterContainsBatch(benchmark::State& state) {
+  StartupFormulaFunctions();
+  RegisterFieldEvaluators();
+  TTextStorage& s = Texts(static_cast<int>(state.range(0)));
+  const int n = s.GetRecordCount();
+  TobFilter filter(nullptr);
+  filter.SetFunction(std::make_unique<TobContains>(CreateFieldTerm(&s, 0), false, std::make_unique<TobWideStringConst>(u"42")));
+  std::vector<uint8_t> accepted(static_cast<size_t>(n));
+  for (auto _ : state) {
+    filter.AcceptRows(0, n, accepted.data());
+    int hits = 0;
+    for (uint8_t a : accepted) hits += a;
+    benchmark::DoNotOptimize(hits);
+  }
+  state.counters["ns/row"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                                          benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FilterContainsBatch)->Arg(0)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 
 void BM_PlainContains(benchmark::State& state) {
   TTextStorage& s = Texts(static_cast<int>(state.range(0)));
