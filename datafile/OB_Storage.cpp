@@ -49,13 +49,15 @@ void TobCellBatch::Reset(uint8_t dataType, int32_t firstRow, int32_t count) {
   Ints.clear();
   Int64s.clear();
   Doubles.clear();
-  Values.clear();
   switch (Kind) {
     case bkInt32: Ints.assign(n, 0); break;
     case bkInt64: Int64s.assign(n, 0); break;
     case bkDouble: Doubles.assign(n, 0); break;
+    // Whole values keep their elements (and the memory of their texts) from batch to batch:
+    // the reader of the batch stores every cell.
     case bkValue: Values.resize(n); break;
   }
+  if (Kind != bkValue) Values.clear();
 }
 
 void TobCellBatch::Set(int32_t i, const TDozoVariant& value) {

@@ -41,7 +41,8 @@ struct TobCellBatch {
   std::vector<TDozoVariant> Values;
 
   static TKind KindOf(uint8_t dataType);
-  // Empties the batch and sizes it for count cells of the type (the arrays keep their memory).
+  // Empties the batch and sizes it for count cells of the type (the arrays keep their memory;
+  // Values keep their elements, so whoever fills the batch stores every cell).
   void Reset(uint8_t dataType, int32_t firstRow, int32_t count);
   // Stores cell i from a value read for it.
   void Set(int32_t i, const TDozoVariant& value);

@@ -187,12 +187,11 @@ class TTextStorage : public TobDataStorage {
     for (int32_t i = 0; i < count; ++i) {
       const size_t r = static_cast<size_t>(firstRow + i);
       out.Nulls[static_cast<size_t>(i)] = nulls[r];
-      if (!nulls[r]) {
-        TDozoVariant& v = out.Values[static_cast<size_t>(i)];
-        v.DataType = dzString;
-        v.IsNull = false;
-        v.AsString = texts[r];
-      }
+      TDozoVariant& v = out.Values[static_cast<size_t>(i)];
+      v.DataType = dzString;
+      v.IsNull = nulls[r] != 0;
+      if (v.IsNull) v.AsString.clear();
+      else v.AsString = texts[r];
     }
   }
 };
