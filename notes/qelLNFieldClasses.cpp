@@ -338,7 +338,12 @@ void LoadFieldFromNotes(TField& field, TLnListFieldState& list) {
 
 TLnBlobStream::TLnBlobStream(TLnTable* table, TBlobStreamMode mode, const AnsiString& itemName)
     : itemName_(itemName), mode_(mode), table_(table) {
-  Load();
+  // A stream opened for writing starts empty: what it writes replaces the item, and a shorter
+  // text must not keep the old one's tail.
+  if (mode_ == bmWrite)
+    loaded_ = true;
+  else
+    Load();
 }
 
 TLnBlobStream::~TLnBlobStream() {

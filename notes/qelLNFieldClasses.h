@@ -149,7 +149,8 @@ class TNotesItem;
 
 // An item of the table's current document as a memory stream: a rich-text item as RTF, any other
 // item as its text. Writing back replaces the item's content by the stream's lines and saves the
-// document (at once after every write with SetWriteBack, as the table's CreateBlobStream makes it).
+// document (at once after every write with SetWriteBack, as the table's CreateBlobStream makes it,
+// so rich text is written as one whole RTF text). A stream opened with bmWrite starts empty.
 class TLnBlobStream : public TMemoryStream {
  public:
   TLnBlobStream(TLnTable* table, TBlobStreamMode mode, const AnsiString& itemName);

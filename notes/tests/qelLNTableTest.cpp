@@ -701,6 +701,14 @@ TEST_F(LnTableTest, RichTextThroughTheBlobStreamIsRtfThatReadsBack) {
   }
   auto doc = TNotesDocument::Open(db_.NotesDatabase(), table_.CurrentNoteID());
   EXPECT_EQ(doc->GetItem("Note")->GetTextNative(), "new\r\ntext");
+  {
+    // A shorter text opened for writing keeps nothing of the longer one.
+    std::unique_ptr<TStream> s = table_.CreateBlobStream(note, bmWrite);
+    EXPECT_EQ(s->Size(), 0);
+    s->WriteBuffer("ab", 2);
+  }
+  doc = TNotesDocument::Open(db_.NotesDatabase(), table_.CurrentNoteID());
+  EXPECT_EQ(doc->GetItem("Note")->GetTextNative(), "ab");
   // A missing item that is not rich text cannot be written.
   TLnBlobStream missing(&table_, bmWrite, "Nothing");
   EXPECT_EQ(missing.Size(), 0);
