@@ -824,7 +824,7 @@ bool TLnTable::LocateRecord(std::string_view keyFields, const Variant& keyValues
   const std::vector<TField*> fields = GetFieldList(keyFields);
   if (fields.empty()) return false;
   if (fields.size() > 1 && (!keyValues.IsArray() || keyValues.HighBound() - keyValues.LowBound() + 1 < int(fields.size())))
-    throw ELnException("KeyValues VarArray invalid DimCount");
+    DatabaseError("Locate needs one key value per key field", this);
   if (RecordMatchesKeys(fields, keyValues, options)) return true;
   DisableControls();
   struct Enable {

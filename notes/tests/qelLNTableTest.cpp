@@ -650,11 +650,21 @@ TEST_F(LnTableTest, RefreshReadsAFormulaAgainAndAFailurePassesOn) {
   table_.Refresh();
   EXPECT_TRUE(table_.Active());
   EXPECT_EQ(table_.RecordCount(), 11);
-  // A view refreshes its entries in place.
+  // A view reads its entries again in place.
   table_.Close();
   table_.SetTableName(u"People");
   table_.Open();
   EXPECT_EQ(table_.RecordCount(), 11);
+  const TNotesDocumentCollection* view = table_.GetDocuments();
+  {
+    auto doc = db_.NotesDatabase()->NewDocument();
+    doc->GetItem("Form")->SetValue(Variant(AnsiString("P")));
+    doc->GetItem("Num")->SetValue(Variant(99.0));
+    doc->Save();
+  }
+  table_.Refresh();
+  EXPECT_EQ(table_.GetDocuments(), view);
+  EXPECT_EQ(table_.RecordCount(), 12);
   table_.Close();
   // A refresh that cannot open again is no silent success: the error reaches the caller.
   table_.SetFormula("SELECT Form = \"P\"");
