@@ -10,6 +10,7 @@
 #include "RtlStrings.h"
 #include "qelLNFieldClasses.h"
 #include "qelLNTable.h"
+#include "qelLNUtils.h"
 
 using namespace dozo;
 using json = nlohmann::ordered_json;
@@ -762,6 +763,32 @@ TEST_F(LnTableTest, LoadFromNotesTakesTheColumnTitleAndWidth) {
   } catch (const EDatabaseError& e) {
     EXPECT_EQ(e.Message(), u"Error open Database");
   }
+}
+
+TEST_F(LnTableTest, ColumnLabelsOfEveryLengthOfTheDesign) {
+  db_.Open();
+  TNotesDatabase* notes = db_.NotesDatabase();
+  std::unique_ptr<TNotesNote> note = TNotesNote::Open(notes, TNotesView::FindViewNote(notes->Handle(), u"Labelled"));
+  const std::vector<uint8_t> bytes = note->GetItemLMBCS("$ViewFormat")->GetBuffer();
+  const std::vector<TViewColumnLabel> full = ParseViewColumnLabels(bytes.data(), bytes.size());
+  ASSERT_EQ(full.size(), 3u);
+  EXPECT_EQ(full[0].Title, "As text");
+  EXPECT_EQ(full[0].DisplayWidth, 7);
+  EXPECT_EQ(full[1].ItemName, "Kind");
+  EXPECT_EQ(full[2].ItemName, "Name");
+  EXPECT_EQ(full[2].DisplayWidth, 31);
+  // Every shorter value gives all the columns or none, never a part or a read past its end.
+  size_t whole = 0;
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(n));
+    const std::vector<TViewColumnLabel> got = ParseViewColumnLabels(cut.data(), cut.size());
+    ASSERT_TRUE(got.empty() || got.size() == 3u) << n;
+    whole += !got.empty();
+  }
+  EXPECT_GT(whole, 0u);  // the records after the variable parts are not needed for the labels
+  std::vector<uint8_t> version = bytes;
+  version[2] = 2;  // another table format version
+  EXPECT_TRUE(ParseViewColumnLabels(version.data(), version.size()).empty());
 }
 
 }  // namespace
