@@ -7,6 +7,7 @@
 
 #include "RtlStrUtils.h"
 #include "qelLNFieldClasses.h"
+#include "uCoreCommonConsts.h"
 
 namespace dozo {
 
@@ -240,6 +241,13 @@ bool TqelLNDataSet::CreateDocuments() {
 }
 
 void TqelLNDataSet::OpenDocuments() {
+  const bool tracing = gCCC() && gCCC()->FTraceOn;
+  if (tracing) {
+    TCoreCommonConsts::DebugTrace("Enter TqelLNDataset.CreateDocs");
+    TCoreCommonConsts::DebugTrace("TqelLNDataset - DocsView: " + WideToUtf8(DocsView()) + "; DocsFormula: " +
+                                  Utf8(docsFormula_) + "; Formula: " + Utf8(Formula()) +
+                                  "; DocsTable: " + DocsTableToStr(docsTable_) + "; Active: " + (Active() ? "1" : "0"));
+  }
   Status("Get Documents");
   struct StatusEnd {
     TqelLNDataSet* ds;
@@ -287,6 +295,7 @@ void TqelLNDataSet::OpenDocuments() {
     const int columns = OthersOpen() ? std::max<int>(Share().Cache.ColCount(), dataFields_->Count()) : dataFields_->Count();
     Share().Cache.SetSize(columns, documents_->Count());
   }
+  if (tracing) TCoreCommonConsts::DebugTrace("Leave TqelLNDataset.CreateDocs: Docs=" + std::to_string(documents_->Count()));
 }
 
 void TqelLNDataSet::CloseDocuments() { TLnTable::CloseDocuments(); }

@@ -55,7 +55,7 @@ class TqelLNDatabase : public TLnDatabase {
   // "Local" for the local server.
   void GetServerName(WideString& name) const override;
   // The database's known field items (emptied whenever the database opens or closes).
-  TFieldItems& GetAllFields() { return allFields_; }
+  TFieldItems& GetAllFields();
 
   // Datasets of this database share one document collection and one value cache.
   bool UseSharedData() const { return useSharedData_; }

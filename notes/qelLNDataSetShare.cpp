@@ -7,6 +7,7 @@
 #include "RtlStrUtils.h"
 #include "Util_LnApiErr.h"
 #include "qelLNDataSet.h"
+#include "uCoreCommonConsts.h"
 
 namespace dozo {
 
@@ -118,6 +119,14 @@ void TqelLNDatabase::SetDatabaseName(const WideString& name) {
 void TqelLNDatabase::GetServerName(WideString& name) const {
   TLnDatabase::GetServerName(name);
   if (name.empty() || WideSameText(name, u"Local")) name = u"Local";
+}
+
+TFieldItems& TqelLNDatabase::GetAllFields() {
+  if (gCCC() && gCCC()->FTraceOn) {
+    TCoreCommonConsts::DebugTrace("Enter TqelLNDatabase.GetAllFields");
+    TCoreCommonConsts::DebugTrace("Leave TqelLNDatabase.GetAllFields");
+  }
+  return allFields_;
 }
 
 void TqelLNDatabase::SetUseSharedData(bool value) {

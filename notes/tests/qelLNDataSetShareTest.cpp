@@ -10,6 +10,7 @@
 #include "RtlStrings.h"
 #include "qelLNDataSet.h"
 #include "qelLNFieldClasses.h"
+#include "uCoreCommonConsts.h"
 
 using namespace dozo;
 using json = nlohmann::ordered_json;
@@ -267,6 +268,32 @@ TEST_F(LnDataSetShareTest, AssignCopiesTheSourceAndLinkSettings) {
   EXPECT_EQ(copy.MasterFields(), "A;B");
   EXPECT_EQ(copy.MasterFilter(), "x");
   EXPECT_EQ(copy.StringValues(), 3u);
+}
+
+// Trace lines, while tracing is on.
+class TTraceLines : public IDebugOutput {
+ public:
+  void Output(const AnsiString& line) override { lines.push_back(line); }
+  std::vector<AnsiString> lines;
+};
+
+TEST_F(LnDataSetShareTest, OpeningTracesTheSourceAndTheDocumentCount) {
+  RegisterCoreCommonConstsClass("TCoreCommonConsts", [] { return std::make_unique<TCoreCommonConsts>(); });
+  gCCC()->FTraceOn = 1;
+  auto trace = std::make_shared<TTraceLines>();
+  SetDebugOutput(trace);
+  AddDescriptor(ds_.DataFields(), "Num", ldNumber, "", "Num");
+  ds_.SetDocsView(u"People");
+  ds_.Open();
+  SetDebugOutput(nullptr);
+  ShutdownCoreCommonConsts();
+  auto has = [&](const std::string& start) {
+    return std::any_of(trace->lines.begin(), trace->lines.end(),
+                       [&](const AnsiString& l) { return l.find(start) != AnsiString::npos; });
+  };
+  EXPECT_TRUE(has("Enter TqelLNDataset.CreateDocs"));
+  EXPECT_TRUE(has("TqelLNDataset - DocsView: People; DocsFormula: ; Formula: ; DocsTable: ; Active: 1"));
+  EXPECT_TRUE(has("Leave TqelLNDataset.CreateDocs: Docs=6"));
 }
 
 }  // namespace
