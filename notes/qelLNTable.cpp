@@ -19,6 +19,12 @@ std::string Utf8(const AnsiString& native) { return WideToUtf8(AnsiToWide(native
 
 bool IsListType(TFieldType t) { return t == ftFloat || t == ftDateTime || t == ftWideString; }
 
+// Byte for byte: slots are binary.
+bool SameSlot(const Variant& a, const Variant& b) {
+  if (a.VarType() == varString && b.VarType() == varString) return a.AsAnsiString() == b.AsAnsiString();
+  return a.VarType() == b.VarType() && (a.IsNull() || a.IsEmpty());
+}
+
 }  // namespace
 
 uint32_t FTSearchFlags(TFTSearchOptions options) {
@@ -717,6 +723,8 @@ void TLnTable::InternalInitRecord(TRecordBuffer& buffer) {
 
 // ---- writing documents ---------------------------------------------------------------------------------
 
+void TLnTable::InternalEdit() { editStart_ = ActiveBuffer().Data; }
+
 void TLnTable::InternalPost() {
   TNotesDocumentCollection* docs = GetDocuments();
   if (!docs || !database_) DatabaseError("No Records", this);
@@ -731,9 +739,15 @@ void TLnTable::InternalPost() {
     doc = docs->OpenDocumentAt(d);
   }
   if (!doc || doc->Deleted()) DatabaseError("No current record", this);
+  const std::vector<Variant>& now = ActiveBuffer().Data;
   for (TField* f : Fields()) {
     // Calculated values and the NoteID are no items of the document.
     if (f->FieldKind != fkData || SameText(f->FieldName, NoteIDFieldName)) continue;
+    // A record holds its values cut to the field's choice and limits: writing back a field that
+    // was not changed would cut the item to what the field shows.
+    const size_t n = size_t(f->FieldNo());
+    if (!inserting && n > 0 && n <= now.size() && n <= editStart_.size() && SameSlot(now[n - 1], editStart_[n - 1]))
+      continue;
     Variant v;
     if (const auto* n = dynamic_cast<const TNumberRangeField*>(f)) {
       v = n->ListValue();  // a multi-value field's AsVariant is Null: its list is the value
@@ -744,7 +758,10 @@ void TLnTable::InternalPost() {
     } else {
       v = f->IsNull() ? Variant::Null() : f->AsVariant();
     }
-    if (v.IsEmpty() || v.IsNull()) continue;
+    if (v.IsEmpty() || v.IsNull()) {
+      if (!inserting && doc->HasItem(f->FieldName)) doc->DeleteItem(f->FieldName);  // cleared in this edit
+      continue;
+    }
     if (v.IsArray() && f->DataType() == ftDateTime) {
       Variant dates = VarArrayCreate(0, v.HighBound() - v.LowBound(), varVariant);
       for (int i = v.LowBound(); i <= v.HighBound(); ++i) dates.Put(i - v.LowBound(), v.Get(i).AsType(varDate));
@@ -758,6 +775,7 @@ void TLnTable::InternalPost() {
     const int index = docs->AddNoteID(doc->NoteID());
     if (index >= 0) current_ = index;
   }
+  editStart_.clear();
   // The posted record is found again by its bookmark.
   ActiveBuffer().Bookmark = BookmarkOfInt(current_);
 }

@@ -180,7 +180,10 @@ class TLnTable : public TDataSet {
   void InternalGotoBookmark(const TBookmark& bookmark) override;
   void InternalInsert() override { current_ = -1; }
   void InternalInitRecord(TRecordBuffer& buffer) override;
-  // Edit writes the current document, Insert a new one (appended to the documents); both save it.
+  // Keeps the record as it was, so that Post writes only the fields that changed.
+  void InternalEdit() override;
+  // Edit writes the fields that changed to the current document (a field cleared removes its
+  // item), Insert every field with a value to a new one (appended to the documents); both save it.
   void InternalPost() override;
   // Deletes the current record's note and its entry.
   void InternalDelete() override;
@@ -222,6 +225,7 @@ class TLnTable : public TDataSet {
   uint32_t maxRecords_ = 0;
   uint32_t stringSize_ = 255, stringValues_ = 10, numberValues_ = 10, timeValues_ = 10;
   int32_t progressCounter_ = 0;
+  std::vector<Variant> editStart_;  // the record's slots when Edit began
 };
 
 // Registers the table's field classes. Idempotent.

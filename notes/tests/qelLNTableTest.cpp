@@ -605,6 +605,30 @@ TEST_F(LnTableTest, InsertEditPostAndDeleteReachTheDatabase) {
   EXPECT_FALSE(table_.Locate("Name", Variant(WideString(u"Newman"))));
 }
 
+TEST_F(LnTableTest, PostWritesOnlyTheFieldsThatChanged) {
+  auto* name = AddField<TWideStringListField>("Name", 40);
+  auto* nums = AddField<TNumberRangeField>("Nums");       // single-valued over a list of three
+  auto* tags = AddField<TWideStringListField>("Tags", 3);  // shows texts cut to three characters
+  auto* num = AddField<TNumberRangeField>("Num");
+  table_.SetTableName(u"People");
+  table_.Open();
+  const NOTEID id = table_.CurrentNoteID();
+  table_.Edit();
+  name->SetAsWideString(u"Smithers");
+  num->Clear();
+  table_.Post();
+  EXPECT_EQ(nums->AsWideString(), u"1");
+  EXPECT_EQ(tags->AsWideString(), u"alp");
+  auto doc = TNotesDocument::Open(db_.NotesDatabase(), id);
+  EXPECT_EQ(doc->GetItem("Name")->GetTextWide(), u"Smithers");
+  EXPECT_EQ(doc->GetItem("Nums")->GetNumberRange().HighBound(), 2);  // the list the field did not change
+  Variant t;
+  doc->GetItem("Tags")->GetValues(t);
+  ASSERT_EQ(t.HighBound(), 2);
+  EXPECT_EQ(t.Get(0).AsWideString(), u"alpha");
+  EXPECT_FALSE(doc->HasItem("Num"));  // cleared in the edit: the item goes
+}
+
 TEST_F(LnTableTest, LocateAndLookupTable) {
   AddField<TWideStringListField>("Name", 40);
   auto* num = AddField<TNumberRangeField>("Num");
