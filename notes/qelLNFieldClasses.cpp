@@ -401,7 +401,8 @@ int32_t TLnBlobStream::Write(const void* buffer, int32_t count) {
 void TLnBlobStream::WriteBack() {
   if (!modified_) return;
   TNotesItem* item = Item();
-  if (!item) return;
+  // Without a saved document (an empty table, a record being inserted) the text has nowhere to go.
+  if (!item) DatabaseError("Cannot modify BLOBs without a current document");
   if (!richText_ && !document_->HasItem(itemName_)) DatabaseError("Cannot modify BLOBs other than RichText");
   const char* bytes = static_cast<const char*>(Memory());
   const size_t size = size_t(Size());

@@ -159,7 +159,8 @@ class TLnBlobStream : public TMemoryStream {
   int32_t Write(const void* buffer, int32_t count) override;
   void SetWriteBack(bool on) { writeBack_ = on; }
   bool Modified() const { return modified_; }
-  // "Cannot modify BLOBs other than RichText" for an item that is missing and not rich text.
+  // "Cannot modify BLOBs other than RichText" for an item that is missing and not rich text;
+  // "Cannot modify BLOBs without a current document" when the table has no saved current document.
   void WriteBack();
   // The item (nullptr without a current document).
   TNotesItem* Item();

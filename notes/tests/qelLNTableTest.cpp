@@ -754,6 +754,16 @@ TEST_F(LnTableTest, RichTextThroughTheBlobStreamIsRtfThatReadsBack) {
   } catch (const EDatabaseError& e) {
     EXPECT_EQ(e.Message(), u"Cannot modify BLOBs other than RichText");
   }
+  // A record being inserted has no document yet: its text is refused, not dropped.
+  table_.Append();
+  std::unique_ptr<TStream> pending = table_.CreateBlobStream(note, bmWrite);
+  try {
+    pending->WriteBuffer("x", 1);
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), u"Cannot modify BLOBs without a current document");
+  }
+  table_.Cancel();
 }
 
 TEST_F(LnTableTest, LoadFromNotesTakesTheColumnTitleAndWidth) {
