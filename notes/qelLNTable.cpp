@@ -749,8 +749,8 @@ void TLnTable::InternalPost() {
     if (!inserting && n > 0 && n <= now.size() && n <= editStart_.size() && SameSlot(now[n - 1], editStart_[n - 1]))
       continue;
     Variant v;
-    if (const auto* n = dynamic_cast<const TNumberRangeField*>(f)) {
-      v = n->ListValue();  // a multi-value field's AsVariant is Null: its list is the value
+    if (const auto* number = dynamic_cast<const TNumberRangeField*>(f)) {
+      v = number->ListValue();  // a multi-value field's AsVariant is Null: its list is the value
     } else if (const auto* t = dynamic_cast<const TTimeRangeField*>(f)) {
       v = t->ListValue();
     } else if (const auto* w = dynamic_cast<const TWideStringListField*>(f)) {
