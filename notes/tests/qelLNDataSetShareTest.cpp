@@ -205,6 +205,12 @@ TEST_F(LnDataSetShareTest, ReplicaIdOpensTheReplicaUnderTheDataDirectory) {
   db_.Close();
   EXPECT_EQ(db_.DatabaseName(), u"");  // the names in force before the lookup come back
   EXPECT_EQ(db_.ReplicaInfo().ID.Innards[0], 0u);
+  // Under a folder of the data directory.
+  db_.SetReplicaPath("sub");
+  db_.Open();
+  EXPECT_EQ(db_.DatabaseName(), u"sub/copy.nsf");
+  db_.Close();
+  db_.SetReplicaPath("");
   // On a server.
   db_.SetReplicaServer("Srv/Acme");
   db_.SetReplicaID("e5f60718:a1b2c3d4");
