@@ -7,10 +7,10 @@
 
 #include "RtlStrUtils.h"
 #include "qelLNFieldClasses.h"
+#include "uCoreCommonConsts.h"
 
 namespace dozo {
 
-DOZO_CLASS_IMPL(TqelLNDatabase) {}
 DOZO_CLASS_IMPL(TqelLNParams) {}
 DOZO_CLASS_IMPL(TqelLNDataSet) {}
 
@@ -43,19 +43,6 @@ Variant EmptyValueOf(TFieldType type) {
 }
 
 }  // namespace
-
-// ---- TqelLNDatabase ---------------------------------------------------------------------------------
-
-void TqelLNDatabase::SetActive(bool value) {
-  if (value == Active()) return;
-  TLnDatabase::SetActive(value);
-  allFields_.Clear();
-}
-
-void TqelLNDatabase::GetServerName(WideString& name) const {
-  TLnDatabase::GetServerName(name);
-  if (name.empty() || WideSameText(name, u"Local")) name = u"Local";
-}
 
 // ---- TqelLNDataSet: configuration ------------------------------------------------------------------
 
@@ -95,14 +82,20 @@ void TqelLNDataSet::SetDocsView(const WideString& view) {
   if (view == TableName()) return;
   SetTableName(view);
   viewColumns_.Clear();
-  if (!view.empty()) docsFormula_.clear();
+  if (!view.empty()) {
+    docsFormula_.clear();
+    docsTable_ = NULLHANDLE;
+  }
 }
 
 void TqelLNDataSet::SetDocsFormula(const AnsiString& formula) {
   if (formula == docsFormula_) return;
   Close();
   docsFormula_ = formula;
-  if (!formula.empty()) viewColumns_.Clear();
+  if (!formula.empty()) {
+    viewColumns_.Clear();
+    docsTable_ = NULLHANDLE;
+  }
   SetFormula(formula);  // with its marks until the parameters are applied
   if (ComponentState().Contains(TComponentStateItem::csReading)) return;
   TqelLNParams fresh;
@@ -185,6 +178,7 @@ void TqelLNDataSet::Assign(const TPersistent* source) {
   FixCRLF = s->FixCRLF;
   SetDocsView(s->DocsView());
   SetDocsFormula(s->DocsFormula());
+  SetDocsTable(s->DocsTable());
   SetDataFields(*s->dataFields_);
   SetStringSize(s->StringSize());
   SetNumberValues(s->NumberValues());
@@ -192,6 +186,10 @@ void TqelLNDataSet::Assign(const TPersistent* source) {
   SetStringValues(s->StringValues());
   SetInitDocuments(s->InitDocuments());
   sortKind_ = s->sortKind_;
+  params_.Assign(&s->params_);
+  SetDataSource(s->DataSource());
+  SetMasterFields(s->MasterFields());
+  SetMasterFilter(s->MasterFilter());
   SetUseSummary(s->UseSummary());
   Filter = s->Filter;
   TLnTable::SetFiltered(s->Filtered());
@@ -209,9 +207,16 @@ TClassRef TqelLNDataSet::GetFieldClass(TFieldType type) const {
 // ---- documents -----------------------------------------------------------------------------------------
 
 void TqelLNDataSet::SetDocuments(std::unique_ptr<TNotesDocumentCollection> documents) {
-  if (documents && documents_ && documents.get() != documents_.get())
+  if (!documents) {
+    DropDocuments();
+    return;
+  }
+  TqelLNDataShare& share = Share();
+  if ((documents_ && documents.get() != documents_.get()) ||
+      (Sharing() && share.Documents && documents.get() != share.Documents.get()))
     throw EqelLNException("LN Dataset: Docs collection already assigned.");
-  documents_ = std::move(documents);
+  documents_ = std::shared_ptr<TNotesDocumentCollection>(std::move(documents));
+  if (Sharing()) share.Documents = documents_;
 }
 
 void TqelLNDataSet::CheckDocuments() const {
@@ -220,16 +225,29 @@ void TqelLNDataSet::CheckDocuments() const {
 
 bool TqelLNDataSet::CreateDocuments() {
   if (documents_) return false;
-  if (TableName().empty() && !docsFormula_.empty() && params_.Count() > 0) ApplyParams();
+  // Another dataset of a sharing database made them.
+  if (Sharing() && Share().Documents) {
+    documents_ = Share().Documents;
+    return true;
+  }
   try {
+    if (SourceKind() == skTable) return CreateTableDocuments();
+    if (SourceKind() == skFormula && params_.Count() > 0) ApplyParams();
     return TLnTable::CreateDocuments();
   } catch (...) {
-    documents_.reset();
+    DropDocuments();
     throw;
   }
 }
 
 void TqelLNDataSet::OpenDocuments() {
+  const bool tracing = gCCC() && gCCC()->FTraceOn;
+  if (tracing) {
+    TCoreCommonConsts::DebugTrace("Enter TqelLNDataset.CreateDocs");
+    TCoreCommonConsts::DebugTrace("TqelLNDataset - DocsView: " + WideToUtf8(DocsView()) + "; DocsFormula: " +
+                                  Utf8(docsFormula_) + "; Formula: " + Utf8(Formula()) +
+                                  "; DocsTable: " + DocsTableToStr(docsTable_) + "; Active: " + (Active() ? "1" : "0"));
+  }
   Status("Get Documents");
   struct StatusEnd {
     TqelLNDataSet* ds;
@@ -245,30 +263,49 @@ void TqelLNDataSet::OpenDocuments() {
   }
   TLnTable::OpenDocuments();
   if (!documents_) throw Exception("Cannot perform this operation on a closed dataset (1)");
+  const bool sharing = Sharing();
   if (!rawMode_) {
     try {
-      DoSortID();
-      DoDocsID();
-      Share().SortedDocs.clear();
+      // The other datasets of a sharing database built the document lists already.
+      if (!sharing || !OthersOpen()) {
+        Share().SortedDocs.clear();
+        DoSortID();
+        Share().UniqueDocs.clear();
+        DoDocsID();
+        if (!sharing) Share().SortedDocs.clear();
+      }
       DoMulti();
-      Share().UniqueDocs.clear();
+      if (!sharing) Share().UniqueDocs.clear();
       DoCalcFields(false);
       DoFilter();
       DoSort();
     } catch (...) {
-      // A failed open keeps nothing: the next open builds the rows again.
+      // A failed open keeps nothing of its own: the next open builds the rows again.
       ClearRows();
-      Share().Cache.Clear();
-      Share().SortedDocs.clear();
-      Share().UniqueDocs.clear();
+      if (!OthersOpen()) {
+        Share().Cache.Clear();
+        Share().SortedDocs.clear();
+        Share().UniqueDocs.clear();
+      }
       CloseDocuments();
       throw;
     }
   }
-  if (CacheValues() && documents_->Count() > 0) Share().Cache.SetSize(dataFields_->Count(), documents_->Count());
+  if (CacheValues() && documents_->Count() > 0) {
+    const int columns = OthersOpen() ? std::max<int>(Share().Cache.ColCount(), dataFields_->Count()) : dataFields_->Count();
+    Share().Cache.SetSize(columns, documents_->Count());
+  }
+  if (tracing) TCoreCommonConsts::DebugTrace("Leave TqelLNDataset.CreateDocs: Docs=" + std::to_string(documents_->Count()));
 }
 
 void TqelLNDataSet::CloseDocuments() { TLnTable::CloseDocuments(); }
+
+void TqelLNDataSet::DropDocuments() {
+  const bool last = !OthersOpen();
+  TqelLNDataShare& share = Share();
+  if (Sharing() && last && (!documents_ || share.Documents == documents_)) share.Documents.reset();
+  documents_.reset();
+}
 
 void TqelLNDataSet::AddSummaryItems(std::vector<AnsiString>& names) {
   for (int i = 0; i < dataFields_->Count(); ++i) {
@@ -340,15 +377,17 @@ void TqelLNDataSet::InternalClose() {
   TLnTable::InternalClose();
   ClearRows();
   dataFields_->ClearLinks();
-  Share().Cache.Clear();
-  Share().SortedDocs.clear();
-  Share().UniqueDocs.clear();
+  if (!OthersOpen()) {
+    Share().Cache.Clear();
+    Share().SortedDocs.clear();
+    Share().UniqueDocs.clear();
+  }
   openedForData_ = false;
 }
 
 void TqelLNDataSet::CloseCursor() {
   TLnTable::CloseCursor();
-  if (!rowDocs_.empty() || !sortOrder_.empty() || !filterList_.empty() || Share().Cache.ColCount() > 0)
+  if (!rowDocs_.empty() || !sortOrder_.empty() || !filterList_.empty() || (Share().Cache.ColCount() > 0 && !OthersOpen()))
     throw EqelLNException("Invalid initialization (1).");
   dataFields_->CheckNoLinks();
   openedForData_ = false;
@@ -658,8 +697,12 @@ TqelLNFields* TqelLNDataSet::GetDocsFieldsCached() {
   noFields_.Clear();
   if (!Database()) return &noFields_;
   cache.SetPrefix(DbPathKey(Database()->ServerName(), Database()->DatabaseName()));
-  const bool view = !TableName().empty();
-  const int index = view ? cache.IndexOfView(TableName()) : cache.IndexOfFormula(docsFormula_);
+  const TSourceKind kind = SourceKind();
+  const bool view = kind == skView;
+  const AnsiString tableKey = std::to_string(docsTable_);
+  const int index = view                 ? cache.IndexOfView(TableName())
+                    : kind == skFormula ? cache.IndexOfFormula(docsFormula_)
+                                        : cache.IndexOfTable(tableKey);
   if (index >= 0) return cache.FieldsAt(index);
   auto fields = std::make_unique<TqelLNFields>();
   try {
@@ -670,8 +713,10 @@ TqelLNFields* TqelLNDataSet::GetDocsFieldsCached() {
   TqelLNFields* kept = fields.release();
   if (view)
     cache.AddView(TableName(), kept);
-  else
+  else if (kind == skFormula)
     cache.AddFormula(docsFormula_, kept);
+  else
+    cache.AddTable(tableKey, kept);
   return kept;
 }
 

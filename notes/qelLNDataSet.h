@@ -30,9 +30,12 @@ using TqelLNIndexes = std::vector<TqelLNIndex>;
 void QuickSortPositions(int32_t l, int32_t r, const std::function<int(int32_t, int32_t)>& compare,
                         const std::function<void(int32_t, int32_t)>& swap);
 
-// The documents and value cache of a dataset.
+// The documents and value cache of a dataset, or of every dataset of a sharing database. Each
+// dataset that reads the documents holds a reference to them; the share's own reference goes with
+// the last of them.
 class TqelLNDataShare : public TObject {
  public:
+  std::shared_ptr<TNotesDocumentCollection> Documents;
   TqelLNIndex SortedDocs;
   TqelLNIndex UniqueDocs;
   TqelCacheTable Cache;  // column: the descriptor's position; row: the document's position
@@ -42,14 +45,45 @@ class TqelLNDatabase : public TLnDatabase {
   DOZO_CLASS(TqelLNDatabase, TLnDatabase)
  public:
   explicit TqelLNDatabase(TComponent* owner = nullptr) : TLnDatabase(owner) {}
+  // With UseReplicaID, opening looks the replica ReplicaID up (on ReplicaServer, under ReplicaPath
+  // or the data directory) and opens it: "Invalid replication ID." unless ReplicaID is two hex
+  // numbers joined by ":". Opening without it fills an empty ReplicaID from the open database.
   void SetActive(bool value) override;
+  // A new name closes the database and forgets the replica settings.
+  void SetServerName(const WideString& name) override;
+  void SetDatabaseName(const WideString& name) override;
   // "Local" for the local server.
   void GetServerName(WideString& name) const override;
   // The database's known field items (emptied whenever the database opens or closes).
-  TFieldItems& GetAllFields() { return allFields_; }
+  TFieldItems& GetAllFields();
+
+  // Datasets of this database share one document collection and one value cache.
+  bool UseSharedData() const { return useSharedData_; }
+  void SetUseSharedData(bool value);
+  TqelLNDataShare& Share() { return share_; }
+  bool UseReplicaID() const { return useReplicaID_; }
+  void SetUseReplicaID(bool value);
+  const AnsiString& ReplicaServer() const { return replicaServer_; }
+  void SetReplicaServer(const AnsiString& value);
+  const AnsiString& ReplicaPath() const { return replicaPath_; }
+  void SetReplicaPath(const AnsiString& value);
+  // "XXXXXXXX:XXXXXXXX", the replica ID's two words in hexadecimal.
+  const AnsiString& ReplicaID() const { return replicaID_; }
+  void SetReplicaID(const AnsiString& value);
+  // The open database's replica information (zero while closed).
+  const DBREPLICAINFO& ReplicaInfo() const { return replicaInfo_; }
 
  private:
+  // The path of the replica ReplicaID, found among the databases to search.
+  WideString LocateReplica();
   TFieldItems allFields_;
+  TqelLNDataShare share_;
+  bool useSharedData_ = false;
+  bool useReplicaID_ = false;
+  WideString savedServer_, savedDatabase_;
+  bool replicaOpened_ = false;
+  AnsiString replicaServer_, replicaPath_, replicaID_;
+  DBREPLICAINFO replicaInfo_{};
 };
 
 class TqelLNDataSet;
@@ -101,6 +135,12 @@ class TqelLNDataSet : public TLnTable, public IqelLNFieldsOwner {
   // text and any other value as a quoted, escaped literal. As "{" also delimits text literals of
   // the formula language, a brace literal here is taken as a mark too.
   void SetDocsFormula(const AnsiString& formula);
+  // An ID table of the NoteIDs to read (not owned); a new one closes the dataset and clears the
+  // view and the formula.
+  DHANDLE DocsTable() const { return docsTable_; }
+  void SetDocsTable(DHANDLE table);
+  enum TSourceKind { skView, skFormula, skTable };
+  TSourceKind SourceKind() const;
   TqelLNParams& Params() { return params_; }
   const TqelLNParams& Params() const { return params_; }
   // The master's data source; "Circular datalinks are not allowed" for one whose datasets lead
@@ -203,6 +243,7 @@ class TqelLNDataSet : public TLnTable, public IqelLNFieldsOwner {
   void ReleaseDocument(int32_t docIndex, int32_t rowKey, std::unique_ptr<TNotesDocument>& document) override;
   bool GetUseSummary() const override { return useSummary_; }
   void AddSummaryItems(std::vector<AnsiString>& names) override;
+  void CheckSource() override;
   TClassRef GetFieldClass(TFieldType type) const override;
 
  protected:
@@ -220,7 +261,15 @@ class TqelLNDataSet : public TLnTable, public IqelLNFieldsOwner {
   void Status(const AnsiString& text) {
     if (OnStatus) OnStatus(this, text);
   }
-  TqelLNDataShare& Share() { return share_; }
+  // The database's share when it shares, else the dataset's own.
+  TqelLNDataShare& Share();
+  // Whether the database shares its data between datasets.
+  bool Sharing() const;
+  // Other datasets of the database have its documents open.
+  bool OthersOpen() const;
+  bool CreateTableDocuments();
+  // Lets go of the documents; the share's reference goes with the last dataset holding them.
+  void DropDocuments();
   void CheckDocuments() const;
   void ClearRows();
   // The descriptor for a field (a TField through its link, or a descriptor itself).
@@ -244,9 +293,10 @@ class TqelLNDataSet : public TLnTable, public IqelLNFieldsOwner {
   Variant ScriptGet(const WideString& name);
   void CalcColumn(const WideString& upperName, const Variant& args);
 
-  std::unique_ptr<TNotesDocumentCollection> documents_;
+  std::shared_ptr<TNotesDocumentCollection> documents_;
   TqelLNDataShare share_;
   AnsiString docsFormula_;
+  DHANDLE docsTable_ = NULLHANDLE;
   TViewColumnItems viewColumns_;
   std::unique_ptr<TqelLNFields> dataFields_;
   TqelLNFields noFields_;

@@ -1,9 +1,14 @@
 #include "qelLNFieldClasses.h"
 
+#include <algorithm>
+
 #include "RtlDateFormat.h"
 #include "RtlNumbers.h"
 #include "RtlStrUtils.h"
+#include "Class_NotesRTF.h"
+#include "Util_LNApi.h"
 #include "qelLNTable.h"
+#include "qelLNUtils.h"
 
 namespace dozo {
 
@@ -289,6 +294,131 @@ void TWideStringListField::SetAsWideString(const WideString& text) {
 }
 
 void TWideStringListField::SetValue(const Variant& value) { WriteList(this, multiple_, value, varOleStr); }
+
+// ---- column labels from the view design -------------------------------------------------------------
+
+void LoadFieldFromNotes(TField& field, TLnListFieldState& list) {
+  if (field.ComponentState().Contains(TComponentStateItem::csLoading) ||
+      field.ComponentState().Contains(TComponentStateItem::csReading))
+    return;
+  auto* table = dynamic_cast<TLnTable*>(field.DataSet());
+  if (!table || table->TableName().empty() || !table->Database()) return;
+  TLnDatabase* db = table->Database();
+  if (!db->Active()) {
+    try {
+      db->Open();
+    } catch (const std::exception&) {
+      DatabaseError("Error open Database");
+    }
+  }
+  TNotesDatabase* notes = db->NotesDatabase();
+  NOTEID viewId = 0;
+  if (FindViewDesignNote(notes->Handle(), WideToLMBCS(table->TableName()).c_str(), &viewId) != 0) return;
+  std::unique_ptr<TNotesNote> note;
+  try {
+    note = TNotesNote::Open(notes, viewId);
+  } catch (const ELotusNotes&) {
+    return;
+  }
+  if (!note || note->Handle() == NULLHANDLE || !note->HasItemLMBCS("$TITLE") || !note->HasItemLMBCS("$ViewFormat"))
+    return;
+  const std::vector<uint8_t> bytes = note->GetItemLMBCS("$ViewFormat")->GetBuffer();
+  const AnsiString wanted = UpperCase(field.FieldName);
+  for (const TViewColumnLabel& c : ParseViewColumnLabels(bytes.data(), bytes.size())) {
+    if (UpperCase(WideToAnsi(Utf8ToWide(c.ItemName))) != wanted) continue;
+    WideString title = Utf8ToWide(c.Title);
+    title.erase(std::remove(title.begin(), title.end(), u'\x05'), title.end());
+    field.DisplayLabel = title;
+    list.DisplayWidth = c.DisplayWidth;
+    return;
+  }
+}
+
+// ---- the item stream -------------------------------------------------------------------------------------
+
+TLnBlobStream::TLnBlobStream(TLnTable* table, TBlobStreamMode mode, const AnsiString& itemName)
+    : itemName_(itemName), mode_(mode), table_(table) {
+  // A stream opened for writing starts empty: what it writes replaces the item, and a shorter
+  // text must not keep the old one's tail.
+  if (mode_ == bmWrite)
+    loaded_ = true;
+  else
+    Load();
+}
+
+TLnBlobStream::~TLnBlobStream() {
+  richText_.reset();
+  document_.reset();
+}
+
+TNotesDocument* TLnBlobStream::Document() {
+  if (!document_ && table_ && table_->Database()) {
+    const NOTEID id = table_->CurrentNoteID();
+    if (id > 0) document_ = TNotesDocument::Open(table_->Database()->NotesDatabase(), id);
+  }
+  return document_.get();
+}
+
+TNotesItem* TLnBlobStream::Item() {
+  if (item_) return item_;
+  TNotesDocument* doc = Document();
+  if (!doc) return nullptr;
+  const AnsiString lmbcs = NativeToLMBCS(itemName_);
+  uint16_t type = 0;
+  if (NSFItemInfo(doc->Handle(), lmbcs.c_str(), uint16_t(lmbcs.size()), nullptr, &type, nullptr, nullptr) == 0 &&
+      type == ntype::Composite) {
+    auto rich = std::make_unique<TNotesRichTextItem>(doc, lmbcs);
+    rich->SetPlainMode(false);  // the content travels as RTF
+    richText_ = std::move(rich);
+    item_ = richText_.get();
+  } else {
+    item_ = doc->GetItem(itemName_);
+  }
+  return item_;
+}
+
+void TLnBlobStream::Load() {
+  if (TNotesItem* item = Item()) {
+    const AnsiString text = richText_ ? item->Lines().Text() : item->GetTextNative();
+    if (!text.empty()) TMemoryStream::Write(text.data(), int32_t(text.size()));
+  }
+  SetPosition(0);
+  loaded_ = true;
+}
+
+int32_t TLnBlobStream::Read(void* buffer, int32_t count) {
+  if (!loaded_) Load();
+  return TMemoryStream::Read(buffer, count);
+}
+
+int32_t TLnBlobStream::Write(const void* buffer, int32_t count) {
+  const int32_t n = TMemoryStream::Write(buffer, count);
+  modified_ = true;
+  if (writeBack_) WriteBack();
+  return n;
+}
+
+void TLnBlobStream::WriteBack() {
+  if (!modified_) return;
+  TNotesItem* item = Item();
+  // Without a saved document (an empty table, a record being inserted) the text has nowhere to go.
+  if (!item) DatabaseError("Cannot modify BLOBs without a current document");
+  if (!richText_ && !document_->HasItem(itemName_)) DatabaseError("Cannot modify BLOBs other than RichText");
+  const char* bytes = static_cast<const char*>(Memory());
+  const size_t size = size_t(Size());
+  AnsiString text(bytes, std::find(bytes, bytes + size, '\0'));
+  TStringList lines;
+  lines.SetText(text);
+  if (richText_) {
+    richText_->SetRichTextFromStrings(lines);
+  } else {
+    AnsiString joined = lines.Text();
+    while (!joined.empty() && (joined.back() == '\n' || joined.back() == '\r')) joined.pop_back();
+    item->SetText(joined);
+  }
+  document_->Save();
+  modified_ = false;
+}
 
 // ---- the view dataset's list fields ---------------------------------------------------------------
 

@@ -21,11 +21,25 @@ class TLnListFieldState {
   void SetMultipleValues(bool on) { multiple_ = on; }
   virtual int32_t GetValueIndex() const { return 0; }
   const AnsiString& Separator() const { return separator_; }
+  // The width in characters the field is shown with (0: the field's default); set from the view
+  // column design by LoadFromNotes.
+  int32_t DisplayWidth = 0;
+  // Reads false; setting it (to either value) copies the label and width of the view column that
+  // shows the field's item, once.
+  bool LoadFromNotes() const { return false; }
 
  protected:
   bool multiple_ = false;
   AnsiString separator_ = ";";
 };
+
+class TLnListFieldState;
+// The LoadFromNotes action of a list field: when its dataset is a table over a view, the first
+// column of the view's design that shows the field's item gives the field its DisplayLabel (the
+// column title without #5 characters) and DisplayWidth. Nothing changes without a view note,
+// "$TITLE" or matching column, or for a damaged design; a database that cannot be opened raises
+// EDatabaseError "Error open Database".
+void LoadFieldFromNotes(TField& field, TLnListFieldState& list);
 
 class TNumberRangeField : public TFloatField, public TLnListFieldState {
   DOZO_CLASS(TNumberRangeField, TFloatField)
@@ -49,6 +63,7 @@ class TNumberRangeField : public TFloatField, public TLnListFieldState {
   void SetAsWideString(const WideString& text) override { SetAsString(WideToAnsi(text)); }
   // Writes a list (or a single value as a one-element list).
   void SetValue(const Variant& value) override;
+  void SetLoadFromNotes(bool) { LoadFieldFromNotes(*this, *this); }
 
  protected:
   TNumberRangeField(TComponent* owner, TFieldType type) : TFloatField(owner, type) {}
@@ -74,6 +89,7 @@ class TTimeRangeField : public TDateTimeField, public TLnListFieldState {
   void SetAsString(const AnsiString& text) override;
   void SetAsWideString(const WideString& text) override { SetAsString(WideToAnsi(text)); }
   void SetValue(const Variant& value) override;
+  void SetLoadFromNotes(bool) { LoadFieldFromNotes(*this, *this); }
 
  protected:
   TTimeRangeField(TComponent* owner, TFieldType type) : TDateTimeField(owner, type) {}
@@ -98,6 +114,7 @@ class TWideStringListField : public TWideStringField, public TLnListFieldState {
   void SetAsString(const AnsiString& text) override { SetAsWideString(AnsiToWide(text)); }
   void SetAsWideString(const WideString& text) override;
   void SetValue(const Variant& value) override;
+  void SetLoadFromNotes(bool) { LoadFieldFromNotes(*this, *this); }
 
  protected:
   TWideStringListField(TComponent* owner, TFieldType type) : TWideStringField(owner, type) {}
@@ -125,6 +142,42 @@ class TWideStringListField : public TWideStringField, public TLnListFieldState {
 DOZO_DECLARE_LN_LIST_FIELD(TqelLNNumberRangeField, TNumberRangeField, ldNumber)
 DOZO_DECLARE_LN_LIST_FIELD(TqelLNTimeRangeField, TTimeRangeField, ldTime)
 DOZO_DECLARE_LN_LIST_FIELD(TqelLNWideStringListField, TWideStringListField, ldUnicode)
+
+class TLnTable;
+class TNotesDocument;
+class TNotesItem;
+
+// An item of the table's current document as a memory stream: a rich-text item as RTF, any other
+// item as its text. Writing back replaces the item's content by the stream's lines and saves the
+// document (at once after every write with SetWriteBack, as the table's CreateBlobStream makes it,
+// so rich text is written as one whole RTF text). A stream opened with bmWrite starts empty.
+class TLnBlobStream : public TMemoryStream {
+ public:
+  TLnBlobStream(TLnTable* table, TBlobStreamMode mode, const AnsiString& itemName);
+  ~TLnBlobStream() override;
+  int32_t Read(void* buffer, int32_t count) override;
+  int32_t Write(const void* buffer, int32_t count) override;
+  void SetWriteBack(bool on) { writeBack_ = on; }
+  bool Modified() const { return modified_; }
+  // "Cannot modify BLOBs other than RichText" for an item that is missing and not rich text;
+  // "Cannot modify BLOBs without a current document" when the table has no saved current document.
+  void WriteBack();
+  // The item (nullptr without a current document).
+  TNotesItem* Item();
+
+ private:
+  void Load();
+  TNotesDocument* Document();
+  AnsiString itemName_;
+  TBlobStreamMode mode_;
+  TLnTable* table_;
+  std::unique_ptr<TNotesDocument> document_;
+  bool writeBack_ = false;
+  TNotesItem* item_ = nullptr;  // kept by the document, or owned (rich text)
+  std::unique_ptr<TNotesItem> richText_;
+  bool modified_ = false;
+  bool loaded_ = false;
+};
 
 // The multiple flag and value index of a list field of the three classes; false for any other object.
 bool ListFieldSelection(const TObject* field, bool& multiple, int32_t& valueIndex);

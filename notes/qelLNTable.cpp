@@ -1,6 +1,7 @@
 #include "qelLNTable.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "RtlStrUtils.h"
@@ -17,6 +18,12 @@ namespace {
 std::string Utf8(const AnsiString& native) { return WideToUtf8(AnsiToWide(native)); }
 
 bool IsListType(TFieldType t) { return t == ftFloat || t == ftDateTime || t == ftWideString; }
+
+// Byte for byte: slots are binary.
+bool SameSlot(const Variant& a, const Variant& b) {
+  if (a.VarType() == varString && b.VarType() == varString) return a.AsAnsiString() == b.AsAnsiString();
+  return a.VarType() == b.VarType() && (a.IsNull() || a.IsEmpty());
+}
 
 }  // namespace
 
@@ -66,6 +73,71 @@ Variant MakeVarArray(TVarType type, const Variant& value) {
   Variant list = VarArrayCreate(0, 0, varVariant);
   list.Put(0, value.IsEmpty() || value.IsNull() ? value : value.AsType(type));
   return list;
+}
+
+AnsiString EncodeLnSlot(TFieldType type, int32_t textSize, uint32_t limit, int32_t slotSize, const Variant& list) {
+  AnsiString slot(size_t(std::max(slotSize, 0)), '\0');
+  if (slot.size() < 3 || list.IsNull() || list.IsEmpty() || !list.IsArray()) return slot;
+  const bool text = type == ftWideString;
+  size_t n = size_t(std::max(0, list.HighBound() - list.LowBound() + 1));
+  if (limit > 0 && n > limit) n = limit;
+  n = std::min<size_t>(n, 0xFFFF);
+  size_t pos = 3, written = 0;
+  auto put16 = [&](size_t at, uint16_t v) {
+    slot[at] = char(v & 0xFF);
+    slot[at + 1] = char(v >> 8);
+  };
+  for (size_t i = 0; i < n; ++i) {
+    const Variant& e = list.Get(list.LowBound() + int(i));
+    if (text) {
+      WideString w = e.IsEmpty() || e.IsNull() ? WideString() : e.AsWideString();
+      if (textSize >= 0 && w.size() > size_t(textSize)) w.resize(size_t(textSize));
+      if (w.size() > 0xFFFE) w.resize(0xFFFE);
+      const size_t need = 2 + 2 * (w.size() + 1);
+      if (slot.size() - pos < need) break;
+      put16(pos, uint16_t(w.size() + 1));
+      for (size_t k = 0; k < w.size(); ++k) put16(pos + 2 + 2 * k, uint16_t(w[k]));
+      pos += need;  // the terminating zero is already there
+    } else {
+      const double d = e.IsEmpty() || e.IsNull() ? 0.0 : e.AsDouble();
+      if (slot.size() - pos < 8) break;
+      std::memcpy(&slot[pos], &d, 8);
+      pos += 8;
+    }
+    ++written;
+  }
+  slot[0] = 1;
+  put16(1, uint16_t(written));
+  return slot;
+}
+
+bool DecodeLnSlot(std::string_view slot, TFieldType type, Variant& list) {
+  list = Variant();
+  if (slot.size() < 3 || slot[0] != 1) return false;
+  auto get16 = [&](size_t at) { return uint16_t(uint8_t(slot[at]) | (uint8_t(slot[at + 1]) << 8)); };
+  const size_t count = get16(1);
+  std::vector<Variant> values;
+  size_t pos = 3;
+  for (size_t i = 0; i < count; ++i) {
+    if (type == ftWideString) {
+      if (slot.size() - pos < 2) break;
+      const size_t chars = get16(pos);
+      if (chars == 0 || (slot.size() - pos - 2) / 2 < chars) break;
+      WideString w(chars - 1, u'\0');
+      for (size_t k = 0; k + 1 < chars; ++k) w[k] = char16_t(get16(pos + 2 + 2 * k));
+      values.emplace_back(std::move(w));
+      pos += 2 + 2 * chars;
+    } else {
+      if (slot.size() - pos < 8) break;
+      double d;
+      std::memcpy(&d, slot.data() + pos, 8);
+      values.emplace_back(d);
+      pos += 8;
+    }
+  }
+  list = VarArrayCreate(0, int(values.size()) - 1, varVariant);
+  for (size_t i = 0; i < values.size(); ++i) list.Put(int(i), values[i]);
+  return true;
 }
 
 // ---- TLnDatabase ---------------------------------------------------------------------------------
@@ -480,25 +552,8 @@ int32_t TLnTable::GetRecordSize() const {
   return n;
 }
 
-Variant TLnTable::CutToSlot(const TField* field, const Variant& list) const {
-  const TFieldType type = field->DataType();
-  const TVarType vt = FieldVarType(type);
-  int n = list.HighBound() - list.LowBound() + 1;
-  const uint32_t limit = ValueLimit(type);
-  if (limit > 0 && uint32_t(n) > limit) n = int(limit);
-  // Numbers and dates are held as doubles; texts are cut to the field's size.
-  Variant out = VarArrayCreate(0, n - 1, varVariant);
-  for (int i = 0; i < n; ++i) {
-    const Variant& e = list.Get(list.LowBound() + i);
-    if (vt == varOleStr) {
-      WideString w = e.IsEmpty() || e.IsNull() ? WideString() : e.AsWideString();
-      if (field->Size > 0 && w.size() > size_t(field->Size)) w.resize(size_t(field->Size));
-      out.Put(i, Variant(w));
-    } else {
-      out.Put(i, Variant(e.IsEmpty() || e.IsNull() ? 0.0 : e.AsDouble()));
-    }
-  }
-  return out;
+AnsiString TLnTable::SlotOf(const TField* field, const Variant& list) const {
+  return EncodeLnSlot(field->DataType(), field->Size, ValueLimit(field->DataType()), SlotSize(field), list);
 }
 
 void TLnTable::FillRecord(TRecordBuffer& buffer) {
@@ -522,16 +577,21 @@ void TLnTable::FillRecord(TRecordBuffer& buffer) {
       if (!IsListType(type)) continue;
       const bool valid = ok && value.IsArray() && value.HighBound() >= value.LowBound() &&
                          !value.Get(value.LowBound()).IsEmpty();
+      // An invalid value is one default value in a slot marked null.
       const TVarType vt = FieldVarType(type);
-      Variant stored;
+      auto invalid = [&] {
+        AnsiString slot = SlotOf(f, MakeVarArray(vt, vt == varOleStr ? Variant(WideString()) : Variant(0.0)));
+        if (!slot.empty()) slot[0] = 0;
+        return slot;
+      };
+      AnsiString stored;
       try {
-        stored = CutToSlot(f, valid ? value : MakeVarArray(vt, vt == varOleStr ? Variant(WideString()) : Variant(0.0)));
-        if (!valid) stored = Variant::Null();  // the slot's valid flag clear
+        stored = valid ? SlotOf(f, value) : invalid();
       } catch (const EVariantError&) {
         if (ShowDataErrors) throw;
-        stored = Variant::Null();
+        stored = invalid();
       }
-      buffer.Data[size_t(f->FieldNo() - 1)] = stored;
+      buffer.Data[size_t(f->FieldNo() - 1)] = Variant(stored);
     }
   } catch (...) {
     ReleaseDocument(docIndex, rowKey, document);
@@ -625,25 +685,202 @@ bool TLnTable::GetFieldData(TField* field, Variant& value) {
     }
     return ok;
   }
+  if (!IsListType(field->DataType())) return false;
   const int32_t n = field->FieldNo();
   if (n <= 0 || size_t(n) > b->Data.size()) return false;
-  value = b->Data[size_t(n - 1)];
-  if (value.IsNull() || value.IsEmpty()) return false;
+  const Variant& slot = b->Data[size_t(n - 1)];
+  if (slot.VarType() != varString) return false;
+  Variant list;
+  if (!DecodeLnSlot(slot.AsAnsiString(), field->DataType(), list)) return false;
   bool multiple = true;
   int32_t index = 0;
-  if (ListFieldSelection(field, multiple, index) && !multiple && value.IsArray() &&
-      value.HighBound() - value.LowBound() + 1 <= index)
+  if (ListFieldSelection(field, multiple, index) && !multiple && list.HighBound() - list.LowBound() + 1 <= index)
     return false;
+  value = std::move(list);
   return true;
 }
 
 void TLnTable::SetFieldData(TField* field, const Variant& value) {
-  if (field->FieldKind == fkData && (SameText(field->FieldName, NoteIDFieldName) || indexOnly_)) return;
-  if (field->FieldKind == fkData && IsListType(field->DataType()) && value.IsArray()) {
-    TDataSet::SetFieldData(field, CutToSlot(field, value));
+  if (field->FieldKind != fkData) {
+    TDataSet::SetFieldData(field, value);
     return;
   }
-  TDataSet::SetFieldData(field, value);
+  if (SameText(field->FieldName, NoteIDFieldName) || indexOnly_ || !IsListType(field->DataType())) return;
+  const bool none = value.IsNull() || value.IsEmpty();
+  const Variant list = none || value.IsArray() ? value : MakeVarArray(FieldVarType(field->DataType()), value);
+  TDataSet::SetFieldData(field, Variant(SlotOf(field, list)));
+}
+
+void TLnTable::InternalInitRecord(TRecordBuffer& buffer) {
+  TDataSet::InternalInitRecord(buffer);
+  if (indexOnly_) return;
+  for (TField* f : Fields()) {
+    const int32_t n = f->FieldNo();
+    if (f->FieldKind != fkData || n <= 0 || size_t(n) > buffer.Data.size() || !IsListType(f->DataType())) continue;
+    buffer.Data[size_t(n - 1)] = Variant(AnsiString(size_t(SlotSize(f)), '\0'));
+  }
+}
+
+// ---- writing documents ---------------------------------------------------------------------------------
+
+void TLnTable::InternalEdit() { editStart_ = ActiveBuffer().Data; }
+
+void TLnTable::InternalPost() {
+  TNotesDocumentCollection* docs = GetDocuments();
+  if (!docs || !database_) DatabaseError("No Records", this);
+  const bool inserting = State() == dsInsert;
+  std::unique_ptr<TNotesDocument> doc;
+  if (inserting) {
+    doc = database_->NotesDatabase()->NewDocument();
+  } else {
+    int32_t rowKey = -1;
+    const int32_t d = GetDocIndex(current_, rowKey);
+    if (d < 0 || d >= docs->Count()) DatabaseError("No current record", this);
+    doc = docs->OpenDocumentAt(d);
+  }
+  if (!doc || doc->Deleted()) DatabaseError("No current record", this);
+  const std::vector<Variant>& now = ActiveBuffer().Data;
+  for (TField* f : Fields()) {
+    // Calculated values and the NoteID are no items of the document.
+    if (f->FieldKind != fkData || SameText(f->FieldName, NoteIDFieldName)) continue;
+    // A record holds its values cut to the field's choice and limits: writing back a field that
+    // was not changed would cut the item to what the field shows.
+    const size_t n = size_t(f->FieldNo());
+    if (!inserting && n > 0 && n <= now.size() && n <= editStart_.size() && SameSlot(now[n - 1], editStart_[n - 1]))
+      continue;
+    Variant v;
+    if (const auto* number = dynamic_cast<const TNumberRangeField*>(f)) {
+      v = number->ListValue();  // a multi-value field's AsVariant is Null: its list is the value
+    } else if (const auto* t = dynamic_cast<const TTimeRangeField*>(f)) {
+      v = t->ListValue();
+    } else if (const auto* w = dynamic_cast<const TWideStringListField*>(f)) {
+      v = w->ListValue();
+    } else {
+      v = f->IsNull() ? Variant::Null() : f->AsVariant();
+    }
+    if (v.IsEmpty() || v.IsNull()) {
+      if (!inserting && doc->HasItem(f->FieldName)) doc->DeleteItem(f->FieldName);  // cleared in this edit
+      continue;
+    }
+    if (v.IsArray() && f->DataType() == ftDateTime) {
+      Variant dates = VarArrayCreate(0, v.HighBound() - v.LowBound(), varVariant);
+      for (int i = v.LowBound(); i <= v.HighBound(); ++i) dates.Put(i - v.LowBound(), v.Get(i).AsType(varDate));
+      v = dates;
+    }
+    if (v.IsArray() && v.HighBound() == v.LowBound()) v = Variant(v.Get(v.LowBound()));
+    doc->GetItem(f->FieldName)->SetValue(v);
+  }
+  doc->Save();
+  if (inserting) {
+    const int index = docs->AddNoteID(doc->NoteID());
+    if (index >= 0) current_ = index;
+  }
+  editStart_.clear();
+  // The posted record is found again by its bookmark.
+  ActiveBuffer().Bookmark = BookmarkOfInt(current_);
+}
+
+void TLnTable::InternalDelete() {
+  TNotesDocumentCollection* docs = GetDocuments();
+  if (!Active() || !docs || !database_ || current_ < 0 || current_ >= GetRecordCount()) return;
+  const NOTEID id = CurrentNoteID();
+  database_->NotesDatabase()->DeleteNote(id);
+  int32_t rowKey = -1;
+  docs->Delete(GetDocIndex(current_, rowKey));
+}
+
+void TLnTable::InternalRefresh() {
+  if (!Active()) return;
+  CheckBrowseMode();
+  DisableControls();
+  struct Enable {
+    TLnTable* t;
+    ~Enable() { t->EnableControls(); }
+  } enable{this};
+  if (!tableName_.empty()) {
+    if (auto* view = dynamic_cast<TNotesView*>(GetDocuments())) view->Refresh();
+  } else {
+    // A failure leaves the table closed and passes on: the caller must not take it for fresh data.
+    Close();
+    Open();
+  }
+  if (AfterScroll) AfterScroll(this);
+}
+
+// ---- search ---------------------------------------------------------------------------------------------
+
+bool TLnTable::RecordMatchesKeys(const std::vector<TField*>& fields, const Variant& keyValues,
+                                 TLocateOptions options) {
+  for (size_t i = 0; i < fields.size(); ++i) {
+    TField* f = fields[i];
+    const Variant key = fields.size() == 1 && !keyValues.IsArray()
+                            ? keyValues
+                            : keyValues.Get(keyValues.LowBound() + int(i));
+    if (f->DataType() != ftWideString) {
+      const Variant have = f->AsVariant();
+      if (key.IsNull() || key.IsEmpty() || have.IsNull() || have.IsEmpty()) {
+        if ((key.IsNull() || key.IsEmpty()) != (have.IsNull() || have.IsEmpty())) return false;
+        continue;
+      }
+      if (!VarSameValue(have, key)) return false;
+      continue;
+    }
+    if (!dynamic_cast<TWideStringField*>(f)) throw Exception("Unknown error.");
+    const WideString want = key.IsNull() || key.IsEmpty() ? WideString() : key.AsWideString();
+    WideString text = f->AsWideString();
+    if ((options & loPartialKey) && text.size() > want.size()) text.resize(want.size());
+    const int c = (options & loCaseInsensitive) ? WideCompareText(text, want) : WideCompareStr(text, want);
+    if (c != 0) return false;
+  }
+  return true;
+}
+
+bool TLnTable::LocateRecord(std::string_view keyFields, const Variant& keyValues, TLocateOptions options) {
+  if (VarArrayDimCount(keyValues) > 1) throw ELnException("KeyValues VarArray invalid DimCount");
+  CheckBrowseMode();
+  if (Bof() && Eof()) return false;
+  const std::vector<TField*> fields = GetFieldList(keyFields);
+  if (fields.empty()) return false;
+  if (fields.size() > 1 && (!keyValues.IsArray() || keyValues.HighBound() - keyValues.LowBound() + 1 < int(fields.size())))
+    DatabaseError("Locate needs one key value per key field", this);
+  if (RecordMatchesKeys(fields, keyValues, options)) return true;
+  DisableControls();
+  struct Enable {
+    TLnTable* t;
+    ~Enable() { t->EnableControls(); }
+  } enable{this};
+  const TBookmark here = GetBookmark();
+  for (First(); !Eof(); Next())
+    if (RecordMatchesKeys(fields, keyValues, options)) return true;
+  if (!here.empty()) GotoBookmark(here);
+  return false;
+}
+
+bool TLnTable::Locate(std::string_view keyFields, const Variant& keyValues, TLocateOptions options) {
+  if (BeforeScroll) BeforeScroll(this);
+  const bool found = LocateRecord(keyFields, keyValues, options);
+  if (found && AfterScroll) AfterScroll(this);
+  return found;
+}
+
+Variant TLnTable::Lookup(std::string_view keyFields, const Variant& keyValues, std::string_view resultFields) {
+  Variant result = Variant::Null();
+  CheckBrowseMode();
+  const TBookmark here = GetBookmark();
+  try {
+    if (LocateRecord(keyFields, keyValues, 0)) result = FieldValues(resultFields);
+  } catch (...) {
+    if (!here.empty()) GotoBookmark(here);
+    throw;
+  }
+  if (!here.empty()) GotoBookmark(here);
+  return result;
+}
+
+std::unique_ptr<TStream> TLnTable::CreateBlobStream(TField* field, TBlobStreamMode mode) {
+  auto stream = std::make_unique<TLnBlobStream>(this, mode, field->FieldName);
+  stream->SetWriteBack(true);
+  return stream;
 }
 
 // ---- opening and closing ---------------------------------------------------------------------------------

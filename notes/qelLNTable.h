@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "Class_LotusNotes.h"
@@ -32,6 +33,16 @@ TFieldType NotesTypeToFieldType(uint16_t notesType);
 TVarType FieldVarType(TFieldType type);
 // A one-element list of the variant type holding the value.
 Variant MakeVarArray(TVarType type, const Variant& value);
+
+// The slot of a list field in a full record, slotSize bytes: a valid byte (1 valid, 0 null), the
+// value count (uint16), then per value a double (numbers and dates), or per text its character
+// count plus one (uint16) and the characters with a terminating zero. The count is cut to limit
+// when that is above 0, texts to textSize characters, and both to what fits the slot. A Null or
+// Empty list gives a slot marked null.
+AnsiString EncodeLnSlot(TFieldType type, int32_t textSize, uint32_t limit, int32_t slotSize, const Variant& list);
+// The values of a slot (varDouble elements for numbers and dates, varOleStr for texts) and its
+// valid flag. Reads only inside the slot: a count running past it gives the values that fit.
+bool DecodeLnSlot(std::string_view slot, TFieldType type, Variant& list);
 
 class TLnDatabase : public TComponent {
   DOZO_CLASS(TLnDatabase, TComponent)
@@ -140,11 +151,19 @@ class TLnTable : public TDataSet {
   void SetFieldData(TField* field, const Variant& value) override;
   void SetFiltered(bool value) override;
   void SetActive(bool value) override;
+  // The current record is tested first, then every record from the first; a text field compares
+  // by the user's locale (loCaseInsensitive ignores case, loPartialKey compares the key's length).
+  bool Locate(std::string_view keyFields, const Variant& keyValues, TLocateOptions options = 0) override;
+  Variant Lookup(std::string_view keyFields, const Variant& keyValues, std::string_view resultFields) override;
+  // A stream over the item of the field's name in the current document, written back on every write.
+  std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
 
   // The slot size of a field in a full record.
   int32_t SlotSize(const TField* field) const;
   // The record data size (4 with index-only records, else the sum of the slots).
   int32_t GetRecordSize() const;
+  // A record's whole size: its data, the 4-byte bookmark and the bookmark flag byte.
+  int32_t RecordBufferSize() const { return GetRecordSize() + 5; }
 
  protected:
   void Notification(TComponent* component, TOperation operation) override;
@@ -160,6 +179,16 @@ class TLnTable : public TDataSet {
   void InternalSetToRecord(const TRecordBuffer& buffer) override;
   void InternalGotoBookmark(const TBookmark& bookmark) override;
   void InternalInsert() override { current_ = -1; }
+  void InternalInitRecord(TRecordBuffer& buffer) override;
+  // Keeps the record as it was, so that Post writes only the fields that changed.
+  void InternalEdit() override;
+  // Edit writes the fields that changed to the current document (a field cleared removes its
+  // item), Insert every field with a value to a new one (appended to the documents); both save it.
+  void InternalPost() override;
+  // Deletes the current record's note and its entry.
+  void InternalDelete() override;
+  // A view reads its entries again; a formula closes and opens the table.
+  void InternalRefresh() override;
   int32_t GetRecordCount() override;
   int32_t GetRecNo() override;
   void SetRecNoImpl(int32_t value) override;
@@ -179,8 +208,10 @@ class TLnTable : public TDataSet {
                         const AnsiString& fieldName, TFieldType fieldType);
   // Fills a record for the current index.
   void FillRecord(TRecordBuffer& buffer);
-  // A list cut to the slot's limits (count, text size).
-  Variant CutToSlot(const TField* field, const Variant& list) const;
+  // The field's slot bytes for a list (Null: a slot marked null).
+  AnsiString SlotOf(const TField* field, const Variant& list) const;
+  bool LocateRecord(std::string_view keyFields, const Variant& keyValues, TLocateOptions options);
+  bool RecordMatchesKeys(const std::vector<TField*>& fields, const Variant& keyValues, TLocateOptions options);
   bool InDatabaseList() const;
 
  private:
@@ -194,6 +225,7 @@ class TLnTable : public TDataSet {
   uint32_t maxRecords_ = 0;
   uint32_t stringSize_ = 255, stringValues_ = 10, numberValues_ = 10, timeValues_ = 10;
   int32_t progressCounter_ = 0;
+  std::vector<Variant> editStart_;  // the record's slots when Edit began
 };
 
 // Registers the table's field classes. Idempotent.

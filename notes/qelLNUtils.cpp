@@ -335,6 +335,35 @@ std::unique_ptr<TViewItem> ParseViewFormat(const uint8_t* value, size_t length, 
   return view;
 }
 
+std::vector<TViewColumnLabel> ParseViewColumnLabels(const uint8_t* value, size_t length) {
+  const size_t tableSize = ODSLength(ods::ViewTableFormat);
+  const size_t columnSize = ODSLength(ods::ViewColumnFormat);
+  if (!value) return {};
+  Cursor c{value, length};
+  if (!c.Has(2 + tableSize)) return {};
+  c.pos = 2;
+  if (c.p[c.pos] != 1 || c.p[c.pos + 1] >= 16) return {};
+  const uint16_t columns = c.U16(c.pos + 2);
+  c.pos += tableSize;
+  if (!c.Has(size_t(columns) * columnSize)) return {};
+  const size_t formats = c.pos;
+  c.pos += size_t(columns) * columnSize;
+  std::vector<TViewColumnLabel> labels(columns);
+  for (uint16_t i = 0; i < columns; ++i) {
+    const size_t at = formats + size_t(i) * columnSize;
+    const uint16_t nameSize = c.U16(at + 4), titleSize = c.U16(at + 6), formulaSize = c.U16(at + 8),
+                   constantSize = c.U16(at + 10);
+    // Every part is walked, so a column after formulas and constants is found by its own sizes.
+    const size_t need = size_t(nameSize) + titleSize + formulaSize + constantSize;
+    if (!c.Has(need)) return {};
+    labels[i].ItemName = ClientText(c.p + c.pos, nameSize);
+    labels[i].Title = ClientText(c.p + c.pos + nameSize, titleSize);
+    labels[i].DisplayWidth = c.U16(at + 12);
+    c.pos += need;
+  }
+  return labels;
+}
+
 std::unique_ptr<TViewItem> CreateViewObject(TNotesDatabase& database, NOTEID viewNoteId, const TLNItems* fieldTypes,
                                             bool wrap) {
   std::unique_ptr<TNotesNote> note = TNotesNote::Open(&database, viewNoteId);

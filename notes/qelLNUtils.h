@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "NotesApiTypes.h"
 #include "RtlClasses.h"
@@ -124,6 +125,17 @@ std::unique_ptr<TViewItem> CreateViewObject(TNotesDatabase& database, NOTEID vie
 // The same from the bytes of a "$ViewFormat" value (type word first).
 std::unique_ptr<TViewItem> ParseViewFormat(const uint8_t* value, size_t length, const TLNItems* fieldTypes,
                                            bool wrap);
+// One column's labels as the designer set them: item name, title (UTF-8) and display width.
+struct TViewColumnLabel {
+  Utf8String ItemName;
+  Utf8String Title;
+  uint16_t DisplayWidth = 0;
+};
+// Every column's labels, in column order (constant columns too), from the bytes of a "$ViewFormat"
+// value (type word first); none when the value is of another version or shorter than the sizes
+// its records declare.
+std::vector<TViewColumnLabel> ParseViewColumnLabels(const uint8_t* value, size_t length);
+
 // Clears target and appends a copy of each column of the view's design (none without one).
 void DS_GetViewColumns(TNotesDatabase& database, NOTEID viewNoteId, const TLNItems* fieldTypes, bool wrap,
                        TViewColumnItems& target);

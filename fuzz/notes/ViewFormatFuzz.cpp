@@ -35,8 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   // Exact-size copy, so a read past the value is caught.
   std::vector<uint8_t> value(data + 1, data + size);
+  // The column labels walk every part of every column, constant ones too.
+  const std::vector<TViewColumnLabel> labels = ParseViewColumnLabels(value.data(), value.size());
   auto view = ParseViewFormat(value.data(), value.size(), data[0] & 1 ? types : nullptr, data[0] & 2);
   if (!view) return 0;
+  if (labels.size() < size_t(view->Columns().Count())) std::abort();
   TqelLNFields fields;
   for (int i = 0; i < view->Columns().Count(); ++i) {
     const TViewColumnItem* c = view->Columns().Items(i);

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "DbMemDataSet.h"
+#include "LnDescriptors.h"
 #include "NotesTestWorld.h"
 #include "NotesWorld.h"
 #include "RtlStrings.h"
@@ -63,12 +64,7 @@ class LnDataSetCalcTest : public ::testing::Test {
     EXPECT_EQ(NotesWorld::LiveHandleCount(), 0u);
   }
   TqelLNField* Add(const char* name, TqelLNDataType type, const char* field, const char* column = "") {
-    TqelLNField* d = ds_.DataFields().Add();
-    d->SetName(name);
-    d->SetDataType(type);
-    if (*field) d->SetField(field);
-    if (*column) d->SetColumn(column);
-    return d;
+    return dozo::test::AddDescriptor(ds_.DataFields(), name, type, field, column);
   }
   TqelLNField* Calc(const char* name, TqelLNDataType type, const char* expression) {
     TqelLNField* d = Add(name, type, "");

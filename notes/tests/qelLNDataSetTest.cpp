@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 
+#include "LnDescriptors.h"
 #include "NotesTestWorld.h"
 #include "NotesWorld.h"
 #include "RtlStrings.h"
@@ -59,12 +60,7 @@ class LnDataSetTest : public ::testing::Test {
     EXPECT_EQ(NotesWorld::LiveHandleCount(), 0u);
   }
   TqelLNField* Add(const char* name, TqelLNDataType type, const char* field, const char* column = "") {
-    TqelLNField* d = ds_.DataFields().Add();
-    d->SetName(name);
-    d->SetDataType(type);
-    if (*field) d->SetField(field);
-    if (*column) d->SetColumn(column);
-    return d;
+    return dozo::test::AddDescriptor(ds_.DataFields(), name, type, field, column);
   }
   std::vector<std::u16string> Column(const char* name) {
     std::vector<std::u16string> out;

@@ -3,12 +3,14 @@
 // progress protocol and the list field classes.
 #include <gtest/gtest.h>
 
+#include "NotesRtf.h"
 #include "NotesTestWorld.h"
 #include "NotesWorld.h"
 #include "RtlDateFormat.h"
 #include "RtlStrings.h"
 #include "qelLNFieldClasses.h"
 #include "qelLNTable.h"
+#include "qelLNUtils.h"
 
 using namespace dozo;
 using json = nlohmann::ordered_json;
@@ -38,7 +40,22 @@ json World() {
                {"columns", json::array({{{"item", "Num"}, {"title", "Num"}}})}};
   json words = json::array();
   for (const char* w : {"quartz apple", "banana", "quartz pear"}) words.push_back({{"items", {{"Form", "T"}, {"Body", w}}}});
-  return json{{"databases", json::array({{{"path", "people.nsf"}, {"documents", docs}, {"views", json::array({view, none})}},
+  // Labels: earlier columns with a formula and a constant; the title carries #5 characters.
+  json labelled = {{"title", "Labelled"},
+                   {"selection", "SELECT Form = \"P\""},
+                   {"columns", json::array({{{"formula", "@Text(Num)"}, {"title", "As text"}, {"width", 7}},
+                                            {{"item", "Kind"}, {"constant", "p"}, {"title", "Kind"}},
+                                            {{"item", "Name"}, {"title", "Full\u0005 name\u0005"}, {"width", 31}}})}};
+  json damaged = labelled;
+  damaged["title"] = "Damaged";
+  damaged["formatLength"] = 60;
+  json rich = {{"items", {{"Form", "R"}, {"Body", {{"richtext", "first line\nsecond line"}}}, {"Note", "plain"}}}};
+  json richView = {{"title", "Rich"},
+                   {"selection", "SELECT Form = \"R\""},
+                   {"columns", json::array({{{"item", "Note"}, {"title", "Note"}}})}};
+  return json{{"ini", {{"EDITIMP1", "Microsoft RTF,0,_IRTF,,.RTF"}, {"EDITEXP1", "Microsoft RTF,2,_XRTF,,.RTF"}}},
+              {"databases", json::array({{{"path", "people.nsf"}, {"documents", docs}, {"views", json::array({view, none, labelled, damaged})}},
+                                         {{"path", "rich.nsf"}, {"documents", json::array({rich})}, {"views", json::array({richView})}},
                                          {{"path", "ft.nsf"}, {"fulltext", true}, {"documents", words}},
                                          {{"path", "noft.nsf"}, {"documents", words}}})}};
 }
@@ -466,6 +483,346 @@ TEST_F(LnTableTest, SlotSizes) {
   EXPECT_EQ(day->GetDataSize(), 2 * 8 + 3);
   EXPECT_EQ(txt->GetDataSize(), (2 * 21 + 5) * 3);
   EXPECT_EQ(table_.GetRecordSize(), 35 + 19 + 141);
+}
+
+// ---- full records ---------------------------------------------------------------------------------------
+
+TEST(LnTableSlots, RoundTripWithCutCountsAndTexts) {
+  auto list = [](std::initializer_list<Variant> v) { return VarArrayOf(v); };
+  struct Case {
+    TFieldType type;
+    int32_t size;
+    uint32_t limit;
+    Variant in;
+    Variant want;
+  };
+  const WideString w = u"\u00e4bcdef";
+  const Case cases[] = {
+      {ftFloat, 0, 2, list({1.5, 2.5, 3.5}), list({1.5, 2.5})},
+      {ftFloat, 0, 4, list({-7.0}), list({-7.0})},
+      {ftDateTime, 0, 3, list({Variant::FromDateTime(45000.25), 1.0, 2.0, 3.0}), list({45000.25, 1.0, 2.0})},
+      {ftWideString, 3, 2, list({Variant(w), Variant(WideString(u"xy")), Variant(WideString(u"z"))}),
+       list({Variant(WideString(u"\u00e4bc")), Variant(WideString(u"xy"))})},
+      {ftWideString, 5, 3, list({Variant(WideString())}), list({Variant(WideString())})},
+  };
+  for (const Case& c : cases) {
+    const int32_t slotSize = c.type == ftWideString ? (2 * (c.size + 1) + 5) * int32_t(c.limit) : int32_t(c.limit) * 8 + 3;
+    const AnsiString slot = EncodeLnSlot(c.type, c.size, c.limit, slotSize, c.in);
+    ASSERT_EQ(slot.size(), size_t(slotSize));
+    EXPECT_EQ(slot[0], 1);
+    const uint16_t count = uint16_t(uint8_t(slot[1]) | (uint8_t(slot[2]) << 8));
+    EXPECT_EQ(count, c.want.HighBound() + 1);
+    Variant out;
+    ASSERT_TRUE(DecodeLnSlot(slot, c.type, out)) << int(c.type);
+    ASSERT_EQ(out.HighBound(), c.want.HighBound()) << int(c.type);
+    for (int i = 0; i <= out.HighBound(); ++i) EXPECT_TRUE(VarSameValue(out.Get(i), c.want.Get(i))) << int(c.type) << " #" << i;
+  }
+  // The layout of a text: its character count plus one, the characters, a terminating zero.
+  const AnsiString t = EncodeLnSlot(ftWideString, 4, 1, 2 * 5 + 5, list({Variant(WideString(u"ab"))}));
+  EXPECT_EQ(t.substr(0, 11), AnsiString("\x01\x01\x00\x03\x00" "a\0b\0\0\0", 11));
+  // Null is a slot marked null; a damaged count reads only what lies inside the slot.
+  Variant out;
+  EXPECT_FALSE(DecodeLnSlot(EncodeLnSlot(ftFloat, 0, 2, 19, Variant::Null()), ftFloat, out));
+  AnsiString bad = EncodeLnSlot(ftFloat, 0, 2, 19, list({1.0, 2.0}));
+  bad[1] = char(0xFF);
+  ASSERT_TRUE(DecodeLnSlot(bad, ftFloat, out));
+  EXPECT_EQ(out.HighBound(), 1);
+  AnsiString badText = t;
+  badText[3] = char(0x7F);  // a text longer than its slot
+  ASSERT_TRUE(DecodeLnSlot(badText, ftWideString, out));
+  EXPECT_EQ(out.HighBound(), -1);
+  EXPECT_FALSE(DecodeLnSlot(AnsiString("\x01", 1), ftFloat, out));
+}
+
+TEST_F(LnTableTest, FieldWritesKeepTheCutListInTheRecord) {
+  auto* nums = AddField<TNumberRangeField>("Nums");
+  auto* tags = AddField<TWideStringListField>("Tags", 3);
+  nums->SetMultipleValues(true);
+  tags->SetMultipleValues(true);
+  table_.SetNumberValues(2);
+  table_.SetStringValues(2);
+  table_.SetTableName(u"People");
+  table_.Open();
+  EXPECT_EQ(nums->GetText(true), u"1;2");  // cut to NumberValues when read
+  EXPECT_EQ(tags->AsWideString(), u"alp;bet");
+  table_.Edit();
+  nums->SetAsString("4;5;6");
+  tags->SetAsWideString(u"abcdef;g;h");
+  EXPECT_EQ(nums->GetText(true), u"4;5");
+  EXPECT_EQ(tags->AsWideString(), u"abc;g");
+  table_.Cancel();
+  EXPECT_EQ(nums->GetText(true), u"1;2");
+  EXPECT_EQ(table_.RecordBufferSize(), table_.GetRecordSize() + 5);
+}
+
+TEST_F(LnTableTest, InsertEditPostAndDeleteReachTheDatabase) {
+  auto* name = AddField<TWideStringListField>("Name", 40);
+  auto* nums = AddField<TNumberRangeField>("Nums");
+  auto* when = AddField<TTimeRangeField>("When");
+  nums->SetMultipleValues(true);
+  table_.SetFormula("SELECT Form = \"P\"");
+  table_.Open();
+  ASSERT_EQ(table_.RecordCount(), 10);
+  // Edit: the multi-value field writes its whole list.
+  ASSERT_TRUE(table_.Locate("Name", Variant(WideString(u"Smith"))));
+  const NOTEID smith = table_.CurrentNoteID();
+  table_.Edit();
+  name->SetAsWideString(u"Smythe");
+  nums->SetAsString("7;8");
+  table_.Post();
+  {
+    auto doc = TNotesDocument::Open(db_.NotesDatabase(), smith);
+    EXPECT_EQ(doc->GetItem("Name")->GetTextWide(), u"Smythe");
+    const Variant l = doc->GetItem("Nums")->GetNumberRange();
+    ASSERT_EQ(l.HighBound(), 1);
+    EXPECT_DOUBLE_EQ(l.Get(1).AsDouble(), 8.0);
+    EXPECT_FALSE(doc->HasItem("$RecordID"));  // the pseudo-field is no item
+  }
+  // Insert: a new document, appended, with the cursor on it.
+  table_.Append();
+  name->SetAsWideString(u"Newman");
+  when->SetAsDateTime(EncodeDate(2025, 5, 6));
+  table_.Post();
+  EXPECT_EQ(table_.RecordCount(), 11);
+  EXPECT_EQ(table_.RecNo(), 11);
+  EXPECT_EQ(name->AsWideString(), u"Newman");
+  const NOTEID added = table_.CurrentNoteID();
+  ASSERT_NE(added, 0u);
+  {
+    auto doc = TNotesDocument::Open(db_.NotesDatabase(), added);
+    EXPECT_EQ(doc->GetItem("Name")->GetTextWide(), u"Newman");
+    EXPECT_EQ(doc->GetItem("When")->DataType(), ntype::Time);
+    EXPECT_DOUBLE_EQ(doc->GetItem("When")->GetTime(), EncodeDate(2025, 5, 6));
+  }
+  // Delete: the note goes, and so does its record.
+  table_.Delete();
+  EXPECT_EQ(table_.RecordCount(), 10);
+  EXPECT_NE(table_.CurrentNoteID(), added);
+  table_.Close();
+  table_.Open();
+  EXPECT_EQ(table_.RecordCount(), 10);  // read back: the edit is there, the inserted one is gone
+  EXPECT_TRUE(table_.Locate("Name", Variant(WideString(u"Smythe"))));
+  EXPECT_FALSE(table_.Locate("Name", Variant(WideString(u"Newman"))));
+}
+
+TEST_F(LnTableTest, PostWritesOnlyTheFieldsThatChanged) {
+  auto* name = AddField<TWideStringListField>("Name", 40);
+  auto* nums = AddField<TNumberRangeField>("Nums");       // single-valued over a list of three
+  auto* tags = AddField<TWideStringListField>("Tags", 3);  // shows texts cut to three characters
+  auto* num = AddField<TNumberRangeField>("Num");
+  table_.SetTableName(u"People");
+  table_.Open();
+  const NOTEID id = table_.CurrentNoteID();
+  table_.Edit();
+  name->SetAsWideString(u"Smithers");
+  num->Clear();
+  table_.Post();
+  EXPECT_EQ(nums->AsWideString(), u"1");
+  EXPECT_EQ(tags->AsWideString(), u"alp");
+  auto doc = TNotesDocument::Open(db_.NotesDatabase(), id);
+  EXPECT_EQ(doc->GetItem("Name")->GetTextWide(), u"Smithers");
+  EXPECT_EQ(doc->GetItem("Nums")->GetNumberRange().HighBound(), 2);  // the list the field did not change
+  Variant t;
+  doc->GetItem("Tags")->GetValues(t);
+  ASSERT_EQ(t.HighBound(), 2);
+  EXPECT_EQ(t.Get(0).AsWideString(), u"alpha");
+  EXPECT_FALSE(doc->HasItem("Num"));  // cleared in the edit: the item goes
+}
+
+TEST_F(LnTableTest, LocateAndLookupTable) {
+  AddField<TWideStringListField>("Name", 40);
+  auto* num = AddField<TNumberRangeField>("Num");
+  table_.SetTableName(u"People");
+  table_.Open();
+  struct Case {
+    const char* fields;
+    Variant keys;
+    TLocateOptions options;
+    bool found;
+    double num;  // of the record found
+  };
+  const Variant smith = Variant(WideString(u"smith"));
+  const Case cases[] = {
+      {"Name", Variant(WideString(u"Smith")), 0, true, 10},
+      {"Name", smith, 0, false, 0},
+      {"Name", smith, loCaseInsensitive, true, 10},
+      {"Name", Variant(WideString(u"smi")), loCaseInsensitive | loPartialKey, true, 10},
+      {"Name", Variant(WideString(u"Smi")), 0, false, 0},
+      {"Num", Variant(15.0), 0, true, 15},
+      {"Name;Num", VarArrayOf({Variant(WideString(u"Name7")), Variant(17.0)}), 0, true, 17},
+      {"Name;Num", VarArrayOf({Variant(WideString(u"Name7")), Variant(18.0)}), 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    table_.SetRecNo(4);
+    EXPECT_EQ(table_.Locate(c.fields, c.keys, c.options), c.found) << c.fields << " " << int(c.options);
+    EXPECT_DOUBLE_EQ(num->AsFloat(), c.found ? c.num : 13.0) << c.fields;  // not found: the cursor stays
+  }
+  table_.SetRecNo(2);
+  EXPECT_EQ(table_.Lookup("Name", Variant(WideString(u"Name5")), "Num"), Variant(15.0));
+  EXPECT_TRUE(table_.Lookup("Name", Variant(WideString(u"Nobody")), "Num").IsNull());
+  EXPECT_EQ(table_.RecNo(), 2);  // the position is kept either way
+}
+
+TEST_F(LnTableTest, RefreshReadsAFormulaAgainAndAFailurePassesOn) {
+  table_.SetFormula("SELECT Form = \"P\"");
+  table_.Open();
+  EXPECT_EQ(table_.RecordCount(), 10);
+  {
+    auto doc = db_.NotesDatabase()->NewDocument();
+    doc->GetItem("Form")->SetValue(Variant(AnsiString("P")));
+    doc->Save();
+  }
+  table_.Refresh();
+  EXPECT_TRUE(table_.Active());
+  EXPECT_EQ(table_.RecordCount(), 11);
+  // A view reads its entries again in place.
+  table_.Close();
+  table_.SetTableName(u"People");
+  table_.Open();
+  EXPECT_EQ(table_.RecordCount(), 11);
+  const TNotesDocumentCollection* view = table_.GetDocuments();
+  {
+    auto doc = db_.NotesDatabase()->NewDocument();
+    doc->GetItem("Form")->SetValue(Variant(AnsiString("P")));
+    doc->GetItem("Num")->SetValue(Variant(99.0));
+    doc->Save();
+  }
+  table_.Refresh();
+  EXPECT_EQ(table_.GetDocuments(), view);
+  EXPECT_EQ(table_.RecordCount(), 12);
+  table_.Close();
+  // A refresh that cannot open again is no silent success: the error reaches the caller.
+  table_.SetFormula("SELECT Form = \"P\"");
+  table_.Open();
+  table_.OnProgressStart = [](uint8_t, int32_t, bool& cont) { cont = false; };
+  EXPECT_THROW(table_.Refresh(), EAbort);
+  EXPECT_FALSE(table_.Active());
+}
+
+// ---- the item stream and column labels ---------------------------------------------------------------
+
+TEST_F(LnTableTest, RichTextThroughTheBlobStreamIsRtfThatReadsBack) {
+  db_.SetDatabaseName(u"rich.nsf");
+  AddField<TWideStringListField>("Body", 255);
+  auto* note = AddField<TWideStringListField>("Note", 255);
+  table_.SetTableName(u"Rich");
+  table_.Open();
+  auto read = [&](TField* f) {
+    std::unique_ptr<TStream> s = table_.CreateBlobStream(f, bmRead);
+    std::string text(size_t(s->Size()), '\0');
+    s->ReadBuffer(text.data(), int32_t(text.size()));
+    return text;
+  };
+  const std::string rtf = read(table_.FieldByName("Body"));
+  nsf::RtfDocument parsed;
+  ASSERT_EQ(nsf::ReadRtf(rtf, parsed), 0) << rtf;
+  ASSERT_EQ(parsed.paragraphs.size(), 2u);
+  EXPECT_EQ(parsed.paragraphs[0].Text(), "first line");
+  EXPECT_EQ(parsed.paragraphs[1].Text(), "second line");
+  // Writing RTF back replaces the rich text and saves the document.
+  {
+    std::unique_ptr<TStream> s = table_.CreateBlobStream(table_.FieldByName("Body"), bmWrite);
+    const std::string back = "{\\rtf1\\ansi one\\par two\\par three\\par}";
+    s->WriteBuffer(back.data(), int32_t(back.size()));
+  }
+  ASSERT_EQ(nsf::ReadRtf(read(table_.FieldByName("Body")), parsed), 0);
+  ASSERT_EQ(parsed.paragraphs.size(), 3u);
+  EXPECT_EQ(parsed.paragraphs[2].Text(), "three");
+  // A plain item gives its text, and an existing one takes text back.
+  EXPECT_EQ(read(note), "plain");
+  {
+    std::unique_ptr<TStream> s = table_.CreateBlobStream(note, bmWrite);
+    s->WriteBuffer("new\r\ntext", 9);
+  }
+  auto doc = TNotesDocument::Open(db_.NotesDatabase(), table_.CurrentNoteID());
+  EXPECT_EQ(doc->GetItem("Note")->GetTextNative(), "new\r\ntext");
+  {
+    // A shorter text opened for writing keeps nothing of the longer one.
+    std::unique_ptr<TStream> s = table_.CreateBlobStream(note, bmWrite);
+    EXPECT_EQ(s->Size(), 0);
+    s->WriteBuffer("ab", 2);
+  }
+  doc = TNotesDocument::Open(db_.NotesDatabase(), table_.CurrentNoteID());
+  EXPECT_EQ(doc->GetItem("Note")->GetTextNative(), "ab");
+  // A missing item that is not rich text cannot be written.
+  TLnBlobStream missing(&table_, bmWrite, "Nothing");
+  EXPECT_EQ(missing.Size(), 0);
+  try {
+    missing.Write("x", 1);
+    missing.WriteBack();
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), u"Cannot modify BLOBs other than RichText");
+  }
+  // A record being inserted has no document yet: its text is refused, not dropped.
+  table_.Append();
+  std::unique_ptr<TStream> pending = table_.CreateBlobStream(note, bmWrite);
+  try {
+    pending->WriteBuffer("x", 1);
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), u"Cannot modify BLOBs without a current document");
+  }
+  table_.Cancel();
+}
+
+TEST_F(LnTableTest, LoadFromNotesTakesTheColumnTitleAndWidth) {
+  auto* name = AddField<TWideStringListField>("Name", 40);
+  auto* num = AddField<TNumberRangeField>("Num");
+  table_.SetTableName(u"Labelled");
+  name->SetLoadFromNotes(true);
+  EXPECT_FALSE(name->LoadFromNotes());
+  EXPECT_EQ(name->DisplayLabel, u"Full name");  // after a formula and a constant column, #5 removed
+  EXPECT_EQ(name->DisplayWidth, 31);
+  num->SetLoadFromNotes(true);  // no column shows the item
+  EXPECT_EQ(num->DisplayLabel, u"");
+  EXPECT_EQ(num->DisplayWidth, 0);
+  // A damaged design and a missing view change nothing.
+  for (const char16_t* view : {u"Damaged", u"No such view"}) {
+    auto* other = new TWideStringListField(&table_);
+    other->FieldName = "Name";
+    table_.SetTableName(view);
+    other->DisplayLabel = u"kept";
+    other->SetLoadFromNotes(false);
+    EXPECT_EQ(other->DisplayLabel, u"kept");
+    EXPECT_EQ(other->DisplayWidth, 0);
+    delete other;
+  }
+  // A database that cannot open.
+  db_.SetDatabaseName(u"missing.nsf");
+  table_.SetTableName(u"Labelled");
+  try {
+    name->SetLoadFromNotes(true);
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), u"Error open Database");
+  }
+}
+
+TEST_F(LnTableTest, ColumnLabelsOfEveryLengthOfTheDesign) {
+  db_.Open();
+  TNotesDatabase* notes = db_.NotesDatabase();
+  std::unique_ptr<TNotesNote> note = TNotesNote::Open(notes, TNotesView::FindViewNote(notes->Handle(), u"Labelled"));
+  const std::vector<uint8_t> bytes = note->GetItemLMBCS("$ViewFormat")->GetBuffer();
+  const std::vector<TViewColumnLabel> full = ParseViewColumnLabels(bytes.data(), bytes.size());
+  ASSERT_EQ(full.size(), 3u);
+  EXPECT_EQ(full[0].Title, "As text");
+  EXPECT_EQ(full[0].DisplayWidth, 7);
+  EXPECT_EQ(full[1].ItemName, "Kind");
+  EXPECT_EQ(full[2].ItemName, "Name");
+  EXPECT_EQ(full[2].DisplayWidth, 31);
+  // Every shorter value gives all the columns or none, never a part or a read past its end.
+  size_t whole = 0;
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(n));
+    const std::vector<TViewColumnLabel> got = ParseViewColumnLabels(cut.data(), cut.size());
+    ASSERT_TRUE(got.empty() || got.size() == 3u) << n;
+    whole += !got.empty();
+  }
+  EXPECT_GT(whole, 0u);  // the records after the variable parts are not needed for the labels
+  std::vector<uint8_t> version = bytes;
+  version[2] = 2;  // another table format version
+  EXPECT_TRUE(ParseViewColumnLabels(version.data(), version.size()).empty());
 }
 
 }  // namespace

@@ -347,9 +347,12 @@ int64_t NowHundredths() {
 
 namespace {
 std::atomic<size_t> gNoteOpens{0};
+std::atomic<size_t> gCollectionOpens{0};
 }  // namespace
 void CountNoteOpen() { gNoteOpens.fetch_add(1, std::memory_order_relaxed); }
 size_t NoteOpenCount() { return gNoteOpens.load(std::memory_order_relaxed); }
+void CountCollectionOpen() { gCollectionOpens.fetch_add(1, std::memory_order_relaxed); }
+size_t CollectionOpenCount() { return gCollectionOpens.load(std::memory_order_relaxed); }
 
 size_t LiveHandleCount() {
   auto& h = TheHandles();

@@ -129,4 +129,6 @@ std::string ResolvePath(const std::string& folder, const std::string& relative);
 namespace dozo::NotesWorld {
 // Counts one successful NSFNoteOpen (NoteOpenCount).
 void CountNoteOpen();
+// Counts one successful NIFOpenCollection (CollectionOpenCount).
+void CountCollectionOpen();
 }  // namespace dozo::NotesWorld

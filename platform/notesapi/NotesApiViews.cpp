@@ -213,6 +213,7 @@ STATUS NIFOpenCollection(DBHANDLE viewDb, DBHANDLE dataDb, NOTEID viewNoteId, ui
   uint32_t h;
   if (STATUS s = AddHandle(c, true, &h)) return s;
   *collection = HCOLLECTION(h);
+  NotesWorld::CountCollectionOpen();
   return 0;
 }
 

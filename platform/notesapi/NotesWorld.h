@@ -54,5 +54,7 @@ uint64_t DbOpenCount();
 uint64_t DbCloseCount();
 // Notes opened by NSFNoteOpen since the process started (successful opens only).
 size_t NoteOpenCount();
+// Collections opened by NIFOpenCollection since the process started (successful opens only).
+size_t CollectionOpenCount();
 
 }  // namespace dozo::NotesWorld

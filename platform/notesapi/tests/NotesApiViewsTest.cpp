@@ -10,6 +10,7 @@
 #include "NotesTestWorld.h"
 #include "NotesValues.h"
 #include "NotesViews.h"
+#include "NotesWorld.h"
 
 using namespace dozo;
 using dozo::test::TNotesTestWorld;
@@ -215,6 +216,22 @@ TEST(NotesApiViews, CategorizedViewReadsInBatchesAsInOneRead) {
   EXPECT_EQ(returned, 0u);
   EXPECT_EQ(buf, 0u);
   NIFCloseCollection(coll);
+  NSFDbClose(db);
+}
+
+TEST(NotesApiViews, CollectionOpensAreCountedWhenTheySucceed) {
+  TNotesTestWorld world(ViewWorld());
+  DBHANDLE db;
+  ASSERT_EQ(NSFDbOpen("v.nsf", &db), 0);
+  const size_t before = NotesWorld::CollectionOpenCount();
+  HCOLLECTION coll;
+  ASSERT_EQ(NIFOpenCollection(db, db, Find(db, "region"), 0, &coll), 0);
+  EXPECT_EQ(NotesWorld::CollectionOpenCount(), before + 1);
+  HCOLLECTION failed;
+  EXPECT_NE(NIFOpenCollection(db, db, 0x7FFFFFF0, 0, &failed), 0);  // no such view note
+  EXPECT_NE(NIFOpenCollection(0, 0, Find(db, "region"), 0, &failed), 0);
+  EXPECT_EQ(NotesWorld::CollectionOpenCount(), before + 1);
+  EXPECT_EQ(NIFCloseCollection(coll), 0);
   NSFDbClose(db);
 }
 
