@@ -8,6 +8,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -127,6 +128,8 @@ TTestCertificates::~TTestCertificates() {
 }
 
 TLoopbackServer::TLoopbackServer(std::shared_ptr<TTestCertificates> certificates) : certs_(std::move(certificates)) {
+  // A client that hangs up mid-answer must not end the test process (TLS writes use plain write).
+  signal(SIGPIPE, SIG_IGN);
   if (certs_) {
     SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
     BIO* cb = BIO_new_mem_buf(certs_->LeafPem.data(), static_cast<int>(certs_->LeafPem.size()));
