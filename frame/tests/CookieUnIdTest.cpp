@@ -116,3 +116,16 @@ TEST_F(CookieTest, FileKeepsOnlyUnexpiredLinesWithExpires) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CookieTest, FileReadingIsBounded) {
+  std::string text;
+  for (size_t i = 0; i < TCookieList::MaxEntries + 50; ++i)
+    text += ".name.com c" + std::to_string(i) + "=1; expires=Sat, 01-Jan-2039 00:00:00 GMT\n";
+  TCookieList list(folder);
+  list.LoadFromText(text);
+  EXPECT_EQ(list.Entries().size(), TCookieList::MaxEntries);
+}
+
+}  // namespace
