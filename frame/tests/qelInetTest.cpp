@@ -188,6 +188,16 @@ TEST_F(qelInetTest, ServerCredentialsFromArgumentsOrDialog) {
   EXPECT_EQ(server.Requests().size(), 1u);  // nothing sent after the cancel
 }
 
+TEST_F(qelInetTest, DigestChallengeGetsDigestCredentials) {
+  server.Handle("/dg", [](const TRecordedRequest& r) {
+    return DigestAuthorized(r, "du", "dp") ? Answer(200, "OK", "digest body") : DigestChallenge();
+  });
+  TMemoryStream out;
+  EXPECT_TRUE(Get("dg", out, "du", "dp"));
+  EXPECT_EQ(Text(out), "digest body");
+  for (const auto& r : server.Requests()) EXPECT_EQ(r.Header("Authorization").find("Basic"), std::string::npos);
+}
+
 TEST_F(qelInetTest, ProxyCredentialsFor407) {
   server.Handle("/px", [](const TRecordedRequest& r) {
     if (r.Header("Proxy-Authorization") != "Basic cHU6cHA=")

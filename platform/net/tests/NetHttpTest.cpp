@@ -264,3 +264,30 @@ TEST(NetResolve, BadInputGivesEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NetHttpTest, ServerCredentialsDigest) {
+  TLoopbackServer server;
+  server.Handle("/d", [](const TRecordedRequest& r) {
+    TTestAnswer a;
+    a.Body = "digest ok";
+    if (DigestAuthorized(r, "du", "dp")) return a;
+    a = DigestChallenge();
+    a.Body = "denied: the probe's answer has a body";
+    return a;
+  });
+  THttpRequest r = Get(server.BaseURL() + "/d");
+  r.User = "du";
+  r.Password = "dp";
+  r.Auth = THttpAuth::Digest;
+  EXPECT_EQ(HttpPerform(r).Status, 200);
+  EXPECT_EQ(body, "digest ok");
+  body.clear();
+  r.Password = "wrong";
+  r.WantBody = [](int status) { return status == 200; };
+  EXPECT_EQ(HttpPerform(r).Status, 401);
+  EXPECT_EQ(body, "");
+}
+
+}  // namespace

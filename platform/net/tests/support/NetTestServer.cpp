@@ -92,6 +92,45 @@ size_t TRecordedRequest::Count(const std::string& name) const {
   return k;
 }
 
+static std::string Md5Hex(const std::string& s) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  EVP_Digest(s.data(), s.size(), digest, &n, EVP_md5(), nullptr);
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < n; ++i) out += {hex[digest[i] >> 4], hex[digest[i] & 15]};
+  return out;
+}
+
+static std::string DigestField(const std::string& header, const std::string& name) {
+  const size_t p = header.find(name + "=");
+  if (p == std::string::npos) return {};
+  size_t b = p + name.size() + 1;
+  const bool quoted = b < header.size() && header[b] == '"';
+  if (quoted) ++b;
+  const size_t e = header.find(quoted ? '"' : ',', b);
+  return header.substr(b, e == std::string::npos ? std::string::npos : e - b);
+}
+
+TTestAnswer DigestChallenge() {
+  TTestAnswer a;
+  a.Status = 401;
+  a.Reason = "Unauthorized";
+  a.Headers = {{"WWW-Authenticate", "Digest realm=\"r\", nonce=\"n0nce\", qop=\"auth\""}};
+  return a;
+}
+
+bool DigestAuthorized(const TRecordedRequest& r, const std::string& user, const std::string& password) {
+  const std::string auth = r.Header("Authorization");
+  if (auth.rfind("Digest ", 0) != 0 || DigestField(auth, "username") != user) return false;
+  const std::string ha1 = Md5Hex(user + ":r:" + password), ha2 = Md5Hex(r.Method + ":" + DigestField(auth, "uri"));
+  const std::string expected =
+      DigestField(auth, "qop") == "auth"
+          ? Md5Hex(ha1 + ":n0nce:" + DigestField(auth, "nc") + ":" + DigestField(auth, "cnonce") + ":auth:" + ha2)
+          : Md5Hex(ha1 + ":n0nce:" + ha2);
+  return DigestField(auth, "response") == expected;
+}
+
 TTestCertificates::TTestCertificates(const std::vector<std::string>& names) {
   EVP_PKEY* caKey = EVP_EC_gen("P-256");
   EVP_PKEY* leafKey = EVP_EC_gen("P-256");

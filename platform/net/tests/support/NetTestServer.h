@@ -39,6 +39,11 @@ struct TTestAnswer {
 
 using THandler = std::function<TTestAnswer(const TRecordedRequest&)>;
 
+// Digest authentication (realm "r", nonce "n0nce", qop "auth" or none) for handlers: the
+// challenge to answer with, and whether a request's Authorization answers it for user/password.
+TTestAnswer DigestChallenge();
+bool DigestAuthorized(const TRecordedRequest& request, const std::string& user, const std::string& password);
+
 // The test CA and a leaf for the given names (DNS names; IP addresses given as "IP:1.2.3.4").
 struct TTestCertificates {
   explicit TTestCertificates(const std::vector<std::string>& names = {"localhost", "IP:127.0.0.1"});
