@@ -34,6 +34,7 @@ AnsiString KnownExtension(const AnsiString& key) {
 }  // namespace
 
 TDiskCache::TDiskCache(const std::string& folder) : folder_(folder) {
+  if (folder_.empty()) return;
   std::error_code ec;
   std::filesystem::create_directories(folder_, ec);
 }
@@ -64,6 +65,7 @@ void TDiskCache::Delete(size_t index) {
 void TDiskCache::Store(const AnsiString& url, int kind, std::string& fileName, bool hidden) {
   if (!IsHttp(url)) return;
   fileName.clear();
+  if (folder_.empty()) return;  // no temp folder: nothing is cached (never the current folder)
   AnsiString key = NormalizeKey(url);
   const int found = Find(key);
   AnsiString name;

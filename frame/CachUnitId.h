@@ -11,7 +11,8 @@ namespace dozo {
 class TDiskCache {
  public:
   static constexpr size_t MaxEntries = 100;
-  // folder ends with a separator; made with its parents when missing.
+  // folder ends with a separator; made with its parents when missing. An empty folder (no temp
+  // folder) caches nothing.
   explicit TDiskCache(const std::string& folder);
 
   // For http and https URLs: fileName := the entry's file (a new entry when the URL is new; a

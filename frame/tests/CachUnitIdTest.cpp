@@ -104,3 +104,16 @@ TEST_F(CacheTest, The101stStoreEvictsTheFirstWithItsFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CacheNoFolder, CachesNothing) {
+  TDiskCache cache("");
+  std::string file = "x";
+  cache.Store("http://h.example/a.txt", 0, file, false);
+  EXPECT_EQ(file, "");
+  EXPECT_EQ(cache.Count(), 0u);
+  EXPECT_EQ(CacheFolder().substr(CacheFolder().size() - 8), "OBCache/");
+}
+
+}  // namespace
