@@ -186,6 +186,27 @@ TEST_F(NetHttpTest, ExplicitProxyGetsAbsoluteTargetAndProxyCredentials) {
   EXPECT_EQ(reqs[1].Count("Authorization"), 0u);
 }
 
+TEST_F(NetHttpTest, EnvironmentProxyIsUsedWhenSet) {
+  TLoopbackServer proxy;
+  TTestAnswer a;
+  a.Body = "via env";
+  proxy.Route("/e", a);
+  TNetSettings s = NetSettings();
+  s.UseEnvironmentProxy = true;
+  SetNetSettings(s);
+  const std::string url = "http://127.0.0.1:" + std::to_string(proxy.Port());
+  setenv("http_proxy", url.c_str(), 1);
+  setenv("no_proxy", "", 1);
+  unsetenv("NO_PROXY");
+  const THttpResponse resp = HttpPerform(Get("http://elsewhere.example/e"));
+  unsetenv("http_proxy");
+  unsetenv("no_proxy");
+  EXPECT_EQ(resp.Status, 200);
+  EXPECT_EQ(body, "via env");
+  ASSERT_EQ(proxy.Requests().size(), 1u);
+  EXPECT_EQ(proxy.Requests()[0].Target, "http://elsewhere.example/e");
+}
+
 TEST_F(NetHttpTest, TransportFailuresRaiseWithCodeAndText) {
   int port;
   { TLoopbackServer gone; port = gone.Port(); }
