@@ -389,9 +389,9 @@ void ShutdownDSRudovidid() {
 
 }  // namespace dozo
 
-using namespace dozo;
+namespace dozo::entry {
 
-extern "C" uint16_t AddinInit(uint16_t message, void* record) {
+uint16_t AddinInit(uint16_t message, void* record) {
   uint16_t result = 0;
   try {
     try {
@@ -427,7 +427,7 @@ extern "C" uint16_t AddinInit(uint16_t message, void* record) {
   return result;
 }
 
-extern "C" int32_t NotesIntegrate(intptr_t window) {
+int32_t NotesIntegrate(intptr_t window) {
   int32_t result = 0;
   try {
     Trace("Enter NotesIntegrate");
@@ -475,7 +475,7 @@ extern "C" int32_t NotesIntegrate(intptr_t window) {
   return result;
 }
 
-extern "C" int32_t NotesDeIntegrate() {
+int32_t NotesDeIntegrate() {
   if (!gLaunch.MainLNForm) return -1;
   try {
     gLaunch.MainLNForm->StopWindowMonitor();
@@ -491,7 +491,7 @@ extern "C" int32_t NotesDeIntegrate() {
   return -1;
 }
 
-extern "C" void LoadDSA4(const char* server, const char* database, const char* view, const char* smartView,
+void LoadDSA4(const char* server, const char* database, const char* view, const char* smartView,
                          const char* linkedView, const char* noteIds) {
   try {
     const WideString remembered = gLaunch.MainLNForm ? gLaunch.View : WideString();
@@ -520,7 +520,7 @@ extern "C" void LoadDSA4(const char* server, const char* database, const char* v
   }
 }
 
-extern "C" int32_t DSAExport(const char* server, const char* database, const char* view, const char* smartView,
+int32_t DSAExport(const char* server, const char* database, const char* view, const char* smartView,
                              const char* linkedView, int32_t kind, const char* outputFile, const char* noteIds) {
   static const TExportLines lines{"DSAExport", "DSAExport Params", "Exported To: ", "Export Failed: "};
   return RunExport(lines, server, database, view, smartView, linkedView, noteIds, outputFile,
@@ -530,7 +530,7 @@ extern "C" int32_t DSAExport(const char* server, const char* database, const cha
                    });
 }
 
-extern "C" int32_t DSACreateOBWRfromView(const char* server, const char* database, const char* view,
+int32_t DSACreateOBWRfromView(const char* server, const char* database, const char* view,
                                          const char* smartView, const char* linkedView, const char* outputFile,
                                          const char* noteIds) {
   static const TExportLines lines{"DSACreateOBWRfromView", "DSACreateOBWRfromView Params", "Created in: ",
@@ -541,3 +541,5 @@ extern "C" int32_t DSACreateOBWRfromView(const char* server, const char* databas
                                                      gLaunch.SmartView, gLaunch.LinkedView, out);
                    });
 }
+
+}  // namespace dozo::entry

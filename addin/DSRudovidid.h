@@ -62,9 +62,8 @@ void SetDSASupportDeskAddress(const AnsiString& address);
 // Unloading: frees the main form and clears the launch state.
 void ShutdownDSRudovidid();
 
-}  // namespace dozo
-
-extern "C" {
+// The bodies of the six exports (the C entry points call these; see DSRudovididExports.h).
+namespace entry {
 uint16_t AddinInit(uint16_t message, void* record);
 int32_t NotesIntegrate(intptr_t window);
 int32_t NotesDeIntegrate();
@@ -74,4 +73,6 @@ int32_t DSAExport(const char* server, const char* database, const char* view, co
                   const char* linkedView, int32_t kind, const char* outputFile, const char* noteIds);
 int32_t DSACreateOBWRfromView(const char* server, const char* database, const char* view, const char* smartView,
                               const char* linkedView, const char* outputFile, const char* noteIds);
-}
+}  // namespace entry
+
+}  // namespace dozo

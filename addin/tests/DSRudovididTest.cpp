@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "DSRudovidid.h"
+#include "DSRudovididExports.h"
 #include "NotesApi.h"
 #include "NotesTestWorld.h"
 #include "RtlServices.h"
