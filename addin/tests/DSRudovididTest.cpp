@@ -503,3 +503,9 @@ TEST_F(DSRudovididTest, NotesIntegrateShowsTheConnectionTexts) {
   EXPECT_EQ(NotesIntegrate(WindowHandleOf(host.get())), 0);
   EXPECT_FALSE(DSALaunch().MainLNForm);
 }
+
+TEST_F(DSRudovididTest, InvalidBytesOfTheClientCharacterSetBecomeReplacementCharacters) {
+  LoadDSA4("", "sales.nsf", "Or\xFF" "ders", "", "", "");
+  EXPECT_EQ(DSALaunch().View, u"Or\uFFFDders");
+  EXPECT_EQ(DSALaunch().Database, u"sales.nsf");
+}
