@@ -1,5 +1,6 @@
 #include "uDSAStartup.h"
 
+#include "DSRudovidid.h"
 #include "DatafileStartup.h"
 #include "MorApplication.h"
 #include "MorClasses.h"
@@ -13,6 +14,8 @@
 #include "uCommonLNDB.h"
 #include "uCommonNotesDB.h"
 #include "uCoreNotesConsts.h"
+#include "uDSAConsts.h"
+#include "uDSALNConsts.h"
 #include "uDSALNDB.h"
 #include "uDate.h"
 
@@ -35,6 +38,12 @@ void StartupDSAddin() {
   StartupDSALNDB();
   StartupLNUtils();
   StartupLNDataSetClasses();
+}
+
+void ShutdownDSAddin() {
+  ShutdownDSRudovidid();
+  ShutdownDSAConsts();
+  ShutdownDSALNConsts();
 }
 
 }  // namespace dozo

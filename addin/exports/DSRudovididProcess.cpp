@@ -14,6 +14,8 @@
 #include "RtlThread.h"
 #include "UiApplication.h"
 #include "VerInfo.h"
+#include "uDSAConsts.h"
+#include "uDSALNConsts.h"
 #include "uDSAStartup.h"
 
 namespace dozo {
@@ -39,6 +41,11 @@ void EnsureSharedLibraryProcess() {
     NotesInit();
     StartupDSAddin();
     StartupSystemInfo();  // the host program's folder becomes the current directory
+    // The temp files and settings go when the process ends; the windows go with the client.
+    std::atexit([] {
+      ShutdownDSAConsts();
+      ShutdownDSALNConsts();
+    });
   });
 }
 

@@ -204,7 +204,7 @@ TNotesHost::TNotesHost(const TNotesHostOptions& options) : state_(std::make_shar
 }
 
 TNotesHost::~TNotesHost() {
-  ShutdownDSRudovidid();
+  ShutdownDSAddin();
   for (auto& [db, coll] : state_->open) {
     NIFCloseCollection(coll);
     NSFDbClose(db);
