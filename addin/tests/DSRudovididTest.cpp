@@ -463,6 +463,9 @@ TEST_F(DSRudovididTest, NotesIntegrateWithNoneOneAndTwoMatchingWindows) {
   EXPECT_EQ(ProductName(), "DSRudovidid v 4");
   // WriteLog off: tracing went off with this call.
   EXPECT_FALSE(gCCC()->FTraceOn);
+  trace_->lines.clear();
+  ParseNoteIDList(u"1");  // would trace its count
+  EXPECT_TRUE(trace_->lines.empty());
   // A second call does nothing.
   EXPECT_EQ(NotesIntegrate(WindowHandleOf(host.get())), 0);
   EXPECT_EQ(events_.parents.size(), 1u);
