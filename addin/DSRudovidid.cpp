@@ -100,7 +100,14 @@ void LogParams(const char* title) {
   Trace("LinkedView Name: " + Ansi(gLaunch.LinkedView));
 }
 
-void ShowNotAView() { gCCC()->ShowMessageBox(Utf8ToWide(kNotAViewText), 1); }
+// The logging and message service; the add-in's start-up registers it.
+TCoreCommonConsts& Ccc() {
+  TCoreCommonConsts* c = gCCC();
+  if (!c) throw EDSAAddin("The add-in's services are not started.");
+  return *c;
+}
+
+void ShowNotAView() { Ccc().ShowMessageBox(Utf8ToWide(kNotAViewText), 1); }
 
 AnsiString Hex8(uint32_t v) {
   char buf[12];
@@ -431,13 +438,13 @@ int32_t NotesIntegrate(intptr_t window) {
   int32_t result = 0;
   try {
     Trace("Enter NotesIntegrate");
-    gCCC()->ApplyWriteLog(DSaConsts().WriteLog());
+    Ccc().ApplyWriteLog(DSaConsts().WriteLog());
     if (!gLaunch.MainLNForm) {
       try {
         std::vector<intptr_t> found = FindHostWindows(window, kHostWindowTitle);
         if (found.empty()) found = FindHostWindows(window, kHostWindowTitle);
         if (found.empty()) {
-          gCCC()->ShowMessageBox(u"DSRudovidid v 4 window is not found", 1);
+          Ccc().ShowMessageBox(u"DSRudovidid v 4 window is not found", 1);
           return 0;
         }
         gLaunch.HostWindow = found.size() == 1 ? found[0] : found[1];
@@ -462,7 +469,7 @@ int32_t NotesIntegrate(intptr_t window) {
                  u"are able to reach the Mail Server from your network and try again.";
         else
           text = m;
-        gCCC()->ShowMessageBox(text, 2);
+        Ccc().ShowMessageBox(text, 2);
         result = 0;
       }
     }
