@@ -538,7 +538,9 @@ void TStrings::SplitDelimited(const AnsiString& text, char delim, char quote) {
   BeginUpdate();
   try {
     Clear();
-    size_t p = 0, n = text.size();
+    // The platform reads the text up to its first NUL; past one, an unquoted item could never
+    // move on.
+    size_t p = 0, n = std::min(text.size(), text.find('\0'));
     while (p < n && blank(text[p])) ++p;
     while (p < n) {
       AnsiString s;

@@ -335,6 +335,15 @@ TEST(RtlStringList, CommaTextQuotesAndSplitsLikeThePlatform) {
   l.SetDelimiter(';');
   l.SetDelimitedText("a;b c");
   EXPECT_EQ(l.Count(), 3);
+  // A NUL ends the text, quoted or not.
+  l.SetDelimitedText(std::string("x;y\0;z", 7));
+  EXPECT_EQ(l.Count(), 2);
+  EXPECT_EQ(l.Get(1), "y");
+  l.SetDelimitedText(std::string("\0a", 2));
+  EXPECT_EQ(l.Count(), 0);
+  l.SetDelimitedText(std::string("\"p\0q\";r", 7));
+  ASSERT_EQ(l.Count(), 1);
+  EXPECT_EQ(l.Get(0), "p");
 }
 
 TEST(RtlStringList, TextNamesValuesAndObjects) {

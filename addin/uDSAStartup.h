@@ -1,0 +1,11 @@
+#pragma once
+
+namespace dozo {
+
+// Every library's start-up routine the add-in needs, in the documented order. Idempotent.
+void StartupDSAddin();
+// Unloading, in order: the main form and the launch state, the temp files and the settings, the
+// selected documents.
+void ShutdownDSAddin();
+
+}  // namespace dozo
