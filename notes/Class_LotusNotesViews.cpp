@@ -178,7 +178,7 @@ void StoreValue(TNotesDocumentCollection& c, int column, int row, const uint8_t*
   Variant v;
   ItemValueToVariant(value, length, type, v, c.RawText(), c.StringMode(), vkind::Automatic);
   if (v.IsNull() || v.IsEmpty()) return;
-  c.Cache().Put(column, row, v.IsArray() ? v : VarArrayOfOne(v));
+  c.Cache().Put(column, row, v.IsArray() ? std::move(v) : VarArrayOfOne(v));
 }
 
 // The total length and item count of a summary, checked against what is available.

@@ -15,12 +15,16 @@ bool TqelCache::TryGetChecked(int column, int row, Variant& value) const {
   return TryGet(column, row, value);
 }
 
-void TqelCache::Put(int column, int row, const Variant& value) {
+Variant& TqelCache::CellFor(int column, int row) {
   if (column < 0 || row < 0)
     throw EListError("Cache cell index out of bounds (" + std::to_string(column) + ", " + std::to_string(row) + ")");
   EnsureCell(column, row);
-  *lists_[size_t(column)][size_t(row)] = value;
+  return *lists_[size_t(column)][size_t(row)];
 }
+
+void TqelCache::Put(int column, int row, const Variant& value) { CellFor(column, row) = value; }
+
+void TqelCache::Put(int column, int row, Variant&& value) { CellFor(column, row) = std::move(value); }
 
 bool TqelCache::PutChecked(int column, int row, const Variant& value) {
   if (column < 0 || row < 0) return false;

@@ -33,6 +33,8 @@ class TqelCache {
   bool TryGetChecked(int column, int row, Variant& value) const;
   // EnsureCell, then copies value into the cell. A negative index raises EListError.
   void Put(int column, int row, const Variant& value);
+  // The same, taking the value over.
+  void Put(int column, int row, Variant&& value);
   // False for a negative index, else Put and true.
   bool PutChecked(int column, int row, const Variant& value);
   // Rows beyond the new count and columns beyond the new count are freed with their cells; new
@@ -46,6 +48,7 @@ class TqelCache {
 
  private:
   static void GrowRows(std::vector<Cell>& list, size_t rows);
+  Variant& CellFor(int column, int row);
   std::vector<std::vector<Cell>> lists_;
 };
 

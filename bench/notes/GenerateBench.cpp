@@ -2,7 +2,8 @@
 // beside writing the same number of values straight into the writer, in the same run; again
 // with a model that adds two document fields and one formula column. The view has 10 columns:
 // 3 texts, 2 text lists, 2 numbers, 2 dates and 1 icon column. DOZO_NOTES_BENCH_GEN_DOCS
-// documents (default 2,000; full 100,000). peak_rss_MB is the process's peak resident size.
+// documents (default 2,000; full 100,000). peak_rss_MB is the process's peak resident size;
+// design_ms, viewread_ms, rowloop_ms and assembly_ms are the phases of one generation.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -43,7 +44,6 @@ double PeakMB() {
 struct World {
   std::string dir;
   std::string out;
-  TNotesDatabase db;
   World() {
     std::string tmpl = (fs::temp_directory_path() / "notesgenbench-XXXXXX").string();
     dir = mkdtemp(tmpl.data());
@@ -69,10 +69,8 @@ struct World {
     StartupCoreNotesConsts();
     StartupLNUtils();
     StartupLNDataSetClasses();
-    db.Open(u"", u"sales.nsf");
   }
   ~World() {
-    db.Close();
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
@@ -85,13 +83,27 @@ World& TheWorld() {
 
 void Generate(benchmark::State& state, const TXmlDocument* model) {
   World& w = TheWorld();
-  TDSALNDB gen;
-  gen.SetServerDB(u"", u"sales.nsf");
+  TDSAGenerationTimes sum;
   for (auto _ : state) {
+    // A database object of its own each time, so every run builds the view's index like the
+    // plain read below.
+    TDSALNDB gen;
+    gen.SetServerDB(u"", u"sales.nsf");
     TDateTime since = 0;
     if (!gen.GenerateDozoFile(w.out, since, true, model, u"Ten", 0, nullptr, nullptr, nullptr))
       state.SkipWithError("generation failed");
+    const TDSAGenerationTimes& t = gen.LastGenerationTimes();
+    sum.DesignRead += t.DesignRead;
+    sum.ViewRead += t.ViewRead;
+    sum.RowLoop += t.RowLoop;
+    sum.Assembly += t.Assembly;
   }
+  // Milliseconds per generation in each phase.
+  const double runs = double(std::max<int64_t>(state.iterations(), 1));
+  state.counters["design_ms"] = sum.DesignRead * 1000 / runs;
+  state.counters["viewread_ms"] = sum.ViewRead * 1000 / runs;
+  state.counters["rowloop_ms"] = sum.RowLoop * 1000 / runs;
+  state.counters["assembly_ms"] = sum.Assembly * 1000 / runs;
   state.SetItemsProcessed(int64_t(state.iterations()) * Docs());
   state.counters["rows_per_s"] = benchmark::Counter(double(state.iterations()) * Docs(), benchmark::Counter::kIsRate);
   state.counters["peak_rss_MB"] = PeakMB();
@@ -110,12 +122,18 @@ void BM_GenerateView_Model(benchmark::State& state) {
 }
 BENCHMARK(BM_GenerateView_Model)->Unit(benchmark::kMillisecond);
 
-// The same entries read by NIFReadEntries in batches, each value's type word and length walked.
+// The same entries read by NIFReadEntries in batches, each value's type word and length walked,
+// on a database opened for the run: the client builds the view's index for a new handle, as it
+// does for each generation above.
 void BM_GenerateView_PlainReadEntries(benchmark::State& state) {
-  World& w = TheWorld();
-  const DBHANDLE db = w.db.Handle();
-  const NOTEID viewId = TNotesView::FindViewNote(db, u"Ten");
-  for (auto _ : state) benchmark::DoNotOptimize(bench::WalkViewEntries(db, viewId).bytes);
+  TheWorld();
+  for (auto _ : state) {
+    TNotesDatabase db;
+    db.Open(u"", u"sales.nsf");
+    const NOTEID viewId = TNotesView::FindViewNote(db.Handle(), u"Ten");
+    benchmark::DoNotOptimize(bench::WalkViewEntries(db.Handle(), viewId).bytes);
+    db.Close();
+  }
   state.SetItemsProcessed(int64_t(state.iterations()) * Docs());
 }
 BENCHMARK(BM_GenerateView_PlainReadEntries)->Unit(benchmark::kMillisecond);
