@@ -49,6 +49,13 @@ bool IsAscii(std::string_view s) {
   return true;
 }
 
+// The native form of a UTF-8 name: the name itself when ASCII, else converted into storage.
+const AnsiString& NativeName(const Utf8String& utf8, AnsiString& storage) {
+  if (IsAscii(utf8)) return utf8;
+  storage = Utf8ToNative(utf8);
+  return storage;
+}
+
 // Whether a UTF-8 name is the native name; ASCII reads the same in both, so it needs no conversion
 // (this runs for every value read).
 bool SameNativeName(const Utf8String& utf8, const AnsiString& native) {
@@ -498,8 +505,9 @@ bool TqelLNDataSet::GetSpecialFieldValue(int32_t docIndex, TFieldType fieldType,
   auto* d = AsDescriptor(field);
   if (!d) throw EqelLNException("Field '" + Utf8(fieldName) + "' not found");
   if (!d->Field().empty()) {
+    AnsiString converted;
     const bool result =
-        TLnTable::GetSpecialFieldValue(docIndex, fieldType, d, cacheable, value, document, Utf8ToNative(d->Field()));
+        TLnTable::GetSpecialFieldValue(docIndex, fieldType, d, cacheable, value, document, NativeName(d->Field(), converted));
     cacheable = !result;
     return result;
   }
@@ -550,7 +558,9 @@ bool TqelLNDataSet::GetDocumentFieldValue(int32_t docIndex, TFieldType fieldType
     }
   }
   if (result) return true;
-  return TLnTable::GetDocumentFieldValue(docIndex, fieldType, d, cacheable, value, document, Utf8ToNative(d->Field()));
+  AnsiString converted;
+  return TLnTable::GetDocumentFieldValue(docIndex, fieldType, d, cacheable, value, document,
+                                         NativeName(d->Field(), converted));
 }
 
 bool TqelLNDataSet::GetRowFieldValue(int32_t rowKey, TField* field, Variant& value) {
@@ -600,10 +610,14 @@ void TqelLNDataSet::ReleaseDocument(int32_t docIndex, int32_t rowKey, std::uniqu
   if (document && !releasing_ && CacheValues()) {
     // The values the rows and the sort need reach the cache while the document is open.
     releasing_ = true;
+    const bool viewSummary = useSummary_ && documents_ && !TableName().empty();
     try {
       for (int i = 0; i < dataFields_->Count(); ++i) {
         TqelLNField* d = dataFields_->Items(i);
         if (!(d->Visible() || d->MultiType() == lmIndex || (d->SortType() != lsNone && sortKind_ != lkNone))) continue;
+        // A view column's value comes from the view's summary whether or not the document is
+        // open, and a summary value is never cached: reading it here would be lost work.
+        if (viewSummary && !d->Column().empty()) continue;
         Variant v;
         int32_t count = 0;
         bool cacheable = false;
