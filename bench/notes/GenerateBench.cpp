@@ -1,6 +1,7 @@
 // Generating a view's data file, beside reading the same entries with NIFReadEntries alone and
 // beside writing the same number of values straight into the writer, in the same run; again
-// with a model that adds two document fields and one formula column. The view has 10 columns:
+// with a model that adds two document fields and one formula column, whose documents are also
+// read alone (PlainReadNotes). The view has 10 columns:
 // 3 texts, 2 text lists, 2 numbers, 2 dates and 1 icon column. DOZO_NOTES_BENCH_GEN_DOCS
 // documents (default 2,000; full 100,000). peak_rss_MB is the process's peak resident size;
 // design_ms, viewread_ms, rowloop_ms and assembly_ms are the phases of one generation.
@@ -137,6 +138,34 @@ void BM_GenerateView_PlainReadEntries(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * Docs());
 }
 BENCHMARK(BM_GenerateView_PlainReadEntries)->Unit(benchmark::kMillisecond);
+
+// What the model adds to the reading: the same entries, then each entry's document opened and
+// the model's two items read from it (the formula column reads one more item of the open
+// document). The model's generation compares with this beside the writer.
+void BM_GenerateView_PlainReadNotes(benchmark::State& state) {
+  TheWorld();
+  for (auto _ : state) {
+    TNotesDatabase db;
+    db.Open(u"", u"sales.nsf");
+    const NOTEID viewId = TNotesView::FindViewNote(db.Handle(), u"Ten");
+    std::vector<NOTEID> ids;
+    bench::WalkViewEntries(db.Handle(), viewId, &ids);
+    double sum = 0;
+    for (NOTEID id : ids) {
+      NOTEHANDLE note;
+      if (NSFNoteOpen(db.Handle(), id, 0, &note)) std::abort();
+      double price = 0, number = 0;
+      NSFItemGetNumber(note, "Price", &price);
+      NSFItemGetNumber(note, "OrderNo", &number);
+      sum += price + number;
+      NSFNoteClose(note);
+    }
+    benchmark::DoNotOptimize(sum);
+    db.Close();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * Docs());
+}
+BENCHMARK(BM_GenerateView_PlainReadNotes)->Unit(benchmark::kMillisecond);
 
 // Values of the same kinds and count written straight into the writer.
 void BM_GenerateView_PlainWriter(benchmark::State& state) {
