@@ -197,6 +197,10 @@ void DataSetToDozo(TDSALNDB& self, TqelLNDataSet& ds, const TStringList& caption
           list = lists[i]();
           const bool none = list.IsNull() || list.IsEmpty();
           what = !none && VarIsArray(list) && VarArrayHighBound(list) >= VarArrayLowBound(list) ? Array : Null;
+        } else if (kinds[i] == CellKind::Icon && lists[i]) {
+          // A list field without a value has the empty text, which is no icon either.
+          ansi = field->AsString();
+          what = (ansi.empty() || ansi == "0" || ansi == "9999") ? Null : Ansi;
         } else if (field->IsNull()) {
           what = Null;
         } else {
