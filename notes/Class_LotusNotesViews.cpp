@@ -173,12 +173,32 @@ void TNotesDocumentCollection::DoFinish(int kind) {
 // ---- summary readers ---------------------------------------------------------------------------
 
 namespace {
-void StoreValue(TNotesDocumentCollection& c, int column, int row, const uint8_t* value, size_t length) {
+// A summary value as the collection holds it: a list, or Null for none. Flags: bit 0 the raw
+// text setting, the bits above it the string mode.
+void DecodeSummaryValue(const uint8_t* value, size_t length, uint8_t flags, Variant& result) {
   uint16_t type;
   Variant v;
-  ItemValueToVariant(value, length, type, v, c.RawText(), c.StringMode(), vkind::Automatic);
+  ItemValueToVariant(value, length, type, v, (flags & 1) != 0, flags >> 1, vkind::Automatic);
+  if (v.IsNull() || v.IsEmpty()) {
+    result = Variant::Null();
+    return;
+  }
+  result = v.IsArray() ? std::move(v) : VarArrayOfOne(v);
+}
+
+// The value stays encoded until it is read; a string mode the decoder refuses fails here, as
+// the entry is read.
+void StoreValue(TNotesDocumentCollection& c, int column, int row, const uint8_t* value, size_t length) {
+  const int mode = c.StringMode();
+  if (mode >= smode::LMBCS && mode <= smode::Wide) {
+    c.Cache().PutRaw(column, row, value, length, uint8_t((c.RawText() ? 1 : 0) | (mode << 1)), DecodeSummaryValue);
+    return;
+  }
+  uint16_t type;
+  Variant v;
+  ItemValueToVariant(value, length, type, v, c.RawText(), mode, vkind::Automatic);
   if (v.IsNull() || v.IsEmpty()) return;
-  c.Cache().Put(column, row, v.IsArray() ? v : VarArrayOfOne(v));
+  c.Cache().Put(column, row, v.IsArray() ? std::move(v) : VarArrayOfOne(v));
 }
 
 // The total length and item count of a summary, checked against what is available.

@@ -19,6 +19,50 @@ namespace {
 std::string Utf8(const AnsiString& native) { return WideToUtf8(AnsiToWide(native)); }
 AnsiString Utf8ToNative(const Utf8String& s) { return WideToAnsi(Utf8ToWide(s)); }
 
+// A list the row read gives back as it is: zero-based, of Variants, each of the field's type,
+// Empty or Null (what the conversion below would build anyway).
+bool InFieldForm(const Variant& list, TVarType vt) {
+  if (list.VarType() != (varArray | varVariant) || list.LowBound() != 0) return false;
+  for (int i = 0; i <= list.HighBound(); ++i) {
+    const Variant& e = list.Get(i);
+    if (e.VarType() != vt && !e.IsEmpty() && !e.IsNull()) return false;
+  }
+  return true;
+}
+
+// Whether the list holds an empty text that a number or date field cannot take: the
+// conversion below would fail on it, and a missing item reads as such a text. Knowing it
+// beforehand spares raising the error for every such row.
+bool NeverConverts(const Variant& list, TVarType vt) {
+  if (vt != varDouble && vt != varDate) return false;
+  for (int i = list.LowBound(); i <= list.HighBound(); ++i) {
+    const Variant& e = list.Get(i);
+    if ((e.VarType() == varOleStr && e.RawWide().empty()) || (e.VarType() == varString && e.RawAnsi().empty()))
+      return true;
+  }
+  return false;
+}
+
+bool IsAscii(std::string_view s) {
+  for (const char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// The native form of a UTF-8 name: the name itself when ASCII, else converted into storage.
+const AnsiString& NativeName(const Utf8String& utf8, AnsiString& storage) {
+  if (IsAscii(utf8)) return utf8;
+  storage = Utf8ToNative(utf8);
+  return storage;
+}
+
+// Whether a UTF-8 name is the native name; ASCII reads the same in both, so it needs no conversion
+// (this runs for every value read).
+bool SameNativeName(const Utf8String& utf8, const AnsiString& native) {
+  if (IsAscii(utf8)) return utf8 == native;
+  return Utf8ToNative(utf8) == native;
+}
+
 TFieldType FieldTypeOf(TqelLNDataType t) {
   switch (t) {
     case ldNumber: return ftFloat;
@@ -395,7 +439,20 @@ void TqelLNDataSet::CloseCursor() {
 
 // ---- values ---------------------------------------------------------------------------------------------------
 
+TqelLNField* TqelLNDataSet::AsDescriptor(TObject* field) const {
+  // The descriptors themselves are what comes here: finding one by address spares the type
+  // check that each value read would otherwise make.
+  for (int i = 0; i < dataFields_->Count(); ++i)
+    if (dataFields_->Items(i) == field) return dataFields_->Items(i);
+  return dynamic_cast<TqelLNField*>(field);
+}
+
 TqelLNField* TqelLNDataSet::DescriptorOf(TObject* field) const {
+  if (!field) return nullptr;
+  for (int i = 0; i < dataFields_->Count(); ++i) {
+    TqelLNField* d = dataFields_->Items(i);
+    if (d == field || d->FieldLink == field) return d;
+  }
   if (auto* d = dynamic_cast<TqelLNField*>(field)) return d;
   if (auto* f = dynamic_cast<TField*>(field)) return dataFields_->FindByFieldLink(f);
   return nullptr;
@@ -408,7 +465,7 @@ bool TqelLNDataSet::GetFieldValue(int32_t docIndex, int32_t rowKey, int32_t fiel
   // A descriptor passed as itself comes with its own name and type: only a dataset field is checked.
   if (d && d != field) {
     if (!TypeMatches(d->DataType(), fieldType)) throw EqelLNException("Invalid data type (" + Utf8(fieldName) + ").");
-    if (Utf8ToNative(d->Name()) != fieldName) throw EqelLNException("Invalid field name (" + Utf8(fieldName) + ").");
+    if (!SameNativeName(d->Name(), fieldName)) throw EqelLNException("Invalid field name (" + Utf8(fieldName) + ").");
   }
   TObject* source = d ? static_cast<TObject*>(d) : field;
   if (!CacheValues() || !d)
@@ -421,7 +478,7 @@ bool TqelLNDataSet::GetFieldValue(int32_t docIndex, int32_t rowKey, int32_t fiel
   Variant cached;
   if (Share().Cache.TryGetChecked(column, docIndex, cached)) {
     const bool result = cached.IsArray() || !cached.IsEmpty();
-    value = cached;
+    value = std::move(cached);
     if (result) SelectMultiValue(docIndex, rowKey, 0, true, d, count, value);
     return result;
   }
@@ -435,7 +492,7 @@ bool TqelLNDataSet::GetFieldValue(int32_t docIndex, int32_t rowKey, int32_t fiel
 
 void TqelLNDataSet::SelectMultiValue(int32_t docIndex, int32_t rowKey, int32_t valueIndex, bool multiple,
                                      TObject* field, int32_t& count, Variant& value) {
-  auto* d = dynamic_cast<TqelLNField*>(field);
+  auto* d = AsDescriptor(field);
   if (!d) throw EqelLNException("Invalid Object type (2).");
   switch (d->MultiType()) {
     case lmValue:
@@ -471,22 +528,25 @@ bool TqelLNDataSet::ReadSummary(int32_t docIndex, TqelLNField& d, const Utf8Stri
   if (!useSummary_ || !documents_ || name.empty()) return false;
   int position = d.SummaryIndex;
   Variant v;
-  const bool found = documents_->GetValue(docIndex, Utf8ToNative(name), v, position) && position != -1;
+  // A known position finds the value without the name.
+  const bool found =
+      documents_->GetValue(docIndex, position >= 0 ? AnsiString() : Utf8ToNative(name), v, position) && position != -1;
   d.SummaryIndex = position;
   if (!found) return false;
   if (v.IsEmpty()) v = ShowDataErrors ? Variant::Null() : EmptyValueOf(fieldType);
-  value = v;
+  value = std::move(v);
   return true;
 }
 
 bool TqelLNDataSet::GetSpecialFieldValue(int32_t docIndex, TFieldType fieldType, TObject* field, bool& cacheable,
                                          Variant& value, std::unique_ptr<TNotesDocument>& document,
                                          const AnsiString& fieldName) {
-  auto* d = dynamic_cast<TqelLNField*>(field);
+  auto* d = AsDescriptor(field);
   if (!d) throw EqelLNException("Field '" + Utf8(fieldName) + "' not found");
   if (!d->Field().empty()) {
+    AnsiString converted;
     const bool result =
-        TLnTable::GetSpecialFieldValue(docIndex, fieldType, d, cacheable, value, document, Utf8ToNative(d->Field()));
+        TLnTable::GetSpecialFieldValue(docIndex, fieldType, d, cacheable, value, document, NativeName(d->Field(), converted));
     cacheable = !result;
     return result;
   }
@@ -524,7 +584,7 @@ bool TqelLNDataSet::GetSpecialFieldValue(int32_t docIndex, TFieldType fieldType,
 bool TqelLNDataSet::GetDocumentFieldValue(int32_t docIndex, TFieldType fieldType, TObject* field, bool& cacheable,
                                           Variant& value, std::unique_ptr<TNotesDocument>& document,
                                           const AnsiString& fieldName) {
-  auto* d = dynamic_cast<TqelLNField*>(field);
+  auto* d = AsDescriptor(field);
   if (!d) throw EqelLNException("Field '" + Utf8(fieldName) + "' not found");
   bool result = false;
   if (useSummary_) {
@@ -537,7 +597,9 @@ bool TqelLNDataSet::GetDocumentFieldValue(int32_t docIndex, TFieldType fieldType
     }
   }
   if (result) return true;
-  return TLnTable::GetDocumentFieldValue(docIndex, fieldType, d, cacheable, value, document, Utf8ToNative(d->Field()));
+  AnsiString converted;
+  return TLnTable::GetDocumentFieldValue(docIndex, fieldType, d, cacheable, value, document,
+                                         NativeName(d->Field(), converted));
 }
 
 bool TqelLNDataSet::GetRowFieldValue(int32_t rowKey, TField* field, Variant& value) {
@@ -555,7 +617,10 @@ bool TqelLNDataSet::GetRowFieldValue(int32_t rowKey, TField* field, Variant& val
     if (ok && value.IsArray() && value.HighBound() >= value.LowBound() && !value.Get(value.LowBound()).IsEmpty()) {
       result = true;
       const TVarType vt = FieldVarType(field->DataType());
-      if (vt != varEmpty) {
+      if (vt != varEmpty && !ShowDataErrors && NeverConverts(value, vt)) {
+        value = Variant();
+        result = false;
+      } else if (vt != varEmpty && !InFieldForm(value, vt)) {
         Variant out = VarArrayCreate(0, value.HighBound() - value.LowBound(), varVariant);
         try {
           for (int i = value.LowBound(); i <= value.HighBound(); ++i) {
@@ -584,10 +649,14 @@ void TqelLNDataSet::ReleaseDocument(int32_t docIndex, int32_t rowKey, std::uniqu
   if (document && !releasing_ && CacheValues()) {
     // The values the rows and the sort need reach the cache while the document is open.
     releasing_ = true;
+    const bool viewSummary = useSummary_ && documents_ && !TableName().empty();
     try {
       for (int i = 0; i < dataFields_->Count(); ++i) {
         TqelLNField* d = dataFields_->Items(i);
         if (!(d->Visible() || d->MultiType() == lmIndex || (d->SortType() != lsNone && sortKind_ != lkNone))) continue;
+        // A view column's value comes from the view's summary whether or not the document is
+        // open, and a summary value is never cached: reading it here would be lost work.
+        if (viewSummary && !d->Column().empty()) continue;
         Variant v;
         int32_t count = 0;
         bool cacheable = false;

@@ -274,6 +274,8 @@ class TqelLNDataSet : public TLnTable, public IqelLNFieldsOwner {
   void ClearRows();
   // The descriptor for a field (a TField through its link, or a descriptor itself).
   TqelLNField* DescriptorOf(TObject* field) const;
+  // field as a descriptor (nullptr for any other object).
+  TqelLNField* AsDescriptor(TObject* field) const;
   bool ReadSummary(int32_t docIndex, TqelLNField& d, const Utf8String& name, TFieldType fieldType, Variant& value);
   // Reads one value for a row (the whole value choice) and releases the document opened for it.
   bool RowValue(int32_t docIndex, int32_t rowKey, TqelLNField* d, Variant& value);

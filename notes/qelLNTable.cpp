@@ -673,7 +673,8 @@ bool TLnTable::GetFieldData(TField* field, Variant& value) {
       try {
         if (vt != varEmpty) {
           if (value.IsArray()) {
-            for (int i = value.LowBound(); i <= value.HighBound(); ++i) (void)value.Get(i).AsType(vt);
+            for (int i = value.LowBound(); i <= value.HighBound(); ++i)
+              if (value.Get(i).VarType() != vt) (void)value.Get(i).AsType(vt);
           } else if (!value.IsEmpty() && !value.IsNull()) {
             (void)value.AsType(vt);
           }

@@ -1,5 +1,6 @@
 #include "uDSALNDB.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -101,6 +102,20 @@ bool IsIconColumn(TqelLNDataSet& ds, const TqelLNField* f) {
   return i >= 0 && cols.Items(i)->Icon;
 }
 
+// Seconds since the last call (the first call starts the watch).
+class TPhaseWatch {
+ public:
+  double Lap() {
+    const auto now = std::chrono::steady_clock::now();
+    const double s = std::chrono::duration<double>(now - last_).count();
+    last_ = now;
+    return s;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
 enum class CellKind : uint8_t { Icon, Multi, Wide, Float, DateTime, Text };
 
 const WideString kWrongValue = u"Wrong Value";
@@ -108,14 +123,24 @@ const WideString kWrongValue = u"Wrong Value";
 // Writes the open dataset to fileName. A failure of the writer or of moving to the next row
 // raises; per-cell read failures become the error value.
 void DataSetToDozo(TDSALNDB& self, TqelLNDataSet& ds, const TStringList& captions, const AnsiString& fileName,
-                   TDSAProgressProc progress, void* userData, const AnsiString& generator) {
+                   TDSAProgressProc progress, void* userData, const AnsiString& generator, TPhaseWatch& watch,
+                   TDSAGenerationTimes& times) {
   LogTrace(self.FTracePrefix + "TDSALNDB.GenerateDozoFile.DataSetToDozo");
   std::unique_ptr<TDozoWriter> w = TDozoWriter::CreateFile(Utf8ToWide(fileName), deUtf16LE);
   const int n = ds.FieldCount();
   std::vector<CellKind> kinds(n, CellKind::Text);
   std::vector<uint8_t> types(n, 0);
+  // The list of a list field, read once per cell: such a field is null exactly when its list
+  // holds no value.
+  std::vector<std::function<Variant()>> lists(n);
   for (int i = 0; i < n; ++i) {
     TField* field = ds.Fields()[i];
+    if (auto* f = dynamic_cast<TNumberRangeField*>(field))
+      lists[i] = [f] { return f->ListValue(); };
+    else if (auto* t = dynamic_cast<TTimeRangeField*>(field))
+      lists[i] = [t] { return t->ListValue(); };
+    else if (auto* s = dynamic_cast<TWideStringListField*>(field))
+      lists[i] = [s] { return s->ListValue(); };
     TqelLNField* d = ds.DataFields().FindByDataSetField(field);
     uint8_t type;
     if (IsIconColumn(ds, d)) {
@@ -153,6 +178,7 @@ void DataSetToDozo(TDSALNDB& self, TqelLNDataSet& ds, const TStringList& caption
   w->SetLocale(locale);
 
   ds.First();
+  times.ViewRead += watch.Lap();
   const int32_t total = ds.RecordCount();
   TDSAProgressCounter counter(total);
   while (!ds.Eof()) {
@@ -167,7 +193,15 @@ void DataSetToDozo(TDSALNDB& self, TqelLNDataSet& ds, const TStringList& caption
       Variant list;
       bool wrong = false;
       try {
-        if (field->IsNull()) {
+        if (kinds[i] == CellKind::Multi && lists[i]) {
+          list = lists[i]();
+          const bool none = list.IsNull() || list.IsEmpty();
+          what = !none && VarIsArray(list) && VarArrayHighBound(list) >= VarArrayLowBound(list) ? Array : Null;
+        } else if (kinds[i] == CellKind::Icon && lists[i]) {
+          // A list field without a value has the empty text, which is no icon either.
+          ansi = field->AsString();
+          what = (ansi.empty() || ansi == "0" || ansi == "9999") ? Null : Ansi;
+        } else if (field->IsNull()) {
           what = Null;
         } else {
           switch (kinds[i]) {
@@ -175,17 +209,7 @@ void DataSetToDozo(TDSALNDB& self, TqelLNDataSet& ds, const TStringList& caption
               ansi = field->AsString();
               what = (ansi.empty() || ansi == "0" || ansi == "9999") ? Null : Ansi;
               break;
-            case CellKind::Multi:
-              if (auto* f = dynamic_cast<TNumberRangeField*>(field))
-                list = f->ListValue();
-              else if (auto* t = dynamic_cast<TTimeRangeField*>(field))
-                list = t->ListValue();
-              else if (auto* s = dynamic_cast<TWideStringListField*>(field))
-                list = s->ListValue();
-              else
-                throw EConvertError("Not a list field");
-              what = (VarIsArray(list) && VarArrayHighBound(list) >= VarArrayLowBound(list)) ? Array : Null;
-              break;
+            case CellKind::Multi: throw EConvertError("Not a list field");
             case CellKind::Wide:
               wide = field->AsWideString();
               what = Wide;
@@ -257,6 +281,7 @@ void DataSetToDozo(TDSALNDB& self, TqelLNDataSet& ds, const TStringList& caption
   } catch (const std::exception&) {
     LogTrace("DSDALI Check 6");
   }
+  times.RowLoop = watch.Lap();
   w->Close();
   LogTrace(self.FTracePrefix + "TDSALNDB.GenerateDozoFile.DataSetToDozo");
 }
@@ -294,6 +319,8 @@ bool TDSALNDB::GenerateDozoFile(const AnsiString& fileName, TDateTime& modifiedS
                                 const TXmlDocument* fieldModel, const WideString& view, int32_t /*reserved*/,
                                 TNotesDocumentCollection* documents, TDSAProgressProc progress, void* userData) {
   LogTrace("TDSALNDB.GenerateDozoFile : Started Generating the Dozo File");
+  FGenTimes = {};
+  TPhaseWatch watch;
   bool result = false;
   bool writing = false;
   try {
@@ -333,17 +360,23 @@ bool TDSALNDB::GenerateDozoFile(const AnsiString& fileName, TDateTime& modifiedS
         captions.Add(c->Icon ? AnsiString(size_t(i), ' ') : f->Name());
         f->SetMultiType(lmSeparator);
       }
-      ds.Open();
+      FGenTimes.DesignRead = watch.Lap();
+      // A model applies to the closed dataset and opens it once; without one it opens here.
+      const bool modelOpens = fieldModel && fieldModel->DocumentElement();
+      if (!modelOpens) ds.Open();
       LogTrace("END Note Read Entries");
       const AnsiString generator = DSAGeneratorText(FServer, FDatabase, view);
       LogTrace("TDSALNDB.GenerateDozoFile : DatsetToDozo Starts");
       if (fieldModel) UpdateDataSet(&ds, fieldModel, captions);
+      FGenTimes.ViewRead = watch.Lap();
       writing = true;
-      DataSetToDozo(*this, ds, captions, fileName, progress, userData, generator);
+      DataSetToDozo(*this, ds, captions, fileName, progress, userData, generator, watch, FGenTimes);
       LogTrace("TDSALNDB.GenerateDozoFile : DatsetToDozo Over and Dozo ready");
       modifiedSince = started;
       result = true;
     }
+    // The dataset is released by now: its release counts with the file's assembly.
+    if (result) FGenTimes.Assembly = watch.Lap();
   } catch (const ELotusNotes& e) {
     RemoveFailedFile(fileName, writing);
     ShowNotesFailure(e, u"Database not found");

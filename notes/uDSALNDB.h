@@ -53,6 +53,17 @@ AnsiString DSAGeneratorText(const WideString& server, const WideString& database
 // The NoteID as 8 upper-case hexadecimal digits.
 AnsiString DSANoteIDText(uint32_t noteId);
 
+// Where the last generation of a database object spent its time, in seconds, for measuring
+// only: reading the view's design and the fields' descriptors, reading the view's entries (with
+// the model applied), the loop over the rows, and the writer's closing of the file (with the
+// release of the dataset). A run that fails leaves the phases it did not reach at zero.
+struct TDSAGenerationTimes {
+  double DesignRead = 0;
+  double ViewRead = 0;
+  double RowLoop = 0;
+  double Assembly = 0;
+};
+
 class TDSALNDB : public TCommonNotesDB {
   DOZO_CLASS(TDSALNDB, TCommonNotesDB)
  public:
@@ -68,6 +79,11 @@ class TDSALNDB : public TCommonNotesDB {
   void GetCategoryColumnNames(TWideStrings& names, const WideString& view);
   void GetNonColumnFields(TobColumnInfoList& fields, const WideString& view);
   void GetViewColumns(TobColumnInfoList& columns, const WideString& view);
+
+  const TDSAGenerationTimes& LastGenerationTimes() const { return FGenTimes; }
+
+ private:
+  TDSAGenerationTimes FGenTimes;
 };
 
 class TDSALNDBThread : public TCommonNotesDBThread {

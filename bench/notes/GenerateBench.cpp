@@ -1,8 +1,10 @@
 // Generating a view's data file, beside reading the same entries with NIFReadEntries alone and
 // beside writing the same number of values straight into the writer, in the same run; again
-// with a model that adds two document fields and one formula column. The view has 10 columns:
+// with a model that adds two document fields and one formula column, whose documents are also
+// read alone (PlainReadNotes). The view has 10 columns:
 // 3 texts, 2 text lists, 2 numbers, 2 dates and 1 icon column. DOZO_NOTES_BENCH_GEN_DOCS
-// documents (default 2,000; full 100,000). peak_rss_MB is the process's peak resident size.
+// documents (default 2,000; full 100,000). peak_rss_MB is the process's peak resident size;
+// design_ms, viewread_ms, rowloop_ms and assembly_ms are the phases of one generation.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -43,7 +45,6 @@ double PeakMB() {
 struct World {
   std::string dir;
   std::string out;
-  TNotesDatabase db;
   World() {
     std::string tmpl = (fs::temp_directory_path() / "notesgenbench-XXXXXX").string();
     dir = mkdtemp(tmpl.data());
@@ -69,10 +70,8 @@ struct World {
     StartupCoreNotesConsts();
     StartupLNUtils();
     StartupLNDataSetClasses();
-    db.Open(u"", u"sales.nsf");
   }
   ~World() {
-    db.Close();
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
@@ -85,13 +84,27 @@ World& TheWorld() {
 
 void Generate(benchmark::State& state, const TXmlDocument* model) {
   World& w = TheWorld();
-  TDSALNDB gen;
-  gen.SetServerDB(u"", u"sales.nsf");
+  TDSAGenerationTimes sum;
   for (auto _ : state) {
+    // A database object of its own each time, so every run builds the view's index like the
+    // plain read below.
+    TDSALNDB gen;
+    gen.SetServerDB(u"", u"sales.nsf");
     TDateTime since = 0;
     if (!gen.GenerateDozoFile(w.out, since, true, model, u"Ten", 0, nullptr, nullptr, nullptr))
       state.SkipWithError("generation failed");
+    const TDSAGenerationTimes& t = gen.LastGenerationTimes();
+    sum.DesignRead += t.DesignRead;
+    sum.ViewRead += t.ViewRead;
+    sum.RowLoop += t.RowLoop;
+    sum.Assembly += t.Assembly;
   }
+  // Milliseconds per generation in each phase.
+  const double runs = double(std::max<int64_t>(state.iterations(), 1));
+  state.counters["design_ms"] = sum.DesignRead * 1000 / runs;
+  state.counters["viewread_ms"] = sum.ViewRead * 1000 / runs;
+  state.counters["rowloop_ms"] = sum.RowLoop * 1000 / runs;
+  state.counters["assembly_ms"] = sum.Assembly * 1000 / runs;
   state.SetItemsProcessed(int64_t(state.iterations()) * Docs());
   state.counters["rows_per_s"] = benchmark::Counter(double(state.iterations()) * Docs(), benchmark::Counter::kIsRate);
   state.counters["peak_rss_MB"] = PeakMB();
@@ -110,15 +123,49 @@ void BM_GenerateView_Model(benchmark::State& state) {
 }
 BENCHMARK(BM_GenerateView_Model)->Unit(benchmark::kMillisecond);
 
-// The same entries read by NIFReadEntries in batches, each value's type word and length walked.
+// The same entries read by NIFReadEntries in batches, each value's type word and length walked,
+// on a database opened for the run: the client builds the view's index for a new handle, as it
+// does for each generation above.
 void BM_GenerateView_PlainReadEntries(benchmark::State& state) {
-  World& w = TheWorld();
-  const DBHANDLE db = w.db.Handle();
-  const NOTEID viewId = TNotesView::FindViewNote(db, u"Ten");
-  for (auto _ : state) benchmark::DoNotOptimize(bench::WalkViewEntries(db, viewId).bytes);
+  TheWorld();
+  for (auto _ : state) {
+    TNotesDatabase db;
+    db.Open(u"", u"sales.nsf");
+    const NOTEID viewId = TNotesView::FindViewNote(db.Handle(), u"Ten");
+    benchmark::DoNotOptimize(bench::WalkViewEntries(db.Handle(), viewId).bytes);
+    db.Close();
+  }
   state.SetItemsProcessed(int64_t(state.iterations()) * Docs());
 }
 BENCHMARK(BM_GenerateView_PlainReadEntries)->Unit(benchmark::kMillisecond);
+
+// What the model adds to the reading: the same entries, then each entry's document opened and
+// the model's two items read from it (the formula column reads one more item of the open
+// document). The model's generation compares with this beside the writer.
+void BM_GenerateView_PlainReadNotes(benchmark::State& state) {
+  TheWorld();
+  for (auto _ : state) {
+    TNotesDatabase db;
+    db.Open(u"", u"sales.nsf");
+    const NOTEID viewId = TNotesView::FindViewNote(db.Handle(), u"Ten");
+    std::vector<NOTEID> ids;
+    bench::WalkViewEntries(db.Handle(), viewId, &ids);
+    double sum = 0;
+    for (NOTEID id : ids) {
+      NOTEHANDLE note;
+      if (NSFNoteOpen(db.Handle(), id, 0, &note)) std::abort();
+      double price = 0, number = 0;
+      NSFItemGetNumber(note, "Price", &price);
+      NSFItemGetNumber(note, "OrderNo", &number);
+      sum += price + number;
+      NSFNoteClose(note);
+    }
+    benchmark::DoNotOptimize(sum);
+    db.Close();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * Docs());
+}
+BENCHMARK(BM_GenerateView_PlainReadNotes)->Unit(benchmark::kMillisecond);
 
 // Values of the same kinds and count written straight into the writer.
 void BM_GenerateView_PlainWriter(benchmark::State& state) {

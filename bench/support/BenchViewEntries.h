@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "NotesApi.h"
 
@@ -15,7 +16,8 @@ struct TEntryWalk {
   size_t bytes = 0;
 };
 
-inline TEntryWalk WalkViewEntries(DBHANDLE db, NOTEID viewId) {
+// ids, when given, receives the NoteID of every entry.
+inline TEntryWalk WalkViewEntries(DBHANDLE db, NOTEID viewId, std::vector<NOTEID>* ids = nullptr) {
   TEntryWalk walk;
   HCOLLECTION c;
   if (NIFOpenCollection(db, db, viewId, 0, &c)) std::abort();
@@ -31,6 +33,11 @@ inline TEntryWalk WalkViewEntries(DBHANDLE db, NOTEID viewId) {
     const auto* p = static_cast<const uint8_t*>(OSLockObject(buffer));
     size_t off = 0;
     for (uint32_t i = 0; i < returned; ++i) {
+      if (ids) {
+        NOTEID id;
+        std::memcpy(&id, p + off, 4);
+        ids->push_back(id);
+      }
       off += 4;
       uint16_t total, count;
       std::memcpy(&total, p + off, 2);

@@ -1,6 +1,11 @@
 // The value table of document collections: cells exist once written, the table grows and shrinks.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
+#include "RtlExceptions.h"
+#include "RtlStrings.h"
 #include "qelLNCache.h"
 
 using namespace dozo;
@@ -93,4 +98,94 @@ TEST(qelLNCache, CellsOwnTheirValues) {
   ASSERT_TRUE(cache->TryGet(1999 % 7, 1999, v));
   EXPECT_EQ(v.Get(1).AsDouble(), 1999.0);
   cache.reset();
+}
+
+namespace {
+// A test encoding: the bytes as text, "-" for a value that has none; flag 1 upper-cases.
+void DecodeText(const uint8_t* bytes, size_t length, uint8_t flags, Variant& value) {
+  std::string s(reinterpret_cast<const char*>(bytes), length);
+  if (s == "-") {
+    value = Variant::Null();
+    return;
+  }
+  if (flags & 1)
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  value = Variant(AnsiToWide(s));
+}
+
+void PutText(TqelCache& cache, int column, int row, const std::string& s, uint8_t flags = 0) {
+  cache.PutRaw(column, row, reinterpret_cast<const uint8_t*>(s.data()), s.size(), flags, DecodeText);
+}
+
+WideString Read(const TqelCache& cache, int column, int row) {
+  Variant v;
+  return cache.TryGet(column, row, v) ? v.AsWideString() : WideString(u"<none>");
+}
+}  // namespace
+
+// Encoded cells read as their decoded values; one that decodes to nothing is no cell.
+TEST(qelLNCache, EncodedCellsReadDecoded) {
+  TqelCacheCols cache;
+  PutText(cache, 2, 3, "abc");
+  PutText(cache, 0, 1, "low", 1);
+  PutText(cache, 1, 1, "-");
+  EXPECT_EQ(cache.ColCount(), 3);
+  EXPECT_EQ(cache.RowCount(), 4);
+  EXPECT_EQ(Read(cache, 2, 3), u"abc");
+  EXPECT_EQ(Read(cache, 0, 1), u"LOW");  // the flags given with the bytes
+  EXPECT_EQ(Read(cache, 1, 1), u"<none>");
+  EXPECT_TRUE(cache.CellExists(2, 3));
+  EXPECT_FALSE(cache.CellExists(1, 1));
+  EXPECT_EQ(Read(cache, 2, 3), u"abc");  // reading again decodes again
+}
+
+// Over a cell that holds something, a new value wins only when it has one, as with Put.
+TEST(qelLNCache, EncodedCellsOverOtherValues) {
+  struct Case {
+    const char* name;
+    bool putFirst;         // a decoded value first, else an encoded one
+    const char* second;    // the encoded value written over it
+    const char16_t* read;  // what the cell reads afterwards
+  };
+  const Case cases[] = {
+      {"encoded over value", true, "new", u"new"},
+      {"nothing over value", true, "-", u"old"},
+      {"encoded over encoded", false, "new", u"new"},
+      {"nothing over encoded", false, "-", u"old"},
+  };
+  for (const Case& c : cases) {
+    TqelCacheCols cache;
+    if (c.putFirst)
+      cache.Put(0, 0, Variant(u"old"));
+    else
+      PutText(cache, 0, 0, "old");
+    PutText(cache, 0, 0, c.second);
+    EXPECT_EQ(Read(cache, 0, 0), c.read) << c.name;
+  }
+}
+
+// EnsureCell and Put turn an encoded cell into a value; shrinking and clearing drop encoded
+// cells like any other.
+TEST(qelLNCache, EncodedCellsBecomeValuesAndGoWithTheirRows) {
+  TqelCacheCols cache;
+  PutText(cache, 0, 0, "kept");
+  PutText(cache, 0, 1, "-");
+  PutText(cache, 1, 5, "late");
+  cache.EnsureCell(0, 0);
+  cache.EnsureCell(0, 1);
+  EXPECT_EQ(Read(cache, 0, 0), u"kept");
+  Variant v;
+  ASSERT_TRUE(cache.TryGet(0, 1, v));  // a decoded nothing becomes an Unassigned cell
+  EXPECT_TRUE(v.IsEmpty());
+  cache.Put(0, 0, Variant(u"put"));
+  EXPECT_EQ(Read(cache, 0, 0), u"put");
+  cache.SetSize(2, 5);
+  EXPECT_EQ(Read(cache, 1, 5), u"<none>");
+  cache.SetSize(2, 6);
+  EXPECT_EQ(Read(cache, 1, 5), u"<none>");  // regrown rows start empty
+  cache.Clear();
+  EXPECT_EQ(cache.RowCount(), 0);
+  PutText(cache, 0, 0, "again");
+  EXPECT_EQ(Read(cache, 0, 0), u"again");
+  EXPECT_THROW(PutText(cache, -1, 0, "x"), EListError);
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "NotesApi.h"
 #include "NotesApiInternal.h"
@@ -70,9 +71,19 @@ STATUS NSFComputeStart(uint16_t, const void* compiled, HCOMPUTE* compute) {
   std::string src;
   // The header states the length; the caller's locked object holds at least that much.
   if (!formula::SourceOf(compiled, formula::kHeader + formula::kMaxSource, &src)) return nerr::NotAFormula;
-  formula::CompileError err;
-  auto program = formula::Program::Compile(src, &err);
-  if (!program) return err.status;
+  // A formula computed for many notes is parsed once: the last few programs are kept per thread
+  // (a program never changes once parsed).
+  thread_local std::vector<std::shared_ptr<formula::Program>> recent;
+  std::shared_ptr<formula::Program> program;
+  for (const auto& p : recent)
+    if (p->Source() == src) program = p;
+  if (!program) {
+    formula::CompileError err;
+    program = formula::Program::Compile(src, &err);
+    if (!program) return err.status;
+    if (recent.size() >= 8) recent.erase(recent.begin());
+    recent.push_back(program);
+  }
   auto c = std::make_shared<ComputeObject>();
   c->program = program;
   return AddHandle(c, false, compute);

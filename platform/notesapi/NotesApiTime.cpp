@@ -1,6 +1,8 @@
 // Time values: TIMEDATE is a Julian day number and hundredths of a second since midnight GMT.
 // The machine's zone and its daylight rules come from the C library (TZ).
+#include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "NotesApi.h"
 #include "NotesApiInternal.h"
@@ -55,6 +57,22 @@ void MachineZone(int32_t* zone, int32_t* dst) {
   int64_t now = NotesWorld::NowHundredths() / 100;
   int32_t y, m, d;
   CivilFromDays(now >= 0 ? now / 86400 : (now - 86399) / 86400, &y, &m, &d);
+  // Every time value converted asks this, and the C library's answer is slow: it is kept per
+  // thread for the year and the TZ setting it was found for.
+  struct Known {
+    bool valid = false;
+    int32_t year = 0;
+    bool hasTz = false;
+    std::string tz;
+    int32_t zone = 0, dst = 0;
+  };
+  thread_local Known known;
+  const char* tz = std::getenv("TZ");
+  if (known.valid && known.year == y && known.hasTz == (tz != nullptr) && (!tz || known.tz == tz)) {
+    *zone = known.zone;
+    *dst = known.dst;
+    return;
+  }
   int64_t jan = DaysFromCivil(y, 1, 1) * 86400 + 43200;
   int64_t jul = DaysFromCivil(y, 7, 1) * 86400 + 43200;
   bool dJan, dJul;
@@ -62,6 +80,12 @@ void MachineZone(int32_t* zone, int32_t* dst) {
   long standard = !dJan ? oJan : oJul;
   *zone = int32_t(standard / 60);
   *dst = (dJan || dJul || oJan != oJul) ? 1 : 0;
+  known.valid = true;
+  known.year = y;
+  known.hasTz = tz != nullptr;
+  known.tz = tz ? tz : "";
+  known.zone = *zone;
+  known.dst = *dst;
 }
 
 bool UsesMachineRules(const TIME& t) {
