@@ -58,6 +58,7 @@ TobCustomDBGrid::TobCustomDBGrid(TComponent* owner) : TCustomControl(owner) {
   SetBounds(Left(), Top(), 50, 50);
   SetTabStop(true);
   TWinControl::SetColor(clWindow);
+  SetScrollBars(TScrollStyle::ssBoth);
   BackBuffer.SetSize(0, 0);
   BackBuffer.Canvas().SetFont(Font());
   FontMetrics = std::make_unique<TobBitmaps>(Font());
@@ -77,14 +78,13 @@ TobCustomDBGrid::TobCustomDBGrid(TComponent* owner) : TCustomControl(owner) {
   StyleOrientation = 1;
   Menu = std::make_unique<TOBMenu>(nullptr);
   Modified = false;
-  UndoLockCount = 0;
+  // Undo stays locked until the subclass's construction is complete too (AfterConstruction).
   inConstructor_ = false;
 }
 
 void TobCustomDBGrid::AfterConstruction() {
   if (constructed_ || inAfterConstruction_ || inConstructor_) return;
   inAfterConstruction_ = true;
-  ++UndoLockCount;
   ShowOptions = DefaultShowOptions();
   BehaviourOptions = DefaultBehaviourOptions();
   PrintOptions = DefaultPrintOptions();
@@ -97,7 +97,7 @@ void TobCustomDBGrid::AfterConstruction() {
   constructed_ = true;
   inAfterConstruction_ = false;
   Modified = false;
-  --UndoLockCount;
+  UndoLockCount = 0;
 }
 
 TobCustomDBGrid::~TobCustomDBGrid() {
@@ -198,8 +198,32 @@ void TobCustomDBGrid::BeginUpdate() {
 
 void TobCustomDBGrid::EndUpdate() {
   if (UpdateCount > 0) --UpdateCount;
-  if (UpdateCount == 0 && LayoutPending && !InLayout) UpdateLayout();
+  if (UpdateCount == 0 && LayoutPending && !InLayout) {
+    if (!SyncCluster) {
+      UpdateLayout();
+    } else {
+      const auto& members = SyncCluster->Members();
+      const bool othersBusy = std::any_of(members.begin(), members.end(), [](TobCustomDBGrid* g) {
+        return g->LayoutPending && g->UpdateCount > 0 && !g->InLayout;
+      });
+      if (!othersBusy) {
+        const std::vector<TobCustomDBGrid*> copy = members;
+        for (TobCustomDBGrid* g : copy)
+          if (g->LayoutPending && !g->InLayout) g->UpdateLayout();
+      }
+    }
+  }
   EndSelectionUpdate();
+}
+
+void TobSyncCluster::Add(TobCustomDBGrid* grid) {
+  if (std::find(members_.begin(), members_.end(), grid) == members_.end()) members_.push_back(grid);
+  grid->SyncCluster = this;
+}
+
+void TobSyncCluster::Remove(TobCustomDBGrid* grid) {
+  members_.erase(std::remove(members_.begin(), members_.end(), grid), members_.end());
+  if (grid->SyncCluster == this) grid->SyncCluster = nullptr;
 }
 
 void TobCustomDBGrid::EndSelectionUpdate() {
@@ -339,7 +363,8 @@ void TobCustomDBGrid::UpdateRowHeights() {
     r->Top = top;
     if (r->GetVisible()) top += r->GetCalcHeight(false, false);
   }
-  DataRect.Top = ScrollRect.Top = top;
+  DataRect.Top = top;
+  ScrollRect.Top = 0;
   if (GroupRoot) {
     GroupRoot->UpdateVisibility();
     GroupRoot->Top = top;
@@ -383,7 +408,6 @@ void TobCustomDBGrid::UpdateRowHeights() {
     else if (VertPlacement == vpBottom)
       VertOffset = std::max(free - 1, 0);
     DataRect.Top += VertOffset;
-    ScrollRect.Top = DataRect.Top;
   }
   ContentExtent = ContentHeight + DataRect.Top + ScrollRect.Bottom - DataRect.Bottom;
   VertScrollOrigin = VertScrollPos - VertOffset;
@@ -647,6 +671,38 @@ void TobCustomDBGrid::ScrollBackBuffer() {
   }
   LastVertScrollPos = VertScrollPos;
   LastHorzScrollPos = HorzScrollPos;
+}
+
+void TobCustomDBGrid::ScrollVertBy(int32_t delta) {
+  const int32_t target = std::max(0, std::min(VertScrollPos + delta, ContentHeight - DataRect.Height()));
+  if (target == VertScrollPos || InLayout) return;
+  Lock.Enter();
+  VertScrolling = true;
+  try {
+    VertScrollPos = target;
+    VertScrollOrigin = VertScrollPos - VertOffset;
+    ChangedRect = TRect{};
+    ScrollBackBuffer();
+    const TRect saved = PaintRect;
+    PaintRect = ChangedRect;
+    if (PaintRect.Width() > 0 && PaintRect.Height() > 0) {
+      TCanvas& c = BackBuffer.Canvas();
+      c.SaveDC();
+      c.IntersectClipRect(PaintRect);
+      PaintContent();
+      c.RestoreDC();
+    }
+    PaintRect = saved;
+    UpdateScrollBars();
+  } catch (...) {
+    VertScrolling = false;
+    Lock.Leave();
+    throw;
+  }
+  VertScrolling = false;
+  Lock.Leave();
+  InvalidateRect(DataRect);
+  Update();
 }
 
 bool TobCustomDBGrid::BeginPreRender() {

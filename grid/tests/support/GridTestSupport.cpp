@@ -176,12 +176,12 @@ void TTestRoot::Paint(TCanvas& canvas, const TRect& clip) {
   auto* grid = static_cast<TTestGrid*>(Grid());
   const auto& rows = grid->OwnedRows.Raw();
   // The first row whose bottom lies below the top of the data area.
-  const int32_t top = grid->DataRect.Top;
+  const int32_t top = std::max(grid->DataRect.Top, clip.Top);
   auto it = std::partition_point(rows.begin(), rows.end(),
                                  [top](TobgRow* r) { return r->GetTop() + r->Height <= top; });
   for (; it != rows.end(); ++it) {
     TobgRow* r = *it;
-    if (r->GetTop() >= grid->DataRect.Bottom) break;
+    if (r->GetTop() >= std::min(grid->DataRect.Bottom, clip.Bottom)) break;
     if (r->GetVisible()) r->Paint(canvas, clip);
   }
 }
@@ -220,10 +220,13 @@ TobBehaviourOptions TTestGrid::DefaultBehaviourOptions() const { return Behaviou
 void TTestGrid::PaintContent() {
   ++PaintCalls;
   TCanvas& c = BackBuffer.Canvas();
-  c.FillRectWith(TRect{0, 0, BackBuffer.Width(), BackBuffer.Height()}, Color());
   const TRect clip = PaintRect;
+  if (VertScrolling)
+    c.FillRectWith(clip, Color());
+  else
+    c.FillRectWith(TRect{0, 0, BackBuffer.Width(), BackBuffer.Height()}, Color());
   for (TobgRow* r : HeaderRows())
-    if (r->GetVisible()) r->Paint(c, clip);
+    if (r->GetVisible() && r->GetBottom() > clip.Top && r->GetTop() < clip.Bottom) r->Paint(c, clip);
   if (GroupRoot) GroupRoot->Paint(c, clip);
 }
 
