@@ -181,7 +181,10 @@ void TobCustomDBGrid::SetModified(bool value) {
   if (value && OnModified) OnModified(*this);
 }
 
-bool TobCustomDBGrid::CanRecordUndo() const { return UndoLockCount == 0 && SyncUpdateCount == 0 && bool(OnAddUndoItem); }
+// A layout's own sizing is a consequence of a command, never a command of its own.
+bool TobCustomDBGrid::CanRecordUndo() const {
+  return UndoLockCount == 0 && SyncUpdateCount == 0 && !InLayout && bool(OnAddUndoItem);
+}
 
 void TobCustomDBGrid::AddUndoItem(std::unique_ptr<TUndoItem> item) {
   if (!item || !CanRecordUndo()) return;  // freed here

@@ -20,6 +20,8 @@ TTestColumn::TTestColumn(TobCustomDBGrid* grid, int32_t field, const WideString&
   Width = field >= 0 ? 80 : 12;
 }
 
+WideString TTestColumn::GetName() const { return Field < 0 ? WideString(u"Indicator") : u"Field" + IntToStrW(Field); }
+
 TobgObjectFactory TTestColumn::Factory() const {
   const int32_t field = Field;
   return [field](TobCustomDBGrid* g) { return std::make_unique<TTestColumn>(g, field, u""); };
@@ -154,16 +156,12 @@ int32_t TTestRoot::GetCalcHeight(bool useKindHeight, bool inThread) {
   MeasuredRows = 0;
   auto* grid = static_cast<TTestGrid*>(Grid());
   int32_t y = Top;
-  const int32_t standard = grid->KindHeights[rkDataRow];
   for (TobgRow* row : grid->OwnedRows) {
     row->Top = y;
     if (!row->GetVisible()) continue;
-    if (useKindHeight) {
-      row->Height = standard;
-      row->HeightInvalid = false;
-    } else if (row->IsHeightInvalid()) {
-      row->CalcHeight(false, inThread);
-      ++MeasuredRows;
+    if (row->IsHeightInvalid()) {
+      row->CalcHeight(useKindHeight, inThread);
+      if (!useKindHeight) ++MeasuredRows;
     }
     y += row->Height;
   }
