@@ -278,7 +278,8 @@ void TobCustomDBGrid::UpdateLayout(TobgBar* sender) {
       PaintContent();
       PaintRect = saved;
       Invalidate();
-      LayoutPending = !PreRendering;
+      // A pre-rendered screen leaves the real layout pending.
+      LayoutPending = PreRendering;
       ClearCompoundUndo();
     } else {
       LayoutPending = true;
@@ -291,6 +292,9 @@ void TobCustomDBGrid::UpdateLayout(TobgBar* sender) {
   }
   InLayout = false;
   Lock.Leave();
+  // A size change that the layout's own scroll bars caused was handled by its last step.
+  if (ResizePending && BackBuffer.Width() == ClientWidth() && BackBuffer.Height() == ClientHeight())
+    ResizePending = false;
   if (ResizePending) Resize();
 }
 
@@ -376,9 +380,7 @@ void TobCustomDBGrid::UpdateRowHeights() {
     const int32_t lines = ShowOptions.Contains(soHorzLines) ? 1 : 0;
     int32_t dataHeight;
     if (DataRows && DataRows->Count() > 0) {
-      TobgRow* first = DataRows->Bar(0);
-      first->CalcHeight(false, false);
-      dataHeight = first->Height;
+      dataHeight = DataRows->Bar(0)->GetCalcHeight(false, false);
     } else if (DefaultRowHeight >= 1) {
       dataHeight = DefaultRowHeight;
     } else {
@@ -647,11 +649,14 @@ void TobCustomDBGrid::ScrollBackBuffer() {
     const int32_t d = LastVertScrollPos - VertScrollPos;
     if (d != 0) {
       if (std::abs(d) < DataRect.Height() && !FullRepaint) {
-        QImage& img = BackBuffer.MutableImage();
+        // The part of the data area that stays visible moves by d; the rest is uncovered.
         const TRect r = DataRect;
-        const QImage copy = img.copy(r.Left, r.Top, r.Width(), r.Height());
-        BackBuffer.Canvas().CopyImage(TRect{r.Left, r.Top + d, r.Right, r.Bottom + d}, copy,
-                                      TRect{0, 0, r.Width(), r.Height()}, SRCCOPY);
+        const int32_t keep = r.Height() - std::abs(d);
+        const int32_t from = d > 0 ? r.Top : r.Top - d;
+        const int32_t to = d > 0 ? r.Top + d : r.Top;
+        const QImage copy = BackBuffer.Image().copy(r.Left, from, r.Width(), keep);
+        BackBuffer.Canvas().CopyImage(TRect{r.Left, to, r.Right, to + keep}, copy, TRect{0, 0, r.Width(), keep},
+                                      SRCCOPY);
         ChangedRect = d > 0 ? TRect{r.Left, r.Top, r.Right, r.Top + d} : TRect{r.Left, r.Bottom + d, r.Right, r.Bottom};
       } else {
         ChangedRect = DataRect;
@@ -661,11 +666,13 @@ void TobCustomDBGrid::ScrollBackBuffer() {
     const int32_t d = LastHorzScrollPos - HorzScrollPos;
     if (d != 0) {
       if (std::abs(d) < ScrollRect.Width() && !FullRepaint) {
-        QImage& img = BackBuffer.MutableImage();
         const TRect r{ScrollRect.Left, 0, ScrollRect.Right, BackBuffer.Height()};
-        const QImage copy = img.copy(r.Left, r.Top, r.Width(), r.Height());
-        BackBuffer.Canvas().CopyImage(TRect{r.Left + d, r.Top, r.Right + d, r.Bottom}, copy,
-                                      TRect{0, 0, r.Width(), r.Height()}, SRCCOPY);
+        const int32_t keep = r.Width() - std::abs(d);
+        const int32_t from = d > 0 ? r.Left : r.Left - d;
+        const int32_t to = d > 0 ? r.Left + d : r.Left;
+        const QImage copy = BackBuffer.Image().copy(from, r.Top, keep, r.Height());
+        BackBuffer.Canvas().CopyImage(TRect{to, r.Top, to + keep, r.Bottom}, copy, TRect{0, 0, keep, r.Height()},
+                                      SRCCOPY);
         ChangedRect = d > 0 ? TRect{r.Left, r.Top, r.Left + d, r.Bottom} : TRect{r.Right + d, r.Top, r.Right, r.Bottom};
       } else {
         ChangedRect = ScrollRect;
@@ -929,7 +936,15 @@ void TobCustomDBGrid::ApplySizeCommand(uint8_t mode) {
     AddUndoItem(std::make_unique<TUndoGridSizeCommand>(this, mode));
     if (mode == smBestFitColumn && (SizingMode == smNone || SizingMode == smLotusNotes)) {
       if (SizingMode == smLotusNotes) SizingMode = smNone;
-      for (TobgVerticalBar* col : Cols) AutoSizeCol(*col);
+      // The command's item keeps every width; the single widths are no commands of their own.
+      ++UndoLockCount;
+      try {
+        for (TobgVerticalBar* col : Cols) AutoSizeCol(*col);
+      } catch (...) {
+        --UndoLockCount;
+        throw;
+      }
+      --UndoLockCount;
       HorzLayoutDirty = true;
     } else if (SizingMode == smBestFitGrid) {
       SizingMode = mode;
