@@ -1096,6 +1096,16 @@ void TobCustomDBGrid::SetCellMargins(int32_t left, int32_t top, int32_t right, i
   WidthsDirty = true;
   LayoutPending = true;
 }
+void TobCustomDBGrid::SetScreenZoom(int32_t percent) {
+  percent = std::max(percent, 1);
+  if (!Store(ScreenZoom, percent)) return;
+  UpdateZoomedMetrics();
+  InvalidateKinds(kAllRowKinds);
+  InvalidateRowHeights();
+  WidthsDirty = true;
+  UpdateLayout();
+}
+
 void TobCustomDBGrid::SetScrollBarsKind(uint8_t kind) {
   if (!Store(ScrollBarsKind, kind)) return;
   SetScrollBars(static_cast<TScrollStyle>(kind));
