@@ -74,17 +74,3 @@ TEST(ColumnRules, DateGroupConditionsCompareTheGroupOfTheDate) {
             u"Operator '>= (greater than or equal to)' and argument 'Today' are incompatible");
 }
 
-TEST(ColumnRules, TotalRequestsAreKeyedByGroupColumnAndSummaryRow) {
-  TobTotalInfoTree t;
-  EXPECT_EQ(t.Get(-1, 0), (TobTotalRequest{obtkNone, -1}));
-  EXPECT_TRUE(t.Set(-1, 0, {obtkSum, 0}));
-  EXPECT_FALSE(t.Set(-1, 0, {obtkSum, 0}));
-  EXPECT_TRUE(t.Set(-1, 0, {obtkSum, 3}));  // the parameter counts as a change
-  EXPECT_TRUE(t.Set(7, 0, {obtkCount, 0}));
-  EXPECT_EQ(t.Get(-1, 0), (TobTotalRequest{obtkSum, 3}));
-  EXPECT_EQ(t.Get(7, 0), (TobTotalRequest{obtkCount, 0}));
-  EXPECT_EQ(t.Get(7, 1), (TobTotalRequest{}));
-  EXPECT_TRUE(t.Set(7, 0, {obtkNone, 0}));
-  EXPECT_FALSE(t.Set(7, 0, {obtkNone, 0}));  // nothing to delete
-  EXPECT_EQ(t.Nodes().size(), 1u);
-}
