@@ -801,6 +801,8 @@ void TobgColCap::CalcHeight(bool useKindHeight, bool inThread) {
 
 int32_t TobgColCap::GetCalcHeight(bool useKindHeight, bool inThread) {
   if (IsHeightInvalid()) CalcHeight(useKindHeight, inThread);
+  // A grid that stacks the band caption row itself (as one of its header rows) places it.
+  if (Grid() && Grid()->BandCaptions == BandCaptions.get()) return GetVisible() ? Height : 0;
   // The layout places this row; the band caption row goes first, at the place given.
   if (Top != placedTop_) bandTop_ = Top;
   int32_t h = GetVisible() ? Height : 0;
@@ -819,7 +821,7 @@ int32_t TobgColCap::GetCalcHeight(bool useKindHeight, bool inThread) {
 void TobgColCap::Paint(TCanvas& canvas, const TRect& clip) {
   TobCustomDBGrid* g = Grid();
   if (!g) return;
-  BandCaptions->Paint(canvas, clip);
+  if (g->BandCaptions != BandCaptions.get()) BandCaptions->Paint(canvas, clip);
   if (PaintingSuspended(*g) || !GetVisible()) return;
   canvas.Brush().SetColor(Color ? Color : g->FixedColor);
   canvas.Brush().SetStyle(TBrushStyle::bsSolid);
