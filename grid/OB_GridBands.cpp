@@ -447,11 +447,19 @@ void TobgListBand::BestFit(TCompoundUndoItem* compoundUndo) {
   }
   const int32_t w = CalcBestWidth(false);
   if (compoundUndo) compoundUndo->Add(std::make_unique<TUndoVBarWidth>(*this, w));
-  SetWidth(w);
-  for (TobgVerticalBar* b : Cols) {
-    if (compoundUndo) compoundUndo->Add(std::make_unique<TUndoVBarWidth>(*b, b->Width));
-    g->AutoSizeCol(*b);
+  // The compound holds every step; the setters below record nothing of their own.
+  g->LockUndo();
+  try {
+    SetWidth(w);
+    for (TobgVerticalBar* b : Cols) {
+      if (compoundUndo) compoundUndo->Add(std::make_unique<TUndoVBarWidth>(*b, b->Width));
+      g->AutoSizeCol(*b);
+    }
+  } catch (...) {
+    g->UnlockUndo();
+    throw;
   }
+  g->UnlockUndo();
 }
 
 // ---- geometry ----
