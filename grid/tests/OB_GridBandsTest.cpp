@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include "ColumnTestSupport.h"
 #include "GridTestSupport.h"
 #include "OB_Grid.h"
@@ -291,4 +293,23 @@ TEST(BandCaptionPicture, PixelsAreSevenCharactersEach) {
   EXPECT_EQ(back[0], lines[0]);
   EXPECT_EQ(back[1], "102030 405060 000000");
   EXPECT_TRUE(DecodeBandCaptionPicture({}).Empty());
+}
+
+TEST_F(Bands, GoldenBandedHeaderWithTwoCaptionRows) {
+  grid->BeginUpdate();
+  TobgListBand* left = Band();
+  left->Caption = u"Customer";
+  TobgListBand* right = Band();
+  right->Caption = u"Order";
+  for (auto [f, line, pos] : {std::tuple{0, 0, 0}, {1, 0, 1}, {5, 1, 0}}) left->AddColumn(Column(f, line, pos));
+  for (auto [f, line, pos] : {std::tuple{2, 0, 0}, {3, 0, 1}}) right->AddColumn(Column(f, line, pos));
+  caps->SetStripMode(2);
+  for (int32_t r = 0; r < 3; ++r) grid->OwnedRows.Add(new TCellDataRow(grid, r));
+  grid->RowHeightsInvalid = grid->WidthsDirty = grid->LayoutPending = true;
+  grid->EndUpdate();
+  ASSERT_EQ(left->LineCount(), 2);
+  ASSERT_GT(caps->BandCaptions->GetHeight(), 0);
+  EXPECT_EQ(caps->BandCaptions->GetTop() + caps->BandCaptions->GetHeight(), caps->GetTop());
+  const QImage image = grid->Widget()->grab().toImage();
+  EXPECT_EQ(CompareGoldenImage(image, "banded_header.png"), "");
 }

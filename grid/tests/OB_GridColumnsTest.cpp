@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include "DbDataSet.h"
 #include "ColumnTestSupport.h"
 #include "GridTestSupport.h"
@@ -504,4 +506,28 @@ TEST_F(Columns, TheFilterDropDownOpensUnderTheCaptionAndClosesWithTheGrid) {
   d->btnOk->Click();
   EXPECT_TRUE(a->IsFiltered());
   EXPECT_FALSE(d->Visible());
+}
+
+TEST_F(Columns, GoldenOpenFilterDropDown) {
+  InstallCellFunctions();
+  TobgColumn* a = Add(1);
+  grid->UpdateLayout();
+  a->FilterValues.clear();
+  for (const char* name : {"Alder", "Birch", "Cedar"}) {
+    TDozoVariant v;
+    v.IsNull = false;
+    v.DataType = 8;
+    v.AsWideString = AnsiToWide(name);
+    a->FilterValues.push_back(v);
+  }
+  a->OffersBlankEntries = true;
+  a->ShowFilterDropDown();
+  TobFilterDlg* d = a->FilterDialog;
+  ASSERT_NE(d, nullptr);
+  // Blank entries offered, the date entries not (a text column).
+  EXPECT_GE(d->SpecialRow(fsBlank), 0);
+  EXPECT_EQ(d->EntryCount(), 8);
+  const QImage image = d->Widget()->grab().toImage();
+  EXPECT_EQ(CompareGoldenImage(image, "filter_dropdown.png"), "");
+  d->Close();
 }
