@@ -20,6 +20,8 @@ TTestColumn::TTestColumn(TobCustomDBGrid* grid, int32_t field, const WideString&
   Width = field >= 0 ? 80 : 12;
 }
 
+WideString TTestColumn::GetName() const { return Field < 0 ? WideString(u"Indicator") : u"Field" + IntToStrW(Field); }
+
 TobgObjectFactory TTestColumn::Factory() const {
   const int32_t field = Field;
   return [field](TobCustomDBGrid* g) { return std::make_unique<TTestColumn>(g, field, u""); };
@@ -154,16 +156,12 @@ int32_t TTestRoot::GetCalcHeight(bool useKindHeight, bool inThread) {
   MeasuredRows = 0;
   auto* grid = static_cast<TTestGrid*>(Grid());
   int32_t y = Top;
-  const int32_t standard = grid->KindHeights[rkDataRow];
   for (TobgRow* row : grid->OwnedRows) {
     row->Top = y;
     if (!row->GetVisible()) continue;
-    if (useKindHeight) {
-      row->Height = standard;
-      row->HeightInvalid = false;
-    } else if (row->IsHeightInvalid()) {
-      row->CalcHeight(false, inThread);
-      ++MeasuredRows;
+    if (row->IsHeightInvalid()) {
+      row->CalcHeight(useKindHeight, inThread);
+      if (!useKindHeight) ++MeasuredRows;
     }
     y += row->Height;
   }
@@ -176,12 +174,12 @@ void TTestRoot::Paint(TCanvas& canvas, const TRect& clip) {
   auto* grid = static_cast<TTestGrid*>(Grid());
   const auto& rows = grid->OwnedRows.Raw();
   // The first row whose bottom lies below the top of the data area.
-  const int32_t top = grid->DataRect.Top;
+  const int32_t top = std::max(grid->DataRect.Top, clip.Top);
   auto it = std::partition_point(rows.begin(), rows.end(),
                                  [top](TobgRow* r) { return r->GetTop() + r->Height <= top; });
   for (; it != rows.end(); ++it) {
     TobgRow* r = *it;
-    if (r->GetTop() >= grid->DataRect.Bottom) break;
+    if (r->GetTop() >= std::min(grid->DataRect.Bottom, clip.Bottom)) break;
     if (r->GetVisible()) r->Paint(canvas, clip);
   }
 }
@@ -220,10 +218,13 @@ TobBehaviourOptions TTestGrid::DefaultBehaviourOptions() const { return Behaviou
 void TTestGrid::PaintContent() {
   ++PaintCalls;
   TCanvas& c = BackBuffer.Canvas();
-  c.FillRectWith(TRect{0, 0, BackBuffer.Width(), BackBuffer.Height()}, Color());
   const TRect clip = PaintRect;
+  if (VertScrolling)
+    c.FillRectWith(clip, Color());
+  else
+    c.FillRectWith(TRect{0, 0, BackBuffer.Width(), BackBuffer.Height()}, Color());
   for (TobgRow* r : HeaderRows())
-    if (r->GetVisible()) r->Paint(c, clip);
+    if (r->GetVisible() && r->GetBottom() > clip.Top && r->GetTop() < clip.Bottom) r->Paint(c, clip);
   if (GroupRoot) GroupRoot->Paint(c, clip);
 }
 
@@ -286,19 +287,23 @@ std::unique_ptr<TobRAMStorage> MakeMixedStorage(int32_t rows) {
     auto rec = std::make_unique<TobDataRecord>(6);
     TDozoVariant v;
     v.DataType = dzInteger;
+    v.IsNull = false;
     v.SetAsInteger(r + 1);
     rec->Add(std::make_unique<TobDozoCell>(v));
     rec->Add(TobDozoCell::CreateFromString(kNames[r % 7]));
     TDozoVariant f;
     f.DataType = dzFloat;
+    f.IsNull = false;
     f.SetAsDouble((r * 37 % 1000) / 4.0);
     rec->Add(std::make_unique<TobDozoCell>(f));
     TDozoVariant d;
     d.DataType = dzDate;
+    d.IsNull = false;
     d.SetAsDateTime(45000.0 + r % 365);
     rec->Add(std::make_unique<TobDozoCell>(d));
     TDozoVariant b;
     b.DataType = dzBoolean;
+    b.IsNull = false;
     b.SetAsBoolean(r % 3 == 0);
     rec->Add(std::make_unique<TobDozoCell>(b));
     rec->Add(TobDozoCell::CreateFromString(r % 4 == 0 ? "" : "note " + IntToStr(r)));
