@@ -78,7 +78,9 @@ TobgGrouper::TobgGrouper(TobCustomDBGrid* grid, TobgCol* groupColumn)
 }
 
 TobgGrouper::~TobgGrouper() {
-  // Groups belong to the builder, which frees them with ClearChildren; summaries to us.
+  // A freed group frees the groups below it (the builder frees a level with ClearChildren);
+  // data rows stay with the grid.
+  ClearChildren();
   Summaries.Clear();
 }
 
@@ -208,6 +210,10 @@ void TobgGrouper::InvertSelection() {
 void TobgGrouper::AddSummaryRow(TobgCol* groupCol) { InsertSummaryRow(groupCol, Summaries.Count()); }
 
 void TobgGrouper::InsertSummaryRow(TobgCol* groupCol, int32_t index) {
+  if (groupCol && GroupColumn == groupCol) {
+    Summaries.Add(new TobgGroupFooter(this));
+    return;
+  }
   for (TobgRow* c : Children)
     if (auto* g = dynamic_cast<TobgGrouper*>(c)) g->InsertSummaryRow(groupCol, index);
 }
@@ -258,20 +264,20 @@ void TobgGrouper::GetExpansionFlags(bool& allExpanded, bool& allCollapsed, bool&
 
 void TobgGrouper::GetExpandDepth(int32_t& collapsedDepth, int32_t& expandedDepth, bool& uniform, bool includeHidden,
                                  int32_t depth) {
-  for (TobgRow* c : Children) {
-    auto* g = dynamic_cast<TobgGroup*>(c);
-    if (!g || !(includeHidden || g->GetVisible())) continue;
-    if (g->Expanded && depth < collapsedDepth) {
-      expandedDepth = std::max(expandedDepth, depth);
-      g->GetExpandDepth(collapsedDepth, expandedDepth, uniform, includeHidden, depth + 1);
-    } else if (!g->Expanded) {
-      if (collapsedDepth == INT32_MAX && expandedDepth < depth)
-        collapsedDepth = depth;
-      else if (depth != collapsedDepth)
-        uniform = false;
-    } else {
-      uniform = false;
+  if (Expanded && depth < collapsedDepth) {
+    expandedDepth = std::max(expandedDepth, depth);
+    for (TobgRow* c : Children) {
+      auto* g = dynamic_cast<TobgGroup*>(c);
+      if (g && (includeHidden || g->GetVisible()))
+        g->GetExpandDepth(collapsedDepth, expandedDepth, uniform, includeHidden, depth + 1);
     }
+  } else if (!Expanded && expandedDepth < depth) {
+    if (collapsedDepth == INT32_MAX)
+      collapsedDepth = depth;
+    else if (depth != collapsedDepth)
+      uniform = false;
+  } else {
+    uniform = false;
   }
 }
 
@@ -589,7 +595,7 @@ TobgGroupRoot::TobgGroupRoot(TobCustomDBGrid* grid, bool crossTab) : TobgGrouper
 
 void TobgGroupRoot::AddSummaryRow(TobgCol* groupCol) {
   InUpdate(*Grid(), [&] {
-    TobgGrouper::AddSummaryRow(groupCol);
+    InsertSummaryRow(groupCol, groupCol ? GetSummaryRowCount(groupCol) : Summaries.Count());
     UpdateLayout();
   });
 }
