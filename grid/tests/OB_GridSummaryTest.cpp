@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "GroupTestSupport.h"
+#include "OB_GridGroups.h"
+#include "OB_Locale.h"
 #include "SRF_Types.h"
 
 namespace dozo {
@@ -74,6 +77,108 @@ TEST(TotalValueAsVariant, KindsTable) {
   // A level outside the chain answers the total's message instead of raising.
   Variant na = TotalValueAsVariant(t, MakeTotalRequest(obtkRunningCount, 5));
   EXPECT_EQ(na.AsWideString(), u"N/A");
+}
+
+struct SummaryFixture : ::testing::Test {
+  grouptest::TGroupHost host;
+  grouptest::TGroupGrid* grid = nullptr;
+  std::unique_ptr<TobDataStorage> storage = grouptest::MakeSalesStorage(12);
+  void SetUp() override {
+    grid = &host.MakeGrid();
+    grid->Open(*storage, {u"Region", u"Product", u"Amount"});
+    grid->GroupBy({grid->Column(0)});
+  }
+  TobgColumn& Amount() const { return *grid->Column(2); }
+  TobgColumn& Region() const { return *grid->Column(0); }
+  TobgSummary& ReportFooter() const { return *grid->Root().Summaries.Items(0); }
+  TobgSummary& FooterOf(int group) const { return *grid->Group(group)->Summaries.Items(0); }
+  void Define(TobgCol& col, TobgCol* groupCol, TobTotalKind kind, int32_t level = -1) {
+    col.TotalInfos.Add(MakeTotalInfoKey(groupCol ? groupCol->Id : -1, 0))->Request = MakeTotalRequest(kind, level);
+    grid->Root().ResetTotals();
+  }
+};
+
+TEST_F(SummaryFixture, GroupAndReportTotalsOverTheRows) {
+  Define(Amount(), &Region(), obtkSum);
+  Define(Amount(), nullptr, obtkSum);
+  // Amount of row r is 10 r, null for r % 5 == 4; North holds rows 0, 3, 6, 9.
+  int64_t north = 0, all = 0;
+  for (int r = 0; r < 12; ++r) {
+    if (r % 5 == 4) continue;
+    all += r * 10;
+    if (r % 3 == 0) north += r * 10;
+  }
+  EXPECT_EQ(FooterOf(0).GetColTotalValue(Amount()).AsInt64(), north);
+  EXPECT_EQ(ReportFooter().GetColTotalValue(Amount()).AsInt64(), all);
+  EXPECT_EQ(ReportFooter().GetColTotalText(Amount()), TobLocale(*grid->Locality).FormatDozoValue(
+                                                        ReportFooter().GetColTotalValue(Amount()), Amount().GetTotalFormat(obtkSum)));
+}
+
+TEST_F(SummaryFixture, CountDiffersFromTotalCountWithNulls) {
+  Define(Amount(), nullptr, obtkCount);
+  // Rows 4 and 9 are null.
+  EXPECT_EQ(ReportFooter().GetColTotalVariant(Amount()).AsInteger(), 10);
+  grid->BehaviourOptions.Include(boCountNullValues);
+  EXPECT_EQ(ReportFooter().GetColTotalInfo(Amount()).Kind, obtkTotalCount);
+  EXPECT_EQ(ReportFooter().GetColTotalVariant(Amount()).AsInteger(), 12);
+}
+
+TEST_F(SummaryFixture, MacrosInTheFormatExpand) {
+  Define(Amount(), nullptr, obtkRunningSum, -1);
+  TobFormatRec fmt = Amount().GetTotalFormat(obtkRunningSum);
+  fmt.Prefix = u"<base> of <column> (<COLUMN>, < column>): ";
+  Amount().TotalFormats[obtkRunningSum] = fmt;
+  const WideString text = ReportFooter().GetColTotalText(Amount());
+  EXPECT_EQ(text.rfind(u"entire data of Amount (<COLUMN>, < column>): ", 0), 0u) << WideToUtf8(text);
+  // <base> of a plain sum is empty; <group> of a group footer is the group's value.
+  Define(Region(), &Region(), obtkCount);
+  TobFormatRec count = Region().GetTotalFormat(obtkCount);
+  count.Prefix = u"<group>/<base>:";
+  Region().TotalFormats[obtkCount] = count;
+  EXPECT_EQ(FooterOf(1).GetColTotalText(Region()), u"South/:4");
+}
+
+TEST_F(SummaryFixture, FooterVisibilityFollowsTheOptions) {
+  TobgSummary& footer = FooterOf(0);
+  EXPECT_TRUE(footer.GetVisible());
+  grid->BehaviourOptions.Include(boNoSummariesForGroups);
+  EXPECT_FALSE(footer.GetVisible());
+  grid->BehaviourOptions.Exclude(boNoSummariesForGroups);
+  EXPECT_EQ(&FooterOf(0), &footer);  // the same row, not a new one
+  EXPECT_TRUE(footer.GetVisible());
+  // A collapsed group still shows its footer.
+  grid->Group(0)->SetExpanded(false);
+  EXPECT_TRUE(footer.GetVisible());
+  // Report footers need "col calculations"; with "Column Footer" they stop scrolling.
+  TobgSummary& report = ReportFooter();
+  grid->VertScrollOrigin = 40;
+  report.Top = 100;
+  EXPECT_EQ(report.GetTop(), 60);
+  grid->ShowOptions.Include(soColumnFooter);
+  EXPECT_FALSE(report.IsScrollable());
+  EXPECT_EQ(report.GetTop(), 100);
+  grid->BehaviourOptions.Exclude(boColCalculations);
+  EXPECT_FALSE(report.GetVisible());
+}
+
+TEST_F(SummaryFixture, InsertingAndDeletingReportFootersMovesTheDefinitions) {
+  Define(Amount(), nullptr, obtkSum);  // report footer 0
+  grid->Root().InsertSummaryRow(nullptr, 0);
+  ASSERT_EQ(grid->Root().Summaries.Count(), 2);
+  // The definition moved to the second footer; the new first one has none.
+  EXPECT_EQ(Amount().GetTotalInfo(0, nullptr).Kind, obtkNone);
+  EXPECT_EQ(Amount().GetTotalInfo(1, nullptr).Kind, obtkSum);
+  grid->Root().DeleteSummaryRow(nullptr, 0);
+  EXPECT_EQ(grid->Root().Summaries.Count(), 1);
+  EXPECT_EQ(Amount().GetTotalInfo(0, nullptr).Kind, obtkSum);
+}
+
+TEST_F(SummaryFixture, FormulaTotalWithoutEvaluatorIsNullAndWithOneAsked) {
+  Define(Amount(), nullptr, obtkFormula);
+  EXPECT_TRUE(ReportFooter().GetColTotalValue(Amount()).IsNull);
+  SetFormulaTotalEvaluator([](TobgCol&, TobgSummary&, TDozoVariant& v) { v = I32(42); });
+  EXPECT_EQ(ReportFooter().GetColTotalValue(Amount()).AsInteger(), 42);
+  SetFormulaTotalEvaluator(nullptr);
 }
 
 }  // namespace
