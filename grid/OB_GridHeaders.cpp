@@ -4,6 +4,7 @@
 
 #include "OB_Grid.h"
 #include "RtlMath.h"
+#include "OB_GridColumns.h"
 #include "OB_GridGroups.h"
 #include "OB_UNDO.h"
 #include "OB_UtilPaint.h"
@@ -233,7 +234,21 @@ bool TobgGroupingPanel::IsEmpty() const { return ItemsMode == 0 ? Grouped().empt
 
 int32_t TobgGroupingPanel::ItemHeight() const {
   const TobgRow* caption = Grid()->ColCaptions;
-  return caption ? caption->GetHeight() : Grid()->ZoomedDefaultRowHeight;
+  const int32_t h = caption && caption->GetVisible() ? caption->GetHeight() : 0;
+  return h > 0 ? h : Grid()->ZoomedDefaultRowHeight;
+}
+
+int32_t TobgGroupingPanel::ButtonsWidthOf(TobgVerticalBar& col) const {
+  auto* c = dynamic_cast<TobgCol*>(&col);
+  return c ? c->GetButtonsWidth() : 0;
+}
+
+int32_t TobgGroupingPanel::CaptionWidthOf(TobgVerticalBar& col) const {
+  if (col.CaptionWidth > 0) return col.CaptionWidth;
+  // Not measured yet (no caption row laid out): the caption in the caption font, with margins.
+  const TobCustomDBGrid& g = *Grid();
+  TobBitmaps* font = g.CaptionFont ? g.CaptionFont.get() : g.FontMetrics.get();
+  return font->WideTextWidthOf(col.GetCaption(), 0) + g.HorzMargins;
 }
 
 int32_t TobgGroupingPanel::PenWidth() const { return Zoom(*Grid()) >= 300 ? 3 : 1; }
@@ -289,16 +304,16 @@ void TobgGroupingPanel::CalcHeight(bool, bool) {
     if (Layout == 2) {
       for (size_t i = 0; i < grouped.size(); ++i) {
         TobgVerticalBar& col = *grouped[i];
-        const int32_t bw = ButtonsWidth ? ButtonsWidth(col) : 0;
-        const int32_t w = MulDiv(bw + (static_cast<int32_t>(i) - 1) * 8 + 1 + col.CaptionWidth, zoom, 100);
+        const int32_t bw = ButtonsWidthOf(col);
+        const int32_t w = MulDiv(bw + (static_cast<int32_t>(i) - 1) * 8 + 1 + CaptionWidthOf(col), zoom, 100);
         ContentWidth = std::max(ContentWidth, w);
       }
       ContentWidth += zoom / 25 + pen + pad;
     } else {
       ContentWidth = zoom / 25;
       for (TobgVerticalBar* col : grouped) {
-        const int32_t bw = ButtonsWidth ? ButtonsWidth(*col) : 0;
-        ContentWidth += pen + pad + (Layout == 0 ? zoom / 10 : zoom / 50) + MulDiv(bw + col->CaptionWidth, zoom, 100);
+        const int32_t bw = ButtonsWidthOf(*col);
+        ContentWidth += pen + pad + (Layout == 0 ? zoom / 10 : zoom / 50) + MulDiv(bw + CaptionWidthOf(*col), zoom, 100);
       }
     }
   }
@@ -380,7 +395,8 @@ void TobgGroupingPanel::ScrollStep() {
 void TobgGroupingPanel::Paint(TCanvas& canvas, const TRect& clip) {
   TobCustomDBGrid& g = *Grid();
   if (g.UpdateCount > 0 && g.LayoutPending) return;
-  const TRect rect{clip.Left, GetTop(), clip.Right, GetTop() + GetHeight()};
+  (void)clip;
+  const TRect rect{0, GetTop(), g.ClientWidth(), GetTop() + GetHeight()};
   PaintPanel(canvas, rect);
 }
 
@@ -506,8 +522,8 @@ void TobgGroupingPanel::PaintPanel(TCanvas& canvas, const TRect& rect) {
     TRect button;
     if (it.Period.empty() && it.Column) {
       TobgVerticalBar& col = *it.Column;
-      const int32_t bw = ButtonsWidth ? ButtonsWidth(col) : 0;
-      width = MulDiv(bw + col.CaptionWidth, zoom, 100) + padding;
+      const int32_t bw = ButtonsWidthOf(col);
+      width = MulDiv(bw + CaptionWidthOf(col), zoom, 100) + padding;
       height = ItemButtonHeight(col);
       if (Layout == 2)
         y += i == 0 ? 0 : step;

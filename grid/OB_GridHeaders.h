@@ -128,13 +128,14 @@ class TobgGroupingPanel : public TobgTitlePanel {
   void ScrollStep();
   void PaintPanel(TCanvas& canvas, const TRect& rect);
 
-  // Room a column's button needs for its filter and sort buttons (0 without a provider).
-  std::function<int32_t(TobgVerticalBar&)> ButtonsWidth;
 
  private:
   // The grouped columns in level order: the grid's visible grouped columns in list order.
   std::vector<TobgVerticalBar*> Grouped() const;
   int32_t ItemButtonHeight(TobgVerticalBar& col);
+  int32_t CaptionWidthOf(TobgVerticalBar& col) const;
+  // Room a column's button needs for its filter and sort buttons.
+  int32_t ButtonsWidthOf(TobgVerticalBar& col) const;
   int32_t PenWidth() const;
   int32_t ItemPadding() const;
 };
