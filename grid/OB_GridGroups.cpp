@@ -195,9 +195,7 @@ void TobgGrouper::UpdateDefaultColor() {
 }
 
 void TobgGrouper::ApplyDistinct(TobgCol* col, bool flag, TobDistinctState& seen) {
-  if (GroupColumn && std::find(seen.Cols.begin(), seen.Cols.end(), GroupColumn) == seen.Cols.end() &&
-      col == GroupColumn)
-    seen.Reset();
+  // Distinctness is judged within the groups of the given column.
   if (GroupColumn && col == GroupColumn) seen.Reset();
   for (TobgRow* c : Children) c->ApplyDistinct(col, flag, seen);
 }
