@@ -773,6 +773,14 @@ void TobCustomDBGrid::GridFontChanged() {
   FontMetrics->SetFont(Font());
   BackBuffer.Canvas().SetFont(Font());
   TextHeight = FontMetrics->TextHeightOf(0);
+  // The caption, summary and group fonts start as the grid font and follow it.
+  for (auto* m : {CaptionFont.get(), SummaryFont.get(), GroupFont.get()})
+    if (m) m->SetFont(Font());
+  CaptionTextHeight = CaptionFont ? CaptionFont->TextHeightOf(0) : TextHeight;
+  SummaryTextHeight = SummaryFont ? SummaryFont->TextHeightOf(0) : TextHeight;
+  GroupTextHeight = GroupFont ? GroupFont->TextHeightOf(0) : TextHeight;
+  for (TobgVerticalBar* col : Cols)
+    if (col->UsesDefaultFont) col->FontChanged();
   InvalidateRowHeights();
   InvalidKinds = kAllRowKinds;
 }
