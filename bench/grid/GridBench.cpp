@@ -255,9 +255,12 @@ struct World {
     grid->LayoutPending = true;
     grid->EndUpdate();
   }
+  // The windows outlive the world: at exit the application object may be gone before the
+  // statics, and a widget must not be destroyed after it.
   ~World() {
-    delete grid;
-    host.reset();
+    (void)host.release();
+    grid = nullptr;
+    reader.reset();
   }
   // The whole screen again: every row kind's height and every width invalid.
   void FullLayout() {
@@ -376,7 +379,7 @@ struct RealWorld {
     grid->EndUpdate();
     WaitForSizing();
   }
-  ~RealWorld() { delete grid; }
+  ~RealWorld() { grid->StopThreads(); }  // the window stays (see ~World)
   void WaitForSizing() {
     for (int i = 0; i < 200000 && grid->SizingThread; ++i) ProcessMessages();
   }
