@@ -286,9 +286,14 @@ void TobCustomDBGrid::UpdateLayout(TobgBar* sender) {
       LayoutPending = true;
     }
   } catch (...) {
+    // The same clean-up as below; a failing resize must not hide the first error.
     InLayout = false;
     Lock.Leave();
-    if (ResizePending) Resize();
+    try {
+      if (ResizePending) Resize();
+    } catch (...) {
+    }
+    ResumeSizingThread(*this);
     throw;
   }
   InLayout = false;
@@ -1180,7 +1185,8 @@ void TobCustomDBGrid::Clear() {
   CloseOwnedForms();
   ClearSearch();
   ClearColumns();
-  RequestRebuild(0, obrrColOrderChanged);
+  // No level: the whole tree is rebuilt.
+  RequestRebuild(-1, obrrColOrderChanged);
   PositionsDirty = WidthsDirty = true;
   ++UndoLockCount;
   try {
