@@ -1176,6 +1176,14 @@ void TobCustomDBGrid::ClearCellStyles() {
   HotHead = nullptr;
   for (TobgVerticalBar* band : Bands) band->Selected = false;
   for (TobgVerticalBar* col : Cols) col->Selected = false;
+  // The tree's control rows go first, so that no list keeps a data row freed below.
+  if (Rows) {
+    std::vector<TobgRow*> rows(Rows->begin(), Rows->end());
+    Rows->Clear();
+    for (TobgRow* r : rows)
+      if (!dynamic_cast<TobgDataRow*>(r)) delete r;
+  }
+  ResetCalculations();
   if (DataRows) {
     DataRows->Clear();
     for (TobgVerticalBar* col : Cols) col->DataChanged();

@@ -86,3 +86,19 @@ TEST(MvExpansion, AGroupedGridAsksForARebuildInstead) {
   EXPECT_EQ(g.Root().Children.Count(), groups);  // the tree is left to the rebuild
   EXPECT_EQ(g.Row(0)->MvClones[col.Id].size(), 1u);
 }
+
+TEST(ClearCellStyles, TheTreeLetsGoOfItsRowsBeforeTheyAreFreed) {
+  TGroupHost host(400, 300);
+  TGroupGrid& g = host.MakeGrid();
+  auto storage = MakeStorage({1, 1, 1, 1});
+  g.Open(*storage, {u"Items", u"Other"});
+  g.GroupBy({g.Column(1)});
+  ASSERT_GT(g.Root().Children.Count(), 0);
+  g.ClearCellStyles();
+  EXPECT_EQ(g.Root().Children.Count(), 0);
+  EXPECT_EQ(g.OwnedRows.Count(), 0);
+  // The next layout walks an empty tree (the sanitizer would see a freed row).
+  const int32_t before = g.ContentHeight;
+  g.Relayout();
+  EXPECT_LE(g.ContentHeight, before);
+}
