@@ -7,6 +7,7 @@
 #include "OBMenu.h"
 #include "OB_GridColumns.h"
 #include "OB_GridDataRows.h"
+#include "OB_GridGroups.h"
 #include "OB_GridRes.h"
 #include "OB_GridThreads.h"
 #include "OB_UNDO.h"
@@ -1063,6 +1064,7 @@ void TobCustomDBGrid::SetFixedColor(TColor color) {
   try {
     if (TitlePanel) TitlePanel->SetColor(color);
     if (Indicator && Indicator->DefaultColor) Indicator->Color = color;
+    if (auto* root = dynamic_cast<TobgGrouper*>(GroupRoot.get())) root->ResetDefaultColors();
   } catch (...) {
     --UndoLockCount;
     throw;
@@ -1183,6 +1185,7 @@ void TobCustomDBGrid::ClearCellStyles() {
     for (TobgRow* r : rows)
       if (!dynamic_cast<TobgDataRow*>(r)) delete r;
   }
+  if (auto* root = dynamic_cast<TobgGrouper*>(GroupRoot.get())) root->ResetTotals();
   ResetCalculations();
   if (DataRows) {
     DataRows->Clear();

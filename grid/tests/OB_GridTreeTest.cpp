@@ -102,3 +102,18 @@ TEST(ClearCellStyles, TheTreeLetsGoOfItsRowsBeforeTheyAreFreed) {
   g.Relayout();
   EXPECT_LE(g.ContentHeight, before);
 }
+
+TEST(FixedColor, GoesToTheTitlePanelAndTheGroupRowsOnTheirDefault) {
+  TGroupHost host(400, 300);
+  TGroupGrid& g = host.MakeGrid();
+  auto storage = MakeStorage({1, 1});
+  g.Open(*storage, {u"Items", u"Other"});
+  g.GroupBy({g.Column(1)});
+  TobgGroup* group = g.Group(0);
+  ASSERT_NE(group, nullptr);
+  ASSERT_TRUE(group->DefaultColor);
+  g.SetFixedColor(0x123456);
+  EXPECT_EQ(g.FixedColor, 0x123456);
+  EXPECT_EQ(group->Color, 0x123456);
+  EXPECT_TRUE(g.Modified);
+}
