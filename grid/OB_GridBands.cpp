@@ -103,6 +103,32 @@ TobgListBand::~TobgListBand() {
 
 WideString TobgListBand::GetName() const { return AnsiToWide(IntToStr(Id)); }
 
+std::unique_ptr<TobObjectProperties> TobgListBand::CreateProperties() const {
+  auto p = std::make_unique<TobListBandProperties>();
+  FillClass(*p, "TobgListBand");
+  p->Color = DefaultColor ? static_cast<TColor>(kDefaultColorMarker) : GetColor();
+  if (!HasDefaultFont()) p->Font = std::make_unique<TFont>(GetFont());
+  p->Visible = Visible;
+  p->Id = Id;
+  p->Width = Width;
+  p->Alignment = Alignment;
+  p->Caption = Caption;
+  p->Index = GetIndex();
+  return p;
+}
+
+void TobgListBand::ApplyProperties(const TobObjectProperties& props) {
+  TobCustomDBGrid* g = Grid();
+  TUpdate u(g);
+  if (const auto* p = dynamic_cast<const TobListBandProperties*>(&props); p && g && !g->Bands.Contains(this))
+    g->Bands.Insert(std::clamp(p->Index, 0, g->Bands.Count()), this);
+  TobgVerticalBar::ApplyProperties(props);
+}
+
+TobgObjectFactory TobgListBand::Factory() const {
+  return [](TobCustomDBGrid* grid) { return std::make_unique<TobgListBand>(grid); };
+}
+
 bool TobgListBand::GetVisible() const { return Visible && Grid() && Grid()->ShowBands; }
 
 void TobgListBand::SetVisible(bool value) {

@@ -26,6 +26,12 @@ struct TobListBandPrintInfo {
   void SetLastBand(TobgListBand* band);
 };
 
+// A band's snapshot: the vertical bar's values and its place among the bands.
+class TobListBandProperties : public TobVBarProperties {
+ public:
+  int32_t Index = 0;
+};
+
 class TobgListBand : public TobgVerticalBar {
  public:
   explicit TobgListBand(TobCustomDBGrid* grid);
@@ -38,6 +44,10 @@ class TobgListBand : public TobgVerticalBar {
   int32_t ExportCellCount = 0;
 
   WideString GetName() const override;
+  std::unique_ptr<TobObjectProperties> CreateProperties() const override;
+  // A band outside the grid's list is inserted at the snapshot's place (the list owns it).
+  void ApplyProperties(const TobObjectProperties& props) override;
+  TobgObjectFactory Factory() const override;
   bool GetVisible() const override;
   void SetVisible(bool value) override;
   bool HasSelectedCells() const override;
