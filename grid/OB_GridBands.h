@@ -104,6 +104,8 @@ class TobgListBand : public TobgVerticalBar {
 // The band-caption picture the grid keeps as text lines: each pixel is seven characters, the red,
 // green and blue values as two hexadecimal digits each and a separator. Width (L + 1) div 7 of
 // the first line's length L, one line per pixel row; short lines end their row (the rest black).
+// A picture over MaxBandCaptionPictureSide pixels a side raises EobGridException naming its size.
+inline constexpr int32_t MaxBandCaptionPictureSide = 4096;
 TBitmap DecodeBandCaptionPicture(const std::vector<AnsiString>& lines);
 std::vector<AnsiString> EncodeBandCaptionPicture(const TBitmap& picture);
 

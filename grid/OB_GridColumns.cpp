@@ -155,6 +155,7 @@ TobgCol::~TobgCol() {
       if (auto* band = dynamic_cast<TobgListBand*>(b)) band->Cols.Remove(this);
     g->Cols.Remove(this);
     g->AutoSizeQueue.Remove(this);
+    if (g->State != gsLoadingData && g->State != gsSaving) g->ClearSelection();
     g->UnmeasuredCols.Remove(this);
     if (g->Indicator == this) g->Indicator = nullptr;
     g->LayoutPending = true;
@@ -643,8 +644,33 @@ void TobgCol::SetWidth(int32_t value) {
   g->SetModified();
 }
 
+void TobgCol::MeasureCaption() {
+  TobCustomDBGrid* g = Grid();
+  CaptionWidth = g && g->CaptionFont ? g->CaptionFont->WideTextWidthOf(GetCaption(), 0) : WideTextWidth(GetCaption());
+  if (g) TobgVerticalBar::MeasureCaption();
+}
+
+void TobgCol::MeasureDataWidths() {
+  TobCustomDBGrid* g = Grid();
+  if (!DataWidthsInvalid || !g || !g->DataRows) return;
+  // Enough rows to see the shape of the data; the sizing thread measures the rest.
+  constexpr int32_t MaxMeasuredRows = 1000;
+  WidestData = 0;
+  LongestData = static_cast<int32_t>(GetCaption().size());
+  const int32_t n = std::min(g->DataRows->Count(), MaxMeasuredRows);
+  for (int32_t i = 0; i < n; ++i) {
+    TobgRow* row = g->DataRows->Bar(i);
+    if (!row) continue;
+    const WideString text = CellDisplayText(*row);
+    WidestData = std::max(WidestData, Measurer->WideTextWidthOf(text, 0));
+    LongestData = std::max(LongestData, static_cast<int32_t>(text.size()));
+  }
+  DataWidthsInvalid = false;
+}
+
 int32_t TobgCol::CalcBestWidth(bool forPrint) {
   const int32_t margins = Grid() ? Grid()->HorzMargins : 4;
+  MeasureDataWidths();
   int32_t w = std::max(CaptionWidth, WidestData);
   w = std::max(w, WidestTotal);
   return std::max(GetMinWidth(), w + margins + GetButtonsWidth());
@@ -1250,6 +1276,13 @@ void TobgColumn::CopyFormatsTo(TobgColumn& target) const {
   } else {
     target.DataWidthsInvalid = true;
   }
+}
+
+bool TobgColumn::IsReferenced() const {
+  if (!Grid()) return false;
+  for (TobgVerticalBar* b : Grid()->Cols)
+    if (auto* c = dynamic_cast<const TobgColumn*>(b); c && c != this && c->SortByCol == this) return true;
+  return false;
 }
 
 TobgColumn* TobgColumn::Clone(TobCustomDBGrid* grid, TobDataStorage* storage, int32_t fieldIndex) const {

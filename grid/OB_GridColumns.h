@@ -210,8 +210,11 @@ class TobgCol : public TobgVerticalBar {
   int32_t GetMaxWidth() const override { return 10000; }
   bool PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) override;
   void FontChanged() override;
+  // The caption's width in the caption row's font, then the inherited part.
+  void MeasureCaption() override;
   void SetId(int32_t value) override;
   int HitTest(TobgRow* row, TPoint point) override { return 0; }
+  // The widest of caption, data and totals, plus margins and buttons.
   int32_t CalcBestWidth(bool forPrint) override;
   bool IsGrouped() const override { return Grouped; }
   TobgVerticalBar* GetBand() const override;
@@ -244,6 +247,8 @@ class TobgCol : public TobgVerticalBar {
   void SetRowIndex(int32_t value);
   void SetColIndex(int32_t value);
   void InvalidateTotalWidths();
+  // Measures WidestData and LongestData over the grid's data rows when they are invalid.
+  void MeasureDataWidths();
   // Hands a change (0 visibility, 1 width, 2 font, 3 colour) to the synchronised cluster.
   void NotifyChanged(int kind) {}
   // Paints the column's cell of the row in rect (background, text by the alignment).
@@ -352,6 +357,8 @@ class TobgColumn : public TobgCol {
   WideString GetFilterText() const;
   WideString ValueToText(const TDozoVariant& value) const;
   void CopyFormatsTo(TobgColumn& target) const;
+  // Another data column orders its groups by this one.
+  bool IsReferenced() const;
   // The drop-down confirmed: its function becomes the filter.
   void ApplyFromDialog(TobFilterDlg& dialog);
   // "Last/Next N days" chosen in the drop-down: asks for N (7 by default).

@@ -352,3 +352,19 @@ TEST_F(Bands, HidingABandHidesItsColumns) {
   EXPECT_TRUE(c->GetVisible());
   EXPECT_EQ(c->GetLeft(), c->Left);
 }
+
+TEST(BandCaptionPicture, OversizedPicturesAreRefusedByName) {
+  const std::vector<AnsiString> wide = {AnsiString(size_t(MaxBandCaptionPictureSide + 1) * 7 - 1, '0')};
+  try {
+    DecodeBandCaptionPicture(wide);
+    ADD_FAILURE() << "no error";
+  } catch (const EobGridException& e) {
+    EXPECT_EQ(e.Message(), u"Band caption picture too large: 4097 x 1 pixels (at most 4096 a side)");
+  }
+  const std::vector<AnsiString> tall(size_t(MaxBandCaptionPictureSide + 1), AnsiString("000000"));
+  EXPECT_THROW(DecodeBandCaptionPicture(tall), EobGridException);
+  const std::vector<AnsiString> limit = {AnsiString(size_t(MaxBandCaptionPictureSide) * 7 - 1, 'F')};
+  EXPECT_EQ(DecodeBandCaptionPicture(limit).Width(), MaxBandCaptionPictureSide);
+  // Characters that are no hexadecimal digits give black pixels, never a failure.
+  EXPECT_EQ(DecodeBandCaptionPicture({"zz00FF"}).Canvas().Pixel(0, 0), TColor(0));
+}

@@ -633,3 +633,22 @@ TEST_F(Columns, TheSideHeadIsFixedAndNeverExported) {
   delete side;
   EXPECT_EQ(grid->Indicator, nullptr);
 }
+
+TEST_F(Columns, BestWidthsMeasureCaptionAndData) {
+  TobgColumn* name = Add(1);
+  for (int32_t r = 0; r < 5; ++r) grid->OwnedRows.Add(new TCellDataRow(grid, r));
+  name->SetCaption(u"N");
+  name->DataWidthsInvalid = true;
+  const int32_t best = name->CalcBestWidth(false);
+  EXPECT_FALSE(name->DataWidthsInvalid);
+  EXPECT_EQ(name->LongestData, 7);  // "Dogwood"
+  EXPECT_GT(name->WidestData, name->CaptionWidth);
+  EXPECT_EQ(best, std::max(name->GetMinWidth(), name->WidestData + grid->HorzMargins));
+  name->SetCaption(u"A much longer caption than any value");
+  EXPECT_GT(name->CalcBestWidth(false), best);
+  TobgColumn* other = Add(2);
+  EXPECT_FALSE(other->IsReferenced());
+  name->SetSortBy(obtkCount, other);
+  EXPECT_TRUE(other->IsReferenced());  // name's groups follow other's counts
+  EXPECT_FALSE(name->IsReferenced());
+}
