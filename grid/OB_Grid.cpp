@@ -6,6 +6,7 @@
 
 #include "OBMenu.h"
 #include "OB_GridRes.h"
+#include "OB_GridThreads.h"
 #include "OB_UNDO.h"
 #include "RtlNumbers.h"
 #include "qelLocale.h"
@@ -296,6 +297,7 @@ void TobCustomDBGrid::UpdateLayout(TobgBar* sender) {
   if (ResizePending && BackBuffer.Width() == ClientWidth() && BackBuffer.Height() == ClientHeight())
     ResizePending = false;
   if (ResizePending) Resize();
+  ResumeSizingThread(*this);
 }
 
 std::vector<TobgRow*> TobCustomDBGrid::HeaderRows() const {
@@ -816,7 +818,10 @@ TColor TobCustomDBGrid::GetCellBackColor(TobgRow* row, TobgCol*) {
   return Color();
 }
 
-void TobCustomDBGrid::StopThreads() { OB_ThreadSwitcher::StopWaitingWorker(); }
+void TobCustomDBGrid::StopThreads() {
+  OB_ThreadSwitcher::StopWaitingWorker();
+  StopSizingThread(*this);
+}
 
 void TobCustomDBGrid::BeforeProgress() {
   if (OnBeforeProgress) OnBeforeProgress(*this);
@@ -1096,6 +1101,16 @@ void TobCustomDBGrid::SetCellMargins(int32_t left, int32_t top, int32_t right, i
   WidthsDirty = true;
   LayoutPending = true;
 }
+void TobCustomDBGrid::SetScreenZoom(int32_t percent) {
+  percent = std::max(percent, 1);
+  if (!Store(ScreenZoom, percent)) return;
+  UpdateZoomedMetrics();
+  InvalidateKinds(kAllRowKinds);
+  InvalidateRowHeights();
+  WidthsDirty = true;
+  UpdateLayout();
+}
+
 void TobCustomDBGrid::SetScrollBarsKind(uint8_t kind) {
   if (!Store(ScrollBarsKind, kind)) return;
   SetScrollBars(static_cast<TScrollStyle>(kind));

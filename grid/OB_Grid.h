@@ -346,6 +346,8 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   void SetHorzPlacement(uint8_t value);
   void SetDefaultRowHeight(int32_t value);
   void SetCellMargins(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // The screen zoom in percent: text heights and paddings follow; every row height is renewed.
+  void SetScreenZoom(int32_t percent);
   void SetScrollBarsKind(uint8_t kind);
   void SetVertScrollPos(int32_t pos);
   void SetHorzScrollPos(int32_t pos);

@@ -67,9 +67,12 @@ bool TTestColumn::PaintCell(TCanvas& canvas, TobgRow& row, const TRect&) {
   const WideString text = CellText(row);
   if (!text.empty()) {
     canvas.Brush().SetStyle(TBrushStyle::bsClear);
-    canvas.SetFont(GetFont());
-    const int32_t x = Alignment == 1 ? cell.Right - g.MarginRight - canvas.TextWidth(text) : cell.Left + g.MarginLeft;
-    canvas.TextRect(clip, x, cell.Top + g.MarginTop, text);
+    TFont font = GetFont();
+    if (g.ScreenZoom != 100) font.SetHeight(MulDiv(font.Height(), g.ScreenZoom, 100));
+    canvas.SetFont(font);
+    const int32_t ml = MulDiv(g.MarginLeft, g.ScreenZoom, 100), mr = MulDiv(g.MarginRight, g.ScreenZoom, 100);
+    const int32_t x = Alignment == 1 ? cell.Right - mr - canvas.TextWidth(text) : cell.Left + ml;
+    canvas.TextRect(clip, x, cell.Top + MulDiv(g.MarginTop, g.ScreenZoom, 100), text);
     canvas.Brush().SetStyle(TBrushStyle::bsSolid);
   }
   if (g.ShowOptions.Contains(soVertLines) || header) {
@@ -105,7 +108,7 @@ int32_t TTestColumn::MeasureCellHeight(TobgRow&, bool) {
   if (CellHeightAnswer >= 0) return CellHeightAnswer;
   if (Field < 0) return 0;
   TobCustomDBGrid& g = *Grid();
-  return GetTextHeight() + g.VertMargins + (g.ShowOptions.Contains(soHorzLines) ? 1 : 0);
+  return GetTextHeight() + g.ZoomedVertPadding + (g.ShowOptions.Contains(soHorzLines) ? 1 : 0);
 }
 
 // ---- rows ---------------------------------------------------------------------------------------
