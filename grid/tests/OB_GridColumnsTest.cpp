@@ -643,7 +643,8 @@ TEST_F(Columns, BestWidthsMeasureCaptionAndData) {
   EXPECT_FALSE(name->DataWidthsInvalid);
   EXPECT_EQ(name->LongestData, 7);  // "Dogwood"
   EXPECT_GT(name->WidestData, name->CaptionWidth);
-  EXPECT_EQ(best, std::max(name->GetMinWidth(), name->WidestData + grid->HorzMargins));
+  const int32_t padding = grid->HorzMargins + (grid->ShowOptions.Contains(soVertLines) ? 1 : 0);
+  EXPECT_EQ(best, std::max(name->GetMinWidth(), name->WidestData + padding));
   name->SetCaption(u"A much longer caption than any value");
   EXPECT_GT(name->CalcBestWidth(false), best);
   TobgColumn* other = Add(2);
