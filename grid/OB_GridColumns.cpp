@@ -783,6 +783,9 @@ TobgColumn* TobgColumn::CreateNamed(TobCustomDBGrid* grid, bool ownsStorage, con
 }
 
 TobgColumn::~TobgColumn() {
+  // The drop-down calls back into this column: it goes first (the grid owns it otherwise).
+  if (FilterDialog && Grid() && !Grid()->Destroying) delete FilterDialog;
+  FilterDialog = nullptr;
   Filter.reset();
   if (OwnsStorage) delete Storage;
   if (Grid() && Grid()->SortColumn == this) Grid()->SortColumn = nullptr;
@@ -1209,10 +1212,10 @@ void TobgColumn::ShowFilterDropDown() {
   }
   FilterDialog->Rebuild();
   FilterDialog->SetTitle(Translate(this, GetCaption()));
-  // The caption cell of the column in client coordinates.
-  const TRect r{GetLeft() - g->HorzScrollPos, g->ColCaptions ? g->ColCaptions->GetTop() : 0,
-                GetLeft() - g->HorzScrollPos + GetWidth(),
-                g->ColCaptions ? g->ColCaptions->GetTop() + g->ColCaptions->GetHeight() : 0};
+  // The caption cell of the column (on its band line) in client coordinates.
+  TRect r{GetLeft(), g->ColCaptions ? g->ColCaptions->GetTop() : 0, GetLeft() + GetWidth(),
+          g->ColCaptions ? g->ColCaptions->GetTop() + g->ColCaptions->GetHeight() : 0};
+  if (InBandMode() && g->ColCaptions) r = Band->CellRect(*this, *g->ColCaptions);
   const int32_t clientWidth = g->ClientWidth();
   if (r.Left >= 0 && r.Right < clientWidth && FilterDialog->Width() < r.Width()) FilterDialog->SetWidth(r.Width());
   const int32_t strip = FilterStripHeight ? FilterStripHeight() : 0;
