@@ -5,6 +5,8 @@
 #include <QImage>
 
 #include "OBMenu.h"
+#include "OB_GridColumns.h"
+#include "OB_GridDataRows.h"
 #include "OB_GridRes.h"
 #include "OB_GridThreads.h"
 #include "OB_UNDO.h"
@@ -286,9 +288,14 @@ void TobCustomDBGrid::UpdateLayout(TobgBar* sender) {
       LayoutPending = true;
     }
   } catch (...) {
+    // The same clean-up as below; a failing resize must not hide the first error.
     InLayout = false;
     Lock.Leave();
-    if (ResizePending) Resize();
+    try {
+      if (ResizePending) Resize();
+    } catch (...) {
+    }
+    ResumeSizingThread(*this);
     throw;
   }
   InLayout = false;
@@ -773,6 +780,14 @@ void TobCustomDBGrid::GridFontChanged() {
   FontMetrics->SetFont(Font());
   BackBuffer.Canvas().SetFont(Font());
   TextHeight = FontMetrics->TextHeightOf(0);
+  // The caption, summary and group fonts start as the grid font and follow it.
+  for (auto* m : {CaptionFont.get(), SummaryFont.get(), GroupFont.get()})
+    if (m) m->SetFont(Font());
+  CaptionTextHeight = CaptionFont ? CaptionFont->TextHeightOf(0) : TextHeight;
+  SummaryTextHeight = SummaryFont ? SummaryFont->TextHeightOf(0) : TextHeight;
+  GroupTextHeight = GroupFont ? GroupFont->TextHeightOf(0) : TextHeight;
+  for (TobgVerticalBar* col : Cols)
+    if (col->UsesDefaultFont) col->FontChanged();
   InvalidateRowHeights();
   InvalidKinds = kAllRowKinds;
 }
@@ -1172,7 +1187,8 @@ void TobCustomDBGrid::Clear() {
   CloseOwnedForms();
   ClearSearch();
   ClearColumns();
-  RequestRebuild(0, obrrColOrderChanged);
+  // No level: the whole tree is rebuilt.
+  RequestRebuild(-1, obrrColOrderChanged);
   PositionsDirty = WidthsDirty = true;
   ++UndoLockCount;
   try {
@@ -1223,15 +1239,56 @@ void TobCustomDBGrid::ResetToDefaults() {
   Modified = false;
 }
 
-void TobCustomDBGrid::ToggleMvExpansion(TobgColumn*) {
-  // Multi-value clone rows live in the data-row unit; here the grid only renews its layout.
+void TobCustomDBGrid::ToggleMvExpansion(TobgColumn* column) {
+  if (!column) return;
+  TUpdateBracket bracket(*this);
   ClearSelection();
+  // One row per item (position kind 2) expands; any other kind collapses.
+  const bool expanding = column->MvDisplay.Mode == 2;
+  const int32_t id = column->Id;
+  int32_t added = 0;
+  if (DataRows)
+    for (TobgRow* r : *DataRows) {
+      auto* row = dynamic_cast<TobgDataRow*>(r);
+      if (!row) continue;
+      if (expanding)
+        added += row->ExpandMultiValue(*column);
+      else
+        row->DeactivateMvClones(id);
+    }
   if (GroupCount > 0 || SortColumn) {
-    RequestRebuild(0, obrrMvModeChanged);
-  } else {
+    RequestRebuild(-1, obrrMvModeChanged);
+  } else if (Rows) {
+    std::vector<TobgRow*>& list = Rows->Raw();
+    if (expanding) {
+      // Each row's clones of the column go right after it; the clones inserted here are not
+      // visited again.
+      std::vector<TobgRow*> out;
+      out.reserve(list.size() + static_cast<size_t>(added));
+      for (TobgRow* r : list) {
+        out.push_back(r);
+        auto* row = dynamic_cast<TobgDataRow*>(r);
+        if (!row) continue;
+        auto it = row->MvClones.find(id);
+        if (it == row->MvClones.end()) continue;
+        for (auto& clone : it->second) {
+          clone->Parent = row->Parent;
+          out.push_back(clone.get());
+        }
+      }
+      list.swap(out);
+    } else {
+      for (size_t i = list.size(); i-- > 0;) {
+        auto* clone = dynamic_cast<TobgMvDataRow*>(list[i]);
+        if (clone && clone->HasItemIndex(id)) list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
     InvalidateRowHeights();
     NumberingDirty = true;
   }
+  if (!expanding && DataRows)
+    for (TobgRow* r : *DataRows)
+      if (auto* row = dynamic_cast<TobgDataRow*>(r)) row->RemoveMvClones(id);
   LayoutPending = true;
 }
 
