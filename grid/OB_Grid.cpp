@@ -11,6 +11,8 @@
 #include "OB_GridThreads.h"
 #include "OB_UNDO.h"
 #include "RtlNumbers.h"
+#include "SRF_FieldDefs.h"
+#include "qelDictionary.h"
 #include "qelLocale.h"
 
 namespace dozo {
@@ -1292,7 +1294,16 @@ void TobCustomDBGrid::ToggleMvExpansion(TobgColumn* column) {
   LayoutPending = true;
 }
 
-TobgColumn* TobCustomDBGrid::CreateColumnForField(TobDataStorage&, int32_t) { return nullptr; }
+TobgColumn* TobCustomDBGrid::CreateColumnForField(TobDataStorage& storage, const TDozoFieldDef& def) {
+  // Every type code gets the data column class until the variant, binary and sequence columns
+  // come with their own classes.
+  TobgColumn* col = TobgColumn::CreateNamed(this, false, def.Name, def.GetFieldType(), def.Index, &storage);
+  const WideString caption = def.DisplayName.empty() ? AnsiToWide(def.Name) : def.DisplayName;
+  col->SetCaption(Translate(this, caption));
+  col->SetShowHyperlinks(def.HasLinks());
+  if (col->UseWideText || def.DisplayKind == 2) col->SetUseWideText(true);
+  return col;
+}
 
 // ---- helpers -------------------------------------------------------------------------------------------
 
