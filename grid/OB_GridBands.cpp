@@ -103,6 +103,32 @@ TobgListBand::~TobgListBand() {
 
 WideString TobgListBand::GetName() const { return AnsiToWide(IntToStr(Id)); }
 
+std::unique_ptr<TobObjectProperties> TobgListBand::CreateProperties() const {
+  auto p = std::make_unique<TobListBandProperties>();
+  FillClass(*p, "TobgListBand");
+  p->Color = DefaultColor ? static_cast<TColor>(kDefaultColorMarker) : GetColor();
+  if (!HasDefaultFont()) p->Font = std::make_unique<TFont>(GetFont());
+  p->Visible = Visible;
+  p->Id = Id;
+  p->Width = Width;
+  p->Alignment = Alignment;
+  p->Caption = Caption;
+  p->Index = GetIndex();
+  return p;
+}
+
+void TobgListBand::ApplyProperties(const TobObjectProperties& props) {
+  TobCustomDBGrid* g = Grid();
+  TUpdate u(g);
+  if (const auto* p = dynamic_cast<const TobListBandProperties*>(&props); p && g && !g->Bands.Contains(this))
+    g->Bands.Insert(std::clamp(p->Index, 0, g->Bands.Count()), this);
+  TobgVerticalBar::ApplyProperties(props);
+}
+
+TobgObjectFactory TobgListBand::Factory() const {
+  return [](TobCustomDBGrid* grid) { return std::make_unique<TobgListBand>(grid); };
+}
+
 bool TobgListBand::GetVisible() const { return Visible && Grid() && Grid()->ShowBands; }
 
 void TobgListBand::SetVisible(bool value) {
@@ -626,7 +652,7 @@ bool TobgListBand::PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) {
                 std::min(r.Right, clip.Right), scrolls ? std::min(r.Bottom, clip.Bottom) : r.Bottom};
   if (visible.Left >= visible.Right || visible.Top >= visible.Bottom) return true;
   if (row.GetRowKind() == rkBandCaption) {
-    canvas.Brush().SetColor(Selected ? g->HighlightColor : (row.Color ? row.Color : g->FixedColor));
+    canvas.Brush().SetColor(Selected ? g->HighlightColor : row.GetColor());
     canvas.Brush().SetStyle(TBrushStyle::bsSolid);
     TRect cap = r;
     if (HorzLines(*g)) cap.Bottom -= 1;
@@ -697,16 +723,20 @@ int TobgListBand::HitTest(TobgRow* row, TPoint point) {
 
 TBitmap DecodeBandCaptionPicture(const std::vector<AnsiString>& lines) {
   if (lines.empty()) return TBitmap();
-  const int32_t width = static_cast<int32_t>((lines[0].size() + 1) / 7);
+  const size_t width = (lines[0].size() + 1) / 7;
+  if (width > MaxBandCaptionPictureSide || lines.size() > MaxBandCaptionPictureSide)
+    throw EobGridException(u"Band caption picture too large: " + AnsiToWide(IntToStr(int64_t(width))) + u" x " +
+                           AnsiToWide(IntToStr(int64_t(lines.size()))) + u" pixels (at most " +
+                           AnsiToWide(IntToStr(MaxBandCaptionPictureSide)) + u" a side)");
   const int32_t height = static_cast<int32_t>(lines.size());
-  TBitmap picture(std::max(width, 0), height);
+  TBitmap picture(static_cast<int32_t>(width), height);
   TCanvas& canvas = picture.Canvas();
   for (int32_t y = 0; y < height; ++y) {
     const AnsiString& line = lines[static_cast<size_t>(y)];
-    for (int32_t x = 0; x < width; ++x) {
+    for (int32_t x = 0; x < static_cast<int32_t>(width); ++x) {
       const size_t at = static_cast<size_t>(x) * 7;
       if (at + 6 > line.size()) {
-        for (; x < width; ++x) canvas.SetPixel(x, y, 0);  // a short line ends its row
+        for (; x < static_cast<int32_t>(width); ++x) canvas.SetPixel(x, y, 0);  // a short line ends its row
         break;
       }
       int rgb[3];
@@ -744,14 +774,14 @@ std::vector<AnsiString> EncodeBandCaptionPicture(const TBitmap& picture) {
 
 // ---- TobgBandCap ----------------------------------------------------------------------------
 
-TobgBandCap::TobgBandCap(TobCustomDBGrid* grid) : TobgRow(grid) {
+TobgBandCap::TobgBandCap(TobCustomDBGrid* grid) : TobgHead(grid) {
   Visible = true;
   Stretchable = true;
   Focusable = false;
 }
 
 void TobgBandCap::SetHeight(int32_t value) {
-  TobgRow::SetHeight(value);
+  TobgHead::SetHeight(value);
   if (Grid()) Grid()->InvalidKinds &= static_cast<TobRowKinds>(~RowKindBit(rkBandCaption));
 }
 
@@ -766,6 +796,7 @@ void TobgBandCap::CalcHeight(bool useKindHeight, bool inThread) {
   h = std::max(h, g->MinKindHeights[rkBandCaption]);
   Height = h;
   HeightInvalid = false;
+  UpdateBackground();
 }
 
 void TobgBandCap::Paint(TCanvas& canvas, const TRect& clip) {
@@ -782,7 +813,7 @@ void TobgBandCap::Paint(TCanvas& canvas, const TRect& clip) {
 
 // ---- TobgColCap -----------------------------------------------------------------------------
 
-TobgColCap::TobgColCap(TobCustomDBGrid* grid) : TobgRow(grid) {
+TobgColCap::TobgColCap(TobCustomDBGrid* grid) : TobgHead(grid) {
   BandCaptions = std::make_unique<TobgBandCap>(grid);
   Visible = grid && grid->ShowOptions.Contains(soColumnHeader) && grid->ShowBands;
   Stretchable = true;
@@ -818,6 +849,20 @@ void TobgColCap::CalcHeight(bool useKindHeight, bool inThread) {
   g->CaptionLineHeight = GetTextHeight() + g->VertMargins + 2;
   Height = std::max(h + GetStripHeight(), g->CaptionLineHeight);
   HeightInvalid = false;
+  UpdateBackground();
+}
+
+void TobgColCap::FontChanged() {
+  TobCustomDBGrid* g = Grid();
+  g->BeginUpdate();
+  try {
+    TobgHead::FontChanged();
+    for (TobgVerticalBar* b : g->Cols) b->InvalidateCaptionWidth();
+  } catch (...) {
+    g->EndUpdate();
+    throw;
+  }
+  g->EndUpdate();
 }
 
 int32_t TobgColCap::GetCalcHeight(bool useKindHeight, bool inThread) {
@@ -844,9 +889,7 @@ void TobgColCap::Paint(TCanvas& canvas, const TRect& clip) {
   if (!g) return;
   if (g->BandCaptions != BandCaptions.get()) BandCaptions->Paint(canvas, clip);
   if (PaintingSuspended(*g) || !GetVisible()) return;
-  canvas.Brush().SetColor(Color ? Color : g->FixedColor);
-  canvas.Brush().SetStyle(TBrushStyle::bsSolid);
-  canvas.FillRect(TRect{0, GetTop(), g->ScrollRect.Right, GetTop() + GetHeight()});
+  canvas.StretchDraw(TRect{0, GetTop(), g->ScrollRect.Right, GetTop() + GetHeight()}, Background);
   canvas.Brush().SetStyle(TBrushStyle::bsClear);
   for (TobgVerticalBar* b : g->Bands)
     if (b->GetVisible() && !b->PaintCell(canvas, *this, clip)) break;

@@ -1,6 +1,8 @@
 #include "OB_GridColumns.h"
 
 #include <charconv>
+#include <cstddef>
+#include <typeinfo>
 
 #include "DbDataSet.h"
 #include "OB_CustFilter.h"
@@ -15,6 +17,7 @@
 #include "OB_Storage.h"
 #include "OB_UNDOColumns.h"
 #include "OB_Util.h"
+#include "RtlMath.h"
 #include "RtlNumbers.h"
 #include "RtlServices.h"
 #include "UiApplication.h"
@@ -113,7 +116,26 @@ class TUpdate {
   TobCustomDBGrid* grid_;
 };
 
-const IobgCellRow* CellRowOf(const TobgRow& row) { return dynamic_cast<const IobgCellRow*>(&row); }
+// The cell-row interface of a row. A cross-cast costs far more than the cell read itself, and
+// every row of one class keeps the interface at the same offset, so the last class seen (per
+// thread: the sizing thread reads cells too) keeps its answer.
+const IobgCellRow* CellRowOf(const TobgRow& row) {
+  struct TSeen {
+    const std::type_info* type = nullptr;
+    std::ptrdiff_t offset = 0;
+    bool has = false;
+  };
+  thread_local TSeen seen;
+  const std::type_info& type = typeid(row);
+  if (seen.type != &type) {
+    const IobgCellRow* cells = dynamic_cast<const IobgCellRow*>(&row);
+    seen.type = &type;
+    seen.has = cells != nullptr;
+    seen.offset = cells ? reinterpret_cast<const char*>(cells) - reinterpret_cast<const char*>(&row) : 0;
+    return cells;
+  }
+  return seen.has ? reinterpret_cast<const IobgCellRow*>(reinterpret_cast<const char*>(&row) + seen.offset) : nullptr;
+}
 
 TobCellFunctionMaker& CellFunctionMaker() {
   static TobCellFunctionMaker maker;
@@ -154,6 +176,7 @@ TobgCol::~TobgCol() {
       if (auto* band = dynamic_cast<TobgListBand*>(b)) band->Cols.Remove(this);
     g->Cols.Remove(this);
     g->AutoSizeQueue.Remove(this);
+    if (g->State != gsLoadingData && g->State != gsSaving) g->ClearSelection();
     g->UnmeasuredCols.Remove(this);
     if (g->Indicator == this) g->Indicator = nullptr;
     g->LayoutPending = true;
@@ -409,6 +432,70 @@ void TobgCol::SetUseWideText(bool value) {
   InvalidateTotalWidths();
 }
 
+// ---- snapshots ----
+
+namespace {
+
+void FillColSnapshot(const TobgCol& col, TobColProperties& p) {
+  p.Color = col.DefaultColor ? static_cast<TColor>(kDefaultColorMarker) : col.GetColor();
+  if (!col.HasDefaultFont()) p.Font = std::make_unique<TFont>(col.GetFont());
+  p.Visible = p.ColVisible = col.Visible;
+  p.Id = col.Id;
+  p.Width = col.Grid() ? MulDiv(col.Width, col.Grid()->ScreenZoom, 100) : col.Width;
+  p.Alignment = col.Alignment;
+  p.Caption = col.Caption;
+  p.RowIndex = col.RowIndex;
+  p.ColIndex = col.ColIndex;
+  p.Format = col.Format;
+  p.HideSummaryZeroes = col.HideSummaryZeroes;
+  p.WordWrap = col.WordWrap;
+  p.UseWideText = col.UseWideText;
+  p.NumberingStyle = col.NumberingStyle;
+  for (int k = 0; k < 13; ++k) p.TotalFormats[k] = col.TotalFormats[k];
+  p.BandName = col.Band ? col.Band->GetName() : WideString();
+}
+
+}  // namespace
+
+std::unique_ptr<TobObjectProperties> TobgCol::CreateProperties() const {
+  auto p = std::make_unique<TobColProperties>();
+  FillClass(*p, "TobgCol");
+  FillColSnapshot(*this, *p);
+  return p;
+}
+
+void TobgCol::ApplyProperties(const TobObjectProperties& props) {
+  TobCustomDBGrid* g = Grid();
+  TUpdate u(g);
+  TobgVerticalBar::ApplyProperties(props);
+  const auto* p = dynamic_cast<const TobColProperties*>(&props);
+  if (!p) return;
+  Format = p->Format;
+  SetHideSummaryZeroes(p->HideSummaryZeroes);
+  SetWordWrap(p->WordWrap);
+  SetVisible(p->ColVisible);
+  SetNumberingStyle(p->NumberingStyle);
+  for (uint8_t k = 0; k < 13; ++k) SetTotalFormat(k, p->TotalFormats[k]);
+  UseWideText = p->UseWideText;
+  SetRowIndex(p->RowIndex);
+  SetColIndex(p->ColIndex);
+  // The snapshot's width wins over the best fit the caption asked for.
+  if (g) g->AutoSizeQueue.Remove(this);
+  StoreWidth(std::max(p->Width, 0));
+  if (g) {
+    if (!g->Cols.Contains(this)) g->Cols.Add(this);
+    if (!p->BandName.empty())
+      for (TobgVerticalBar* b : g->Bands)
+        if (b->GetName() == p->BandName) static_cast<TobgListBand*>(b)->AddColumn(this);
+  }
+}
+
+void TobgCol::LocaleChanged() {
+  if (GetDataType() == 0 || !Grid() || !Grid()->Locality) return;
+  const uint8_t t = GetTypeClass();
+  SetUseWideText(Grid()->Locality->NativeDigits() && (t <= 2 || (t >= 4 && t <= 6)));
+}
+
 // ---- visibility, caption, identity ----
 
 void TobgCol::SetVisible(bool value) {
@@ -552,15 +639,19 @@ void TobgCol::ResetPosition(int32_t listIndex, int32_t colIndex) {
 // ---- widths and painting ----
 
 int32_t TobgCol::GetMinWidth() const {
-  const int32_t margins = Grid() ? Grid()->HorzMargins : 4;
   const int32_t min = Grid() ? Grid()->MinColWidth : 30;
-  return std::max(min, CaptionMinWidth + margins + GetButtonsWidth());
+  return std::max(min, HorzPadding() + CaptionMinWidth + GetButtonsWidth());
 }
 
 void TobgCol::SetWidth(int32_t value) {
   const int32_t w = std::clamp(value, GetMinWidth(), std::max(GetMinWidth(), GetMaxWidth()));
-  if (w == Width) return;
+  if (w == Width) {
+    if (Grid() && !Grid()->InHorzSizing) Grid()->AutoSizeQueue.Remove(this);
+    return;
+  }
   TobCustomDBGrid* g = Grid();
+  // A width given outside the sizing pass wins over a best fit still queued.
+  if (g && !g->InHorzSizing) g->AutoSizeQueue.Remove(this);
   RecordWidthUndo(w);
   StoreWidth(w);
   if (!g) return;
@@ -571,11 +662,52 @@ void TobgCol::SetWidth(int32_t value) {
   g->SetModified();
 }
 
+void TobgCol::MeasureCaption() {
+  TobCustomDBGrid* g = Grid();
+  if (!g) return;
+  // Without a visible caption row the caption takes no room.
+  const bool shown = g->ColCaptions && g->ColCaptions->GetVisible();
+  CaptionWidth = !shown ? 0 : g->CaptionFont ? g->CaptionFont->WideTextWidthOf(GetCaption(), 0) : WideTextWidth(GetCaption());
+  TobgVerticalBar::MeasureCaption();
+}
+
+void TobgCol::InvalidateCaptionWidth() {
+  DataWidthsInvalid = true;
+  WidestData = 0;
+  LongestData = static_cast<int32_t>(GetCaption().size());
+  if (Grid()) TobgVerticalBar::InvalidateCaptionWidth();
+}
+
+int32_t TobgCol::HorzPadding() const {
+  TobCustomDBGrid* g = Grid();
+  if (!g) return 4;
+  return g->HorzMargins + (g->ShowOptions.Contains(soVertLines) ? 1 : 0);
+}
+
+void TobgCol::MeasureDataWidths() {
+  TobCustomDBGrid* g = Grid();
+  if (!DataWidthsInvalid || !g || !g->DataRows) return;
+  // Enough rows to see the shape of the data; the sizing thread measures the rest.
+  constexpr int32_t MaxMeasuredRows = 1000;
+  WidestData = 0;
+  LongestData = static_cast<int32_t>(GetCaption().size());
+  const int32_t n = std::min(g->DataRows->Count(), MaxMeasuredRows);
+  for (int32_t i = 0; i < n; ++i) {
+    TobgRow* row = g->DataRows->Bar(i);
+    if (!row) continue;
+    const WideString text = CellDisplayText(*row);
+    WidestData = std::max(WidestData, Measurer->WideTextWidthOf(text, 0));
+    LongestData = std::max(LongestData, static_cast<int32_t>(text.size()));
+  }
+  DataWidthsInvalid = false;
+}
+
 int32_t TobgCol::CalcBestWidth(bool forPrint) {
-  const int32_t margins = Grid() ? Grid()->HorzMargins : 4;
-  int32_t w = std::max(CaptionWidth, WidestData);
-  w = std::max(w, WidestTotal);
-  return std::max(GetMinWidth(), w + margins + GetButtonsWidth());
+  if (Grouped) return Width;
+  MeasureDataWidths();
+  if (CaptionWidth == 0) MeasureCaption();
+  const int32_t w = std::max({WidestData, WidestTotal, GetButtonsWidth() + CaptionWidth});
+  return std::max(HorzPadding() + w, GetMinWidth());
 }
 
 void TobgCol::FontChanged() {
@@ -672,12 +804,41 @@ TobgColumn* TobgColumn::CreateNamed(TobCustomDBGrid* grid, bool ownsStorage, con
 }
 
 TobgColumn::~TobgColumn() {
+  // The drop-down calls back into this column: it goes first (the grid owns it otherwise).
+  if (FilterDialog && Grid() && !Grid()->Destroying) delete FilterDialog;
+  FilterDialog = nullptr;
   Filter.reset();
   if (OwnsStorage) delete Storage;
   if (Grid() && Grid()->SortColumn == this) Grid()->SortColumn = nullptr;
   if (Grid())
     for (TobgVerticalBar* b : Grid()->Cols)
       if (auto* c = dynamic_cast<TobgColumn*>(b); c && c != this && c->SortByCol == this) c->SortByCol = c;
+}
+
+std::unique_ptr<TobObjectProperties> TobgColumn::CreateProperties() const {
+  auto p = std::make_unique<TobColumnProperties>();
+  FillClass(*p, "TobgColumn");
+  FillColSnapshot(*this, *p);
+  p->FieldType = static_cast<TFieldType>(GetDataType());
+  p->FieldIndex = FieldIndex;
+  p->Storage = Storage;
+  p->FieldName = FieldName;
+  p->SortOrder = SortOrder;
+  return p;
+}
+
+TobgObjectFactory TobgColumn::Factory() const {
+  const TFieldType type = static_cast<TFieldType>(GetDataType());
+  const int32_t field = FieldIndex;
+  TobDataStorage* storage = Storage;
+  return [type, field, storage](TobCustomDBGrid* grid) { return std::make_unique<TobgColumn>(grid, type, field, storage); };
+}
+
+void TobgColumn::ApplyProperties(const TobObjectProperties& props) {
+  TUpdate u(Grid());
+  if (const auto* p = dynamic_cast<const TobColumnProperties*>(&props)) FieldName = p->FieldName;
+  TobgCol::ApplyProperties(props);
+  if (const auto* p = dynamic_cast<const TobColumnProperties*>(&props)) SetSortOrder(p->SortOrder);
 }
 
 WideString TobgColumn::GetName() const { return AnsiToWide(MakeValidIdent(FieldName)); }
@@ -771,6 +932,10 @@ void TobgColumn::GetCellVariant(TobgRow& row, Variant& v) const {
 void TobgColumn::GetCellValue(TobgRow& row, TDozoVariant& value) const {
   const int kind = row.GetRowKind();
   const IobgCellRow* cells = CellRowOf(row);
+  if (kind == rkDataRow && cells && Storage && cells->CellRecord() >= 0) {
+    Storage->GetValueInto(cells->CellRecord(), FieldIndex, CellPosition(*cells), value);  // the hot path
+    return;
+  }
   value = TDozoVariant{};
   if (IsCaptionRowKind(kind)) {
     value.IsNull = false;
@@ -1072,10 +1237,10 @@ void TobgColumn::ShowFilterDropDown() {
   }
   FilterDialog->Rebuild();
   FilterDialog->SetTitle(Translate(this, GetCaption()));
-  // The caption cell of the column in client coordinates.
-  const TRect r{GetLeft() - g->HorzScrollPos, g->ColCaptions ? g->ColCaptions->GetTop() : 0,
-                GetLeft() - g->HorzScrollPos + GetWidth(),
-                g->ColCaptions ? g->ColCaptions->GetTop() + g->ColCaptions->GetHeight() : 0};
+  // The caption cell of the column (on its band line) in client coordinates.
+  TRect r{GetLeft(), g->ColCaptions ? g->ColCaptions->GetTop() : 0, GetLeft() + GetWidth(),
+          g->ColCaptions ? g->ColCaptions->GetTop() + g->ColCaptions->GetHeight() : 0};
+  if (InBandMode() && g->ColCaptions) r = Band->CellRect(*this, *g->ColCaptions);
   const int32_t clientWidth = g->ClientWidth();
   if (r.Left >= 0 && r.Right < clientWidth && FilterDialog->Width() < r.Width()) FilterDialog->SetWidth(r.Width());
   const int32_t strip = FilterStripHeight ? FilterStripHeight() : 0;
@@ -1154,10 +1319,35 @@ void TobgColumn::CopyFormatsTo(TobgColumn& target) const {
   }
 }
 
+bool TobgColumn::IsReferenced() const {
+  if (!Grid()) return false;
+  for (TobgVerticalBar* b : Grid()->Cols)
+    if (auto* c = dynamic_cast<const TobgColumn*>(b); c && c != this && c->SortByCol == this) return true;
+  return false;
+}
+
 TobgColumn* TobgColumn::Clone(TobCustomDBGrid* grid, TobDataStorage* storage, int32_t fieldIndex) const {
   TobgColumn* c = CreateNamed(grid, false, FieldName, static_cast<TFieldType>(GetDataType()), fieldIndex, storage);
   CopyAppearanceTo(*c);
   return c;
+}
+
+// ---- TobgSideHead ---------------------------------------------------------------------------
+
+TobgSideHead::TobgSideHead(TobCustomDBGrid* grid) : TobgCol(grid) {
+  Focusable = false;
+  if (grid) {
+    Left = grid->ContentRect0.Left;
+    Visible = grid->ShowOptions.Contains(soIndicator);
+    if (!grid->Indicator) grid->Indicator = this;
+  }
+}
+
+void TobgSideHead::PaintOwnCell(TCanvas& canvas, TobgRow& row, const TRect& rect) {
+  if (!Grid()) return;
+  canvas.Pen().SetColor(Grid()->BandLineColor);
+  canvas.MoveTo(rect.Left - 1, rect.Bottom - 1);
+  canvas.LineTo(rect.Right, rect.Bottom - 1);
 }
 
 }  // namespace dozo
