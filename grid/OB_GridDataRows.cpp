@@ -87,7 +87,7 @@ void TobgDataRow::SetFont(const TFont& font) {
   UsesDefaultFont = SameFont(*f, g.Font());
   if (g.UniformRowFormat && !g.ApplyingKindFormat && g.DataRows) {
     for (TobgRow* r : *g.DataRows)
-      if (auto* row = dynamic_cast<TobgDataRow*>(r)) {
+      if (auto* row = r->AsDataRow()) {
         row->UsesDefaultFont = UsesDefaultFont;
         if (UsesDefaultFont) {
           row->OwnFont.reset();

@@ -87,6 +87,9 @@ class TobgDataRow : public TobgRow, public IobgCellRow {
   void ApplyDistinct(TobgCol* col, bool flag, TobDistinctState& seen) override;
   int32_t GetCalcHeight(bool useKindHeight, bool inThread) override;
   int GetRowKind() const override { return rkDataRow; }
+  TobgDataRow* AsDataRow() override { return this; }
+  // A clone row showing a further item of a multi-value cell.
+  virtual bool IsMvClone() const { return false; }
 
   // The cell protocol of the columns.
   int32_t CellRecord() const override { return RecordNo; }
@@ -134,6 +137,7 @@ class TobgMvDataRow : public TobgDataRow {
  public:
   using TobgDataRow::TobgDataRow;
   bool Active = false;  // the clone belongs to the current multi-value expansion
+  bool IsMvClone() const override { return true; }
 };
 
 }  // namespace dozo

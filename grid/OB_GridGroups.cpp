@@ -103,7 +103,7 @@ void TobgGrouper::ClearChildren() {
   std::vector<TobgRow*> old = Children.Raw();
   Children.Clear();
   for (TobgRow* r : old)
-    if (!dynamic_cast<TobgDataRow*>(r)) delete r;
+    if (!r->AsDataRow()) delete r;
 }
 
 void TobgGrouper::SetColor(TColor color) {
@@ -213,7 +213,7 @@ void TobgGrouper::InsertSummaryRow(TobgCol* groupCol, int32_t index) {
     return;
   }
   for (TobgRow* c : Children)
-    if (auto* g = dynamic_cast<TobgGrouper*>(c)) g->InsertSummaryRow(groupCol, index);
+    if (auto* g = c->AsGrouper()) g->InsertSummaryRow(groupCol, index);
 }
 
 void TobgGrouper::DeleteSummaryRow(TobgCol* groupCol, int32_t index) {
@@ -225,7 +225,7 @@ void TobgGrouper::DeleteSummaryRow(TobgCol* groupCol, int32_t index) {
     return;
   }
   for (TobgRow* c : Children)
-    if (auto* g = dynamic_cast<TobgGrouper*>(c)) g->DeleteSummaryRow(groupCol, index);
+    if (auto* g = c->AsGrouper()) g->DeleteSummaryRow(groupCol, index);
 }
 
 TobgRow* TobgGrouper::RowAtY(int32_t y, bool deep) {
@@ -239,7 +239,7 @@ TobgRow* TobgGrouper::RowAtY(int32_t y, bool deep) {
     }
     lo = mid + 1;
     if (child->GetBottom() >= y && child->GetVisible()) return child;
-    if (auto* g = dynamic_cast<TobgGrouper*>(child)) {
+    if (auto* g = child->AsGrouper()) {
       TobgRow* next = Children.Bar(mid + 1);
       if (hi == mid || !next || next->GetTop() >= y) {
         if (TobgRow* r = g->RowAtY(y, deep)) return r;
@@ -249,7 +249,7 @@ TobgRow* TobgGrouper::RowAtY(int32_t y, bool deep) {
   if (TobgRow* child = Children.Bar(lo)) {
     if (child->GetVisible()) {
       if (Contains(*child, y)) return child;
-      if (auto* g = dynamic_cast<TobgGrouper*>(child)) return g->RowAtY(y, deep);
+      if (auto* g = child->AsGrouper()) return g->RowAtY(y, deep);
     }
   }
   return nullptr;
@@ -257,7 +257,7 @@ TobgRow* TobgGrouper::RowAtY(int32_t y, bool deep) {
 
 void TobgGrouper::GetExpansionFlags(bool& allExpanded, bool& allCollapsed, bool& uniform) {
   for (TobgRow* c : Children)
-    if (auto* g = dynamic_cast<TobgGrouper*>(c)) g->GetExpansionFlags(allExpanded, allCollapsed, uniform);
+    if (auto* g = c->AsGrouper()) g->GetExpansionFlags(allExpanded, allCollapsed, uniform);
 }
 
 void TobgGrouper::GetExpandDepth(int32_t& collapsedDepth, int32_t& expandedDepth, bool& uniform, bool includeHidden,
@@ -265,7 +265,7 @@ void TobgGrouper::GetExpandDepth(int32_t& collapsedDepth, int32_t& expandedDepth
   if (Expanded && depth < collapsedDepth) {
     expandedDepth = std::max(expandedDepth, depth);
     for (TobgRow* c : Children) {
-      auto* g = dynamic_cast<TobgGroup*>(c);
+      auto* g = c->AsGrouper();
       if (g && (includeHidden || g->GetVisible()))
         g->GetExpandDepth(collapsedDepth, expandedDepth, uniform, includeHidden, depth + 1);
     }
@@ -284,13 +284,13 @@ void TobgGrouper::Renumber(int32_t& count) {
   if (g.NumberingMode != nmThrough) count = 0;
   int32_t rank = 0;
   for (TobgRow* c : Children) {
-    if (auto* grouper = dynamic_cast<TobgGrouper*>(c)) {
+    if (auto* grouper = c->AsGrouper()) {
       if (grouper->GetVisible()) grouper->Number = ++rank;
       grouper->Renumber(count);
-    } else if (auto* row = dynamic_cast<TobgDataRow*>(c)) {
+    } else if (auto* row = c->AsDataRow()) {
       if (!row->GetVisible()) continue;
       row->SeqNumber = ++count;
-      ++g.NumberingCounters[dynamic_cast<TobgMvDataRow*>(row) ? 1 : 0];
+      ++g.NumberingCounters[row->IsMvClone() ? 1 : 0];
     }
   }
 }
@@ -298,13 +298,13 @@ void TobgGrouper::Renumber(int32_t& count) {
 void TobgGrouper::ExpandAll(TobgGrouper& grouper) {
   grouper.SetExpanded(true);
   for (TobgRow* c : grouper.Children)
-    if (auto* g = dynamic_cast<TobgGrouper*>(c)) ExpandAll(*g);
+    if (auto* g = c->AsGrouper()) ExpandAll(*g);
 }
 
 void TobgGrouper::CollapseAll(TobgGrouper& grouper) {
   grouper.SetExpanded(false);
   for (TobgRow* c : grouper.Children)
-    if (auto* g = dynamic_cast<TobgGrouper*>(c)) CollapseAll(*g);
+    if (auto* g = c->AsGrouper()) CollapseAll(*g);
 }
 
 void TobgGrouper::ExpandToLevel(TobgGrouper& grouper, int32_t level, int32_t depth, bool keepCollapsed) {
@@ -314,7 +314,7 @@ void TobgGrouper::ExpandToLevel(TobgGrouper& grouper, int32_t level, int32_t dep
   }
   if (!keepCollapsed) grouper.SetExpanded(true);
   for (TobgRow* c : grouper.Children)
-    if (auto* g = dynamic_cast<TobgGroup*>(c)) ExpandToLevel(*g, level, depth + 1, keepCollapsed);
+    if (auto* g = c->AsGrouper()) ExpandToLevel(*g, level, depth + 1, keepCollapsed);
 }
 
 bool TobgGrouper::FocusFirstOfKinds(TobRowKinds kinds) {
@@ -325,7 +325,7 @@ bool TobgGrouper::FocusFirstOfKinds(TobRowKinds kinds) {
   }
   if (!Expanded) return false;
   for (TobgRow* c : Children) {
-    if (auto* grouper = dynamic_cast<TobgGrouper*>(c)) {
+    if (auto* grouper = c->AsGrouper()) {
       if (grouper->FocusFirstOfKinds(kinds)) return true;
     } else if (c->GetVisible() && c->CanFocus() && RowKindIn(c->GetRowKind(), kinds)) {
       g.SetCurrentRow(c);
@@ -340,7 +340,7 @@ bool TobgGrouper::FocusLast() {
   if (Expanded) {
     for (int32_t i = Children.Count() - 1; i >= 0; --i) {
       TobgRow* c = Children.Bar(i);
-      if (auto* grouper = dynamic_cast<TobgGrouper*>(c)) {
+      if (auto* grouper = c->AsGrouper()) {
         if (grouper->FocusLast()) return true;
       } else if (c->GetVisible() && c->CanFocus()) {
         g.SetCurrentRow(c);
@@ -361,7 +361,7 @@ void TobgGrouper::ResetDefaultColors() {
   for (TobgRow* s : Summaries)
     if (s->DefaultColor) s->Color = g.FixedColor;
   for (TobgRow* c : Children)
-    if (auto* grouper = dynamic_cast<TobgGrouper*>(c)) grouper->ResetDefaultColors();
+    if (auto* grouper = c->AsGrouper()) grouper->ResetDefaultColors();
 }
 
 WideString TobgGrouper::GetNumberText() const {
@@ -373,7 +373,7 @@ WideString TobgGrouper::GetNumberText() const {
 int32_t TobgGrouper::GetSummaryRowCount(TobgCol* col) {
   if (GroupColumn == col) return Summaries.Count();
   for (TobgRow* c : Children)
-    if (auto* g = dynamic_cast<TobgGrouper*>(c)) return g->GetSummaryRowCount(col);
+    if (auto* g = c->AsGrouper()) return g->GetSummaryRowCount(col);
   return 0;
 }
 
@@ -491,13 +491,13 @@ void TobgGrouper::ResetTotals() {
   Totals.Clear();
   computed_.clear();
   for (TobgRow* c : Children)
-    if (auto* g = dynamic_cast<TobgGrouper*>(c)) g->ResetTotals();
+    if (auto* g = c->AsGrouper()) g->ResetTotals();
 }
 
 void TobgGrouper::FinishDistinctCounts(TobgCol& col) {
   if (TobTotalNode* n = Totals.FindTotalNode(col.Id)) n->Total->FinishDistinctCount();
   for (TobgRow* c : Children)
-    if (auto* g = dynamic_cast<TobgGrouper*>(c)) g->FinishDistinctCounts(col);
+    if (auto* g = c->AsGrouper()) g->FinishDistinctCounts(col);
 }
 
 TobTotal& TobgGrouper::ComputeTotals(TobgCol& col, TobDataStorage& storage, int32_t field,
@@ -506,9 +506,9 @@ TobTotal& TobgGrouper::ComputeTotals(TobgCol& col, TobDataStorage& storage, int3
   TDozoVariant value;
   for (TobgRow* c : Children) {
     if (!c->GetVisible()) continue;
-    if (auto* g = dynamic_cast<TobgGrouper*>(c)) {
+    if (auto* g = c->AsGrouper()) {
       total.AddTotal(g->ComputeTotals(col, storage, field, position), true);
-    } else if (auto* row = dynamic_cast<TobgDataRow*>(c)) {
+    } else if (auto* row = c->AsDataRow()) {
       try {
         storage.GetValueInto(row->RecordNo, field, position, value);
       } catch (const EIncorrectFuncParam&) {
@@ -525,9 +525,9 @@ TobTotal& TobgGrouper::ComputeItemTotals(TobgCol& col, TobDataStorage& storage, 
   TDozoVariant value, item;
   for (TobgRow* c : Children) {
     if (!c->GetVisible()) continue;
-    if (auto* g = dynamic_cast<TobgGrouper*>(c)) {
+    if (auto* g = c->AsGrouper()) {
       total.AddTotal(g->ComputeItemTotals(col, storage, field), true);
-    } else if (auto* row = dynamic_cast<TobgDataRow*>(c)) {
+    } else if (auto* row = c->AsDataRow()) {
       try {
         storage.GetValueInto(row->RecordNo, field, WholeValuePosition, value);
       } catch (const EIncorrectFuncParam&) {
@@ -552,9 +552,9 @@ TobTotal& TobgGrouper::ComputeRowCounts(TobgCol& col) {
   TobTotal& total = FreshTotal(col);
   for (TobgRow* c : Children) {
     if (!c->GetVisible()) continue;
-    if (auto* g = dynamic_cast<TobgGrouper*>(c)) {
+    if (auto* g = c->AsGrouper()) {
       total.AddTotal(g->ComputeRowCounts(col), true);
-    } else if (auto* row = dynamic_cast<TobgDataRow*>(c)) {
+    } else if (auto* row = c->AsDataRow()) {
       ++total.TotalCount;
       if (!col.IsCellEmpty(*row)) ++total.Count;
     }
@@ -567,9 +567,9 @@ TobTotal& TobgGrouper::ComputeCellTotals(TobgCol& col) {
   TDozoVariant value;
   for (TobgRow* c : Children) {
     if (!c->GetVisible()) continue;
-    if (auto* g = dynamic_cast<TobgGrouper*>(c)) {
+    if (auto* g = c->AsGrouper()) {
       total.AddTotal(g->ComputeCellTotals(col), true);
-    } else if (auto* row = dynamic_cast<TobgDataRow*>(c)) {
+    } else if (auto* row = c->AsDataRow()) {
       try {
         col.GetCellValue(*row, value);
       } catch (const EIncorrectFuncParam&) {
@@ -645,7 +645,9 @@ void TobgGroupRoot::UpdateGroupVisibility() {
   std::function<bool(TobgGrouper&)> walk = [&](TobgGrouper& grouper) {
     bool any = false;
     for (TobgRow* c : grouper.Children) {
-      if (auto* g = dynamic_cast<TobgGroup*>(c)) {
+      if (TobgGrouper* sub = c->AsGrouper()) {
+        // Below the root every grouper is a group.
+        auto* g = static_cast<TobgGroup*>(sub);
         g->HasVisibleChildren = walk(*g);
       }
       if (c->GetVisible()) any = true;
@@ -1044,7 +1046,7 @@ TobgGroup* TUndoExpandGroup::Find() const {
   auto* grouper = dynamic_cast<TobgGrouper*>(g->GroupRoot.get());
   TobgRow* row = grouper;
   for (int32_t index : path_) {
-    grouper = dynamic_cast<TobgGrouper*>(row);
+    grouper = row->AsGrouper();
     if (!grouper) return nullptr;
     row = grouper->Children.Bar(index);
   }

@@ -63,6 +63,7 @@ class TobgGrouper : public TobgControlRow, public IobgCellRow {
   void UpdateDefaultColor() override;
   void ApplyDistinct(TobgCol* col, bool flag, TobDistinctState& seen) override;
   void InvertSelection() override;
+  TobgGrouper* AsGrouper() override { return this; }
 
   // ---- the tree ----
   void AddChild(TobgRow* row);

@@ -56,6 +56,7 @@ struct Data {
       for (int r = 0; r < Rows(); ++r) {
         w->AddInteger(static_cast<int32_t>(rng() % kGroups));
         w->AddInteger(static_cast<int32_t>(rng() % 5000));
+        w->PostRecord();
       }
       w->Close();
     }
