@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include "OBMenu.h"
+#include "OB_GridGroups.h"
 #include "OB_GridRes.h"
 #include "OB_GridThreads.h"
 #include "OB_UNDO.h"
@@ -1167,7 +1168,11 @@ void TobCustomDBGrid::InvalidateKinds(TobRowKinds kinds) {
   RowHeightsInvalid = true;
 }
 
-void TobCustomDBGrid::ResetCalculations() { RecalcPending = true; }
+void TobCustomDBGrid::ResetCalculations() {
+  RecalcPending = true;
+  // Cached group totals depend on which rows are visible.
+  if (TobgGrouper* root = GroupRoot ? GroupRoot->AsGrouper() : nullptr) root->ResetTotals();
+}
 
 void TobCustomDBGrid::SetCurrentRow(TobgRow* row) {
   if (CurrentRow == row) return;

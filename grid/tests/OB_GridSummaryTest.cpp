@@ -114,6 +114,15 @@ TEST_F(SummaryFixture, GroupAndReportTotalsOverTheRows) {
                                                         ReportFooter().GetColTotalValue(Amount()), Amount().GetTotalFormat(obtkSum)));
 }
 
+TEST_F(SummaryFixture, HidingARowRecomputesTheTotals) {
+  Define(Amount(), nullptr, obtkSum);
+  const int64_t before = ReportFooter().GetColTotalValue(Amount()).AsInt64();
+  grid->Row(11)->SetVisible(false);  // amount 110
+  EXPECT_EQ(ReportFooter().GetColTotalValue(Amount()).AsInt64(), before - 110);
+  grid->Row(11)->SetVisible(true);
+  EXPECT_EQ(ReportFooter().GetColTotalValue(Amount()).AsInt64(), before);
+}
+
 TEST_F(SummaryFixture, CountDiffersFromTotalCountWithNulls) {
   Define(Amount(), nullptr, obtkCount);
   // Rows 4 and 9 are null.
