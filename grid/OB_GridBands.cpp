@@ -447,11 +447,19 @@ void TobgListBand::BestFit(TCompoundUndoItem* compoundUndo) {
   }
   const int32_t w = CalcBestWidth(false);
   if (compoundUndo) compoundUndo->Add(std::make_unique<TUndoVBarWidth>(*this, w));
-  SetWidth(w);
-  for (TobgVerticalBar* b : Cols) {
-    if (compoundUndo) compoundUndo->Add(std::make_unique<TUndoVBarWidth>(*b, b->Width));
-    g->AutoSizeCol(*b);
+  // The compound holds every step; the setters below record nothing of their own.
+  g->LockUndo();
+  try {
+    SetWidth(w);
+    for (TobgVerticalBar* b : Cols) {
+      if (compoundUndo) compoundUndo->Add(std::make_unique<TUndoVBarWidth>(*b, b->Width));
+      g->AutoSizeCol(*b);
+    }
+  } catch (...) {
+    g->UnlockUndo();
+    throw;
   }
+  g->UnlockUndo();
 }
 
 // ---- geometry ----
@@ -467,9 +475,19 @@ int32_t TobgListBand::LineHeight(const TobgRow& row, int32_t line) const {
   return h;
 }
 
+// The bottom of a row's cells: the caption row keeps its strip below them.
+static int32_t CellsBottom(const TobgRow& row) {
+  const int32_t bottom = row.GetTop() + row.GetHeight();
+  if (auto* caps = dynamic_cast<const TobgColCap*>(&row)) return bottom - caps->GetStripHeight();
+  return bottom;
+}
+
 TRect TobgListBand::CellRect(const TobgCol& col, const TobgRow& row) const {
   const int32_t top = row.GetTop() + col.GetBandLineTop(row);
-  return TRect{col.GetLeft(), top, col.GetLeft() + col.GetWidth(), top + LineHeight(row, col.RowIndex)};
+  // Cells of the band's last line reach down to the row's bottom.
+  const int32_t bottom = col.RowIndex >= LinesInUse - 1 ? std::max(CellsBottom(row), top + 1)
+                                                        : top + LineHeight(row, col.RowIndex);
+  return TRect{col.GetLeft(), top, col.GetLeft() + col.GetWidth(), bottom};
 }
 
 TRect TobgListBand::GetRect(const TobgRow& row) const {
@@ -552,8 +570,9 @@ void TobgListBand::PaintGridLines(TCanvas& canvas, TobgRow& row, int32_t xOffset
     if (!c->GetVisible()) continue;
     const int32_t x1 = rect.Left + c->BandLeft * zoom / 100 - xOffset;
     const int32_t x2 = rect.Left + c->GetRightInBand() * zoom / 100 - xOffset;
-    const int32_t lineTop = row.GetTop() + c->GetBandLineTop(row);
-    const int32_t cellBottom = lineTop + LineHeight(row, c->RowIndex);
+    const TRect cell = CellRect(*c, row);
+    const int32_t lineTop = cell.Top;
+    const int32_t cellBottom = cell.Bottom;
     if (HorzLines(*g)) {
       const int32_t top = lineTop - lw;
       if (top > rect.Top && top < rect.Bottom) {
@@ -561,7 +580,7 @@ void TobgListBand::PaintGridLines(TCanvas& canvas, TobgRow& row, int32_t xOffset
         canvas.LineTo(x2, top);
       }
       const int32_t bottom = cellBottom - lw;
-      if (cellBottom <= rect.Bottom && bottom > rect.Top && c->RowIndex < LinesInUse - 1) {
+      if (cellBottom <= rect.Bottom && bottom > rect.Top) {
         canvas.MoveTo(x1, bottom);
         canvas.LineTo(x2, bottom);
       }
@@ -601,8 +620,10 @@ bool TobgListBand::PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) {
   if (GetRight() < clip.Left) return true;
   TRect r = GetRect(row);
   if (HorzLines(*g)) r.Bottom += 1;
-  TRect visible{std::max(r.Left, clip.Left), std::max(r.Top, clip.Top), std::min(r.Right, clip.Right),
-                std::min(r.Bottom, clip.Bottom)};
+  // Header rows stay put: only scrolling rows are clipped to the data area vertically.
+  const bool scrolls = row.IsScrollable();
+  TRect visible{std::max(r.Left, clip.Left), scrolls ? std::max(r.Top, clip.Top) : r.Top,
+                std::min(r.Right, clip.Right), scrolls ? std::min(r.Bottom, clip.Bottom) : r.Bottom};
   if (visible.Left >= visible.Right || visible.Top >= visible.Bottom) return true;
   if (row.GetRowKind() == rkBandCaption) {
     canvas.Brush().SetColor(Selected ? g->HighlightColor : (row.Color ? row.Color : g->FixedColor));
@@ -801,6 +822,8 @@ void TobgColCap::CalcHeight(bool useKindHeight, bool inThread) {
 
 int32_t TobgColCap::GetCalcHeight(bool useKindHeight, bool inThread) {
   if (IsHeightInvalid()) CalcHeight(useKindHeight, inThread);
+  // A grid that stacks the band caption row itself (as one of its header rows) places it.
+  if (Grid() && Grid()->BandCaptions == BandCaptions.get()) return GetVisible() ? Height : 0;
   // The layout places this row; the band caption row goes first, at the place given.
   if (Top != placedTop_) bandTop_ = Top;
   int32_t h = GetVisible() ? Height : 0;
@@ -819,7 +842,7 @@ int32_t TobgColCap::GetCalcHeight(bool useKindHeight, bool inThread) {
 void TobgColCap::Paint(TCanvas& canvas, const TRect& clip) {
   TobCustomDBGrid* g = Grid();
   if (!g) return;
-  BandCaptions->Paint(canvas, clip);
+  if (g->BandCaptions != BandCaptions.get()) BandCaptions->Paint(canvas, clip);
   if (PaintingSuspended(*g) || !GetVisible()) return;
   canvas.Brush().SetColor(Color ? Color : g->FixedColor);
   canvas.Brush().SetStyle(TBrushStyle::bsSolid);

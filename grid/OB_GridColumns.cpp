@@ -590,6 +590,20 @@ void TobgCol::FontChanged() {
   }
 }
 
+int32_t TobgCol::MeasureCellHeight(TobgRow& row, bool inThread) {
+  TobCustomDBGrid* g = Grid();
+  const int32_t margins = g ? g->VertMargins : 4;
+  const int32_t lines = g && g->ShowOptions.Contains(soHorzLines) ? 1 : 0;
+  if (IsCaptionRowKind(row.GetRowKind())) return row.GetTextHeight() + margins + lines;
+  int32_t h = GetTextHeight();
+  if (IsMultiLine()) {
+    const WideString text = CellDisplayText(row);
+    const int32_t w = std::max(1, GetWidth() - (g ? g->HorzMargins : 4));
+    if (!text.empty()) h = std::max(h, Measurer->TextHeightInRect(text, inThread ? 1 : 0, TRect{0, 0, w, 0}, 100));
+  }
+  return h + margins + lines;
+}
+
 bool TobgCol::PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) {
   TRect r{GetLeft(), row.GetTop(), GetLeft() + GetWidth(), row.GetTop() + row.GetHeight()};
   if (r.Left >= clip.Right) return false;

@@ -188,6 +188,8 @@ class TobgCol : public TobgVerticalBar {
   TobgVerticalBar* GetBand() const override;
   int32_t GetBandLineTop(const TobgRow& row) const override;
   bool WrapsText() const override { return IsMultiLine(); }
+  // The text height of the cell (wrapped in the column's width when multi-line) plus margins.
+  int32_t MeasureCellHeight(TobgRow& row, bool inThread) override;
 
   // ---- other operations ------------------------------------------------------------------------
   // The total request of a summary row (groupCol nullptr: the group root's); a count reads back as
