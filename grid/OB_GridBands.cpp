@@ -103,6 +103,32 @@ TobgListBand::~TobgListBand() {
 
 WideString TobgListBand::GetName() const { return AnsiToWide(IntToStr(Id)); }
 
+std::unique_ptr<TobObjectProperties> TobgListBand::CreateProperties() const {
+  auto p = std::make_unique<TobListBandProperties>();
+  FillClass(*p, "TobgListBand");
+  p->Color = DefaultColor ? static_cast<TColor>(kDefaultColorMarker) : GetColor();
+  if (!HasDefaultFont()) p->Font = std::make_unique<TFont>(GetFont());
+  p->Visible = Visible;
+  p->Id = Id;
+  p->Width = Width;
+  p->Alignment = Alignment;
+  p->Caption = Caption;
+  p->Index = GetIndex();
+  return p;
+}
+
+void TobgListBand::ApplyProperties(const TobObjectProperties& props) {
+  TobCustomDBGrid* g = Grid();
+  TUpdate u(g);
+  if (const auto* p = dynamic_cast<const TobListBandProperties*>(&props); p && g && !g->Bands.Contains(this))
+    g->Bands.Insert(std::clamp(p->Index, 0, g->Bands.Count()), this);
+  TobgVerticalBar::ApplyProperties(props);
+}
+
+TobgObjectFactory TobgListBand::Factory() const {
+  return [](TobCustomDBGrid* grid) { return std::make_unique<TobgListBand>(grid); };
+}
+
 bool TobgListBand::GetVisible() const { return Visible && Grid() && Grid()->ShowBands; }
 
 void TobgListBand::SetVisible(bool value) {
@@ -697,16 +723,20 @@ int TobgListBand::HitTest(TobgRow* row, TPoint point) {
 
 TBitmap DecodeBandCaptionPicture(const std::vector<AnsiString>& lines) {
   if (lines.empty()) return TBitmap();
-  const int32_t width = static_cast<int32_t>((lines[0].size() + 1) / 7);
+  const size_t width = (lines[0].size() + 1) / 7;
+  if (width > MaxBandCaptionPictureSide || lines.size() > MaxBandCaptionPictureSide)
+    throw EobGridException(u"Band caption picture too large: " + AnsiToWide(IntToStr(int64_t(width))) + u" x " +
+                           AnsiToWide(IntToStr(int64_t(lines.size()))) + u" pixels (at most " +
+                           AnsiToWide(IntToStr(MaxBandCaptionPictureSide)) + u" a side)");
   const int32_t height = static_cast<int32_t>(lines.size());
-  TBitmap picture(std::max(width, 0), height);
+  TBitmap picture(static_cast<int32_t>(width), height);
   TCanvas& canvas = picture.Canvas();
   for (int32_t y = 0; y < height; ++y) {
     const AnsiString& line = lines[static_cast<size_t>(y)];
-    for (int32_t x = 0; x < width; ++x) {
+    for (int32_t x = 0; x < static_cast<int32_t>(width); ++x) {
       const size_t at = static_cast<size_t>(x) * 7;
       if (at + 6 > line.size()) {
-        for (; x < width; ++x) canvas.SetPixel(x, y, 0);  // a short line ends its row
+        for (; x < static_cast<int32_t>(width); ++x) canvas.SetPixel(x, y, 0);  // a short line ends its row
         break;
       }
       int rgb[3];

@@ -26,6 +26,12 @@ struct TobListBandPrintInfo {
   void SetLastBand(TobgListBand* band);
 };
 
+// A band's snapshot: the vertical bar's values and its place among the bands.
+class TobListBandProperties : public TobVBarProperties {
+ public:
+  int32_t Index = 0;
+};
+
 class TobgListBand : public TobgVerticalBar {
  public:
   explicit TobgListBand(TobCustomDBGrid* grid);
@@ -38,6 +44,10 @@ class TobgListBand : public TobgVerticalBar {
   int32_t ExportCellCount = 0;
 
   WideString GetName() const override;
+  std::unique_ptr<TobObjectProperties> CreateProperties() const override;
+  // A band outside the grid's list is inserted at the snapshot's place (the list owns it).
+  void ApplyProperties(const TobObjectProperties& props) override;
+  TobgObjectFactory Factory() const override;
   bool GetVisible() const override;
   void SetVisible(bool value) override;
   bool HasSelectedCells() const override;
@@ -94,6 +104,8 @@ class TobgListBand : public TobgVerticalBar {
 // The band-caption picture the grid keeps as text lines: each pixel is seven characters, the red,
 // green and blue values as two hexadecimal digits each and a separator. Width (L + 1) div 7 of
 // the first line's length L, one line per pixel row; short lines end their row (the rest black).
+// A picture over MaxBandCaptionPictureSide pixels a side raises EobGridException naming its size.
+inline constexpr int32_t MaxBandCaptionPictureSide = 4096;
 TBitmap DecodeBandCaptionPicture(const std::vector<AnsiString>& lines);
 std::vector<AnsiString> EncodeBandCaptionPicture(const TBitmap& picture);
 

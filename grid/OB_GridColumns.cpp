@@ -15,6 +15,7 @@
 #include "OB_Storage.h"
 #include "OB_UNDOColumns.h"
 #include "OB_Util.h"
+#include "RtlMath.h"
 #include "RtlNumbers.h"
 #include "RtlServices.h"
 #include "UiApplication.h"
@@ -154,6 +155,7 @@ TobgCol::~TobgCol() {
       if (auto* band = dynamic_cast<TobgListBand*>(b)) band->Cols.Remove(this);
     g->Cols.Remove(this);
     g->AutoSizeQueue.Remove(this);
+    if (g->State != gsLoadingData && g->State != gsSaving) g->ClearSelection();
     g->UnmeasuredCols.Remove(this);
     if (g->Indicator == this) g->Indicator = nullptr;
     g->LayoutPending = true;
@@ -409,6 +411,70 @@ void TobgCol::SetUseWideText(bool value) {
   InvalidateTotalWidths();
 }
 
+// ---- snapshots ----
+
+namespace {
+
+void FillColSnapshot(const TobgCol& col, TobColProperties& p) {
+  p.Color = col.DefaultColor ? static_cast<TColor>(kDefaultColorMarker) : col.GetColor();
+  if (!col.HasDefaultFont()) p.Font = std::make_unique<TFont>(col.GetFont());
+  p.Visible = p.ColVisible = col.Visible;
+  p.Id = col.Id;
+  p.Width = col.Grid() ? MulDiv(col.Width, col.Grid()->ScreenZoom, 100) : col.Width;
+  p.Alignment = col.Alignment;
+  p.Caption = col.Caption;
+  p.RowIndex = col.RowIndex;
+  p.ColIndex = col.ColIndex;
+  p.Format = col.Format;
+  p.HideSummaryZeroes = col.HideSummaryZeroes;
+  p.WordWrap = col.WordWrap;
+  p.UseWideText = col.UseWideText;
+  p.NumberingStyle = col.NumberingStyle;
+  for (int k = 0; k < 13; ++k) p.TotalFormats[k] = col.TotalFormats[k];
+  p.BandName = col.Band ? col.Band->GetName() : WideString();
+}
+
+}  // namespace
+
+std::unique_ptr<TobObjectProperties> TobgCol::CreateProperties() const {
+  auto p = std::make_unique<TobColProperties>();
+  FillClass(*p, "TobgCol");
+  FillColSnapshot(*this, *p);
+  return p;
+}
+
+void TobgCol::ApplyProperties(const TobObjectProperties& props) {
+  TobCustomDBGrid* g = Grid();
+  TUpdate u(g);
+  TobgVerticalBar::ApplyProperties(props);
+  const auto* p = dynamic_cast<const TobColProperties*>(&props);
+  if (!p) return;
+  Format = p->Format;
+  SetHideSummaryZeroes(p->HideSummaryZeroes);
+  SetWordWrap(p->WordWrap);
+  SetVisible(p->ColVisible);
+  SetNumberingStyle(p->NumberingStyle);
+  for (uint8_t k = 0; k < 13; ++k) SetTotalFormat(k, p->TotalFormats[k]);
+  UseWideText = p->UseWideText;
+  SetRowIndex(p->RowIndex);
+  SetColIndex(p->ColIndex);
+  // The snapshot's width wins over the best fit the caption asked for.
+  if (g) g->AutoSizeQueue.Remove(this);
+  StoreWidth(std::max(p->Width, 0));
+  if (g) {
+    if (!g->Cols.Contains(this)) g->Cols.Add(this);
+    if (!p->BandName.empty())
+      for (TobgVerticalBar* b : g->Bands)
+        if (b->GetName() == p->BandName) static_cast<TobgListBand*>(b)->AddColumn(this);
+  }
+}
+
+void TobgCol::LocaleChanged() {
+  if (GetDataType() == 0 || !Grid() || !Grid()->Locality) return;
+  const uint8_t t = GetTypeClass();
+  SetUseWideText(Grid()->Locality->NativeDigits() && (t <= 2 || (t >= 4 && t <= 6)));
+}
+
 // ---- visibility, caption, identity ----
 
 void TobgCol::SetVisible(bool value) {
@@ -452,7 +518,9 @@ void TobgCol::SetCaption(const WideString& text) {
   TobgVerticalBar::SetCaption(text);
   if (Caption != old && g) {
     if (IsMultiLine()) g->InvalidateRowHeights();
-    g->AutoSizeCol(*this);
+    // Queued: the next layout gives the column its best width.
+    if (!g->AutoSizeQueue.Contains(this)) g->AutoSizeQueue.Add(this);
+    g->WidthsDirty = true;
   }
 }
 
@@ -559,8 +627,13 @@ int32_t TobgCol::GetMinWidth() const {
 
 void TobgCol::SetWidth(int32_t value) {
   const int32_t w = std::clamp(value, GetMinWidth(), std::max(GetMinWidth(), GetMaxWidth()));
-  if (w == Width) return;
+  if (w == Width) {
+    if (Grid() && !Grid()->InHorzSizing) Grid()->AutoSizeQueue.Remove(this);
+    return;
+  }
   TobCustomDBGrid* g = Grid();
+  // A width given outside the sizing pass wins over a best fit still queued.
+  if (g && !g->InHorzSizing) g->AutoSizeQueue.Remove(this);
   RecordWidthUndo(w);
   StoreWidth(w);
   if (!g) return;
@@ -571,8 +644,33 @@ void TobgCol::SetWidth(int32_t value) {
   g->SetModified();
 }
 
+void TobgCol::MeasureCaption() {
+  TobCustomDBGrid* g = Grid();
+  CaptionWidth = g && g->CaptionFont ? g->CaptionFont->WideTextWidthOf(GetCaption(), 0) : WideTextWidth(GetCaption());
+  if (g) TobgVerticalBar::MeasureCaption();
+}
+
+void TobgCol::MeasureDataWidths() {
+  TobCustomDBGrid* g = Grid();
+  if (!DataWidthsInvalid || !g || !g->DataRows) return;
+  // Enough rows to see the shape of the data; the sizing thread measures the rest.
+  constexpr int32_t MaxMeasuredRows = 1000;
+  WidestData = 0;
+  LongestData = static_cast<int32_t>(GetCaption().size());
+  const int32_t n = std::min(g->DataRows->Count(), MaxMeasuredRows);
+  for (int32_t i = 0; i < n; ++i) {
+    TobgRow* row = g->DataRows->Bar(i);
+    if (!row) continue;
+    const WideString text = CellDisplayText(*row);
+    WidestData = std::max(WidestData, Measurer->WideTextWidthOf(text, 0));
+    LongestData = std::max(LongestData, static_cast<int32_t>(text.size()));
+  }
+  DataWidthsInvalid = false;
+}
+
 int32_t TobgCol::CalcBestWidth(bool forPrint) {
   const int32_t margins = Grid() ? Grid()->HorzMargins : 4;
+  MeasureDataWidths();
   int32_t w = std::max(CaptionWidth, WidestData);
   w = std::max(w, WidestTotal);
   return std::max(GetMinWidth(), w + margins + GetButtonsWidth());
@@ -678,6 +776,32 @@ TobgColumn::~TobgColumn() {
   if (Grid())
     for (TobgVerticalBar* b : Grid()->Cols)
       if (auto* c = dynamic_cast<TobgColumn*>(b); c && c != this && c->SortByCol == this) c->SortByCol = c;
+}
+
+std::unique_ptr<TobObjectProperties> TobgColumn::CreateProperties() const {
+  auto p = std::make_unique<TobColumnProperties>();
+  FillClass(*p, "TobgColumn");
+  FillColSnapshot(*this, *p);
+  p->FieldType = static_cast<TFieldType>(GetDataType());
+  p->FieldIndex = FieldIndex;
+  p->Storage = Storage;
+  p->FieldName = FieldName;
+  p->SortOrder = SortOrder;
+  return p;
+}
+
+TobgObjectFactory TobgColumn::Factory() const {
+  const TFieldType type = static_cast<TFieldType>(GetDataType());
+  const int32_t field = FieldIndex;
+  TobDataStorage* storage = Storage;
+  return [type, field, storage](TobCustomDBGrid* grid) { return std::make_unique<TobgColumn>(grid, type, field, storage); };
+}
+
+void TobgColumn::ApplyProperties(const TobObjectProperties& props) {
+  TUpdate u(Grid());
+  if (const auto* p = dynamic_cast<const TobColumnProperties*>(&props)) FieldName = p->FieldName;
+  TobgCol::ApplyProperties(props);
+  if (const auto* p = dynamic_cast<const TobColumnProperties*>(&props)) SetSortOrder(p->SortOrder);
 }
 
 WideString TobgColumn::GetName() const { return AnsiToWide(MakeValidIdent(FieldName)); }
@@ -1154,10 +1278,35 @@ void TobgColumn::CopyFormatsTo(TobgColumn& target) const {
   }
 }
 
+bool TobgColumn::IsReferenced() const {
+  if (!Grid()) return false;
+  for (TobgVerticalBar* b : Grid()->Cols)
+    if (auto* c = dynamic_cast<const TobgColumn*>(b); c && c != this && c->SortByCol == this) return true;
+  return false;
+}
+
 TobgColumn* TobgColumn::Clone(TobCustomDBGrid* grid, TobDataStorage* storage, int32_t fieldIndex) const {
   TobgColumn* c = CreateNamed(grid, false, FieldName, static_cast<TFieldType>(GetDataType()), fieldIndex, storage);
   CopyAppearanceTo(*c);
   return c;
+}
+
+// ---- TobgSideHead ---------------------------------------------------------------------------
+
+TobgSideHead::TobgSideHead(TobCustomDBGrid* grid) : TobgCol(grid) {
+  Focusable = false;
+  if (grid) {
+    Left = grid->ContentRect0.Left;
+    Visible = grid->ShowOptions.Contains(soIndicator);
+    if (!grid->Indicator) grid->Indicator = this;
+  }
+}
+
+void TobgSideHead::PaintOwnCell(TCanvas& canvas, TobgRow& row, const TRect& rect) {
+  if (!Grid()) return;
+  canvas.Pen().SetColor(Grid()->BandLineColor);
+  canvas.MoveTo(rect.Left - 1, rect.Bottom - 1);
+  canvas.LineTo(rect.Right, rect.Bottom - 1);
 }
 
 }  // namespace dozo

@@ -92,6 +92,30 @@ class IobgCellRow {
 // Row kinds whose cells show the column's caption.
 inline bool IsCaptionRowKind(int kind) { return kind == 1 || kind == 2 || kind == 7; }
 
+// ---- snapshots ------------------------------------------------------------------------------
+
+// What a column applies from a snapshot besides the vertical bar's part.
+class TobColProperties : public TobVBarProperties {
+ public:
+  bool ColVisible = true;
+  int32_t RowIndex = 0, ColIndex = 0;
+  TobFormatRec Format;
+  bool HideSummaryZeroes = false, WordWrap = false, UseWideText = false;
+  uint8_t NumberingStyle = 0;
+  TobFormatRec TotalFormats[13];
+  WideString BandName;  // empty: outside bands
+};
+
+// A data column's snapshot adds the field it reads.
+class TobColumnProperties : public TobColProperties {
+ public:
+  TFieldType FieldType = ftUnknown;
+  int32_t FieldIndex = 0;
+  TobDataStorage* Storage = nullptr;
+  AnsiString FieldName;
+  uint8_t SortOrder = 0;
+};
+
 // ---- columns --------------------------------------------------------------------------------
 
 // The multi-value separator that makes a column multi-line.
@@ -166,6 +190,11 @@ class TobgCol : public TobgVerticalBar {
   virtual bool KeepsFirstPlace() const { return false; }
 
   // ---- overrides of the bar --------------------------------------------------------------------
+  std::unique_ptr<TobObjectProperties> CreateProperties() const override;
+  // In an update bracket; a column outside the grid's list appends itself to it (the list owns
+  // it from then on).
+  void ApplyProperties(const TobObjectProperties& props) override;
+  void LocaleChanged() override;
   void SetVisible(bool value) override;
   void SetColor(TColor color) override;
   void ResetColor(bool recordUndo) override;
@@ -181,8 +210,11 @@ class TobgCol : public TobgVerticalBar {
   int32_t GetMaxWidth() const override { return 10000; }
   bool PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) override;
   void FontChanged() override;
+  // The caption's width in the caption row's font, then the inherited part.
+  void MeasureCaption() override;
   void SetId(int32_t value) override;
   int HitTest(TobgRow* row, TPoint point) override { return 0; }
+  // The widest of caption, data and totals, plus margins and buttons.
   int32_t CalcBestWidth(bool forPrint) override;
   bool IsGrouped() const override { return Grouped; }
   TobgVerticalBar* GetBand() const override;
@@ -215,6 +247,8 @@ class TobgCol : public TobgVerticalBar {
   void SetRowIndex(int32_t value);
   void SetColIndex(int32_t value);
   void InvalidateTotalWidths();
+  // Measures WidestData and LongestData over the grid's data rows when they are invalid.
+  void MeasureDataWidths();
   // Hands a change (0 visibility, 1 width, 2 font, 3 colour) to the synchronised cluster.
   void NotifyChanged(int kind) {}
   // Paints the column's cell of the row in rect (background, text by the alignment).
@@ -300,6 +334,9 @@ class TobgColumn : public TobgCol {
   void ResetPosition(int32_t listIndex, int32_t colIndex) override;
   bool CanDropInto(TobCustomDBGrid* grid) const override { return grid != Grid(); }
   WideString GetName() const override;
+  std::unique_ptr<TobObjectProperties> CreateProperties() const override;
+  void ApplyProperties(const TobObjectProperties& props) override;
+  TobgObjectFactory Factory() const override;
   bool GetVisible() const override;
   bool IsScrollable() const override { return TobgCol::IsScrollable() && !Grouped; }
   bool IsStretchable() const override { return TobgCol::IsStretchable() && !Grouped; }
@@ -320,6 +357,8 @@ class TobgColumn : public TobgCol {
   WideString GetFilterText() const;
   WideString ValueToText(const TDozoVariant& value) const;
   void CopyFormatsTo(TobgColumn& target) const;
+  // Another data column orders its groups by this one.
+  bool IsReferenced() const;
   // The drop-down confirmed: its function becomes the filter.
   void ApplyFromDialog(TobFilterDlg& dialog);
   // "Last/Next N days" chosen in the drop-down: asks for N (7 by default).
@@ -334,6 +373,18 @@ class TobgColumn : public TobgCol {
  protected:
   void FilterChanged();
   const TobLocality& GridLocality() const;
+};
+
+// The row-header column: fixed at the left of the table, never exported.
+class TobgSideHead : public TobgCol {
+ public:
+  explicit TobgSideHead(TobCustomDBGrid* grid);
+  bool IsIncludedIn(const TobOutputTarget& target) const override { return false; }
+  int GetScrollKind() const override { return skFixedSideHead; }
+  int32_t CalcBestWidth(bool forPrint) override { return Width; }
+  bool IsSideHead() const override { return true; }
+  // Only the separator line under the cell.
+  void PaintOwnCell(TCanvas& canvas, TobgRow& row, const TRect& rect) override;
 };
 
 }  // namespace dozo

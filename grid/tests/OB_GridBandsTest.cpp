@@ -38,7 +38,7 @@ class Bands : public ::testing::Test {
   TobgColumn* Column(int32_t f, int32_t row = 0, int32_t col = 0) {
     static const char* const names[] = {"Number", "Name", "Amount", "Date", "Done", "Note"};
     auto* c = TobgColumn::CreateNamed(grid, false, names[f % 6], storage->GetFieldType(f % 6), f % 6, storage.get());
-    c->Width = 80;
+    c->SetWidth(80);
     c->RowIndex = row;
     c->ColIndex = col;
     grid->Cols.Add(c);
@@ -312,4 +312,59 @@ TEST_F(Bands, GoldenBandedHeaderWithTwoCaptionRows) {
   EXPECT_EQ(caps->BandCaptions->GetTop() + caps->BandCaptions->GetHeight(), caps->GetTop());
   const QImage image = grid->Widget()->grab().toImage();
   EXPECT_EQ(CompareGoldenImage(image, "banded_header.png"), "");
+}
+
+TEST_F(Bands, ASnapshotPutsTheBandBackInItsPlace) {
+  Band();
+  TobgListBand* b = Band(150);
+  Band();
+  b->Caption = u"Totals";
+  b->SetAlignment(0);
+  b->SetColor(0x00FFFF);
+  const int32_t id = b->Id;
+  std::unique_ptr<TobObjectProperties> snap = b->CreateProperties();
+  grid->Bands.Delete(1);
+  ASSERT_EQ(grid->Bands.Count(), 2);
+  auto* back = dynamic_cast<TobgListBand*>(TobgObject::CreateFromProperties(*snap, grid).release());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(grid->Bands.IndexOf(back), 1);
+  EXPECT_EQ(back->Id, id);
+  EXPECT_EQ(back->Caption, u"Totals");
+  EXPECT_EQ(back->Alignment, 0);
+  EXPECT_EQ(back->GetColor(), TColor(0x00FFFF));
+  EXPECT_EQ(back->Width, 150);
+}
+
+TEST_F(Bands, HidingABandHidesItsColumns) {
+  TobgListBand* b = Band();
+  TobgColumn* c = Column(0);
+  b->AddColumn(c);
+  undo->Items.clear();
+  b->SetVisible(false);
+  EXPECT_FALSE(c->GetVisible());
+  EXPECT_TRUE(c->Visible);
+  ASSERT_EQ(undo->Items.size(), 1u);
+  undo->UndoLast();
+  EXPECT_TRUE(b->Visible);
+  EXPECT_TRUE(c->GetVisible());
+  grid->ShowBands = false;
+  EXPECT_FALSE(b->GetVisible());  // bands count only while shown
+  EXPECT_TRUE(c->GetVisible());
+  EXPECT_EQ(c->GetLeft(), c->Left);
+}
+
+TEST(BandCaptionPicture, OversizedPicturesAreRefusedByName) {
+  const std::vector<AnsiString> wide = {AnsiString(size_t(MaxBandCaptionPictureSide + 1) * 7 - 1, '0')};
+  try {
+    DecodeBandCaptionPicture(wide);
+    ADD_FAILURE() << "no error";
+  } catch (const EobGridException& e) {
+    EXPECT_EQ(e.Message(), u"Band caption picture too large: 4097 x 1 pixels (at most 4096 a side)");
+  }
+  const std::vector<AnsiString> tall(size_t(MaxBandCaptionPictureSide + 1), AnsiString("000000"));
+  EXPECT_THROW(DecodeBandCaptionPicture(tall), EobGridException);
+  const std::vector<AnsiString> limit = {AnsiString(size_t(MaxBandCaptionPictureSide) * 7 - 1, 'F')};
+  EXPECT_EQ(DecodeBandCaptionPicture(limit).Width(), MaxBandCaptionPictureSide);
+  // Characters that are no hexadecimal digits give black pixels, never a failure.
+  EXPECT_EQ(DecodeBandCaptionPicture({"zz00FF"}).Canvas().Pixel(0, 0), TColor(0));
 }

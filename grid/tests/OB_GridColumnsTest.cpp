@@ -6,6 +6,7 @@
 #include "ColumnTestSupport.h"
 #include "GridTestSupport.h"
 #include "OB_CustFilter.h"
+#include "OB_Filter.h"
 #include "OB_FilterDlg.h"
 #include "OB_FunctionDateTime.h"
 #include "OB_FunctionLists.h"
@@ -530,4 +531,124 @@ TEST_F(Columns, GoldenOpenFilterDropDown) {
   const QImage image = d->Widget()->grab().toImage();
   EXPECT_EQ(CompareGoldenImage(image, "filter_dropdown.png"), "");
   d->Close();
+}
+
+TEST_F(Columns, ASnapshotRecreatesTheColumnWithItsSettings) {
+  TobgColumn* a = Add(2);
+  a->SetCaption(u"Betrag");
+  a->SetWidth(140);
+  a->SetDisplayFormat(u"0.000");
+  a->SetHideSummaryZeroes(true);
+  a->SetColor(0x0000FF);
+  a->SetRowIndex(3);
+  a->SetSortOrder(2);
+  TobFormatRec sum = DefaultNumberFormatRec;
+  sum.Format = u"#,##0";
+  a->SetTotalFormat(obtkSum, sum);  // in sizing mode None this best-fits the column
+  a->SetWidth(140);
+  const int32_t id = a->Id;
+  ASSERT_EQ(a->Width, 140);
+  std::unique_ptr<TobObjectProperties> snap = a->CreateProperties();
+  delete a;  // leaves the grid's list
+  EXPECT_EQ(grid->SortColumn, nullptr);
+  auto* back = dynamic_cast<TobgColumn*>(TobgObject::CreateFromProperties(*snap, grid).release());
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(grid->Cols.Contains(back));
+  EXPECT_EQ(back->Id, id);
+  EXPECT_EQ(back->GetCaption(), u"Betrag");
+  EXPECT_EQ(back->Width, 140);
+  EXPECT_EQ(back->Format.Format, u"0.000");
+  EXPECT_EQ(back->Format.Precision, 3);
+  EXPECT_TRUE(back->HideSummaryZeroes);
+  EXPECT_EQ(back->GetColor(), TColor(0x0000FF));
+  EXPECT_EQ(back->RowIndex, 3);
+  EXPECT_EQ(back->SortOrder, 2);
+  EXPECT_EQ(grid->SortColumn, back);
+  EXPECT_EQ(back->TotalFormats[obtkSum].Format, u"#,##0");
+  EXPECT_EQ(back->FieldName, "Amount");
+  EXPECT_EQ(back->FieldIndex, 2);
+  AnsiString s;
+  TCellDataRow row(grid, 1);
+  back->GetCellText(row, s);
+  EXPECT_EQ(s, "9.250");
+}
+
+TEST_F(Columns, NDaysAreAskedWithAnIntegerInputBox) {
+  InstallCellFunctions();
+  auto dialogs = std::make_shared<TRecordingDialogService>();
+  SetDialogs(dialogs);
+  TobgColumn* date = Add(3);
+  TobDateFilterDlg dialog;
+  dialogs->QueueReply({true, u"ten"});
+  dialogs->QueueReply({true, u" 10 "});
+  date->NearestDaysChosen(dialog, 1);
+  ASSERT_EQ(dialogs->shown.size(), 3u);
+  EXPECT_EQ(dialogs->shown[0].kind, TDialogKind::dkInput);
+  EXPECT_EQ(dialogs->shown[0].text, u"Next N days");
+  EXPECT_EQ(dialogs->shown[0].caption, u"Date");
+  EXPECT_EQ(dialogs->shown[1].text, u"'ten' is not a valid integer value");
+  TobNearestNDaysRange range;
+  ASSERT_TRUE(date->IsFiltered());
+  ASSERT_TRUE(TobNearestNDays::Recognize(date->Filter->Func.get(), range));
+  EXPECT_EQ(range.Days, 10);
+  EXPECT_TRUE(range.Next);
+  EXPECT_EQ(date->GetFilterText(), TobNearestNDays::GetCaption(range));
+  // Cancel keeps the filter; zero days sets none.
+  dialogs->QueueReply({false, u""});
+  date->NearestDaysChosen(dialog, 0);
+  EXPECT_TRUE(date->IsFiltered());
+  dialogs->QueueReply({true, u"0"});
+  date->NearestDaysChosen(dialog, 0);
+  ASSERT_TRUE(TobNearestNDays::Recognize(date->Filter->Func.get(), range));
+  EXPECT_EQ(range.Days, 10);
+  date->ClearFilter();
+  EXPECT_FALSE(date->IsFiltered());
+}
+
+TEST_F(Columns, QuickFilterTextBuildsTheColumnsFilter) {
+  InstallCellFunctions();
+  TobgColumn* name = Add(1);
+  name->SetFilterFromText(u"ced");
+  ASSERT_TRUE(name->IsFiltered());
+  EXPECT_EQ(&name->Filter->Func->GetClass(), &TobContains::Class());  // the default operator
+  EXPECT_EQ(name->GetFilterText(), u"ced");
+  name->ColumnChanged();  // the data went away: so does the filter
+  EXPECT_FALSE(name->IsFiltered());
+  TobgColumn* date = Add(3);
+  date->SetFilterFromText(u"next 3");
+  TobNearestNDaysRange range;
+  ASSERT_TRUE(TobNearestNDays::Recognize(date->Filter->Func.get(), range));
+  EXPECT_EQ(range.Days, 3);
+}
+
+TEST_F(Columns, TheSideHeadIsFixedAndNeverExported) {
+  auto* side = new TobgSideHead(grid);
+  grid->Cols.Insert(0, side);
+  EXPECT_EQ(grid->Indicator, side);
+  EXPECT_EQ(side->GetScrollKind(), skFixedSideHead);
+  EXPECT_FALSE(side->CanFocus());
+  EXPECT_FALSE(side->IsIncludedIn(TobOutputTarget{}));
+  side->Width = 17;
+  EXPECT_EQ(side->CalcBestWidth(false), 17);
+  delete side;
+  EXPECT_EQ(grid->Indicator, nullptr);
+}
+
+TEST_F(Columns, BestWidthsMeasureCaptionAndData) {
+  TobgColumn* name = Add(1);
+  for (int32_t r = 0; r < 5; ++r) grid->OwnedRows.Add(new TCellDataRow(grid, r));
+  name->SetCaption(u"N");
+  name->DataWidthsInvalid = true;
+  const int32_t best = name->CalcBestWidth(false);
+  EXPECT_FALSE(name->DataWidthsInvalid);
+  EXPECT_EQ(name->LongestData, 7);  // "Dogwood"
+  EXPECT_GT(name->WidestData, name->CaptionWidth);
+  EXPECT_EQ(best, std::max(name->GetMinWidth(), name->WidestData + grid->HorzMargins));
+  name->SetCaption(u"A much longer caption than any value");
+  EXPECT_GT(name->CalcBestWidth(false), best);
+  TobgColumn* other = Add(2);
+  EXPECT_FALSE(other->IsReferenced());
+  name->SetSortBy(obtkCount, other);
+  EXPECT_TRUE(other->IsReferenced());  // name's groups follow other's counts
+  EXPECT_FALSE(name->IsReferenced());
 }
