@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "OBDBData.h"
 #include "OB_Filter.h"
 #include "OB_Grid.h"
 #include "RtlMath.h"
@@ -54,6 +55,12 @@ TobgDataRow::TobgDataRow(TobCustomDBGrid* grid, int32_t recordNo) : TobgRow(grid
 }
 
 TobgDataRow::~TobgDataRow() { MvClones.clear(); }
+
+std::unique_ptr<TobgTrueDataRow> TobgDataRow::CreateForRecord(TobCustomDBGrid* grid, std::unique_ptr<TobDataRecord> record,
+                                                              TobRAMStorage& storage) {
+  const int32_t index = storage.AddRecord(std::move(record));
+  return std::make_unique<TobgTrueDataRow>(grid, index);
+}
 
 WideString TobgDataRow::GetName() const { return u"R" + IntToStrW(RecordNo); }
 

@@ -48,12 +48,18 @@ struct TobDistinctState {
 };
 
 class TobgMvDataRow;
+class TobgTrueDataRow;
 class TobFilter;
+class TobDataRecord;
+class TobRAMStorage;
 
 class TobgDataRow : public TobgRow, public IobgCellRow {
  public:
   // A row over an existing record of the grid's storage.
   TobgDataRow(TobCustomDBGrid* grid, int32_t recordNo);
+  // Appends the record to the in-memory storage and makes a row over it.
+  static std::unique_ptr<TobgTrueDataRow> CreateForRecord(TobCustomDBGrid* grid, std::unique_ptr<TobDataRecord> record,
+                                                          TobRAMStorage& storage);
   ~TobgDataRow() override;
 
   int32_t SeqNumber = 0;
