@@ -447,6 +447,9 @@ TobTotal& TobgGrouper::FreshTotal(TobgCol& col) {
 }
 
 TobTotal& TobgGrouper::GetTotal(TobgCol& col) {
+  TobCustomDBGrid& grid = *Grid();
+  if (Totals.MultiValue() != grid.HasMvTotals)
+    if (TobgGrouper* root = grid.GroupRoot ? grid.GroupRoot->AsGrouper() : nullptr) root->ResetTotals();
   TobTotalNode* node = Totals.GetTotalNode(col.Id, LevelKey(), TotalValueType(col));
   if (!computed_.count(col.Id)) {
     TobCustomDBGrid& g = *Grid();
@@ -489,6 +492,7 @@ void TobgGrouper::GetTotalDozoValue(TobgCol& col, const TobTotalRequest& definit
 
 void TobgGrouper::ResetTotals() {
   Totals.Clear();
+  Totals.SetMultiValue(Grid()->HasMvTotals);
   computed_.clear();
   for (TobgRow* c : Children)
     if (auto* g = c->AsGrouper()) g->ResetTotals();
@@ -559,6 +563,51 @@ TobTotal& TobgGrouper::ComputeRowCounts(TobgCol& col) {
       if (!col.IsCellEmpty(*row)) ++total.Count;
     }
   }
+  return total;
+}
+
+TobTotal& TobgGrouper::ComputeMvTotals(TobgCol& col, TobDataStorage& storage, int32_t field,
+                                       std::vector<TobMvTotal*>& chain) {
+  auto& total = static_cast<TobMvTotal&>(FreshTotal(col));
+  if (!chain.empty()) chain.back()->AddChild(total);
+  chain.push_back(&total);
+  TDozoVariant value, item;
+  auto add = [&](const TDozoVariant& v, int32_t record, int32_t index) {
+    for (TobMvTotal* t : chain) t->AddItem(v, record, index);
+  };
+  for (TobgRow* c : Children) {
+    if (!c->GetVisible()) continue;
+    if (TobgGrouper* g = c->AsGrouper()) {
+      g->ComputeMvTotals(col, storage, field, chain);
+      continue;
+    }
+    TobgDataRow* row = c->AsDataRow();
+    if (!row) continue;
+    try {
+      storage.GetValueInto(row->RecordNo, field, WholeValuePosition, value);
+    } catch (const EIncorrectFuncParam&) {
+      continue;
+    }
+    if (value.IsNull || !IsMultiValueDozoType(value.DataType)) {
+      add(value, row->RecordNo, MvSingleValueItem);
+      continue;
+    }
+    const uint8_t itemType = MvTypeToItemType(value.DataType);
+    auto addItem = [&](size_t i) {
+      TDozoVariant raw;
+      static_cast<TDozoValueBase&>(raw) = (*value.Items)[i];
+      raw.DataType = itemType;
+      CopyDozoValue(raw, itemType, item);
+      add(item, row->RecordNo, static_cast<int32_t>(i));
+    };
+    if (col.MvDisplay.Mode == 0) {
+      const size_t i = static_cast<size_t>(row->ItemIndexOf(col));
+      if (i < value.ItemCount()) addItem(i);
+    } else {
+      for (size_t i = 0; i < value.ItemCount(); ++i) addItem(i);
+    }
+  }
+  chain.pop_back();
   return total;
 }
 
@@ -660,7 +709,10 @@ void TobgGroupRoot::UpdateGroupVisibility() {
 void TobgGroupRoot::CalcColumnTotals(TobgCol& col) {
   TobCustomDBGrid& g = *Grid();
   auto* column = dynamic_cast<TobgColumn*>(&col);
-  if (column && column->Storage) {
+  if (column && column->Storage && g.HasMvTotals) {
+    std::vector<TobMvTotal*> chain;
+    ComputeMvTotals(col, *column->Storage, column->FieldIndex, chain);
+  } else if (column && column->Storage) {
     const uint8_t mode = column->MvDisplay.Mode;
     if (mode == 255)
       ComputeTotals(col, *column->Storage, column->FieldIndex, WholeValuePosition);
@@ -672,7 +724,6 @@ void TobgGroupRoot::CalcColumnTotals(TobgCol& col) {
     ComputeRowCounts(col);
   }
   FinishDistinctCounts(col);
-  (void)g;
 }
 
 bool TobgGroupRoot::LayoutFrom(int32_t first, int32_t& pos, int32_t& extent, bool useKindHeight, bool inThread,
