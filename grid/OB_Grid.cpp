@@ -1160,6 +1160,11 @@ void TobCustomDBGrid::ClearCellStyles() {
   HotHead = nullptr;
   for (TobgVerticalBar* band : Bands) band->Selected = false;
   for (TobgVerticalBar* col : Cols) col->Selected = false;
+  // The groups go first: they hold the data rows freed below.
+  if (TobgGrouper* root = GroupRoot ? GroupRoot->AsGrouper() : nullptr) {
+    root->ClearChildren();
+    root->ResetTotals();
+  }
   if (DataRows) {
     DataRows->Clear();
     for (TobgVerticalBar* col : Cols) col->DataChanged();

@@ -188,6 +188,14 @@ TEST_F(GroupsFixture, SummaryRowsAreAddedAndRemovedPerGroupColumn) {
   EXPECT_EQ(grid->Root().Summaries.Count(), 0);
 }
 
+TEST_F(GroupsFixture, ClearingCellStylesDropsTheGroupsBeforeTheRows) {
+  grid->GroupBy({Region()});
+  grid->ClearCellStyles();
+  EXPECT_EQ(grid->Root().Children.Count(), 0);
+  EXPECT_EQ(grid->OwnedRows.Count(), 0);
+  grid->Relayout();
+}
+
 TEST_F(GroupsFixture, SearchMatchesCaptionsAndCellsAndExpandsTheGroup) {
   grid->GroupBy({Region()});
   TobgGroup* south = grid->Group(1);
