@@ -137,6 +137,16 @@ TEST_F(GroupsFixture, ExpandingFocusesFirstRowOrFallsBack) {
   EXPECT_FALSE(west->FocusFirstOfKinds(RowKindBit(rkDataRow)));
 }
 
+TEST_F(GroupsFixture, FocusLastTakesTheLastVisibleRowOrTheGroup) {
+  grid->GroupBy({Region()});
+  TobgGroup* north = grid->Group(0);
+  EXPECT_TRUE(north->FocusLast());
+  EXPECT_EQ(grid->CurrentRow, north->Children.Bar(3));
+  north->SetExpanded(false);
+  EXPECT_TRUE(north->FocusLast());
+  EXPECT_EQ(grid->CurrentRow, north);
+}
+
 TEST_F(GroupsFixture, RowAtYFindsRowsGroupsAndFooters) {
   grid->GroupBy({Region()});
   grid->Relayout();

@@ -112,6 +112,9 @@ TEST_F(HeadersFixture, GoldenTwoLevelGroupingWithSummariesAndPanel) {
     amount.TotalInfos.Add(MakeTotalInfoKey(key ? key->Id : -1, 0))->Request = MakeTotalRequest(obtkSum, -1);
   grid->Root().ResetTotals();
   grid->Group(2)->SetExpanded(false);  // West collapsed: its footer still shows
+  auto* title = static_cast<TobgTitlePanel*>(grid->TitlePanel.get());
+  title->Visible = true;
+  title->SetText(u"Sales by region and product");
   grid->Relayout();
   EXPECT_EQ(grouptest::CompareGolden(grouptest::GridImage(*grid), "grid_grouped_two_levels.png"), "");
   EXPECT_EQ(Panel().ButtonRects.size(), 2u);
