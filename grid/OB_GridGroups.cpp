@@ -100,6 +100,9 @@ void TobgGrouper::AddChildrenFrom(const std::vector<TobgRow*>& rows) {
 }
 
 void TobgGrouper::ClearChildren() {
+  if (Children.Empty()) return;
+  // The background sizing walks these rows: it stops before they go.
+  if (Grid()) StopSizingThread(*Grid());
   std::vector<TobgRow*> old = Children.Raw();
   Children.Clear();
   for (TobgRow* r : old)
