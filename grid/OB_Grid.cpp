@@ -287,9 +287,14 @@ void TobCustomDBGrid::UpdateLayout(TobgBar* sender) {
       LayoutPending = true;
     }
   } catch (...) {
+    // The same clean-up as below; a failing resize must not hide the first error.
     InLayout = false;
     Lock.Leave();
-    if (ResizePending) Resize();
+    try {
+      if (ResizePending) Resize();
+    } catch (...) {
+    }
+    ResumeSizingThread(*this);
     throw;
   }
   InLayout = false;
@@ -774,6 +779,14 @@ void TobCustomDBGrid::GridFontChanged() {
   FontMetrics->SetFont(Font());
   BackBuffer.Canvas().SetFont(Font());
   TextHeight = FontMetrics->TextHeightOf(0);
+  // The caption, summary and group fonts start as the grid font and follow it.
+  for (auto* m : {CaptionFont.get(), SummaryFont.get(), GroupFont.get()})
+    if (m) m->SetFont(Font());
+  CaptionTextHeight = CaptionFont ? CaptionFont->TextHeightOf(0) : TextHeight;
+  SummaryTextHeight = SummaryFont ? SummaryFont->TextHeightOf(0) : TextHeight;
+  GroupTextHeight = GroupFont ? GroupFont->TextHeightOf(0) : TextHeight;
+  for (TobgVerticalBar* col : Cols)
+    if (col->UsesDefaultFont) col->FontChanged();
   InvalidateRowHeights();
   InvalidKinds = kAllRowKinds;
 }
@@ -1178,7 +1191,8 @@ void TobCustomDBGrid::Clear() {
   CloseOwnedForms();
   ClearSearch();
   ClearColumns();
-  RequestRebuild(0, obrrColOrderChanged);
+  // No level: the whole tree is rebuilt.
+  RequestRebuild(-1, obrrColOrderChanged);
   PositionsDirty = WidthsDirty = true;
   ++UndoLockCount;
   try {

@@ -693,6 +693,9 @@ TobgRow* TobgGroupRoot::RowAtY(int32_t y, bool deep) {
 }
 
 void TobgGroupRoot::UpdateGroupVisibility() {
+  // Without grouped columns the root holds data rows only: no group to update (and a walk over
+  // every row would cost each layout a pass over the whole file).
+  if (Grid()->GroupCount == 0) return;
   // Deepest first: a group is shown when any of its children is.
   std::function<bool(TobgGrouper&)> walk = [&](TobgGrouper& grouper) {
     bool any = false;

@@ -24,7 +24,13 @@
 #include "DatafileStartup.h"
 #include "OB_CONSTS.h"
 #include "OB_Grid.h"
+#include "OB_GridBands.h"
 #include "OB_GridBars.h"
+#include "OB_GridColumns.h"
+#include "OB_GridDataRows.h"
+#include "OB_GridGroups.h"
+#include "OB_GridHeaders.h"
+#include "RtlThread.h"
 #include "RtlNumbers.h"
 #include "SRF_Reader.h"
 #include "SRF_Writer.h"
@@ -249,9 +255,12 @@ struct World {
     grid->LayoutPending = true;
     grid->EndUpdate();
   }
+  // The windows outlive the world: at exit the application object may be gone before the
+  // statics, and a widget must not be destroyed after it.
   ~World() {
-    delete grid;
-    host.reset();
+    (void)host.release();
+    grid = nullptr;
+    reader.reset();
   }
   // The whole screen again: every row kind's height and every width invalid.
   void FullLayout() {
@@ -286,6 +295,109 @@ class TFrameClock {
 
 World& TheWorld() {
   static World w;
+  return w;
+}
+
+// ---- the same screen with the grid's own classes ---------------------------------------------------
+// Data columns over the reader in one band (the caption row of band mode), a true data row per
+// record under the group root; rows below the first screen are sized by the background thread.
+
+class TRealGrid : public TobCustomDBGrid {
+ public:
+  TRealGrid() = default;
+  ~TRealGrid() override {
+    StopThreads();
+    if (GroupRoot) static_cast<TobgGroupRoot&>(*GroupRoot).ClearChildren();
+    ColCaptions = BandCaptions = nullptr;
+    Captions.reset();
+    DataRows = nullptr;
+    Destroying = true;
+    OwnedRows.Clear();
+  }
+  TobShowOptions DefaultShowOptions() const override { return {soVertLines, soHorzLines, soColumnHeader}; }
+  TobBehaviourOptions DefaultBehaviourOptions() const override { return {boColSizing}; }
+  TobPrintOptions DefaultPrintOptions() const override { return {}; }
+  TobPrintOptions GetAvailablePrintOptions() const override { return {}; }
+  void ExpandAll() override {}
+  void CollapseAll() override {}
+  void PaintContent() override {
+    TCanvas& c = BackBuffer.Canvas();
+    const TRect clip = PaintRect;
+    c.FillRectWith(VertScrolling ? clip : TRect{0, 0, BackBuffer.Width(), BackBuffer.Height()}, Color());
+    if (!VertScrolling)
+      for (TobgRow* r : HeaderRows())
+        if (r->GetVisible()) r->Paint(c, clip);
+    GroupRoot->Paint(c, clip);
+  }
+  TobDataRows OwnedRows{true};
+  std::unique_ptr<TobgColCap> Captions;
+};
+
+struct RealWorld {
+  World& base = TheWorld();
+  TRealGrid* grid = nullptr;
+
+  RealWorld() {
+    StartupGridRows();
+    grid = CreateGrid<TRealGrid>();
+    grid->Locality->SetLCID(1033);
+    grid->SetBounds(0, 0, kWidth, kHeight);
+    grid->SetParent(base.host.get());
+    grid->BeginUpdate();
+    grid->ShowBands = true;
+    grid->Captions = std::make_unique<TobgColCap>(grid);
+    grid->Captions->Visible = true;
+    grid->ColCaptions = grid->Captions.get();
+    grid->BandCaptions = grid->Captions->BandCaptions.get();
+    grid->BandCaptions->Visible = false;
+    auto* band = new TobgListBand(grid);
+    grid->Bands.Add(band);
+    TDozoReader& storage = *base.reader;
+    static const char* const kNames[] = {"Number", "Name", "Amount", "Date", "Done", "Note"};
+    for (int f = 0; f < 6; ++f) {
+      auto* col = new TobgColumn(grid, storage.GetFieldType(f), f, &storage);
+      col->FieldName = kNames[f];
+      col->SetCaption(W(kNames[f]));
+      col->Width = kColWidth;
+      col->RowIndex = 0;
+      col->ColIndex = f;
+      grid->Cols.Add(col);
+      band->AddColumn(col);
+    }
+    band->Width = 6 * kColWidth;
+    grid->DataRows = &grid->OwnedRows;
+    auto& root = static_cast<TobgGroupRoot&>(*grid->GroupRoot);
+    grid->OwnedRows.SetCapacity(base.rows);
+    root.Children.SetCapacity(base.rows);
+    for (int r = 0; r < base.rows; ++r) {
+      auto* row = new TobgTrueDataRow(grid, r);
+      grid->OwnedRows.Add(row);
+      root.AddChild(row);
+    }
+    grid->InvalidateRowHeights();
+    grid->LayoutPending = true;
+    grid->EndUpdate();
+    WaitForSizing();
+  }
+  ~RealWorld() { grid->StopThreads(); }  // the window stays (see ~World)
+  void WaitForSizing() {
+    for (int i = 0; i < 200000 && grid->SizingThread; ++i) ProcessMessages();
+  }
+  void FullLayout() {
+    grid->BeginUpdate();
+    grid->VertScrollPos = 0;
+    grid->InvalidateKinds(kAllRowKinds);
+    grid->WidthsDirty = true;
+    grid->FullRepaint = true;
+    grid->LayoutPending = true;
+    grid->EndUpdate();
+    grid->FullRepaint = false;
+    grid->Update();
+  }
+};
+
+RealWorld& TheRealWorld() {
+  static RealWorld w;
   return w;
 }
 
@@ -381,6 +493,22 @@ void BM_GridFirstScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_GridFirstScreen)->Unit(benchmark::kMillisecond);
 
+void BM_RealGridFirstScreen(benchmark::State& state) {
+  RealWorld& w = TheRealWorld();
+  TFrameClock clock;
+  for (auto _ : state) {
+    clock.Start();
+    w.FullLayout();
+    clock.Stop(1);
+    state.PauseTiming();
+    w.WaitForSizing();  // the rows below the first screen, off the clock
+    state.ResumeTiming();
+  }
+  state.counters["ms_per_frame"] = clock.MsPerFrame();
+  state.counters["rows"] = w.base.rows;
+}
+BENCHMARK(BM_RealGridFirstScreen)->Unit(benchmark::kMillisecond);
+
 void BM_PlainFirstScreen(benchmark::State& state) {
   Plain p(TheWorld());
   TFrameClock clock;
@@ -408,6 +536,25 @@ void BM_GridScrollLines(benchmark::State& state) {
   state.counters["ms_per_frame"] = clock.MsPerFrame();
 }
 BENCHMARK(BM_GridScrollLines)->Unit(benchmark::kMillisecond);
+
+void BM_RealGridScrollLines(benchmark::State& state) {
+  RealWorld& w = TheRealWorld();
+  const int n = Scrolls();
+  TFrameClock clock;
+  for (auto _ : state) {
+    state.PauseTiming();
+    w.FullLayout();
+    w.WaitForSizing();
+    const int32_t line = w.grid->KindHeights[rkDataRow];
+    state.ResumeTiming();
+    clock.Start();
+    for (int i = 0; i < n; ++i) w.grid->ScrollVertBy(line);
+    clock.Stop(n);
+  }
+  state.counters["ms_per_frame"] = clock.MsPerFrame();
+  state.counters["end_pos"] = w.grid->VertScrollPos;
+}
+BENCHMARK(BM_RealGridScrollLines)->Unit(benchmark::kMillisecond);
 
 void BM_PlainScrollLines(benchmark::State& state) {
   Plain p(TheWorld());

@@ -263,3 +263,47 @@ TEST_F(Grid, StatesArePushedPoppedAndLogged) {
   EXPECT_EQ(log[0], u"Grid State = LoadingData");
   EXPECT_EQ(log.back(), u"Grid State = Normal");
 }
+
+TEST_F(Grid, ClearLeavesAnEmptyGridAwaitingARebuild) {
+  TTestGrid& g = host->MakeGrid();
+  g.Open(*storage);
+  TUndoRecorder undo(g);
+  g.Captions->SetColor(0x00FF00);  // recorded
+  const size_t recorded = undo.Items.size();
+  g.Clear();
+  EXPECT_EQ(g.Cols.Count(), 1);
+  EXPECT_TRUE(g.RebuildNeeded);
+  EXPECT_EQ(g.VertScrollPos, 0);
+  EXPECT_EQ(undo.Items.size(), recorded);  // the resets record nothing
+  EXPECT_EQ(g.ShowOptions, g.ShowDefaults);  // options are kept
+}
+
+TEST_F(Grid, SetModifiedFiresOnlyWhenTheFlagComesOn) {
+  TTestGrid& g = host->MakeGrid();
+  int fired = 0;
+  g.OnModified = [&](TobCustomDBGrid&) { ++fired; };
+  g.SetModified(true);
+  g.SetModified(true);
+  g.SetModified(false);
+  EXPECT_EQ(fired, 1);
+}
+
+TEST_F(Grid, SelectionChangesWaitForTheirBracket) {
+  TTestGrid& g = host->MakeGrid();
+  std::vector<std::string> order;
+  g.OnLinkSelectionChanged = [&](TobCustomDBGrid&) { order.push_back("link"); };
+  g.OnSelectionChanged = [&](TobCustomDBGrid&) { order.push_back("own"); };
+  g.BeginSelectionUpdate();
+  g.SelectionChanged();
+  g.SelectionChanged();
+  EXPECT_TRUE(order.empty());
+  EXPECT_TRUE(g.SelectionChangePending);
+  g.EndSelectionUpdate();
+  EXPECT_EQ(order, (std::vector<std::string>{"link", "own"}));
+  g.InMouseMove = true;
+  g.SelectionChanged();
+  EXPECT_EQ(order.size(), 2u);
+  g.InMouseMove = false;
+  g.EndSelectionUpdate();  // never below zero
+  EXPECT_EQ(g.SelectionUpdateCount, 0);
+}
