@@ -652,7 +652,7 @@ bool TobgListBand::PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) {
                 std::min(r.Right, clip.Right), scrolls ? std::min(r.Bottom, clip.Bottom) : r.Bottom};
   if (visible.Left >= visible.Right || visible.Top >= visible.Bottom) return true;
   if (row.GetRowKind() == rkBandCaption) {
-    canvas.Brush().SetColor(Selected ? g->HighlightColor : (row.Color ? row.Color : g->FixedColor));
+    canvas.Brush().SetColor(Selected ? g->HighlightColor : row.GetColor());
     canvas.Brush().SetStyle(TBrushStyle::bsSolid);
     TRect cap = r;
     if (HorzLines(*g)) cap.Bottom -= 1;
@@ -774,14 +774,14 @@ std::vector<AnsiString> EncodeBandCaptionPicture(const TBitmap& picture) {
 
 // ---- TobgBandCap ----------------------------------------------------------------------------
 
-TobgBandCap::TobgBandCap(TobCustomDBGrid* grid) : TobgRow(grid) {
+TobgBandCap::TobgBandCap(TobCustomDBGrid* grid) : TobgHead(grid) {
   Visible = true;
   Stretchable = true;
   Focusable = false;
 }
 
 void TobgBandCap::SetHeight(int32_t value) {
-  TobgRow::SetHeight(value);
+  TobgHead::SetHeight(value);
   if (Grid()) Grid()->InvalidKinds &= static_cast<TobRowKinds>(~RowKindBit(rkBandCaption));
 }
 
@@ -796,6 +796,7 @@ void TobgBandCap::CalcHeight(bool useKindHeight, bool inThread) {
   h = std::max(h, g->MinKindHeights[rkBandCaption]);
   Height = h;
   HeightInvalid = false;
+  UpdateBackground();
 }
 
 void TobgBandCap::Paint(TCanvas& canvas, const TRect& clip) {
@@ -812,7 +813,7 @@ void TobgBandCap::Paint(TCanvas& canvas, const TRect& clip) {
 
 // ---- TobgColCap -----------------------------------------------------------------------------
 
-TobgColCap::TobgColCap(TobCustomDBGrid* grid) : TobgRow(grid) {
+TobgColCap::TobgColCap(TobCustomDBGrid* grid) : TobgHead(grid) {
   BandCaptions = std::make_unique<TobgBandCap>(grid);
   Visible = grid && grid->ShowOptions.Contains(soColumnHeader) && grid->ShowBands;
   Stretchable = true;
@@ -848,6 +849,20 @@ void TobgColCap::CalcHeight(bool useKindHeight, bool inThread) {
   g->CaptionLineHeight = GetTextHeight() + g->VertMargins + 2;
   Height = std::max(h + GetStripHeight(), g->CaptionLineHeight);
   HeightInvalid = false;
+  UpdateBackground();
+}
+
+void TobgColCap::FontChanged() {
+  TobCustomDBGrid* g = Grid();
+  g->BeginUpdate();
+  try {
+    TobgHead::FontChanged();
+    for (TobgVerticalBar* b : g->Cols) b->InvalidateCaptionWidth();
+  } catch (...) {
+    g->EndUpdate();
+    throw;
+  }
+  g->EndUpdate();
 }
 
 int32_t TobgColCap::GetCalcHeight(bool useKindHeight, bool inThread) {
@@ -874,9 +889,7 @@ void TobgColCap::Paint(TCanvas& canvas, const TRect& clip) {
   if (!g) return;
   if (g->BandCaptions != BandCaptions.get()) BandCaptions->Paint(canvas, clip);
   if (PaintingSuspended(*g) || !GetVisible()) return;
-  canvas.Brush().SetColor(Color ? Color : g->FixedColor);
-  canvas.Brush().SetStyle(TBrushStyle::bsSolid);
-  canvas.FillRect(TRect{0, GetTop(), g->ScrollRect.Right, GetTop() + GetHeight()});
+  canvas.StretchDraw(TRect{0, GetTop(), g->ScrollRect.Right, GetTop() + GetHeight()}, Background);
   canvas.Brush().SetStyle(TBrushStyle::bsClear);
   for (TobgVerticalBar* b : g->Bands)
     if (b->GetVisible() && !b->PaintCell(canvas, *this, clip)) break;

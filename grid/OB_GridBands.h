@@ -12,6 +12,7 @@
 #include "GuiGraphic.h"
 #include "OB_GridBars.h"
 #include "OB_GridColumns.h"
+#include "OB_GridHeaders.h"
 
 namespace dozo {
 
@@ -110,7 +111,7 @@ TBitmap DecodeBandCaptionPicture(const std::vector<AnsiString>& lines);
 std::vector<AnsiString> EncodeBandCaptionPicture(const TBitmap& picture);
 
 // The band caption row (kind 7).
-class TobgBandCap : public TobgRow {
+class TobgBandCap : public TobgHead {
  public:
   explicit TobgBandCap(TobCustomDBGrid* grid);
   WideString GetName() const override { return u"BandCap"; }
@@ -122,7 +123,7 @@ class TobgBandCap : public TobgRow {
 };
 
 // The column caption row (kind 2) with the band caption row above it.
-class TobgColCap : public TobgRow {
+class TobgColCap : public TobgHead {
  public:
   explicit TobgColCap(TobCustomDBGrid* grid);
   ~TobgColCap() override;
@@ -139,6 +140,8 @@ class TobgColCap : public TobgRow {
   void Paint(TCanvas& canvas, const TRect& clip) override;
   int32_t GetCalcHeight(bool useKindHeight, bool inThread) override;
   int GetRowKind() const override { return rkGroupRoot; }
+  // The head's part, then every column measures its caption again.
+  void FontChanged() override;
 
   void SetStripMode(uint8_t mode);
   void SetStripColor(TColor color);

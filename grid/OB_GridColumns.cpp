@@ -518,9 +518,7 @@ void TobgCol::SetCaption(const WideString& text) {
   TobgVerticalBar::SetCaption(text);
   if (Caption != old && g) {
     if (IsMultiLine()) g->InvalidateRowHeights();
-    // Queued: the next layout gives the column its best width.
-    if (!g->AutoSizeQueue.Contains(this)) g->AutoSizeQueue.Add(this);
-    g->WidthsDirty = true;
+    g->AutoSizeCol(*this);
   }
 }
 
@@ -620,9 +618,8 @@ void TobgCol::ResetPosition(int32_t listIndex, int32_t colIndex) {
 // ---- widths and painting ----
 
 int32_t TobgCol::GetMinWidth() const {
-  const int32_t margins = Grid() ? Grid()->HorzMargins : 4;
   const int32_t min = Grid() ? Grid()->MinColWidth : 30;
-  return std::max(min, CaptionMinWidth + margins + GetButtonsWidth());
+  return std::max(min, HorzPadding() + CaptionMinWidth + GetButtonsWidth());
 }
 
 void TobgCol::SetWidth(int32_t value) {
@@ -646,8 +643,24 @@ void TobgCol::SetWidth(int32_t value) {
 
 void TobgCol::MeasureCaption() {
   TobCustomDBGrid* g = Grid();
-  CaptionWidth = g && g->CaptionFont ? g->CaptionFont->WideTextWidthOf(GetCaption(), 0) : WideTextWidth(GetCaption());
-  if (g) TobgVerticalBar::MeasureCaption();
+  if (!g) return;
+  // Without a visible caption row the caption takes no room.
+  const bool shown = g->ColCaptions && g->ColCaptions->GetVisible();
+  CaptionWidth = !shown ? 0 : g->CaptionFont ? g->CaptionFont->WideTextWidthOf(GetCaption(), 0) : WideTextWidth(GetCaption());
+  TobgVerticalBar::MeasureCaption();
+}
+
+void TobgCol::InvalidateCaptionWidth() {
+  DataWidthsInvalid = true;
+  WidestData = 0;
+  LongestData = static_cast<int32_t>(GetCaption().size());
+  if (Grid()) TobgVerticalBar::InvalidateCaptionWidth();
+}
+
+int32_t TobgCol::HorzPadding() const {
+  TobCustomDBGrid* g = Grid();
+  if (!g) return 4;
+  return g->HorzMargins + (g->ShowOptions.Contains(soVertLines) ? 1 : 0);
 }
 
 void TobgCol::MeasureDataWidths() {
@@ -669,11 +682,11 @@ void TobgCol::MeasureDataWidths() {
 }
 
 int32_t TobgCol::CalcBestWidth(bool forPrint) {
-  const int32_t margins = Grid() ? Grid()->HorzMargins : 4;
+  if (Grouped) return Width;
   MeasureDataWidths();
-  int32_t w = std::max(CaptionWidth, WidestData);
-  w = std::max(w, WidestTotal);
-  return std::max(GetMinWidth(), w + margins + GetButtonsWidth());
+  if (CaptionWidth == 0) MeasureCaption();
+  const int32_t w = std::max({WidestData, WidestTotal, GetButtonsWidth() + CaptionWidth});
+  return std::max(HorzPadding() + w, GetMinWidth());
 }
 
 void TobgCol::FontChanged() {
@@ -770,6 +783,9 @@ TobgColumn* TobgColumn::CreateNamed(TobCustomDBGrid* grid, bool ownsStorage, con
 }
 
 TobgColumn::~TobgColumn() {
+  // The drop-down calls back into this column: it goes first (the grid owns it otherwise).
+  if (FilterDialog && Grid() && !Grid()->Destroying) delete FilterDialog;
+  FilterDialog = nullptr;
   Filter.reset();
   if (OwnsStorage) delete Storage;
   if (Grid() && Grid()->SortColumn == this) Grid()->SortColumn = nullptr;
@@ -1196,10 +1212,10 @@ void TobgColumn::ShowFilterDropDown() {
   }
   FilterDialog->Rebuild();
   FilterDialog->SetTitle(Translate(this, GetCaption()));
-  // The caption cell of the column in client coordinates.
-  const TRect r{GetLeft() - g->HorzScrollPos, g->ColCaptions ? g->ColCaptions->GetTop() : 0,
-                GetLeft() - g->HorzScrollPos + GetWidth(),
-                g->ColCaptions ? g->ColCaptions->GetTop() + g->ColCaptions->GetHeight() : 0};
+  // The caption cell of the column (on its band line) in client coordinates.
+  TRect r{GetLeft(), g->ColCaptions ? g->ColCaptions->GetTop() : 0, GetLeft() + GetWidth(),
+          g->ColCaptions ? g->ColCaptions->GetTop() + g->ColCaptions->GetHeight() : 0};
+  if (InBandMode() && g->ColCaptions) r = Band->CellRect(*this, *g->ColCaptions);
   const int32_t clientWidth = g->ClientWidth();
   if (r.Left >= 0 && r.Right < clientWidth && FilterDialog->Width() < r.Width()) FilterDialog->SetWidth(r.Width());
   const int32_t strip = FilterStripHeight ? FilterStripHeight() : 0;

@@ -212,6 +212,8 @@ class TobgCol : public TobgVerticalBar {
   void FontChanged() override;
   // The caption's width in the caption row's font, then the inherited part.
   void MeasureCaption() override;
+  // The data measurements start over (the caption's length is the longest text so far).
+  void InvalidateCaptionWidth() override;
   void SetId(int32_t value) override;
   int HitTest(TobgRow* row, TPoint point) override { return 0; }
   // The widest of caption, data and totals, plus margins and buttons.
@@ -260,6 +262,8 @@ class TobgCol : public TobgVerticalBar {
   // Copies a format record into Format, splitting a label off its text.
   void StoreFormat(const TobFormatRec& format);
   bool InBandMode() const;
+  // The horizontal cell padding: the cell margins, plus 1 with vertical lines.
+  int32_t HorzPadding() const;
   // The grid's set of columns has this column at index; used by the Id check.
   bool IdTaken(int32_t value) const;
 };

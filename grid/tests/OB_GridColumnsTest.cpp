@@ -491,7 +491,7 @@ TEST_F(Columns, TheFilterDropDownOpensUnderTheCaptionAndClosesWithTheGrid) {
   ASSERT_NE(d, nullptr);
   EXPECT_TRUE(d->Visible());
   EXPECT_EQ(d->Title(), u"Name");
-  const int32_t left = a->GetLeft() - grid->HorzScrollPos;
+  const int32_t left = a->GetLeft();
   const TRect r{left, grid->ColCaptions->GetTop(), left + a->GetWidth(), grid->ColCaptions->GetTop() + grid->ColCaptions->GetHeight()};
   EXPECT_GE(d->Width(), r.Width());
   const TPoint at = grid->ClientToScreen(TPoint{std::max(0, std::min(r.Right, grid->ClientWidth()) - d->Width()), r.Bottom - 7});
@@ -507,6 +507,10 @@ TEST_F(Columns, TheFilterDropDownOpensUnderTheCaptionAndClosesWithTheGrid) {
   d->btnOk->Click();
   EXPECT_TRUE(a->IsFiltered());
   EXPECT_FALSE(d->Visible());
+  // The drop-down goes with its column.
+  const int32_t owned = grid->ComponentCount();
+  delete a;
+  EXPECT_EQ(grid->ComponentCount(), owned - 1);
 }
 
 TEST_F(Columns, GoldenOpenFilterDropDown) {
@@ -643,7 +647,8 @@ TEST_F(Columns, BestWidthsMeasureCaptionAndData) {
   EXPECT_FALSE(name->DataWidthsInvalid);
   EXPECT_EQ(name->LongestData, 7);  // "Dogwood"
   EXPECT_GT(name->WidestData, name->CaptionWidth);
-  EXPECT_EQ(best, std::max(name->GetMinWidth(), name->WidestData + grid->HorzMargins));
+  const int32_t padding = grid->HorzMargins + (grid->ShowOptions.Contains(soVertLines) ? 1 : 0);
+  EXPECT_EQ(best, std::max(name->GetMinWidth(), name->WidestData + padding));
   name->SetCaption(u"A much longer caption than any value");
   EXPECT_GT(name->CalcBestWidth(false), best);
   TobgColumn* other = Add(2);
