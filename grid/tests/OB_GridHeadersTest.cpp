@@ -92,6 +92,25 @@ TEST_F(HeadersFixture, TitlePanelHeightAndHeadBackground) {
   EXPECT_LT(QColor(strip.pixel(0, strip.height() - 1)).red(), 40);
 }
 
+TEST_F(HeadersFixture, HeadFontsSetAndResetWithUniformFormats) {
+  auto* title = static_cast<TobgTitlePanel*>(grid->TitlePanel.get());
+  ASSERT_TRUE(grid->UniformRowFormat);
+  TFont big(grid->Font());
+  big.SetSize(big.Size() + 6);
+  title->SetFont(big);
+  EXPECT_EQ(title->GetFont().Size(), big.Size());
+  EXPECT_FALSE(title->HasDefaultFont());
+  EXPECT_GT(title->OwnTextHeight, grid->TextHeight);
+  title->ResetFont(false);
+  EXPECT_TRUE(title->HasDefaultFont());
+  EXPECT_EQ(title->OwnTextHeight, grid->TextHeight);
+  // Without uniform formats the head alone changes.
+  grid->UniformRowFormat = false;
+  title->SetFont(big);
+  EXPECT_EQ(title->GetFont().Size(), big.Size());
+  EXPECT_TRUE(Panel().HasDefaultFont());
+}
+
 TEST_F(HeadersFixture, ControlRowColourResetsToFixedColour) {
   TobgGroupingPanel& panel = Panel();
   grid->UniformRowFormat = false;
