@@ -643,6 +643,11 @@ TobgGroupRoot::TobgGroupRoot(TobCustomDBGrid* grid, bool crossTab) : TobgGrouper
   if (!crossTab) Summaries.Add(new TobgReportFooter(this));
 }
 
+TobgGroupRoot::~TobgGroupRoot() {
+  TobCustomDBGrid* g = Grid();
+  if (g && g->Rows == &Children) g->Rows = nullptr;
+}
+
 void TobgGroupRoot::AddSummaryRow(TobgCol* groupCol) {
   InUpdate(*Grid(), [&] {
     InsertSummaryRow(groupCol, groupCol ? GetSummaryRowCount(groupCol) : Summaries.Count());

@@ -118,6 +118,7 @@ class TobgGroupRoot : public TobgGrouper {
  public:
   // Invisible, not focusable, always expanded; one report footer unless a cross-tab grid.
   explicit TobgGroupRoot(TobCustomDBGrid* grid, bool crossTab = false);
+  ~TobgGroupRoot() override;
 
   int32_t LastLaidOut = -1;
 
