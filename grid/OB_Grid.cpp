@@ -1064,7 +1064,7 @@ void TobCustomDBGrid::SetFixedColor(TColor color) {
   try {
     if (TitlePanel) TitlePanel->SetColor(color);
     if (Indicator && Indicator->DefaultColor) Indicator->Color = color;
-    if (auto* root = dynamic_cast<TobgGrouper*>(GroupRoot.get())) root->ResetDefaultColors();
+    if (TobgGrouper* root = GroupRoot ? GroupRoot->AsGrouper() : nullptr) root->ResetDefaultColors();
   } catch (...) {
     --UndoLockCount;
     throw;
@@ -1178,14 +1178,11 @@ void TobCustomDBGrid::ClearCellStyles() {
   HotHead = nullptr;
   for (TobgVerticalBar* band : Bands) band->Selected = false;
   for (TobgVerticalBar* col : Cols) col->Selected = false;
-  // The tree's control rows go first, so that no list keeps a data row freed below.
-  if (Rows) {
-    std::vector<TobgRow*> rows(Rows->begin(), Rows->end());
-    Rows->Clear();
-    for (TobgRow* r : rows)
-      if (!dynamic_cast<TobgDataRow*>(r)) delete r;
+  // The groups go first: they hold the data rows freed below.
+  if (TobgGrouper* root = GroupRoot ? GroupRoot->AsGrouper() : nullptr) {
+    root->ClearChildren();
+    root->ResetTotals();
   }
-  if (auto* root = dynamic_cast<TobgGrouper*>(GroupRoot.get())) root->ResetTotals();
   ResetCalculations();
   if (DataRows) {
     DataRows->Clear();
@@ -1330,7 +1327,11 @@ void TobCustomDBGrid::InvalidateKinds(TobRowKinds kinds) {
   RowHeightsInvalid = true;
 }
 
-void TobCustomDBGrid::ResetCalculations() { RecalcPending = true; }
+void TobCustomDBGrid::ResetCalculations() {
+  RecalcPending = true;
+  // Cached group totals depend on which rows are visible.
+  if (TobgGrouper* root = GroupRoot ? GroupRoot->AsGrouper() : nullptr) root->ResetTotals();
+}
 
 void TobCustomDBGrid::SetCurrentRow(TobgRow* row) {
   if (CurrentRow == row) return;

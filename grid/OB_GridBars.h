@@ -320,6 +320,9 @@ class TobgRow : public TobgBar {
   // height of their laid-out subtree (and lay it out).
   virtual int32_t GetCalcHeight(bool useKindHeight, bool inThread);
   virtual int GetRowKind() const = 0;
+  // The row as a grouper or as a data row, nullptr otherwise (the tree walks' cheap casts).
+  virtual TobgGrouper* AsGrouper() { return nullptr; }
+  virtual TobgDataRow* AsDataRow() { return nullptr; }
   // Called on the group root before the vertical pass: groupers bring the visibility of their
   // groups up to date. Empty for other rows.
   virtual void UpdateVisibility() {}

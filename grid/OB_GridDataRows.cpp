@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "OBDBData.h"
 #include "OB_Filter.h"
 #include "OB_Grid.h"
 #include "RtlMath.h"
@@ -55,6 +56,12 @@ TobgDataRow::TobgDataRow(TobCustomDBGrid* grid, int32_t recordNo) : TobgRow(grid
 
 TobgDataRow::~TobgDataRow() { MvClones.clear(); }
 
+std::unique_ptr<TobgTrueDataRow> TobgDataRow::CreateForRecord(TobCustomDBGrid* grid, std::unique_ptr<TobDataRecord> record,
+                                                              TobRAMStorage& storage) {
+  const int32_t index = storage.AddRecord(std::move(record));
+  return std::make_unique<TobgTrueDataRow>(grid, index);
+}
+
 WideString TobgDataRow::GetName() const { return u"R" + IntToStrW(RecordNo); }
 
 bool TobgDataRow::GetVisible() const { return Visible && PassesSearchFilter() && RejectedBy.IsEmpty(); }
@@ -87,7 +94,7 @@ void TobgDataRow::SetFont(const TFont& font) {
   UsesDefaultFont = SameFont(*f, g.Font());
   if (g.UniformRowFormat && !g.ApplyingKindFormat && g.DataRows) {
     for (TobgRow* r : *g.DataRows)
-      if (auto* row = dynamic_cast<TobgDataRow*>(r)) {
+      if (auto* row = r->AsDataRow()) {
         row->UsesDefaultFont = UsesDefaultFont;
         if (UsesDefaultFont) {
           row->OwnFont.reset();

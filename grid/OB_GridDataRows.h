@@ -48,12 +48,18 @@ struct TobDistinctState {
 };
 
 class TobgMvDataRow;
+class TobgTrueDataRow;
 class TobFilter;
+class TobDataRecord;
+class TobRAMStorage;
 
 class TobgDataRow : public TobgRow, public IobgCellRow {
  public:
   // A row over an existing record of the grid's storage.
   TobgDataRow(TobCustomDBGrid* grid, int32_t recordNo);
+  // Appends the record to the in-memory storage and makes a row over it.
+  static std::unique_ptr<TobgTrueDataRow> CreateForRecord(TobCustomDBGrid* grid, std::unique_ptr<TobDataRecord> record,
+                                                          TobRAMStorage& storage);
   ~TobgDataRow() override;
 
   int32_t SeqNumber = 0;
@@ -87,6 +93,9 @@ class TobgDataRow : public TobgRow, public IobgCellRow {
   void ApplyDistinct(TobgCol* col, bool flag, TobDistinctState& seen) override;
   int32_t GetCalcHeight(bool useKindHeight, bool inThread) override;
   int GetRowKind() const override { return rkDataRow; }
+  TobgDataRow* AsDataRow() override { return this; }
+  // A clone row showing a further item of a multi-value cell.
+  virtual bool IsMvClone() const { return false; }
 
   // The cell protocol of the columns.
   int32_t CellRecord() const override { return RecordNo; }
@@ -134,6 +143,7 @@ class TobgMvDataRow : public TobgDataRow {
  public:
   using TobgDataRow::TobgDataRow;
   bool Active = false;  // the clone belongs to the current multi-value expansion
+  bool IsMvClone() const override { return true; }
 };
 
 }  // namespace dozo

@@ -100,10 +100,13 @@ void TobgGrouper::AddChildrenFrom(const std::vector<TobgRow*>& rows) {
 }
 
 void TobgGrouper::ClearChildren() {
+  if (Children.Empty()) return;
+  // The background sizing walks these rows: it stops before they go.
+  if (Grid()) StopSizingThread(*Grid());
   std::vector<TobgRow*> old = Children.Raw();
   Children.Clear();
   for (TobgRow* r : old)
-    if (!dynamic_cast<TobgDataRow*>(r)) delete r;
+    if (!r->AsDataRow()) delete r;
 }
 
 void TobgGrouper::SetColor(TColor color) {
@@ -213,7 +216,7 @@ void TobgGrouper::InsertSummaryRow(TobgCol* groupCol, int32_t index) {
     return;
   }
   for (TobgRow* c : Children)
-    if (auto* g = dynamic_cast<TobgGrouper*>(c)) g->InsertSummaryRow(groupCol, index);
+    if (auto* g = c->AsGrouper()) g->InsertSummaryRow(groupCol, index);
 }
 
 void TobgGrouper::DeleteSummaryRow(TobgCol* groupCol, int32_t index) {
@@ -225,7 +228,7 @@ void TobgGrouper::DeleteSummaryRow(TobgCol* groupCol, int32_t index) {
     return;
   }
   for (TobgRow* c : Children)
-    if (auto* g = dynamic_cast<TobgGrouper*>(c)) g->DeleteSummaryRow(groupCol, index);
+    if (auto* g = c->AsGrouper()) g->DeleteSummaryRow(groupCol, index);
 }
 
 TobgRow* TobgGrouper::RowAtY(int32_t y, bool deep) {
@@ -239,7 +242,7 @@ TobgRow* TobgGrouper::RowAtY(int32_t y, bool deep) {
     }
     lo = mid + 1;
     if (child->GetBottom() >= y && child->GetVisible()) return child;
-    if (auto* g = dynamic_cast<TobgGrouper*>(child)) {
+    if (auto* g = child->AsGrouper()) {
       TobgRow* next = Children.Bar(mid + 1);
       if (hi == mid || !next || next->GetTop() >= y) {
         if (TobgRow* r = g->RowAtY(y, deep)) return r;
@@ -249,7 +252,7 @@ TobgRow* TobgGrouper::RowAtY(int32_t y, bool deep) {
   if (TobgRow* child = Children.Bar(lo)) {
     if (child->GetVisible()) {
       if (Contains(*child, y)) return child;
-      if (auto* g = dynamic_cast<TobgGrouper*>(child)) return g->RowAtY(y, deep);
+      if (auto* g = child->AsGrouper()) return g->RowAtY(y, deep);
     }
   }
   return nullptr;
@@ -257,7 +260,7 @@ TobgRow* TobgGrouper::RowAtY(int32_t y, bool deep) {
 
 void TobgGrouper::GetExpansionFlags(bool& allExpanded, bool& allCollapsed, bool& uniform) {
   for (TobgRow* c : Children)
-    if (auto* g = dynamic_cast<TobgGrouper*>(c)) g->GetExpansionFlags(allExpanded, allCollapsed, uniform);
+    if (auto* g = c->AsGrouper()) g->GetExpansionFlags(allExpanded, allCollapsed, uniform);
 }
 
 void TobgGrouper::GetExpandDepth(int32_t& collapsedDepth, int32_t& expandedDepth, bool& uniform, bool includeHidden,
@@ -265,7 +268,7 @@ void TobgGrouper::GetExpandDepth(int32_t& collapsedDepth, int32_t& expandedDepth
   if (Expanded && depth < collapsedDepth) {
     expandedDepth = std::max(expandedDepth, depth);
     for (TobgRow* c : Children) {
-      auto* g = dynamic_cast<TobgGroup*>(c);
+      auto* g = c->AsGrouper();
       if (g && (includeHidden || g->GetVisible()))
         g->GetExpandDepth(collapsedDepth, expandedDepth, uniform, includeHidden, depth + 1);
     }
@@ -284,13 +287,13 @@ void TobgGrouper::Renumber(int32_t& count) {
   if (g.NumberingMode != nmThrough) count = 0;
   int32_t rank = 0;
   for (TobgRow* c : Children) {
-    if (auto* grouper = dynamic_cast<TobgGrouper*>(c)) {
+    if (auto* grouper = c->AsGrouper()) {
       if (grouper->GetVisible()) grouper->Number = ++rank;
       grouper->Renumber(count);
-    } else if (auto* row = dynamic_cast<TobgDataRow*>(c)) {
+    } else if (auto* row = c->AsDataRow()) {
       if (!row->GetVisible()) continue;
       row->SeqNumber = ++count;
-      ++g.NumberingCounters[dynamic_cast<TobgMvDataRow*>(row) ? 1 : 0];
+      ++g.NumberingCounters[row->IsMvClone() ? 1 : 0];
     }
   }
 }
@@ -298,13 +301,13 @@ void TobgGrouper::Renumber(int32_t& count) {
 void TobgGrouper::ExpandAll(TobgGrouper& grouper) {
   grouper.SetExpanded(true);
   for (TobgRow* c : grouper.Children)
-    if (auto* g = dynamic_cast<TobgGrouper*>(c)) ExpandAll(*g);
+    if (auto* g = c->AsGrouper()) ExpandAll(*g);
 }
 
 void TobgGrouper::CollapseAll(TobgGrouper& grouper) {
   grouper.SetExpanded(false);
   for (TobgRow* c : grouper.Children)
-    if (auto* g = dynamic_cast<TobgGrouper*>(c)) CollapseAll(*g);
+    if (auto* g = c->AsGrouper()) CollapseAll(*g);
 }
 
 void TobgGrouper::ExpandToLevel(TobgGrouper& grouper, int32_t level, int32_t depth, bool keepCollapsed) {
@@ -314,7 +317,7 @@ void TobgGrouper::ExpandToLevel(TobgGrouper& grouper, int32_t level, int32_t dep
   }
   if (!keepCollapsed) grouper.SetExpanded(true);
   for (TobgRow* c : grouper.Children)
-    if (auto* g = dynamic_cast<TobgGroup*>(c)) ExpandToLevel(*g, level, depth + 1, keepCollapsed);
+    if (auto* g = c->AsGrouper()) ExpandToLevel(*g, level, depth + 1, keepCollapsed);
 }
 
 bool TobgGrouper::FocusFirstOfKinds(TobRowKinds kinds) {
@@ -325,7 +328,7 @@ bool TobgGrouper::FocusFirstOfKinds(TobRowKinds kinds) {
   }
   if (!Expanded) return false;
   for (TobgRow* c : Children) {
-    if (auto* grouper = dynamic_cast<TobgGrouper*>(c)) {
+    if (auto* grouper = c->AsGrouper()) {
       if (grouper->FocusFirstOfKinds(kinds)) return true;
     } else if (c->GetVisible() && c->CanFocus() && RowKindIn(c->GetRowKind(), kinds)) {
       g.SetCurrentRow(c);
@@ -340,7 +343,7 @@ bool TobgGrouper::FocusLast() {
   if (Expanded) {
     for (int32_t i = Children.Count() - 1; i >= 0; --i) {
       TobgRow* c = Children.Bar(i);
-      if (auto* grouper = dynamic_cast<TobgGrouper*>(c)) {
+      if (auto* grouper = c->AsGrouper()) {
         if (grouper->FocusLast()) return true;
       } else if (c->GetVisible() && c->CanFocus()) {
         g.SetCurrentRow(c);
@@ -361,7 +364,7 @@ void TobgGrouper::ResetDefaultColors() {
   for (TobgRow* s : Summaries)
     if (s->DefaultColor) s->Color = g.FixedColor;
   for (TobgRow* c : Children)
-    if (auto* grouper = dynamic_cast<TobgGrouper*>(c)) grouper->ResetDefaultColors();
+    if (auto* grouper = c->AsGrouper()) grouper->ResetDefaultColors();
 }
 
 WideString TobgGrouper::GetNumberText() const {
@@ -373,7 +376,7 @@ WideString TobgGrouper::GetNumberText() const {
 int32_t TobgGrouper::GetSummaryRowCount(TobgCol* col) {
   if (GroupColumn == col) return Summaries.Count();
   for (TobgRow* c : Children)
-    if (auto* g = dynamic_cast<TobgGrouper*>(c)) return g->GetSummaryRowCount(col);
+    if (auto* g = c->AsGrouper()) return g->GetSummaryRowCount(col);
   return 0;
 }
 
@@ -447,6 +450,9 @@ TobTotal& TobgGrouper::FreshTotal(TobgCol& col) {
 }
 
 TobTotal& TobgGrouper::GetTotal(TobgCol& col) {
+  TobCustomDBGrid& grid = *Grid();
+  if (Totals.MultiValue() != grid.HasMvTotals)
+    if (TobgGrouper* root = grid.GroupRoot ? grid.GroupRoot->AsGrouper() : nullptr) root->ResetTotals();
   TobTotalNode* node = Totals.GetTotalNode(col.Id, LevelKey(), TotalValueType(col));
   if (!computed_.count(col.Id)) {
     TobCustomDBGrid& g = *Grid();
@@ -489,15 +495,16 @@ void TobgGrouper::GetTotalDozoValue(TobgCol& col, const TobTotalRequest& definit
 
 void TobgGrouper::ResetTotals() {
   Totals.Clear();
+  Totals.SetMultiValue(Grid()->HasMvTotals);
   computed_.clear();
   for (TobgRow* c : Children)
-    if (auto* g = dynamic_cast<TobgGrouper*>(c)) g->ResetTotals();
+    if (auto* g = c->AsGrouper()) g->ResetTotals();
 }
 
 void TobgGrouper::FinishDistinctCounts(TobgCol& col) {
   if (TobTotalNode* n = Totals.FindTotalNode(col.Id)) n->Total->FinishDistinctCount();
   for (TobgRow* c : Children)
-    if (auto* g = dynamic_cast<TobgGrouper*>(c)) g->FinishDistinctCounts(col);
+    if (auto* g = c->AsGrouper()) g->FinishDistinctCounts(col);
 }
 
 TobTotal& TobgGrouper::ComputeTotals(TobgCol& col, TobDataStorage& storage, int32_t field,
@@ -506,9 +513,9 @@ TobTotal& TobgGrouper::ComputeTotals(TobgCol& col, TobDataStorage& storage, int3
   TDozoVariant value;
   for (TobgRow* c : Children) {
     if (!c->GetVisible()) continue;
-    if (auto* g = dynamic_cast<TobgGrouper*>(c)) {
+    if (auto* g = c->AsGrouper()) {
       total.AddTotal(g->ComputeTotals(col, storage, field, position), true);
-    } else if (auto* row = dynamic_cast<TobgDataRow*>(c)) {
+    } else if (auto* row = c->AsDataRow()) {
       try {
         storage.GetValueInto(row->RecordNo, field, position, value);
       } catch (const EIncorrectFuncParam&) {
@@ -525,9 +532,9 @@ TobTotal& TobgGrouper::ComputeItemTotals(TobgCol& col, TobDataStorage& storage, 
   TDozoVariant value, item;
   for (TobgRow* c : Children) {
     if (!c->GetVisible()) continue;
-    if (auto* g = dynamic_cast<TobgGrouper*>(c)) {
+    if (auto* g = c->AsGrouper()) {
       total.AddTotal(g->ComputeItemTotals(col, storage, field), true);
-    } else if (auto* row = dynamic_cast<TobgDataRow*>(c)) {
+    } else if (auto* row = c->AsDataRow()) {
       try {
         storage.GetValueInto(row->RecordNo, field, WholeValuePosition, value);
       } catch (const EIncorrectFuncParam&) {
@@ -552,13 +559,58 @@ TobTotal& TobgGrouper::ComputeRowCounts(TobgCol& col) {
   TobTotal& total = FreshTotal(col);
   for (TobgRow* c : Children) {
     if (!c->GetVisible()) continue;
-    if (auto* g = dynamic_cast<TobgGrouper*>(c)) {
+    if (auto* g = c->AsGrouper()) {
       total.AddTotal(g->ComputeRowCounts(col), true);
-    } else if (auto* row = dynamic_cast<TobgDataRow*>(c)) {
+    } else if (auto* row = c->AsDataRow()) {
       ++total.TotalCount;
       if (!col.IsCellEmpty(*row)) ++total.Count;
     }
   }
+  return total;
+}
+
+TobTotal& TobgGrouper::ComputeMvTotals(TobgCol& col, TobDataStorage& storage, int32_t field,
+                                       std::vector<TobMvTotal*>& chain) {
+  auto& total = static_cast<TobMvTotal&>(FreshTotal(col));
+  if (!chain.empty()) chain.back()->AddChild(total);
+  chain.push_back(&total);
+  TDozoVariant value, item;
+  auto add = [&](const TDozoVariant& v, int32_t record, int32_t index) {
+    for (TobMvTotal* t : chain) t->AddItem(v, record, index);
+  };
+  for (TobgRow* c : Children) {
+    if (!c->GetVisible()) continue;
+    if (TobgGrouper* g = c->AsGrouper()) {
+      g->ComputeMvTotals(col, storage, field, chain);
+      continue;
+    }
+    TobgDataRow* row = c->AsDataRow();
+    if (!row) continue;
+    try {
+      storage.GetValueInto(row->RecordNo, field, WholeValuePosition, value);
+    } catch (const EIncorrectFuncParam&) {
+      continue;
+    }
+    if (value.IsNull || !IsMultiValueDozoType(value.DataType)) {
+      add(value, row->RecordNo, MvSingleValueItem);
+      continue;
+    }
+    const uint8_t itemType = MvTypeToItemType(value.DataType);
+    auto addItem = [&](size_t i) {
+      TDozoVariant raw;
+      static_cast<TDozoValueBase&>(raw) = (*value.Items)[i];
+      raw.DataType = itemType;
+      CopyDozoValue(raw, itemType, item);
+      add(item, row->RecordNo, static_cast<int32_t>(i));
+    };
+    if (col.MvDisplay.Mode == 0) {
+      const size_t i = static_cast<size_t>(row->ItemIndexOf(col));
+      if (i < value.ItemCount()) addItem(i);
+    } else {
+      for (size_t i = 0; i < value.ItemCount(); ++i) addItem(i);
+    }
+  }
+  chain.pop_back();
   return total;
 }
 
@@ -567,9 +619,9 @@ TobTotal& TobgGrouper::ComputeCellTotals(TobgCol& col) {
   TDozoVariant value;
   for (TobgRow* c : Children) {
     if (!c->GetVisible()) continue;
-    if (auto* g = dynamic_cast<TobgGrouper*>(c)) {
+    if (auto* g = c->AsGrouper()) {
       total.AddTotal(g->ComputeCellTotals(col), true);
-    } else if (auto* row = dynamic_cast<TobgDataRow*>(c)) {
+    } else if (auto* row = c->AsDataRow()) {
       try {
         col.GetCellValue(*row, value);
       } catch (const EIncorrectFuncParam&) {
@@ -589,6 +641,11 @@ TobgGroupRoot::TobgGroupRoot(TobCustomDBGrid* grid, bool crossTab) : TobgGrouper
   Expanded = true;
   grid->Rows = &Children;
   if (!crossTab) Summaries.Add(new TobgReportFooter(this));
+}
+
+TobgGroupRoot::~TobgGroupRoot() {
+  TobCustomDBGrid* g = Grid();
+  if (g && g->Rows == &Children) g->Rows = nullptr;
 }
 
 void TobgGroupRoot::AddSummaryRow(TobgCol* groupCol) {
@@ -648,7 +705,9 @@ void TobgGroupRoot::UpdateGroupVisibility() {
   std::function<bool(TobgGrouper&)> walk = [&](TobgGrouper& grouper) {
     bool any = false;
     for (TobgRow* c : grouper.Children) {
-      if (auto* g = dynamic_cast<TobgGroup*>(c)) {
+      if (TobgGrouper* sub = c->AsGrouper()) {
+        // Below the root every grouper is a group.
+        auto* g = static_cast<TobgGroup*>(sub);
         g->HasVisibleChildren = walk(*g);
       }
       if (c->GetVisible()) any = true;
@@ -661,7 +720,10 @@ void TobgGroupRoot::UpdateGroupVisibility() {
 void TobgGroupRoot::CalcColumnTotals(TobgCol& col) {
   TobCustomDBGrid& g = *Grid();
   auto* column = dynamic_cast<TobgColumn*>(&col);
-  if (column && column->Storage) {
+  if (column && column->Storage && g.HasMvTotals) {
+    std::vector<TobMvTotal*> chain;
+    ComputeMvTotals(col, *column->Storage, column->FieldIndex, chain);
+  } else if (column && column->Storage) {
     const uint8_t mode = column->MvDisplay.Mode;
     if (mode == 255)
       ComputeTotals(col, *column->Storage, column->FieldIndex, WholeValuePosition);
@@ -673,7 +735,6 @@ void TobgGroupRoot::CalcColumnTotals(TobgCol& col) {
     ComputeRowCounts(col);
   }
   FinishDistinctCounts(col);
-  (void)g;
 }
 
 bool TobgGroupRoot::LayoutFrom(int32_t first, int32_t& pos, int32_t& extent, bool useKindHeight, bool inThread,
@@ -1047,7 +1108,7 @@ TobgGroup* TUndoExpandGroup::Find() const {
   auto* grouper = dynamic_cast<TobgGrouper*>(g->GroupRoot.get());
   TobgRow* row = grouper;
   for (int32_t index : path_) {
-    grouper = dynamic_cast<TobgGrouper*>(row);
+    grouper = row->AsGrouper();
     if (!grouper) return nullptr;
     row = grouper->Children.Bar(index);
   }

@@ -63,6 +63,7 @@ class TobgGrouper : public TobgControlRow, public IobgCellRow {
   void UpdateDefaultColor() override;
   void ApplyDistinct(TobgCol* col, bool flag, TobDistinctState& seen) override;
   void InvertSelection() override;
+  TobgGrouper* AsGrouper() override { return this; }
 
   // ---- the tree ----
   void AddChild(TobgRow* row);
@@ -97,6 +98,10 @@ class TobgGrouper : public TobgControlRow, public IobgCellRow {
   TobTotal& ComputeRowCounts(TobgCol& col);
   // Through the column's own cell values (columns without a storage field).
   TobTotal& ComputeCellTotals(TobgCol& col);
+  // Item mode (the grid shows multi-value items separately): every data row adds its value, or
+  // each of its items, keyed by (record, item), to every total of the chain from the root down,
+  // so that a row shown under several groups counts once on each path.
+  TobTotal& ComputeMvTotals(TobgCol& col, TobDataStorage& storage, int32_t field, std::vector<TobMvTotal*>& chain);
 
  protected:
   // The total node of the column, created with the level key and reset for a new computation.
@@ -113,6 +118,7 @@ class TobgGroupRoot : public TobgGrouper {
  public:
   // Invisible, not focusable, always expanded; one report footer unless a cross-tab grid.
   explicit TobgGroupRoot(TobCustomDBGrid* grid, bool crossTab = false);
+  ~TobgGroupRoot() override;
 
   int32_t LastLaidOut = -1;
 

@@ -131,10 +131,22 @@ void TobgHead::FontChanged() {
   if (!g.UniformRowFormat || g.FontPropagating) {
     MarkHeightInvalid(true);
     if (!g.FontPropagating) g.UpdateLayout(this);
-  } else if (!OwnFont) {
-    g.ResetFontForKinds(RowKindBit(GetRowKind()), false);
   } else {
-    g.SetFontForKinds(RowKindBit(GetRowKind()), GetFont());
+    // The rows of the kind take the font; they reach this head again, which then only measures.
+    const bool was = g.FontPropagating;
+    g.FontPropagating = true;
+    try {
+      if (!OwnFont)
+        g.ResetFontForKinds(RowKindBit(GetRowKind()), false);
+      else
+        g.SetFontForKinds(RowKindBit(GetRowKind()), GetFont());
+    } catch (...) {
+      g.FontPropagating = was;
+      throw;
+    }
+    g.FontPropagating = was;
+    MarkHeightInvalid(true);
+    g.UpdateLayout(this);
   }
   g.SetModified(true);
 }

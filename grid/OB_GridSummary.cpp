@@ -182,7 +182,7 @@ void TobgSummary::SetFont(const TFont& font) {
     std::function<void(TobgGrouper&)> walk = [&](TobgGrouper& grouper) {
       for (TobgRow* s : grouper.Summaries) static_cast<TobgSummary*>(s)->UsesDefaultFont = UsesDefaultFont;
       for (TobgRow* c : grouper.Children)
-        if (auto* sub = dynamic_cast<TobgGrouper*>(c)) walk(*sub);
+        if (auto* sub = c->AsGrouper()) walk(*sub);
     };
     if (auto* root = dynamic_cast<TobgGrouper*>(g.GroupRoot.get())) walk(*root);
     if (g.SummaryFont) g.SummaryFont->SetFont(UsesDefaultFont ? g.Font() : *f);
@@ -207,7 +207,7 @@ void TobgSummary::ResetFont(bool recordUndo) {
     std::function<void(TobgGrouper&)> walk = [&](TobgGrouper& grouper) {
       for (TobgRow* s : grouper.Summaries) static_cast<TobgSummary*>(s)->UsesDefaultFont = true;
       for (TobgRow* c : grouper.Children)
-        if (auto* sub = dynamic_cast<TobgGrouper*>(c)) walk(*sub);
+        if (auto* sub = c->AsGrouper()) walk(*sub);
     };
     if (auto* root = dynamic_cast<TobgGrouper*>(g.GroupRoot.get())) walk(*root);
     if (g.SummaryFont) g.SummaryFont->SetFont(g.Font());

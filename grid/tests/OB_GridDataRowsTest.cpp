@@ -73,6 +73,15 @@ struct DataRowsFixture : ::testing::Test {
 
 TEST_F(DataRowsFixture, NameAndKind) {
   EXPECT_EQ(grid->Row(57)->GetName(), u"R57");
+  TobRAMStorage ram;
+  ram.SetFieldType(0, ftString);
+  for (int i = 0; i < 3; ++i) {
+    auto rec = std::make_unique<TobDataRecord>(1);
+    rec->Add(TobDozoCell::CreateFromString("x"));
+    auto row = TobgDataRow::CreateForRecord(grid, std::move(rec), ram);
+    EXPECT_EQ(row->RecordNo, i);
+  }
+  EXPECT_EQ(ram.GetRecordCount(), 3);
   EXPECT_EQ(grid->Row(0)->GetRowKind(), rkDataRow);
   EXPECT_EQ(grid->Row(3)->CellRecord(), 3);
 }

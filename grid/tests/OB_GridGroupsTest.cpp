@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "GroupTestSupport.h"
+#include "OB_Filter.h"
+#include "OB_GridTypes.h"
 #include "OB_GridSummary.h"
 #include "qelLocale.h"
 
@@ -135,6 +137,16 @@ TEST_F(GroupsFixture, ExpandingFocusesFirstRowOrFallsBack) {
   EXPECT_FALSE(west->FocusFirstOfKinds(RowKindBit(rkDataRow)));
 }
 
+TEST_F(GroupsFixture, FocusLastTakesTheLastVisibleRowOrTheGroup) {
+  grid->GroupBy({Region()});
+  TobgGroup* north = grid->Group(0);
+  EXPECT_TRUE(north->FocusLast());
+  EXPECT_EQ(grid->CurrentRow, north->Children.Bar(3));
+  north->SetExpanded(false);
+  EXPECT_TRUE(north->FocusLast());
+  EXPECT_EQ(grid->CurrentRow, north);
+}
+
 TEST_F(GroupsFixture, RowAtYFindsRowsGroupsAndFooters) {
   grid->GroupBy({Region()});
   grid->Relayout();
@@ -184,6 +196,46 @@ TEST_F(GroupsFixture, SummaryRowsAreAddedAndRemovedPerGroupColumn) {
   EXPECT_EQ(grid->Root().Summaries.Count(), 2);
   grid->Root().DeleteSummaryRow(nullptr, -1);
   EXPECT_EQ(grid->Root().Summaries.Count(), 0);
+}
+
+TEST_F(GroupsFixture, ClearingCellStylesDropsTheGroupsBeforeTheRows) {
+  grid->GroupBy({Region()});
+  grid->ClearCellStyles();
+  EXPECT_EQ(grid->Root().Children.Count(), 0);
+  EXPECT_EQ(grid->OwnedRows.Count(), 0);
+  grid->Relayout();
+}
+
+TEST_F(GroupsFixture, SearchMatchesCaptionsAndCellsAndExpandsTheGroup) {
+  grid->GroupBy({Region()});
+  TobgGroup* south = grid->Group(1);
+  south->SetExpanded(false);
+  auto criteria = TobSearchCriteria::Make(u"*Plums*", false);
+  EXPECT_TRUE(grid->Root().Search(*criteria, nullptr));
+  EXPECT_TRUE(south->Expanded);  // a match below opened it
+  auto none = TobSearchCriteria::Make(u"*Kiwis*", false);
+  EXPECT_FALSE(grid->Root().Search(*none, nullptr));
+  auto caption = TobSearchCriteria::Make(u"West", false);
+  EXPECT_TRUE(grid->Group(2)->Search(*caption, nullptr));
+}
+
+TEST_F(GroupsFixture, PrintWalkPrintsFromTheStartRowAndStopsAtTheEndRow) {
+  grid->GroupBy({Region()});
+  grid->Relayout();
+  TBitmap page;
+  page.SetSize(600, 800);
+  TobPrintWalk walk;
+  walk.StartRow = grid->Group(1);
+  walk.EndRow = grid->Group(2);
+  walk.Pos = TPoint{0, 10};
+  grid->Printing = true;
+  EXPECT_THROW(grid->Root().Print(page.Canvas(), walk), EobgPrintingComplete);
+  grid->Printing = false;
+  // The South group: its row, four rows, its footer.
+  TobgGroup* south = grid->Group(1);
+  int32_t expect = 10 + south->GetHeight() + south->Summaries.Bar(0)->GetHeight();
+  for (TobgRow* r : south->Children) expect += r->GetHeight();
+  EXPECT_EQ(walk.Pos.Y, expect);
 }
 
 }  // namespace

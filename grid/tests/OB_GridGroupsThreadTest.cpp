@@ -71,7 +71,11 @@ TEST(GridSizingThread, StoppingAndDestroyingWhileItRuns) {
       CheckSynchronize(1);
       grid.CollapseAll();
     }
-    // round 2: the grid goes while the thread works.
+    // round 2: regrouping while the thread works, then the grid goes while the new one works.
+    if (round == 2) {
+      grid.GroupBy({grid.Column(1)});
+      grid.Relayout();
+    }
   }
 }
 

@@ -92,6 +92,25 @@ TEST_F(HeadersFixture, TitlePanelHeightAndHeadBackground) {
   EXPECT_LT(QColor(strip.pixel(0, strip.height() - 1)).red(), 40);
 }
 
+TEST_F(HeadersFixture, HeadFontsSetAndResetWithUniformFormats) {
+  auto* title = static_cast<TobgTitlePanel*>(grid->TitlePanel.get());
+  ASSERT_TRUE(grid->UniformRowFormat);
+  TFont big(grid->Font());
+  big.SetSize(big.Size() + 6);
+  title->SetFont(big);
+  EXPECT_EQ(title->GetFont().Size(), big.Size());
+  EXPECT_FALSE(title->HasDefaultFont());
+  EXPECT_GT(title->OwnTextHeight, grid->TextHeight);
+  title->ResetFont(false);
+  EXPECT_TRUE(title->HasDefaultFont());
+  EXPECT_EQ(title->OwnTextHeight, grid->TextHeight);
+  // Without uniform formats the head alone changes.
+  grid->UniformRowFormat = false;
+  title->SetFont(big);
+  EXPECT_EQ(title->GetFont().Size(), big.Size());
+  EXPECT_TRUE(Panel().HasDefaultFont());
+}
+
 TEST_F(HeadersFixture, ControlRowColourResetsToFixedColour) {
   TobgGroupingPanel& panel = Panel();
   grid->UniformRowFormat = false;
@@ -112,6 +131,9 @@ TEST_F(HeadersFixture, GoldenTwoLevelGroupingWithSummariesAndPanel) {
     amount.TotalInfos.Add(MakeTotalInfoKey(key ? key->Id : -1, 0))->Request = MakeTotalRequest(obtkSum, -1);
   grid->Root().ResetTotals();
   grid->Group(2)->SetExpanded(false);  // West collapsed: its footer still shows
+  auto* title = static_cast<TobgTitlePanel*>(grid->TitlePanel.get());
+  title->Visible = true;
+  title->SetText(u"Sales by region and product");
   grid->Relayout();
   EXPECT_EQ(grouptest::CompareGolden(grouptest::GridImage(*grid), "grid_grouped_two_levels.png"), "");
   EXPECT_EQ(Panel().ButtonRects.size(), 2u);

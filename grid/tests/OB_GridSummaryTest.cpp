@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GroupTestSupport.h"
+#include "OBDBData.h"
 #include "OB_GridGroups.h"
 #include "OB_Locale.h"
 #include "SRF_Types.h"
@@ -112,6 +113,73 @@ TEST_F(SummaryFixture, GroupAndReportTotalsOverTheRows) {
   EXPECT_EQ(ReportFooter().GetColTotalValue(Amount()).AsInt64(), all);
   EXPECT_EQ(ReportFooter().GetColTotalText(Amount()), TobLocale(*grid->Locality).FormatDozoValue(
                                                         ReportFooter().GetColTotalValue(Amount()), Amount().GetTotalFormat(obtkSum)));
+}
+
+TEST_F(SummaryFixture, HidingARowRecomputesTheTotals) {
+  Define(Amount(), nullptr, obtkSum);
+  const int64_t before = ReportFooter().GetColTotalValue(Amount()).AsInt64();
+  grid->Row(11)->SetVisible(false);  // amount 110
+  EXPECT_EQ(ReportFooter().GetColTotalValue(Amount()).AsInt64(), before - 110);
+  grid->Row(11)->SetVisible(true);
+  EXPECT_EQ(ReportFooter().GetColTotalValue(Amount()).AsInt64(), before);
+}
+
+// Region (text) and Tags (multi-value text): even rows tagged {x, y}, odd rows {x}.
+std::unique_ptr<TobRAMStorage> MakeTagsStorage(int rows) {
+  auto s = std::make_unique<TobRAMStorage>();
+  s->SetFieldType(0, ftString);
+  s->SetFieldType(1, ftString);
+  for (int r = 0; r < rows; ++r) {
+    auto rec = std::make_unique<TobDataRecord>(2);
+    rec->Add(TobDozoCell::CreateFromString(r % 2 ? "Odd" : "Even"));
+    TDozoVariant tags;
+    tags.DataType = dzMvString;
+    tags.IsNull = false;
+    TDozoMvVarArray items;
+    for (const char* t : {"x", "y"}) {
+      if (r % 2 && t[0] == 'y') break;
+      TDozoMvVariant it;
+      it.DataType = dzString;
+      it.IsNull = false;
+      it.AsString = t;
+      items.push_back(it);
+    }
+    tags.SetItems(std::move(items));
+    rec->Add(std::make_unique<TobDozoCell>(tags));
+    s->AddRecord(std::move(rec));
+  }
+  return s;
+}
+
+TEST(SummaryItemMode, ItemsCountOncePerRowAndItemOnEveryLevel) {
+  grouptest::TGroupHost host;
+  grouptest::TGroupGrid& grid = host.MakeGrid();
+  auto tags = MakeTagsStorage(10);
+  grid.Open(*tags, {u"Kind", u"Tags"});
+  TobgColumn& kind = *grid.Column(0);
+  TobgColumn& tagCol = *grid.Column(1);
+  grid.GroupBy({&kind});
+  // Second summary rows first (adding a row opens a gap in the definitions at its index).
+  grid.Root().SetSummaryRowCount(&kind, 2);
+  grid.Root().AddSummaryRow(nullptr);
+  for (TobgCol* key : {static_cast<TobgCol*>(&kind), static_cast<TobgCol*>(nullptr)}) {
+    tagCol.TotalInfos.Add(MakeTotalInfoKey(key ? key->Id : -1, 0))->Request = MakeTotalRequest(obtkCount, -1);
+    tagCol.TotalInfos.Add(MakeTotalInfoKey(key ? key->Id : -1, 1))->Request = MakeTotalRequest(obtkDistinctCount, -1);
+  }
+  TobgSummary& count = *grid.Root().Summaries.Items(0);
+  TobgSummary& distinct = *grid.Root().Summaries.Items(1);
+  // Whole values: every item counts as a value, every row once in the total count.
+  EXPECT_EQ(count.GetColTotalVariant(tagCol).AsInteger(), 15);
+  EXPECT_EQ(grid.Root().GetTotal(tagCol).TotalCount, 10);
+  // Items shown separately: each (row, item) is one entry.
+  grid.HasMvTotals = true;
+  EXPECT_EQ(count.GetColTotalVariant(tagCol).AsInteger(), 15);
+  EXPECT_EQ(grid.Root().GetTotal(tagCol).TotalCount, 15);
+  EXPECT_EQ(distinct.GetColTotalVariant(tagCol).AsInteger(), 2);
+  TobgGroup* even = grid.Group(0);  // "Even" sorts first
+  EXPECT_EQ(even->Summaries.Items(0)->GetColTotalVariant(tagCol).AsInteger(), 10);
+  EXPECT_EQ(grid.Group(1)->Summaries.Items(0)->GetColTotalVariant(tagCol).AsInteger(), 5);
+  EXPECT_EQ(grid.Group(1)->Summaries.Items(1)->GetColTotalVariant(tagCol).AsInteger(), 1);
 }
 
 TEST_F(SummaryFixture, CountDiffersFromTotalCountWithNulls) {

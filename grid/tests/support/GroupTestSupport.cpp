@@ -131,6 +131,8 @@ void TGroupGrid::GroupBy(const std::vector<TobgColumn*>& cols) {
   BeginUpdate();
   Root().ClearChildren();
   Root().ResetTotals();
+  for (TobgVerticalBar* bar : Cols)
+    if (auto* c = dynamic_cast<TobgCol*>(bar)) c->Grouped = false;
   for (size_t i = 0; i < cols.size(); ++i) {
     cols[i]->Grouped = true;
     Cols.Move(Cols.IndexOf(cols[i]), static_cast<int32_t>(i));
