@@ -398,8 +398,9 @@ void TobCustomDBGrid::UpdateRowHeights() {
     } else {
       dataHeight = TextHeight + VertMargins + lines;
     }
-    const int32_t summary =
-        SummaryTextHeight + VertMargins + (ShowOptions.Contains(soSummaryBorder) ? 6 : 0) + lines;
+    int32_t summary = SummaryTextHeight + VertMargins + (ShowOptions.Contains(soSummaryBorder) ? 6 : 0) + lines;
+    if (TobgGrouper* root = GroupRoot ? GroupRoot->AsGrouper() : nullptr)
+      if (!root->Summaries.Empty()) summary = root->Summaries.Bar(0)->GetCalcHeight(false, false);
     for (int k = 0; k < kRowKindCount; ++k) {
       int32_t h = 0;
       if (k == rkDataRow || k == rkCrossTabTotal)
@@ -439,6 +440,20 @@ void TobCustomDBGrid::UpdateRowHeights() {
 void TobCustomDBGrid::VerticalGeometry() {
   const TRect client = ClientRect();
   ScrollRect.Bottom = DataRect.Bottom = client.Bottom;
+  // Pinned grand totals: stacked upwards from the client bottom, in their order.
+  if (ShowOptions.Contains(soColumnFooter))
+    if (TobgGrouper* root = GroupRoot ? GroupRoot->AsGrouper() : nullptr) {
+      int32_t top = client.Bottom;
+      bool any = false;
+      for (int32_t i = root->Summaries.Count() - 1; i >= 0; --i) {
+        TobgRow* s = root->Summaries.Bar(i);
+        if (!s->GetVisible()) continue;
+        top -= s->GetCalcHeight(false, false);
+        s->Top = top;
+        any = true;
+      }
+      if (any) DataRect.Bottom = top - 1;
+    }
   VertScrollPos = std::max(std::min(VertScrollPos, ContentHeight - DataRect.Height()), 0);
   VertScrollOrigin = VertScrollPos - VertOffset;
 }

@@ -117,3 +117,26 @@ TEST(FixedColor, GoesToTheTitlePanelAndTheGroupRowsOnTheirDefault) {
   EXPECT_EQ(group->Color, 0x123456);
   EXPECT_TRUE(g.Modified);
 }
+
+TEST(ColumnFooter, GrandTotalsArePinnedToTheBottom) {
+  TGroupHost host(400, 300);
+  TGroupGrid& g = host.MakeGrid();
+  auto storage = MakeStorage(std::vector<int32_t>(60, 1));
+  g.Open(*storage, {u"Items", u"Other"});
+  TobShowOptions o = g.ShowOptions;
+  o.Include(soColumnFooter);
+  g.SetShowOptions(o);
+  auto& footers = g.Root().Summaries;
+  ASSERT_GT(footers.Count(), 0);
+  TobgRow& footer = *footers.Bar(footers.Count() - 1);
+  ASSERT_TRUE(footer.GetVisible());
+  EXPECT_EQ(footer.GetBottom(), g.ClientHeight());
+  EXPECT_EQ(g.DataRect.Bottom, footers.Bar(0)->GetTop() - 1);
+  // The standard height of report footers is the first footer's own.
+  EXPECT_EQ(g.KindHeights[rkReportFooter], footers.Bar(0)->Height);
+  // Scrolling leaves it where it is.
+  const int32_t top = footer.GetTop();
+  g.ScrollVertBy(40);
+  EXPECT_GT(g.VertScrollPos, 0);
+  EXPECT_EQ(footer.GetTop(), top);
+}
