@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
+#include <functional>
 #include <numeric>
 
 #include "GridTestSupport.h"
@@ -436,4 +438,67 @@ TEST_F(Layout, ResizeMarksWidthsByModeAndLaysOut) {
   EXPECT_EQ(g.BackBuffer.Width(), g.ClientWidth());
   EXPECT_EQ(g.BackBuffer.Height(), g.ClientHeight());
   EXPECT_FALSE(g.WidthsDirty);
+}
+
+TEST_F(Layout, ColourAndMetricSettersStoreLayOutAndMarkModified) {
+  TTestGrid& g = Make(10);
+  struct Case {
+    const char* name;
+    std::function<void(TColor)> set;
+    std::function<TColor()> get;
+  } cases[] = {
+      {"alternate", [&](TColor c) { g.SetAlternateColor(c); }, [&] { return g.AlternateColor; }},
+      {"grid line", [&](TColor c) { g.SetGridLineColor(c); }, [&] { return g.GridLineColor; }},
+      {"band line", [&](TColor c) { g.SetBandLineColor(c); }, [&] { return g.BandLineColor; }},
+      {"group caption", [&](TColor c) { g.SetGroupCaptionColor(c); }, [&] { return g.GroupCaptionColor; }},
+      {"hot", [&](TColor c) { g.SetHotColor(c); }, [&] { return g.HotColor; }},
+      {"button", [&](TColor c) { g.SetButtonColor(c); }, [&] { return g.ButtonColor; }},
+      {"highlight font", [&](TColor c) { g.SetHighlightFontColor(c); }, [&] { return g.HighlightFontColor; }},
+      {"min col width", [&](TColor c) { g.SetMinColWidth(c & 0xFF); }, [&] { return TColor(g.MinColWidth); }},
+  };
+  for (const Case& c : cases) {
+    g.Modified = false;
+    const int passes = g.LayoutPassCount();
+    c.set(0x000042);
+    EXPECT_EQ(c.get(), 0x42) << c.name;
+    EXPECT_TRUE(g.Modified) << c.name;
+    EXPECT_EQ(g.LayoutPassCount(), passes + 1) << c.name;
+    g.Modified = false;
+    c.set(0x000042);  // unchanged: nothing
+    EXPECT_FALSE(g.Modified) << c.name;
+    EXPECT_EQ(g.LayoutPassCount(), passes + 1) << c.name;
+  }
+  g.SetHighlightColor(0x000000);
+  EXPECT_EQ(g.LightHighlightColor, RGB(127, 127, 127));
+}
+
+TEST_F(Layout, SizingModeChangesAreLoggedAndPrintOptionsStored) {
+  TTestGrid& g = Make(10);
+  std::vector<WideString> log;
+  SetReportProgressHandler([&](void*, const WideString& m) { log.push_back(m); });
+  g.SetSizingMode(smAutoSize);
+  SetReportProgressHandler(nullptr);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log[0], u"Grid sizing mode: None->Auto Size");
+  EXPECT_NE(std::find(log.begin(), log.end(), u"Horiz sizing----------->"), log.end());
+  EXPECT_EQ(log.back(), u"----------->Horiz sizing finished");
+  g.Modified = false;
+  g.SetPrintOptions({poHeader, poWhiteBackground});
+  EXPECT_TRUE(g.PrintOptions.Contains(poWhiteBackground));
+  EXPECT_TRUE(g.Modified);
+}
+
+TEST_F(Layout, TheHorizontalScrollBarCoversTheScrollingWidth) {
+  TTestGrid& g = Make(5, 300, 200);
+  for (int i = 1; i < g.Cols.Count(); ++i) g.Column(i)->Width = 100;
+  g.HorzLayoutDirty = true;
+  g.SetGridLineColor(7);
+  EXPECT_EQ(g.ScrollWidth, 600);
+  EXPECT_TRUE(g.ScrollBarShown(sb::HORZ));
+  TScrollInfo info;
+  info.fMask = sif::ALL;
+  ASSERT_TRUE(g.GetScrollInfo(sb::HORZ, info));
+  EXPECT_EQ(info.nMax, 599);
+  EXPECT_EQ(static_cast<int32_t>(info.nPage), g.ScrollRect.Width());
+  EXPECT_EQ(g.ScrollRect.Left, g.Column(0)->Width);
 }
