@@ -781,8 +781,6 @@ void TobCustomDBGrid::Resize() {
   }
 }
 
-void TobCustomDBGrid::ClientSizeChanged() { TCustomControl::ClientSizeChanged(); }
-
 void TobCustomDBGrid::ShowingChanged() {
   TCustomControl::ShowingChanged();
   if (Showing()) UpdateScrollBars();

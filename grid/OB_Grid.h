@@ -422,7 +422,6 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   void Paint() override;
   void ShowingChanged() override;
   void FontChanged() override;
-  void ClientSizeChanged() override;
 
   // The layout steps of one pass.
   virtual void LayoutSteps();

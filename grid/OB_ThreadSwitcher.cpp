@@ -1,6 +1,7 @@
 #include "OB_ThreadSwitcher.h"
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace dozo {
@@ -9,17 +10,26 @@ namespace {
 // One waited worker in the process; written by the user-interface thread and the worker's Done.
 std::atomic<TobThreadToWait*> gWaited{nullptr};
 std::atomic<bool> gRunning{false};
+// Held while the waited worker is read through gWaited or stops being it, so that a stop request
+// from another thread never reaches a worker that is being freed.
+std::mutex gWaitedLock;
 }  // namespace
 
 TobThreadToWait::TobThreadToWait(IobThreadSwitcher* switcher) : switcher_(switcher) {
   if (switcher_) switcher_->SetThreadState(false);
+  std::lock_guard<std::mutex> lock(gWaitedLock);
   gWaited.store(this);
   gRunning.store(true);
 }
 
 TobThreadToWait::~TobThreadToWait() {
   TobThreadToWait* self = this;
-  if (gWaited.compare_exchange_strong(self, nullptr) && switcher_) switcher_->SetThreadState(true);
+  bool was;
+  {
+    std::lock_guard<std::mutex> lock(gWaitedLock);
+    was = gWaited.compare_exchange_strong(self, nullptr);
+  }
+  if (was && switcher_) switcher_->SetThreadState(true);
 }
 
 void TobThreadToWait::Done() { gRunning.store(false); }
@@ -43,12 +53,16 @@ namespace OB_ThreadSwitcher {
 bool IsWorkerRunning() { return gRunning.load(); }
 
 bool IsWaitedThreadTerminated() {
+  std::lock_guard<std::mutex> lock(gWaitedLock);
   TobThreadToWait* w = gWaited.load();
   return w && w->Terminated();
 }
 
 void StopWaitingWorker() {
-  if (TobThreadToWait* w = gWaited.load()) w->Terminate();
+  {
+    std::lock_guard<std::mutex> lock(gWaitedLock);
+    if (TobThreadToWait* w = gWaited.load()) w->Terminate();
+  }
   while (gRunning.load()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
