@@ -27,6 +27,7 @@ class TobDataStorage;
 class TDozoFieldDef;
 class TobLocality;
 class TOBMenu;
+class TMenuItem;
 class TobgGroupRoot;
 class TobCustomDBGrid;
 
@@ -284,6 +285,10 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   virtual void UpdateHotTracking(int32_t x, int32_t y) {}
   virtual void CellClick(TobgRow* row, TobgCol* col, int32_t y, int32_t x, TShiftState shift) {}
   virtual void PaintContent() = 0;
+  // The data grid opens its highlight dialog for the menu item; empty here.
+  virtual void HighlightValue(TMenuItem* item) {}
+  // The data grid's menu of a summary cell; empty here.
+  virtual void PopupSummaryMenu(TobgGrouper* group, TobgCol* col, TPoint screenPoint) {}
   virtual void StopThreads();
   virtual void UpdateNumbering() { NumberingDirty = false; }
   virtual void SetNumberingMode(uint8_t mode) {}
