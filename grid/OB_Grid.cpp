@@ -5,11 +5,15 @@
 #include <QImage>
 
 #include "OBMenu.h"
+#include "OB_GridColumns.h"
+#include "OB_GridDataRows.h"
 #include "OB_GridGroups.h"
 #include "OB_GridRes.h"
 #include "OB_GridThreads.h"
 #include "OB_UNDO.h"
 #include "RtlNumbers.h"
+#include "SRF_FieldDefs.h"
+#include "qelDictionary.h"
 #include "qelLocale.h"
 
 namespace dozo {
@@ -1060,6 +1064,7 @@ void TobCustomDBGrid::SetFixedColor(TColor color) {
   try {
     if (TitlePanel) TitlePanel->SetColor(color);
     if (Indicator && Indicator->DefaultColor) Indicator->Color = color;
+    if (auto* root = dynamic_cast<TobgGrouper*>(GroupRoot.get())) root->ResetDefaultColors();
   } catch (...) {
     --UndoLockCount;
     throw;
@@ -1173,11 +1178,15 @@ void TobCustomDBGrid::ClearCellStyles() {
   HotHead = nullptr;
   for (TobgVerticalBar* band : Bands) band->Selected = false;
   for (TobgVerticalBar* col : Cols) col->Selected = false;
-  // The groups go first: they hold the data rows freed below.
-  if (TobgGrouper* root = GroupRoot ? GroupRoot->AsGrouper() : nullptr) {
-    root->ClearChildren();
-    root->ResetTotals();
+  // The tree's control rows go first, so that no list keeps a data row freed below.
+  if (Rows) {
+    std::vector<TobgRow*> rows(Rows->begin(), Rows->end());
+    Rows->Clear();
+    for (TobgRow* r : rows)
+      if (!dynamic_cast<TobgDataRow*>(r)) delete r;
   }
+  if (auto* root = dynamic_cast<TobgGrouper*>(GroupRoot.get())) root->ResetTotals();
+  ResetCalculations();
   if (DataRows) {
     DataRows->Clear();
     for (TobgVerticalBar* col : Cols) col->DataChanged();
@@ -1243,19 +1252,69 @@ void TobCustomDBGrid::ResetToDefaults() {
   Modified = false;
 }
 
-void TobCustomDBGrid::ToggleMvExpansion(TobgColumn*) {
-  // Multi-value clone rows live in the data-row unit; here the grid only renews its layout.
+void TobCustomDBGrid::ToggleMvExpansion(TobgColumn* column) {
+  if (!column) return;
+  TUpdateBracket bracket(*this);
   ClearSelection();
+  // One row per item (position kind 2) expands; any other kind collapses.
+  const bool expanding = column->MvDisplay.Mode == 2;
+  const int32_t id = column->Id;
+  int32_t added = 0;
+  if (DataRows)
+    for (TobgRow* r : *DataRows) {
+      auto* row = dynamic_cast<TobgDataRow*>(r);
+      if (!row) continue;
+      if (expanding)
+        added += row->ExpandMultiValue(*column);
+      else
+        row->DeactivateMvClones(id);
+    }
   if (GroupCount > 0 || SortColumn) {
-    RequestRebuild(0, obrrMvModeChanged);
-  } else {
+    RequestRebuild(-1, obrrMvModeChanged);
+  } else if (Rows) {
+    std::vector<TobgRow*>& list = Rows->Raw();
+    if (expanding) {
+      // Each row's clones of the column go right after it; the clones inserted here are not
+      // visited again.
+      std::vector<TobgRow*> out;
+      out.reserve(list.size() + static_cast<size_t>(added));
+      for (TobgRow* r : list) {
+        out.push_back(r);
+        auto* row = dynamic_cast<TobgDataRow*>(r);
+        if (!row) continue;
+        auto it = row->MvClones.find(id);
+        if (it == row->MvClones.end()) continue;
+        for (auto& clone : it->second) {
+          clone->Parent = row->Parent;
+          out.push_back(clone.get());
+        }
+      }
+      list.swap(out);
+    } else {
+      for (size_t i = list.size(); i-- > 0;) {
+        auto* clone = dynamic_cast<TobgMvDataRow*>(list[i]);
+        if (clone && clone->HasItemIndex(id)) list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
     InvalidateRowHeights();
     NumberingDirty = true;
   }
+  if (!expanding && DataRows)
+    for (TobgRow* r : *DataRows)
+      if (auto* row = dynamic_cast<TobgDataRow*>(r)) row->RemoveMvClones(id);
   LayoutPending = true;
 }
 
-TobgColumn* TobCustomDBGrid::CreateColumnForField(TobDataStorage&, int32_t) { return nullptr; }
+TobgColumn* TobCustomDBGrid::CreateColumnForField(TobDataStorage& storage, const TDozoFieldDef& def) {
+  // Every type code gets the data column class until the variant, binary and sequence columns
+  // come with their own classes.
+  TobgColumn* col = TobgColumn::CreateNamed(this, false, def.Name, def.GetFieldType(), def.Index, &storage);
+  const WideString caption = def.DisplayName.empty() ? AnsiToWide(def.Name) : def.DisplayName;
+  col->SetCaption(Translate(this, caption));
+  col->SetShowHyperlinks(def.HasLinks());
+  if (col->UseWideText || def.DisplayKind == 2) col->SetUseWideText(true);
+  return col;
+}
 
 // ---- helpers -------------------------------------------------------------------------------------------
 

@@ -307,8 +307,10 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   virtual void CollapseAll() = 0;
   virtual void ClearAllFilters() {}
   virtual void ResetToDefaults();
-  // Creates the data column for a field of a storage (the column unit supplies the maker).
-  virtual TobgColumn* CreateColumnForField(TobDataStorage& storage, int32_t field);
+  // The data column for one field definition of a data file (not yet in Cols): named after the
+  // field, of its type, over the storage; the caption is the field's display name (else its
+  // name) translated; hyperlinks follow the field's links, wide text its display kind 2.
+  virtual TobgColumn* CreateColumnForField(TobDataStorage& storage, const TDozoFieldDef& def);
 
   // ---- update brackets -------------------------------------------------------------------------
   void BeginUpdate();

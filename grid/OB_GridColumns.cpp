@@ -1,6 +1,8 @@
 #include "OB_GridColumns.h"
 
 #include <charconv>
+#include <cstddef>
+#include <typeinfo>
 
 #include "DbDataSet.h"
 #include "OB_CustFilter.h"
@@ -114,7 +116,26 @@ class TUpdate {
   TobCustomDBGrid* grid_;
 };
 
-const IobgCellRow* CellRowOf(const TobgRow& row) { return dynamic_cast<const IobgCellRow*>(&row); }
+// The cell-row interface of a row. A cross-cast costs far more than the cell read itself, and
+// every row of one class keeps the interface at the same offset, so the last class seen (per
+// thread: the sizing thread reads cells too) keeps its answer.
+const IobgCellRow* CellRowOf(const TobgRow& row) {
+  struct TSeen {
+    const std::type_info* type = nullptr;
+    std::ptrdiff_t offset = 0;
+    bool has = false;
+  };
+  thread_local TSeen seen;
+  const std::type_info& type = typeid(row);
+  if (seen.type != &type) {
+    const IobgCellRow* cells = dynamic_cast<const IobgCellRow*>(&row);
+    seen.type = &type;
+    seen.has = cells != nullptr;
+    seen.offset = cells ? reinterpret_cast<const char*>(cells) - reinterpret_cast<const char*>(&row) : 0;
+    return cells;
+  }
+  return seen.has ? reinterpret_cast<const IobgCellRow*>(reinterpret_cast<const char*>(&row) + seen.offset) : nullptr;
+}
 
 TobCellFunctionMaker& CellFunctionMaker() {
   static TobCellFunctionMaker maker;
@@ -911,6 +932,10 @@ void TobgColumn::GetCellVariant(TobgRow& row, Variant& v) const {
 void TobgColumn::GetCellValue(TobgRow& row, TDozoVariant& value) const {
   const int kind = row.GetRowKind();
   const IobgCellRow* cells = CellRowOf(row);
+  if (kind == rkDataRow && cells && Storage && cells->CellRecord() >= 0) {
+    Storage->GetValueInto(cells->CellRecord(), FieldIndex, CellPosition(*cells), value);  // the hot path
+    return;
+  }
   value = TDozoVariant{};
   if (IsCaptionRowKind(kind)) {
     value.IsNull = false;

@@ -368,3 +368,33 @@ TEST(BandCaptionPicture, OversizedPicturesAreRefusedByName) {
   // Characters that are no hexadecimal digits give black pixels, never a failure.
   EXPECT_EQ(DecodeBandCaptionPicture({"zz00FF"}).Canvas().Pixel(0, 0), TColor(0));
 }
+
+TEST_F(Bands, PrintingSlicesBandsAndScalesTheCaptionRow) {
+  TobgListBand* a = Band();
+  TobgListBand* b = Band();
+  a->AddColumn(Column(0));
+  a->AddColumn(Column(1, 1, 0));
+  b->AddColumn(Column(2));
+  grid->UpdateLayout();
+  TBitmap page(600, 200);
+  TobListBandPrintInfo slice(a);
+  slice.SetLastBand(b);
+  EXPECT_EQ(slice.LastWidth, b->Width);
+  slice.FirstOffset = 30;
+  slice.LastWidth = 50;
+  int32_t x = 10;
+  TCellDataRow row(grid, 1);
+  row.Height = 40;
+  a->Print(page.Canvas(), x, slice, row, 5);
+  EXPECT_EQ(x, 10 + a->GetWidth() - 30);  // the first band without what earlier pages printed
+  b->Print(page.Canvas(), x, slice, row, 5);
+  EXPECT_EQ(x, 10 + a->GetWidth() - 30 + 50);  // the last band as far as it fits
+  // The caption row prints at the print zoom, its band lines' separators unscaled.
+  caps->Height = 40;
+  grid->Printing = true;
+  grid->PrintZoom = 200;
+  EXPECT_EQ(caps->GetHeight(), 40 * 2 - 2 * 2);
+  grid->PrintZoom = 100;
+  EXPECT_EQ(caps->GetHeight(), 40);
+  grid->Printing = false;
+}

@@ -2,7 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "DatafileStartup.h"
 #include "GridTestSupport.h"
+#include "OB_GridColumns.h"
+#include "RtlTempFolder.h"
+#include "SRF_Reader.h"
+#include "SRF_Writer.h"
 #include "OB_GridRes.h"
 #include "OB_UNDO.h"
 #include "RtlSystem.h"
@@ -306,4 +315,35 @@ TEST_F(Grid, SelectionChangesWaitForTheirBracket) {
   g.InMouseMove = false;
   g.EndSelectionUpdate();  // never below zero
   EXPECT_EQ(g.SelectionUpdateCount, 0);
+}
+
+TEST_F(Grid, ColumnsForTheFieldsOfADataFile) {
+  StartupDatafileLibrary();
+  const std::string path = PrivateTempFolder() + "/grid-fields-" + std::to_string(::getpid()) + ".dozo";
+  {
+    auto w = TDozoWriter::CreateFile(Utf8ToWide(path), deUtf16LE);
+    w->AddFieldDef("Qty", dzInteger)->DisplayName = u"Quantity";
+    w->AddFieldDef("Title", dzWideString);
+    w->WriteHeader();
+    w->AddInteger(4);
+    w->AddWideString(u"\u00e9t\u00e9");
+    w->PostRecord();
+    w->Close();
+  }
+  auto reader = TDozoReader::CreateFromFile(Utf8ToWide(path));
+  TTestGrid& g = host->MakeGrid();
+  std::unique_ptr<TobgColumn> qty(g.CreateColumnForField(*reader, *reader->FieldDefs()[0]));
+  std::unique_ptr<TobgColumn> title(g.CreateColumnForField(*reader, *reader->FieldDefs()[1]));
+  EXPECT_EQ(qty->GetCaption(), u"Quantity");
+  EXPECT_EQ(qty->FieldName, "Qty");
+  EXPECT_EQ(qty->FieldIndex, 0);
+  EXPECT_EQ(qty->Storage, reader.get());
+  EXPECT_FALSE(qty->UseWideText);
+  EXPECT_EQ(title->GetCaption(), u"Title");  // no display name: the field's name
+  EXPECT_EQ(title->FieldIndex, 1);
+  EXPECT_EQ(g.Cols.Count(), 0);  // the caller places them
+  qty.reset();
+  title.reset();
+  reader.reset();
+  std::remove(path.c_str());
 }
