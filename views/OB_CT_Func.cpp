@@ -38,6 +38,9 @@ void StoreCell(void* self, TobFunction& node) {
 
 bool TobCT_Cell::TryAsDozoValue(TobEvalCallback cb, TDozoVariant& out) {
   if (DataDefIndex < 0) return false;
+  // Only the cell this evaluation hands over counts: a cell kept from an earlier evaluation may
+  // be gone.
+  Cell = nullptr;
   if (cb) cb(*this);
   if (!Cell) return false;
   out = Cell->GetTotalValue(DataDefIndex);

@@ -28,7 +28,7 @@ class TobCT_Cell : public TobFunction {
   AnsiString FieldName;
   WideString Caption;
   uint16_t TotalType = 0;     // kind in the low byte, second byte in the high byte
-  TobTotalCell* Cell = nullptr;  // stored by the evaluation callback; not owned
+  TobTotalCell* Cell = nullptr;  // stored by the evaluation callback for one evaluation; not owned
 
   // Null when unbound or when the cell has no value for the definition.
   bool TryAsDozoValue(TobEvalCallback cb, TDozoVariant& out) override;

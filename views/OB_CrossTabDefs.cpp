@@ -684,6 +684,21 @@ void TobAllocations::ResetAll(int32_t slot, bool measureCaptions) {
   for (auto& a : items_) a->Reset(slot, measureCaptions);
 }
 
+void TobAllocations::MeasureCell(const TobTotalCell& cell, TobgRow* row, TobgCol* col, int32_t slot) {
+  const int32_t n = std::min(Count(), static_cast<int32_t>(cell.Totals.size()));
+  for (int32_t i = 0; i < n; ++i) {
+    TobAllocation& a = *items_[static_cast<size_t>(i)];
+    TobCrossDataDef& def = *a.Def;
+    if (!def.Visible) continue;
+    const TobFormatRec format = def.GetCellFormat(row, col);
+    const TFont& font = def.Grid->GetCellFont(row, col);
+    if (def.WideText)
+      a.Measure(font, cell.GetTotalWideText(i, format), slot);
+    else
+      a.Measure(font, cell.GetTotalText(i, format), slot);
+  }
+}
+
 void TobAllocations::Layout(const TctCellMargins& m) {
   TotalWidth = TotalHeight = MaxTextLength = 0;
   int32_t lineHeight = 0, x = 0, lineIndex = 0;

@@ -336,6 +336,9 @@ class TobAllocations {
   void Move(int32_t from, int32_t to);
 
   void ResetAll(int32_t slot, bool measureCaptions);
+  // Measures one cell shown with these allocations: each visible definition's text in the cell's
+  // format (a matching condition format first), wide or ANSI by the definition's WideText.
+  void MeasureCell(const TobTotalCell& cell, TobgRow* row, TobgCol* col, int32_t slot);
   void Layout(const TctCellMargins& margins);
   // The definition at a point relative to the cell; the last one when none matches; null for an
   // empty list.

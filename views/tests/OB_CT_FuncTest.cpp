@@ -140,11 +140,19 @@ TEST_F(CTFuncTest, UnboundReferenceAndCellWithoutValueAreNull) {
   EXPECT_THROW(sum.AsFloat(CTCellCallback(cell)), EFuncIsNull);  // unbound
   NodeAs<TobCT_Cell>(sum.Args[0])->DataDefIndex = 0;
   EXPECT_THROW(sum.AsFloat(CTCellCallback(cell)), EFuncIsNull);  // no values yet
-  EXPECT_THROW(sum.AsFloat(), EFuncIsNull);                       // no cell given
+  cell.Totals[0]->AddValue(TDozoVariant{[] {
+    TDozoVariant v;
+    v.IsNull = false;
+    v.DataType = dzInteger;
+    v.SetAsInteger(7);
+    return v;
+  }()});
+  EXPECT_DOUBLE_EQ(sum.AsFloat(CTCellCallback(cell)), 7.0);
+  EXPECT_THROW(sum.AsFloat(), EFuncIsNull);  // no cell handed over: not the one of the last call
   TobCT_Count count(u"Amount", "Amount");
   NodeAs<TobCT_Cell>(count.Args[0])->DataDefIndex = 0;
-  // Reading the sum's total as an integer: null sum.
-  EXPECT_THROW(count.AsInteger(CTCellCallback(cell)), EFuncIsNull);
+  // The sum's total read as an integer: a 64-bit sum keeps its low bits.
+  EXPECT_EQ(count.AsInteger(CTCellCallback(cell)), 7);
 }
 
 TEST_F(CTFuncTest, CountOverTextAndSumOverTextCannotBeCreated) {

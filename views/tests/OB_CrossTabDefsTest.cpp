@@ -635,6 +635,29 @@ TEST_F(CrossTabDefsTest, HiddenDefinitionsTakeNoSpace) {
   EXPECT_EQ(a.TotalHeight, 13 + 3 - 1);
 }
 
+TEST_F(TotalsTest, MeasuringACellTakesEachDefinitionsTextInItsCellFormat) {
+  Add("Amount", 0, 0, true, obtkSum);
+  Add("Amount", 1, 0, true, obtkCount);
+  Add("Hidden", 1, 1, false, obtkSum);
+  TobTotalCell cell;
+  for (int32_t i = 0; i < defs.Count(); ++i) cell.Totals.push_back(std::make_unique<TctTotal>(*defs[i]));
+  for (int32_t v : {1200, 34}) {
+    cell.Totals[0]->AddValue(Int(v));
+    cell.Totals[1]->AddValue(Int(v));
+    cell.Totals[2]->AddValue(Int(v));
+  }
+  host.CondFormats[defs[0]] = u"Total: =0";
+  TobAllocations a(defs);
+  a.MeasureCell(cell, nullptr, nullptr, 0);
+  EXPECT_EQ(a.GetItem(0).TextLength, 12);  // "Total: =1234": the prefix is shown as it is
+  EXPECT_EQ(a.GetItem(0).Width, 7 * 12);
+  EXPECT_EQ(a.GetItem(1).Width, 7);         // "2"
+  EXPECT_EQ(a.GetItem(2).Width, 0);         // hidden: not measured
+  a.Layout(TctCellMargins{1, 0, 1, 0});
+  EXPECT_EQ(a.TotalWidth, 1 + 84 + 1 - 1);
+  EXPECT_EQ(a.TotalHeight, 2 * (13 + 1) - 1);
+}
+
 TEST_F(CrossTabDefsTest, EmptyAllocationList) {
   TobAllocations a(defs);
   a.Layout(TctCellMargins{2, 2, 2, 2});
