@@ -39,7 +39,8 @@ WideString DataDefName(TobTotalKind kind, TctInterLeveling interLeveling, TField
 
 TobCrossDataDef::TobCrossDataDef(IctPivotHost& grid, const TctSourceColumn& source, TobTotalKind kind,
                                  TctInterLeveling interLeveling, int32_t line, int32_t position, bool visible)
-    : Grid(&grid),
+    : TobgObject(grid.GetGrid()),
+      Host(&grid),
       Source(source),
       TotalType(MakeTotalType(kind, interLeveling)),
       Name(DataDefName(kind, interLeveling, source.FieldType, source.Caption)),
@@ -62,7 +63,8 @@ TobCrossDataDef::TobCrossDataDef(IctPivotHost& grid, const TctSourceColumn& sour
 
 TobCrossDataDef::TobCrossDataDef(IctPivotHost& grid, TobFunctionPtr formula, const WideString& caption, int32_t line,
                                  int32_t position)
-    : Grid(&grid),
+    : TobgObject(grid.GetGrid()),
+      Host(&grid),
       TotalType(MakeTotalType(obtkFormula, 0)),
       Name(caption),
       Line(line),
@@ -79,7 +81,7 @@ TobCrossDataDef::TobCrossDataDef(IctPivotHost& grid, TobFunctionPtr formula, con
 }
 
 TobCrossDataDef::~TobCrossDataDef() {
-  Grid->RemoveDataDefCondFormats(*this);
+  Host->RemoveDataDefCondFormats(*this);
   Bitmaps.reset();
 }
 
@@ -96,27 +98,27 @@ uint8_t TobCrossDataDef::GetTotalValueType() const {
 
 void TobCrossDataDef::SetAlignment(uint8_t alignment) {
   if (alignment == Alignment) return;
-  Grid->RecordDataDefUndo(ctdcAlignment, *this);
+  Host->RecordDataDefUndo(ctdcAlignment, *this);
   Alignment = alignment;
-  Grid->DataDefChanged(*this, false);
+  Host->DataDefChanged(*this, false);
 }
 
 void TobCrossDataDef::SetFormat(const TobFormatRec& format) {
   if (SameFormatRec(format, Format)) return;
-  Grid->RecordDataDefUndo(ctdcFormat, *this);
+  Host->RecordDataDefUndo(ctdcFormat, *this);
   Format = format;
   if (Format.Prefix.empty()) {
     const WideString text = Format.Format;
     SplitAtEqualsW(text, Format.Prefix, Format.Format);
   }
-  Grid->DataDefChanged(*this, true);
+  Host->DataDefChanged(*this, true);
 }
 
 void TobCrossDataDef::SetPrecision(int32_t precision) {
-  Grid->RecordDataDefUndo(ctdcPrecision, *this);
+  Host->RecordDataDefUndo(ctdcPrecision, *this);
   if (precision == Format.Precision) return;
   Format.Precision = precision;
-  Grid->DataDefChanged(*this, true);
+  Host->DataDefChanged(*this, true);
 }
 
 void TobCrossDataDef::SetDisplayFormat(const WideString& text) {
@@ -127,38 +129,38 @@ void TobCrossDataDef::SetDisplayFormat(const WideString& text) {
 
 void TobCrossDataDef::SetColor(TColor color) {
   if (color == Color) return;
-  Grid->RecordDataDefUndo(ctdcColor, *this);
+  Host->RecordDataDefUndo(ctdcColor, *this);
   Color = color;
-  DefaultColor = color == Grid->GetGridColor();
-  Grid->DataDefChanged(*this, false);
+  DefaultColor = color == Host->GetGridColor();
+  Host->DataDefChanged(*this, false);
 }
 
 void TobCrossDataDef::ResetColor() {
   if (DefaultColor) return;
-  Grid->RecordDataDefUndo(ctdcDefaultColor, *this);
-  Color = Grid->GetGridColor();
+  Host->RecordDataDefUndo(ctdcDefaultColor, *this);
+  Color = Host->GetGridColor();
   DefaultColor = true;
-  Grid->DataDefChanged(*this, false);
+  Host->DataDefChanged(*this, false);
 }
 
 const TFont& TobCrossDataDef::GetFont() const { return Bitmaps->GetFont(); }
 
 void TobCrossDataDef::ApplyFont(const TFont& font) {
   Bitmaps->SetFont(font);
-  DefaultFont = SameFont(font, Grid->GetGridFont());
-  Grid->DataDefChanged(*this, true);
+  DefaultFont = SameFont(font, Host->GetGridFont());
+  Host->DataDefChanged(*this, true);
 }
 
 void TobCrossDataDef::SetFont(const TFont& font) {
   if (SameFont(font, GetFont())) return;
-  Grid->RecordDataDefUndo(ctdcFont, *this);
+  Host->RecordDataDefUndo(ctdcFont, *this);
   ApplyFont(font);
 }
 
 void TobCrossDataDef::ResetFont() {
   // One undo step: the default-font command covers the font it puts back.
-  Grid->RecordDataDefUndo(ctdcDefaultFont, *this);
-  const TFont& gridFont = Grid->GetGridFont();
+  Host->RecordDataDefUndo(ctdcDefaultFont, *this);
+  const TFont& gridFont = Host->GetGridFont();
   if (SameFont(gridFont, GetFont())) {
     DefaultFont = true;
     return;
@@ -167,26 +169,26 @@ void TobCrossDataDef::ResetFont() {
 }
 
 TColor TobCrossDataDef::GetCellColor(TobgRow* row, TobgCol* col) const {
-  if (!DefaultColor && Grid->IsDefaultCellColor(row, col)) return Color;
-  return Grid->GetCellBackColor(row, col);
+  if (!DefaultColor && Host->IsDefaultCellColor(row, col)) return Color;
+  return Host->GetCellBackColor(row, col);
 }
 
 bool TobCrossDataDef::UsesDefaultColor(TobgRow* row, TobgCol* col) const {
-  return DefaultColor && Grid->IsDefaultCellColor(row, col);
+  return DefaultColor && Host->IsDefaultCellColor(row, col);
 }
 
 bool TobCrossDataDef::UsesDefaultFont(TobgRow* row, TobgCol* col) const {
-  return DefaultFont && Grid->IsDefaultCellFont(row, col);
+  return DefaultFont && Host->IsDefaultCellFont(row, col);
 }
 
 const TFont& TobCrossDataDef::GetCellFont(TobgRow* row, TobgCol* col) const {
-  if (!DefaultFont && Grid->IsDefaultCellFont(row, col)) return GetFont();
-  return Grid->GetCellFont(row, col);
+  if (!DefaultFont && Host->IsDefaultCellFont(row, col)) return GetFont();
+  return Host->GetCellFont(row, col);
 }
 
 TobFormatRec TobCrossDataDef::GetCellFormat(TobgRow* row, TobgCol* col) const {
   WideString text;
-  if (!Grid->FindDataDefCondFormat(*this, row, col, text)) return Format;
+  if (!Host->FindDataDefCondFormat(*this, row, col, text)) return Format;
   TobFormatRec rec;
   ParseFormatSpec(text, -1, rec);
   return rec;
@@ -469,7 +471,7 @@ Variant TobTotalCell::GetTotalVariant(int32_t index) const {
 WideString TobTotalCell::GetTotalWideText(int32_t index, const TobFormatRec& format) const {
   TctTotal& t = TotalAt(index);
   TobCrossDataDef& def = *t.DataDef;
-  const TobLocality& locality = def.Grid->GetLocality();
+  const TobLocality& locality = def.Host->GetLocality();
   if (def.Formula) {
     const TDozoVariant v = GetTotalValue(index);
     if (v.IsNull) return {};
@@ -484,7 +486,7 @@ WideString TobTotalCell::GetTotalWideText(int32_t index, const TobFormatRec& for
 AnsiString TobTotalCell::GetTotalText(int32_t index, const TobFormatRec& format) const {
   TctTotal& t = TotalAt(index);
   TobCrossDataDef& def = *t.DataDef;
-  const TobLocality& locality = def.Grid->GetLocality();
+  const TobLocality& locality = def.Host->GetLocality();
   if (def.Formula) {
     const TDozoVariant v = GetTotalValue(index);
     if (v.IsNull) return {};
@@ -632,7 +634,7 @@ bool TctBaseInfoTree::NoneAccepted(int32_t level, TobFilter& filter) const {
 
 void TobAllocation::Reset(int32_t slot, bool measureCaption) {
   Width = Height = TextLength = 0;
-  if (measureCaption) Measure(Def->Grid->GetGridFont(), Def->Name, slot);
+  if (measureCaption) Measure(Def->Host->GetGridFont(), Def->Name, slot);
 }
 
 void TobAllocation::Take(int32_t width, int32_t length, int32_t slot) {
@@ -691,7 +693,7 @@ void TobAllocations::MeasureCell(const TobTotalCell& cell, TobgRow* row, TobgCol
     TobCrossDataDef& def = *a.Def;
     if (!def.Visible) continue;
     const TobFormatRec format = def.GetCellFormat(row, col);
-    const TFont& font = def.Grid->GetCellFont(row, col);
+    const TFont& font = def.Host->GetCellFont(row, col);
     if (def.WideText)
       a.Measure(font, cell.GetTotalWideText(i, format), slot);
     else

@@ -15,6 +15,7 @@
 #include "GuiFont.h"
 #include "GuiTypes.h"
 #include "OBDBData.h"
+#include "OB_GridBars.h"
 #include "OB_CONSTS.h"
 #include "OB_Function.h"
 #include "OB_Total.h"
@@ -30,9 +31,6 @@ class TobCrossDataDef;
 class TobDataStorage;
 class TobFilter;
 class TobLocality;
-class TobgCol;
-class TobgColumn;
-class TobgRow;
 
 // The appearance changes a definition records for undo before it makes them; the pivot turns
 // each into its undo command (which reads the old state from the definition at that moment).
@@ -50,6 +48,8 @@ enum TctDataDefChange : uint8_t {
 class IctPivotHost {
  public:
   virtual ~IctPivotHost() = default;
+  // The pivot as a grid control (the owner of its grid objects).
+  virtual TobCustomDBGrid* GetGrid() = 0;
   virtual TColor GetGridColor() const = 0;
   virtual const TFont& GetGridFont() const = 0;
   virtual const TobLocality& GetLocality() const = 0;
@@ -93,7 +93,7 @@ struct TctSourceColumn {
 WideString DataDefName(TobTotalKind kind, TctInterLeveling interLeveling, TFieldType fieldType,
                        const WideString& caption);
 
-class TobCrossDataDef {
+class TobCrossDataDef : public TobgObject {
  public:
   // Over a column (Visible as given).
   TobCrossDataDef(IctPivotHost& grid, const TctSourceColumn& source, TobTotalKind kind,
@@ -101,11 +101,11 @@ class TobCrossDataDef {
   // Over a formula (taken; visible).
   TobCrossDataDef(IctPivotHost& grid, TobFunctionPtr formula, const WideString& caption, int32_t line,
                   int32_t position);
-  ~TobCrossDataDef();
-  TobCrossDataDef(const TobCrossDataDef&) = delete;
-  TobCrossDataDef& operator=(const TobCrossDataDef&) = delete;
+  ~TobCrossDataDef() override;
 
-  IctPivotHost* Grid;
+  WideString GetName() const override { return Name; }
+
+  IctPivotHost* Host;  // the pivot grid (Grid() is the same grid as a grid control)
   std::optional<TctSourceColumn> Source;  // empty for a formula definition
   uint16_t TotalType = 0;  // kind in the low byte, inter-leveling in the high byte
   WideString Name;

@@ -29,6 +29,7 @@ class TCrossTabTestHost : public IctPivotHost {
   std::vector<std::pair<const TobCrossDataDef*, bool>> Changes;  // (definition, remeasure)
   std::vector<const TobCrossDataDef*> CondFormatsRemoved;
 
+  TobCustomDBGrid* GetGrid() override { return nullptr; }
   TColor GetGridColor() const override { return GridColor; }
   const TFont& GetGridFont() const override { return GridFont; }
   const TobLocality& GetLocality() const override { return Locality; }
