@@ -6,6 +6,7 @@
 #include "OB_CT_Func.h"
 #include "OB_Filter.h"
 #include "OB_Locale.h"
+#include "OB_ObjProps.h"
 #include "OB_Storage.h"
 #include "OB_Util.h"
 #include "RtlStrUtils.h"
@@ -166,6 +167,32 @@ void TobCrossDataDef::ResetFont() {
     return;
   }
   ApplyFont(gridFont);
+}
+
+std::unique_ptr<TobObjectProperties> TobCrossDataDef::CreateProperties() const {
+  return std::make_unique<TobDataDefProperties>(*this);
+}
+
+void TobCrossDataDef::ApplyProperties(const TobObjectProperties& props) {
+  const auto* p = dynamic_cast<const TobDataDefProperties*>(&props);
+  if (!p) return;
+  Host->BeginUpdate();
+  try {
+    SetFormat(p->Format);
+    SetAlignment(p->Alignment);
+    if (p->Color == static_cast<TColor>(kDefaultColorMarker))
+      ResetColor();
+    else
+      SetColor(p->Color);
+    if (p->Font)
+      SetFont(*p->Font);
+    else if (!DefaultFont)
+      ResetFont();
+  } catch (...) {
+    Host->EndUpdate();
+    throw;
+  }
+  Host->EndUpdate();
 }
 
 TColor TobCrossDataDef::GetCellColor(TobgRow* row, TobgCol* col) const {

@@ -66,6 +66,9 @@ class IctPivotHost {
   virtual void RemoveDataDefCondFormats(const TobCrossDataDef& def) = 0;
   // Called before an appearance change; records its undo command when recording is possible.
   virtual void RecordDataDefUndo(TctDataDefChange change, TobCrossDataDef& def) = 0;
+  // The grid's update bracket.
+  virtual void BeginUpdate() = 0;
+  virtual void EndUpdate() = 0;
   // After an appearance change: stop the sizing thread, mark the grid modified, update the
   // layout and repaint; with remeasure, also mark the content for re-measuring and invalidate
   // the heights of the data row kinds.
@@ -104,6 +107,11 @@ class TobCrossDataDef : public TobgObject {
   ~TobCrossDataDef() override;
 
   WideString GetName() const override { return Name; }
+  // A TobDataDefProperties snapshot (owned by the caller).
+  std::unique_ptr<TobObjectProperties> CreateProperties() const override;
+  // In an update bracket: format, alignment, colour (the marker resets it), font (none resets it).
+  // Other snapshots are ignored.
+  void ApplyProperties(const TobObjectProperties& props) override;
 
   IctPivotHost* Host;  // the pivot grid (Grid() is the same grid as a grid control)
   std::optional<TctSourceColumn> Source;  // empty for a formula definition

@@ -10,6 +10,7 @@
 #include "OB_CT_Func.h"
 #include "OB_Filter.h"
 #include "OB_Function.h"
+#include "OB_ObjProps.h"
 
 namespace dozo {
 namespace {
@@ -281,6 +282,49 @@ TEST_F(CrossTabDefsTest, ColourAndFontFollowTheGridUntilSetAndAfterReset) {
                                            ctdcDefaultFont};
   ASSERT_EQ(host.UndoRecorded.size(), undo.size());
   for (size_t i = 0; i < undo.size(); ++i) EXPECT_EQ(host.UndoRecorded[i].first, undo[i]) << i;
+}
+
+TEST_F(CrossTabDefsTest, SnapshotRoundTrip) {
+  auto d = ColumnDef(host, u"Amount", obtkPercentOf, 0, 0, ctilRow, ftFloat);
+  auto plain = d->CreateProperties();
+  auto* p = dynamic_cast<TobDataDefProperties*>(plain.get());
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->FieldName, "Amount");
+  EXPECT_EQ(p->TotalKind, obtkPercentOf);
+  EXPECT_EQ(p->Flags, ctilRow);
+  EXPECT_EQ(p->Text1, u"Percent of_Amount_By_Row");
+  EXPECT_EQ(p->Color, static_cast<TColor>(kDefaultColorMarker));
+  EXPECT_EQ(p->Font, nullptr);
+  // Change everything, take a second snapshot, go back to the first and forward again.
+  TobFormatRec f;
+  f.Prefix = u"% =";
+  f.Format = u"0.0";
+  f.Precision = 1;
+  d->SetFormat(f);
+  d->SetAlignment(2);
+  d->SetColor(0x00AA00);
+  TFont big = host.GridFont;
+  big.SetSize(20);
+  d->SetFont(big);
+  auto changed = d->CreateProperties();
+  d->ApplyProperties(*plain);
+  EXPECT_EQ(host.UpdateDepth, 0);
+  EXPECT_EQ(host.UpdateBrackets, 1);
+  EXPECT_TRUE(SameFormatRec(d->Format, p->Format));
+  EXPECT_EQ(d->Alignment, p->Alignment);
+  EXPECT_TRUE(d->DefaultColor);
+  EXPECT_TRUE(d->DefaultFont);
+  d->ApplyProperties(*changed);
+  EXPECT_EQ(d->Format.Format, u"0.0");
+  EXPECT_EQ(d->Format.Prefix, u"% =");
+  EXPECT_EQ(d->Alignment, 2);
+  EXPECT_EQ(d->Color, 0x00AA00);
+  EXPECT_FALSE(d->DefaultColor);
+  EXPECT_TRUE(SameFont(d->GetFont(), big));
+  TobCrossDataDef formula(host, std::make_unique<TobCT_Count>(u"Id", "Id"), u"Ids", 0, 0);
+  auto fp = formula.CreateProperties();
+  EXPECT_EQ(static_cast<TobDataDefProperties&>(*fp).Text2, u"Count('Id')");
+  EXPECT_EQ(static_cast<TobDataDefProperties&>(*fp).FieldName, "");
 }
 
 TEST_F(CrossTabDefsTest, CellFormatComesFromAMatchingConditionFormat) {

@@ -42,6 +42,13 @@ class TCrossTabTestHost : public IctPivotHost {
   void RecordDataDefUndo(TctDataDefChange change, TobCrossDataDef& def) override {
     UndoRecorded.emplace_back(change, &def);
   }
+  int32_t UpdateDepth = 0;
+  int32_t UpdateBrackets = 0;
+  void BeginUpdate() override {
+    ++UpdateDepth;
+    ++UpdateBrackets;
+  }
+  void EndUpdate() override { --UpdateDepth; }
   void DataDefChanged(TobCrossDataDef& def, bool remeasure) override { Changes.emplace_back(&def, remeasure); }
 };
 
