@@ -81,33 +81,51 @@ class TobCT_DateTime : public TobDateTimeFunc {
   TobCT_DateTime(const WideString& caption, const AnsiString& fieldName, TobTotalKind kind);
 };
 
-#define DOZO_CT_VALUE_CLASS(Name, Base, Kind)                                  \
-  class Name : public Base {                                                   \
-    DOZO_FUNC_CLASS(Name, Base)                                                \
-    Name() = default;                                                          \
-    Name(const WideString& caption, const AnsiString& fieldName)               \
-        : Base(caption, fieldName, Kind) {}                                    \
-    static constexpr TobTotalKind TotalKind = Kind;
-
-DOZO_CT_VALUE_CLASS(TobCT_Sum, TobCT_Float, obtkSum)
+// The terms: (caption, field name) builds the cell reference with the class's total kind.
+class TobCT_Sum : public TobCT_Float {
+  DOZO_FUNC_CLASS(TobCT_Sum, TobCT_Float)
+  TobCT_Sum() = default;
+  TobCT_Sum(const WideString& caption, const AnsiString& fieldName) : TobCT_Float(caption, fieldName, obtkSum) {}
 };
-DOZO_CT_VALUE_CLASS(TobCT_Max, TobCT_Float, obtkMax)
+class TobCT_Max : public TobCT_Float {
+  DOZO_FUNC_CLASS(TobCT_Max, TobCT_Float)
+  TobCT_Max() = default;
+  TobCT_Max(const WideString& caption, const AnsiString& fieldName) : TobCT_Float(caption, fieldName, obtkMax) {}
 };
-DOZO_CT_VALUE_CLASS(TobCT_Min, TobCT_Float, obtkMin)
+class TobCT_Min : public TobCT_Float {
+  DOZO_FUNC_CLASS(TobCT_Min, TobCT_Float)
+  TobCT_Min() = default;
+  TobCT_Min(const WideString& caption, const AnsiString& fieldName) : TobCT_Float(caption, fieldName, obtkMin) {}
 };
-DOZO_CT_VALUE_CLASS(TobCT_Average, TobCT_Float, obtkAverage)
+class TobCT_Average : public TobCT_Float {
+  DOZO_FUNC_CLASS(TobCT_Average, TobCT_Float)
+  TobCT_Average() = default;
+  TobCT_Average(const WideString& caption, const AnsiString& fieldName)
+      : TobCT_Float(caption, fieldName, obtkAverage) {}
 };
-DOZO_CT_VALUE_CLASS(TobCT_Count, TobCT_Integer, obtkCount)
+class TobCT_Count : public TobCT_Integer {
+  DOZO_FUNC_CLASS(TobCT_Count, TobCT_Integer)
+  TobCT_Count() = default;
+  TobCT_Count(const WideString& caption, const AnsiString& fieldName) : TobCT_Integer(caption, fieldName, obtkCount) {}
 };
-DOZO_CT_VALUE_CLASS(TobCT_DistinctCount, TobCT_Integer, obtkDistinctCount)
+class TobCT_DistinctCount : public TobCT_Integer {
+  DOZO_FUNC_CLASS(TobCT_DistinctCount, TobCT_Integer)
+  TobCT_DistinctCount() = default;
+  TobCT_DistinctCount(const WideString& caption, const AnsiString& fieldName)
+      : TobCT_Integer(caption, fieldName, obtkDistinctCount) {}
 };
-DOZO_CT_VALUE_CLASS(TobCT_Last, TobCT_DateTime, obtkMax)
+class TobCT_Last : public TobCT_DateTime {
+  DOZO_FUNC_CLASS(TobCT_Last, TobCT_DateTime)
+  TobCT_Last() = default;
+  TobCT_Last(const WideString& caption, const AnsiString& fieldName) : TobCT_DateTime(caption, fieldName, obtkMax) {}
   AnsiString GetDisplayName() const override;  // that of TobCT_Max
 };
-DOZO_CT_VALUE_CLASS(TobCT_First, TobCT_DateTime, obtkMin)
+class TobCT_First : public TobCT_DateTime {
+  DOZO_FUNC_CLASS(TobCT_First, TobCT_DateTime)
+  TobCT_First() = default;
+  TobCT_First(const WideString& caption, const AnsiString& fieldName) : TobCT_DateTime(caption, fieldName, obtkMin) {}
   AnsiString GetDisplayName() const override;  // that of TobCT_Min
 };
-#undef DOZO_CT_VALUE_CLASS
 
 // The term of a requested class for a field of the given DOZO value type: Count and
 // DistinctCount for any field; Sum and Average for numbers (0..3); Max and Min for numbers, and

@@ -248,8 +248,10 @@ int32_t TobCrossDataDefs::Place(std::unique_ptr<TobCrossDataDef> def) {
   size_t at = items_.size();
   for (size_t i = 0; i < items_.size(); ++i) {
     const TobCrossDataDef& item = *items_[i];
-    if ((d->Visible && !item.Visible) || d->Line < item.Line ||
-        (d->Line == item.Line && item.Position >= d->Position && (d->Visible || !item.Visible))) {
+    // A hidden definition never goes before a visible one, whatever its line.
+    const bool mayPrecede = d->Visible || !item.Visible;
+    if ((d->Visible && !item.Visible) || (d->Line < item.Line && mayPrecede) ||
+        (d->Line == item.Line && item.Position >= d->Position && mayPrecede)) {
       at = i;
       break;
     }
@@ -345,6 +347,15 @@ int32_t TobCrossDataDefs::FindByTypeAndName(uint16_t totalType, const AnsiString
     if (d.TotalType == totalType && d.Source && d.Source->Name == columnName) return i;
   }
   return -1;
+}
+
+void TobCrossDataDefs::BindReferences() {
+  for (const auto& d : items_) {
+    if (!d->Formula) continue;
+    d->Formula->ForEachNode([&](TobFunction& node) {
+      if (auto* ref = NodeAs<TobCT_Cell>(&node)) ref->DataDefIndex = FindByTypeAndName(ref->TotalType, ref->FieldName);
+    });
+  }
 }
 
 int32_t TobCrossDataDefs::Hide(int32_t index) {

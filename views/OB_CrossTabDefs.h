@@ -189,6 +189,9 @@ class TobCrossDataDefs {
   // The first definition over a column with both bytes of the total type equal and that column's
   // name equal (case-sensitively); -1 when none.
   int32_t FindByTypeAndName(uint16_t totalType, const AnsiString& columnName) const;
+  // Every cell reference of every formula definition gets the index of the definition that
+  // computes its total (FindByTypeAndName), or -1 when none does.
+  void BindReferences();
   // A visible definition becomes hidden (Show: the reverse) and moves to its place; new index.
   int32_t Hide(int32_t index);
   int32_t Show(int32_t index);

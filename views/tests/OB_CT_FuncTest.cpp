@@ -53,8 +53,9 @@ TEST_F(CTFuncTest, ClassOperations) {
   EXPECT_EQ(cell->TotalType, MakeTotalType(obtkSum, 0));
   EXPECT_EQ(cell->DataDefIndex, -1);
   EXPECT_EQ(cell->GetId(), "CT_Cell");
-  EXPECT_EQ(TobCT_DistinctCount(u"Id", "Id").Args[0]->GetFormulaText(), u"'Id'");
-  EXPECT_EQ(NodeAs<TobCT_Cell>(TobCT_DistinctCount(u"Id", "Id").Args[0])->TotalType, MakeTotalType(obtkDistinctCount, 0));
+  TobCT_DistinctCount distinct(u"Id", "Id");
+  EXPECT_EQ(distinct.Args[0]->GetFormulaText(), u"'Id'");
+  EXPECT_EQ(NodeAs<TobCT_Cell>(distinct.Args[0])->TotalType, MakeTotalType(obtkDistinctCount, 0));
   // A clone keeps the reference.
   cell->DataDefIndex = 4;
   TobFunctionPtr copy = sum.Clone();

@@ -100,6 +100,17 @@ TEST_F(CrossTabDefsTest, HiddenDefinitionsFollowTheVisibleOnes) {
   EXPECT_THROW(defs.GetItem(3), EListError);
 }
 
+TEST_F(CrossTabDefsTest, AHiddenDefinitionOnAnEarlierLineStillFollowsTheVisibleOnes) {
+  Add("A", 0, 0);
+  Add("B", 1, 0);
+  EXPECT_EQ(defs.Hide(0), 1);
+  EXPECT_EQ(Order(), "B@0.0 A@1.0-");
+  // Among the hidden ones the line decides again.
+  EXPECT_EQ(Add("H", 0, 0, false), 1);
+  EXPECT_EQ(Order(), "B@0.0 H@0.1- A@1.0-");
+  EXPECT_EQ(defs.VisibleCount(), 1);
+}
+
 TEST_F(CrossTabDefsTest, RecountOfAnEmptyList) {
   defs.Recount();
   EXPECT_EQ(defs.LineCount, 0);
@@ -510,13 +521,9 @@ TEST_F(TotalsTest, TotalCellTextsAndFormulaValues) {
   defs.Insert(std::make_unique<TobCrossDataDef>(host, std::move(mean), u"Mean", 0, 2));
   // A formula over a total no definition computes.
   defs.Insert(std::make_unique<TobCrossDataDef>(host, std::make_unique<TobCT_Sum>(u"Other", "Other"), u"Lost", 0, 3));
-  // Bind as the pivot does.
-  for (int32_t i = 0; i < defs.Count(); ++i)
-    if (defs[i]->Formula)
-      defs[i]->Formula->ForEachNode([&](TobFunction& n) {
-        if (auto* ref = NodeAs<TobCT_Cell>(&n)) ref->DataDefIndex = defs.FindByTypeAndName(ref->TotalType, ref->FieldName);
-      });
-  (void)meanRaw;
+  defs.BindReferences();
+  EXPECT_EQ(NodeAs<TobCT_Cell>(meanRaw->Args[1]->Args[0])->DataDefIndex, 1);
+  EXPECT_EQ(NodeAs<TobCT_Cell>(defs[3]->Formula->Args[0])->DataDefIndex, -1);
   TobTotalCell cell;
   for (int32_t i = 0; i < defs.Count(); ++i) cell.Totals.push_back(std::make_unique<TctTotal>(*defs[i]));
   cell.ResetTotals(0, defs.Count() - 1);
@@ -591,7 +598,8 @@ TEST_F(CrossTabDefsTest, HeadCellTexts) {
 
 TEST_F(CrossTabDefsTest, BaseInfoTreeIsASortedSetOfTriples) {
   TctBaseInfoTree t;
-  const int32_t triples[][3] = {{9, 1, 0}, {2, 0, MvSingleValueItem}, {5, 1, 2}, {5, 1, 1}, {2, 0, MvSingleValueItem}, {7, 0, 3}};
+  const int32_t triples[][3] = {{9, 1, 0}, {2, 0, MvSingleValueItem}, {5, 1, 2},
+                                {5, 1, 1}, {2, 0, MvSingleValueItem}, {7, 0, 3}};
   for (const auto& x : triples) t.AddTriple(x[0], x[1], x[2]);
   std::string walk;
   for (TWordArrNode* n = t.FirstTriple(); n; n = t.NextTriple(n))
