@@ -660,12 +660,12 @@ bool TctBaseInfoTree::Contains(int32_t record, int32_t level) const {
 }
 
 bool TctBaseInfoTree::NoneAccepted(int32_t level, TobFilter& filter) const {
-  for (TWordArrNode* n = FirstTriple(); n; n = NextTriple(n)) {
-    if (static_cast<int32_t>(n->GetItem(1)) != level) continue;
-    const TobMvPosition position{0, static_cast<int32_t>(n->GetItem(2))};
-    if (filter.Accepts(static_cast<int32_t>(n->GetItem(0)), position)) return false;
-  }
-  return true;
+  bool none = true;
+  ForEachTriple([&](int32_t record, int32_t l, int32_t item) {
+    if (l == level && filter.Accepts(record, TobMvPosition{0, item})) none = false;
+    return none;
+  });
+  return none;
 }
 
 // ---- allocations -----------------------------------------------------------------------------

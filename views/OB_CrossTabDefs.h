@@ -294,9 +294,25 @@ class TctBaseInfoTree : public TWordArrTree {
   void AddTriple(int32_t record, int32_t level, int32_t item) {
     Add3(static_cast<uint32_t>(record), static_cast<uint32_t>(level), static_cast<uint32_t>(item));
   }
-  // Key order.
+  // Key order (NextTriple searches from the root; ForEachTriple walks in one pass).
   TWordArrNode* FirstTriple() const;
   TWordArrNode* NextTriple(const TWordArrNode* node) const;
+  // Calls f(record, level, item) for the triples in key order until it returns false; one pass,
+  // no searches.
+  template <class F>
+  void ForEachTriple(F&& f) const {
+    std::vector<const TAVLNode*> stack;
+    for (const TAVLNode* n = Root(); n || !stack.empty();) {
+      for (; n; n = n->Left) stack.push_back(n);
+      n = stack.back();
+      stack.pop_back();
+      const auto* w = static_cast<const TWordArrNode*>(n);
+      if (!f(static_cast<int32_t>(w->GetItem(0)), static_cast<int32_t>(w->GetItem(1)),
+             static_cast<int32_t>(w->GetItem(2))))
+        return;
+      n = n->Right;
+    }
+  }
   bool Contains(int32_t record, int32_t level) const;
   // False as soon as a triple of the level passes the filter for its record at {0, item}.
   bool NoneAccepted(int32_t level, TobFilter& filter) const;

@@ -606,6 +606,15 @@ TEST_F(CrossTabDefsTest, BaseInfoTreeIsASortedSetOfTriples) {
     walk += std::to_string(n->GetItem(0)) + "." + std::to_string(n->GetItem(1)) + "." +
             std::to_string(static_cast<int32_t>(n->GetItem(2))) + " ";
   EXPECT_EQ(walk, "2.0.2147483647 5.1.1 5.1.2 7.0.3 9.1.0 ");
+  std::string pass;
+  t.ForEachTriple([&](int32_t r, int32_t l, int32_t i) {
+    pass += std::to_string(r) + "." + std::to_string(l) + "." + std::to_string(i) + " ";
+    return true;
+  });
+  EXPECT_EQ(pass, walk);
+  int32_t seen = 0;
+  t.ForEachTriple([&](int32_t, int32_t, int32_t) { return ++seen < 2; });
+  EXPECT_EQ(seen, 2);
   EXPECT_TRUE(t.Contains(5, 1));
   EXPECT_TRUE(t.Contains(2, 0));
   EXPECT_FALSE(t.Contains(5, 0));
