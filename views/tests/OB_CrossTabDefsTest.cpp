@@ -548,6 +548,12 @@ TEST_F(TotalsTest, TotalCellTextsAndFormulaValues) {
   EXPECT_EQ(cell.AsString(), "12 3 4");
   EXPECT_EQ(cell.GetTotalVariant(0).AsInteger(), 12);
   EXPECT_EQ(cell.GetTotalWideText(1, DefaultFormatRec), u"3");
+  TobFormatRec twoPlaces;
+  twoPlaces.Prefix = u"n=";
+  twoPlaces.Format = u"0.00";
+  EXPECT_EQ(cell.GetTotalWideText(0, twoPlaces), u"n=12.00");
+  EXPECT_EQ(cell.GetTotalText(0, twoPlaces), "n=12.00");
+  EXPECT_EQ(cell.GetTotalWideText(2, twoPlaces), u"n=4.00");
   EXPECT_EQ(cell.Clone(), nullptr);
   EXPECT_THROW(cell.GetTotalValue(9), EListError);
   TobTotalCell none;
