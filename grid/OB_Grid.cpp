@@ -58,6 +58,7 @@ TobCustomDBGrid::TobCustomDBGrid(TComponent* owner) : TCustomControl(owner) {
   SetBounds(Left(), Top(), 50, 50);
   SetTabStop(true);
   TWinControl::SetColor(clWindow);
+  SetScrollBars(TScrollStyle::ssBoth);
   BackBuffer.SetSize(0, 0);
   BackBuffer.Canvas().SetFont(Font());
   FontMetrics = std::make_unique<TobBitmaps>(Font());
@@ -77,14 +78,13 @@ TobCustomDBGrid::TobCustomDBGrid(TComponent* owner) : TCustomControl(owner) {
   StyleOrientation = 1;
   Menu = std::make_unique<TOBMenu>(nullptr);
   Modified = false;
-  UndoLockCount = 0;
+  // Undo stays locked until the subclass's construction is complete too (AfterConstruction).
   inConstructor_ = false;
 }
 
 void TobCustomDBGrid::AfterConstruction() {
   if (constructed_ || inAfterConstruction_ || inConstructor_) return;
   inAfterConstruction_ = true;
-  ++UndoLockCount;
   ShowOptions = DefaultShowOptions();
   BehaviourOptions = DefaultBehaviourOptions();
   PrintOptions = DefaultPrintOptions();
@@ -97,7 +97,7 @@ void TobCustomDBGrid::AfterConstruction() {
   constructed_ = true;
   inAfterConstruction_ = false;
   Modified = false;
-  --UndoLockCount;
+  UndoLockCount = 0;
 }
 
 TobCustomDBGrid::~TobCustomDBGrid() {
@@ -181,7 +181,10 @@ void TobCustomDBGrid::SetModified(bool value) {
   if (value && OnModified) OnModified(*this);
 }
 
-bool TobCustomDBGrid::CanRecordUndo() const { return UndoLockCount == 0 && SyncUpdateCount == 0 && bool(OnAddUndoItem); }
+// A layout's own sizing is a consequence of a command, never a command of its own.
+bool TobCustomDBGrid::CanRecordUndo() const {
+  return UndoLockCount == 0 && SyncUpdateCount == 0 && !InLayout && bool(OnAddUndoItem);
+}
 
 void TobCustomDBGrid::AddUndoItem(std::unique_ptr<TUndoItem> item) {
   if (!item || !CanRecordUndo()) return;  // freed here
@@ -198,8 +201,32 @@ void TobCustomDBGrid::BeginUpdate() {
 
 void TobCustomDBGrid::EndUpdate() {
   if (UpdateCount > 0) --UpdateCount;
-  if (UpdateCount == 0 && LayoutPending && !InLayout) UpdateLayout();
+  if (UpdateCount == 0 && LayoutPending && !InLayout) {
+    if (!SyncCluster) {
+      UpdateLayout();
+    } else {
+      const auto& members = SyncCluster->Members();
+      const bool othersBusy = std::any_of(members.begin(), members.end(), [](TobCustomDBGrid* g) {
+        return g->LayoutPending && g->UpdateCount > 0 && !g->InLayout;
+      });
+      if (!othersBusy) {
+        const std::vector<TobCustomDBGrid*> copy = members;
+        for (TobCustomDBGrid* g : copy)
+          if (g->LayoutPending && !g->InLayout) g->UpdateLayout();
+      }
+    }
+  }
   EndSelectionUpdate();
+}
+
+void TobSyncCluster::Add(TobCustomDBGrid* grid) {
+  if (std::find(members_.begin(), members_.end(), grid) == members_.end()) members_.push_back(grid);
+  grid->SyncCluster = this;
+}
+
+void TobSyncCluster::Remove(TobCustomDBGrid* grid) {
+  members_.erase(std::remove(members_.begin(), members_.end(), grid), members_.end());
+  if (grid->SyncCluster == this) grid->SyncCluster = nullptr;
 }
 
 void TobCustomDBGrid::EndSelectionUpdate() {
@@ -251,7 +278,8 @@ void TobCustomDBGrid::UpdateLayout(TobgBar* sender) {
       PaintContent();
       PaintRect = saved;
       Invalidate();
-      LayoutPending = !PreRendering;
+      // A pre-rendered screen leaves the real layout pending.
+      LayoutPending = PreRendering;
       ClearCompoundUndo();
     } else {
       LayoutPending = true;
@@ -264,6 +292,9 @@ void TobCustomDBGrid::UpdateLayout(TobgBar* sender) {
   }
   InLayout = false;
   Lock.Leave();
+  // A size change that the layout's own scroll bars caused was handled by its last step.
+  if (ResizePending && BackBuffer.Width() == ClientWidth() && BackBuffer.Height() == ClientHeight())
+    ResizePending = false;
   if (ResizePending) Resize();
 }
 
@@ -339,7 +370,8 @@ void TobCustomDBGrid::UpdateRowHeights() {
     r->Top = top;
     if (r->GetVisible()) top += r->GetCalcHeight(false, false);
   }
-  DataRect.Top = ScrollRect.Top = top;
+  DataRect.Top = top;
+  ScrollRect.Top = 0;
   if (GroupRoot) {
     GroupRoot->UpdateVisibility();
     GroupRoot->Top = top;
@@ -348,9 +380,7 @@ void TobCustomDBGrid::UpdateRowHeights() {
     const int32_t lines = ShowOptions.Contains(soHorzLines) ? 1 : 0;
     int32_t dataHeight;
     if (DataRows && DataRows->Count() > 0) {
-      TobgRow* first = DataRows->Bar(0);
-      first->CalcHeight(false, false);
-      dataHeight = first->Height;
+      dataHeight = DataRows->Bar(0)->GetCalcHeight(false, false);
     } else if (DefaultRowHeight >= 1) {
       dataHeight = DefaultRowHeight;
     } else {
@@ -383,7 +413,6 @@ void TobCustomDBGrid::UpdateRowHeights() {
     else if (VertPlacement == vpBottom)
       VertOffset = std::max(free - 1, 0);
     DataRect.Top += VertOffset;
-    ScrollRect.Top = DataRect.Top;
   }
   ContentExtent = ContentHeight + DataRect.Top + ScrollRect.Bottom - DataRect.Bottom;
   VertScrollOrigin = VertScrollPos - VertOffset;
@@ -620,11 +649,14 @@ void TobCustomDBGrid::ScrollBackBuffer() {
     const int32_t d = LastVertScrollPos - VertScrollPos;
     if (d != 0) {
       if (std::abs(d) < DataRect.Height() && !FullRepaint) {
-        QImage& img = BackBuffer.MutableImage();
+        // The part of the data area that stays visible moves by d; the rest is uncovered.
         const TRect r = DataRect;
-        const QImage copy = img.copy(r.Left, r.Top, r.Width(), r.Height());
-        BackBuffer.Canvas().CopyImage(TRect{r.Left, r.Top + d, r.Right, r.Bottom + d}, copy,
-                                      TRect{0, 0, r.Width(), r.Height()}, SRCCOPY);
+        const int32_t keep = r.Height() - std::abs(d);
+        const int32_t from = d > 0 ? r.Top : r.Top - d;
+        const int32_t to = d > 0 ? r.Top + d : r.Top;
+        const QImage copy = BackBuffer.Image().copy(r.Left, from, r.Width(), keep);
+        BackBuffer.Canvas().CopyImage(TRect{r.Left, to, r.Right, to + keep}, copy, TRect{0, 0, r.Width(), keep},
+                                      SRCCOPY);
         ChangedRect = d > 0 ? TRect{r.Left, r.Top, r.Right, r.Top + d} : TRect{r.Left, r.Bottom + d, r.Right, r.Bottom};
       } else {
         ChangedRect = DataRect;
@@ -634,11 +666,13 @@ void TobCustomDBGrid::ScrollBackBuffer() {
     const int32_t d = LastHorzScrollPos - HorzScrollPos;
     if (d != 0) {
       if (std::abs(d) < ScrollRect.Width() && !FullRepaint) {
-        QImage& img = BackBuffer.MutableImage();
         const TRect r{ScrollRect.Left, 0, ScrollRect.Right, BackBuffer.Height()};
-        const QImage copy = img.copy(r.Left, r.Top, r.Width(), r.Height());
-        BackBuffer.Canvas().CopyImage(TRect{r.Left + d, r.Top, r.Right + d, r.Bottom}, copy,
-                                      TRect{0, 0, r.Width(), r.Height()}, SRCCOPY);
+        const int32_t keep = r.Width() - std::abs(d);
+        const int32_t from = d > 0 ? r.Left : r.Left - d;
+        const int32_t to = d > 0 ? r.Left + d : r.Left;
+        const QImage copy = BackBuffer.Image().copy(from, r.Top, keep, r.Height());
+        BackBuffer.Canvas().CopyImage(TRect{to, r.Top, to + keep, r.Bottom}, copy, TRect{0, 0, keep, r.Height()},
+                                      SRCCOPY);
         ChangedRect = d > 0 ? TRect{r.Left, r.Top, r.Left + d, r.Bottom} : TRect{r.Right + d, r.Top, r.Right, r.Bottom};
       } else {
         ChangedRect = ScrollRect;
@@ -647,6 +681,38 @@ void TobCustomDBGrid::ScrollBackBuffer() {
   }
   LastVertScrollPos = VertScrollPos;
   LastHorzScrollPos = HorzScrollPos;
+}
+
+void TobCustomDBGrid::ScrollVertBy(int32_t delta) {
+  const int32_t target = std::max(0, std::min(VertScrollPos + delta, ContentHeight - DataRect.Height()));
+  if (target == VertScrollPos || InLayout) return;
+  Lock.Enter();
+  VertScrolling = true;
+  try {
+    VertScrollPos = target;
+    VertScrollOrigin = VertScrollPos - VertOffset;
+    ChangedRect = TRect{};
+    ScrollBackBuffer();
+    const TRect saved = PaintRect;
+    PaintRect = ChangedRect;
+    if (PaintRect.Width() > 0 && PaintRect.Height() > 0) {
+      TCanvas& c = BackBuffer.Canvas();
+      c.SaveDC();
+      c.IntersectClipRect(PaintRect);
+      PaintContent();
+      c.RestoreDC();
+    }
+    PaintRect = saved;
+    UpdateScrollBars();
+  } catch (...) {
+    VertScrolling = false;
+    Lock.Leave();
+    throw;
+  }
+  VertScrolling = false;
+  Lock.Leave();
+  InvalidateRect(DataRect);
+  Update();
 }
 
 bool TobCustomDBGrid::BeginPreRender() {
@@ -870,7 +936,15 @@ void TobCustomDBGrid::ApplySizeCommand(uint8_t mode) {
     AddUndoItem(std::make_unique<TUndoGridSizeCommand>(this, mode));
     if (mode == smBestFitColumn && (SizingMode == smNone || SizingMode == smLotusNotes)) {
       if (SizingMode == smLotusNotes) SizingMode = smNone;
-      for (TobgVerticalBar* col : Cols) AutoSizeCol(*col);
+      // The command's item keeps every width; the single widths are no commands of their own.
+      ++UndoLockCount;
+      try {
+        for (TobgVerticalBar* col : Cols) AutoSizeCol(*col);
+      } catch (...) {
+        --UndoLockCount;
+        throw;
+      }
+      --UndoLockCount;
       HorzLayoutDirty = true;
     } else if (SizingMode == smBestFitGrid) {
       SizingMode = mode;
@@ -1022,6 +1096,16 @@ void TobCustomDBGrid::SetCellMargins(int32_t left, int32_t top, int32_t right, i
   WidthsDirty = true;
   LayoutPending = true;
 }
+void TobCustomDBGrid::SetScreenZoom(int32_t percent) {
+  percent = std::max(percent, 1);
+  if (!Store(ScreenZoom, percent)) return;
+  UpdateZoomedMetrics();
+  InvalidateKinds(kAllRowKinds);
+  InvalidateRowHeights();
+  WidthsDirty = true;
+  UpdateLayout();
+}
+
 void TobCustomDBGrid::SetScrollBarsKind(uint8_t kind) {
   if (!Store(ScrollBarsKind, kind)) return;
   SetScrollBars(static_cast<TScrollStyle>(kind));

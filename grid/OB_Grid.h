@@ -28,7 +28,20 @@ class TDozoFieldDef;
 class TobLocality;
 class TOBMenu;
 class TobgGroupRoot;
-class TobSyncCluster;
+class TobCustomDBGrid;
+
+// Grids that change together (a data grid and its cross-tab views): a bracket closed in one
+// member lays out nothing while another member is still inside a bracket; the last member to
+// close lays out every member with a layout pending. Members are not owned.
+class TobSyncCluster {
+ public:
+  void Add(TobCustomDBGrid* grid);
+  void Remove(TobCustomDBGrid* grid);
+  const std::vector<TobCustomDBGrid*>& Members() const { return members_; }
+
+ private:
+  std::vector<TobCustomDBGrid*> members_;
+};
 
 // The glyph bitmaps of the grid, in the order of their resource names.
 enum TobGridGlyph : uint8_t {
@@ -333,10 +346,15 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   void SetHorzPlacement(uint8_t value);
   void SetDefaultRowHeight(int32_t value);
   void SetCellMargins(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // The screen zoom in percent: text heights and paddings follow; every row height is renewed.
+  void SetScreenZoom(int32_t percent);
   void SetScrollBarsKind(uint8_t kind);
   void SetVertScrollPos(int32_t pos);
   void SetHorzScrollPos(int32_t pos);
   void SetLinkedComponent(TComponent* component) { LinkedComponent = component; }
+  // Scrolls the data area by delta pixels (a line, a page): the back buffer's pixels move and only
+  // the uncovered strip is painted again, then the window is updated.
+  void ScrollVertBy(int32_t delta);
 
   // ---- other operations ------------------------------------------------------------------------
   void ToggleMvExpansion(TobgColumn* column);

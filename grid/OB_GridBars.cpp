@@ -173,7 +173,8 @@ void TobgRow::SetVisible(bool value) {
       CalcHeight(false, false);
     else if (g.CurrentRow == this)
       g.SetCurrentRow(nullptr);
-    g.UpdateLayout(this);
+    // Not UpdateLayout(this): a row that was just hidden is off screen, yet the rows below move.
+    g.UpdateLayout();
   } catch (...) {
     g.EndUpdate();
     throw;

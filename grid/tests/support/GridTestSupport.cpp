@@ -20,6 +20,8 @@ TTestColumn::TTestColumn(TobCustomDBGrid* grid, int32_t field, const WideString&
   Width = field >= 0 ? 80 : 12;
 }
 
+WideString TTestColumn::GetName() const { return Field < 0 ? WideString(u"Indicator") : u"Field" + IntToStrW(Field); }
+
 TobgObjectFactory TTestColumn::Factory() const {
   const int32_t field = Field;
   return [field](TobCustomDBGrid* g) { return std::make_unique<TTestColumn>(g, field, u""); };
@@ -65,9 +67,12 @@ bool TTestColumn::PaintCell(TCanvas& canvas, TobgRow& row, const TRect&) {
   const WideString text = CellText(row);
   if (!text.empty()) {
     canvas.Brush().SetStyle(TBrushStyle::bsClear);
-    canvas.SetFont(GetFont());
-    const int32_t x = Alignment == 1 ? cell.Right - g.MarginRight - canvas.TextWidth(text) : cell.Left + g.MarginLeft;
-    canvas.TextRect(clip, x, cell.Top + g.MarginTop, text);
+    TFont font = GetFont();
+    if (g.ScreenZoom != 100) font.SetHeight(MulDiv(font.Height(), g.ScreenZoom, 100));
+    canvas.SetFont(font);
+    const int32_t ml = MulDiv(g.MarginLeft, g.ScreenZoom, 100), mr = MulDiv(g.MarginRight, g.ScreenZoom, 100);
+    const int32_t x = Alignment == 1 ? cell.Right - mr - canvas.TextWidth(text) : cell.Left + ml;
+    canvas.TextRect(clip, x, cell.Top + MulDiv(g.MarginTop, g.ScreenZoom, 100), text);
     canvas.Brush().SetStyle(TBrushStyle::bsSolid);
   }
   if (g.ShowOptions.Contains(soVertLines) || header) {
@@ -103,7 +108,7 @@ int32_t TTestColumn::MeasureCellHeight(TobgRow&, bool) {
   if (CellHeightAnswer >= 0) return CellHeightAnswer;
   if (Field < 0) return 0;
   TobCustomDBGrid& g = *Grid();
-  return GetTextHeight() + g.VertMargins + (g.ShowOptions.Contains(soHorzLines) ? 1 : 0);
+  return GetTextHeight() + g.ZoomedVertPadding + (g.ShowOptions.Contains(soHorzLines) ? 1 : 0);
 }
 
 // ---- rows ---------------------------------------------------------------------------------------
@@ -154,16 +159,12 @@ int32_t TTestRoot::GetCalcHeight(bool useKindHeight, bool inThread) {
   MeasuredRows = 0;
   auto* grid = static_cast<TTestGrid*>(Grid());
   int32_t y = Top;
-  const int32_t standard = grid->KindHeights[rkDataRow];
   for (TobgRow* row : grid->OwnedRows) {
     row->Top = y;
     if (!row->GetVisible()) continue;
-    if (useKindHeight) {
-      row->Height = standard;
-      row->HeightInvalid = false;
-    } else if (row->IsHeightInvalid()) {
-      row->CalcHeight(false, inThread);
-      ++MeasuredRows;
+    if (row->IsHeightInvalid()) {
+      row->CalcHeight(useKindHeight, inThread);
+      if (!useKindHeight) ++MeasuredRows;
     }
     y += row->Height;
   }
@@ -176,12 +177,12 @@ void TTestRoot::Paint(TCanvas& canvas, const TRect& clip) {
   auto* grid = static_cast<TTestGrid*>(Grid());
   const auto& rows = grid->OwnedRows.Raw();
   // The first row whose bottom lies below the top of the data area.
-  const int32_t top = grid->DataRect.Top;
+  const int32_t top = std::max(grid->DataRect.Top, clip.Top);
   auto it = std::partition_point(rows.begin(), rows.end(),
                                  [top](TobgRow* r) { return r->GetTop() + r->Height <= top; });
   for (; it != rows.end(); ++it) {
     TobgRow* r = *it;
-    if (r->GetTop() >= grid->DataRect.Bottom) break;
+    if (r->GetTop() >= std::min(grid->DataRect.Bottom, clip.Bottom)) break;
     if (r->GetVisible()) r->Paint(canvas, clip);
   }
 }
@@ -220,10 +221,13 @@ TobBehaviourOptions TTestGrid::DefaultBehaviourOptions() const { return Behaviou
 void TTestGrid::PaintContent() {
   ++PaintCalls;
   TCanvas& c = BackBuffer.Canvas();
-  c.FillRectWith(TRect{0, 0, BackBuffer.Width(), BackBuffer.Height()}, Color());
   const TRect clip = PaintRect;
+  if (VertScrolling)
+    c.FillRectWith(clip, Color());
+  else
+    c.FillRectWith(TRect{0, 0, BackBuffer.Width(), BackBuffer.Height()}, Color());
   for (TobgRow* r : HeaderRows())
-    if (r->GetVisible()) r->Paint(c, clip);
+    if (r->GetVisible() && r->GetBottom() > clip.Top && r->GetTop() < clip.Bottom) r->Paint(c, clip);
   if (GroupRoot) GroupRoot->Paint(c, clip);
 }
 
@@ -286,19 +290,23 @@ std::unique_ptr<TobRAMStorage> MakeMixedStorage(int32_t rows) {
     auto rec = std::make_unique<TobDataRecord>(6);
     TDozoVariant v;
     v.DataType = dzInteger;
+    v.IsNull = false;
     v.SetAsInteger(r + 1);
     rec->Add(std::make_unique<TobDozoCell>(v));
     rec->Add(TobDozoCell::CreateFromString(kNames[r % 7]));
     TDozoVariant f;
     f.DataType = dzFloat;
+    f.IsNull = false;
     f.SetAsDouble((r * 37 % 1000) / 4.0);
     rec->Add(std::make_unique<TobDozoCell>(f));
     TDozoVariant d;
     d.DataType = dzDate;
+    d.IsNull = false;
     d.SetAsDateTime(45000.0 + r % 365);
     rec->Add(std::make_unique<TobDozoCell>(d));
     TDozoVariant b;
     b.DataType = dzBoolean;
+    b.IsNull = false;
     b.SetAsBoolean(r % 3 == 0);
     rec->Add(std::make_unique<TobDozoCell>(b));
     rec->Add(TobDozoCell::CreateFromString(r % 4 == 0 ? "" : "note " + IntToStr(r)));

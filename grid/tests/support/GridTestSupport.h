@@ -19,7 +19,8 @@ class TTestGrid;
 class TTestColumn : public TobgVerticalBar {
  public:
   TTestColumn(TobCustomDBGrid* grid, int32_t field, const WideString& caption);
-  WideString GetName() const override { return Caption; }
+  // Named after the field, as data columns are (captions change, names do not).
+  WideString GetName() const override;
   void SetWidth(int32_t value) override;
   int32_t GetMinWidth() const override { return 4; }
   int32_t GetMaxWidth() const override { return 10000; }
