@@ -739,6 +739,13 @@ void TobAllocations::MeasureCell(const TobTotalCell& cell, TobgRow* row, TobgCol
   }
 }
 
+void TobAllocations::Remeasure(std::span<const TctShownCell> cells, const TctCellMargins& margins, int32_t slot) {
+  ResetAll(slot, Count() > 1);
+  for (const TctShownCell& c : cells)
+    if (c.Cell) MeasureCell(*c.Cell, c.Row, c.Col, slot);
+  Layout(margins);
+}
+
 void TobAllocations::Layout(const TctCellMargins& m) {
   TotalWidth = TotalHeight = MaxTextLength = 0;
   int32_t lineHeight = 0, x = 0, lineIndex = 0;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "GuiFont.h"
@@ -367,6 +368,15 @@ class TobAllocations {
   // format (a matching condition format first), wide or ANSI by the definition's WideText.
   void MeasureCell(const TobTotalCell& cell, TobgRow* row, TobgCol* col, int32_t slot);
   void Layout(const TctCellMargins& margins);
+  // Re-measures from scratch over the cells shown with these allocations (the visible rows that
+  // use them): the captions are measured too when more than one definition exists (the caption
+  // row is shown then); then Layout.
+  struct TctShownCell {
+    const TobTotalCell* Cell;
+    TobgRow* Row;
+    TobgCol* Col;
+  };
+  void Remeasure(std::span<const TctShownCell> cells, const TctCellMargins& margins, int32_t slot);
   // The definition at a point relative to the cell; the last one when none matches; null for an
   // empty list.
   TobCrossDataDef* DefinitionAt(int32_t x, int32_t y) const;

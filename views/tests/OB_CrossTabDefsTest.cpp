@@ -725,6 +725,30 @@ TEST_F(TotalsTest, MeasuringACellTakesEachDefinitionsTextInItsCellFormat) {
   EXPECT_EQ(a.TotalHeight, 2 * (13 + 1) - 1);
 }
 
+TEST_F(TotalsTest, RemeasuringAColumnCoversCaptionsAndEveryShownCell) {
+  Add("Amount", 0, 0, true, obtkSum);
+  TobTotalCell small, large;
+  for (TobTotalCell* c : {&small, &large}) c->Totals.push_back(std::make_unique<TctTotal>(*defs[0]));
+  small.Totals[0]->AddValue(Int(7));
+  large.Totals[0]->AddValue(Int(1234567890));
+  TobAllocations one(defs);
+  const TobAllocations::TctShownCell shown[] = {{&small, nullptr, nullptr}, {&large, nullptr, nullptr}};
+  one.Remeasure(shown, TctCellMargins{2, 1, 2, 1}, 0);
+  // One definition: no caption row, the widest text wins.
+  EXPECT_EQ(one.GetItem(0).Width, 7 * 10);
+  EXPECT_EQ(one.TotalWidth, 2 + 70 + 2 - 1);
+  EXPECT_EQ(one.TotalHeight, 13 + 2 + 1 - 1);
+  // Two definitions: the captions count ("Sum_of_Amount" is wider than "7").
+  Add("Amount", 0, 1, true, obtkCount);
+  for (TobTotalCell* c : {&small, &large}) c->Totals.push_back(std::make_unique<TctTotal>(*defs[1]));
+  TobAllocations two(defs);
+  const TobAllocations::TctShownCell first[] = {{&small, nullptr, nullptr}};
+  two.Remeasure(first, TctCellMargins{0, 0, 0, 0}, 0);
+  EXPECT_EQ(two.GetItem(0).Width, 7 * 13);                  // "Sum_of_Amount"
+  EXPECT_EQ(two.GetItem(1).Width, 7 * 15);                  // "Count_of_Amount"
+  EXPECT_EQ(two.TotalWidth, 91 + 1 + 105 - 1);
+}
+
 TEST_F(CrossTabDefsTest, EmptyAllocationList) {
   TobAllocations a(defs);
   a.Layout(TctCellMargins{2, 2, 2, 2});
