@@ -6,6 +6,7 @@
 
 #include "OBMenu.h"
 #include "OB_GridRes.h"
+#include "OB_GridThreads.h"
 #include "OB_UNDO.h"
 #include "RtlNumbers.h"
 #include "qelLocale.h"
@@ -296,6 +297,7 @@ void TobCustomDBGrid::UpdateLayout(TobgBar* sender) {
   if (ResizePending && BackBuffer.Width() == ClientWidth() && BackBuffer.Height() == ClientHeight())
     ResizePending = false;
   if (ResizePending) Resize();
+  ResumeSizingThread(*this);
 }
 
 std::vector<TobgRow*> TobCustomDBGrid::HeaderRows() const {
@@ -816,7 +818,10 @@ TColor TobCustomDBGrid::GetCellBackColor(TobgRow* row, TobgCol*) {
   return Color();
 }
 
-void TobCustomDBGrid::StopThreads() { OB_ThreadSwitcher::StopWaitingWorker(); }
+void TobCustomDBGrid::StopThreads() {
+  OB_ThreadSwitcher::StopWaitingWorker();
+  StopSizingThread(*this);
+}
 
 void TobCustomDBGrid::BeforeProgress() {
   if (OnBeforeProgress) OnBeforeProgress(*this);
