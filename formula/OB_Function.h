@@ -170,12 +170,17 @@ class TobFuncClass {
  public:
   using Factory = TobFunctionPtr (*)();
   TobFuncClass(const char* className, const TobFuncClass* parent, Factory factory);
+  // A class whose id is not its name less the prefix (the cross-tab terms: TobCT_Max is "MaxOf").
+  TobFuncClass(const char* className, const char* id, const TobFuncClass* parent, Factory factory);
   TobFuncClass(const TobFuncClass&) = delete;
   TobFuncClass& operator=(const TobFuncClass&) = delete;
 
   std::string_view ClassName() const { return className_; }
-  // The class name less its first three characters.
-  std::string_view Id() const { return className_.size() > 3 ? className_.substr(3) : std::string_view(); }
+  // The explicit id, else the class name less its first three characters.
+  std::string_view Id() const {
+    if (!id_.empty()) return id_;
+    return className_.size() > 3 ? className_.substr(3) : std::string_view();
+  }
   const TobFuncClass* Parent() const { return parent_; }
   bool InheritsFrom(const TobFuncClass& ancestor) const;
   bool IsAbstract() const { return factory_ == nullptr; }
@@ -186,6 +191,7 @@ class TobFuncClass {
 
  private:
   std::string_view className_;
+  std::string_view id_;
   const TobFuncClass* parent_;
   Factory factory_;
   mutable std::once_flag once_;
@@ -203,6 +209,12 @@ class TobFuncClass {
 #define DOZO_FUNC_CLASS_IMPL(Name, Base)                                                     \
   const ::dozo::TobFuncClass& Name::Class() {                                                \
     static const ::dozo::TobFuncClass cls(#Name, &Base::Class(),                             \
+                                          []() -> ::dozo::TobFunctionPtr { return std::make_unique<Name>(); }); \
+    return cls;                                                                              \
+  }
+#define DOZO_FUNC_CLASS_IMPL_ID(Name, Base, IdText)                                          \
+  const ::dozo::TobFuncClass& Name::Class() {                                                \
+    static const ::dozo::TobFuncClass cls(#Name, IdText, &Base::Class(),                     \
                                           []() -> ::dozo::TobFunctionPtr { return std::make_unique<Name>(); }); \
     return cls;                                                                              \
   }

@@ -31,6 +31,8 @@ TobFunctionPtr TobArgs::Release(int32_t i) {
 
 TobFuncClass::TobFuncClass(const char* className, const TobFuncClass* parent, Factory factory)
     : className_(className), parent_(parent), factory_(factory) {}
+TobFuncClass::TobFuncClass(const char* className, const char* id, const TobFuncClass* parent, Factory factory)
+    : className_(className), id_(id), parent_(parent), factory_(factory) {}
 
 bool TobFuncClass::InheritsFrom(const TobFuncClass& ancestor) const {
   for (const TobFuncClass* c = this; c; c = c->parent_)
