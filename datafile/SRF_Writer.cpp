@@ -1183,6 +1183,7 @@ void TDozoWriter::Assemble(TStream& outStream) {
   // Entry offsets of the text dictionaries (their order is final now).
   std::vector<uint64_t> dictSize(n, 0), linkSize(n, 0);
   auto assignIds = [](auto& dict, std::vector<uint32_t>& order, auto entrySize) {
+    dict.EndAdding();  // memory for the sort keys
     order = dict.EntryOrder();
     uint64_t offset = 0;
     for (const uint32_t k : order) {
@@ -1342,6 +1343,7 @@ void TDozoWriter::Assemble(TStream& outStream) {
       out.Put(dst.data(), dst.size());
     }
   }
+  rowStream_.reset();  // the rows are out; its memory goes to the dictionaries
 
   // Step 8: dictionaries, field by field.
   auto writeTextBlock = [&](uint64_t at, const std::string& name, uint64_t size, const auto& dict,
@@ -1358,6 +1360,7 @@ void TDozoWriter::Assemble(TStream& outStream) {
     }
     out.PutU32(DozoBlockTerminator);
   };
+  auto freeOrder = [](std::vector<uint32_t>& order) { std::vector<uint32_t>().swap(order); };
   auto put8 = [](std::string_view key, std::vector<uint8_t>& e) {
     const uint16_t len = static_cast<uint16_t>(key.size());
     e.push_back(static_cast<uint8_t>(len & 0xFF));
@@ -1385,6 +1388,8 @@ void TDozoWriter::Assemble(TStream& outStream) {
     if (f.WideTree && f.WideAsUtf8) writeTextBlock(colPos[i], name, dictSize[i], *f.WideTree, f.DictOrder, put16As8);
     else if (f.WideTree) writeTextBlock(colPos[i], name, dictSize[i], *f.WideTree, f.DictOrder, put16);
     if (f.LinkTree) writeTextBlock(urlPos[i], name, linkSize[i], *f.LinkTree, f.LinkOrder, put8);
+    freeOrder(f.DictOrder);
+    freeOrder(f.LinkOrder);
     if (f.Dict == TDict::Binary) {
       TFileStream& side = *f.SideFile;
       side.Seek(0, soEnd);

@@ -292,6 +292,9 @@ class TTextDictOf {
   }
   View Text(uint32_t number) const { return View(arena_.data() + spans_[number].Offset, spans_[number].Length); }
 
+  // Ends the adding: the lookup table is given back (texts, numbers and references stay).
+  void EndAdding() { std::vector<TSlot>().swap(table_); }
+
   // The numbers of all texts in the entry order.
   std::vector<uint32_t> EntryOrder() const {
     std::vector<uint8_t> keys;
