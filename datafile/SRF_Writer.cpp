@@ -712,10 +712,6 @@ void TDozoWriter::ResolveDictTexts() {
   if (pending_.empty()) return;
   auto ansiOf = [](const TFieldState& f) -> TAnsiTextDict& { return f.Dict == TDict::Ansi ? *f.AnsiTree : *f.Utf8Tree; };
   for (const TPendingText& p : pending_) {
-    if (p.Field->Dict == TDict::Wide) p.Field->WideTree->PrefetchSpan(p.Hash);
-    else ansiOf(*p.Field).PrefetchSpan(p.Hash);
-  }
-  for (const TPendingText& p : pending_) {
     if (p.Field->Dict == TDict::Wide) p.Field->WideTree->PrefetchText(p.Hash);
     else ansiOf(*p.Field).PrefetchText(p.Hash);
   }

@@ -258,39 +258,41 @@ class TTextDictOf {
     if (!table_.empty()) {
       for (size_t i = h & (table_.size() - 1);; i = (i + 1) & (table_.size() - 1)) {
         const TSlot& s = table_[i];
-        if (s.Number == kEmpty) break;
-        if (s.Tag == tag && Text(s.Number) == text) {
+        if (s.At == kEmpty) break;
+        if (s.Tag == tag && TextAt(s.At) == text) {
           added = false;
-          return s.Number;
+          return NumberAt(s.At);
         }
       }
     }
-    if (arena_.size() + text.size() > UINT32_MAX || spans_.size() >= kEmpty - 1)
+    if (arena_.size() + kHead + text.size() >= kEmpty || offsets_.size() >= kEmpty - 1)
       throw EDozoWriterException(W("TDozoWriter: a text dictionary outgrew 4 GB"));
-    const uint32_t number = static_cast<uint32_t>(spans_.size());
-    const TSpan span{static_cast<uint32_t>(arena_.size()), static_cast<uint32_t>(text.size())};
+    const uint32_t number = static_cast<uint32_t>(offsets_.size());
+    const uint32_t at = static_cast<uint32_t>(arena_.size());
+    const uint32_t head[2] = {number, static_cast<uint32_t>(text.size())};
+    arena_.resize(arena_.size() + kHead);
+    std::memcpy(arena_.data() + at, head, sizeof head);
     arena_.insert(arena_.end(), text.begin(), text.end());
-    spans_.push_back(span);
-    if ((spans_.size() + 1) * 2 > table_.size()) Rehash(table_.empty() ? 64 : table_.size() * 2);
-    Place({tag, number}, h);
+    offsets_.push_back(at);
+    if ((offsets_.size() + 1) * 2 > table_.size()) Rehash(table_.empty() ? 64 : table_.size() * 2);
+    Place({tag, at}, h);
     added = true;
     return number;
   }
-  uint32_t Count() const { return static_cast<uint32_t>(spans_.size()); }
+  uint32_t Count() const { return static_cast<uint32_t>(offsets_.size()); }
+  View Text(uint32_t number) const { return TextAt(offsets_[number]); }
 
-  // Lookups of a row's texts are made together at the row's end: these start loading, step by
-  // step, what the lookup of the hash will read (the table slot, then where the text it holds
-  // lies, then the text), so that the memory waits of several lookups overlap.
+  // Lookups of a row's texts are made together at the row's end: these start loading what the
+  // lookup of the hash will read (the table slot, then the entry it points to), so that the
+  // memory waits of several lookups overlap.
   void PrefetchSlot(uint64_t h) const {
     if (!table_.empty()) __builtin_prefetch(&table_[h & (table_.size() - 1)]);
   }
-  void PrefetchSpan(uint64_t h) const {
-    if (const TSlot* s = HomeCandidate(h)) __builtin_prefetch(&spans_[s->Number]);
-  }
   void PrefetchText(uint64_t h) const {
-    if (const TSlot* s = HomeCandidate(h)) __builtin_prefetch(arena_.data() + spans_[s->Number].Offset);
+    if (table_.empty()) return;
+    const TSlot& s = table_[h & (table_.size() - 1)];
+    if (s.At != kEmpty && s.Tag == static_cast<uint32_t>(h >> 32)) __builtin_prefetch(arena_.data() + s.At);
   }
-  View Text(uint32_t number) const { return View(arena_.data() + spans_[number].Offset, spans_[number].Length); }
 
   // Ends the adding: the lookup table is given back (texts, numbers and references stay).
   void EndAdding() { std::vector<TSlot>().swap(table_); }
@@ -298,19 +300,19 @@ class TTextDictOf {
   // The numbers of all texts in the entry order.
   std::vector<uint32_t> EntryOrder() const {
     std::vector<uint8_t> keys;
-    std::vector<TSpan> at(spans_.size());
-    for (uint32_t i = 0; i < spans_.size(); ++i) {
+    std::vector<std::pair<uint32_t, uint32_t>> at(offsets_.size());  // key offset, length
+    for (uint32_t i = 0; i < offsets_.size(); ++i) {
       const size_t offset = keys.size();
       at[i] = {static_cast<uint32_t>(offset), static_cast<uint32_t>(SortKey(Text(i), keys))};
     }
-    std::vector<uint32_t> order(spans_.size());
+    std::vector<uint32_t> order(offsets_.size());
     for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      const TSpan& ka = at[a];
-      const TSpan& kb = at[b];
-      const int c = std::memcmp(keys.data() + ka.Offset, keys.data() + kb.Offset, std::min(ka.Length, kb.Length));
+      const auto& ka = at[a];
+      const auto& kb = at[b];
+      const int c = std::memcmp(keys.data() + ka.first, keys.data() + kb.first, std::min(ka.second, kb.second));
       if (c != 0) return c < 0;
-      if (ka.Length != kb.Length) return ka.Length < kb.Length;
+      if (ka.second != kb.second) return ka.second < kb.second;
       return Text(a) < Text(b);
     });
     return order;
@@ -318,48 +320,52 @@ class TTextDictOf {
 
   // The entry's offset in the written dictionary; rows hold the number until assembly.
   void SetId(uint32_t number, uint32_t id) {
-    if (ids_.empty()) ids_.assign(spans_.size(), 0);  // only at assembly, to keep the adding lean
+    if (ids_.empty()) ids_.assign(offsets_.size(), 0);  // only at assembly, to keep the adding lean
     ids_[number] = id;
   }
   // Final entry offset for a row reference (0 before SetId); the null reference stays null.
   uint32_t FinalReference(uint32_t number) const {
-    if (number >= spans_.size()) return 0xFFFFFFFFu;
+    if (number >= offsets_.size()) return 0xFFFFFFFFu;
     return ids_.empty() ? 0 : ids_[number];
   }
 
  private:
   static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
-  struct TSpan {
-    uint32_t Offset;
-    uint32_t Length;
-  };
+  // Each entry in the arena: its number and length (two uint32), then its code units; a hit
+  // reads one place.
+  static constexpr size_t kHead = 8 / sizeof(CharT);
   // Open addressing; the slot's part of the hash spares reading texts that cannot match.
   struct TSlot {
     uint32_t Tag = 0;
-    uint32_t Number = kEmpty;
+    uint32_t At = kEmpty;  // the entry's offset in the arena
   };
-  static size_t SortKey(View text, std::vector<uint8_t>& out);
-  const TSlot* HomeCandidate(uint64_t h) const {
-    if (table_.empty()) return nullptr;
-    const TSlot& s = table_[h & (table_.size() - 1)];
-    return s.Number != kEmpty && s.Tag == static_cast<uint32_t>(h >> 32) ? &s : nullptr;
+  uint32_t NumberAt(uint32_t at) const {
+    uint32_t n;
+    std::memcpy(&n, arena_.data() + at, 4);
+    return n;
   }
+  View TextAt(uint32_t at) const {
+    uint32_t len;
+    std::memcpy(&len, reinterpret_cast<const uint8_t*>(arena_.data() + at) + 4, 4);
+    return View(arena_.data() + at + kHead, len);
+  }
+  static size_t SortKey(View text, std::vector<uint8_t>& out);
   void Place(const TSlot& slot, uint64_t h) {
     size_t i = h & (table_.size() - 1);
-    while (table_[i].Number != kEmpty) i = (i + 1) & (table_.size() - 1);
+    while (table_[i].At != kEmpty) i = (i + 1) & (table_.size() - 1);
     table_[i] = slot;
   }
   void Rehash(size_t size) {
     table_.assign(size, TSlot{});
-    for (uint32_t n = 0; n < spans_.size(); ++n) {
-      const View t = Text(n);
-      const uint64_t h = IndexKeyHash(t.data(), t.size() * sizeof(CharT));
-      Place({static_cast<uint32_t>(h >> 32), n}, h);
+    for (const uint32_t at : offsets_) {
+      const View t = TextAt(at);
+      const uint64_t h = Hash(t);
+      Place({static_cast<uint32_t>(h >> 32), at}, h);
     }
   }
 
   std::vector<CharT> arena_;
-  std::vector<TSpan> spans_;
+  std::vector<uint32_t> offsets_;  // by number
   std::vector<uint32_t> ids_;
   std::vector<TSlot> table_;
 };
