@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "OB_Function.h"
 #include "OB_FunctionStrings.h"
@@ -183,6 +184,7 @@ int32_t TobBatchProgram::CompileDecision(TobFunction& node) {
       if (!def || def->Calculated()) return -1;
     }
     s->Op = TStep::opContains;
+    s->Cells.SkipNullValues = true;  // the search reads a cell's text only when it is not null
     s->Storage = ev->Storage;
     s->Field = ev->FieldIndex();
     s->Negate = Is<TobNotContains>(node);
@@ -238,10 +240,16 @@ void TobBatchProgram::RunStep(TStep& s, int32_t n) {
       const TobCellBatch& c = s.Cells;
       std::fill_n(bad, m, 0);
       std::fill_n(nul, m, 0);
+      // The filter rejects a null cell before the search (NotContains included).
+      const uint8_t* nulls = c.Nulls.data();
+      std::copy_n(nulls, m, sig);
       for (size_t i = 0; i < m; ++i) {
-        // The filter rejects a null cell before the search (NotContains included).
-        sig[i] = c.Nulls[i];
-        if (sig[i]) continue;
+        // Eight null cells at a time are passed over (no zero byte in the word).
+        constexpr uint64_t kOnes = 0x0101010101010101ull;
+        uint64_t w;
+        while (i + 8 <= m && (std::memcpy(&w, nulls + i, 8), ((w - kOnes) & ~w & (kOnes << 7)) == 0)) i += 8;
+        if (i >= m) break;
+        if (nulls[i]) continue;
         const TDozoVariant& x = c.Values[i];
         const bool found = s.Wide ? s.Needle->FoundIn(std::u16string_view(x.AsWideString))
                                   : s.Needle->FoundIn(std::string_view(x.AsString));
@@ -338,6 +346,18 @@ void TobBatchProgram::RunStep(TStep& s, int32_t n) {
     default:
       return;
   }
+}
+
+bool TobBatchProgram::AnyNeedsTree(int32_t n) const {
+  uint8_t any = 0;
+  for (int32_t i = 0; i < n; ++i) any |= bad_[i];
+  return any != 0;
+}
+
+void TobBatchProgram::AcceptedInto(int32_t n, uint8_t* __restrict out) const {
+  const uint8_t* __restrict sig = sig_;
+  const double* __restrict value = value_;
+  for (int32_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>((sig[i] == 0) & (value[i] != 0));
 }
 
 void TobBatchProgram::SetResult(int32_t reg) {

@@ -53,6 +53,10 @@ class TobBatchProgram {
   bool IsNull(int32_t i) const { return sig_[i] != 0; }
   // Filter programs: whether the row is accepted.
   bool Accepted(int32_t i) const { return !sig_[i] && value_[i] != 0; }
+  // Whether the tree must evaluate any of the first n rows; the acceptance of the first n rows
+  // into out (one byte each, 1 accepted), for a run in which none needs the tree.
+  bool AnyNeedsTree(int32_t n) const;
+  void AcceptedInto(int32_t n, uint8_t* out) const;
 
  private:
   struct TReg;

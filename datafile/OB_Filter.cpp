@@ -142,9 +142,13 @@ void TobFilter::AcceptRows(int32_t firstRow, int32_t count, uint8_t* out) {
         // A cell that cannot be read: the rows one by one raise what Accepts raises.
       }
     }
-    for (int32_t i = 0; i < n; ++i) {
-      out[done + i] = ran && !program->NeedsTree(i) ? program->Accepted(i)
-                                                     : Accepts(first + i, WholeValuePosition);
+    if (ran && !program->AnyNeedsTree(n)) {
+      program->AcceptedInto(n, out + done);
+    } else {
+      for (int32_t i = 0; i < n; ++i) {
+        out[done + i] = ran && !program->NeedsTree(i) ? program->Accepted(i)
+                                                       : Accepts(first + i, WholeValuePosition);
+      }
     }
     done += n;
   }

@@ -69,7 +69,9 @@ void TobCellBatch::Set(int32_t i, const TDozoVariant& value) {
       break;
     case bkInt64: Int64s[at] = value.AsInt64(); break;
     case bkDouble: Doubles[at] = value.AsDouble(); break;
-    case bkValue: Values[at] = value; break;
+    case bkValue:
+      if (!value.IsNull || !SkipNullValues) Values[at] = value;
+      break;
   }
 }
 

@@ -39,12 +39,16 @@ struct TobCellBatch {
   std::vector<int64_t> Int64s;
   std::vector<double> Doubles;
   std::vector<TDozoVariant> Values;
+  // Set by a reader of the batch that looks at a cell's value only when its null flag is clear:
+  // Values of null cells may then keep what they held (the null flags stay exact), which spares
+  // storing a whole value per null cell. Reset leaves it as it is.
+  bool SkipNullValues = false;
 
   static TKind KindOf(uint8_t dataType);
   // Empties the batch and sizes it for count cells of the type (the arrays keep their memory;
   // Values keep their elements, so whoever fills the batch stores every cell).
   void Reset(uint8_t dataType, int32_t firstRow, int32_t count);
-  // Stores cell i from a value read for it.
+  // Stores cell i from a value read for it (a null one's value only without SkipNullValues).
   void Set(int32_t i, const TDozoVariant& value);
   bool IsNull(int32_t i) const { return Nulls[static_cast<size_t>(i)] != 0; }
 };

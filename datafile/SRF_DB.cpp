@@ -78,14 +78,31 @@ void WriteBlob(TDozoWriter& writer, TField& field, std::vector<std::unique_ptr<T
 
 // A value read from the field (not null), converted to the field's type code and written.
 void WriteFieldValue(TDozoWriter& writer, TField& f, uint8_t code, const Variant& value, TDozoLinkText link) {
-  TDozoVariant v;
   if (IsTextVariant(value) && code != dzString) {
     // A text bound for a number, date or Boolean field: parsed as the user would write it.
+    TDozoVariant v;
     const AnsiString text = f.AsString();
     StrToDozoVariant(std::optional<std::string_view>(text), code, v);
-  } else {
-    VariantToDozoVariant(value, code, v);
+    return writer.AddDozoVariant(v, link);
   }
+  // The common types straight to the writer's typed calls: what VariantToDozoVariant and
+  // AddDozoVariant would make of the value (the value converted first, then the writer's
+  // checks), without building a whole value per cell.
+  switch (code) {
+    case dzInteger: return writer.AddInteger(value.AsInteger(), link);
+    case dzInt64: return writer.AddInt64(value.AsInt64(), link);
+    case dzFloat: return writer.AddFloat(value.AsDouble(), link);
+    case dzDate: return writer.AddDate(value.AsDouble(), link);
+    case dzTime: return writer.AddTime(value.AsDouble(), 0, 0, 0, link);
+    case dzDateTime: return writer.AddDateTime(value.AsDouble(), 0, 0, 0, link);
+    case dzBoolean: return writer.AddBoolean(value.AsBoolean(), link);
+    case dzString:
+      if (value.VarType() == varString) return writer.AddString(value.RawAnsi(), link);
+      break;
+    default: break;
+  }
+  TDozoVariant v;
+  VariantToDozoVariant(value, code, v);
   writer.AddDozoVariant(v, link);
 }
 

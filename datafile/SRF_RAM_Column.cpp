@@ -383,11 +383,6 @@ TDozoColumnSet::TSlice& TDozoColumnSet::Slice(int32_t field) {
   return slices_[static_cast<size_t>(field)];
 }
 
-TDozoRamColumn* TDozoColumnSet::Column(int32_t field) const {
-  if (field < 0 || static_cast<size_t>(field) >= slices_.size()) return nullptr;
-  return slices_[static_cast<size_t>(field)].Column.get();
-}
-
 int32_t TDozoColumnSet::RefCount(int32_t field) const {
   if (field < 0 || static_cast<size_t>(field) >= slices_.size()) return 0;
   return slices_[static_cast<size_t>(field)].Refs;

@@ -264,4 +264,10 @@ class TDozoColumnSet {
   std::vector<TSlice> slices_;
 };
 
+// Inline: every cell read of the reader asks it first.
+inline TDozoRamColumn* TDozoColumnSet::Column(int32_t field) const {
+  if (field < 0 || static_cast<size_t>(field) >= slices_.size()) return nullptr;
+  return slices_[static_cast<size_t>(field)].Column.get();
+}
+
 }  // namespace dozo

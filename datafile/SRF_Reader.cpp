@@ -612,12 +612,27 @@ TDozoRowGuard TDozoReader::GetRowBuffer(int32_t row) {
 
 // ---- cells ----------------------------------------------------------------------------------
 
+// Inline (and defined before their callers): every cell read passes through them.
+inline const uint8_t* TDozoReader::FixedSlots(const TDozoFieldDef& d, int32_t firstRow, size_t size) const {
+  static_assert(std::endian::native == std::endian::little, "slots are loaded as native numbers");
+  if (!indexed_ || mapped_.empty() || d.RecordOffset < 0) return nullptr;
+  if (static_cast<size_t>(d.RecordOffset) > rowSlotSize_ || size > rowSlotSize_ - static_cast<size_t>(d.RecordOffset))
+    return nullptr;
+  // Opening checked that every row lies inside the file.
+  return mapped_.data() + rowAreaStart_ + static_cast<uint64_t>(firstRow) * rowSlotSize_ +
+         static_cast<size_t>(d.RecordOffset);
+}
+
+inline TDozoRamColumn* TDozoReader::LoadedColumn(int32_t field) const {
+  return columns_ ? columns_->Column(field) : nullptr;
+}
+
 TDozoFieldDef& TDozoReader::Def(int32_t field) {
   CheckFieldIn(field, fieldDefs_.Count());
   return *fieldDefs_[field];
 }
 
-TDozoFieldDef& TDozoReader::Cell(int32_t row, int32_t field) {
+inline TDozoFieldDef& TDozoReader::Cell(int32_t row, int32_t field) {
   CheckRowIn(row, recordCount_);
   CheckFieldIn(field, fieldDefs_.Count());
   return *fieldDefs_[field];
@@ -819,12 +834,37 @@ TDozoVariant TDozoReader::CalcEveryItem(TDozoFieldDef& d, int32_t row) {
   return out;
 }
 
-TDozoVariant TDozoReader::GetValue(int32_t row, int32_t field, const TobMvPosition& position) try {
+TDozoVariant TDozoReader::GetValue(int32_t row, int32_t field, const TobMvPosition& position) {
+  // Filled in place: the value is returned without a copy.
+  TDozoVariant v;
+  ReadFreshValue(row, field, position, v);
+  return v;
+}
+
+void TDozoReader::ReadFreshValue(int32_t row, int32_t field, const TobMvPosition& position, TDozoVariant& v) try {
   std::lock_guard g(lock_);
   TDozoFieldDef& d = Cell(row, field);
-  TDozoVariant v;
+  // A stored integer or float read in place from the mapped rows, as ReadCell's value read
+  // decodes it (the fresh value needs no reset): cell-by-cell scans of number columns.
+  const uint8_t type = d.DataType & DozoTypeMask;
+  if ((type == dzInteger || type == dzFloat) && !d.Calculated() && !LoadedColumn(d.Index)) {
+    if (const uint8_t* p = FixedSlots(d, row, type == dzInteger ? 4 : 8)) {
+      v.DataType = d.DataType;
+      if (type == dzInteger) {
+        int32_t x;
+        std::memcpy(&x, p, 4);
+        v.IsNull = IsInt32Null(x);
+        v.SetAsInteger(x);
+      } else {
+        double x;
+        std::memcpy(&x, p, 8);
+        v.IsNull = IsDoubleNull(x);
+        v.SetAsDouble(x);
+      }
+      return;
+    }
+  }
   ReadCell(d, row, position, v);
-  return v;
 } catch (Exception& e) {
   NameCellError(e, fieldDefs_, row, field);
   throw;
@@ -901,16 +941,6 @@ void TDozoReader::ReadCells(int32_t field, int32_t firstRow, int32_t count, TobC
     ReadCell(d, firstRow + i, WholeValuePosition, v);
     out.Set(i, v);
   }
-}
-
-const uint8_t* TDozoReader::FixedSlots(const TDozoFieldDef& d, int32_t firstRow, size_t size) const {
-  static_assert(std::endian::native == std::endian::little, "slots are loaded as native numbers");
-  if (!indexed_ || mapped_.empty() || d.RecordOffset < 0) return nullptr;
-  if (static_cast<size_t>(d.RecordOffset) > rowSlotSize_ || size > rowSlotSize_ - static_cast<size_t>(d.RecordOffset))
-    return nullptr;
-  // Opening checked that every row lies inside the file.
-  return mapped_.data() + rowAreaStart_ + static_cast<uint64_t>(firstRow) * rowSlotSize_ +
-         static_cast<size_t>(d.RecordOffset);
 }
 
 TobBatchProgram* TDozoReader::CalcProgram(TDozoFieldDef& d) {
@@ -1369,10 +1399,6 @@ TDozoColumnSet& TDozoReader::Columns() {
     columns_->OnProgressEnd = onProgressEnd_;
   }
   return *columns_;
-}
-
-TDozoRamColumn* TDozoReader::LoadedColumn(int32_t field) const {
-  return columns_ ? columns_->Column(field) : nullptr;
 }
 
 void TDozoReader::LoadColumns(std::span<const int32_t> fields) { Columns().LoadColumns(fields); }

@@ -332,6 +332,8 @@ class TDozoReader : public TobDataStorage, public IDozoFieldDefSource {
   // The first slot of a field in fixed-size rows of the view for rows from firstRow, when every
   // such slot of the given size lies inside its row; null otherwise.
   const uint8_t* FixedSlots(const TDozoFieldDef& d, int32_t firstRow, size_t size) const;
+  // GetValue into a value just constructed.
+  void ReadFreshValue(int32_t row, int32_t field, const TobMvPosition& position, TDozoVariant& v);
   std::unique_ptr<TDozoColumnSet> columns_;
   // The loaded column of a stored field, or null.
   TDozoRamColumn* LoadedColumn(int32_t field) const;

@@ -169,18 +169,21 @@ struct TDozoWriter::TFieldState {
   bool Stored = true;
   bool Multi = false;
   TDict Dict = TDict::None;
-  std::unique_ptr<TStrIndexTree> AnsiTree;
-  std::unique_ptr<TWideStrIndexTree> WideTree;
-  std::unique_ptr<TUtf8StrIndexTree> Utf8Tree;
+  std::unique_ptr<TAnsiTextDict> AnsiTree;
+  std::unique_ptr<TWideTextDict> WideTree;
+  std::unique_ptr<TAnsiTextDict> Utf8Tree;  // UTF-8 bytes, ordered as 8-bit text
   std::unique_ptr<TBinStreamTree> BinTree;
   std::unique_ptr<TFileStream> SideFile;
   std::string SideFileName;
   uint16_t SideHeaderSize = 0;
-  std::unique_ptr<TStrIndexTree> LinkTree;
+  std::unique_ptr<TAnsiTextDict> LinkTree;
   std::unique_ptr<TobMvStream> MvStream;
   bool MultiItemSeen = false;
   uint64_t DictBytes = 0;  // data area of the value dictionary so far
   uint64_t LinkBytes = 0;
+  // Entry order of the dictionaries (numbers), computed at assembly.
+  std::vector<uint32_t> DictOrder;
+  std::vector<uint32_t> LinkOrder;
   // Layout of the buffered rows.
   uint32_t Offset = 0;
   uint32_t ValueSize = 0;
@@ -214,9 +217,9 @@ struct TDozoWriter::TFieldState {
   }
   int32_t TreeCount() const {
     switch (Dict) {
-      case TDict::Ansi: return AnsiTree->Count();
-      case TDict::Wide: return WideTree->Count();
-      case TDict::Utf8: return Utf8Tree->Count();
+      case TDict::Ansi: return static_cast<int32_t>(AnsiTree->Count());
+      case TDict::Wide: return static_cast<int32_t>(WideTree->Count());
+      case TDict::Utf8: return static_cast<int32_t>(Utf8Tree->Count());
       case TDict::Binary: return BinTree->Count();
       default: return 0;
     }
@@ -342,25 +345,25 @@ void TDozoWriter::WriteHeader() {
         case dzMvString:
           def->SetIndexed(true);
           f.Dict = TDict::Ansi;
-          f.AnsiTree = std::make_unique<TStrIndexTree>();
+          f.AnsiTree = std::make_unique<TAnsiTextDict>();
           break;
         case dzWideString:
           def->SetIndexed(true);
           if (encoding_ == deUtf8) {
             f.Dict = TDict::Utf8;
-            f.Utf8Tree = std::make_unique<TUtf8StrIndexTree>();
+            f.Utf8Tree = std::make_unique<TAnsiTextDict>();
           } else {
             f.Dict = TDict::Wide;
-            f.WideTree = std::make_unique<TWideStrIndexTree>();
+            f.WideTree = std::make_unique<TWideTextDict>();
           }
           break;
         case dzMvWideString:
           f.Dict = TDict::Wide;
-          f.WideTree = std::make_unique<TWideStrIndexTree>();
+          f.WideTree = std::make_unique<TWideTextDict>();
           break;
         case dzMvUtf8:
           f.Dict = TDict::Utf8;
-          f.Utf8Tree = std::make_unique<TUtf8StrIndexTree>();
+          f.Utf8Tree = std::make_unique<TAnsiTextDict>();
           break;
         case dzBinary: {
           def->SetIndexed(true);
@@ -390,7 +393,7 @@ void TDozoWriter::WriteHeader() {
     if (f.Stored && def->HasLinks()) {
       f.Links = true;
       if (indexed_) {
-        f.LinkTree = std::make_unique<TStrIndexTree>();
+        f.LinkTree = std::make_unique<TAnsiTextDict>();
         def->LinksIndexed = true;
         f.LinksIndexed = true;
       }
@@ -466,6 +469,7 @@ void TDozoWriter::PostRecord() {
   if (currentField_ < static_cast<int32_t>(state_.size()))
     RaiseMisuse("row " + std::to_string(rowCount_) + " ends before field \"" + state_[currentField_]->Def->Name +
                 "\" received its value");
+  ResolveDictTexts();
   if (!indexed_) {
     const uint64_t next = rowStream_->Size() + 4 + rowSlotSize_ + static_cast<uint64_t>(var_.Size());
     // The positions are 32-bit once the header is added; leave room for it.
@@ -524,10 +528,9 @@ void TDozoWriter::WriteLink(TFieldState& f, TDozoLinkText link, uint64_t valueEn
   part.Indexed = f.LinksIndexed;
   if (f.LinksIndexed) {
     if (!text.empty()) {
-      const int32_t before = f.LinkTree->Count();
-      auto* node = f.LinkTree->FindOrAdd(text);
-      if (f.LinkTree->Count() != before) CountDictBytes(f, f.LinkBytes, 2 + text.size(), "link dictionary");
-      part.Reference = node->Number;
+      bool added = false;
+      part.Reference = f.LinkTree->FindOrAdd(text, added);
+      if (added) CountDictBytes(f, f.LinkBytes, 2 + text.size(), "link dictionary");
     }
   } else {
     CheckVarSpace(text.size());
@@ -654,26 +657,80 @@ void TDozoWriter::AddDateTime(TDateTime dateTime, uint8_t tzSign, uint8_t tzHour
 uint32_t TDozoWriter::AddDictText(TFieldState& f, std::string_view bytes, std::u16string_view wide) {
   switch (f.Dict) {
     case TDict::Ansi: {
-      const int32_t before = f.AnsiTree->Count();
-      auto* n = f.AnsiTree->FindOrAdd(bytes);
-      if (f.AnsiTree->Count() != before) CountDictBytes(f, f.DictBytes, 2 + bytes.size(), "dictionary");
-      return n->Number;
+      bool added = false;
+      const uint32_t n = f.AnsiTree->FindOrAdd(bytes, added);
+      if (added) CountDictBytes(f, f.DictBytes, 2 + bytes.size(), "dictionary");
+      return n;
     }
     case TDict::Utf8: {
-      const int32_t before = f.Utf8Tree->Count();
-      auto* n = f.Utf8Tree->FindOrAdd(bytes);
-      if (f.Utf8Tree->Count() != before) CountDictBytes(f, f.DictBytes, 2 + bytes.size(), "dictionary");
-      return n->Number;
+      bool added = false;
+      const uint32_t n = f.Utf8Tree->FindOrAdd(bytes, added);
+      if (added) CountDictBytes(f, f.DictBytes, 2 + bytes.size(), "dictionary");
+      return n;
     }
     case TDict::Wide: {
-      const int32_t before = f.WideTree->Count();
-      auto* n = f.WideTree->FindOrAdd(wide);
-      if (f.WideTree->Count() != before) CountDictBytes(f, f.DictBytes, 2 + 2 * wide.size(), "dictionary");
-      return n->Number;
+      bool added = false;
+      const uint32_t n = f.WideTree->FindOrAdd(wide, added);
+      if (added) CountDictBytes(f, f.DictBytes, 2 + 2 * wide.size(), "dictionary");
+      return n;
     }
     default:
       RaiseMisuse("field \"" + f.Def->Name + "\" has no text dictionary");
   }
+}
+
+bool TDozoWriter::DeferDictText(TFieldState& f, std::string_view bytes, std::u16string_view wide) {
+  const size_t entry = f.Dict == TDict::Wide ? 2 + 2 * wide.size() : 2 + bytes.size();
+  if (f.Multi || f.DictBytes + entry > kMaxArea32) return false;
+  TPendingText p{&f, 0, 0, 0};
+  switch (f.Dict) {
+    case TDict::Ansi:
+    case TDict::Utf8: {
+      TAnsiTextDict& d = f.Dict == TDict::Ansi ? *f.AnsiTree : *f.Utf8Tree;
+      p.Hash = TAnsiTextDict::Hash(bytes);
+      d.PrefetchSlot(p.Hash);
+      p.Start = pendingAnsi_.size();
+      p.Length = bytes.size();
+      pendingAnsi_.append(bytes);
+      break;
+    }
+    case TDict::Wide:
+      p.Hash = TWideTextDict::Hash(wide);
+      f.WideTree->PrefetchSlot(p.Hash);
+      p.Start = pendingWide_.size();
+      p.Length = wide.size();
+      pendingWide_.append(wide);
+      break;
+    default:
+      return false;
+  }
+  pending_.push_back(p);
+  return true;
+}
+
+void TDozoWriter::ResolveDictTexts() {
+  if (pending_.empty()) return;
+  auto ansiOf = [](const TFieldState& f) -> TAnsiTextDict& { return f.Dict == TDict::Ansi ? *f.AnsiTree : *f.Utf8Tree; };
+  for (const TPendingText& p : pending_) {
+    if (p.Field->Dict == TDict::Wide) p.Field->WideTree->PrefetchText(p.Hash);
+    else ansiOf(*p.Field).PrefetchText(p.Hash);
+  }
+  for (const TPendingText& p : pending_) {
+    TFieldState& f = *p.Field;
+    bool added = false;
+    uint32_t number;
+    if (f.Dict == TDict::Wide) {
+      number = f.WideTree->FindOrAdd(std::u16string_view(pendingWide_).substr(p.Start, p.Length), p.Hash, added);
+      if (added) CountDictBytes(f, f.DictBytes, 2 + 2 * p.Length, "dictionary");
+    } else {
+      number = ansiOf(f).FindOrAdd(std::string_view(pendingAnsi_).substr(p.Start, p.Length), p.Hash, added);
+      if (added) CountDictBytes(f, f.DictBytes, 2 + p.Length, "dictionary");
+    }
+    std::memcpy(SlotOf(f), &number, 4);
+  }
+  pending_.clear();
+  pendingAnsi_.clear();
+  pendingWide_.clear();
 }
 
 void TDozoWriter::WritePlainBytes(TFieldState& f, const void* bytes, size_t n, uint8_t flagOrKind,
@@ -696,7 +753,8 @@ void TDozoWriter::WriteAnsiValue(TFieldState& f, std::string_view text, TDozoLin
   }
   if (text.empty()) return AddNull(link);
   if (f.Dict == TDict::Ansi) {
-    const uint32_t ref = AddDictText(f, text, {});
+    // A deferred text's number is filled in at the row's end.
+    const uint32_t ref = DeferDictText(f, text, {}) ? 0 : AddDictText(f, text, {});
     return WriteFixed(f, &ref, 4, link);
   }
   WritePlainBytes(f, text.data(), text.size(), 0, link);
@@ -709,7 +767,8 @@ void TDozoWriter::WriteUtf8Value(TFieldState& f, std::string_view utf8, TDozoLin
   }
   if (utf8.empty()) return AddNull(link);
   if (f.Dict == TDict::Utf8) {
-    const uint32_t ref = AddDictText(f, utf8, {});
+    // A deferred text's number is filled in at the row's end.
+    const uint32_t ref = DeferDictText(f, utf8, {}) ? 0 : AddDictText(f, utf8, {});
     return WriteFixed(f, &ref, 4, link);
   }
   WritePlainBytes(f, utf8.data(), utf8.size(), 0, link);
@@ -725,7 +784,8 @@ void TDozoWriter::WriteWideValue(TFieldState& f, std::u16string_view text, TDozo
   }
   if (text.empty()) return AddNull(link);
   if (f.Dict == TDict::Wide) {
-    const uint32_t ref = AddDictText(f, {}, text);
+    // A deferred text's number is filled in at the row's end.
+    const uint32_t ref = DeferDictText(f, {}, text) ? 0 : AddDictText(f, {}, text);
     return WriteFixed(f, &ref, 4, link);
   }
   const std::vector<uint8_t> bytes = EncodeDozoWideText(text, enc);  // 4: little-endian, flag 0
@@ -1023,6 +1083,8 @@ void TDozoWriter::Close() {
     ~TRelease() { w->ReleaseBuffers(); }
   } release{this};
   if (!headerWritten_) WriteHeader();
+  // The texts of a row that was never posted still go into the dictionaries, as they always did.
+  ResolveDictTexts();
   if (output_) {
     Assemble(*output_);
     return;
@@ -1033,6 +1095,7 @@ void TDozoWriter::Close() {
 }
 
 void TDozoWriter::ReleaseBuffers() {
+  pending_.clear();
   state_.clear();
   rowStream_.reset();
   var_.Clear();
@@ -1115,24 +1178,28 @@ void TDozoWriter::Assemble(TStream& outStream) {
 
   // Entry offsets of the text dictionaries (their order is final now).
   std::vector<uint64_t> dictSize(n, 0), linkSize(n, 0);
-  auto assignIds = [](auto& tree, auto entrySize) {
+  auto assignIds = [](auto& dict, std::vector<uint32_t>& order, auto entrySize) {
+    dict.EndAdding();  // memory for the sort keys
+    order = dict.EntryOrder();
     uint64_t offset = 0;
-    tree.ForEach(obsoAscending, nullptr, [&](TAVLNode* node, void*) {
-      auto* t = static_cast<decltype(tree.NodeByNumber(0))>(node);
-      t->Id = static_cast<uint32_t>(offset);
-      offset += entrySize(*t);
-    });
+    for (const uint32_t k : order) {
+      dict.SetId(k, static_cast<uint32_t>(offset));
+      offset += entrySize(dict.Text(k));
+    }
     return offset;
   };
+  auto size8 = [](std::string_view t) { return 2 + t.size(); };
+  auto size16 = [](std::u16string_view t) { return 2 + 2 * t.size(); };
+  auto size16As8 = [](std::u16string_view t) { return 2 + WideToUtf8(t).size(); };
   for (uint32_t i = 0; i < n; ++i) {
     TFieldState& f = *state_[i];
-    if (f.AnsiTree) dictSize[i] = assignIds(*f.AnsiTree, [](const TStrIndexNode& x) { return 2 + x.Key.size(); });
-    if (f.Utf8Tree) dictSize[i] = assignIds(*f.Utf8Tree, [](const TUtf8StrIndexNode& x) { return 2 + x.Key.size(); });
+    if (f.AnsiTree) dictSize[i] = assignIds(*f.AnsiTree, f.DictOrder, size8);
+    if (f.Utf8Tree) dictSize[i] = assignIds(*f.Utf8Tree, f.DictOrder, size8);
     if (f.WideTree && f.WideAsUtf8)
-      dictSize[i] = assignIds(*f.WideTree, [](const TWideStrIndexNode& x) { return 2 + WideToUtf8(x.Key).size(); });
+      dictSize[i] = assignIds(*f.WideTree, f.DictOrder, size16As8);
     else if (f.WideTree)
-      dictSize[i] = assignIds(*f.WideTree, [](const TWideStrIndexNode& x) { return 2 + 2 * x.Key.size(); });
-    if (f.LinkTree) linkSize[i] = assignIds(*f.LinkTree, [](const TStrIndexNode& x) { return 2 + x.Key.size(); });
+      dictSize[i] = assignIds(*f.WideTree, f.DictOrder, size16);
+    if (f.LinkTree) linkSize[i] = assignIds(*f.LinkTree, f.LinkOrder, size8);
   }
 
   // Positions of the side structures, which follow the rows in field order.
@@ -1272,35 +1339,38 @@ void TDozoWriter::Assemble(TStream& outStream) {
       out.Put(dst.data(), dst.size());
     }
   }
+  rowStream_.reset();  // the rows are out; its memory goes to the dictionaries
 
   // Step 8: dictionaries, field by field.
-  auto writeTextBlock = [&](uint64_t at, const std::string& name, uint64_t size, auto& tree, auto putEntry) {
+  auto writeTextBlock = [&](uint64_t at, const std::string& name, uint64_t size, const auto& dict,
+                            const std::vector<uint32_t>& order, auto putEntry) {
     if (out.Written() + base != at) throw EDozoWriterException(W("TDozoWriter: dictionary position mismatch"));
     if (size > kMaxArea32)
       throw EDozoWriterException(AnsiToWide("TDozoWriter: the dictionary of field \"" + name + "\" would exceed 4 GB"));
-    out.Put(EncodeDainHeader(at, name, size, static_cast<uint32_t>(tree.Count())));
+    out.Put(EncodeDainHeader(at, name, size, dict.Count()));
     std::vector<uint8_t> entry;
-    tree.ForEach(obsoAscending, nullptr, [&](TAVLNode* node, void*) {
+    for (const uint32_t k : order) {
       entry.clear();
-      putEntry(*static_cast<decltype(tree.NodeByNumber(0))>(node), entry);
+      putEntry(dict.Text(k), entry);
       out.Put(entry);
-    });
+    }
     out.PutU32(DozoBlockTerminator);
   };
-  auto put8 = [](const auto& node, std::vector<uint8_t>& e) {
-    const uint16_t len = static_cast<uint16_t>(node.Key.size());
+  auto freeOrder = [](std::vector<uint32_t>& order) { std::vector<uint32_t>().swap(order); };
+  auto put8 = [](std::string_view key, std::vector<uint8_t>& e) {
+    const uint16_t len = static_cast<uint16_t>(key.size());
     e.push_back(static_cast<uint8_t>(len & 0xFF));
     e.push_back(static_cast<uint8_t>(len >> 8));
-    e.insert(e.end(), node.Key.begin(), node.Key.end());
+    e.insert(e.end(), key.begin(), key.end());
   };
-  auto put16 = [](const TWideStrIndexNode& node, std::vector<uint8_t>& e) {
-    const uint16_t len = static_cast<uint16_t>(node.Key.size() * 2);
+  auto put16 = [](std::u16string_view key, std::vector<uint8_t>& e) {
+    const uint16_t len = static_cast<uint16_t>(key.size() * 2);
     e.push_back(static_cast<uint8_t>(len & 0xFF));
     e.push_back(static_cast<uint8_t>(len >> 8));
-    AppendLE16(e, node.Key);
+    AppendLE16(e, key);
   };
-  auto put16As8 = [](const TWideStrIndexNode& node, std::vector<uint8_t>& e) {
-    const Utf8String bytes = WideToUtf8(node.Key);
+  auto put16As8 = [](std::u16string_view key, std::vector<uint8_t>& e) {
+    const Utf8String bytes = WideToUtf8(key);
     const uint16_t len = static_cast<uint16_t>(bytes.size());
     e.push_back(static_cast<uint8_t>(len & 0xFF));
     e.push_back(static_cast<uint8_t>(len >> 8));
@@ -1309,11 +1379,13 @@ void TDozoWriter::Assemble(TStream& outStream) {
   for (uint32_t i = 0; i < n; ++i) {
     TFieldState& f = *state_[i];
     const std::string& name = f.Def->Name;
-    if (f.AnsiTree) writeTextBlock(colPos[i], name, dictSize[i], *f.AnsiTree, put8);
-    if (f.Utf8Tree) writeTextBlock(colPos[i], name, dictSize[i], *f.Utf8Tree, put8);
-    if (f.WideTree && f.WideAsUtf8) writeTextBlock(colPos[i], name, dictSize[i], *f.WideTree, put16As8);
-    else if (f.WideTree) writeTextBlock(colPos[i], name, dictSize[i], *f.WideTree, put16);
-    if (f.LinkTree) writeTextBlock(urlPos[i], name, linkSize[i], *f.LinkTree, put8);
+    if (f.AnsiTree) writeTextBlock(colPos[i], name, dictSize[i], *f.AnsiTree, f.DictOrder, put8);
+    if (f.Utf8Tree) writeTextBlock(colPos[i], name, dictSize[i], *f.Utf8Tree, f.DictOrder, put8);
+    if (f.WideTree && f.WideAsUtf8) writeTextBlock(colPos[i], name, dictSize[i], *f.WideTree, f.DictOrder, put16As8);
+    else if (f.WideTree) writeTextBlock(colPos[i], name, dictSize[i], *f.WideTree, f.DictOrder, put16);
+    if (f.LinkTree) writeTextBlock(urlPos[i], name, linkSize[i], *f.LinkTree, f.LinkOrder, put8);
+    freeOrder(f.DictOrder);
+    freeOrder(f.LinkOrder);
     if (f.Dict == TDict::Binary) {
       TFileStream& side = *f.SideFile;
       side.Seek(0, soEnd);

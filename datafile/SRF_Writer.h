@@ -174,6 +174,12 @@ class TDozoWriter {
   void WriteBinaryValue(TFieldState& f, const uint8_t* bytes, size_t n, uint8_t kind, TDozoLinkText link);
   void WriteMultiValue(TFieldState& f, const TDozoVariant& value, TDozoLinkText link);
   uint32_t AddDictText(TFieldState& f, std::string_view ansiOrUtf8, std::u16string_view wide);
+  // A single value's dictionary text whose lookup waits for the end of the row (see
+  // ResolveDictTexts); false when it must be looked up now (a dictionary near its limit, which
+  // the lookup may have to report).
+  bool DeferDictText(TFieldState& f, std::string_view ansiOrUtf8, std::u16string_view wide);
+  // Looks up the row's deferred texts and puts their numbers in the row's slots.
+  void ResolveDictTexts();
   void CountDictBytes(TFieldState& f, uint64_t& total, size_t entryBytes, const char* what);
   bool CheckDate(TFieldState& f, double value);
   // The one number of a type that reads back as null: written as null, with one alert per field.
@@ -197,6 +203,17 @@ class TDozoWriter {
   TDozoFieldDefList fields_;
   std::vector<std::unique_ptr<TFieldState>> state_;
   std::vector<uint8_t> slot_;  // the current row's fixed slots
+  // The current row's deferred dictionary texts, their code units end to end in pendingAnsi_
+  // or pendingWide_.
+  struct TPendingText {
+    TFieldState* Field;
+    uint64_t Hash;
+    size_t Start;
+    size_t Length;
+  };
+  std::vector<TPendingText> pending_;
+  std::string pendingAnsi_;
+  std::u16string pendingWide_;
   TAuxStream var_;             // the current row's variable data (chained rows)
   // Extension entries collected before assembly, encoded then (the encoding is final only at
   // WriteHeader).

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "RtlCollation.h"
 #include "RtlTempFolder.h"
 #include "SRF_Types.h"
 
@@ -41,6 +42,7 @@ uint64_t TobBiStream::SpillSize() const { return spill_ ? spillFlushed_ + spillB
 
 void TobBiStream::FlushSpill() {
   if (!spill_ || spillBuffer_.empty()) return;
+  readCache_.clear();
   spill_->Seek(static_cast<int64_t>(spillFlushed_), soBeginning);
   spill_->WriteBuffer(spillBuffer_.data(), static_cast<int32_t>(spillBuffer_.size()));
   spillFlushed_ += spillBuffer_.size();
@@ -52,6 +54,7 @@ void TobBiStream::Write(const void* buffer, size_t count) {
   if (spill_) {
     if (spillBuffer_.size() + count > kSpillBufferSize) FlushSpill();
     if (count >= kSpillBufferSize) {
+      readCache_.clear();
       spill_->Seek(static_cast<int64_t>(spillFlushed_), soBeginning);
       while (count > 0) {
         const size_t n = std::min<size_t>(count, 1u << 30);
@@ -91,15 +94,31 @@ size_t TobBiStream::Read(void* buffer, size_t count) {
   if (done < count && spill_) {
     FlushSpill();
     const uint64_t end = memSize_ + spillFlushed_;
-    if (readPos_ < end) {
-      spill_->Seek(static_cast<int64_t>(readPos_ - memSize_), soBeginning);
-      while (done < count && readPos_ < end) {
-        const size_t n = std::min<uint64_t>({count - done, end - readPos_, 1u << 30});
-        const int32_t got = spill_->Read(dst + done, static_cast<int32_t>(n));
-        if (got <= 0) break;
-        readPos_ += static_cast<uint64_t>(got);
-        done += static_cast<size_t>(got);
+    while (done < count && readPos_ < end) {
+      const uint64_t at = readPos_ - memSize_;  // offset in the file
+      if (at < readCacheStart_ || at >= readCacheStart_ + readCache_.size()) {
+        // Large reads go straight to the caller; small ones refill the window at this offset.
+        if (count - done >= kReadCacheSize) {
+          spill_->Seek(static_cast<int64_t>(at), soBeginning);
+          const size_t n = std::min<uint64_t>({count - done, end - readPos_, 1u << 30});
+          const int32_t got = spill_->Read(dst + done, static_cast<int32_t>(n));
+          if (got <= 0) break;
+          readPos_ += static_cast<uint64_t>(got);
+          done += static_cast<size_t>(got);
+          continue;
+        }
+        readCache_.resize(std::min<uint64_t>(kReadCacheSize, end - readPos_));
+        spill_->Seek(static_cast<int64_t>(at), soBeginning);
+        const int32_t got = spill_->Read(readCache_.data(), static_cast<int32_t>(readCache_.size()));
+        readCache_.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        readCacheStart_ = at;
+        if (readCache_.empty()) break;
       }
+      const size_t from = static_cast<size_t>(at - readCacheStart_);
+      const size_t n = std::min<size_t>(count - done, readCache_.size() - from);
+      std::memcpy(dst + done, readCache_.data() + from, n);
+      readPos_ += n;
+      done += n;
     }
   }
   return done;
@@ -133,6 +152,7 @@ void TobBiStream::WriteAt(uint64_t position, const void* buffer, size_t count) {
   }
   if (count > 0 && spill_) {
     FlushSpill();
+    readCache_.clear();
     spill_->Seek(static_cast<int64_t>(position - memSize_), soBeginning);
     spill_->WriteBuffer(src, static_cast<int32_t>(count));
   }
@@ -219,6 +239,20 @@ int8_t TUtf8StrIndexTree::CompareKey(const TAVLTree& tree, const void* key, cons
 void TUtf8StrIndexTree::CopyNodeData(const TAVLTree& tree, const TAVLNode& source, TAVLNode& destination) {
   TUtf8StringTree::CopyNodeData(tree, source, destination);
   static_cast<TUtf8StrIndexNode&>(destination).Id = static_cast<const TUtf8StrIndexNode&>(source).Id;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text dictionaries
+// ---------------------------------------------------------------------------------------------
+
+template <>
+size_t TTextDictOf<char>::SortKey(View text, std::vector<uint8_t>& out) {
+  return CollateSortKeyA(text, false, out);
+}
+
+template <>
+size_t TTextDictOf<char16_t>::SortKey(View text, std::vector<uint8_t>& out) {
+  return CollateSortKeyW(text, false, out);
 }
 
 // ---------------------------------------------------------------------------------------------

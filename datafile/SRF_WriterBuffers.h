@@ -11,6 +11,7 @@
 // of insertion), which the tree maps back to its node; the node's Id receives the entry's final
 // offset when the dictionary is written.
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 
 #include "AVLTree.h"
 #include "RtlStreams.h"
+#include "SRF_Types.h"
 #include "TypedTrees.h"
 #include "Utf8Str_Tree.h"
 
@@ -68,6 +70,7 @@ class TobBiStream {
  private:
   static constexpr size_t kBlockSize = 1 << 20;
   static constexpr size_t kSpillBufferSize = 1 << 16;
+  static constexpr size_t kReadCacheSize = 1 << 18;
 
   uint64_t SpillSize() const;
   void FlushSpill();
@@ -79,6 +82,11 @@ class TobBiStream {
   std::string spillFileName_;
   uint64_t spillFlushed_ = 0;        // bytes of the file already written to it
   std::vector<uint8_t> spillBuffer_;  // written to the file when full or before any read
+  // Reads of the file go through this window (file offsets [readCacheStart_, + size)), so that
+  // reading back row by row costs one system call per window, not one per row. Any write to the
+  // file empties it.
+  std::vector<uint8_t> readCache_;
+  uint64_t readCacheStart_ = 0;
   uint64_t readPos_ = 0;
 };
 
@@ -228,6 +236,147 @@ class TUtf8StrIndexTree : public TIndexTreeOf<TUtf8StringTree, TUtf8StrIndexNode
   static int8_t CompareKey(const TAVLTree& tree, const void* key, const TAVLNode& node);
   static void CopyNodeData(const TAVLTree& tree, const TAVLNode& source, TAVLNode& destination);
 };
+
+// The writer's text dictionary: texts deduplicated by their exact code units, numbered in the
+// order of their first appearance (the 32-bit reference rows hold until assembly), kept end to
+// end in one arena. The entry order of the file (the case-sensitive locale order of the user's
+// collation, code units breaking ties: the order of the index trees above) is computed once,
+// from sort keys, when the dictionary is written, instead of by a collation compare per tree
+// level for every new text.
+template <class CharT>
+class TTextDictOf {
+ public:
+  using View = std::basic_string_view<CharT>;
+
+  static uint64_t Hash(View text) { return IndexKeyHash(text.data(), text.size() * sizeof(CharT)); }
+
+  // The text's number; added tells whether it was new.
+  uint32_t FindOrAdd(View text, bool& added) { return FindOrAdd(text, Hash(text), added); }
+  // As above with the text's Hash.
+  uint32_t FindOrAdd(View text, uint64_t h, bool& added) {
+    const uint32_t tag = static_cast<uint32_t>(h >> 32);
+    if (!table_.empty()) {
+      for (size_t i = h & (table_.size() - 1);; i = (i + 1) & (table_.size() - 1)) {
+        const TSlot& s = table_[i];
+        if (s.At == kEmpty) break;
+        if (s.Tag == tag && TextAt(s.At) == text) {
+          added = false;
+          return NumberAt(s.At);
+        }
+      }
+    }
+    if (arena_.size() + kHead + text.size() >= kEmpty || offsets_.size() >= kEmpty - 1)
+      throw EDozoWriterException(W("TDozoWriter: a text dictionary outgrew 4 GB"));
+    const uint32_t number = static_cast<uint32_t>(offsets_.size());
+    const uint32_t at = static_cast<uint32_t>(arena_.size());
+    const uint32_t head[2] = {number, static_cast<uint32_t>(text.size())};
+    arena_.resize(arena_.size() + kHead);
+    std::memcpy(arena_.data() + at, head, sizeof head);
+    arena_.insert(arena_.end(), text.begin(), text.end());
+    offsets_.push_back(at);
+    if ((offsets_.size() + 1) * 2 > table_.size()) Rehash(table_.empty() ? 64 : table_.size() * 2);
+    Place({tag, at}, h);
+    added = true;
+    return number;
+  }
+  uint32_t Count() const { return static_cast<uint32_t>(offsets_.size()); }
+  View Text(uint32_t number) const { return TextAt(offsets_[number]); }
+
+  // Lookups of a row's texts are made together at the row's end: these start loading what the
+  // lookup of the hash will read (the table slot, then the entry it points to), so that the
+  // memory waits of several lookups overlap.
+  void PrefetchSlot(uint64_t h) const {
+    if (!table_.empty()) __builtin_prefetch(&table_[h & (table_.size() - 1)]);
+  }
+  void PrefetchText(uint64_t h) const {
+    if (table_.empty()) return;
+    const TSlot& s = table_[h & (table_.size() - 1)];
+    if (s.At != kEmpty && s.Tag == static_cast<uint32_t>(h >> 32)) __builtin_prefetch(arena_.data() + s.At);
+  }
+
+  // Ends the adding: the lookup table is given back (texts, numbers and references stay).
+  void EndAdding() { std::vector<TSlot>().swap(table_); }
+
+  // The numbers of all texts in the entry order.
+  std::vector<uint32_t> EntryOrder() const {
+    std::vector<uint8_t> keys;
+    std::vector<std::pair<uint32_t, uint32_t>> at(offsets_.size());  // key offset, length
+    for (uint32_t i = 0; i < offsets_.size(); ++i) {
+      const size_t offset = keys.size();
+      at[i] = {static_cast<uint32_t>(offset), static_cast<uint32_t>(SortKey(Text(i), keys))};
+    }
+    std::vector<uint32_t> order(offsets_.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      const auto& ka = at[a];
+      const auto& kb = at[b];
+      const int c = std::memcmp(keys.data() + ka.first, keys.data() + kb.first, std::min(ka.second, kb.second));
+      if (c != 0) return c < 0;
+      if (ka.second != kb.second) return ka.second < kb.second;
+      return Text(a) < Text(b);
+    });
+    return order;
+  }
+
+  // The entry's offset in the written dictionary; rows hold the number until assembly.
+  void SetId(uint32_t number, uint32_t id) {
+    if (ids_.empty()) ids_.assign(offsets_.size(), 0);  // only at assembly, to keep the adding lean
+    ids_[number] = id;
+  }
+  // Final entry offset for a row reference (0 before SetId); the null reference stays null.
+  uint32_t FinalReference(uint32_t number) const {
+    if (number >= offsets_.size()) return 0xFFFFFFFFu;
+    return ids_.empty() ? 0 : ids_[number];
+  }
+
+ private:
+  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+  // Each entry in the arena: its number and length (two uint32), then its code units; a hit
+  // reads one place.
+  static constexpr size_t kHead = 8 / sizeof(CharT);
+  // Open addressing; the slot's part of the hash spares reading texts that cannot match.
+  struct TSlot {
+    uint32_t Tag = 0;
+    uint32_t At = kEmpty;  // the entry's offset in the arena
+  };
+  uint32_t NumberAt(uint32_t at) const {
+    uint32_t n;
+    std::memcpy(&n, arena_.data() + at, 4);
+    return n;
+  }
+  View TextAt(uint32_t at) const {
+    uint32_t len;
+    std::memcpy(&len, reinterpret_cast<const uint8_t*>(arena_.data() + at) + 4, 4);
+    return View(arena_.data() + at + kHead, len);
+  }
+  static size_t SortKey(View text, std::vector<uint8_t>& out);
+  void Place(const TSlot& slot, uint64_t h) {
+    size_t i = h & (table_.size() - 1);
+    while (table_[i].At != kEmpty) i = (i + 1) & (table_.size() - 1);
+    table_[i] = slot;
+  }
+  void Rehash(size_t size) {
+    table_.assign(size, TSlot{});
+    for (const uint32_t at : offsets_) {
+      const View t = TextAt(at);
+      const uint64_t h = Hash(t);
+      Place({static_cast<uint32_t>(h >> 32), at}, h);
+    }
+  }
+
+  std::vector<CharT> arena_;
+  std::vector<uint32_t> offsets_;  // by number
+  std::vector<uint32_t> ids_;
+  std::vector<TSlot> table_;
+};
+
+// 8-bit texts (ANSI, and UTF-8 bytes, which the index trees also order as 8-bit text).
+template <>
+size_t TTextDictOf<char>::SortKey(View text, std::vector<uint8_t>& out);
+template <>
+size_t TTextDictOf<char16_t>::SortKey(View text, std::vector<uint8_t>& out);
+using TAnsiTextDict = TTextDictOf<char>;
+using TWideTextDict = TTextDictOf<char16_t>;
 
 // ---- binary dictionary
 

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -180,18 +181,20 @@ class TTextStorage : public TobDataStorage {
                             const TobMvPosition&) override {
     return texts[row];
   }
-  // The batch read of an in-memory column: null flags copied, texts assigned into the batch.
+  // The batch read of an in-memory column: null flags copied, texts assigned into the batch
+  // (those of null cells only when the batch's reader wants them).
   void ReadCells(int32_t field, int32_t firstRow, int32_t count, TobCellBatch& out) override {
     CheckCellRun(field, firstRow, count, GetRecordCount(), 1);
     out.Reset(dzString, firstRow, count);
+    std::memcpy(out.Nulls.data(), nulls.data() + firstRow, static_cast<size_t>(count));
+    const uint8_t* cellNulls = nulls.data() + firstRow;
     for (int32_t i = 0; i < count; ++i) {
-      const size_t r = static_cast<size_t>(firstRow + i);
-      out.Nulls[static_cast<size_t>(i)] = nulls[r];
+      if (cellNulls[i] && out.SkipNullValues) continue;
       TDozoVariant& v = out.Values[static_cast<size_t>(i)];
       v.DataType = dzString;
-      v.IsNull = nulls[r] != 0;
+      v.IsNull = cellNulls[i] != 0;
       if (v.IsNull) v.AsString.clear();
-      else v.AsString = texts[r];
+      else v.AsString = texts[static_cast<size_t>(firstRow + i)];
     }
   }
 };

@@ -133,5 +133,44 @@ TEST(OB_Storage, ImplementationsCheckTheirIndexes) {
   EXPECT_NO_THROW(s.IsNull(2, 1));
 }
 
+
+// Texts with every other row null, read a batch at a time by the base ReadCells.
+class TTextRowsStorage : public TMinimalStorage {
+ public:
+  TTextRowsStorage() { fieldType = ftString; }
+  TDozoVariant GetValue(int32_t row, int32_t field, const TobMvPosition&) override {
+    CheckCell(row, field);
+    TDozoVariant v;
+    v.DataType = dzString;
+    v.IsNull = row % 2 == 1;
+    if (!v.IsNull) v.AsString = "row " + std::to_string(row);
+    return v;
+  }
+};
+
+TEST(OB_Storage, BatchesStoreNullCellsValuesUnlessTheReaderSkipsThem) {
+  TTextRowsStorage s;
+  for (bool skip : {false, true}) {
+    SCOPED_TRACE(skip);
+    TobCellBatch b;
+    b.SkipNullValues = skip;
+    b.Reset(dzString, 0, 3);
+    for (TDozoVariant& v : b.Values) {
+      v.DataType = dzString;
+      v.IsNull = false;
+      v.AsString = "stale";
+    }
+    s.ReadCells(0, 0, 3, b);
+    EXPECT_EQ(b.SkipNullValues, skip);  // Reset keeps the reader's choice
+    ASSERT_EQ(b.Count, 3);
+    EXPECT_EQ(b.Nulls, (std::vector<uint8_t>{0, 1, 0}));
+    EXPECT_EQ(b.Values[0].AsString, "row 0");
+    EXPECT_EQ(b.Values[2].AsString, "row 2");
+    // A null cell's value is the null value, or, skipped, what the element held.
+    EXPECT_EQ(b.Values[1].IsNull, !skip);
+    EXPECT_EQ(b.Values[1].AsString, skip ? "stale" : "");
+  }
+}
+
 }  // namespace
 }  // namespace dozo

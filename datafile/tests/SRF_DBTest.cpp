@@ -286,3 +286,67 @@ TEST(SRF_DB, MissingFolderNamesTheTarget) {
   }
   EXPECT_FALSE(ds.Active());
 }
+
+// The export writes the common types with the writer's typed calls: the file is byte for byte
+// the one that whole values (VariantToDozoVariant, AddDozoVariant) give.
+TEST(SRF_DB, TypedCellsWriteTheBytesOfWholeValues) {
+  TMemoryDataSet ds;
+  const std::pair<const char*, TFieldType> defs[] = {{"I", ftInteger}, {"L", ftLargeint}, {"F", ftFloat},
+                                                     {"B", ftBoolean}, {"D", ftDate},     {"T", ftTime},
+                                                     {"DT", ftDateTime}, {"S", ftString}, {"W", ftWideString}};
+  for (auto& [n, t] : defs) ds.FieldDefs().Add(n, t, t == ftString ? 20 : 0);
+  ds.Open();
+  ds.AppendRecord({Variant(-5), Variant(int64_t{1} << 40), Variant(-0.0), Variant(false),
+                   Variant::FromDateTime(EncodeDate(1900, 1, 1)), Variant::FromDateTime(EncodeTime(0, 0, 0, 1)),
+                   Variant::FromDateTime(EncodeDate(2030, 2, 3) + EncodeTime(4, 5, 6, 7)), Variant("x"),
+                   Variant(WideString(u"\u00e9"))});
+  ds.AppendRecord({Variant(7), Variant(int64_t{-3}), Variant(1e300), Variant(true),
+                   Variant::FromDateTime(EncodeDate(2024, 2, 29)), Variant::FromDateTime(kTime),
+                   Variant::FromDateTime(kDateTime), Variant(""), Variant(WideString(u"w"))});
+  ds.Append();
+  ds.Post();
+  ds.AppendRecord({Variant("12"), Variant("-4"), Variant("2.5"), Variant("1"), Variant(45000.0), Variant(0.25),
+                   Variant(45000.5), Variant(3), Variant("n")});  // texts bound for numbers, numbers for texts
+  TMemoryStream exported;
+  SRF_DB::ExportDataSetToStream(ds, exported, MorDozo::DefaultEncoding);
+
+  TMemoryStream direct;
+  {
+    TDozoWriter w(&direct, MorDozo::DefaultEncoding);
+    ds.Open();
+    std::vector<uint8_t> codes;
+    for (int i = 0; i < ds.FieldCount(); ++i) {
+      TField* f = ds.Fields()[i];
+      const TFieldDef* def = ds.FieldDefs().Find(f->FieldName);
+      codes.push_back(FieldTypeToDozoType(def->DataType));
+      TWriterDozoFieldDef* wd = w.AddFieldDef(f->FieldName, codes.back());
+      wd->DisplayName = def->GetDisplayName();
+      wd->SetHasLinks(false);
+    }
+    w.WriteHeader();
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+      for (int i = 0; i < ds.FieldCount(); ++i) {
+        TField* f = ds.Fields()[i];
+        const Variant v = f->Value();
+        if (v.IsNull()) {
+          w.AddNull();
+          continue;
+        }
+        TDozoVariant dv;
+        if ((v.VarType() == varString || v.VarType() == varOleStr) && codes[i] != dzString && codes[i] != dzWideString) {
+          StrToDozoVariant(std::optional<std::string_view>(f->AsString()), codes[i], dv);
+        } else if (codes[i] == dzWideString) {
+          w.AddWideString(f->AsWideString());
+          continue;
+        } else {
+          VariantToDozoVariant(v, codes[i], dv);
+        }
+        w.AddDozoVariant(dv);
+      }
+      w.PostRecord();
+    }
+    w.Close();
+  }
+  ASSERT_EQ(exported.Size(), direct.Size());
+  EXPECT_EQ(std::memcmp(exported.Memory(), direct.Memory(), static_cast<size_t>(direct.Size())), 0);
+}

@@ -184,6 +184,119 @@ TEST(IndexTreesTest, CaseSensitiveInAllThreeTrees) {
   EXPECT_EQ(u.FindOrAdd("\xC3\xA9"), u.FindOrAdd("\xC3\xA9"));
 }
 
+// The dictionaries the writer uses give the entry order of the index trees: the locale order,
+// code units breaking ties.
+TEST(TextDictTest, EntryOrderIsTheIndexTreeOrder) {
+  const std::vector<AnsiString> ansi = {"b", "a", "B", "A", "\xE9", "e", "E", "\xC9", "co-op", "coop", "10", "9",
+                                        "a\xAD", "a", "", "field 12", "field 120", "Field 12", "\xDF", "ss"};
+  TAnsiTextDict d;
+  TStrIndexTree t;
+  for (const AnsiString& s : ansi) {
+    bool added = false;
+    const uint32_t n = d.FindOrAdd(s, added);
+    EXPECT_EQ(added, n + 1 == d.Count()) << s;
+    EXPECT_EQ(d.Text(n), s);
+    t.FindOrAdd(s);
+  }
+  EXPECT_EQ(d.Count(), static_cast<uint32_t>(t.Count()));
+  std::vector<AnsiString> treeOrder, dictOrder;
+  t.ForEach(obsoAscending, nullptr, [&](TAVLNode* n, void*) { treeOrder.push_back(static_cast<TStrIndexNode*>(n)->Key); });
+  for (uint32_t k : d.EntryOrder()) dictOrder.emplace_back(d.Text(k));
+  EXPECT_EQ(dictOrder, treeOrder);
+
+  const std::vector<WideString> wide = {u"b", u"a", u"A", u"\u00E9", u"e\u0301", WideString{u'x', char16_t(0xD800)}, WideString{u'x', char16_t(0xDC00)}, u"x\uFFFD",
+                                        u"\u4E2D", u"Z", u"z", u"a\u00AD"};
+  TWideTextDict w;
+  TWideStrIndexTree wt;
+  for (const WideString& s : wide) {
+    bool added = false;
+    w.FindOrAdd(s, added);
+    EXPECT_TRUE(added);
+    wt.FindOrAdd(s);
+  }
+  std::vector<WideString> wideTree, wideDict;
+  wt.ForEach(obsoAscending, nullptr,
+             [&](TAVLNode* n, void*) { wideTree.push_back(static_cast<TWideStrIndexNode*>(n)->Key); });
+  for (uint32_t k : w.EntryOrder()) wideDict.emplace_back(w.Text(k));
+  EXPECT_EQ(wideDict, wideTree);
+}
+
+TEST(TextDictTest, ManyTextsKeepTheirNumbersAndReferences) {
+  // Enough texts to grow the table several times; equal texts are found again after each growth.
+  TAnsiTextDict d;
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 5000; ++i) {
+      bool added = false;
+      EXPECT_EQ(d.FindOrAdd("text " + std::to_string(i), added), static_cast<uint32_t>(i));
+      EXPECT_EQ(added, round == 0);
+    }
+  EXPECT_EQ(d.FinalReference(0xFFFFFFFFu), 0xFFFFFFFFu);
+  EXPECT_EQ(d.FinalReference(5000), 0xFFFFFFFFu);
+  EXPECT_EQ(d.FinalReference(7), 0u);
+  d.SetId(7, 42);
+  EXPECT_EQ(d.FinalReference(7), 42u);
+  EXPECT_EQ(d.FinalReference(8), 0u);
+}
+
+TEST(TobBiStreamTest, ReadsOfTheFileSeeWritesMadeBetweenThem) {
+  // Row-sized reads after spilling go through a window; patches and appends made between reads
+  // must show in the next read.
+  TobBiStream s;
+  const auto head = Iota(100, 0);
+  s.Write(head.data(), head.size());
+  s.SwitchToTempFile();
+  std::vector<uint8_t> all = head;
+  for (int i = 0; i < 3000; ++i) {
+    const auto row = Iota(150, static_cast<uint8_t>(i));
+    s.Write(row.data(), row.size());
+    all.insert(all.end(), row.begin(), row.end());
+  }
+  s.Rewind();
+  std::vector<uint8_t> got(all.size());
+  for (size_t at = 0; at < all.size(); at += 150) {
+    const size_t n = std::min<size_t>(150, all.size() - at);
+    ASSERT_EQ(s.Read(got.data() + at, n), n);
+  }
+  EXPECT_EQ(got, all);
+  // A chain patch lands inside the file part read before.
+  s.WritePointer(0xFFFFFFFFu);
+  s.Seek(200);
+  uint32_t v = 0;
+  ASSERT_TRUE(s.ReadPointer(v));
+  const uint8_t more[4] = {9, 8, 7, 6};
+  s.Write(more, 4);
+  s.Seek(all.size() + 4);
+  uint8_t back[4] = {};
+  EXPECT_EQ(s.Read(back, 4), 4u);
+  EXPECT_EQ(std::vector<uint8_t>(back, back + 4), std::vector<uint8_t>(more, more + 4));
+  // A large read after small ones, across the window's end.
+  s.Seek(120);
+  std::vector<uint8_t> big(all.size() - 120);
+  EXPECT_EQ(s.Read(big.data(), big.size()), big.size());
+  EXPECT_TRUE(std::equal(big.begin(), big.end(), all.begin() + 120));
+}
+
+TEST(TobBiStreamTest, RelocatedChainReadsBackAfterSpilling) {
+  TobBiStream s;
+  s.WritePointer(8);
+  s.WritePointer(0);
+  s.SwitchToTempFile();
+  s.WritePointer(16);
+  s.WritePointer(0);
+  s.WritePointer(0xFFFFFFFFu);
+  s.Seek(8);
+  uint32_t v = 0;
+  ASSERT_TRUE(s.ReadPointer(v));  // fills the read window before the chain is patched
+  EXPECT_EQ(v, 16u);
+  s.RelocateChain(1000);
+  s.Seek(8);
+  ASSERT_TRUE(s.ReadPointer(v));
+  EXPECT_EQ(v, 1016u);
+  s.Seek(0);
+  ASSERT_TRUE(s.ReadPointer(v));
+  EXPECT_EQ(v, 1008u);
+}
+
 TEST(BinStreamTreeTest, EqualBytesWithDifferentKindsAreTwoEntries) {
   for (bool fileSide : {false, true}) {
     TMemoryStream mem;

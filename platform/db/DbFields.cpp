@@ -148,8 +148,9 @@ bool TField::IsNull() const {
 }
 
 Variant TField::Value() const {
+  // One value returned in place (no copy): every cell read of a walk comes through here.
   Variant v;
-  if (!dataSet_ || !dataSet_->GetFieldData(const_cast<TField*>(this), v) || v.IsEmpty()) return Variant::Null();
+  if (!dataSet_ || !dataSet_->GetFieldData(const_cast<TField*>(this), v) || v.IsEmpty()) v = Variant::Null();
   return v;
 }
 

@@ -157,6 +157,33 @@ int CollateCompareA(std::string_view a, std::string_view b, bool ignoreCase, TCo
   return CollateCompareW(AnsiToWide(a), AnsiToWide(b), ignoreCase, locale);
 }
 
+size_t CollateSortKeyW(std::u16string_view s, bool ignoreCase, std::vector<uint8_t>& out, TCollationLocale locale) {
+  std::u16string buf;
+  s = WellFormed(s, buf);
+  const UCollator* c = Collator(locale, ignoreCase);
+  const size_t at = out.size();
+  // Most keys take a few bytes per unit; one retry with the exact size covers the others.
+  out.resize(at + 4 * s.size() + 16);
+  int32_t n = ucol_getSortKey(c, reinterpret_cast<const UChar*>(s.data()), Length(s.size()), out.data() + at,
+                              Length(out.size() - at));
+  if (n > static_cast<int32_t>(out.size() - at)) {
+    out.resize(at + static_cast<size_t>(n));
+    n = ucol_getSortKey(c, reinterpret_cast<const UChar*>(s.data()), Length(s.size()), out.data() + at, n);
+  }
+  if (n <= 0) throw EConvertError("Text sort key failed");
+  out.resize(at + static_cast<size_t>(n));
+  return static_cast<size_t>(n);
+}
+
+size_t CollateSortKeyA(std::string_view s, bool ignoreCase, std::vector<uint8_t>& out, TCollationLocale locale) {
+  if (IsAscii(s)) {
+    // ASCII is the same text in every ANSI code page; widening it needs no table.
+    std::u16string w(s.begin(), s.end());
+    return CollateSortKeyW(w, ignoreCase, out, locale);
+  }
+  return CollateSortKeyW(AnsiToWide(s), ignoreCase, out, locale);
+}
+
 void SetUserCollationLocale(std::string_view icuLocaleName) {
   Registry& r = Reg();
   std::unique_ptr<CollatorPair> fresh = OpenPair(std::string(icuLocaleName));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "RtlStrings.h"
 
@@ -22,6 +23,16 @@ int CollateCompareW(std::u16string_view a, std::u16string_view b, bool ignoreCas
 // 8-bit text in the ANSI code page, compared as its UTF-16 form.
 int CollateCompareA(std::string_view a, std::string_view b, bool ignoreCase,
                     TCollationLocale locale = TCollationLocale::User);
+
+// The text's sort key, appended to out; returns its length. Two keys compared byte by byte
+// (memcmp over the shorter length, then the shorter first) order their texts exactly as
+// CollateCompareW / CollateCompareA do with the same case mode and locale, and are equal exactly
+// when those find the texts equal. Sorting many texts by their keys saves the collation work
+// of comparing them pairwise.
+size_t CollateSortKeyW(std::u16string_view s, bool ignoreCase, std::vector<uint8_t>& out,
+                       TCollationLocale locale = TCollationLocale::User);
+size_t CollateSortKeyA(std::string_view s, bool ignoreCase, std::vector<uint8_t>& out,
+                       TCollationLocale locale = TCollationLocale::User);
 
 // The locale behind TCollationLocale::User, as an ICU locale name ("de_DE"). Until it is set,
 // the process's default locale (root collation when that is the POSIX locale). A name ICU has

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
+#include <vector>
 
 #include "RtlExceptions.h"
 
@@ -74,6 +76,60 @@ TEST(RtlCollation, IllFormedUtf16NeverFailsAndOrdersConsistently) {
               [&](const WideString& x, const WideString& y) { return CollateCompareW(x, y, ignoreCase) < 0; });
     for (size_t i = 1; i < sorted.size(); ++i) ASSERT_LE(CollateCompareW(sorted[i - 1], sorted[i], ignoreCase), 0);
   }
+}
+
+}  // namespace
+}  // namespace dozo
+
+namespace dozo {
+namespace {
+
+int KeyOrder(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+  if (c != 0) return c < 0 ? -1 : 1;
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+TEST(RtlCollation, SortKeysOrderAsTheComparison) {
+  // Case, accents, digits, punctuation, ignorable and lone-surrogate texts, in both case modes
+  // and both locales: every pair orders by its keys as the comparison orders it.
+  const std::vector<WideString> texts = {
+      u"", u"a", u"A", u"ab", u"aB", u"Ab", u"b", u"\u00E9", u"\u00C9", u"e", u"E", u"co-op", u"coop",
+      u"Co op", u"10", u"9", u"z", u"\u00E4", u"ae", u"a\u00AD", u"a\u0301", u"\u00E1", WideString{u'x', char16_t(0xD800)},
+      WideString{u'x', char16_t(0xDC00)}, u"x\uFFFD", u"\u4E2D", u"field value 12", u"field value 120", u"Field value 12"};
+  for (TCollationLocale loc : {TCollationLocale::User, TCollationLocale::Invariant}) {
+    for (bool ignoreCase : {false, true}) {
+      std::vector<std::vector<uint8_t>> keys(texts.size());
+      for (size_t i = 0; i < texts.size(); ++i) {
+        keys[i].push_back(7);  // keys are appended after what is there
+        const size_t n = CollateSortKeyW(texts[i], ignoreCase, keys[i], loc);
+        ASSERT_EQ(keys[i].size(), n + 1);
+        keys[i].erase(keys[i].begin());
+      }
+      for (size_t i = 0; i < texts.size(); ++i)
+        for (size_t j = 0; j < texts.size(); ++j) {
+          SCOPED_TRACE(WideToUtf8(texts[i]) + " / " + WideToUtf8(texts[j]));
+          EXPECT_EQ(KeyOrder(keys[i], keys[j]), CollateCompareW(texts[i], texts[j], ignoreCase, loc));
+        }
+    }
+  }
+}
+
+TEST(RtlCollation, AnsiSortKeysAreTheKeysOfTheWideText) {
+  const std::vector<AnsiString> texts = {"", "abc", "ABC", "\xE9t\xE9", "\xC9T\xC9", "stra\xDF" "e", "strasse", "\x80 5"};
+  for (const AnsiString& t : texts) {
+    std::vector<uint8_t> a, w;
+    CollateSortKeyA(t, false, a);
+    CollateSortKeyW(AnsiToWide(t), false, w);
+    EXPECT_EQ(a, w) << t;
+  }
+  for (const AnsiString& x : texts)
+    for (const AnsiString& y : texts) {
+      std::vector<uint8_t> kx, ky;
+      CollateSortKeyA(x, false, kx);
+      CollateSortKeyA(y, false, ky);
+      EXPECT_EQ(KeyOrder(kx, ky), CollateCompareA(x, y, false)) << x << " / " << y;
+    }
 }
 
 }  // namespace
