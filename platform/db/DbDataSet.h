@@ -147,6 +147,10 @@ class TField : public TComponent {
   bool Calculated() const { return FieldKind == fkCalculated || FieldKind == fkInternalCalc; }
   bool Lookup() const { return FieldKind == fkLookup; }
   WideString GetDisplayLabel() const;
+  // The label shown for the field (a grid column's caption): the display label or the name.
+  WideString DisplayName() const { return GetDisplayLabel(); }
+  // 0 left, 1 right, 2 centre; numeric fields start right-aligned.
+  uint8_t Alignment = 0;
 
   // Lookup fields: the value of LookupResultField in LookupDataSet where LookupKeyFields equal
   // this dataset's KeyFields (names separated by ";").
@@ -256,6 +260,8 @@ DOZO_DECLARE_FIELD(TLargeintField, TNumericField, ftLargeint)
 };
 DOZO_DECLARE_FIELD(TFloatField, TNumericField, ftFloat)
  public:
+  // Significant digits of the value (decimals shown by a grid column over the field).
+  int32_t Precision = 15;
   // FormatFloat formats of the display and the edit text; empty: the plain number text.
   WideString DisplayFormat;
   WideString EditFormat;

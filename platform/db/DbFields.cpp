@@ -111,7 +111,16 @@ TFieldDef* TFieldDefs::FindOrRaise(std::string_view name) const {
 // ---- TField --------------------------------------------------------------------------------------
 
 TField::TField(TComponent* owner) : TComponent(owner) {}
-TField::TField(TComponent* owner, TFieldType type) : TComponent(owner), dataType_(type) {}
+TField::TField(TComponent* owner, TFieldType type) : TComponent(owner), dataType_(type) {
+  switch (type) {
+    case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD:
+    case ftAutoInc: case ftLargeint:
+      Alignment = 1;
+      break;
+    default:
+      break;
+  }
+}
 
 TField::~TField() {
   if (dataSet_) dataSet_->RemoveField(this);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -452,4 +453,21 @@ TEST(DataSet, FloatAndDateFieldFormats) {
   ds->AppendRecord({Variant::Null(), Variant::Null()});
   EXPECT_EQ(amount->DisplayText(), u"");
   EXPECT_EQ(when->DisplayText(), u"");
+}
+
+TEST(Fields, NumericFieldsStartRightAlignedAndNameTheirLabel) {
+  struct Case { std::unique_ptr<TField> field; uint8_t alignment; } cases[] = {
+      {std::make_unique<TStringField>(), 0}, {std::make_unique<TWideStringField>(), 0},
+      {std::make_unique<TIntegerField>(), 1}, {std::make_unique<TSmallintField>(), 1},
+      {std::make_unique<TLargeintField>(), 1}, {std::make_unique<TFloatField>(), 1},
+      {std::make_unique<TCurrencyField>(), 1}, {std::make_unique<TBooleanField>(), 0},
+      {std::make_unique<TDateTimeField>(), 0}, {std::make_unique<TMemoField>(), 0},
+  };
+  for (auto& c : cases) EXPECT_EQ(c.field->Alignment, c.alignment) << int(c.field->DataType());
+  TFloatField f;
+  EXPECT_EQ(f.Precision, 15);
+  f.FieldName = "Amount";
+  EXPECT_EQ(f.DisplayName(), u"Amount");
+  f.DisplayLabel = u"Betrag";
+  EXPECT_EQ(f.DisplayName(), u"Betrag");
 }

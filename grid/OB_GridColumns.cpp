@@ -1,0 +1,1353 @@
+#include "OB_GridColumns.h"
+
+#include <charconv>
+#include <cstddef>
+#include <typeinfo>
+
+#include "DbDataSet.h"
+#include "OB_CustFilter.h"
+#include "OB_FilterDlg.h"
+#include "OB_Filter.h"
+#include "OB_FunctionDateTime.h"
+#include "OB_FunctionLists.h"
+#include "OB_FunctionStrings.h"
+#include "OB_Grid.h"
+#include "OB_GridBands.h"
+#include "OB_Locale.h"
+#include "OB_Storage.h"
+#include "OB_UNDOColumns.h"
+#include "OB_Util.h"
+#include "RtlMath.h"
+#include "RtlNumbers.h"
+#include "RtlServices.h"
+#include "UiApplication.h"
+#include "Util_XML.h"
+#include "RtlStrUtils.h"
+#include "SRF_Reader.h"
+#include "SRF_Utils.h"
+#include "qelDictionary.h"
+#include "qelLocale.h"
+
+namespace dozo {
+
+// ---- rules that need no grid ----------------------------------------------------------------
+
+uint16_t AllowedTotalKindsOfField(TFieldType fieldType, uint8_t displayKind) {
+  if (displayKind == 1 || displayKind == 2) fieldType = displayKind == 1 ? ftString : ftWideString;
+  switch (fieldType) {
+    case ftString: case ftFixedChar: case ftWideString:
+      return 0x0131;  // none, count, distinct count, running count
+    case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD: case ftLargeint:
+      return 0x07FF;  // none to running percent
+    case ftBoolean: case ftDate: case ftTime: case ftDateTime:
+      return 0x013D;  // none, min, max, count, distinct count, running count
+    case ftBlob: case ftMemo: case ftGraphic:
+      return 0x0111;  // none, count, running count
+    default:
+      return 0x0001;
+  }
+}
+
+int32_t DateGroupCodeOfName(const WideString& text) {
+  for (int32_t code = 0; code < DateGroupNameCount; ++code)
+    if (SameText(text, AnsiToWide(AnsiString(DateGroupCaptions[code])))) return code;
+  return -1;
+}
+
+void SplitFormatLabel(TobFormatRec& format) {
+  if (!format.Prefix.empty()) return;
+  WideString head, tail;
+  SplitAtEqualsW(format.Format, head, tail);
+  if (head.empty()) return;
+  format.Prefix = head;
+  format.Format = tail;
+}
+
+WideString SortOrderName(uint8_t order) {
+  switch (order) {
+    case 1: return u"Descending";
+    case 2: return u"Ascending";
+    default: return u"Unsorted";
+  }
+}
+
+TobFunctionPtr BuildDateGroupCondition(int32_t operatorIndex, int32_t groupCode, TobFunctionPtr dateTerm) {
+  auto group = std::make_unique<TobDateToDateGroup>();
+  group->Args.Add(std::move(dateTerm));
+  group->Args.Add(std::make_unique<TobBooleanConst>(false));  // not ISO-8601 weeks
+  group->Args.Add(std::make_unique<TobBooleanConst>(true));   // future dates collapse into "Later"
+  auto code = std::make_unique<TobDateGroupConst>();
+  code->Value = groupCode;
+  const bool negated = operatorIndex == 1 || operatorIndex == 3 || operatorIndex == 5;
+  TobFunctionPtr test;
+  if (negated)
+    test = std::make_unique<TobNotEqual>();
+  else
+    test = std::make_unique<TobEqual>();
+  test->Args.Add(std::move(group));
+  test->Args.Add(std::move(code));
+  return test;
+}
+
+WideString DateGroupOperatorMessage(int32_t operatorIndex, const WideString& text) {
+  const WideString name = AnsiToWide(TobCustomFilter::OperatorClass(operatorIndex).Prototype().GetDisplayName());
+  return u"Operator '" + name + u"' and argument '" + text + u"' are incompatible";
+}
+
+// =============================================================================================
+// Columns
+// =============================================================================================
+
+namespace {
+
+// Every change runs inside an update bracket; closing the outermost one lays the grid out.
+class TUpdate {
+ public:
+  explicit TUpdate(TobCustomDBGrid* grid) : grid_(grid) {
+    if (grid_) grid_->BeginUpdate();
+  }
+  ~TUpdate() noexcept(false) {
+    if (grid_) grid_->EndUpdate();
+  }
+  TUpdate(const TUpdate&) = delete;
+  TUpdate& operator=(const TUpdate&) = delete;
+
+ private:
+  TobCustomDBGrid* grid_;
+};
+
+// The cell-row interface of a row. A cross-cast costs far more than the cell read itself, and
+// every row of one class keeps the interface at the same offset, so the last class seen (per
+// thread: the sizing thread reads cells too) keeps its answer.
+const IobgCellRow* CellRowOf(const TobgRow& row) {
+  struct TSeen {
+    const std::type_info* type = nullptr;
+    std::ptrdiff_t offset = 0;
+    bool has = false;
+  };
+  thread_local TSeen seen;
+  const std::type_info& type = typeid(row);
+  if (seen.type != &type) {
+    const IobgCellRow* cells = dynamic_cast<const IobgCellRow*>(&row);
+    seen.type = &type;
+    seen.has = cells != nullptr;
+    seen.offset = cells ? reinterpret_cast<const char*>(cells) - reinterpret_cast<const char*>(&row) : 0;
+    return cells;
+  }
+  return seen.has ? reinterpret_cast<const IobgCellRow*>(reinterpret_cast<const char*>(&row) + seen.offset) : nullptr;
+}
+
+TobCellFunctionMaker& CellFunctionMaker() {
+  static TobCellFunctionMaker maker;
+  return maker;
+}
+
+constexpr TobRowKinds KindsOf(std::initializer_list<int> kinds) {
+  TobRowKinds set = 0;
+  for (int k : kinds) set |= RowKindBit(k);
+  return set;
+}
+
+}  // namespace
+
+void SetColumnCellFunctionMaker(TobCellFunctionMaker maker) { CellFunctionMaker() = std::move(maker); }
+
+// ---- TobgCol --------------------------------------------------------------------------------
+
+TobgCol::TobgCol(TobCustomDBGrid* grid) : TobgVerticalBar(grid) {
+  Alignment = 1;
+  Format = DefaultNumberFormatRec;
+  for (TobFormatRec& f : TotalFormats) f = DefaultNumberFormatRec;
+  if (grid) {
+    grid->StopThread();
+    grid->InvalidateKinds(KindsOf({2, 4, 5, 6, 8}));
+  }
+  SavedWidth = GetWidth();
+  Measurer = std::make_unique<TobBitmaps>(GetFont());
+}
+
+TobgCol::~TobgCol() {
+  TobCustomDBGrid* g = Grid();
+  if (g && !g->Destroying) {
+    if (g->CurrentCol == this) g->CurrentCol = nullptr;
+    if (g->AnchorCol == this) g->AnchorCol = nullptr;
+    if (Band) Band->RemoveColumn(this);
+    for (TobgVerticalBar* b : g->Bands)
+      if (auto* band = dynamic_cast<TobgListBand*>(b)) band->Cols.Remove(this);
+    g->Cols.Remove(this);
+    g->AutoSizeQueue.Remove(this);
+    if (g->State != gsLoadingData && g->State != gsSaving) g->ClearSelection();
+    g->UnmeasuredCols.Remove(this);
+    if (g->Indicator == this) g->Indicator = nullptr;
+    g->LayoutPending = true;
+  }
+}
+
+uint8_t TobgCol::GetTypeClass() const {
+  try {
+    return FieldTypeToDozoType(static_cast<int>(GetDataType()));
+  } catch (const Exception&) {
+    return 0;
+  }
+}
+
+void TobgCol::GetCellText(TobgRow& row, AnsiString& s) const {
+  const int kind = row.GetRowKind();
+  s = IsCaptionRowKind(kind) ? WideToAnsi(GetCaption()) : AnsiString();
+}
+
+void TobgCol::GetCellWideText(TobgRow& row, WideString& w) const {
+  const int kind = row.GetRowKind();
+  w = IsCaptionRowKind(kind) ? GetCaption() : WideString();
+}
+
+bool TobgCol::IsCellEmpty(TobgRow& row) const {
+  AnsiString s;
+  GetCellText(row, s);
+  return s.empty();
+}
+
+WideString TobgCol::CellDisplayText(TobgRow& row) const {
+  WideString w;
+  GetCellWideText(row, w);
+  return w;
+}
+
+bool TobgCol::IsMultiLine() const {
+  return WordWrap || (MvDisplay.Mode == 1 && Format.MvSeparator == MvLineBreak);
+}
+
+AnsiString TobgCol::GetDisplayFormat() const { return WideToAnsi(Format.Format); }
+
+bool TobgCol::InBandMode() const { return Band && Grid() && Grid()->ShowBands; }
+
+TobgVerticalBar* TobgCol::GetBand() const { return InBandMode() ? Band : nullptr; }
+
+int32_t TobgCol::GetBandLineTop(const TobgRow& row) const {
+  if (!InBandMode()) return 0;
+  int32_t top = 0;
+  for (int32_t line = 0; line < RowIndex; ++line) top += Band->LineHeight(row, line);
+  return top;
+}
+
+int32_t TobgCol::GetLeft() const { return InBandMode() ? Band->GetLeft() + BandLeft : Left; }
+
+// ---- total requests ----
+
+TobTotalRequest TobgCol::GetTotalInfo(int32_t summaryIndex, const TobgCol* groupCol) const {
+  TobTotalRequest r;
+  if (const TobTotalInfoNode* n = TotalInfos.Find(MakeTotalInfoKey(groupCol ? groupCol->Id : -1, summaryIndex)))
+    r = n->Request;
+  if (r.Kind == obtkCount && Grid() && Grid()->BehaviourOptions.Contains(boCountNullValues)) r.Kind = obtkTotalCount;
+  return r;
+}
+
+void TobgCol::SetTotalInfo(int32_t summaryIndex, const TobgCol* groupCol, const TobTotalRequest& info) {
+  if (!TotalKindInSet(GetAllowedTotalKinds(), info.Kind)) return;
+  if (Grid() && Grid()->CanRecordUndo())
+    Grid()->AddUndoItem(std::make_unique<TUndoColTotalInfo>(*this, info, groupCol, summaryIndex));
+  const TobTotalInfoKey key = MakeTotalInfoKey(groupCol ? groupCol->Id : -1, summaryIndex);
+  bool changed = false;
+  if (info.Kind == obtkNone) {
+    changed = TotalInfos.Remove(key);
+  } else {
+    TobTotalInfoNode* n = TotalInfos.Find(key);
+    if (!n) n = TotalInfos.Add(key);
+    changed = n->Request.Kind != info.Kind || n->Request.Level != info.Level;
+    n->Request = info;
+  }
+  if (changed) TotalsChanged();
+}
+
+void TobgCol::TotalsChanged() {
+  InvalidateTotalWidths();
+  TobCustomDBGrid* g = Grid();
+  if (!g) return;
+  if (g->State != gsCreatingDefs && g->SizingMode >= 1 && g->SizingMode <= 3) {
+    g->AutoSizeCol(*this);
+    g->WidthsDirty = true;
+  }
+  g->UpdateLayout();
+  g->SetModified();
+}
+
+TobFormatRec TobgCol::GetTotalFormat(uint8_t kind) const {
+  if (kind > 12) return DefaultNumberFormatRec;
+  const TobFormatRec& f = TotalFormats[kind];
+  const bool keepsType = kind == obtkSum || kind == obtkMin || kind == obtkMax || kind == obtkAverage ||
+                         kind == obtkRunningSum;
+  if (keepsType && SameFormatRec(f, DefaultNumberFormatRec)) return Format;
+  return f;
+}
+
+void TobgCol::SetTotalFormat(uint8_t kind, const TobFormatRec& format) {
+  if (kind > 12) return;
+  TobCustomDBGrid* g = Grid();
+  if (g && g->CanRecordUndo()) g->AddUndoItem(std::make_unique<TUndoColSummaryFormat>(*this, format, kind));
+  if (SameFormatRec(TotalFormats[kind], format)) return;
+  {
+    TUpdate u(g);
+    TotalFormats[kind] = format;
+    InvalidateTotalWidths();
+    if (g && g->SizingMode == smNone && g->State != gsCreatingDefs) SetWidth(CalcBestWidth(false));
+  }
+  if (g) {
+    g->SetModified();
+    g->UpdateLayout();
+  }
+}
+
+void TobgCol::ResetFormats() {
+  Format = DefaultNumberFormatRec;
+  for (TobFormatRec& f : TotalFormats) f = DefaultNumberFormatRec;
+}
+
+void TobgCol::InvalidateTotalWidths() {
+  TotalWidthsInvalid = true;
+  WidestTotal = 0;
+  LongestTotal = 0;
+}
+
+// ---- formats and texts ----
+
+void TobgCol::StoreFormat(const TobFormatRec& format) {
+  Format = format;
+  SplitFormatLabel(Format);
+}
+
+void TobgCol::SetFormat(const TobFormatRec& format) {
+  TobCustomDBGrid* g = Grid();
+  if (g && g->CanRecordUndo()) g->AddUndoItem(std::make_unique<TUndoColFormat>(*this, format));
+  if (SameFormatRec(format, Format)) return;
+  TUpdate u(g);
+  StoreFormat(format);
+  if (g) g->SetModified();
+  InvalidateCaptionWidth();
+  InvalidateTotalWidths();
+  FormatChanged();
+  if (g) g->UpdateLayout();
+}
+
+void TobgCol::SetDisplayFormat(const WideString& formatText) {
+  TobFormatRec f = Format;
+  f.Format = formatText;
+  f.Precision = DecimalsOfFormat(formatText);
+  SetFormat(f);
+}
+
+void TobgCol::SetWordWrap(bool value) {
+  if (value == WordWrap) return;
+  TobCustomDBGrid* g = Grid();
+  if (g && g->CanRecordUndo()) g->AddUndoItem(std::make_unique<TUndoColWordWrap>(*this, value));
+  WordWrap = value;
+  if (g) {
+    g->StopThread();
+    g->InvalidateKinds(KindsOf({2, 4, 5, 8}));
+    if (GetVisible() && g->SizingMode != smNone) g->WidthsDirty = true;
+    g->InvalidateRowHeights();
+  }
+  InvalidateCaptionWidth();
+  InvalidateTotalWidths();
+  MeasureCaption();
+  if (g) {
+    g->UpdateLayout();
+    g->SetModified();
+  }
+}
+
+void TobgCol::SetMvSeparator(const AnsiString& s) {
+  if (s == Format.MvSeparator) return;
+  TobCustomDBGrid* g = Grid();
+  if (g && g->CanRecordUndo()) g->AddUndoItem(std::make_unique<TUndoColMvSeparator>(*this, s));
+  TUpdate u(g);
+  const bool wasLines = MvDisplay.Mode == 1 && Format.MvSeparator == MvLineBreak;
+  Format.MvSeparator = s;
+  if (g && wasLines != (s == MvLineBreak)) {
+    g->StopThread();
+    g->InvalidateKinds(RowKindBit(rkDataRow));
+    if (GetVisible() && g->SizingMode != smNone) g->WidthsDirty = true;
+    g->InvalidateRowHeights();
+  }
+  InvalidateCaptionWidth();
+  if (g) {
+    g->AutoSizeCol(*this);
+    g->UpdateLayout();
+    g->SetModified();
+  }
+}
+
+void TobgCol::SetMvDisplay(const TobMvPosition& value) {
+  if (MvDisplay.Mode == 255) return;  // the field has no multi-values
+  if (value.Mode == MvDisplay.Mode && value.ItemIndex == MvDisplay.ItemIndex) return;
+  TobCustomDBGrid* g = Grid();
+  TUpdate u(g);
+  const bool wasLines = MvDisplay.Mode == 1 && Format.MvSeparator == MvLineBreak;
+  MvDisplay = value;
+  if (g) {
+    g->ResetCalculations();
+    if (wasLines != (value.Mode == 1)) {
+      g->StopThread();
+      g->InvalidateKinds(RowKindBit(rkDataRow));
+      g->InvalidateRowHeights();
+    }
+  }
+  InvalidateCaptionWidth();
+  if (g) {
+    g->AutoSizeCol(*this);
+    g->UpdateLayout();
+    g->SetModified();
+  }
+}
+
+void TobgCol::SetHideSummaryZeroes(bool value) {
+  TobCustomDBGrid* g = Grid();
+  if (g && g->CanRecordUndo()) g->AddUndoItem(std::make_unique<TUndoColHideSummaryZeroes>(*this, value));
+  if (value == HideSummaryZeroes) return;
+  HideSummaryZeroes = value;
+  if (g) {
+    g->SetModified();
+    g->UpdateLayout();
+  }
+}
+
+void TobgCol::SetNumberingStyle(uint8_t value) {
+  if (value == NumberingStyle) return;
+  NumberingStyle = value;
+  if (Grid()) Grid()->NumberingStyleChanged();
+}
+
+void TobgCol::SetShowHyperlinks(bool value) {
+  if (value == ShowHyperlinks) return;
+  ShowHyperlinks = value;
+  if (Grid()) {
+    Grid()->SetModified();
+    Grid()->UpdateLayout();
+  }
+}
+
+void TobgCol::SetUseWideText(bool value) {
+  if (value == UseWideText) return;
+  UseWideText = value;
+  InvalidateCaptionWidth();
+  InvalidateTotalWidths();
+}
+
+// ---- snapshots ----
+
+namespace {
+
+void FillColSnapshot(const TobgCol& col, TobColProperties& p) {
+  p.Color = col.DefaultColor ? static_cast<TColor>(kDefaultColorMarker) : col.GetColor();
+  if (!col.HasDefaultFont()) p.Font = std::make_unique<TFont>(col.GetFont());
+  p.Visible = p.ColVisible = col.Visible;
+  p.Id = col.Id;
+  p.Width = col.Grid() ? MulDiv(col.Width, col.Grid()->ScreenZoom, 100) : col.Width;
+  p.Alignment = col.Alignment;
+  p.Caption = col.Caption;
+  p.RowIndex = col.RowIndex;
+  p.ColIndex = col.ColIndex;
+  p.Format = col.Format;
+  p.HideSummaryZeroes = col.HideSummaryZeroes;
+  p.WordWrap = col.WordWrap;
+  p.UseWideText = col.UseWideText;
+  p.NumberingStyle = col.NumberingStyle;
+  for (int k = 0; k < 13; ++k) p.TotalFormats[k] = col.TotalFormats[k];
+  p.BandName = col.Band ? col.Band->GetName() : WideString();
+}
+
+}  // namespace
+
+std::unique_ptr<TobObjectProperties> TobgCol::CreateProperties() const {
+  auto p = std::make_unique<TobColProperties>();
+  FillClass(*p, "TobgCol");
+  FillColSnapshot(*this, *p);
+  return p;
+}
+
+void TobgCol::ApplyProperties(const TobObjectProperties& props) {
+  TobCustomDBGrid* g = Grid();
+  TUpdate u(g);
+  TobgVerticalBar::ApplyProperties(props);
+  const auto* p = dynamic_cast<const TobColProperties*>(&props);
+  if (!p) return;
+  Format = p->Format;
+  SetHideSummaryZeroes(p->HideSummaryZeroes);
+  SetWordWrap(p->WordWrap);
+  SetVisible(p->ColVisible);
+  SetNumberingStyle(p->NumberingStyle);
+  for (uint8_t k = 0; k < 13; ++k) SetTotalFormat(k, p->TotalFormats[k]);
+  UseWideText = p->UseWideText;
+  SetRowIndex(p->RowIndex);
+  SetColIndex(p->ColIndex);
+  // The snapshot's width wins over the best fit the caption asked for.
+  if (g) g->AutoSizeQueue.Remove(this);
+  StoreWidth(std::max(p->Width, 0));
+  if (g) {
+    if (!g->Cols.Contains(this)) g->Cols.Add(this);
+    if (!p->BandName.empty())
+      for (TobgVerticalBar* b : g->Bands)
+        if (b->GetName() == p->BandName) static_cast<TobgListBand*>(b)->AddColumn(this);
+  }
+}
+
+void TobgCol::LocaleChanged() {
+  if (GetDataType() == 0 || !Grid() || !Grid()->Locality) return;
+  const uint8_t t = GetTypeClass();
+  SetUseWideText(Grid()->Locality->NativeDigits() && (t <= 2 || (t >= 4 && t <= 6)));
+}
+
+// ---- visibility, caption, identity ----
+
+void TobgCol::SetVisible(bool value) {
+  if (value == Visible) return;
+  TobCustomDBGrid* g = Grid();
+  if (g && g->CanRecordUndo()) g->AddUndoItem(std::make_unique<TUndoBarVisible>(*this, value));
+  Visible = value;
+  if (g) {
+    TUpdate u(g);
+    bool invalidate = true;
+    if (InBandMode()) {
+      Band->Relayout(true);
+      invalidate = !HasDefaultFont();
+    }
+    if (invalidate) {
+      g->InvalidateKinds(Grouped ? RowKindBit(rkGroup) : KindsOf({4, 5, 6, 8}));
+      g->InvalidateRowHeights();
+    }
+    g->WidthsDirty = true;
+    g->UpdateLayout();
+    if (!value && g->CurrentCol == this) g->CurrentCol = nullptr;
+  }
+  NotifyChanged(0);
+  if (g) g->SetModified();
+}
+
+void TobgCol::SetColor(TColor color) {
+  TobgVerticalBar::SetColor(color);
+  NotifyChanged(3);
+}
+
+void TobgCol::ResetColor(bool recordUndo) {
+  TobgVerticalBar::ResetColor(recordUndo);
+  NotifyChanged(3);
+}
+
+void TobgCol::SetCaption(const WideString& text) {
+  TobCustomDBGrid* g = Grid();
+  TUpdate u(g);
+  const WideString old = Caption;
+  TobgVerticalBar::SetCaption(text);
+  if (Caption != old && g) {
+    if (IsMultiLine()) g->InvalidateRowHeights();
+    g->AutoSizeCol(*this);
+  }
+}
+
+bool TobgCol::IdTaken(int32_t value) const {
+  if (!Grid()) return false;
+  for (TobgVerticalBar* c : Grid()->Cols)
+    if (c != this && c && c->Id == value) return true;
+  return false;
+}
+
+void TobgCol::SetId(int32_t value) {
+  if (value == Id) return;
+  if (IdTaken(value)) throw EobGridException(u"Duplicate Col Id assignment");
+  Id = value;
+  if (Grid()) Grid()->SetModified();
+}
+
+// ---- positions ----
+
+int32_t TobgCol::GetListIndex() const { return Grid() ? Grid()->Cols.IndexOf(this) : -1; }
+
+void TobgCol::SetListIndex(int32_t index) {
+  TobCustomDBGrid* g = Grid();
+  if (!g) return;
+  const int32_t current = GetListIndex();
+  if (index == current) return;
+  if (g->GroupCount > 0) throw EobGridException(u"Incorrect ListIndex assignment when data are grouped");
+  if (index < 0 || index >= g->Cols.Count() || current < 0) return;
+  {
+    TUpdate u(g);
+    g->Lock.Enter();
+    g->Cols.Move(current, index);
+    g->Lock.Leave();
+    // Plain columns follow one another.
+    for (int32_t i = std::max(1, std::min(current, index)); i < g->Cols.Count(); ++i) {
+      TobgVerticalBar* prev = g->Cols.Bar(i - 1);
+      TobgVerticalBar* bar = g->Cols.Bar(i);
+      const bool chained = prev->GetVisible() && !prev->GetBand();
+      bar->Left = chained ? prev->GetLeft() + prev->GetWidth() : prev->GetLeft();
+    }
+    g->LayoutPending = true;
+    g->WidthsDirty = true;
+  }
+  g->SetModified();
+  g->UpdateLayout();
+}
+
+void TobgCol::SetRowIndex(int32_t value) {
+  if (value == RowIndex) return;
+  if (value < 0) throw EobGridException(u"Incorrect column's RowIndex value");
+  TobCustomDBGrid* g = Grid();
+  TUpdate u(g);
+  RowIndex = Band ? std::min(value, Band->MaxLines - 1) : value;
+  if (Band) Band->AddColumn(this);
+  if (g) {
+    g->UpdateLayout();
+    g->SetModified();
+  }
+}
+
+void TobgCol::SetColIndex(int32_t value) {
+  if (value == ColIndex) return;
+  if (value < 0) throw EobGridException(u"Incorrect column's ColIndex value");
+  TobCustomDBGrid* g = Grid();
+  TUpdate u(g);
+  ColIndex = value;
+  if (Band) Band->AddColumn(this);
+  if (g) {
+    g->UpdateLayout();
+    g->SetModified();
+  }
+}
+
+void TobgCol::MoveToNewBand() {
+  TobCustomDBGrid* g = Grid();
+  if (!g) return;
+  TUpdate u(g);
+  if (Band) Band->RemoveColumn(this);
+  auto* band = new TobgListBand(g);
+  Band = BandBeforeGrouping = band;
+  band->Visible = Visible;
+  if (band->Caption.empty()) band->Caption = GetCaption();
+  band->Left = Left;
+  band->Width = std::max(band->GetMinWidth(), GetWidth() + BandLeft);
+  g->Bands.Add(band);
+  band->AddColumn(this);
+}
+
+void TobgCol::ResetPosition(int32_t listIndex, int32_t colIndex) {
+  SetFormat(DefaultNumberFormatRec);
+  SetListIndex(listIndex);
+  RowIndex = 0;
+  ColIndex = colIndex;
+  if (Grid() && !Grid()->Bands.Empty()) Grid()->Bands.Items(0)->IndexOfOrAdd(this);
+}
+
+// ---- widths and painting ----
+
+int32_t TobgCol::GetMinWidth() const {
+  const int32_t min = Grid() ? Grid()->MinColWidth : 30;
+  return std::max(min, HorzPadding() + CaptionMinWidth + GetButtonsWidth());
+}
+
+void TobgCol::SetWidth(int32_t value) {
+  const int32_t w = std::clamp(value, GetMinWidth(), std::max(GetMinWidth(), GetMaxWidth()));
+  if (w == Width) {
+    if (Grid() && !Grid()->InHorzSizing) Grid()->AutoSizeQueue.Remove(this);
+    return;
+  }
+  TobCustomDBGrid* g = Grid();
+  // A width given outside the sizing pass wins over a best fit still queued.
+  if (g && !g->InHorzSizing) g->AutoSizeQueue.Remove(this);
+  RecordWidthUndo(w);
+  StoreWidth(w);
+  if (!g) return;
+  if (InBandMode() && !g->InHorzSizing) Band->Relayout(false);
+  g->WidthsDirty = true;
+  NotifyChanged(1);
+  g->UpdateLayout();
+  g->SetModified();
+}
+
+void TobgCol::MeasureCaption() {
+  TobCustomDBGrid* g = Grid();
+  if (!g) return;
+  // Without a visible caption row the caption takes no room.
+  const bool shown = g->ColCaptions && g->ColCaptions->GetVisible();
+  CaptionWidth = !shown ? 0 : g->CaptionFont ? g->CaptionFont->WideTextWidthOf(GetCaption(), 0) : WideTextWidth(GetCaption());
+  TobgVerticalBar::MeasureCaption();
+}
+
+void TobgCol::InvalidateCaptionWidth() {
+  DataWidthsInvalid = true;
+  WidestData = 0;
+  LongestData = static_cast<int32_t>(GetCaption().size());
+  if (Grid()) TobgVerticalBar::InvalidateCaptionWidth();
+}
+
+int32_t TobgCol::HorzPadding() const {
+  TobCustomDBGrid* g = Grid();
+  if (!g) return 4;
+  return g->HorzMargins + (g->ShowOptions.Contains(soVertLines) ? 1 : 0);
+}
+
+void TobgCol::MeasureDataWidths() {
+  TobCustomDBGrid* g = Grid();
+  if (!DataWidthsInvalid || !g || !g->DataRows) return;
+  // Enough rows to see the shape of the data; the sizing thread measures the rest.
+  constexpr int32_t MaxMeasuredRows = 1000;
+  WidestData = 0;
+  LongestData = static_cast<int32_t>(GetCaption().size());
+  const int32_t n = std::min(g->DataRows->Count(), MaxMeasuredRows);
+  for (int32_t i = 0; i < n; ++i) {
+    TobgRow* row = g->DataRows->Bar(i);
+    if (!row) continue;
+    const WideString text = CellDisplayText(*row);
+    WidestData = std::max(WidestData, Measurer->WideTextWidthOf(text, 0));
+    LongestData = std::max(LongestData, static_cast<int32_t>(text.size()));
+  }
+  DataWidthsInvalid = false;
+}
+
+int32_t TobgCol::CalcBestWidth(bool forPrint) {
+  if (Grouped) return Width;
+  MeasureDataWidths();
+  if (CaptionWidth == 0) MeasureCaption();
+  const int32_t w = std::max({WidestData, WidestTotal, GetButtonsWidth() + CaptionWidth});
+  return std::max(HorzPadding() + w, GetMinWidth());
+}
+
+void TobgCol::FontChanged() {
+  Measurer->SetFont(GetFont());
+  InvalidateCaptionWidth();
+  InvalidateTotalWidths();
+  DataWidthsInvalid = true;
+  if (Grid()) {
+    Grid()->InvalidateKinds(KindsOf({2, 4, 5, 6, 8}));
+    Grid()->InvalidateRowHeights();
+    Grid()->AutoSizeCol(*this);
+  }
+}
+
+int32_t TobgCol::MeasureCellHeight(TobgRow& row, bool inThread) {
+  TobCustomDBGrid* g = Grid();
+  const int32_t margins = g ? g->VertMargins : 4;
+  const int32_t lines = g && g->ShowOptions.Contains(soHorzLines) ? 1 : 0;
+  if (IsCaptionRowKind(row.GetRowKind())) return row.GetTextHeight() + margins + lines;
+  int32_t h = GetTextHeight();
+  if (IsMultiLine()) {
+    const WideString text = CellDisplayText(row);
+    const int32_t w = std::max(1, GetWidth() - (g ? g->HorzMargins : 4));
+    if (!text.empty()) h = std::max(h, Measurer->TextHeightInRect(text, inThread ? 1 : 0, TRect{0, 0, w, 0}, 100));
+  }
+  return h + margins + lines;
+}
+
+bool TobgCol::PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) {
+  TRect r{GetLeft(), row.GetTop(), GetLeft() + GetWidth(), row.GetTop() + row.GetHeight()};
+  if (r.Left >= clip.Right) return false;
+  if (r.Right <= clip.Left) return true;
+  PaintOwnCell(canvas, row, r);
+  return true;
+}
+
+void TobgCol::PaintOwnCell(TCanvas& canvas, TobgRow& row, const TRect& rect) {
+  TobCustomDBGrid* g = Grid();
+  const bool caption = IsCaptionRowKind(row.GetRowKind());
+  if (!caption) {
+    canvas.Brush().SetColor(DefaultColor && g ? g->Color() : GetColor());
+    canvas.FillRect(rect);
+  }
+  canvas.Font().Assign(caption && g && g->CaptionFont ? g->CaptionFont->GetFont() : GetFont());
+  TRect text = rect;
+  const int32_t pad = g ? g->HorzMargins / 2 : 2;
+  text.Left += pad;
+  text.Right -= pad + (caption ? GetButtonsWidth() : 0);
+  canvas.Brush().SetStyle(TBrushStyle::bsClear);
+  DrawWideText(canvas, text, CellDisplayText(row), caption ? 2 : Alignment, 1, MakeTextFlags(WordWrap, false, true));
+  canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+}
+
+// ---- TobgColumn -----------------------------------------------------------------------------
+
+TobgColumn::TobgColumn(TobCustomDBGrid* grid, TFieldType fieldType, int32_t fieldIndex, TobDataStorage* storage)
+    : TobgCol(grid), Storage(storage) {
+  Sortable = true;
+  Movable = Stretchable = Scrollable = true;
+  SortByCol = this;
+  DataWidthsInvalid = TotalWidthsInvalid = true;
+  Width = GetMinWidth();
+  InvalidateCaptionWidth();
+  InvalidateTotalWidths();
+  FieldIndex = fieldIndex;
+  if (Storage) Storage->SetFieldType(fieldIndex, fieldType);
+  const uint8_t type = GetDataType();
+  Alignment = (type == ftString || type == ftWideString) ? (PrefersRightAlign() ? 1 : 0) : 1;
+  Filter = std::make_unique<TobFilter>(this);
+  Filter->OnChange = [this](TobFilter&) { FilterChanged(); };
+  if (auto* reader = dynamic_cast<TDozoReader*>(Storage))
+    if (const TDozoFieldDef* def = reader->GetFieldDef(fieldIndex)) MvDisplay.Mode = def->MvMode < 0 ? 255 : uint8_t(def->MvMode);
+  if (Storage) Format.MvSeparator = Storage->GetMvSeparator(fieldIndex);
+  SavedMvDisplay = MvDisplay;
+}
+
+TobgColumn::TobgColumn(TobCustomDBGrid* grid, TField* field, int32_t fieldIndex, TobDataStorage* storage)
+    : TobgColumn(grid, field->DataType(), fieldIndex, storage) {
+  Field = field;
+  FieldName = field->FieldName;
+  Caption = field->DisplayName();
+  Alignment = field->Alignment;
+  if (auto* f = dynamic_cast<TFloatField*>(field)) Format.Precision = f->Precision;
+  if (dynamic_cast<TMemoField*>(field)) WordWrap = true;
+}
+
+TobgColumn* TobgColumn::CreateNamed(TobCustomDBGrid* grid, bool ownsStorage, const AnsiString& fieldName,
+                                    TFieldType fieldType, int32_t fieldIndex, TobDataStorage* storage) {
+  auto* c = new TobgColumn(grid, fieldType, fieldIndex, storage);
+  c->OwnsStorage = ownsStorage;
+  c->FieldName = fieldName;
+  c->SetCaption(AnsiToWide(fieldName));
+  return c;
+}
+
+TobgColumn::~TobgColumn() {
+  // The drop-down calls back into this column: it goes first (the grid owns it otherwise).
+  if (FilterDialog && Grid() && !Grid()->Destroying) delete FilterDialog;
+  FilterDialog = nullptr;
+  Filter.reset();
+  if (OwnsStorage) delete Storage;
+  if (Grid() && Grid()->SortColumn == this) Grid()->SortColumn = nullptr;
+  if (Grid())
+    for (TobgVerticalBar* b : Grid()->Cols)
+      if (auto* c = dynamic_cast<TobgColumn*>(b); c && c != this && c->SortByCol == this) c->SortByCol = c;
+}
+
+std::unique_ptr<TobObjectProperties> TobgColumn::CreateProperties() const {
+  auto p = std::make_unique<TobColumnProperties>();
+  FillClass(*p, "TobgColumn");
+  FillColSnapshot(*this, *p);
+  p->FieldType = static_cast<TFieldType>(GetDataType());
+  p->FieldIndex = FieldIndex;
+  p->Storage = Storage;
+  p->FieldName = FieldName;
+  p->SortOrder = SortOrder;
+  return p;
+}
+
+TobgObjectFactory TobgColumn::Factory() const {
+  const TFieldType type = static_cast<TFieldType>(GetDataType());
+  const int32_t field = FieldIndex;
+  TobDataStorage* storage = Storage;
+  return [type, field, storage](TobCustomDBGrid* grid) { return std::make_unique<TobgColumn>(grid, type, field, storage); };
+}
+
+void TobgColumn::ApplyProperties(const TobObjectProperties& props) {
+  TUpdate u(Grid());
+  if (const auto* p = dynamic_cast<const TobColumnProperties*>(&props)) FieldName = p->FieldName;
+  TobgCol::ApplyProperties(props);
+  if (const auto* p = dynamic_cast<const TobColumnProperties*>(&props)) SetSortOrder(p->SortOrder);
+}
+
+WideString TobgColumn::GetName() const { return AnsiToWide(MakeValidIdent(FieldName)); }
+
+bool TobgColumn::GetVisible() const {
+  if (!Visible) return false;
+  if (InBandMode()) return Band->Visible;
+  return true;
+}
+
+uint8_t TobgColumn::GetDataType() const { return Storage ? static_cast<uint8_t>(Storage->GetFieldType(FieldIndex)) : 0; }
+uint8_t TobgColumn::GetTypeClass() const { return Storage ? Storage->GetDozoType(FieldIndex) : 0; }
+uint8_t TobgColumn::GetFieldKind() const { return Storage ? Storage->GetFieldDisplayKind(FieldIndex) : 0; }
+
+uint16_t TobgColumn::GetAllowedTotalKinds() const {
+  return AllowedTotalKindsOfField(static_cast<TFieldType>(GetDataType()), GetFieldKind());
+}
+
+void TobgColumn::ColumnChanged() {
+  if (IsFiltered()) ClearFilter();
+  FormatChanged();
+}
+
+const TobLocality& TobgColumn::GridLocality() const {
+  if (Grid() && Grid()->Locality) return *Grid()->Locality;
+  static const TobLocality fallback;  // a grid without its own locality formats as the system does
+  return fallback;
+}
+
+TobMvPosition TobgColumn::CellPosition(const IobgCellRow& row) const {
+  TobMvPosition p = MvDisplay;
+  if (p.Mode == 2 || p.Mode == 3) p = TobMvPosition{0, std::max(0, row.CellItemIndex())};
+  return p;
+}
+
+// The cell protocol, by the row's kind.
+void TobgColumn::GetCellText(TobgRow& row, AnsiString& s) const {
+  const int kind = row.GetRowKind();
+  const IobgCellRow* cells = CellRowOf(row);
+  if (kind == rkGroup) {
+    s = cells && cells->CellGroupColumn() == this ? WideToAnsi(cells->CellGroupCaption()) : AnsiString();
+    return;
+  }
+  if (kind == rkDataRow && cells && Storage && cells->CellRecord() >= 0) {
+    s = Storage->GetDisplayText(cells->CellRecord(), FieldIndex, Format, GridLocality(), CellPosition(*cells));
+    return;
+  }
+  TobgCol::GetCellText(row, s);
+}
+
+void TobgColumn::GetCellWideText(TobgRow& row, WideString& w) const {
+  const int kind = row.GetRowKind();
+  const IobgCellRow* cells = CellRowOf(row);
+  if (kind == rkGroup) {
+    w = cells && cells->CellGroupColumn() == this ? cells->CellGroupCaption() : WideString();
+    return;
+  }
+  if (kind == rkDataRow && cells && Storage && cells->CellRecord() >= 0) {
+    w = Storage->GetDisplayWideText(cells->CellRecord(), FieldIndex, Format, GridLocality(), CellPosition(*cells));
+    return;
+  }
+  if ((kind == rkGroupSummary || kind == rkReportFooter) && cells) {
+    w = cells->CellSummaryText(*this);
+    return;
+  }
+  TobgCol::GetCellWideText(row, w);
+}
+
+bool TobgColumn::IsCellEmpty(TobgRow& row) const {
+  const IobgCellRow* cells = CellRowOf(row);
+  if (row.GetRowKind() == rkDataRow && cells && Storage && cells->CellRecord() >= 0)
+    return Storage->IsNull(cells->CellRecord(), FieldIndex);
+  return TobgCol::IsCellEmpty(row);
+}
+
+void TobgColumn::GetCellVariant(TobgRow& row, Variant& v) const {
+  const int kind = row.GetRowKind();
+  const IobgCellRow* cells = CellRowOf(row);
+  v = Variant::Null();
+  if (IsCaptionRowKind(kind)) {
+    v = Variant(GetCaption());
+  } else if (kind == rkGroup) {
+    if (cells && cells->CellGroupColumn() == this) v = DozoVariantToVariant(cells->CellGroupValue());
+  } else if ((kind == rkDataRow || kind == rkCrossTabTotal) && cells && Storage && cells->CellRecord() >= 0) {
+    v = Storage->GetAsVariant(cells->CellRecord(), FieldIndex);
+  } else if ((kind == rkGroupSummary || kind == rkReportFooter) && cells) {
+    v = DozoVariantToVariant(cells->CellSummaryTotal(*this));
+  }
+}
+
+void TobgColumn::GetCellValue(TobgRow& row, TDozoVariant& value) const {
+  const int kind = row.GetRowKind();
+  const IobgCellRow* cells = CellRowOf(row);
+  if (kind == rkDataRow && cells && Storage && cells->CellRecord() >= 0) {
+    Storage->GetValueInto(cells->CellRecord(), FieldIndex, CellPosition(*cells), value);  // the hot path
+    return;
+  }
+  value = TDozoVariant{};
+  if (IsCaptionRowKind(kind)) {
+    value.IsNull = false;
+    value.DataType = 8;
+    value.AsWideString = GetCaption();
+  } else if (kind == rkGroup) {
+    if (cells && cells->CellGroupColumn() == this) value = cells->CellGroupValue();
+  } else if ((kind == rkDataRow || kind == rkCrossTabTotal) && cells && Storage && cells->CellRecord() >= 0) {
+    value = Storage->GetValue(cells->CellRecord(), FieldIndex, CellPosition(*cells));
+  } else if ((kind == rkGroupSummary || kind == rkReportFooter) && cells) {
+    value = cells->CellSummaryTotal(*this);
+  }
+}
+
+void TobgColumn::GetRawText(TobgRow& row, AnsiString& s) const {
+  const IobgCellRow* cells = CellRowOf(row);
+  s = cells && cells->CellRecord() >= 0 ? Storage->GetAsString(cells->CellRecord(), FieldIndex) : AnsiString();
+}
+
+void TobgColumn::GetRecordRawText(int32_t record, AnsiString& s) const { s = Storage->GetAsString(record, FieldIndex); }
+
+void TobgColumn::GetRecordText(int32_t record, WideString& w) const {
+  w = Storage->GetDisplayWideText(record, FieldIndex, DefaultNumberFormatRec, GridLocality(), MvDisplay);
+}
+
+int32_t TobgColumn::GetValueCount(TobgRow& row) const {
+  const IobgCellRow* cells = CellRowOf(row);
+  return cells && cells->CellRecord() >= 0 ? Storage->GetValueCount(cells->CellRecord(), FieldIndex) : 0;
+}
+
+void TobgColumn::GetMvVariant(TobgRow& row, int32_t index, Variant& v) const {
+  const IobgCellRow* cells = CellRowOf(row);
+  if (!cells || cells->CellRecord() < 0 || index >= GetValueCount(row)) {
+    v = Variant::Null();
+    return;
+  }
+  v = Storage->GetItemAsVariant(cells->CellRecord(), FieldIndex, index);
+}
+
+int32_t TobgColumn::GetButtonsWidth() const {
+  int32_t w = 0;
+  if (ShowsFilterButton() && Grid() && Grid()->BehaviourOptions.Contains(boColFiltering)) w += 14;
+  if (Grid() && Grid()->SortColumn == this && SortOrder != 0) w += 13;
+  else if (Grouped && SortOrder != 0) w += 13;
+  return w;
+}
+
+void TobgColumn::SetWordWrap(bool value) {
+  if (value == IsMultiLine()) return;
+  TUpdate u(Grid());
+  TobgCol::SetWordWrap(value);
+  if (Grid()) Grid()->AutoSizeCol(*this);
+}
+
+void TobgColumn::SetMvSeparator(const AnsiString& s) {
+  if (Storage) Storage->SetMvSeparator(FieldIndex, s);
+  TobgCol::SetMvSeparator(s);
+}
+
+void TobgColumn::ResetPosition(int32_t listIndex, int32_t colIndex) {
+  SortOrder = 0;
+  TobgCol::ResetPosition(listIndex, colIndex);
+}
+
+// ---- sort order and sort by ----
+
+void TobgColumn::SetSortOrder(uint8_t order) {
+  TobCustomDBGrid* g = Grid();
+  if (!g) {
+    SortOrder = order;
+    return;
+  }
+  const bool isSortColumn = g->SortColumn == this;
+  if (!(order != 0 || (!Grouped && isSortColumn))) return;
+  if (!(order != SortOrder || (!Grouped && !isSortColumn))) return;
+  ReportProgress(this, SortOrderName(SortOrder) + u"->" + SortOrderName(order));
+  if (g->CanRecordUndo()) g->AddUndoItem(std::make_unique<TUndoColumnSortOrder>(*this, order));
+  g->ResetCalculations();  // running totals follow the order
+  if (Grouped) {
+    SortOrder = order;
+    int32_t level = 0;
+    for (int32_t i = 0; i < g->Cols.Count(); ++i)
+      if (g->Cols.Bar(i) == this) level = i;
+    g->RequestRebuild(level, obrrSortOrderChanged);
+  } else {
+    TUpdate u(g);
+    const bool arrowChanges = (SortOrder == 0) != (order == 0);
+    if (arrowChanges && g->ColCaptions && g->ColCaptions->GetVisible()) g->WidthsDirty = true;
+    SortOrder = order;
+    SetWidth(std::max(GetWidth(), GetMinWidth()));
+    if (order != 0) {
+      g->SortColumn = this;
+      g->RequestRebuild(g->GroupCount, obrrSortOrderChanged);
+    } else if (g->SortColumn && g->SortColumn != this) {
+      g->RequestRebuild(g->GroupCount, obrrSortOrderChanged);
+    } else {
+      g->SortColumn = nullptr;
+      if (g->GroupCount > 0)
+        g->RequestRebuild(g->GroupCount - 1, obrrSortOrderChanged);
+      else
+        g->RequestRebuild(0, obrrIndexingReset);
+    }
+  }
+  g->SetModified();
+}
+
+bool TobgColumn::CanSortBy(uint8_t kind, const TobgCol* col) const {
+  if (!col) return false;
+  if (kind > 15) return false;
+  if (kind == obtkRunningSum || kind == obtkRunningCount || kind == obtkRunningPercentOf) return false;
+  if (!TotalKindInSet(col->GetAllowedTotalKinds(), kind)) return false;
+  TobCustomDBGrid* g = Grid();
+  if (!g || g->State == gsCreatingDefs) return true;
+  return g->Cols.IndexOf(col) >= g->Cols.IndexOf(this);
+}
+
+void TobgColumn::SetSortBy(uint8_t kind, TobgCol* col) {
+  if (!CanSortBy(kind, col)) throw EobGridException(u"Incorrect \"Sort by\" setting");
+  TobCustomDBGrid* g = Grid();
+  if (g && g->CanRecordUndo()) g->AddUndoItem(std::make_unique<TUndoSortByColumn>(*this, kind, col));
+  if (kind == SortByKind && col == SortByCol) return;
+  SortByKind = kind;
+  SortByCol = col;
+  if (g) {
+    if (Grouped) {
+      int32_t level = std::max(0, g->Cols.IndexOf(this));
+      g->RequestRebuild(level, obrrSortByChanged);
+    }
+    g->SetModified();
+  }
+}
+
+// ---- filters ----
+
+bool TobgColumn::IsFiltered() const { return Filter && !Filter->IsEmpty(); }
+
+void TobgColumn::ClearFilter() {
+  if (IsFiltered()) Filter->Clear();
+}
+
+void TobgColumn::FilterChanged() {
+  IsLinkFilter = false;  // view links are a feature of the views built on the grid
+  if (Grid()) Grid()->UpdateLayout();
+}
+
+TobFunctionPtr TobgColumn::CreateCellFunction(bool asText) {
+  const TobCellFunctionMaker& maker = CellFunctionMaker();
+  return maker ? maker(*this, asText) : nullptr;
+}
+
+TobFunctionPtr TobgColumn::CreateCondition(int32_t operatorIndex, bool caseSensitive, const WideString& text) {
+  const uint8_t typeClass = GetTypeClass();
+  if (IsDateFilterClass(typeClass)) {
+    TobNearestNDaysRange range;
+    if (TobNearestNDays::ParseText(text, range)) return TobNearestNDays::BuildFilter(CreateCellFunction(false), range);
+    const int32_t code = DateGroupCodeOfName(text);
+    if (code >= 0) {
+      if (operatorIndex > 5) {
+        Dialogs().MessageBox(DateGroupOperatorMessage(operatorIndex, text), u"", mb::OK);
+        return nullptr;
+      }
+      return BuildDateGroupCondition(operatorIndex, code, CreateCellFunction(false));
+    }
+  }
+  // The value: a drop-down value shown with this text, else the text read as the column's type.
+  TDozoVariant value;
+  bool found = false;
+  if (!text.empty() && (GetFieldKind() != 0 || !Format.Format.empty())) {
+    CollectFilterValues();
+    for (const TDozoVariant& v : FilterValues) {
+      if (GetFieldKind() == 2) {
+        found = v.DataType == 8 && v.AsWideString == text;
+      } else {
+        found = SameText(DozoVariantToWideStr(v, u","), text) ||
+                SameText(TobLocale(GridLocality()).FormatDozoValue(v, Format), text);
+      }
+      if (found) {
+        value = v;
+        break;
+      }
+    }
+  }
+  if (!found) {
+    if (operatorIndex >= 2 && operatorIndex <= 5) {
+      value.IsNull = false;
+      value.DataType = 8;
+      value.AsWideString = text;
+    } else {
+      TobLocale(GridLocality()).ParseDozoValue(text, typeClass, value);
+    }
+  }
+  auto constant = [&] { return std::make_unique<TobDozoConst>(value); };
+  const uint8_t type = GetDataType();
+  const bool textCompare = type == ftFloat || type == ftCurrency || type == ftTime || type == ftDateTime;
+  const bool typedTerm = IsDateFilterClass(typeClass);
+  switch (operatorIndex) {
+    case 0:
+      if (textCompare) return std::make_unique<TobLike>(CreateCellFunction(true), constant(), true);
+      return std::make_unique<TobEqual>(CreateCellFunction(false), constant());
+    case 1:
+      if (textCompare) return std::make_unique<TobNotLike>(CreateCellFunction(true), constant(), true);
+      return std::make_unique<TobNotEqual>(CreateCellFunction(false), constant());
+    case 2:
+      return std::make_unique<TobLike>(CreateCellFunction(!typedTerm), constant(), caseSensitive);
+    case 3:
+      return std::make_unique<TobNotLike>(CreateCellFunction(!typedTerm), constant(), caseSensitive);
+    case 4:
+      return std::make_unique<TobContains>(CreateCellFunction(!typedTerm), false, constant());
+    case 5:
+      return std::make_unique<TobNotContains>(CreateCellFunction(!typedTerm), false, constant());
+    default: {
+      if (operatorIndex < 0 || operatorIndex >= TobCustomFilter::OperatorCount) return nullptr;
+      TobFunctionPtr f = TobCustomFilter::OperatorClass(operatorIndex).New();
+      f->Args.Add(CreateCellFunction(false));
+      if (operatorIndex < 10) f->Args.Add(constant());
+      return f;
+    }
+  }
+}
+
+void TobgColumn::SetFilterFromText(const WideString& text) {
+  if (IsDateFilterClass(GetTypeClass())) {
+    TobNearestNDaysRange range;
+    if (TobNearestNDays::ParseText(text, range)) {
+      Filter->SetFunction(TobNearestNDays::BuildFilter(CreateCellFunction(false), range));
+      return;
+    }
+  }
+  TobFunctionPtr f = TobCustomFilter::BuildFilter(
+      this, FilterOperator, false, text,
+      [](void* data, void*, int32_t op, bool matchCase, const WideString& value) {
+        return static_cast<TobgColumn*>(data)->CreateCondition(op, matchCase, value);
+      },
+      this, [](void* arg, int32_t, int32_t) { return static_cast<TobgColumn*>(arg)->CreateCellFunction(false); }, this);
+  Filter->SetFunction(std::move(f));
+}
+
+WideString TobgColumn::GetFilterText() const {
+  if (!IsFiltered()) return {};
+  TobNearestNDaysRange range;
+  if (IsDateFilterClass(GetTypeClass()) && TobNearestNDays::Recognize(Filter->Func.get(), range))
+    return TobNearestNDays::GetCaption(range);
+  return TobCustomFilter::GetValueText(
+      Filter->Func.get(),
+      [](void* data, const TDozoVariant& v) { return static_cast<const TobgColumn*>(data)->ValueToText(v); },
+      const_cast<TobgColumn*>(this));
+}
+
+WideString TobgColumn::ValueToText(const TDozoVariant& value) const {
+  const uint8_t kind = GetFieldKind();
+  if (kind == 1 || kind == 2) return DozoVariantToWideStr(value, u",");
+  TobLocale locale(GridLocality());
+  if (value.DataType != GetTypeClass() && !Format.Format.empty()) {
+    const WideString w = locale.FormatDozoValue(value, Format);
+    if (w == Format.Format) return locale.FormatDozoValue(value, DefaultNumberFormatRec);
+    return w;
+  }
+  return locale.FormatDozoValue(value, Format);
+}
+
+TobFilterDlg* TobgColumn::CreateFilterDialog() {
+  TobCustomDBGrid* g = Grid();
+  TobFilterDlg* d = IsDateFilterClass(GetTypeClass()) ? new TobDateFilterDlg(g) : new TobFilterDlg(g);
+  if (auto* dd = dynamic_cast<TobDateFilterDlg*>(d))
+    dd->OnNearestDays = [this](TobFilterDlg& dialog, int32_t direction) { NearestDaysChosen(dialog, direction); };
+  TobFilterSpecialSet specials = d->Specials;
+  const TobFilterSpecialSet blanks = (1u << fsBlank) | (1u << fsNotBlank);
+  specials = OffersBlankEntries ? (specials | blanks) : (specials & ~blanks);
+  d->Specials = specials & TobCustomDBGrid::AllowedFilterEntries();
+  d->DataType = GetTypeClass();
+  d->Values = FilterValues;
+  d->TextValues = GetFieldKind() == 1 || GetFieldKind() == 2;
+  d->DefaultOperator = FilterOperator;
+  d->Operators = FilterOperators;
+  d->CellFunctionFactory = [this](bool asText) { return CreateCellFunction(asText); };
+  d->ConditionFactory = [this](int32_t op, bool cs, const WideString& text) { return CreateCondition(op, cs, text); };
+  d->ValueToText = [this](const TDozoVariant& v) { return ValueToText(v); };
+  d->OnCustomFilter = [this](TobFilterDlg&) {
+    if (Grid()) Grid()->PostMessage(WM_USER + 2, 0, reinterpret_cast<intptr_t>(this));
+  };
+  d->OnApply = [this](TobFilterDlg& dialog) { ApplyFromDialog(dialog); };
+  d->TopNApplied = TopNApplied;
+  d->SetFilterFunction(Filter->Func.get());
+  if (g) d->GridFontName = g->Font().Name();
+  return d;
+}
+
+void TobgColumn::ShowFilterDropDown() {
+  TobCustomDBGrid* g = Grid();
+  if (!g) return;
+  CollectFilterValues();
+  if (!FilterDialog) {
+    FilterDialog = CreateFilterDialog();
+    TranslateComponent(FilterDialog);
+  } else {
+    FilterDialog->Values = FilterValues;
+    FilterDialog->SetFilterFunction(Filter->Func.get());
+    FilterDialog->TopNApplied = TopNApplied;
+  }
+  FilterDialog->Rebuild();
+  FilterDialog->SetTitle(Translate(this, GetCaption()));
+  // The caption cell of the column (on its band line) in client coordinates.
+  TRect r{GetLeft(), g->ColCaptions ? g->ColCaptions->GetTop() : 0, GetLeft() + GetWidth(),
+          g->ColCaptions ? g->ColCaptions->GetTop() + g->ColCaptions->GetHeight() : 0};
+  if (InBandMode() && g->ColCaptions) r = Band->CellRect(*this, *g->ColCaptions);
+  const int32_t clientWidth = g->ClientWidth();
+  if (r.Left >= 0 && r.Right < clientWidth && FilterDialog->Width() < r.Width()) FilterDialog->SetWidth(r.Width());
+  const int32_t strip = FilterStripHeight ? FilterStripHeight() : 0;
+  TPoint p{std::max(0, std::min(r.Right, clientWidth) - FilterDialog->Width()), r.Bottom - strip};
+  p = g->ClientToScreen(p);
+  FilterDialog->ShowAt(p, false);
+}
+
+void TobgColumn::ApplyFromDialog(TobFilterDlg& dialog) {
+  Filter->SetFunction(dialog.TakeBuiltFunction());
+  TobCustomDBGrid* g = Grid();
+  if (!g) return;
+  if (dialog.SpecialChosen(fsTopN)) {
+    if (g->OnTopN) {
+      TUpdate u(g);
+      g->OnTopN(*g, this);
+    }
+    g->SetModified();
+  }
+}
+
+void TobgColumn::NearestDaysChosen(TobFilterDlg& dialog, int32_t direction) {
+  TobNearestNDaysRange range;
+  int32_t n = IsFiltered() && TobNearestNDays::Recognize(Filter->Func.get(), range) ? range.Days : 7;
+  const WideString caption = Translate(this, GetCaption());
+  const WideString prompt = Translate(this, direction == 0 ? WideString(u"Last N days") : WideString(u"Next N days"));
+  WideString text = AnsiToWide(IntToStr(n));
+  for (;;) {
+    if (!Dialogs().InputQuery(caption, prompt, text, false)) return;
+    const std::string a = WideToAnsi(Trim(text));
+    int32_t v = 0;
+    const auto [end, ec] = std::from_chars(a.data(), a.data() + a.size(), v);
+    if (!a.empty() && ec == std::errc() && end == a.data() + a.size()) {
+      n = v;
+      break;
+    }
+    Dialogs().MessageBox(u"'" + text + u"' is not a valid integer value", u"", mb::OK);
+  }
+  if (n <= 0) return;
+  TobFunctionPtr term = CreateCellFunction(false);
+  if (!term) return;
+  Filter->SetFunction(TobNearestNDays::BuildFilter(std::move(term), TobNearestNDays::MakeRange(n, direction == 1)));
+}
+
+// ---- copying ----
+
+void TobgColumn::CopyAppearanceTo(TobgColumn& target) const {
+  target.Caption = Caption;
+  target.Width = Width;
+  if (!DefaultColor) {
+    target.Color = Color;
+    target.DefaultColor = false;
+  }
+  if (!UsesDefaultFont) target.SetFont(GetFont());
+  target.UseWideText = UseWideText;
+  target.SortOrder = SortOrder;
+  target.FieldName = FieldName;
+  target.Field = Field;
+  target.RowIndex = RowIndex;
+  target.ColIndex = ColIndex;
+  CopyFormatsTo(target);
+}
+
+void TobgColumn::CopyFormatsTo(TobgColumn& target) const {
+  target.Alignment = Alignment;
+  target.Format = Format;
+  target.HideSummaryZeroes = HideSummaryZeroes;
+  for (uint8_t k = 0; k < 13; ++k) target.TotalFormats[k] = TotalFormats[k];
+  target.WordWrap = IsMultiLine();
+  if (!DataWidthsInvalid && GetFont().Name() == target.GetFont().Name() && GetFont().Size() == target.GetFont().Size() &&
+      GetFont().Style() == target.GetFont().Style()) {
+    target.DataWidthsInvalid = false;
+    target.WidestData = WidestData;
+  } else {
+    target.DataWidthsInvalid = true;
+  }
+}
+
+bool TobgColumn::IsReferenced() const {
+  if (!Grid()) return false;
+  for (TobgVerticalBar* b : Grid()->Cols)
+    if (auto* c = dynamic_cast<const TobgColumn*>(b); c && c != this && c->SortByCol == this) return true;
+  return false;
+}
+
+TobgColumn* TobgColumn::Clone(TobCustomDBGrid* grid, TobDataStorage* storage, int32_t fieldIndex) const {
+  TobgColumn* c = CreateNamed(grid, false, FieldName, static_cast<TFieldType>(GetDataType()), fieldIndex, storage);
+  CopyAppearanceTo(*c);
+  return c;
+}
+
+// ---- TobgSideHead ---------------------------------------------------------------------------
+
+TobgSideHead::TobgSideHead(TobCustomDBGrid* grid) : TobgCol(grid) {
+  Focusable = false;
+  if (grid) {
+    Left = grid->ContentRect0.Left;
+    Visible = grid->ShowOptions.Contains(soIndicator);
+    if (!grid->Indicator) grid->Indicator = this;
+  }
+}
+
+void TobgSideHead::PaintOwnCell(TCanvas& canvas, TobgRow& row, const TRect& rect) {
+  if (!Grid()) return;
+  canvas.Pen().SetColor(Grid()->BandLineColor);
+  canvas.MoveTo(rect.Left - 1, rect.Bottom - 1);
+  canvas.LineTo(rect.Right, rect.Bottom - 1);
+}
+
+}  // namespace dozo

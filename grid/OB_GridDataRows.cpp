@@ -1,0 +1,373 @@
+#include "OB_GridDataRows.h"
+
+#include <algorithm>
+
+#include "OB_Filter.h"
+#include "OB_Grid.h"
+#include "RtlMath.h"
+#include "OB_GridGroups.h"
+#include "OB_Storage.h"
+#include "OB_UNDO.h"
+#include "OB_UtilPaint.h"
+#include "RtlNumbers.h"
+
+namespace dozo {
+
+void TTreeVarNode::FreeData() {
+  Next.reset();
+  TDozoNode::FreeData();
+}
+
+TTreeVarTree::TTreeVarTree(uint8_t valueType) : TDozoTree(valueType) { SetNodeClass(NodeClassOf<TTreeVarNode>()); }
+
+std::unique_ptr<TAVLTree> TTreeVarTree::CreateNew() const { return std::make_unique<TTreeVarTree>(ValueType()); }
+
+bool TTreeVarTree::AddCombination(std::span<const TDozoVariant> values, std::span<const uint8_t> types) {
+  TTreeVarTree* level = this;
+  bool added = false;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const int32_t before = level->Count();
+    TTreeVarNode* node = level->Add(values[i]);
+    const bool isNew = level->Count() != before;
+    added = added || isNew;
+    if (i + 1 == values.size()) break;
+    if (!node->Next) node->Next = std::make_unique<TTreeVarTree>(i + 1 < types.size() ? types[i + 1] : values[i + 1].DataType);
+    level = node->Next.get();
+  }
+  return added;
+}
+
+void TobDistinctState::Reset() {
+  const uint8_t type = Cols.empty() ? 0 : Cols.front()->GetTypeClass();
+  Seen = std::make_unique<TTreeVarTree>(type);
+}
+
+// ---- TobgDataRow -----------------------------------------------------------------------------------
+
+TobgDataRow::TobgDataRow(TobCustomDBGrid* grid, int32_t recordNo) : TobgRow(grid), RecordNo(recordNo) {
+  Scrollable = true;
+  Stretchable = true;
+  Movable = true;
+  Color = grid->Color();
+  DefaultColor = true;
+  if (grid->State == gsNormal) CalcHeight(false, false);
+}
+
+TobgDataRow::~TobgDataRow() { MvClones.clear(); }
+
+WideString TobgDataRow::GetName() const { return u"R" + IntToStrW(RecordNo); }
+
+bool TobgDataRow::GetVisible() const { return Visible && PassesSearchFilter() && RejectedBy.IsEmpty(); }
+
+void TobgDataRow::SetVisible(bool value) {
+  if (value != Visible) Grid()->NumberingDirty = true;
+  TobgRow::SetVisible(value);
+}
+
+const TFont& TobgDataRow::GetFont() const {
+  const TobCustomDBGrid& g = *Grid();
+  if (UsesDefaultFont || !OwnFont) return g.Font();
+  return OwnFont->GetFont();
+}
+
+void TobgDataRow::FontChanged() {
+  TobCustomDBGrid& g = *Grid();
+  OwnTextHeight = OwnFont ? OwnFont->TextHeightOf(0) : g.FontMetrics->TextHeightOf(0);
+  MarkHeightInvalid(true);
+  g.WidthsDirty = true;
+  g.UpdateLayout(this);
+  g.SetModified(true);
+}
+
+void TobgDataRow::SetFont(const TFont& font) {
+  TobCustomDBGrid& g = *Grid();
+  std::unique_ptr<TFont> f = CheckFontSize(g, font);
+  if (!f) return;
+  if (g.CanRecordUndo()) g.AddUndoItem(std::make_unique<TUndoBarFont>(*this, *f));
+  UsesDefaultFont = SameFont(*f, g.Font());
+  if (g.UniformRowFormat && !g.ApplyingKindFormat && g.DataRows) {
+    for (TobgRow* r : *g.DataRows)
+      if (auto* row = dynamic_cast<TobgDataRow*>(r)) {
+        row->UsesDefaultFont = UsesDefaultFont;
+        if (UsesDefaultFont) {
+          row->OwnFont.reset();
+        } else {
+          if (!row->OwnFont) row->OwnFont = std::make_unique<TobBitmaps>(*f);
+          row->OwnFont->SetFont(*f);
+        }
+        row->OwnTextHeight = row->OwnFont ? row->OwnFont->TextHeightOf(0) : g.TextHeight;
+        row->MarkHeightInvalid(true);
+      }
+    g.UpdateLayout();
+    return;
+  }
+  if (UsesDefaultFont) {
+    OwnFont.reset();
+  } else {
+    if (!OwnFont) OwnFont = std::make_unique<TobBitmaps>(*f);
+    OwnFont->SetFont(*f);
+  }
+  FontChanged();
+}
+
+void TobgDataRow::SetColor(TColor color) {
+  TobCustomDBGrid& g = *Grid();
+  g.AddUndoItem(std::make_unique<TUndoBarColor>(*this, color));
+  if (color == Color) return;
+  Color = color;
+  DefaultColor = color == g.Color();
+  if (g.UniformRowFormat && !g.ApplyingKindFormat)
+    g.SetColorForKinds(RowKindBit(rkDataRow), color);
+  else
+    RepaintRow();
+  g.SetModified(true);
+}
+
+void TobgDataRow::ResetFont(bool recordUndo) {
+  TobCustomDBGrid& g = *Grid();
+  if (recordUndo && g.CanRecordUndo()) g.AddUndoItem(std::make_unique<TUndoBarDefaultFont>(*this, g.Font()));
+  if (UsesDefaultFont) return;
+  SetFont(g.Font());
+  g.SetModified(true);
+}
+
+void TobgDataRow::ResetColor(bool recordUndo) {
+  TobCustomDBGrid& g = *Grid();
+  if (recordUndo && g.CanRecordUndo()) g.AddUndoItem(std::make_unique<TUndoBarColor>(*this, g.Color()));
+  if (DefaultColor) return;
+  DefaultColor = true;
+  Color = g.Color();
+  RepaintRow();
+  g.SetModified(true);
+}
+
+int32_t TobgDataRow::GetTextHeight() const {
+  const TobCustomDBGrid& g = *Grid();
+  const int32_t zoom = g.IsOutputting() ? g.PrintZoom : g.ScreenZoom;
+  return MulDiv(OwnFont ? OwnTextHeight : g.TextHeight, zoom, 100);
+}
+
+int32_t TobgDataRow::GetTop() const { return Top - Grid()->VertScrollOrigin; }
+
+int32_t TobgDataRow::CellItemIndex() const {
+  if (MvPositions.empty()) return -1;
+  return MvPositions.begin()->second;
+}
+
+void TobgDataRow::Paint(TCanvas& canvas, const TRect& clip) {
+  if (!GetVisible()) return;
+  TobCustomDBGrid& g = *Grid();
+  const int32_t top = GetTop(), bottom = top + Height;
+  if (bottom <= g.DataRect.Top || top >= g.DataRect.Bottom) return;
+  if (g.ShowBands) {
+    PaintBandRow(canvas, clip);
+  } else {
+    int32_t spanLimit = INT32_MIN;
+    for (TobgVerticalBar* bar : g.Cols) {
+      if (!bar->GetVisible()) continue;
+      if (g.HorzScrolling && !bar->IsScrollable()) continue;
+      if (bar->GetLeft() < spanLimit) continue;
+      if (!bar->PaintCell(canvas, *this, clip)) break;
+      auto* col = dynamic_cast<TobgCol*>(bar);
+      if (col && bar->IsScrollable() && col->IsNotRightAligned() &&
+          g.BehaviourOptions.Contains(boCellsSpanning))
+        spanLimit = bar->GetLeft() + SpanWidth(*col);
+    }
+  }
+  if (g.ShowOptions.Contains(soHorzLines) && !g.HorzScrolling && bottom <= g.PaintRect.Bottom)
+    DrawHorzGridLine(canvas, g.ScrollRect.Left, bottom - 1, g.ScrollRect.Right);
+}
+
+int32_t TobgDataRow::SpanWidth(TobgCol& col) {
+  // The text's width over the empty cells that follow it on the line.
+  TobCustomDBGrid& g = *Grid();
+  WideString text;
+  col.GetCellWideText(*this, text);
+  const int32_t need = col.WideTextWidth(text) + g.HorzMargins;
+  int32_t width = col.GetWidth();
+  bool after = false;
+  for (TobgVerticalBar* bar : g.Cols) {
+    if (bar == &col) {
+      after = true;
+      continue;
+    }
+    if (!after || !bar->GetVisible()) continue;
+    if (width >= need) break;
+    auto* next = dynamic_cast<TobgCol*>(bar);
+    if (!next || !next->IsCellEmpty(*this)) break;
+    width += bar->GetWidth();
+  }
+  return std::max(width, col.GetWidth());
+}
+
+void TobgDataRow::Print(TCanvas& canvas, TobPrintWalk& walk) {
+  TobgRow::Print(canvas, walk);
+  if (!walk.Printing || !GetVisible()) return;
+  TobCustomDBGrid& g = *Grid();
+  PrintGroupedCols(canvas, walk);
+  if (g.ShowBands)
+    PrintBands(canvas, walk);
+  else
+    PrintScrollingCols(canvas, walk);
+  walk.Pos.Y += GetHeight();
+  if (g.ShowOptions.Contains(soHorzLines))
+    DrawGridLine(canvas, walk.Pos.X, walk.Pos.Y - 1, walk.Pos.X + MulDiv(g.ContentWidth, g.PrintZoom, g.ScreenZoom));
+}
+
+void TobgDataRow::DrawGridLine(TCanvas& canvas, int32_t x1, int32_t y, int32_t x2) { DrawHorzGridLine(canvas, x1, y, x2); }
+
+void TobgDataRow::Export(TobDBGridExport&) {}
+void TobgDataRow::BeginExport(TobDBGridExport&) {}
+void TobgDataRow::EndExport(TobDBGridExport&) {}
+
+bool TobgDataRow::Search(const TobSearchCriteria& criteria, TobgCol* col) {
+  TobCustomDBGrid& g = *Grid();
+  auto& c = const_cast<TobSearchCriteria&>(criteria);
+  bool found = false;
+  auto test = [&](TobgCol& column) {
+    if (!column.GetVisible() || column.IsGrouped()) return;
+    WideString text;
+    column.GetCellWideText(*this, text);
+    if (c.Matches(text)) found = true;
+  };
+  if (col) {
+    test(*col);
+  } else {
+    for (TobgVerticalBar* bar : g.Cols)
+      if (auto* column = dynamic_cast<TobgColumn*>(bar)) test(*column);
+  }
+  return found;
+}
+
+void TobgDataRow::VisitCells(TobCellVisitor&, TobgCol*) {}
+
+void TobgDataRow::UpdateDefaultColor() {
+  if (DefaultColor) Color = Grid()->Color();
+}
+
+void TobgDataRow::ApplyDistinct(TobgCol*, bool, TobDistinctState& seen) {
+  if (seen.Cols.empty()) return;
+  if (!seen.Seen) seen.Reset();
+  std::vector<TDozoVariant> values(seen.Cols.size());
+  std::vector<uint8_t> types(seen.Cols.size());
+  for (size_t i = 0; i < seen.Cols.size(); ++i) {
+    seen.Cols[i]->GetCellValue(*this, values[i]);
+    types[i] = seen.Cols[i]->GetTypeClass();
+    values[i].DataType = types[i];
+  }
+  const bool isNew = seen.Seen->AddCombination(values, types);
+  SetVisible(isNew);
+  Grid()->StepProgress(pkFilling);
+}
+
+int32_t TobgDataRow::GetCalcHeight(bool useKindHeight, bool inThread) {
+  return TobgRow::GetCalcHeight(useKindHeight, inThread);
+}
+
+bool TobgDataRow::IsVisibleIgnoring(int32_t filterId) const {
+  if (!Visible || !PassesSearchFilter()) return false;
+  if (RejectedBy.IsEmpty()) return true;
+  return RejectedBy.Count() == 1 && RejectedBy.Find(filterId) != nullptr;
+}
+
+std::unique_ptr<TobgMvDataRow> TobgDataRow::CreateClone() {
+  return std::make_unique<TobgMvDataRow>(Grid(), RecordNo);
+}
+
+namespace {
+
+void CopyIds(const TIntTree& from, TIntTree& to) {
+  to.Clear();
+  for (TAVLNode* n = from.First(); n; n = n->Next) to.Add(static_cast<TIntNode*>(n)->Key);
+}
+
+}  // namespace
+
+void TobgDataRow::ApplyFilterResult(TobFilter& filter, int32_t filterId) {
+  if (filter.Accepts(RecordNo, WholeValuePosition)) {
+    RejectedBy.Remove(filterId);
+    std::vector<TobgDataRow*> clones;
+    CollectClones(clones, false);
+    for (TobgDataRow* c : clones) c->RejectedBy.Remove(filterId);
+  } else {
+    RejectedBy.Add(filterId);
+  }
+  for (auto& [id, list] : MvClones)
+    for (auto& clone : list) clone->ApplyFilterResult(filter, filterId);
+}
+
+void TobgDataRow::ApplyColumnFilterResult(TobFilter& filter, int32_t filterId, TobgColumn& column) {
+  TobMvPosition position = column.MvDisplay;
+  if (position.Mode == 2 || position.Mode == 3) position = TobMvPosition{0, ItemIndexOf(column)};
+  if (filter.Accepts(RecordNo, position)) {
+    RejectedBy.Remove(filterId);
+    std::vector<TobgDataRow*> clones;
+    CollectClones(clones, false);
+    for (TobgDataRow* c : clones) c->RejectedBy.Remove(filterId);
+  } else {
+    RejectedBy.Add(filterId);
+  }
+  for (auto& [id, list] : MvClones)
+    for (auto& clone : list) clone->ApplyColumnFilterResult(filter, filterId, column);
+}
+
+int32_t TobgDataRow::ItemIndexOf(const TobgCol& column) const {
+  int32_t key = column.Id;
+  if (column.MvDisplay.Mode == 3) key = column.MvDisplay.ItemIndex;
+  const auto it = MvPositions.find(key);
+  return it == MvPositions.end() ? 0 : it->second;
+}
+
+int32_t TobgDataRow::ExpandMultiValue(TobgColumn& column) {
+  int32_t created = 0;
+  const int32_t values = column.Storage ? column.Storage->GetValueCount(RecordNo, column.FieldIndex) : 0;
+  const int32_t n = std::max(0, values - 1);
+  // First the clones of the columns already expanded, so that both expansions combine.
+  for (auto& [id, list] : MvClones)
+    if (id != column.Id)
+      for (auto& clone : list) created += clone->ExpandMultiValue(column);
+  if (n > 0) {
+    auto& list = MvClones[column.Id];
+    list.clear();
+    list.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+      std::unique_ptr<TobgMvDataRow> clone = CreateClone();
+      clone->Active = true;
+      CopyIds(RejectedBy, clone->RejectedBy);
+      clone->MvPositions = MvPositions;
+      clone->MvPositions[column.Id] = i + 1;
+      list.push_back(std::move(clone));
+    }
+    created += n;
+  }
+  return created;
+}
+
+void TobgDataRow::DeactivateMvClones(int32_t columnId) {
+  for (auto& [id, list] : MvClones)
+    for (auto& clone : list) {
+      if (id == columnId) clone->Active = false;
+      clone->DeactivateMvClones(columnId);
+    }
+}
+
+void TobgDataRow::RemoveMvClones(int32_t columnId) {
+  std::vector<std::unique_ptr<TobgMvDataRow>> taken;
+  if (auto it = MvClones.find(columnId); it != MvClones.end()) {
+    taken = std::move(it->second);
+    MvClones.erase(it);
+  }
+  for (auto& [id, list] : MvClones)
+    for (auto& clone : list) clone->RemoveMvClones(columnId);
+  taken.clear();
+}
+
+void TobgDataRow::CollectClones(std::vector<TobgDataRow*>& out, bool activeOnly) const {
+  for (const auto& [id, list] : MvClones)
+    for (const auto& clone : list) {
+      if (!activeOnly || clone->Active) out.push_back(clone.get());
+      clone->CollectClones(out, activeOnly);
+    }
+}
+
+}  // namespace dozo

@@ -1,0 +1,139 @@
+#pragma once
+// Data rows: the grid's view of one record of its storage, with its sequence number, colour and
+// font, the filters that reject it, its Top-N flag and, with multi-values shown one per row, its
+// clone rows. Also the tree of value combinations with which rows are made distinct.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "DozoTree.h"
+#include "OB_CONSTS.h"
+#include "OB_GridBars.h"
+#include "OB_GridColumns.h"
+#include "TypedTrees.h"
+
+namespace dozo {
+
+class TTreeVarTree;
+
+// A value of one level of a distinct walk, with the values of the next column seen after it.
+class TTreeVarNode : public TDozoNode {
+ public:
+  std::unique_ptr<TTreeVarTree> Next;
+  void FreeData() override;
+};
+
+// One level of a tree of value combinations: one node per value of its column, each with the
+// tree of the next column's values.
+class TTreeVarTree : public TDozoTree {
+ public:
+  explicit TTreeVarTree(uint8_t valueType);
+  std::unique_ptr<TAVLTree> CreateNew() const override;
+  TTreeVarNode* Add(const TDozoVariant& value) { return static_cast<TTreeVarNode*>(TDozoTree::Add(value)); }
+
+  // Walks the levels with one value per column (types[i] is the value type of column i, the
+  // type of the next level's tree) and adds what is missing; true when the combination is new.
+  bool AddCombination(std::span<const TDozoVariant> values, std::span<const uint8_t> types);
+};
+
+// What a distinct walk carries: the columns whose value combinations must be new, and the
+// combinations seen so far (emptied at every group of a grouped column among them).
+struct TobDistinctState {
+  std::vector<TobgCol*> Cols;
+  std::unique_ptr<TTreeVarTree> Seen;
+  // A fresh tree for the first column's values.
+  void Reset();
+};
+
+class TobgMvDataRow;
+class TobFilter;
+
+class TobgDataRow : public TobgRow, public IobgCellRow {
+ public:
+  // A row over an existing record of the grid's storage.
+  TobgDataRow(TobCustomDBGrid* grid, int32_t recordNo);
+  ~TobgDataRow() override;
+
+  int32_t SeqNumber = 0;
+  TIntTree RejectedBy;  // Ids of the filters that reject the row
+  // Per expanded multi-value column (by Id): the clone rows showing its further items.
+  std::map<int32_t, std::vector<std::unique_ptr<TobgMvDataRow>>> MvClones;
+  // Per column Id: the item this row shows (absent: item 0).
+  std::map<int32_t, int32_t> MvPositions;
+  bool UsesDefaultFont = true;
+  bool HiddenByTopN = false;
+  int32_t RecordNo = 0;
+
+  WideString GetName() const override;
+  bool GetVisible() const override;
+  void SetVisible(bool value) override;
+  const TFont& GetFont() const override;
+  void SetFont(const TFont& font) override;
+  bool HasDefaultFont() const override { return UsesDefaultFont; }
+  TColor GetColor() const override { return Color; }
+  void SetColor(TColor color) override;
+  void ResetFont(bool recordUndo) override;
+  void ResetColor(bool recordUndo) override;
+  int32_t GetTextHeight() const override;
+  int32_t GetTop() const override;
+  void Paint(TCanvas& canvas, const TRect& clip) override;
+  void Print(TCanvas& canvas, TobPrintWalk& walk) override;
+  void Export(TobDBGridExport& exporter) override;
+  bool Search(const TobSearchCriteria& criteria, TobgCol* col) override;
+  void VisitCells(TobCellVisitor& visitor, TobgCol* col) override;
+  void UpdateDefaultColor() override;
+  void ApplyDistinct(TobgCol* col, bool flag, TobDistinctState& seen) override;
+  int32_t GetCalcHeight(bool useKindHeight, bool inThread) override;
+  int GetRowKind() const override { return rkDataRow; }
+
+  // The cell protocol of the columns.
+  int32_t CellRecord() const override { return RecordNo; }
+  int32_t CellItemIndex() const override;
+
+  virtual void FontChanged();
+  virtual void DrawGridLine(TCanvas& canvas, int32_t x1, int32_t y, int32_t x2);
+  // Visible as if the given filter were off.
+  virtual bool IsVisibleIgnoring(int32_t filterId) const;
+  // The clone row class (the virtual constructor of clones).
+  virtual std::unique_ptr<TobgMvDataRow> CreateClone();
+
+  // A filter's verdict on the row's record as a whole value: accepted removes the Id from the
+  // row and its clones, rejected adds it to the row; then each clone judges itself.
+  void ApplyFilterResult(TobFilter& filter, int32_t filterId);
+  // The same at the cell's position for the column, so that each clone is judged by its item.
+  void ApplyColumnFilterResult(TobFilter& filter, int32_t filterId, TobgColumn& column);
+  bool IsFilteredOut() const { return !RejectedBy.IsEmpty(); }
+  // The item index the row shows for the column (its Id, or for position mode 3 the Id the
+  // column follows); 0 when none.
+  int32_t ItemIndexOf(const TobgCol& column) const;
+  bool HasItemIndex(int32_t columnId) const { return MvPositions.count(columnId) != 0; }
+  // One row per item: clones for items 1..n-1 of the column's cell (and every combination with
+  // the columns already expanded); the number of clones created.
+  int32_t ExpandMultiValue(TobgColumn& column);
+  void DeactivateMvClones(int32_t columnId);
+  void RemoveMvClones(int32_t columnId);
+  bool IsEvenRow() const { return SeqNumber % 2 == 0; }
+  void BeginExport(TobDBGridExport& exporter);
+  void EndExport(TobDBGridExport& exporter);
+  // Every clone row, depth first.
+  void CollectClones(std::vector<TobgDataRow*>& out, bool activeOnly) const;
+
+ private:
+  // The width a cell's text takes over the empty cells that follow it ("cells spanning").
+  int32_t SpanWidth(TobgCol& col);
+};
+
+class TobgTrueDataRow : public TobgDataRow {
+ public:
+  using TobgDataRow::TobgDataRow;
+};
+
+class TobgMvDataRow : public TobgDataRow {
+ public:
+  using TobgDataRow::TobgDataRow;
+  bool Active = false;  // the clone belongs to the current multi-value expansion
+};
+
+}  // namespace dozo

@@ -1,0 +1,1065 @@
+#include "OB_GridGroups.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "OB_Grid.h"
+#include "RtlMath.h"
+#include "OB_GridDataRows.h"
+#include "OB_GridThreads.h"
+#include "OB_Filter.h"
+#include "OB_Function.h"
+#include "OB_Locale.h"
+#include "OB_Storage.h"
+#include "OB_Util.h"
+#include "OB_UtilPaint.h"
+#include "SRF_Funcs.h"
+#include "SRF_Utils.h"
+#include "qelLocale.h"
+
+namespace dozo {
+
+namespace {
+
+std::atomic<bool> gConsoleProcess{false};
+
+int32_t Zoom(const TobCustomDBGrid& g) { return g.IsOutputting() ? g.PrintZoom : g.ScreenZoom; }
+
+// The grouping level of a column: its position among the grid's grouped columns, -1 when not
+// grouped.
+int32_t GroupLevelOf(const TobCustomDBGrid& g, const TobgVerticalBar* col) {
+  int32_t level = 0;
+  for (TobgVerticalBar* c : g.Cols) {
+    if (!c->IsGrouped()) continue;
+    if (c == col) return level;
+    ++level;
+  }
+  return -1;
+}
+
+// Runs f in an update bracket of the grid (closed also when f raises).
+template <class F>
+void InUpdate(TobCustomDBGrid& g, F&& f) {
+  g.BeginUpdate();
+  try {
+    f();
+  } catch (...) {
+    g.EndUpdate();
+    throw;
+  }
+  g.EndUpdate();
+}
+
+bool Contains(const TobgRow& row, int32_t y) { return row.GetTop() < y && y <= row.GetBottom(); }
+
+}  // namespace
+
+void StartupGridRows() {
+  TobGridRowClasses classes;
+  classes.TitlePanel = [](TobCustomDBGrid& g) -> std::unique_ptr<TobgRow> { return std::make_unique<TobgTitlePanel>(&g); };
+  classes.GroupRoot = [](TobCustomDBGrid& g) -> std::unique_ptr<TobgRow> { return std::make_unique<TobgGroupRoot>(&g); };
+  SetGridRowClasses(std::move(classes));
+}
+
+void SetGridConsoleProcess(bool value) { gConsoleProcess.store(value); }
+bool GridConsoleProcess() { return gConsoleProcess.load(); }
+
+WideString GroupCountText(int32_t count, const TobLocality& locality) {
+  const WideString n = TobLocale(locality).FormatIntegerValue(count, DefaultFormatRec);
+  return u" (" + n + (count < 2 ? u" item)" : u" items)");
+}
+
+// ---- TobgGrouper -----------------------------------------------------------------------------------------
+
+TobgGrouper::TobgGrouper(TobCustomDBGrid* grid, TobgCol* groupColumn)
+    : TobgControlRow(grid), GroupColumn(groupColumn) {
+  Expanded = grid->BehaviourOptions.Contains(boExpandGroupsWhenGrouping);
+  Totals.SetMultiValue(grid->HasMvTotals);
+}
+
+TobgGrouper::~TobgGrouper() {
+  // A freed group frees the groups below it (the builder frees a level with ClearChildren);
+  // data rows stay with the grid.
+  ClearChildren();
+  Summaries.Clear();
+}
+
+int32_t TobgGrouper::Level() const { return GroupColumn ? GroupLevelOf(*Grid(), GroupColumn) : -1; }
+
+bool TobgGrouper::CanExpand() const { return !GroupColumn || Level() < Grid()->MaxExpandLevel; }
+
+void TobgGrouper::AddChild(TobgRow* row) {
+  Children.Add(row);
+  row->Parent = this;
+  Grid()->StepProgress(pkFilling);
+}
+
+void TobgGrouper::AddChildrenFrom(const std::vector<TobgRow*>& rows) {
+  Children.SetCapacity(Children.Count() + static_cast<int32_t>(rows.size()));
+  for (TobgRow* r : rows) AddChild(r);
+}
+
+void TobgGrouper::ClearChildren() {
+  std::vector<TobgRow*> old = Children.Raw();
+  Children.Clear();
+  for (TobgRow* r : old)
+    if (!dynamic_cast<TobgDataRow*>(r)) delete r;
+}
+
+void TobgGrouper::SetColor(TColor color) {
+  TobCustomDBGrid& g = *Grid();
+  TobgBar::SetColor(color);
+  Color = color;
+  DefaultColor = color == g.Color();
+  if (g.UniformRowFormat && !g.ApplyingKindFormat)
+    g.SetColorForKinds(RowKindBit(GetRowKind()), color);
+  else if (GetVisible())
+    UpdateLayout();
+  g.SetModified(true);
+}
+
+void TobgGrouper::ResetColor(bool recordUndo) {
+  TobCustomDBGrid& g = *Grid();
+  if (DefaultColor) return;
+  DefaultColor = true;
+  Color = g.FixedColor;
+  if (g.UniformRowFormat && !g.ApplyingKindFormat) {
+    const bool old = g.ApplyingKindFormat;
+    g.ApplyingKindFormat = true;
+    if (g.GroupRoot) g.GroupRoot->ResetColorForKinds(RowKindBit(GetRowKind()), recordUndo);
+    g.ApplyingKindFormat = old;
+    g.UpdateLayout();
+  } else if (GetVisible()) {
+    UpdateLayout();
+  }
+  g.SetModified(true);
+}
+
+bool TobgGrouper::IsIncludedIn(const TobOutputTarget& target) const {
+  if (TobgBar::IsIncludedIn(target)) return true;
+  if (!(GetVisible() || !Parent) || !RowKindIn(GetRowKind(), target.RowKinds)) return false;
+  for (TobgRow* c : Children)
+    if (c->IsIncludedIn(target)) return true;
+  return false;
+}
+
+void TobgGrouper::Print(TCanvas& canvas, TobPrintWalk& walk) {
+  TobgRow::Print(canvas, walk);
+  for (TobgRow* c : Children)
+    if (c->IsIncluded()) c->Print(canvas, walk);
+}
+
+void TobgGrouper::Export(TobDBGridExport& exporter) {
+  if (Expanded)
+    for (TobgRow* c : Children) c->Export(exporter);
+  for (TobgRow* s : Summaries) s->Export(exporter);
+}
+
+// The kind walks: the row's own test, then every child and every summary row.
+void TobgGrouper::SetColorForKinds(TobRowKinds kinds, TColor color) {
+  TobgRow::SetColorForKinds(kinds, color);
+  for (TobgRow* c : Children) c->SetColorForKinds(kinds, color);
+  for (TobgRow* s : Summaries) s->SetColorForKinds(kinds, color);
+}
+void TobgGrouper::ResetColorForKinds(TobRowKinds kinds, bool recordUndo) {
+  TobgRow::ResetColorForKinds(kinds, recordUndo);
+  for (TobgRow* c : Children) c->ResetColorForKinds(kinds, recordUndo);
+  for (TobgRow* s : Summaries) s->ResetColorForKinds(kinds, recordUndo);
+}
+void TobgGrouper::SetFontForKinds(TobRowKinds kinds, const TFont& font) {
+  TobgRow::SetFontForKinds(kinds, font);
+  for (TobgRow* c : Children) c->SetFontForKinds(kinds, font);
+  for (TobgRow* s : Summaries) s->SetFontForKinds(kinds, font);
+}
+void TobgGrouper::ResetFontForKinds(TobRowKinds kinds, bool recordUndo) {
+  TobgRow::ResetFontForKinds(kinds, recordUndo);
+  for (TobgRow* c : Children) c->ResetFontForKinds(kinds, recordUndo);
+  for (TobgRow* s : Summaries) s->ResetFontForKinds(kinds, recordUndo);
+}
+
+bool TobgGrouper::Search(const TobSearchCriteria& criteria, TobgCol* col) {
+  bool found = false;
+  for (TobgRow* c : Children)
+    if (c->GetVisible() && c->Search(criteria, col)) found = true;
+  if (found && !Expanded) SetExpanded(true);
+  return found;
+}
+
+void TobgGrouper::VisitCells(TobCellVisitor& visitor, TobgCol* col) {
+  for (TobgRow* c : Children) c->VisitCells(visitor, col);
+}
+
+void TobgGrouper::UpdateDefaultColor() {
+  for (TobgRow* s : Summaries) s->UpdateDefaultColor();
+  for (TobgRow* c : Children) c->UpdateDefaultColor();
+}
+
+void TobgGrouper::ApplyDistinct(TobgCol* col, bool flag, TobDistinctState& seen) {
+  // Distinctness is judged within the groups of the given column.
+  if (GroupColumn && col == GroupColumn) seen.Reset();
+  for (TobgRow* c : Children) c->ApplyDistinct(col, flag, seen);
+}
+
+void TobgGrouper::InvertSelection() {
+  for (TobgRow* c : Children)
+    if (c->GetVisible()) c->InvertSelection();
+}
+
+void TobgGrouper::AddSummaryRow(TobgCol* groupCol) { InsertSummaryRow(groupCol, Summaries.Count()); }
+
+void TobgGrouper::InsertSummaryRow(TobgCol* groupCol, int32_t index) {
+  if (groupCol && GroupColumn == groupCol) {
+    Summaries.Add(new TobgGroupFooter(this));
+    return;
+  }
+  for (TobgRow* c : Children)
+    if (auto* g = dynamic_cast<TobgGrouper*>(c)) g->InsertSummaryRow(groupCol, index);
+}
+
+void TobgGrouper::DeleteSummaryRow(TobgCol* groupCol, int32_t index) {
+  if (GroupColumn == groupCol) {
+    if (index < 0)
+      Summaries.Clear();
+    else if (index < Summaries.Count())
+      Summaries.Delete(index);
+    return;
+  }
+  for (TobgRow* c : Children)
+    if (auto* g = dynamic_cast<TobgGrouper*>(c)) g->DeleteSummaryRow(groupCol, index);
+}
+
+TobgRow* TobgGrouper::RowAtY(int32_t y, bool deep) {
+  int32_t lo = 0, hi = Children.Count() - 1;
+  while (lo <= hi) {
+    const int32_t mid = (lo + hi) / 2;
+    TobgRow* child = Children.Bar(mid);
+    if (child->GetTop() >= y) {
+      hi = mid - 1;
+      continue;
+    }
+    lo = mid + 1;
+    if (child->GetBottom() >= y && child->GetVisible()) return child;
+    if (auto* g = dynamic_cast<TobgGrouper*>(child)) {
+      TobgRow* next = Children.Bar(mid + 1);
+      if (hi == mid || !next || next->GetTop() >= y) {
+        if (TobgRow* r = g->RowAtY(y, deep)) return r;
+      }
+    }
+  }
+  if (TobgRow* child = Children.Bar(lo)) {
+    if (child->GetVisible()) {
+      if (Contains(*child, y)) return child;
+      if (auto* g = dynamic_cast<TobgGrouper*>(child)) return g->RowAtY(y, deep);
+    }
+  }
+  return nullptr;
+}
+
+void TobgGrouper::GetExpansionFlags(bool& allExpanded, bool& allCollapsed, bool& uniform) {
+  for (TobgRow* c : Children)
+    if (auto* g = dynamic_cast<TobgGrouper*>(c)) g->GetExpansionFlags(allExpanded, allCollapsed, uniform);
+}
+
+void TobgGrouper::GetExpandDepth(int32_t& collapsedDepth, int32_t& expandedDepth, bool& uniform, bool includeHidden,
+                                 int32_t depth) {
+  if (Expanded && depth < collapsedDepth) {
+    expandedDepth = std::max(expandedDepth, depth);
+    for (TobgRow* c : Children) {
+      auto* g = dynamic_cast<TobgGroup*>(c);
+      if (g && (includeHidden || g->GetVisible()))
+        g->GetExpandDepth(collapsedDepth, expandedDepth, uniform, includeHidden, depth + 1);
+    }
+  } else if (!Expanded && expandedDepth < depth) {
+    if (collapsedDepth == INT32_MAX)
+      collapsedDepth = depth;
+    else if (depth != collapsedDepth)
+      uniform = false;
+  } else {
+    uniform = false;
+  }
+}
+
+void TobgGrouper::Renumber(int32_t& count) {
+  TobCustomDBGrid& g = *Grid();
+  if (g.NumberingMode != nmThrough) count = 0;
+  int32_t rank = 0;
+  for (TobgRow* c : Children) {
+    if (auto* grouper = dynamic_cast<TobgGrouper*>(c)) {
+      if (grouper->GetVisible()) grouper->Number = ++rank;
+      grouper->Renumber(count);
+    } else if (auto* row = dynamic_cast<TobgDataRow*>(c)) {
+      if (!row->GetVisible()) continue;
+      row->SeqNumber = ++count;
+      ++g.NumberingCounters[dynamic_cast<TobgMvDataRow*>(row) ? 1 : 0];
+    }
+  }
+}
+
+void TobgGrouper::ExpandAll(TobgGrouper& grouper) {
+  grouper.SetExpanded(true);
+  for (TobgRow* c : grouper.Children)
+    if (auto* g = dynamic_cast<TobgGrouper*>(c)) ExpandAll(*g);
+}
+
+void TobgGrouper::CollapseAll(TobgGrouper& grouper) {
+  grouper.SetExpanded(false);
+  for (TobgRow* c : grouper.Children)
+    if (auto* g = dynamic_cast<TobgGrouper*>(c)) CollapseAll(*g);
+}
+
+void TobgGrouper::ExpandToLevel(TobgGrouper& grouper, int32_t level, int32_t depth, bool keepCollapsed) {
+  if (depth == level) {
+    CollapseAll(grouper);
+    return;
+  }
+  if (!keepCollapsed) grouper.SetExpanded(true);
+  for (TobgRow* c : grouper.Children)
+    if (auto* g = dynamic_cast<TobgGroup*>(c)) ExpandToLevel(*g, level, depth + 1, keepCollapsed);
+}
+
+bool TobgGrouper::FocusFirstOfKinds(TobRowKinds kinds) {
+  TobCustomDBGrid& g = *Grid();
+  if (GetVisible() && CanFocus() && RowKindIn(GetRowKind(), kinds)) {
+    g.SetCurrentRow(this);
+    return true;
+  }
+  if (!Expanded) return false;
+  for (TobgRow* c : Children) {
+    if (auto* grouper = dynamic_cast<TobgGrouper*>(c)) {
+      if (grouper->FocusFirstOfKinds(kinds)) return true;
+    } else if (c->GetVisible() && c->CanFocus() && RowKindIn(c->GetRowKind(), kinds)) {
+      g.SetCurrentRow(c);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TobgGrouper::FocusLast() {
+  TobCustomDBGrid& g = *Grid();
+  if (Expanded) {
+    for (int32_t i = Children.Count() - 1; i >= 0; --i) {
+      TobgRow* c = Children.Bar(i);
+      if (auto* grouper = dynamic_cast<TobgGrouper*>(c)) {
+        if (grouper->FocusLast()) return true;
+      } else if (c->GetVisible() && c->CanFocus()) {
+        g.SetCurrentRow(c);
+        return true;
+      }
+    }
+  }
+  if (GetVisible() && CanFocus()) {
+    g.SetCurrentRow(this);
+    return true;
+  }
+  return false;
+}
+
+void TobgGrouper::ResetDefaultColors() {
+  TobCustomDBGrid& g = *Grid();
+  if (DefaultColor) Color = g.FixedColor;
+  for (TobgRow* s : Summaries)
+    if (s->DefaultColor) s->Color = g.FixedColor;
+  for (TobgRow* c : Children)
+    if (auto* grouper = dynamic_cast<TobgGrouper*>(c)) grouper->ResetDefaultColors();
+}
+
+WideString TobgGrouper::GetNumberText() const {
+  const int32_t style = GroupColumn && GroupColumn->NumberingStyle != 0 ? GroupColumn->NumberingStyle
+                                                                        : Grid()->NumberingStyle;
+  return AnsiToWide(NumberText(Number, style));
+}
+
+int32_t TobgGrouper::GetSummaryRowCount(TobgCol* col) {
+  if (GroupColumn == col) return Summaries.Count();
+  for (TobgRow* c : Children)
+    if (auto* g = dynamic_cast<TobgGrouper*>(c)) return g->GetSummaryRowCount(col);
+  return 0;
+}
+
+void TobgGrouper::SetSummaryRowCount(TobgCol* col, int32_t n) {
+  TobCustomDBGrid& g = *Grid();
+  TobgGrouper& root = g.GroupRoot ? static_cast<TobgGrouper&>(*g.GroupRoot) : *this;
+  InUpdate(g, [&] {
+    for (int32_t guard = 0; guard < 64; ++guard) {
+      const int32_t have = root.GetSummaryRowCount(col);
+      if (have == n) break;
+      if (have < n)
+        root.AddSummaryRow(col);
+      else
+        root.DeleteSummaryRow(col, have - 1);
+      if (root.GetSummaryRowCount(col) == have) break;  // no grouper of that column
+    }
+  });
+}
+
+bool TobgGrouper::SizingStopRequested(bool inThread) const {
+  if (!inThread) return false;
+  TThread* t = Grid()->SizingThread;
+  return !t || t->Terminated();
+}
+
+int32_t TobgGrouper::LayoutChildren(int32_t pos, bool addChildren, bool useKindHeight, bool inThread) {
+  int32_t height = 0;
+  for (TobgRow* c : Children) {
+    if (SizingStopRequested(inThread)) return height;
+    c->Top = pos;
+    if (c->GetVisible()) {
+      const int32_t h = c->GetCalcHeight(useKindHeight, inThread);
+      if (addChildren) {
+        height += h;
+        pos += h;
+      }
+    } else {
+      c->HeightInvalid = c->IsHeightInvalid();
+    }
+  }
+  for (TobgRow* s : Summaries) {
+    if (SizingStopRequested(inThread)) return height;
+    s->Top = pos;
+    if (s->GetVisible()) {
+      const int32_t h = s->GetCalcHeight(useKindHeight, inThread);
+      height += h;
+      pos += h;
+    }
+  }
+  return height;
+}
+
+// ---- totals ----------------------------------------------------------------------------------------------
+
+namespace {
+
+uint8_t TotalValueType(const TobgCol& col) {
+  const uint8_t type = col.GetTypeClass();
+  if (col.MvDisplay.Mode != 255 && IsMultiValueDozoType(type)) return MvTypeToItemType(type);
+  return type;
+}
+
+}  // namespace
+
+TobTotal& TobgGrouper::FreshTotal(TobgCol& col) {
+  TobTotalNode* node = Totals.GetTotalNode(col.Id, LevelKey(), TotalValueType(col));
+  node->Total->Reset();
+  node->Total->Level = LevelKey();
+  computed_.insert(col.Id);
+  return *node->Total;
+}
+
+TobTotal& TobgGrouper::GetTotal(TobgCol& col) {
+  TobTotalNode* node = Totals.GetTotalNode(col.Id, LevelKey(), TotalValueType(col));
+  if (!computed_.count(col.Id)) {
+    TobCustomDBGrid& g = *Grid();
+    if (auto* root = dynamic_cast<TobgGroupRoot*>(g.GroupRoot.get()))
+      root->CalcColumnTotals(col);
+    node = Totals.GetTotalNode(col.Id, LevelKey(), TotalValueType(col));
+    computed_.insert(col.Id);
+  }
+  return *node->Total;
+}
+
+void TobgGrouper::GetTotalValue(TobgCol& col, const TobTotalRequest& definition, Variant& value,
+                                TobgSummary* summary) {
+  if (definition.Kind == obtkFormula) {
+    TDozoVariant v;
+    GetTotalDozoValue(col, definition, v, summary);
+    value = DozoVariantToVariant(v);
+    return;
+  }
+  if (definition.Kind == obtkNone) {
+    value = Variant();
+    return;
+  }
+  value = TotalValueAsVariant(GetTotal(col), definition);
+}
+
+void TobgGrouper::GetTotalDozoValue(TobgCol& col, const TobTotalRequest& definition, TDozoVariant& value,
+                                    TobgSummary* summary) {
+  if (definition.Kind == obtkFormula) {
+    // Formula totals are evaluated by the views built on the grid; without a summary row there
+    // is nothing to evaluate on.
+    value = TDozoVariant{};
+    if (!summary && Summaries.Empty()) return;
+    if (const TobFormulaTotalEvaluator& eval = FormulaTotalEvaluator())
+      eval(col, summary ? *summary : *Summaries.Items(0), value);
+    return;
+  }
+  value = GetTotal(col).GetValue(definition);
+}
+
+void TobgGrouper::ResetTotals() {
+  Totals.Clear();
+  computed_.clear();
+  for (TobgRow* c : Children)
+    if (auto* g = dynamic_cast<TobgGrouper*>(c)) g->ResetTotals();
+}
+
+void TobgGrouper::FinishDistinctCounts(TobgCol& col) {
+  if (TobTotalNode* n = Totals.FindTotalNode(col.Id)) n->Total->FinishDistinctCount();
+  for (TobgRow* c : Children)
+    if (auto* g = dynamic_cast<TobgGrouper*>(c)) g->FinishDistinctCounts(col);
+}
+
+TobTotal& TobgGrouper::ComputeTotals(TobgCol& col, TobDataStorage& storage, int32_t field,
+                                     const TobMvPosition& position) {
+  TobTotal& total = FreshTotal(col);
+  TDozoVariant value;
+  for (TobgRow* c : Children) {
+    if (!c->GetVisible()) continue;
+    if (auto* g = dynamic_cast<TobgGrouper*>(c)) {
+      total.AddTotal(g->ComputeTotals(col, storage, field, position), true);
+    } else if (auto* row = dynamic_cast<TobgDataRow*>(c)) {
+      try {
+        storage.GetValueInto(row->RecordNo, field, position, value);
+      } catch (const EIncorrectFuncParam&) {
+        continue;
+      }
+      total.AddValue(value);
+    }
+  }
+  return total;
+}
+
+TobTotal& TobgGrouper::ComputeItemTotals(TobgCol& col, TobDataStorage& storage, int32_t field) {
+  TobTotal& total = FreshTotal(col);
+  TDozoVariant value, item;
+  for (TobgRow* c : Children) {
+    if (!c->GetVisible()) continue;
+    if (auto* g = dynamic_cast<TobgGrouper*>(c)) {
+      total.AddTotal(g->ComputeItemTotals(col, storage, field), true);
+    } else if (auto* row = dynamic_cast<TobgDataRow*>(c)) {
+      try {
+        storage.GetValueInto(row->RecordNo, field, WholeValuePosition, value);
+      } catch (const EIncorrectFuncParam&) {
+        continue;
+      }
+      if (value.IsNull || !IsMultiValueDozoType(value.DataType)) {
+        total.AddValue(value);
+        continue;
+      }
+      const uint8_t itemType = MvTypeToItemType(value.DataType);
+      for (size_t i = 0; i < value.ItemCount(); ++i) {
+        static_cast<TDozoValueBase&>(item) = (*value.Items)[i];
+        item.DataType = itemType;
+        total.AddValue(item);
+      }
+    }
+  }
+  return total;
+}
+
+TobTotal& TobgGrouper::ComputeRowCounts(TobgCol& col) {
+  TobTotal& total = FreshTotal(col);
+  for (TobgRow* c : Children) {
+    if (!c->GetVisible()) continue;
+    if (auto* g = dynamic_cast<TobgGrouper*>(c)) {
+      total.AddTotal(g->ComputeRowCounts(col), true);
+    } else if (auto* row = dynamic_cast<TobgDataRow*>(c)) {
+      ++total.TotalCount;
+      if (!col.IsCellEmpty(*row)) ++total.Count;
+    }
+  }
+  return total;
+}
+
+TobTotal& TobgGrouper::ComputeCellTotals(TobgCol& col) {
+  TobTotal& total = FreshTotal(col);
+  TDozoVariant value;
+  for (TobgRow* c : Children) {
+    if (!c->GetVisible()) continue;
+    if (auto* g = dynamic_cast<TobgGrouper*>(c)) {
+      total.AddTotal(g->ComputeCellTotals(col), true);
+    } else if (auto* row = dynamic_cast<TobgDataRow*>(c)) {
+      try {
+        col.GetCellValue(*row, value);
+      } catch (const EIncorrectFuncParam&) {
+        continue;
+      }
+      total.AddValue(value);
+    }
+  }
+  return total;
+}
+
+// ---- TobgGroupRoot ----------------------------------------------------------------------------------------
+
+TobgGroupRoot::TobgGroupRoot(TobCustomDBGrid* grid, bool crossTab) : TobgGrouper(grid, nullptr) {
+  Visible = false;
+  Focusable = false;
+  Expanded = true;
+  grid->Rows = &Children;
+  if (!crossTab) Summaries.Add(new TobgReportFooter(this));
+}
+
+void TobgGroupRoot::AddSummaryRow(TobgCol* groupCol) {
+  InUpdate(*Grid(), [&] {
+    InsertSummaryRow(groupCol, groupCol ? GetSummaryRowCount(groupCol) : Summaries.Count());
+    UpdateLayout();
+  });
+}
+
+void TobgGroupRoot::InsertSummaryRow(TobgCol* groupCol, int32_t index) {
+  TobCustomDBGrid& g = *Grid();
+  InUpdate(g, [&] {
+    if (groupCol) {
+      TobgGrouper::InsertSummaryRow(groupCol, index);
+    } else {
+      auto* footer = new TobgReportFooter(this);
+      if (!Summaries.Empty()) {
+        TobgRow* first = Summaries.Bar(0);
+        footer->Color = first->Color;
+        footer->DefaultColor = first->DefaultColor;
+      }
+      Summaries.Add(footer);
+    }
+    const int32_t key = groupCol ? groupCol->Id : -1;
+    for (TobgVerticalBar* bar : g.Cols)
+      if (auto* col = dynamic_cast<TobgCol*>(bar)) InsertSummaryDefinitionGap(*col, key, index);
+    g.InvalidateRowHeights();
+    UpdateLayout();
+  });
+}
+
+void TobgGroupRoot::DeleteSummaryRow(TobgCol* groupCol, int32_t index) {
+  TobCustomDBGrid& g = *Grid();
+  InUpdate(g, [&] {
+    const int32_t key = groupCol ? groupCol->Id : -1;
+    for (TobgVerticalBar* bar : g.Cols)
+      if (auto* col = dynamic_cast<TobgCol*>(bar)) RemoveSummaryDefinition(*col, key, index);
+    TobgGrouper::DeleteSummaryRow(groupCol, index);
+    g.InvalidateRowHeights();
+    UpdateLayout();
+  });
+}
+
+TobgRow* TobgGroupRoot::RowAtY(int32_t y, bool deep) {
+  if (TobgRow* r = TobgGrouper::RowAtY(y, deep)) return r;
+  if (Grid()->ShowOptions.Contains(soColumnFooter)) return nullptr;
+  for (TobgRow* s : Summaries)
+    if (s->GetVisible() && Contains(*s, y)) return s;
+  return nullptr;
+}
+
+void TobgGroupRoot::UpdateGroupVisibility() {
+  // Without grouped columns the root holds data rows only: no group to update (and a walk over
+  // every row would cost each layout a pass over the whole file).
+  if (Grid()->GroupCount == 0) return;
+  // Deepest first: a group is shown when any of its children is.
+  std::function<bool(TobgGrouper&)> walk = [&](TobgGrouper& grouper) {
+    bool any = false;
+    for (TobgRow* c : grouper.Children) {
+      if (auto* g = dynamic_cast<TobgGroup*>(c)) {
+        g->HasVisibleChildren = walk(*g);
+      }
+      if (c->GetVisible()) any = true;
+    }
+    return any;
+  };
+  walk(*this);
+}
+
+void TobgGroupRoot::CalcColumnTotals(TobgCol& col) {
+  TobCustomDBGrid& g = *Grid();
+  auto* column = dynamic_cast<TobgColumn*>(&col);
+  if (column && column->Storage) {
+    const uint8_t mode = column->MvDisplay.Mode;
+    if (mode == 255)
+      ComputeTotals(col, *column->Storage, column->FieldIndex, WholeValuePosition);
+    else
+      ComputeItemTotals(col, *column->Storage, column->FieldIndex);
+  } else if (col.HasData()) {
+    ComputeCellTotals(col);
+  } else {
+    ComputeRowCounts(col);
+  }
+  FinishDistinctCounts(col);
+  (void)g;
+}
+
+bool TobgGroupRoot::LayoutFrom(int32_t first, int32_t& pos, int32_t& extent, bool useKindHeight, bool inThread,
+                               const std::function<void(int32_t index)>& onRow) {
+  for (int32_t i = first; i < Children.Count(); ++i) {
+    if (SizingStopRequested(inThread)) return false;
+    TobgRow* c = Children.Bar(i);
+    c->Top = pos;
+    if (c->GetVisible()) {
+      const int32_t h = c->GetCalcHeight(useKindHeight, inThread);
+      pos += h;
+      extent += h;
+    } else {
+      c->HeightInvalid = c->IsHeightInvalid();
+    }
+    if (onRow) onRow(i);
+  }
+  return true;
+}
+
+int32_t TobgGroupRoot::PlaceFooters(int32_t pos, bool useKindHeight, bool inThread) {
+  if (Grid()->ShowOptions.Contains(soColumnFooter)) return 0;
+  int32_t height = 0;
+  for (TobgRow* s : Summaries) {
+    if (!s->GetVisible()) continue;
+    s->Top = pos;
+    const int32_t h = s->GetCalcHeight(useKindHeight, inThread);
+    pos += h;
+    height += h;
+  }
+  return height;
+}
+
+int32_t TobgGroupRoot::GetCalcHeight(bool useKindHeight, bool inThread) {
+  TobCustomDBGrid& g = *Grid();
+  for (TobgRow* s : Summaries)
+    if (s->IsHeightInvalid()) s->CalcHeight(useKindHeight, inThread);
+  LastLaidOut = -1;
+  const bool mayStop = !inThread && !g.LoadThread && !GridConsoleProcess();
+  int32_t pos = g.DataRect.Top;
+  int32_t height = 0;
+  const int32_t screen = g.ClientHeight();
+  for (int32_t i = 0; i < Children.Count(); ++i) {
+    TobgRow* c = Children.Bar(i);
+    c->Top = pos;
+    if (c->GetVisible()) {
+      const int32_t h = c->GetCalcHeight(useKindHeight, inThread);
+      pos += h;
+      height += h;
+    } else {
+      c->HeightInvalid = c->IsHeightInvalid();
+    }
+    if (mayStop && i + 1 < Children.Count() && pos - g.VertScrollPos > screen) {
+      LastLaidOut = i;
+      if (!g.PreRendering && !g.SizingThread) {
+        StartSizingThread(g, useKindHeight, pos);
+        ReportProgress(g.SizingThread, u"Vert sizing thread start");
+      }
+      return height;
+    }
+  }
+  LastLaidOut = Children.Count() - 1;
+  height += PlaceFooters(pos, useKindHeight, inThread);
+  return height;
+}
+
+void TobgGroupRoot::Paint(TCanvas& canvas, const TRect& clip) {
+  TobCustomDBGrid& g = *Grid();
+  if (g.UpdateCount > 0 && g.LayoutPending) return;
+  const int32_t n = Children.Count();
+  LastLaidOut = std::min(LastLaidOut, n - 1);
+  if (n > 0 && LastLaidOut >= 0) {
+    int32_t lo = 0, hi = LastLaidOut;
+    while (lo < hi) {
+      const int32_t mid = (lo + hi) / 2;
+      if (Children.Bar(mid + 1)->GetTop() < g.PaintRect.Top)
+        lo = mid + 1;
+      else
+        hi = mid - 1;
+    }
+    lo = std::max(lo, 0);
+    for (int32_t i = lo; i <= LastLaidOut; ++i) {
+      TobgRow* c = Children.Bar(i);
+      if (c->GetTop() > g.PaintRect.Bottom) break;
+      c->Paint(canvas, clip);
+    }
+  }
+  if (g.ShowOptions.Contains(soColumnFooter)) {
+    if (g.VertScrolling) return;
+    if (!Summaries.Empty()) {
+      canvas.Pen().SetColor(g.GridLineColor);
+      canvas.Pen().SetWidth(1);
+      canvas.MoveTo(g.DataRect.Left, g.DataRect.Bottom);
+      canvas.LineTo(g.ScrollRect.Right, g.DataRect.Bottom);
+    }
+    for (TobgRow* s : Summaries) s->Paint(canvas, clip);
+    return;
+  }
+  if (LastLaidOut < n - 1) return;  // the footers are placed once every row is laid out
+  for (TobgRow* s : Summaries) {
+    if (s->GetTop() > g.PaintRect.Bottom) break;
+    if (s->GetBottom() < g.PaintRect.Top) continue;
+    s->Paint(canvas, clip);
+  }
+}
+
+// ---- TobgGroup -------------------------------------------------------------------------------------------------
+
+TobgGroup::TobgGroup(TobCustomDBGrid* grid, int32_t itemIndex, int32_t record, TobgCol* column)
+    : TobgGrouper(grid, column), ValueRecord(record), ItemIndex(itemIndex) {
+  Expanded = Expanded && GroupLevelOf(*grid, column) < grid->MaxExpandLevel;
+  Summaries.Add(new TobgGroupFooter(this));
+  Scrollable = true;
+  Focusable = true;
+}
+
+TobgColumn* TobgGroup::DataColumn() const { return dynamic_cast<TobgColumn*>(GroupColumn); }
+
+bool TobgGroup::GetVisible() const { return Visible && HasVisibleChildren; }
+
+void TobgGroup::SetVisible(bool value) { TobgRow::SetVisible(value); }
+
+const TFont& TobgGroup::GetFont() const { return GroupColumn ? GroupColumn->GetFont() : TobgRow::GetFont(); }
+
+TColor TobgGroup::GetColor() const {
+  if (!DefaultColor) return Color;
+  const TobCustomDBGrid& g = *Grid();
+  const int32_t level = Level();
+  if (level >= 0 && level < static_cast<int32_t>(g.GroupColors.size())) return g.GroupColors[static_cast<size_t>(level)];
+  return g.FixedColor;
+}
+
+bool TobgGroup::IsIncluded() const {
+  if (TobgBar::IsIncluded()) return true;
+  if (!GetVisible()) return false;
+  for (TobgRow* c : Children)
+    if (c->IsIncluded()) return true;
+  return false;
+}
+
+int32_t TobgGroup::GetTop() const { return Top - Grid()->VertScrollOrigin; }
+
+void TobgGroup::CalcHeight(bool, bool) {
+  const TobCustomDBGrid& g = *Grid();
+  const int32_t text = GroupColumn ? GroupColumn->GetTextHeight() : GetTextHeight();
+  Height = text + g.ZoomedVertPadding + (g.ShowOptions.Contains(soHorzLines) ? 1 : 0);
+  HeightInvalid = false;
+}
+
+int32_t TobgGroup::GetCalcHeight(bool useKindHeight, bool inThread) {
+  int32_t height = 0;
+  if (GetVisible()) {
+    if (IsHeightInvalid()) CalcHeight(useKindHeight, inThread);
+    height = Height;
+  }
+  return height + LayoutChildren(Top + height, Expanded, useKindHeight, inThread);
+}
+
+TobgRow* TobgGroup::RowAtY(int32_t y, bool deep) {
+  if (Contains(*this, y)) return this;
+  if (Expanded) {
+    if (TobgRow* r = TobgGrouper::RowAtY(y, deep)) return r;
+  }
+  for (TobgRow* s : Summaries)
+    if (s->GetVisible() && Contains(*s, y)) return s;
+  return nullptr;
+}
+
+void TobgGroup::GetExpansionFlags(bool& allExpanded, bool& allCollapsed, bool& uniform) {
+  allExpanded = allExpanded && Expanded;
+  allCollapsed = allCollapsed && !Expanded;
+  if (allExpanded || allCollapsed)
+    TobgGrouper::GetExpansionFlags(allExpanded, allCollapsed, uniform);
+  else
+    uniform = false;
+}
+
+void TobgGroup::SetExpanded(bool value) {
+  if (value == Expanded) return;
+  if (value && !CanExpand()) return;
+  TobCustomDBGrid& g = *Grid();
+  TUndoExpandGroup* undo = nullptr;
+  if (g.CanRecordUndo()) {
+    auto item = std::make_unique<TUndoExpandGroup>(*this, value);
+    undo = item.get();
+    g.AddUndoItem(std::move(item));
+  }
+  InUpdate(g, [&] {
+    Expanded = value;
+    if (!g.SuppressGroupEvents) {
+      if (value) {
+        if (!g.CurrentRow && !FocusFirstOfKinds(RowKindBit(rkDataRow))) FocusFirstOfKinds(kAllRowKinds);
+      } else if (IsSelected()) {
+        g.ClearSelection();
+        g.SetCurrentRow(this);
+      } else {
+        g.ClearSelection();
+      }
+    }
+    g.InvalidateRowHeights();
+    UpdateLayout();
+  });
+  if (!g.SuppressGroupEvents && g.OnGroupExpanded) g.OnGroupExpanded(g, this);
+  g.SetModified(true);
+  if (undo) undo->Done();
+}
+
+AnsiString TobgGroup::GetCaption() const { return WideToAnsi(GetWideCaption()); }
+
+WideString TobgGroup::GetWideCaption() const {
+  TobgColumn* col = DataColumn();
+  if (!col || !col->Storage) return {};
+  const TobCustomDBGrid& g = *Grid();
+  TobMvPosition position = col->MvDisplay;
+  if (position.Mode == 2 || position.Mode == 3) position = TobMvPosition{0, ItemIndex};
+  return col->Storage->GetDisplayWideText(ValueRecord, col->FieldIndex, col->Format, *g.Locality, position);
+}
+
+TDozoVariant TobgGroup::GetValue() const {
+  TobgColumn* col = DataColumn();
+  if (!col || !col->Storage) return TDozoVariant{};
+  return col->Storage->GetValue(ValueRecord, col->FieldIndex, TobMvPosition{1, ItemIndex});
+}
+
+Variant TobgGroup::GetVariantValue() const {
+  TobgColumn* col = DataColumn();
+  if (!col || !col->Storage) return Variant::Null();
+  return col->Storage->GetAsVariant(ValueRecord, col->FieldIndex);
+}
+
+WideString TobgGroup::GetCountText() {
+  if (!GroupColumn) return {};
+  TobTotal& total = GetTotal(*GroupColumn);
+  const bool countNulls = Grid()->BehaviourOptions.Contains(boCountNullValues);
+  return GroupCountText(countNulls ? total.TotalCount : total.Count, *Grid()->Locality);
+}
+
+void TobgGroup::PaintCaption(TCanvas& canvas, const TRect& rectIn, const TRect& clip) {
+  TobCustomDBGrid& g = *Grid();
+  const int32_t zoom = Zoom(g);
+  TRect rect = rectIn;
+  const bool white = !g.UseColors || (g.IsOutputting() && g.PrintOptions.Contains(poWhiteBackground));
+  TFont font(GetFont());
+  if (white) font.SetColor(clBlack);
+  if (IsSelected()) font.SetColor(g.HighlightFontColor);
+  const TColor brush = white ? clWhite : IsSelected() ? g.HighlightColor : GetColor();
+  canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+  canvas.Brush().SetColor(brush);
+  canvas.FillRect(rect);
+  canvas.Pen().SetColor(g.GridLineColor);
+  canvas.Pen().SetWidth(1);
+  canvas.MoveTo(rect.Left, rect.Bottom - 1);
+  canvas.LineTo(rect.Right, rect.Bottom - 1);
+  rect.Bottom -= zoom >= 300 ? 2 : 1;
+  rect.Left += g.MarginLeft + 3 * zoom / 100;
+  if (rect.Right <= rect.Left || rect.Bottom <= rect.Top) return;
+  canvas.SaveDC();
+  canvas.IntersectClipRect(rect);
+  canvas.IntersectClipRect(clip);
+  font.SetStyle(font.Style() | fsBold);
+  canvas.SetFont(font);
+  WideString caption = GroupColumn ? GroupColumn->GetCaption() : WideString();
+  const bool hasCaption = caption.find_first_not_of(u" \t\r\n") != WideString::npos;
+  const WideString parts[3] = {hasCaption ? caption + u": " : WideString(), GetWideCaption(), GetCountText()};
+  DrawTextPartsScaled(canvas, rect, parts, zoom, 1, 0);
+  canvas.RestoreDC();
+}
+
+void TobgGroup::Paint(TCanvas& canvas, const TRect& clip) {
+  if (!GetVisible()) return;
+  TobCustomDBGrid& g = *Grid();
+  if (g.UpdateCount > 0 && g.LayoutPending &&
+      !(g.State == gsColSelecting || g.State == gsGroupedColSelecting || g.State == gsBandSelecting ||
+        g.State == gsSelecting))
+    return;
+  const int32_t top = GetTop(), bottom = top + Height;
+  if (bottom > g.DataRect.Top && top < g.DataRect.Bottom) {
+    int32_t right = g.DataRect.Left;
+    for (TobgVerticalBar* col : g.Cols) {
+      if (!col->GetVisible()) continue;
+      if (!col->IsGrouped() && col->GetScrollKind() != skFixedSideHead && col != GroupColumn) break;
+      if (!g.HorzScrolling) col->PaintCell(canvas, *this, clip);
+      right = std::max(right, col->GetRight());
+      if (col == GroupColumn) break;
+    }
+    TRect rect{right, top, g.DataRect.Right, bottom};
+    rect.Top = std::max(rect.Top, g.DataRect.Top);
+    rect.Bottom = std::min(rect.Bottom, g.DataRect.Bottom);
+    PaintCaption(canvas, TRect{right, top, g.DataRect.Right, bottom}, rect);
+  }
+  if (!g.InLayout) return;
+  if (Expanded) {
+    int32_t lo = 0, hi = Children.Count() - 1;
+    while (lo < hi) {
+      const int32_t mid = (lo + hi) / 2;
+      if (Children.Bar(mid + 1)->GetTop() < g.PaintRect.Top)
+        lo = mid + 1;
+      else
+        hi = mid - 1;
+    }
+    lo = std::max(lo, 0);
+    for (int32_t i = lo; i < Children.Count(); ++i) {
+      TobgRow* c = Children.Bar(i);
+      if (c->GetTop() > g.PaintRect.Bottom) break;
+      c->Paint(canvas, clip);
+    }
+  }
+  for (TobgRow* s : Summaries) {
+    if (s->GetTop() > g.PaintRect.Bottom) break;
+    s->Paint(canvas, clip);
+  }
+}
+
+void TobgGroup::Print(TCanvas& canvas, TobPrintWalk& walk) {
+  TobgRow::Print(canvas, walk);
+  TobCustomDBGrid& g = *Grid();
+  if (walk.Printing && GetVisible()) {
+    const bool repeat = g.PrintOptions.Contains(poGroupedColsEveryPage) ||
+                        (g.PrintOptions.Contains(poGroupedCols) && walk.FirstPageColumn);
+    int32_t x = walk.Pos.X;
+    if (repeat) {
+      for (TobgVerticalBar* col : g.Cols) {
+        if (!col->GetVisible() || col->GetScrollKind() != skGrouped) continue;
+        x += col->GetWidth();
+        if (col == GroupColumn) break;
+      }
+      PrintGroupedCols(canvas, walk);
+    }
+    const int32_t h = GetHeight();
+    const int32_t width = MulDiv(g.ContentWidth + g.GroupCaptionWidth, g.PrintZoom, g.ScreenZoom);
+    const TRect rect{x, walk.Pos.Y, walk.Pos.X + width, walk.Pos.Y + h};
+    PaintCaption(canvas, rect, rect);
+    walk.Pos.Y += h;
+  }
+  if (Expanded)
+    for (TobgRow* c : Children)
+      if (c->IsIncluded()) c->Print(canvas, walk);
+  for (TobgRow* s : Summaries)
+    if (s->IsIncluded()) s->Print(canvas, walk);
+}
+
+bool TobgGroup::Search(const TobSearchCriteria& criteria, TobgCol* col) {
+  const bool own = const_cast<TobSearchCriteria&>(criteria).Matches(GetWideCaption());
+  const bool below = TobgGrouper::Search(criteria, col);
+  return own || below;
+}
+
+void TobgGroup::InvertSelection() {
+  TobgRow::InvertSelection();
+  TobgGrouper::InvertSelection();
+  for (TobgRow* s : Summaries)
+    if (s->GetVisible()) s->InvertSelection();
+}
+
+// ---- TUndoExpandGroup ------------------------------------------------------------------------------------------
+
+TUndoExpandGroup::TUndoExpandGroup(TobgGroup& group, bool expanded)
+    : TobgUndoItem(group.Grid()), expanded_(expanded), group_(&group) {
+  SetCaption(expanded ? "Expand" : "Collapse");
+}
+
+void TUndoExpandGroup::Done() {
+  path_.clear();
+  for (TobgRow* r = group_; r && r->Parent; r = r->Parent) path_.insert(path_.begin(), r->Parent->Children.IndexOf(r));
+  group_ = nullptr;
+}
+
+TobgGroup* TUndoExpandGroup::Find() const {
+  TobCustomDBGrid* g = Grid();
+  if (!g || !g->GroupRoot) return nullptr;
+  auto* grouper = dynamic_cast<TobgGrouper*>(g->GroupRoot.get());
+  TobgRow* row = grouper;
+  for (int32_t index : path_) {
+    grouper = dynamic_cast<TobgGrouper*>(row);
+    if (!grouper) return nullptr;
+    row = grouper->Children.Bar(index);
+  }
+  return dynamic_cast<TobgGroup*>(row);
+}
+
+void TUndoExpandGroup::Undo() {
+  if (TobgGroup* group = Find()) group->SetExpanded(!expanded_);
+}
+
+void TUndoExpandGroup::Redo() {
+  if (TobgGroup* group = Find()) group->SetExpanded(expanded_);
+}
+
+}  // namespace dozo

@@ -1,0 +1,54 @@
+#pragma once
+// The grid's background row sizing: the group root lays out one screen on the main thread and
+// leaves the rows below to TobgVSizingThread, which measures them while the user already sees
+// the first screen, publishes the growing content height in steps and lays the grid out once
+// every height is known. Every hand-over to the model happens on the main thread (Synchronize),
+// and the rows the main thread paints (up to the root's LastLaidOut) are never written by the
+// thread.
+#include <cstdint>
+
+#include "OB_Util.h"
+
+namespace dozo {
+
+class TobCustomDBGrid;
+
+class TobgThread : public TobThread {
+ public:
+  explicit TobgThread(TobCustomDBGrid* grid) : Grid(grid) {}
+  TobCustomDBGrid* Grid;
+  bool InSync = false;  // a step runs on the main thread
+
+ protected:
+  // Runs a step on the main thread with InSync set for its duration.
+  void SyncStep(const std::function<void()>& step);
+};
+
+class TobgVSizingThread : public TobgThread {
+ public:
+  // Suspended; Extent = the grid's content height now. It deletes itself when its run ends.
+  TobgVSizingThread(TobCustomDBGrid* grid, bool useKindHeight, int32_t nextTop);
+
+  int32_t NextTop;
+  int32_t Extent;
+  bool UseKindHeight;
+  // Number of partial steps that published a grown content height (tests see the doubling).
+  int32_t PartialSteps = 0;
+
+ protected:
+  void Execute() override;
+
+ private:
+  void Finish();
+};
+
+// Creates the grid's sizing thread (suspended) for the rows after the root's LastLaidOut.
+void StartSizingThread(TobCustomDBGrid& grid, bool useKindHeight, int32_t nextTop);
+// Starts the grid's sizing thread when it waits to run (the end of every layout does it).
+void ResumeSizingThread(TobCustomDBGrid& grid);
+// Stops the grid's sizing thread and waits until it has let go of the grid (serving its
+// main-thread steps meanwhile). A thread inside one of its main-thread steps is only told to
+// stop; one that never ran is freed.
+void StopSizingThread(TobCustomDBGrid& grid);
+
+}  // namespace dozo

@@ -1,0 +1,169 @@
+#include "OB_GridDataRows.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "GroupTestSupport.h"
+#include "OBDBData.h"
+#include "OB_GridGroups.h"
+#include "SRF_Types.h"
+
+namespace dozo {
+namespace {
+
+TDozoVariant I32(int32_t v) {
+  TDozoVariant d;
+  d.DataType = dzInteger;
+  d.IsNull = false;
+  d.SetAsInteger(v);
+  return d;
+}
+TDozoVariant Str(const char* s) {
+  TDozoVariant d;
+  d.DataType = dzString;
+  d.IsNull = false;
+  d.AsString = s;
+  return d;
+}
+
+TEST(DistinctTree, CombinationsOfTwoColumns) {
+  const uint8_t types[] = {dzString, dzInteger};
+  TTreeVarTree seen(dzString);
+  struct Case {
+    const char* Text;
+    int32_t Number;
+    bool New;
+  } rows[] = {{"A", 1, true}, {"A", 2, true}, {"A", 1, false}, {"B", 1, true}, {"B", 1, false}, {"B", 2, true}};
+  for (const Case& r : rows) {
+    const TDozoVariant values[] = {Str(r.Text), I32(r.Number)};
+    EXPECT_EQ(seen.AddCombination(values, types), r.New) << r.Text << r.Number;
+  }
+  EXPECT_EQ(seen.Count(), 2);
+  // Nulls are one value of their own.
+  TDozoVariant null;
+  null.DataType = dzString;
+  const TDozoVariant nulls[] = {null, I32(1)};
+  EXPECT_TRUE(seen.AddCombination(nulls, types));
+  EXPECT_FALSE(seen.AddCombination(nulls, types));
+}
+
+TEST(DistinctTree, ClearingFreesTheLevelsBelow) {
+  const uint8_t types[] = {dzInteger, dzInteger, dzInteger};
+  TTreeVarTree seen(dzInteger);
+  for (int i = 0; i < 50; ++i) {
+    const TDozoVariant values[] = {I32(i % 5), I32(i % 7), I32(i)};
+    EXPECT_TRUE(seen.AddCombination(values, types));
+  }
+  seen.Clear();
+  const TDozoVariant again[] = {I32(0), I32(0), I32(0)};
+  EXPECT_TRUE(seen.AddCombination(again, types));
+}
+
+struct DataRowsFixture : ::testing::Test {
+  grouptest::TGroupHost host;
+  grouptest::TGroupGrid* grid = nullptr;
+  std::unique_ptr<TobDataStorage> storage = grouptest::MakeSalesStorage(60);
+  void SetUp() override {
+    grid = &host.MakeGrid();
+    grid->Open(*storage, {u"Region", u"Product", u"Amount"});
+  }
+};
+
+TEST_F(DataRowsFixture, NameAndKind) {
+  EXPECT_EQ(grid->Row(57)->GetName(), u"R57");
+  EXPECT_EQ(grid->Row(0)->GetRowKind(), rkDataRow);
+  EXPECT_EQ(grid->Row(3)->CellRecord(), 3);
+}
+
+TEST_F(DataRowsFixture, RowRejectedByTwoFiltersNeedsBothCleared) {
+  TobgDataRow& row = *grid->Row(5);
+  row.RejectedBy.Add(1);
+  row.RejectedBy.Add(2);
+  EXPECT_FALSE(row.GetVisible());
+  EXPECT_TRUE(row.IsFilteredOut());
+  EXPECT_FALSE(row.IsVisibleIgnoring(1));  // filter 2 still rejects it
+  row.RejectedBy.Remove(2);
+  EXPECT_FALSE(row.GetVisible());
+  EXPECT_TRUE(row.IsVisibleIgnoring(1));  // the only rejecting filter
+  row.RejectedBy.Remove(1);
+  EXPECT_TRUE(row.GetVisible());
+}
+
+TEST_F(DataRowsFixture, DistinctHidesRepeatedCombinationsWithinGroups) {
+  // Rows (region, product): row r is (r % 3, (r / 3) % 4), so every combination repeats 5 times.
+  TobDistinctState state;
+  state.Cols = {grid->Column(0), grid->Column(1)};
+  state.Reset();
+  grid->Root().ApplyDistinct(nullptr, true, state);
+  int shown = 0;
+  for (TobgRow* r : grid->OwnedRows) shown += r->GetVisible() ? 1 : 0;
+  EXPECT_EQ(shown, 12);
+  EXPECT_TRUE(grid->Row(0)->GetVisible());
+  EXPECT_FALSE(grid->Row(12)->GetVisible());  // (0, 0) again
+  // Grouped by product, distinct regions are judged within each product group.
+  for (TobgRow* r : grid->OwnedRows) r->SetVisible(true);
+  TobgColumn* region = grid->Column(0);
+  TobgColumn* product = grid->Column(1);
+  grid->GroupBy({product});
+  TobDistinctState byRegion;
+  byRegion.Cols = {region};
+  byRegion.Reset();
+  grid->Root().ApplyDistinct(product, true, byRegion);
+  shown = 0;
+  for (TobgRow* r : grid->OwnedRows) shown += r->GetVisible() ? 1 : 0;
+  EXPECT_EQ(shown, 12);  // three regions in each of the four product groups
+  // Without the reset at each group the regions are distinct over the whole grid.
+  for (TobgRow* r : grid->OwnedRows) r->SetVisible(true);
+  byRegion.Reset();
+  grid->Root().ApplyDistinct(region, true, byRegion);
+  shown = 0;
+  for (TobgRow* r : grid->OwnedRows) shown += r->GetVisible() ? 1 : 0;
+  EXPECT_EQ(shown, 3);
+}
+
+// A storage whose Amount cell holds up to three items (the value count), for the expansion.
+class TMvCounts : public TobRAMStorage {
+ public:
+  std::vector<int32_t> Counts;
+  int32_t GetValueCount(int32_t row, int32_t) override { return Counts[static_cast<size_t>(row)]; }
+};
+
+TEST_F(DataRowsFixture, MultiValueExpansionMakesEveryCombination) {
+  TMvCounts mv;
+  mv.SetFieldType(0, ftString);
+  mv.SetFieldType(1, ftString);
+  mv.Counts = {3};
+  auto rec = std::make_unique<TobDataRecord>(2);
+  rec->Add(TobDozoCell::CreateFromString("a"));
+  rec->Add(TobDozoCell::CreateFromString("b"));
+  mv.AddRecord(std::move(rec));
+  TobgColumn first(grid, ftString, 0, &mv), second(grid, ftString, 1, &mv);
+  TobgTrueDataRow row(grid, 0);
+  EXPECT_EQ(row.ExpandMultiValue(first), 2);
+  ASSERT_EQ(row.MvClones[first.Id].size(), 2u);
+  EXPECT_EQ(row.ItemIndexOf(first), 0);
+  EXPECT_EQ(row.MvClones[first.Id][1]->ItemIndexOf(first), 2);
+  EXPECT_TRUE(row.MvClones[first.Id][0]->Active);
+  // A second expanded column with two values doubles all three rows.
+  mv.Counts = {2};
+  EXPECT_EQ(row.ExpandMultiValue(second), 3);
+  std::vector<TobgDataRow*> clones;
+  row.CollectClones(clones, true);
+  EXPECT_EQ(clones.size() + 1, 6u);
+  std::set<std::pair<int32_t, int32_t>> combos{{row.ItemIndexOf(first), row.ItemIndexOf(second)}};
+  for (TobgDataRow* c : clones) combos.insert({c->ItemIndexOf(first), c->ItemIndexOf(second)});
+  EXPECT_EQ(combos.size(), 6u);
+  row.DeactivateMvClones(first.Id);
+  clones.clear();
+  row.CollectClones(clones, true);
+  // The clones of the first column are inactive; the second column's clones stay active.
+  EXPECT_EQ(clones.size(), 3u);
+  row.RemoveMvClones(first.Id);
+  row.RemoveMvClones(second.Id);
+  EXPECT_TRUE(row.MvClones.empty());
+}
+
+}  // namespace
+}  // namespace dozo

@@ -1,0 +1,124 @@
+#include "OB_ThreadSwitcher.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "GridTestSupport.h"
+#include "OB_Grid.h"
+
+using namespace dozo;
+using namespace dozo::gridtest;
+
+namespace {
+
+class TRecordingSwitcher : public IobThreadSwitcher {
+ public:
+  void SetThreadState(bool idle) override { states.push_back(idle); }
+  std::vector<bool> states;
+};
+
+// Counts to a limit, or until asked to stop, then says it is done.
+class TCounter : public TobThreadToWait {
+ public:
+  TCounter(IobThreadSwitcher* s, int limit, std::atomic<int>* count, std::atomic<bool>* destroyed)
+      : TobThreadToWait(s), limit_(limit), count_(count), destroyed_(destroyed) {}
+  ~TCounter() override {
+    TerminateAndWait();
+    destroyed_->store(true);
+  }
+
+ protected:
+  void Execute() override {
+    while (!Terminated() && (limit_ < 0 || count_->load() < limit_)) {
+      count_->fetch_add(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Done();
+  }
+
+ private:
+  int limit_;
+  std::atomic<int>* count_;
+  std::atomic<bool>* destroyed_;
+};
+
+}  // namespace
+
+TEST(ThreadSwitcher, AWaitedWorkerRunsToItsEndAndIsFreed) {
+  TRecordingSwitcher switcher;
+  std::atomic<int> count{0};
+  std::atomic<bool> destroyed{false};
+  auto* worker = new TCounter(&switcher, 20, &count, &destroyed);
+  EXPECT_TRUE(OB_ThreadSwitcher::IsWorkerRunning());
+  ASSERT_EQ(switcher.states, std::vector<bool>{false});
+  TobThreadToWait::Wait(worker);
+  EXPECT_EQ(count.load(), 20);
+  EXPECT_TRUE(destroyed.load());
+  EXPECT_FALSE(OB_ThreadSwitcher::IsWorkerRunning());
+  EXPECT_EQ(switcher.states, (std::vector<bool>{false, true}));
+}
+
+TEST(ThreadSwitcher, StoppingTheWaitedWorkerEndsItsWait) {
+  OB_ThreadSwitcher::StopWaitingWorker();  // none: returns at once
+  TRecordingSwitcher switcher;
+  std::atomic<int> count{0};
+  std::atomic<bool> destroyed{false};
+  auto* worker = new TCounter(&switcher, -1, &count, &destroyed);
+  std::thread stopper([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    EXPECT_TRUE(OB_ThreadSwitcher::IsWorkerRunning());
+    OB_ThreadSwitcher::StopWaitingWorker();
+    EXPECT_FALSE(OB_ThreadSwitcher::IsWorkerRunning());
+  });
+  TobThreadToWait::Wait(worker);
+  stopper.join();
+  EXPECT_TRUE(destroyed.load());
+  EXPECT_GT(count.load(), 0);
+  EXPECT_EQ(switcher.states.back(), true);
+}
+
+TEST(ThreadSwitcher, TheGridTakesNoInputWhileAWorkerRuns) {
+  TTestHost host(300, 200);
+  TTestGrid& g = host.MakeGrid();
+  int keys = 0;
+  g.OnKeyDown = [&](TObject*, uint16_t&, TShiftState) { ++keys; };
+  std::atomic<int> count{0};
+  std::atomic<bool> destroyed{false};
+  auto* worker = new TCounter(&g, 30, &count, &destroyed);
+  EXPECT_FALSE(g.ThreadIdle);
+  g.Perform(WM_KEYDOWN, 'A', 0);
+  EXPECT_EQ(keys, 0);
+  TobThreadToWait::Wait(worker);
+  EXPECT_TRUE(g.ThreadIdle);
+  g.Perform(WM_KEYDOWN, 'A', 0);
+  EXPECT_EQ(keys, 1);
+}
+
+TEST(GridLock, AWorkerWaitsForTheLayoutsLockAndTheOwnerMayReenter) {
+  TTestHost host(300, 200);
+  TTestGrid& g = host.MakeGrid();
+  auto storage = MakeMixedStorage(10);
+  g.Open(*storage);
+  std::atomic<bool> entered{false};
+  g.Lock.Enter();
+  g.Lock.Enter();  // re-entrant for its owner
+  std::thread worker([&] {
+    g.Row(0)->EnterLock();
+    entered = true;
+    // Measuring on the worker uses the second slot of the measuring objects.
+    g.Row(1)->CalcHeight(false, true);
+    g.Row(0)->LeaveLock();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(entered.load());
+  g.Lock.Leave();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(entered.load());
+  g.Lock.Leave();
+  worker.join();
+  EXPECT_TRUE(entered.load());
+  EXPECT_FALSE(g.Row(1)->HeightInvalid);
+}
