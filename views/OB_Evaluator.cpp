@@ -746,6 +746,66 @@ void EvaluateFormulaTotal(TobgComputableColumn& column, TobgSummary& summary, TD
   column.CurrentSummary = nullptr;
 }
 
+// ---- cell texts ----------------------------------------------------------------------------------
+
+DOZO_FUNC_CLASS_IMPL(TobCellAsStringEvaluator, TobString)
+DOZO_FUNC_CLASS_IMPL(TobCellAsString, TobString)
+
+TobgColumn* TobCellAsStringEvaluator::Column() const {
+  auto* l = NodeAs<TobColumnLinkFunc>(Args.GetItem(1));
+  return l ? l->Column : nullptr;
+}
+std::span<const TFieldType> TobCellAsStringEvaluator::GetArgTypes() const {
+  static const TFieldType types[] = {ftInteger, ftUnknown, ftString, ftInteger};
+  return types;
+}
+bool TobCellAsStringEvaluator::TryAsString(TobEvalCallback cb, AnsiString& out) {
+  TobgColumn* c = Column();
+  if (!c || !c->Storage) RaiseFuncIsNull();
+  TobFunction* holder = Args.GetItem(3);
+  const TobMvPosition pos = GetValuePosition(holder ? *holder : *this, cb);
+  const int32_t record = Arg(0).AsInteger(cb);
+  const uint8_t kind = c->Storage->GetFieldDisplayKind(c->FieldIndex);
+  if (kind == 1 || kind == 2) {
+    c->GetRecordRawText(record, out);
+  } else if (pos.Mode == WholeValuePosition.Mode) {
+    TobCustomDBGrid* g = c->Grid();
+    if (!g || !g->Locality) RaiseFuncIsNull();
+    out = c->Storage->GetDisplayText(record, c->FieldIndex, c->Format, *g->Locality, pos);
+  } else {
+    out = pos.ItemIndex < c->Storage->GetValueCount(record, c->FieldIndex)
+              ? c->Storage->GetItemAsString(record, c->FieldIndex, pos.ItemIndex)
+              : AnsiString();
+  }
+  return true;
+}
+int32_t TobCellAsStringEvaluator::GetValueCount(TobEvalCallback cb) {
+  TobgColumn* c = Column();
+  return c && c->Storage ? c->Storage->GetValueCount(Arg(0).AsInteger(cb), c->FieldIndex) : 0;
+}
+uint8_t TobCellAsStringEvaluator::GetDataDependency(const TobGridMoveInfo& info) const {
+  auto* target = GridOf(info.Target);
+  auto* name = NodeAs<TobStringConst>(Args.GetItem(2));
+  return GridReadsDataFile(target) && name && FindColumnByFieldName(target, name->Value) ? mdCarried : mdValuesOnly;
+}
+
+std::unique_ptr<TobCellAsString> TobCellAsString::Create(TobgColumn& column) {
+  auto e = std::make_unique<TobCellAsStringEvaluator>();
+  auto link = std::make_unique<TobColumnLinkFunc>();
+  link->Column = &column;
+  e->Args.Add(std::make_unique<TobRecordNumber>());
+  e->Args.Add(std::move(link));
+  e->Args.Add(std::make_unique<TobStringConst>(column.FieldName));
+  e->Args.Add(std::make_unique<TobMvInfoFunc>());
+  auto node = std::make_unique<TobCellAsString>();
+  node->Args.Add(std::move(e));
+  return node;
+}
+std::span<const TFieldType> TobCellAsString::GetArgTypes() const {
+  static const TFieldType types[] = {ftUnknown};
+  return types;
+}
+
 // ---- dependency test -------------------------------------------------------------------------------
 
 bool FormulaDependsOnColumn(TobFunction& formula, const TobgColumn& column) {
@@ -946,7 +1006,7 @@ void StartupEvaluatorFunctions() {
     StartupFormulaFunctions();
     RegisterFunction(TobPercentage::Class(), true);
     RegisterFunction(TobRunningSum::Class(), true);
-    for (const TobFuncClass* cls : {&TobCellAsWideString::Class(), &TobCellAsVariant::Class(), &TobCellAsFloat::Class(),
+    for (const TobFuncClass* cls : {&TobCellAsString::Class(), &TobCellAsWideString::Class(), &TobCellAsVariant::Class(), &TobCellAsFloat::Class(),
                                     &TobCellAsInteger::Class(), &TobCellAsBoolean::Class(),
                                     &TobCellAsDateTime::Class()})
       RegisterFunction(*cls, false);

@@ -276,6 +276,29 @@ class TobTotalByFormula : public TobVariant {
 // EIncorrectTotalParams "N/A" when the column does not offer formula totals.
 void EvaluateFormulaTotal(TobgComputableColumn& column, TobgSummary& summary, TDozoVariant& result);
 
+// The cell text as the column shows it. Arguments: 0 row term, 1 column (TobColumnLinkFunc),
+// 2 the column's field name (TobStringConst), 3 position holder (TobMvInfoFunc). The text comes
+// from the column's storage (formatted with the column's format and the grid's locality), not
+// from the grid's rows, so workers may read it.
+class TobCellAsStringEvaluator : public TobString {
+  DOZO_FUNC_CLASS(TobCellAsStringEvaluator, TobString)
+  TobgColumn* Column() const;
+  std::span<const TFieldType> GetArgTypes() const override;
+  WideString GetFormulaText() const override { return Args.GetItem(1) ? Arg(1).GetFormulaText() : WideString(); }
+  bool TryAsString(TobEvalCallback cb, AnsiString& out) override;
+  int32_t GetValueCount(TobEvalCallback cb) override;
+  uint8_t GetDataDependency() const override { return 2; }
+  uint8_t GetDataDependency(const TobGridMoveInfo& info) const override;
+};
+
+class TobCellAsString : public TobString {
+  DOZO_FUNC_CLASS(TobCellAsString, TobString)
+  static std::unique_ptr<TobCellAsString> Create(TobgColumn& column);
+  std::span<const TFieldType> GetArgTypes() const override;
+  WideString GetFormulaText() const override { return Args.GetItem(0) ? Arg(0).GetFormulaText() : WideString(); }
+  bool TryAsString(TobEvalCallback cb, AnsiString& out) override { return Arg(0).TryAsString(cb, out); }
+};
+
 // True when some node of the formula refers to the column (a column link holding it, or a cell
 // reference to its storage and field index).
 bool FormulaDependsOnColumn(TobFunction& formula, const TobgColumn& column);

@@ -208,6 +208,15 @@ TEST_F(EvaluatorTest, ACycleOfFormulaColumnsIsRefused) {
   EXPECT_THROW(a.SetFormula(TobCellAsFloat::CreateForColumn(a)), EFormulaCycle);
 }
 
+TEST_F(EvaluatorTest, CellTextReadsTheColumnsText) {
+  Open({7, 8});
+  auto& c = AddFormula("T", TobCellAsString::Create(Col(2)));
+  EXPECT_EQ(c.Evaluator().GetAsString(1, 0), AnsiString("n1"));
+  EXPECT_EQ(Text(c, 0), AnsiString("n0"));
+  EXPECT_TRUE(c.DependsOn(Col(2)));
+  EXPECT_EQ(WideToUtf8(c.GetFormula().GetFormulaText()), "'Name'");
+}
+
 TEST_F(EvaluatorTest, RunningSumFollowsDisplayOrder) {
   Open({1, 2, 3});
   auto& c = AddFormula("RS", TobRunningSum::Create(Col(0), nullptr));
