@@ -25,6 +25,8 @@ TDozoVariant Int(int32_t v, bool isNull = false) {
   return d;
 }
 
+constexpr int32_t kNull = -999;  // an Amount of kNull is stored as null
+
 // Amount (integer), Tax (float), Name (text), Region (text)
 std::unique_ptr<TobRAMStorage> MakeStorage(const std::vector<int32_t>& amounts) {
   auto s = std::make_unique<TobRAMStorage>();
@@ -34,7 +36,7 @@ std::unique_ptr<TobRAMStorage> MakeStorage(const std::vector<int32_t>& amounts) 
   s->SetFieldType(3, ftString);
   for (size_t r = 0; r < amounts.size(); ++r) {
     auto rec = std::make_unique<TobDataRecord>(4);
-    rec->Add(std::make_unique<TobDozoCell>(Int(amounts[r], amounts[r] < 0)));
+    rec->Add(std::make_unique<TobDozoCell>(Int(amounts[r], amounts[r] == kNull)));
     TDozoVariant tax;
     tax.DataType = dzFloat;
     tax.IsNull = false;
@@ -81,7 +83,7 @@ TEST_F(EvaluatorTest, FreshEvaluator) {
 }
 
 TEST_F(EvaluatorTest, FormulaColumnValuesOverAStorageTable) {
-  Open({10, 20, -1, 40});
+  Open({10, 20, kNull, 40});
   // Amount * 2 + Tax
   auto& c = AddFormula("Calc", Make<TobPlus>(Make<TobMultiply>(TobCellAsFloat::CreateForColumn(Col(0)),
                                                                std::make_unique<TobFloatConst>(2.0)),
@@ -240,7 +242,14 @@ TEST_F(EvaluatorTest, RunningSumFollowsDisplayOrder) {
 TEST_F(EvaluatorTest, PercentageOfAZeroTotalIsValueError) {
   Open({0, 0});
   auto& zero = AddFormula("P", TobPercentage::Create(Col(0), nullptr));
-  EXPECT_EQ(Text(zero, 0), AnsiString("#VALUE!"));
+  EXPECT_EQ(Text(zero, 0), AnsiString("#VALUE!"));  // 0 / 0
+}
+
+TEST_F(EvaluatorTest, PercentageOfAZeroTotalWithANonZeroCellIsValueError) {
+  Open({5, -5});
+  auto& p = AddFormula("P", TobPercentage::Create(Col(0), nullptr));
+  EXPECT_EQ(Text(p, 0), AnsiString("#VALUE!"));  // 5 / 0: the division error does not escape
+  EXPECT_TRUE(p.Evaluator().IsNull(1, 0));
 }
 
 TEST_F(EvaluatorTest, PercentageIsTheShareOfTheTotal) {
