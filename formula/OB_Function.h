@@ -134,6 +134,28 @@ inline constexpr uint8_t PrecComparison = 5;
 // The argument count of a class that takes any number of arguments.
 inline constexpr int32_t AnyArgCount = 2147483647;
 
+// How a formula is carried into another grid or turned into a summary formula of its own grid.
+// The engine passes it through untouched; the grid layers give the pointers their meaning
+// (Mode 0: move or copy to a grid, 1: summary formula; Source: the source grid when a dependency
+// is asked, the new storage (or null) when cloning; Target: the target grid).
+struct TobGridMoveInfo {
+  uint8_t Mode = 0;
+  void* Source = nullptr;
+  void* Target = nullptr;
+};
+
+// Answers of GetDataDependency(TobGridMoveInfo): the formula can be carried (re-bound in the
+// target), only its values can be carried, or nothing can. Not the levels of the engine's own
+// GetDataDependency(), where 2 means "reads the data source's fields".
+inline constexpr uint8_t mdCarried = 0;
+inline constexpr uint8_t mdValuesOnly = 1;
+inline constexpr uint8_t mdNotCarried = 2;
+// The carrying answer of a node's own engine level: a node bound to the fields of its data
+// source (2) can give only its values; the engine's levels 0 and 1 are carried with the formula.
+inline constexpr uint8_t MoveDependencyOfDataDependency(uint8_t engineLevel) {
+  return engineLevel == 2 ? mdValuesOnly : mdCarried;
+}
+
 // ---------------------------------------------------------------------------------------------
 // TobArgs: the owning argument list. Items may be null (a missing argument).
 // ---------------------------------------------------------------------------------------------
@@ -347,6 +369,13 @@ class TobFunction {
   virtual uint8_t GetDataDependency() const;
   // A deep copy of the same class with its value.
   virtual TobFunctionPtr Clone() const;
+  // The carrying answer (mdCarried, mdValuesOnly, mdNotCarried). Base: the largest answer of the
+  // arguments, and the mapped engine level of this node when the node itself raises it above
+  // what its arguments give (a field term), so engine answers never leak in unmapped.
+  virtual uint8_t GetDataDependency(const TobGridMoveInfo& info) const;
+  // A deep copy as Clone(), the arguments cloned with the same move information. Nodes that
+  // refer to grids re-bind themselves to info's target.
+  virtual TobFunctionPtr Clone(const TobGridMoveInfo& info) const;
   virtual void Reset() {}
   virtual TobFuncParams GetParams() const { return {}; }
   virtual void SetParams(const TobFuncParams& params) {}

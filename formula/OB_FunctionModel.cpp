@@ -310,6 +310,33 @@ TobFunctionPtr TobFunction::Clone() const {
   return copy;
 }
 
+uint8_t TobFunction::GetDataDependency(const TobGridMoveInfo& info) const {
+  uint8_t result = mdCarried;
+  for (int32_t i = 0; i < Args.Count(); ++i) {
+    const TobFunction* a = Args.GetItem(i);
+    if (!a) continue;
+    const uint8_t d = a->GetDataDependency(info);
+    if (d == mdNotCarried) return mdNotCarried;
+    result = std::max(result, d);
+  }
+  const uint8_t own = GetDataDependency();
+  if (own > TobFunction::GetDataDependency()) result = std::max(result, MoveDependencyOfDataDependency(own));
+  return result;
+}
+
+TobFunctionPtr TobFunction::Clone(const TobGridMoveInfo& info) const {
+  TobFunctionPtr copy = GetClass().New();
+  copy->Args.Clear();
+  copy->Args.Reserve(Args.Count());
+  for (int32_t i = 0; i < Args.Count(); ++i) {
+    const TobFunction* a = Args.GetItem(i);
+    copy->Args.Add(a ? a->Clone(info) : nullptr);
+  }
+  copy->ValuePosition = ValuePosition;
+  copy->AssignValue(*this);
+  return copy;
+}
+
 TobFunctionPtr TobFunction::CreateWithArgs(const TobFuncClass& cls, TobArgs args) {
   TobFunctionPtr node = cls.New();
   node->Args = std::move(args);

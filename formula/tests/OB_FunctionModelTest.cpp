@@ -22,6 +22,27 @@ class TobTestField : public TobFloat {
 };
 DOZO_FUNC_CLASS_IMPL(TobTestField, TobFloat)
 
+// A grid reference: refuses to be carried into another grid and re-binds itself when cloned.
+class TobTestGridRef : public TobFloat {
+  DOZO_FUNC_CLASS(TobTestGridRef, TobFloat)
+  uint8_t GetDataDependency() const override { return 2; }
+  uint8_t GetDataDependency(const TobGridMoveInfo& info) const override {
+    return info.Source == info.Target ? mdCarried : mdNotCarried;
+  }
+  TobFunctionPtr Clone(const TobGridMoveInfo& info) const override {
+    auto copy = TobFunction::Clone(info);
+    static_cast<TobTestGridRef&>(*copy).BoundTo = info.Target;
+    return copy;
+  }
+  using TobFunction::Clone;
+  void* BoundTo = nullptr;
+  bool TryAsFloat(TobEvalCallback cb, double& out) override {
+    out = 0;
+    return true;
+  }
+};
+DOZO_FUNC_CLASS_IMPL(TobTestGridRef, TobFloat)
+
 // Stand-ins named as two of the date-part classes (recognised by class name and ancestry).
 class TobYearOf : public TobInteger {
   DOZO_FUNC_CLASS(TobYearOf, TobInteger)
@@ -162,6 +183,41 @@ TEST(FunctionModel, WalksAndValueCounts) {
 TEST(FunctionModel, DataDependency) {
   EXPECT_EQ(Make<TobPlus>(I(1), I(2))->GetDataDependency(), 0);
   EXPECT_EQ(Make<TobPlus>(I(1), Make<TobMultiply>(I(2), Make<TobTestField>()))->GetDataDependency(), 2);
+}
+
+TEST(FunctionModel, MoveDependencyMapsEngineLevelsExplicitly) {
+  int gridA = 0, gridB = 0;
+  const TobGridMoveInfo toOther{0, &gridA, &gridB}, toSelf{0, &gridA, &gridA};
+  struct Case {
+    const char* name;
+    TobFunctionPtr f;
+    uint8_t engine, other, self;
+  };
+  Case cases[] = {
+      {"constants", Make<TobPlus>(I(1), I(2)), 0, mdCarried, mdCarried},
+      // The engine's 2 (reads the data source's fields) is "values only" when carried.
+      {"field term", Make<TobPlus>(I(1), Make<TobMultiply>(I(2), Make<TobTestField>())), 2, mdValuesOnly,
+       mdValuesOnly},
+      // A grid reference's own answer wins over its engine level 2, and 2 (not carried) dominates.
+      {"grid ref", Make<TobPlus>(Make<TobTestField>(), Make<TobTestGridRef>()), 2, mdNotCarried, mdValuesOnly},
+      {"grid ref alone", Make<TobMultiply>(I(2), Make<TobTestGridRef>()), 2, mdNotCarried, mdCarried},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.f->GetDataDependency(), c.engine) << c.name;
+    EXPECT_EQ(c.f->GetDataDependency(toOther), c.other) << c.name;
+    EXPECT_EQ(c.f->GetDataDependency(toSelf), c.self) << c.name;
+  }
+  EXPECT_EQ(MoveDependencyOfDataDependency(1), mdCarried);
+}
+
+TEST(FunctionModel, CloneWithMoveInfoReachesEveryNode) {
+  int grid = 0;
+  auto f = Make<TobPlus>(I(4), Make<TobMultiply>(I(2), Make<TobTestGridRef>()));
+  auto copy = f->Clone(TobGridMoveInfo{0, nullptr, &grid});
+  EXPECT_TRUE(copy->IsEqual(f.get()));
+  EXPECT_EQ(static_cast<TobTestGridRef&>(copy->Arg(1).Arg(1)).BoundTo, &grid);
+  EXPECT_EQ(static_cast<TobTestGridRef&>(f->Clone()->Arg(1).Arg(1)).BoundTo, nullptr);
+  EXPECT_EQ(copy->AsFloat(), 4.0);
 }
 
 // A data source: the row goes into record numbers, values into variables.

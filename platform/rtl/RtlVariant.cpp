@@ -1,9 +1,12 @@
 #include "RtlVariant.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "RtlDateFormat.h"
+#include "RtlMath.h"
 #include "RtlNumbers.h"
 
 namespace dozo {
@@ -625,5 +628,97 @@ TFieldType VarTypeToDataType(TVarType vt) {
       return ftUnknown;
   }
 }
+
+
+// ---- Arithmetic ------------------------------------------------------------------------------
+
+namespace {
+
+enum class ArithOp { Add, Sub, Mul, Div };
+
+// The operand classes in widening order.
+enum class ArithKind { Integer, Int64, Currency, Double, Date };
+
+bool IsNarrowInteger(TVarType t) {
+  return t == varEmpty || t == varBoolean || t == varSmallint || t == varInteger || t == varShortInt ||
+         t == varByte || t == varWord;
+}
+
+ArithKind KindOf(const Variant& v) {
+  const TVarType t = v.VarType();
+  if (IsNarrowInteger(t)) return ArithKind::Integer;
+  if (t == varLongWord || t == varInt64) return ArithKind::Int64;
+  if (t == varCurrency) return ArithKind::Currency;
+  if (t == varDate) return ArithKind::Date;
+  return ArithKind::Double;  // Single, Double and strings read as numbers
+}
+
+int64_t IntOf(const Variant& v) { return v.VarType() == varBoolean ? (v.RawInt() ? -1 : 0) : v.AsInt64(); }
+
+double CheckedFloat(double r, double a, double b, ArithOp op) {
+  if (op == ArithOp::Div && b == 0) {
+    if (a == 0 || std::isnan(a)) throw EInvalidOp("Invalid floating point operation");
+    throw EZeroDivide("Floating point division by zero");
+  }
+  if (std::isnan(r) && !std::isnan(a) && !std::isnan(b)) throw EInvalidOp("Invalid floating point operation");
+  if (std::isinf(r) && std::isfinite(a) && std::isfinite(b)) throw EOverflow("Floating point overflow");
+  return r;
+}
+
+double FloatOp(double a, double b, ArithOp op) {
+  double r = 0;
+  switch (op) {
+    case ArithOp::Add: r = a + b; break;
+    case ArithOp::Sub: r = a - b; break;
+    case ArithOp::Mul: r = a * b; break;
+    case ArithOp::Div: r = b == 0 ? 0 : a / b; break;
+  }
+  return CheckedFloat(r, a, b, op);
+}
+
+Variant Arith(const Variant& a, const Variant& b, ArithOp op) {
+  if (a.IsArray() || b.IsArray()) throw EVariantError("Invalid variant operation");
+  if (a.IsNull() || b.IsNull()) return Variant::Null();
+  if (op == ArithOp::Add && VarIsStr(a) && VarIsStr(b)) {
+    if (a.VarType() == varString && b.VarType() == varString) return Variant(a.RawAnsi() + b.RawAnsi());
+    return Variant(a.AsWideString() + b.AsWideString());
+  }
+  if (op == ArithOp::Div) return Variant(FloatOp(a.AsDouble(), b.AsDouble(), op));
+  const ArithKind ka = KindOf(a), kb = KindOf(b);
+  const ArithKind k = std::max(ka, kb);
+  switch (k) {
+    case ArithKind::Integer:
+    case ArithKind::Int64: {
+      const int64_t x = IntOf(a), y = IntOf(b);
+      const int64_t r = op == ArithOp::Add ? CheckedAdd(x, y) : op == ArithOp::Sub ? CheckedSub(x, y) : CheckedMul(x, y);
+      if (k == ArithKind::Integer && r >= INT32_MIN && r <= INT32_MAX) return Variant(static_cast<int32_t>(r));
+      return Variant(r);
+    }
+    case ArithKind::Currency: {
+      // Currency with integers or Currency; exact on the scaled values where that fits.
+      const int64_t x = ka == ArithKind::Currency ? a.AsCurrency().Value : CheckedMul(IntOf(a), int64_t{10000});
+      const int64_t y = kb == ArithKind::Currency ? b.AsCurrency().Value : CheckedMul(IntOf(b), int64_t{10000});
+      if (op == ArithOp::Add) return Variant(Currency::FromScaled(CheckedAdd(x, y)));
+      if (op == ArithOp::Sub) return Variant(Currency::FromScaled(CheckedSub(x, y)));
+      return Variant(Currency::FromDouble(static_cast<double>(x) / 10000.0 * (static_cast<double>(y) / 10000.0)));
+    }
+    case ArithKind::Double:
+      return Variant(FloatOp(a.AsDouble(), b.AsDouble(), op));
+    case ArithKind::Date: {
+      const double r = FloatOp(a.AsDouble(), b.AsDouble(), op);
+      const bool bothDates = ka == ArithKind::Date && kb == ArithKind::Date;
+      if (op == ArithOp::Mul || (op == ArithOp::Sub && bothDates)) return Variant(r);
+      return Variant::FromDateTime(r);
+    }
+  }
+  return Variant::Null();
+}
+
+}  // namespace
+
+Variant VarAdd(const Variant& a, const Variant& b) { return Arith(a, b, ArithOp::Add); }
+Variant VarSub(const Variant& a, const Variant& b) { return Arith(a, b, ArithOp::Sub); }
+Variant VarMul(const Variant& a, const Variant& b) { return Arith(a, b, ArithOp::Mul); }
+Variant VarDiv(const Variant& a, const Variant& b) { return Arith(a, b, ArithOp::Div); }
 
 }  // namespace dozo

@@ -220,3 +220,25 @@ inline bool operator>=(const Variant& a, const Variant& b) { return !(a < b); }
 TFieldType VarTypeToDataType(TVarType vt);
 
 }  // namespace dozo
+
+namespace dozo {
+
+// Arithmetic by the platform's variant rules. Null with anything gives Null; Empty counts as the
+// integer 0; Booleans as -1/0; a string operand is read as a number (EVariantTypeCastError when it
+// is none), except that two strings added are joined. The result type is the wider operand type:
+// integers give Integer when the exact result fits 32 bits and both operands do, else Int64
+// (EIntOverflow beyond 64 bits); Currency with integers or Currency gives Currency; Single and
+// Double give Double; a Date plus or minus a number gives a Date, two Dates subtracted a Double.
+// Division always gives a Double: x / 0 raises EZeroDivide "Floating point division by zero",
+// 0 / 0 EInvalidOp "Invalid floating point operation"; a float result too large raises EOverflow.
+// Arrays raise EVariantError "Invalid variant operation".
+Variant VarAdd(const Variant& a, const Variant& b);
+Variant VarSub(const Variant& a, const Variant& b);
+Variant VarMul(const Variant& a, const Variant& b);
+Variant VarDiv(const Variant& a, const Variant& b);
+inline Variant operator+(const Variant& a, const Variant& b) { return VarAdd(a, b); }
+inline Variant operator-(const Variant& a, const Variant& b) { return VarSub(a, b); }
+inline Variant operator*(const Variant& a, const Variant& b) { return VarMul(a, b); }
+inline Variant operator/(const Variant& a, const Variant& b) { return VarDiv(a, b); }
+
+}  // namespace dozo

@@ -266,3 +266,55 @@ TEST_F(RtlVariant, ComparisonAndEquality) {
   EXPECT_TRUE(VarIsNull(v[0]) && VarIsNull(v[1]));
   EXPECT_EQ(U8(VarToWideStr(v[2]) + VarToWideStr(v[3]) + VarToWideStr(v[4])), "12.53");
 }
+
+// ---- Arithmetic ------------------------------------------------------------------------------
+
+TEST(RtlVariantArith, ResultTypesAndValues) {
+  struct Case {
+    const char* name;
+    Variant got;
+    TVarType type;
+    double value;
+  };
+  const Case cases[] = {
+      {"int+int", Variant(int32_t{2}) + Variant(int32_t{3}), varInteger, 5},
+      {"int overflow widens", Variant(INT32_MAX) + Variant(int32_t{1}), varInt64, 2147483648.0},
+      {"int64*int", Variant(int64_t{1} << 40) * Variant(int32_t{2}), varInt64, 2199023255552.0},
+      {"empty counts 0", Variant() + Variant(int32_t{7}), varInteger, 7},
+      {"bool is -1", Variant(true) + Variant(int32_t{1}), varInteger, 0},
+      {"int*double", Variant(int32_t{3}) * Variant(1.5), varDouble, 4.5},
+      {"currency+int", Variant(Currency::FromDouble(1.25)) + Variant(int32_t{2}), varCurrency, 3.25},
+      {"currency*currency", Variant(Currency::FromDouble(1.5)) * Variant(Currency::FromDouble(2)), varCurrency, 3},
+      {"int/int is double", Variant(int32_t{7}) / Variant(int32_t{2}), varDouble, 3.5},
+      {"date+1", Variant::FromDateTime(45000.5) + Variant(int32_t{1}), varDate, 45001.5},
+      {"date-date", Variant::FromDateTime(45003) - Variant::FromDateTime(45000), varDouble, 3},
+      {"text as number", Variant("12") * Variant(int32_t{2}), varDouble, 24},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.got.VarType(), c.type) << c.name;
+    EXPECT_DOUBLE_EQ(c.got.AsDouble(), c.value) << c.name;
+  }
+}
+
+TEST(RtlVariantArith, NullPropagatesAndStringsJoin) {
+  EXPECT_TRUE((Variant::Null() + Variant(int32_t{1})).IsNull());
+  EXPECT_TRUE((Variant(2.0) / Variant::Null()).IsNull());
+  const Variant joined = Variant("ab") + Variant("cd");
+  EXPECT_EQ(joined.VarType(), varString);
+  EXPECT_EQ(joined.AsAnsiString(), AnsiString("abcd"));
+  EXPECT_EQ((Variant(u"x") + Variant("y")).AsWideString(), WideString(u"xy"));
+}
+
+TEST(RtlVariantArith, Errors) {
+  EXPECT_THROW(Variant(int32_t{1}) / Variant(int32_t{0}), EZeroDivide);
+  EXPECT_THROW(Variant(0.0) / Variant(int32_t{0}), EInvalidOp);
+  EXPECT_THROW(Variant(1e308) * Variant(10.0), EOverflow);
+  EXPECT_THROW(Variant(INT64_MAX) + Variant(int64_t{1}), EIntOverflow);
+  EXPECT_THROW(Variant("abc") * Variant(int32_t{2}), EVariantTypeCastError);
+  EXPECT_THROW(VarArrayOf({Variant(int32_t{1})}) + Variant(int32_t{1}), EVariantError);
+  try {
+    (void)(Variant(int32_t{5}) / Variant(0.0));
+  } catch (const EZeroDivide& e) {
+    EXPECT_EQ(e.Message(), WideString(u"Floating point division by zero"));
+  }
+}

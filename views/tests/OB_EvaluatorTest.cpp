@@ -1,0 +1,263 @@
+// Formula columns over a grid: evaluator values and texts, cell references and their type
+// checks, carrying formulas into other grids, statistics and formula summaries.
+#include <gtest/gtest.h>
+
+#include "GroupTestSupport.h"
+#include "OBDBData.h"
+#include "OB_Evaluator.h"
+#include "OB_FunctionLists.h"
+#include "qelLocale.h"
+
+namespace dozo {
+namespace {
+using namespace dozo::grouptest;
+
+template <class T, class... A>
+TobFunctionPtr Make(A&&... args) {
+  return std::make_unique<T>(std::forward<A>(args)...);
+}
+
+TDozoVariant Int(int32_t v, bool isNull = false) {
+  TDozoVariant d;
+  d.DataType = dzInteger;
+  d.IsNull = isNull;
+  d.SetAsInteger(v);
+  return d;
+}
+
+constexpr int32_t kNull = -999;  // an Amount of kNull is stored as null
+
+// Amount (integer), Tax (float), Name (text), Region (text)
+std::unique_ptr<TobRAMStorage> MakeStorage(const std::vector<int32_t>& amounts) {
+  auto s = std::make_unique<TobRAMStorage>();
+  s->SetFieldType(0, ftInteger);
+  s->SetFieldType(1, ftFloat);
+  s->SetFieldType(2, ftString);
+  s->SetFieldType(3, ftString);
+  for (size_t r = 0; r < amounts.size(); ++r) {
+    auto rec = std::make_unique<TobDataRecord>(4);
+    rec->Add(std::make_unique<TobDozoCell>(Int(amounts[r], amounts[r] == kNull)));
+    TDozoVariant tax;
+    tax.DataType = dzFloat;
+    tax.IsNull = false;
+    tax.SetAsDouble(0.5 * static_cast<double>(r));
+    rec->Add(std::make_unique<TobDozoCell>(tax));
+    rec->Add(TobDozoCell::CreateFromString("n" + std::to_string(r)));
+    rec->Add(TobDozoCell::CreateFromString(r % 2 ? "East" : "West"));
+    s->AddRecord(std::move(rec));
+  }
+  return s;
+}
+
+class EvaluatorTest : public ::testing::Test {
+ protected:
+  void SetUp() override { StartupEvaluatorFunctions(); }
+  void Open(const std::vector<int32_t>& amounts) {
+    storage = MakeStorage(amounts);
+    grid = &host.MakeGrid();
+    grid->Open(*storage, {u"Amount", u"Tax", u"Name", u"Region"});
+  }
+  TobgColumn& Col(int i) { return *grid->Column(i); }
+  TobgComputableColumn& AddFormula(const AnsiString& name, TobFunctionPtr f) {
+    auto* c = new TobgComputableColumn(grid, name, std::move(f));
+    grid->Cols.Add(c);
+    return *c;
+  }
+  AnsiString Text(TobgComputableColumn& c, int32_t record) {
+    return c.Evaluator().GetDisplayText(record, 0, DefaultFormatRec, *grid->Locality, c.MvDisplay);
+  }
+  TGroupHost host;
+  std::unique_ptr<TobRAMStorage> storage;
+  TGroupGrid* grid = nullptr;
+};
+
+TEST_F(EvaluatorTest, FreshEvaluator) {
+  TobEvaluator e(nullptr);
+  EXPECT_EQ(e.GetRecordCount(), 0);
+  EXPECT_EQ(e.GetFieldCount(), 1);
+  EXPECT_EQ(e.GetMvSeparator(0), AnsiString(","));
+  EXPECT_EQ(e.Position.Mode, 255);
+  EXPECT_EQ(e.Position.ItemIndex, 0);
+  EXPECT_EQ(e.CurrentRecord, -1);
+  EXPECT_TRUE(e.IsNull(0, 0));
+}
+
+TEST_F(EvaluatorTest, FormulaColumnValuesOverAStorageTable) {
+  Open({10, 20, kNull, 40});
+  // Amount * 2 + Tax
+  auto& c = AddFormula("Calc", Make<TobPlus>(Make<TobMultiply>(TobCellAsFloat::CreateForColumn(Col(0)),
+                                                               std::make_unique<TobFloatConst>(2.0)),
+                                             TobCellAsFloat::CreateForColumn(Col(1))));
+  EXPECT_EQ(c.Evaluator().GetRecordCount(), 4);
+  EXPECT_EQ(c.Evaluator().ResultFieldType, ftFloat);
+  const double expected[] = {20, 40.5, 1.0, 81.5};  // a null Amount stands aside in a sum
+  for (int32_t r = 0; r < 4; ++r) {
+    const TDozoVariant v = c.Evaluator().GetValue(r, 0, WholeValuePosition);
+    EXPECT_FALSE(v.IsNull) << r;
+    EXPECT_DOUBLE_EQ(v.AsDouble(), expected[r]) << r;
+  }
+  EXPECT_EQ(WideToUtf8(c.GetFormula().GetFormulaText()), "'Amount' * 2.0 + 'Tax'");
+  EXPECT_TRUE(c.DependsOn(Col(0)));
+  EXPECT_FALSE(c.DependsOn(Col(2)));
+  std::vector<TobgColumn*> sources;
+  c.CollectSourceColumns(sources);
+  EXPECT_EQ(sources, (std::vector<TobgColumn*>{&Col(0), &Col(1)}));
+}
+
+TEST_F(EvaluatorTest, FormulaWithoutFormulaIsEmpty) {
+  Open({1, 2});
+  auto& c = AddFormula("Empty", nullptr);
+  EXPECT_TRUE(c.Evaluator().IsNull(0, 0));
+  EXPECT_EQ(Text(c, 1), AnsiString());
+}
+
+TEST_F(EvaluatorTest, TypeChecksOfTypedReferences) {
+  Open({1});
+  struct Case {
+    std::function<void()> make;
+    const char* message;
+  };
+  const Case cases[] = {
+      {[&] { TobCellAsFloat::CreateForColumn(Col(2)); }, "Wrong argument type. A float value is expected."},
+      {[&] { TobCellAsInteger::CreateForColumn(Col(1)); }, "Wrong argument type. An integer value is expected."},
+      {[&] { TobCellAsDateTime::CreateForColumn(Col(0)); }, "Wrong argument type. A date or time value is expected."},
+      {[&] { TobCellAsBoolean::CreateForColumn(Col(0)); }, "Wrong argument type. A boolean value is expected."},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.make();
+      ADD_FAILURE() << "nothing raised: " << c.message;
+    } catch (const EIncorrectFuncParam& e) {
+      EXPECT_EQ(WideToUtf8(e.Message()), c.message);
+    }
+  }
+  EXPECT_NO_THROW(TobCellAsVariant::CreateForColumn(Col(2)));
+  EXPECT_NO_THROW(TobCellAsInteger::CreateForColumn(Col(0)));
+}
+
+// Raises EIncorrectFuncParam on evaluation.
+class TobTestBadParam : public TobFloat {
+  DOZO_FUNC_CLASS(TobTestBadParam, TobFloat)
+  bool TryAsFloat(TobEvalCallback, double&) override { throw EIncorrectFuncParam(u"bad"); }
+};
+DOZO_FUNC_CLASS_IMPL(TobTestBadParam, TobFloat)
+
+// Three values per record, the second of them null.
+class TobTestThreeItems : public TobFloat {
+  DOZO_FUNC_CLASS(TobTestThreeItems, TobFloat)
+  int32_t GetValueCount(TobEvalCallback) override { return 3; }
+  bool TryAsFloat(TobEvalCallback cb, double& out) override {
+    const TobMvPosition p = GetValuePosition(*this, cb);
+    if (p.ItemIndex == 1) RaiseFuncIsNull();
+    out = p.ItemIndex == 0 ? 1 : 3;
+    return true;
+  }
+};
+DOZO_FUNC_CLASS_IMPL(TobTestThreeItems, TobFloat)
+
+TEST_F(EvaluatorTest, ValueErrorsShowAsValueAndAreNull) {
+  Open({1, 2});
+  auto& c = AddFormula("Bad", Make<TobTestBadParam>());
+  EXPECT_EQ(Text(c, 0), AnsiString("#VALUE!"));
+  EXPECT_TRUE(c.Evaluator().IsNull(0, 0));
+}
+
+TEST_F(EvaluatorTest, ItemModeKeepsTheSeparatorOfANullItem) {
+  TobEvaluator e(Make<TobTestThreeItems>());
+  const TobMvPosition every{1, 0};
+  const TDozoVariant v = e.GetValue(0, 0, every);
+  ASSERT_EQ(v.ItemCount(), 3u);
+  EXPECT_FALSE((*v.Items)[0].IsNull);
+  EXPECT_TRUE((*v.Items)[1].IsNull);
+  TobLocality loc;
+  EXPECT_EQ(e.GetDisplayText(0, 0, DefaultFormatRec, loc, every), AnsiString("1,,3"));
+}
+
+TEST_F(EvaluatorTest, CellReferenceItemIndexAtCountIsNull) {
+  Open({5});
+  auto ref = TobCellAsVariant::CreateForColumn(Col(0));
+  TobEvaluator e(std::move(ref));
+  e.Position = TobMvPosition{0, 0};  // the storage's integer cell has no items
+  EXPECT_TRUE(e.GetAsVariant(0, 0).IsNull());
+}
+
+TEST_F(EvaluatorTest, EqualFormulaChangesNothingAndRenamesStayUnique) {
+  Open({1, 2});
+  auto& c = AddFormula("Calc", TobCellAsFloat::CreateForColumn(Col(0)));
+  grid->Modified = false;
+  c.SetFormula(TobCellAsFloat::CreateForColumn(Col(0)));
+  EXPECT_FALSE(grid->Modified);
+  c.SetCaption(u"Tax");
+  EXPECT_EQ(c.FieldName, AnsiString("Tax (2)"));
+  EXPECT_EQ(FindColumnByFieldName(grid, "Tax"), &Col(1));
+  c.SetCaption(u"Größe");
+  EXPECT_EQ(c.FieldName, WideToUtf8(u"Größe"));  // lossless
+  EXPECT_EQ(FindColumnByFieldName(grid, WideToUtf8(u"Größe")), &c);
+}
+
+TEST_F(EvaluatorTest, ACycleOfFormulaColumnsIsRefused) {
+  Open({1, 2});
+  auto& a = AddFormula("A", TobCellAsFloat::CreateForColumn(Col(0)));
+  auto& b = AddFormula("B", TobCellAsFloat::CreateForColumn(a));
+  try {
+    a.SetFormula(TobCellAsFloat::CreateForColumn(b));
+    ADD_FAILURE() << "cycle accepted";
+  } catch (const EFormulaCycle& e) {
+    EXPECT_NE(e.Message().find(u"'A'"), WideString::npos);
+    EXPECT_NE(e.Message().find(u"'B'"), WideString::npos);
+  }
+  EXPECT_DOUBLE_EQ(b.Evaluator().GetValue(1, 0, WholeValuePosition).AsDouble(), 2);  // A kept its formula
+  EXPECT_THROW(a.SetFormula(TobCellAsFloat::CreateForColumn(a)), EFormulaCycle);
+}
+
+TEST_F(EvaluatorTest, CellTextReadsTheColumnsText) {
+  Open({7, 8});
+  auto& c = AddFormula("T", TobCellAsString::Create(Col(2)));
+  EXPECT_EQ(c.Evaluator().GetAsString(1, 0), AnsiString("n1"));
+  EXPECT_EQ(Text(c, 0), AnsiString("n0"));
+  EXPECT_TRUE(c.DependsOn(Col(2)));
+  EXPECT_EQ(WideToUtf8(c.GetFormula().GetFormulaText()), "'Name'");
+}
+
+TEST_F(EvaluatorTest, RunningSumFollowsDisplayOrder) {
+  Open({1, 2, 3});
+  auto& c = AddFormula("RS", TobRunningSum::Create(Col(0), nullptr));
+  EXPECT_FALSE(c.Sortable);
+  EXPECT_FALSE(TotalKindInSet(c.GetAllowedTotalKinds(), obtkFormula));
+  auto values = [&] {
+    std::vector<double> v;
+    for (int32_t r = 0; r < 3; ++r) v.push_back(c.Evaluator().GetValue(r, 0, WholeValuePosition).AsDouble());
+    return v;
+  };
+  EXPECT_EQ(values(), (std::vector<double>{1, 3, 6}));
+  // the other way round
+  auto& root = grid->Root();
+  std::vector<TobgRow*> rows{grid->Row(2), grid->Row(1), grid->Row(0)};
+  root.ClearChildren();
+  root.AddChildrenFrom(rows);
+  c.ResetFormula();
+  EXPECT_EQ(values(), (std::vector<double>{6, 5, 3}));
+}
+
+TEST_F(EvaluatorTest, PercentageOfAZeroTotalIsValueError) {
+  Open({0, 0});
+  auto& zero = AddFormula("P", TobPercentage::Create(Col(0), nullptr));
+  EXPECT_EQ(Text(zero, 0), AnsiString("#VALUE!"));  // 0 / 0
+}
+
+TEST_F(EvaluatorTest, PercentageOfAZeroTotalWithANonZeroCellIsValueError) {
+  Open({5, -5});
+  auto& p = AddFormula("P", TobPercentage::Create(Col(0), nullptr));
+  EXPECT_EQ(Text(p, 0), AnsiString("#VALUE!"));  // 5 / 0: the division error does not escape
+  EXPECT_TRUE(p.Evaluator().IsNull(1, 0));
+}
+
+TEST_F(EvaluatorTest, PercentageIsTheShareOfTheTotal) {
+  Open({10, 30});
+  auto& p = AddFormula("P", TobPercentage::Create(Col(0), nullptr));
+  EXPECT_DOUBLE_EQ(p.Evaluator().GetValue(0, 0, WholeValuePosition).AsDouble(), 25);
+  EXPECT_DOUBLE_EQ(p.Evaluator().GetValue(1, 0, WholeValuePosition).AsDouble(), 75);
+}
+
+}  // namespace
+}  // namespace dozo
