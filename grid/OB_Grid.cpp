@@ -24,17 +24,6 @@ TobGridRowClasses& RowClasses() {
   return classes;
 }
 
-// Ends an update bracket also when the body raises.
-class TUpdateBracket {
- public:
-  explicit TUpdateBracket(TobCustomDBGrid& grid) : grid_(grid) { grid_.BeginUpdate(); }
-  ~TUpdateBracket() { grid_.EndUpdate(); }
-  TUpdateBracket(const TUpdateBracket&) = delete;
-  TUpdateBracket& operator=(const TUpdateBracket&) = delete;
-
- private:
-  TobCustomDBGrid& grid_;
-};
 
 TColor LightOf(TColor c) {
   const uint8_t r = static_cast<uint8_t>((GetRValue(c) + 255) >> 1);
@@ -766,7 +755,7 @@ void TobCustomDBGrid::Resize() {
   }
   if (!constructed_) return;  // the first layout sizes everything
   {
-    TUpdateBracket bracket(*this);
+    TGridUpdateBracket bracket(*this);
     if (SizingMode == smBestFitGrid || SizingMode == smLotusNotes)
       WidthsDirty = true;
     else
@@ -877,7 +866,7 @@ void TobCustomDBGrid::SetShowOptions(TobShowOptions options) {
   if (options == ShowOptions) return;
   AddUndoItem(std::make_unique<TUndoGridShowOptions>(this, options));
   {
-    TUpdateBracket bracket(*this);
+    TGridUpdateBracket bracket(*this);
     ClearSelection();
     const TobShowOptions old = ShowOptions;
     auto changed = [&](TobShowOption o) { return old.Contains(o) != options.Contains(o); };
@@ -921,7 +910,7 @@ void TobCustomDBGrid::SetBehaviourOptions(TobBehaviourOptions options) {
   if (options == BehaviourOptions) return;
   AddUndoItem(std::make_unique<TUndoGridBehaviourOptions>(this, options));
   {
-    TUpdateBracket bracket(*this);
+    TGridUpdateBracket bracket(*this);
     const TobBehaviourOptions old = BehaviourOptions;
     auto changed = [&](TobBehaviourOption o) { return old.Contains(o) != options.Contains(o); };
     if (changed(boRowHeightAutoAdjust)) InvalidateKinds(kAllRowKinds);
@@ -967,7 +956,7 @@ void TobCustomDBGrid::SetSizingMode(uint8_t mode) {
 void TobCustomDBGrid::ApplySizeCommand(uint8_t mode) {
   const uint8_t previous = SizingMode;
   {
-    TUpdateBracket bracket(*this);
+    TGridUpdateBracket bracket(*this);
     CloseOwnedForms();
     AddUndoItem(std::make_unique<TUndoGridSizeCommand>(this, mode));
     if (mode == smBestFitColumn && (SizingMode == smNone || SizingMode == smLotusNotes)) {
@@ -1071,7 +1060,7 @@ void TobCustomDBGrid::SetHighlightFontColor(TColor color) {
 }
 void TobCustomDBGrid::SetFixedColor(TColor color) {
   if (color == FixedColor) return;
-  TUpdateBracket bracket(*this);
+  TGridUpdateBracket bracket(*this);
   FixedColor = color;
   ++UndoLockCount;
   try {
@@ -1184,7 +1173,7 @@ void TobCustomDBGrid::ClearColumns() {
 }
 
 void TobCustomDBGrid::ClearCellStyles() {
-  TUpdateBracket bracket(*this);
+  TGridUpdateBracket bracket(*this);
   StopThreads();
   UniformExpandDepth = -1;
   SelectedRows.clear();
@@ -1206,7 +1195,7 @@ void TobCustomDBGrid::ClearCellStyles() {
 }
 
 void TobCustomDBGrid::Clear() {
-  TUpdateBracket bracket(*this);
+  TGridUpdateBracket bracket(*this);
   CloseOwnedForms();
   ClearSearch();
   ClearColumns();
@@ -1229,7 +1218,7 @@ void TobCustomDBGrid::Clear() {
 void TobCustomDBGrid::ResetToDefaults() {
   StopThreads();
   {
-    TUpdateBracket bracket(*this);
+    TGridUpdateBracket bracket(*this);
     HorzPlacement = hpLeft;
     SetSizingMode(smBestFitColumn);
     ClearAllFilters();
@@ -1264,7 +1253,7 @@ void TobCustomDBGrid::ResetToDefaults() {
 
 void TobCustomDBGrid::ToggleMvExpansion(TobgColumn* column) {
   if (!column) return;
-  TUpdateBracket bracket(*this);
+  TGridUpdateBracket bracket(*this);
   ClearSelection();
   // One row per item (position kind 2) expands; any other kind collapses.
   const bool expanding = column->MvDisplay.Mode == 2;

@@ -450,6 +450,24 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   bool inAfterConstruction_ = false;
 };
 
+// Ends an update bracket also when the body raises; a null grid brackets nothing. Closing the
+// outermost bracket lays the grid out, and a layout's error reaches the caller.
+class TGridUpdateBracket {
+ public:
+  explicit TGridUpdateBracket(TobCustomDBGrid* grid) : grid_(grid) {
+    if (grid_) grid_->BeginUpdate();
+  }
+  explicit TGridUpdateBracket(TobCustomDBGrid& grid) : TGridUpdateBracket(&grid) {}
+  ~TGridUpdateBracket() noexcept(false) {
+    if (grid_) grid_->EndUpdate();
+  }
+  TGridUpdateBracket(const TGridUpdateBracket&) = delete;
+  TGridUpdateBracket& operator=(const TGridUpdateBracket&) = delete;
+
+ private:
+  TobCustomDBGrid* grid_;
+};
+
 // Makes a grid of a concrete class, completed (AfterConstruction).
 template <class T, class... Args>
 T* CreateGrid(Args&&... args) {

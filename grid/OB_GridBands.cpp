@@ -14,21 +14,6 @@ namespace dozo {
 
 namespace {
 
-class TUpdate {
- public:
-  explicit TUpdate(TobCustomDBGrid* grid) : grid_(grid) {
-    if (grid_) grid_->BeginUpdate();
-  }
-  ~TUpdate() noexcept(false) {
-    if (grid_) grid_->EndUpdate();
-  }
-  TUpdate(const TUpdate&) = delete;
-  TUpdate& operator=(const TUpdate&) = delete;
-
- private:
-  TobCustomDBGrid* grid_;
-};
-
 constexpr TobRowKinds Kinds(std::initializer_list<int> kinds) {
   TobRowKinds set = 0;
   for (int k : kinds) set |= RowKindBit(k);
@@ -119,7 +104,7 @@ std::unique_ptr<TobObjectProperties> TobgListBand::CreateProperties() const {
 
 void TobgListBand::ApplyProperties(const TobObjectProperties& props) {
   TobCustomDBGrid* g = Grid();
-  TUpdate u(g);
+  TGridUpdateBracket u(g);
   if (const auto* p = dynamic_cast<const TobListBandProperties*>(&props); p && g && !g->Bands.Contains(this))
     g->Bands.Insert(std::clamp(p->Index, 0, g->Bands.Count()), this);
   TobgVerticalBar::ApplyProperties(props);
@@ -138,7 +123,7 @@ void TobgListBand::SetVisible(bool value) {
   Visible = value;
   if (!g) return;
   if (g->ShowBands) {
-    TUpdate u(g);
+    TGridUpdateBracket u(g);
     g->WidthsDirty = true;
     g->InvalidateKinds(Kinds({4, 5, 6, 8}));
     g->UpdateLayout();
@@ -214,7 +199,7 @@ void TobgListBand::DetachColumns() {
 void TobgListBand::AddColumn(TobgCol* col) {
   if (!col) return;
   TobCustomDBGrid* g = Grid();
-  TUpdate u(g);
+  TGridUpdateBracket u(g);
   if (col->Band && col->Band != this)
     col->Band->RemoveColumn(col);
   else
@@ -463,7 +448,7 @@ int32_t TobgListBand::CalcBestWidth(bool forPrint) {
 void TobgListBand::BestFit(TCompoundUndoItem* compoundUndo) {
   TobCustomDBGrid* g = Grid();
   if (!g) return;
-  TUpdate u(g);
+  TGridUpdateBracket u(g);
   if (!compoundUndo && g->CanRecordUndo()) {
     auto item = std::make_unique<TobgCompoundUndoItem>(g);
     item->SetCaption(WideToAnsi(Translate(this, u"Best fit ") + GetCaption()));
@@ -571,7 +556,7 @@ void TobgListBand::MoveColumnTo(TobgCol* col, int32_t x, TCompoundUndoItem* comp
     else
       g->AddUndoItem(std::move(item));
   }
-  TUpdate u(g);
+  TGridUpdateBracket u(g);
   col->ColIndex = pos;
   col->RowIndex = line;
   AddColumn(col);

@@ -100,22 +100,6 @@ WideString DateGroupOperatorMessage(int32_t operatorIndex, const WideString& tex
 
 namespace {
 
-// Every change runs inside an update bracket; closing the outermost one lays the grid out.
-class TUpdate {
- public:
-  explicit TUpdate(TobCustomDBGrid* grid) : grid_(grid) {
-    if (grid_) grid_->BeginUpdate();
-  }
-  ~TUpdate() noexcept(false) {
-    if (grid_) grid_->EndUpdate();
-  }
-  TUpdate(const TUpdate&) = delete;
-  TUpdate& operator=(const TUpdate&) = delete;
-
- private:
-  TobCustomDBGrid* grid_;
-};
-
 // The cell-row interface of a row. A cross-cast costs far more than the cell read itself, and
 // every row of one class keeps the interface at the same offset, so the last class seen (per
 // thread: the sizing thread reads cells too) keeps its answer.
@@ -286,7 +270,7 @@ void TobgCol::SetTotalFormat(uint8_t kind, const TobFormatRec& format) {
   if (g && g->CanRecordUndo()) g->AddUndoItem(std::make_unique<TUndoColSummaryFormat>(*this, format, kind));
   if (SameFormatRec(TotalFormats[kind], format)) return;
   {
-    TUpdate u(g);
+    TGridUpdateBracket u(g);
     TotalFormats[kind] = format;
     InvalidateTotalWidths();
     if (g && g->SizingMode == smNone && g->State != gsCreatingDefs) SetWidth(CalcBestWidth(false));
@@ -319,7 +303,7 @@ void TobgCol::SetFormat(const TobFormatRec& format) {
   TobCustomDBGrid* g = Grid();
   if (g && g->CanRecordUndo()) g->AddUndoItem(std::make_unique<TUndoColFormat>(*this, format));
   if (SameFormatRec(format, Format)) return;
-  TUpdate u(g);
+  TGridUpdateBracket u(g);
   StoreFormat(format);
   if (g) g->SetModified();
   InvalidateCaptionWidth();
@@ -359,7 +343,7 @@ void TobgCol::SetMvSeparator(const AnsiString& s) {
   if (s == Format.MvSeparator) return;
   TobCustomDBGrid* g = Grid();
   if (g && g->CanRecordUndo()) g->AddUndoItem(std::make_unique<TUndoColMvSeparator>(*this, s));
-  TUpdate u(g);
+  TGridUpdateBracket u(g);
   const bool wasLines = MvDisplay.Mode == 1 && Format.MvSeparator == MvLineBreak;
   Format.MvSeparator = s;
   if (g && wasLines != (s == MvLineBreak)) {
@@ -380,7 +364,7 @@ void TobgCol::SetMvDisplay(const TobMvPosition& value) {
   if (MvDisplay.Mode == 255) return;  // the field has no multi-values
   if (value.Mode == MvDisplay.Mode && value.ItemIndex == MvDisplay.ItemIndex) return;
   TobCustomDBGrid* g = Grid();
-  TUpdate u(g);
+  TGridUpdateBracket u(g);
   const bool wasLines = MvDisplay.Mode == 1 && Format.MvSeparator == MvLineBreak;
   MvDisplay = value;
   if (g) {
@@ -466,7 +450,7 @@ std::unique_ptr<TobObjectProperties> TobgCol::CreateProperties() const {
 
 void TobgCol::ApplyProperties(const TobObjectProperties& props) {
   TobCustomDBGrid* g = Grid();
-  TUpdate u(g);
+  TGridUpdateBracket u(g);
   TobgVerticalBar::ApplyProperties(props);
   const auto* p = dynamic_cast<const TobColProperties*>(&props);
   if (!p) return;
@@ -504,7 +488,7 @@ void TobgCol::SetVisible(bool value) {
   if (g && g->CanRecordUndo()) g->AddUndoItem(std::make_unique<TUndoBarVisible>(*this, value));
   Visible = value;
   if (g) {
-    TUpdate u(g);
+    TGridUpdateBracket u(g);
     bool invalidate = true;
     if (InBandMode()) {
       Band->Relayout(true);
@@ -534,7 +518,7 @@ void TobgCol::ResetColor(bool recordUndo) {
 
 void TobgCol::SetCaption(const WideString& text) {
   TobCustomDBGrid* g = Grid();
-  TUpdate u(g);
+  TGridUpdateBracket u(g);
   const WideString old = Caption;
   TobgVerticalBar::SetCaption(text);
   if (Caption != old && g) {
@@ -569,7 +553,7 @@ void TobgCol::SetListIndex(int32_t index) {
   if (g->GroupCount > 0) throw EobGridException(u"Incorrect ListIndex assignment when data are grouped");
   if (index < 0 || index >= g->Cols.Count() || current < 0) return;
   {
-    TUpdate u(g);
+    TGridUpdateBracket u(g);
     g->Lock.Enter();
     g->Cols.Move(current, index);
     g->Lock.Leave();
@@ -591,7 +575,7 @@ void TobgCol::SetRowIndex(int32_t value) {
   if (value == RowIndex) return;
   if (value < 0) throw EobGridException(u"Incorrect column's RowIndex value");
   TobCustomDBGrid* g = Grid();
-  TUpdate u(g);
+  TGridUpdateBracket u(g);
   RowIndex = Band ? std::min(value, Band->MaxLines - 1) : value;
   if (Band) Band->AddColumn(this);
   if (g) {
@@ -604,7 +588,7 @@ void TobgCol::SetColIndex(int32_t value) {
   if (value == ColIndex) return;
   if (value < 0) throw EobGridException(u"Incorrect column's ColIndex value");
   TobCustomDBGrid* g = Grid();
-  TUpdate u(g);
+  TGridUpdateBracket u(g);
   ColIndex = value;
   if (Band) Band->AddColumn(this);
   if (g) {
@@ -616,7 +600,7 @@ void TobgCol::SetColIndex(int32_t value) {
 void TobgCol::MoveToNewBand() {
   TobCustomDBGrid* g = Grid();
   if (!g) return;
-  TUpdate u(g);
+  TGridUpdateBracket u(g);
   if (Band) Band->RemoveColumn(this);
   auto* band = new TobgListBand(g);
   Band = BandBeforeGrouping = band;
@@ -835,7 +819,7 @@ TobgObjectFactory TobgColumn::Factory() const {
 }
 
 void TobgColumn::ApplyProperties(const TobObjectProperties& props) {
-  TUpdate u(Grid());
+  TGridUpdateBracket u(Grid());
   if (const auto* p = dynamic_cast<const TobColumnProperties*>(&props)) FieldName = p->FieldName;
   TobgCol::ApplyProperties(props);
   if (const auto* p = dynamic_cast<const TobColumnProperties*>(&props)) SetSortOrder(p->SortOrder);
@@ -985,7 +969,7 @@ int32_t TobgColumn::GetButtonsWidth() const {
 
 void TobgColumn::SetWordWrap(bool value) {
   if (value == IsMultiLine()) return;
-  TUpdate u(Grid());
+  TGridUpdateBracket u(Grid());
   TobgCol::SetWordWrap(value);
   if (Grid()) Grid()->AutoSizeCol(*this);
 }
@@ -1021,7 +1005,7 @@ void TobgColumn::SetSortOrder(uint8_t order) {
       if (g->Cols.Bar(i) == this) level = i;
     g->RequestRebuild(level, obrrSortOrderChanged);
   } else {
-    TUpdate u(g);
+    TGridUpdateBracket u(g);
     const bool arrowChanges = (SortOrder == 0) != (order == 0);
     if (arrowChanges && g->ColCaptions && g->ColCaptions->GetVisible()) g->WidthsDirty = true;
     SortOrder = order;
@@ -1255,7 +1239,7 @@ void TobgColumn::ApplyFromDialog(TobFilterDlg& dialog) {
   if (!g) return;
   if (dialog.SpecialChosen(fsTopN)) {
     if (g->OnTopN) {
-      TUpdate u(g);
+      TGridUpdateBracket u(g);
       g->OnTopN(*g, this);
     }
     g->SetModified();
