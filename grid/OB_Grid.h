@@ -8,6 +8,7 @@
 // pre-rendering); requests made otherwise are remembered in LayoutPending.
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -454,18 +455,28 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
 // outermost bracket lays the grid out, and a layout's error reaches the caller.
 class TGridUpdateBracket {
  public:
-  explicit TGridUpdateBracket(TobCustomDBGrid* grid) : grid_(grid) {
+  explicit TGridUpdateBracket(TobCustomDBGrid* grid) : grid_(grid), unwinding_(std::uncaught_exceptions()) {
     if (grid_) grid_->BeginUpdate();
   }
   explicit TGridUpdateBracket(TobCustomDBGrid& grid) : TGridUpdateBracket(&grid) {}
   ~TGridUpdateBracket() noexcept(false) {
-    if (grid_) grid_->EndUpdate();
+    if (!grid_) return;
+    if (std::uncaught_exceptions() <= unwinding_) {
+      grid_->EndUpdate();
+      return;
+    }
+    // The body's error is the one the caller hears of; the bracket still closes.
+    try {
+      grid_->EndUpdate();
+    } catch (...) {
+    }
   }
   TGridUpdateBracket(const TGridUpdateBracket&) = delete;
   TGridUpdateBracket& operator=(const TGridUpdateBracket&) = delete;
 
  private:
   TobCustomDBGrid* grid_;
+  int unwinding_;
 };
 
 // Makes a grid of a concrete class, completed (AfterConstruction).

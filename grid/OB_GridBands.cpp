@@ -839,15 +839,9 @@ void TobgColCap::CalcHeight(bool useKindHeight, bool inThread) {
 
 void TobgColCap::FontChanged() {
   TobCustomDBGrid* g = Grid();
-  g->BeginUpdate();
-  try {
-    TobgHead::FontChanged();
-    for (TobgVerticalBar* b : g->Cols) b->InvalidateCaptionWidth();
-  } catch (...) {
-    g->EndUpdate();
-    throw;
-  }
-  g->EndUpdate();
+  TGridUpdateBracket bracket(g);
+  TobgHead::FontChanged();
+  for (TobgVerticalBar* b : g->Cols) b->InvalidateCaptionWidth();
 }
 
 int32_t TobgColCap::GetCalcHeight(bool useKindHeight, bool inThread) {

@@ -57,22 +57,16 @@ void TobgBar::ApplyProperties(const TobObjectProperties& props) {
   const auto* p = dynamic_cast<const TobBarProperties*>(&props);
   if (!p) return;
   TobCustomDBGrid& g = *Grid();
-  g.BeginUpdate();
-  try {
-    if (static_cast<uint32_t>(p->Color) == kDefaultColorMarker)
-      ResetColor(g.CanRecordUndo());
-    else
-      SetColor(p->Color);
-    if (!p->Font)
-      ResetFont(g.CanRecordUndo());
-    else
-      SetFont(*p->Font);
-    SetVisible(p->Visible);
-  } catch (...) {
-    g.EndUpdate();
-    throw;
-  }
-  g.EndUpdate();
+  TGridUpdateBracket bracket(g);
+  if (static_cast<uint32_t>(p->Color) == kDefaultColorMarker)
+    ResetColor(g.CanRecordUndo());
+  else
+    SetColor(p->Color);
+  if (!p->Font)
+    ResetFont(g.CanRecordUndo());
+  else
+    SetFont(*p->Font);
+  SetVisible(p->Visible);
 }
 
 const TFont& TobgBar::GetFont() const {
@@ -149,37 +143,25 @@ std::unique_ptr<TobObjectProperties> TobgRow::CreateProperties() const {
 
 void TobgRow::ApplyProperties(const TobObjectProperties& props) {
   TobCustomDBGrid& g = *Grid();
-  g.BeginUpdate();
-  try {
-    TobgBar::ApplyProperties(props);
-    if (const auto* p = dynamic_cast<const TobRowProperties*>(&props)) SetHeight(p->Height);
-  } catch (...) {
-    g.EndUpdate();
-    throw;
-  }
-  g.EndUpdate();
+  TGridUpdateBracket bracket(g);
+  TobgBar::ApplyProperties(props);
+  if (const auto* p = dynamic_cast<const TobRowProperties*>(&props)) SetHeight(p->Height);
 }
 
 void TobgRow::SetVisible(bool value) {
   if (Visible == value) return;
   TobCustomDBGrid& g = *Grid();
   g.AddUndoItem(std::make_unique<TUndoBarVisible>(*this, value));
-  g.BeginUpdate();
-  try {
-    Visible = value;
-    g.InvalidateRowHeights();
-    g.ResetCalculations();
-    if (value)
-      CalcHeight(false, false);
-    else if (g.CurrentRow == this)
-      g.SetCurrentRow(nullptr);
-    // Not UpdateLayout(this): a row that was just hidden is off screen, yet the rows below move.
-    g.UpdateLayout();
-  } catch (...) {
-    g.EndUpdate();
-    throw;
-  }
-  g.EndUpdate();
+  TGridUpdateBracket bracket(g);
+  Visible = value;
+  g.InvalidateRowHeights();
+  g.ResetCalculations();
+  if (value)
+    CalcHeight(false, false);
+  else if (g.CurrentRow == this)
+    g.SetCurrentRow(nullptr);
+  // Not UpdateLayout(this): a row that was just hidden is off screen, yet the rows below move.
+  g.UpdateLayout();
   g.SetModified(true);
 }
 
@@ -427,39 +409,27 @@ std::unique_ptr<TobObjectProperties> TobgVerticalBar::CreateProperties() const {
 
 void TobgVerticalBar::ApplyProperties(const TobObjectProperties& props) {
   TobCustomDBGrid& g = *Grid();
-  g.BeginUpdate();
-  try {
-    TobgBar::ApplyProperties(props);
-    if (const auto* p = dynamic_cast<const TobVBarProperties*>(&props)) {
-      SetId(p->Id);
-      SetWidth(p->Width);
-      SetAlignment(p->Alignment);
-      SetCaption(p->Caption);
-    }
-  } catch (...) {
-    g.EndUpdate();
-    throw;
+  TGridUpdateBracket bracket(g);
+  TobgBar::ApplyProperties(props);
+  if (const auto* p = dynamic_cast<const TobVBarProperties*>(&props)) {
+    SetId(p->Id);
+    SetWidth(p->Width);
+    SetAlignment(p->Alignment);
+    SetCaption(p->Caption);
   }
-  g.EndUpdate();
 }
 
 void TobgVerticalBar::SetVisible(bool value) {
   if (Visible == value) return;
   TobCustomDBGrid& g = *Grid();
   g.AddUndoItem(std::make_unique<TUndoBarVisible>(*this, value));
-  g.BeginUpdate();
-  try {
-    Visible = value;
-    g.WidthsDirty = true;
-    g.PositionsDirty = true;
-    g.HorzLayoutDirty = true;
-    g.InvalidateRowHeights();
-    g.LayoutPending = true;
-  } catch (...) {
-    g.EndUpdate();
-    throw;
-  }
-  g.EndUpdate();
+  TGridUpdateBracket bracket(g);
+  Visible = value;
+  g.WidthsDirty = true;
+  g.PositionsDirty = true;
+  g.HorzLayoutDirty = true;
+  g.InvalidateRowHeights();
+  g.LayoutPending = true;
   g.SetModified(true);
 }
 

@@ -40,14 +40,8 @@ int32_t GroupLevelOf(const TobCustomDBGrid& g, const TobgVerticalBar* col) {
 // Runs f in an update bracket of the grid (closed also when f raises).
 template <class F>
 void InUpdate(TobCustomDBGrid& g, F&& f) {
-  g.BeginUpdate();
-  try {
-    f();
-  } catch (...) {
-    g.EndUpdate();
-    throw;
-  }
-  g.EndUpdate();
+  TGridUpdateBracket bracket(g);
+  f();
 }
 
 bool Contains(const TobgRow& row, int32_t y) { return row.GetTop() < y && y <= row.GetBottom(); }

@@ -337,17 +337,11 @@ void TobgGroupingPanel::CalcHeight(bool, bool) {
 void TobgGroupingPanel::SetItemsMode(uint8_t mode) {
   if (mode == ItemsMode) return;
   TobCustomDBGrid& g = *Grid();
-  g.BeginUpdate();
-  try {
-    ItemsMode = mode;
-    ScrollOffset = 0;
-    MarkHeightInvalid(true);
-    UpdateLayout();
-  } catch (...) {
-    g.EndUpdate();
-    throw;
-  }
-  g.EndUpdate();
+  TGridUpdateBracket bracket(g);
+  ItemsMode = mode;
+  ScrollOffset = 0;
+  MarkHeightInvalid(true);
+  UpdateLayout();
 }
 
 void TobgGroupingPanel::SetItems(TobGroupingList list, std::vector<bool> flags) {

@@ -90,15 +90,9 @@ TUndoGridSizeCommand::TUndoGridSizeCommand(TobCustomDBGrid* grid, uint8_t comman
 }
 void TUndoGridSizeCommand::Undo() {
   TobCustomDBGrid* g = Grid();
-  g->BeginUpdate();
-  try {
-    for (int32_t i = 0; i < g->Cols.Count() && i < static_cast<int32_t>(Widths.size()); ++i)
-      g->Cols.Bar(i)->SetWidth(Widths[static_cast<size_t>(i)]);
-  } catch (...) {
-    g->EndUpdate();
-    throw;
-  }
-  g->EndUpdate();
+  TGridUpdateBracket bracket(g);
+  for (int32_t i = 0; i < g->Cols.Count() && i < static_cast<int32_t>(Widths.size()); ++i)
+    g->Cols.Bar(i)->SetWidth(Widths[static_cast<size_t>(i)]);
 }
 void TUndoGridSizeCommand::Redo() { Grid()->ApplySizeCommand(Command); }
 

@@ -129,17 +129,11 @@ void TUndoColPosition::Apply(const WideString& band, int32_t row, int32_t colInd
   TobgCol* c = FindCol();
   if (!c) return;
   TobCustomDBGrid* g = Grid();
-  g->BeginUpdate();
-  try {
-    if (c->Band) c->Band->RemoveColumn(c);
-    c->SetColIndex(colIndex);
-    c->SetRowIndex(row);
-    if (TobgListBand* b = BandByName(g, band)) b->AddColumn(c);
-  } catch (...) {
-    g->EndUpdate();
-    throw;
-  }
-  g->EndUpdate();
+  TGridUpdateBracket bracket(g);
+  if (c->Band) c->Band->RemoveColumn(c);
+  c->SetColIndex(colIndex);
+  c->SetRowIndex(row);
+  if (TobgListBand* b = BandByName(g, band)) b->AddColumn(c);
 }
 void TUndoColPosition::Undo() { Apply(OldBand, OldRow, OldCol); }
 void TUndoColPosition::Redo() { Apply(NewBand, NewRow, NewCol); }
