@@ -1,0 +1,119 @@
+#pragma once
+// The analysis frame: turns requests to open a document (command line, DDE, recent files, links,
+// dialogs) into one deferred open, keeps the frame's settings and the busy indicator.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "RtlClasses.h"
+#include "RtlRegistry.h"
+#include "RtlStrings.h"
+#include "UiClockTimer.h"
+
+namespace dozo {
+
+inline constexpr char16_t kClientSettingsKey[] = u"Software\\Morvane\\Kelvra Client\\";
+inline constexpr char16_t kFrameSection[] = u"Form\\TKelvraX";
+inline constexpr int kMaxRecentFiles = 5;
+
+// The frame's values under "Form\TKelvraX".
+struct TFrameSettings {
+  bool EnableUNDO = false;
+  bool Export2DOZO = false;
+  int32_t InitResizeCountRec = 150000;
+  WideString LogoFileName = u"cllogo.jpg";
+  WideString Images;
+  WideString DefFontName = u"Arial Unicode MS";
+  int32_t DefFontSize = 8;
+  uint8_t DefFontStyle = 0;  // 1 bold, 2 italic, 4 underline, 8 strike-out
+  WideString ConnectionString;
+  int32_t DefPrecision = 2;
+  int32_t IODelay = 0;
+  bool SeriesItemColor = false;
+  bool ShowDatabase = false;
+  bool UseNewOnDDE = false;
+};
+
+class TCommonFrame : public TComponent {
+  DOZO_CLASS(TCommonFrame, TComponent)
+ public:
+  explicit TCommonFrame(TComponent* owner = nullptr);
+  ~TCommonFrame() override;
+
+  // ---- settings ----------------------------------------------------------------------------
+  // Reads the values from the section under settings (opened on the client's key); missing or
+  // mistyped values keep their defaults. Also reads the recent files.
+  void LoadSettings(TRegistry& settings);
+  // Writes the frame's values and the recent files.
+  virtual void SaveSettings(TRegistry& settings);
+  TFrameSettings Settings;
+  // "installroot" of "Software\Morvane\Vantrel Plugin", the machine scope first: the folder the
+  // libraries are loaded from by absolute path; empty when none names a folder. The
+  // environment is never changed.
+  static WideString ReadInstallRoot();
+
+  // ---- busy indicator ----------------------------------------------------------------------
+  void SetBusy(bool on);
+  int BusyCount() const { return busy_; }
+  std::function<void(bool running)> OnThrobber;
+
+  // ---- opening -----------------------------------------------------------------------------
+  // Asks for a deferred open of url (the load timer, 100 ms; 300 ms for the first after start).
+  virtual void OpenURL(const WideString& url);
+  // The load timer's run.
+  void TimerTimer();
+  bool Opening() const { return opening_; }
+  const WideString& PendingURL() const { return pendingURL_; }
+  // Arms the first open (300 ms).
+  void StartLoadTimer();
+
+  // ---- command line, DDE, recent files, links ---------------------------------------------
+  void ParseCommandLine(const std::vector<WideString>& params);
+  const WideString& LayoutFile() const { return layoutFile_; }
+  int PageIndex() const { return pageIndex_; }
+  void OBServerExecuteMacro(const WideString& macros);
+  void OpenLinkLater(TObject* sender);
+  void timerLinkTimer();
+  void LinksAnchorClick(const WideString& link);
+  bool LinkFlag() const { return linkFlag_; }
+  void AddRecentFile(const WideString& url);
+  void RemoveRecentFile(const WideString& file);
+  void RefreshRecentFiles(bool fromList);
+  const std::vector<WideString>& RecentFiles() const { return recent_; }
+  // The task pane's open-report frame shows these buttons.
+  std::function<void(const std::vector<WideString>& files)> OnShowRecentFiles;
+
+  TClockTimer* Timer() const { return timer_; }
+  TClockTimer* TimerLink() const { return timerLink_; }
+  TClockTimer* MacroTimer() const { return macroTimer_; }
+
+ protected:
+  // The open of the pending URL: true when a document was loaded. Raises on failure.
+  virtual bool OpenDocument();
+  virtual void CloseDocument(bool failed);
+  virtual void AfterDocumentLoaded();
+  WideString pendingURL_;
+  bool loaded_ = false;
+
+ private:
+  void ReadRecentFiles(TRegistry& section);
+  int busy_ = 0;
+  bool opening_ = false;
+  bool requestedDuringOpen_ = false;
+  bool linkFlag_ = false;
+  WideString layoutFile_;
+  int pageIndex_ = -1;
+  WideString pendingLink_;
+  std::vector<WideString> recent_;
+  TClockTimer* timer_;
+  TClockTimer* timerLink_;
+  TClockTimer* macroTimer_;
+};
+
+// The connection string as stored: sealed with the credential encryption; a plain value from
+// before is still read.
+WideString SealConnectionString(const WideString& plain);
+WideString UnsealConnectionString(const WideString& stored);
+
+}  // namespace dozo
