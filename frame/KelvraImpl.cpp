@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
+#include <unordered_set>
 
 #include "MorSecurity.h"
 #include "RtlServices.h"
@@ -71,6 +73,39 @@ WideString UnsealConnectionString(const WideString& stored) {
 }
 
 DOZO_CLASS_IMPL(TCommonFrame) {}
+
+std::vector<WideString> CollectFilterParts(const std::vector<WideString>& displayTexts) {
+  // An ordered hash set: the set answers "seen?", the vector keeps the first-seen order.
+  std::vector<WideString> parts;
+  std::unordered_set<WideString> seen;
+  for (const WideString& text : displayTexts) {
+    size_t start = 0;
+    while (start <= text.size()) {
+      size_t comma = text.find(u',', start);
+      if (comma == WideString::npos) comma = text.size();
+      WideString part = Trim(std::u16string_view(text).substr(start, comma - start));
+      start = comma + 1;
+      if (!part.empty() && seen.insert(part).second) parts.push_back(std::move(part));
+    }
+  }
+  return parts;
+}
+
+void BuildPredefinedFilters(TXmlDocument& doc, const WideString& column, const std::vector<WideString>& parts) {
+  doc.Clear();
+  TXmlNode root = doc.CreateDocumentElement(u"PREDEFINEDFILTERS");
+  for (const WideString& part : parts) {
+    TXmlNode f = root.AppendElement(u"FILTER");
+    f.SetAttribute(u"Name", part);
+    f.SetAttribute(u"Column", column);
+    f.SetAttribute(u"Val1", u"*" + part + u"*");
+    f.SetAttribute(u"Val2", u"");
+    f.SetAttribute(u"Index1", u"2");
+    f.SetAttribute(u"Index2", u"0");
+    f.SetAttribute(u"Index3", u"0");
+    f.SetAttribute(u"Check", u"0");
+  }
+}
 
 TCommonFrame::TCommonFrame(TComponent* owner)
     : TComponent(owner),

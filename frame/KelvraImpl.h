@@ -10,6 +10,7 @@
 #include "RtlRegistry.h"
 #include "RtlStrings.h"
 #include "UiClockTimer.h"
+#include "XmlDom.h"
 
 namespace dozo {
 
@@ -110,6 +111,13 @@ class TCommonFrame : public TComponent {
   TClockTimer* timerLink_;
   TClockTimer* macroTimer_;
 };
+
+// The distinct parts of a column's display texts split at "," and trimmed, in order of first
+// appearance (exact comparison); empty parts are skipped.
+std::vector<WideString> CollectFilterParts(const std::vector<WideString>& displayTexts);
+// The "PREDEFINEDFILTERS" element with one "FILTER" per part ("Val1" the part between asterisks),
+// built as a tree so that any character of a value survives.
+void BuildPredefinedFilters(TXmlDocument& doc, const WideString& column, const std::vector<WideString>& parts);
 
 // The connection string as stored: sealed with the credential encryption; a plain value from
 // before is still read.

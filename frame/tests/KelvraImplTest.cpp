@@ -263,3 +263,33 @@ TEST(FrameOpen, TimingFailuresAndReentry) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FramePredefinedFilters, PartsInOrderAndValuesSurvive) {
+  const std::vector<WideString> parts = CollectFilterParts({u"A, B", u"B,C", u"", u" C ,A"});
+  EXPECT_EQ(parts, (std::vector<WideString>{u"A", u"B", u"C"}));
+  TXmlDocument doc;
+  BuildPredefinedFilters(doc, u"Region", parts);
+  const auto filters = doc.DocumentElement().FindChildElements(u"FILTER");
+  ASSERT_EQ(filters.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(filters[i].GetAttribute(u"Val1"), u"*" + parts[i] + u"*");
+    EXPECT_EQ(filters[i].GetAttribute(u"Column"), u"Region");
+    EXPECT_EQ(filters[i].GetAttribute(u"Index1"), u"2");
+  }
+  // Quotes, angle brackets and ampersands come back as they went in after a save and reload.
+  const std::vector<WideString> odd = CollectFilterParts({u"say \"hi\", a<b & c>d, x'y"});
+  ASSERT_EQ(odd.size(), 3u);
+  BuildPredefinedFilters(doc, u"Col \"1\" & <2>", odd);
+  TXmlDocument back;
+  back.LoadFromUtf8(doc.SaveToUtf8());
+  const auto again = back.DocumentElement().FindChildElements(u"FILTER");
+  ASSERT_EQ(again.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(again[i].GetAttribute(u"Name"), odd[i]);
+    EXPECT_EQ(again[i].GetAttribute(u"Column"), u"Col \"1\" & <2>");
+  }
+}
+
+}  // namespace
