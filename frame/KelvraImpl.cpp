@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <string_view>
 #include <unordered_set>
@@ -75,20 +76,25 @@ WideString UnsealConnectionString(const WideString& stored) {
 DOZO_CLASS_IMPL(TCommonFrame) {}
 
 std::vector<WideString> CollectFilterParts(const std::vector<WideString>& displayTexts) {
-  // An ordered hash set: the set answers "seen?", the vector keeps the first-seen order.
-  std::vector<WideString> parts;
-  std::unordered_set<WideString> seen;
+  // An ordered hash set: the deque keeps the first-seen order and stable texts, the set views
+  // them, so each part is stored once.
+  std::deque<WideString> order;
+  std::unordered_set<std::u16string_view> seen;
   for (const WideString& text : displayTexts) {
     size_t start = 0;
     while (start <= text.size()) {
       size_t comma = text.find(u',', start);
       if (comma == WideString::npos) comma = text.size();
-      WideString part = Trim(std::u16string_view(text).substr(start, comma - start));
+      std::u16string_view part = std::u16string_view(text).substr(start, comma - start);
       start = comma + 1;
-      if (!part.empty() && seen.insert(part).second) parts.push_back(std::move(part));
+      while (!part.empty() && part.front() <= u' ') part.remove_prefix(1);
+      while (!part.empty() && part.back() <= u' ') part.remove_suffix(1);
+      if (part.empty() || seen.count(part)) continue;
+      order.emplace_back(part);
+      seen.insert(order.back());
     }
   }
-  return parts;
+  return {std::make_move_iterator(order.begin()), std::make_move_iterator(order.end())};
 }
 
 void BuildPredefinedFilters(TXmlDocument& doc, const WideString& column, const std::vector<WideString>& parts) {
