@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "UiControls.h"
 #include "UiApplication.h"
 #include "Util_DSQCommon.h"
+#include "AUNDOLIST.h"
 #include "qelAlert.h"
 #include "qelDictionary.h"
 #include "qelFileTools.h"
@@ -118,6 +120,7 @@ TCommonFrame::TCommonFrame(TComponent* owner)
       timer_(new TClockTimer(this)),
       timerLink_(new TClockTimer(this)),
       macroTimer_(new TClockTimer(this)) {
+  if (!UndoList().IsSuspended()) UndoList().SuspendRecording(true);
   timer_->SetInterval(kFirstOpenMs);
   timer_->OnTimer = [this](TObject*) { TimerTimer(); };
   timerLink_->SetInterval(kLinkMs);
@@ -235,9 +238,79 @@ void TCommonFrame::OpenURL(const WideString& url) {
   timer_->SetEnabled(true);
 }
 
-bool TCommonFrame::OpenDocument() { return false; }
-void TCommonFrame::CloseDocument(bool) {}
-void TCommonFrame::AfterDocumentLoaded() {}
+namespace {
+void ShowMemo(const WideString& text) { Dialogs().MessageBox(FrameText(text), W(ProductName()), mb::OK); }
+}  // namespace
+
+void TCommonFrame::RegisterTemporaryFile(const WideString& fileName) {
+  if (!fileName.empty()) temporaries_.push_back(fileName);
+}
+
+bool TCommonFrame::OpenDocument() {
+  if (pendingURL_.empty() || loaded_) return loaded_ = true;
+  if (!types_) return false;
+  bool ok = false;
+  SetBusy(true);
+  try {
+    const WideString url = pendingURL_;
+    const WideString upper = UpperCase(url);
+    const bool ado = upper.find(u"ADO://") != WideString::npos;
+    const bool dbisam = UpperCase(ExtractFileExt(url)) == u".DAT";
+    localFile_ = types_->ResolveLocalFile(url);
+    if ((!localFile_.empty() && FileExists(localFile_)) || ado || dbisam) {
+      Alert(EAlertInfo("Opening file " + WideToUtf8(localFile_)));
+      int type = 1;
+      if (!ado && !dbisam) {
+        type = types_->DetectDocumentType(localFile_);
+        if (types_->PackageHasEmptyData(localFile_)) {
+          AfterDocumentLoaded();
+          ShowMemo(u"No data to display.");
+          SetBusy(false);
+          return false;
+        }
+        if (type < 1 || type > 6) {
+          ShowMemo(u"Unknown file type.");
+          RemoveRecentFile(url);
+          RefreshRecentFiles(true);
+          SetBusy(false);
+          return false;
+        }
+      }
+      typeCode_ = type;
+      document_ = types_->CreateDocument(type);
+      if (document_) {
+        document_->SetDocumentCaption(url);
+        ok = (type == 2 || type == 3 || type == 6) ? document_->LoadReport() : document_->LoadData(localFile_);
+        if (!ok) document_.reset();
+      }
+    }
+  } catch (...) {
+    SetBusy(false);
+    throw;
+  }
+  SetBusy(false);
+  return ok;
+}
+
+void TCommonFrame::CloseDocument(bool) {
+  const WideString detail = document_ ? document_->DetailDataFile() : WideString();
+  document_.reset();
+  // Only what the frame registered goes: the local file and the detail file when they are ours.
+  for (const WideString& f : {localFile_, detail}) {
+    if (f.empty()) continue;
+    const auto it = std::find(temporaries_.begin(), temporaries_.end(), f);
+    if (it == temporaries_.end()) continue;
+    std::error_code ec;
+    std::filesystem::remove(WideToUtf8(f), ec);
+    temporaries_.erase(it);
+  }
+  typeCode_ = 0;
+  localFile_.clear();
+  loaded_ = false;
+  ClearCacheFolder();
+}
+
+void TCommonFrame::AfterDocumentLoaded() { Alert(EAlertInfo("Loading succeeded")); }
 
 void TCommonFrame::TimerTimer() {
   timer_->SetEnabled(false);
@@ -258,6 +331,7 @@ void TCommonFrame::TimerTimer() {
       } catch (const std::exception&) {
       }
       opening_ = true;
+      UndoList().SuspendRecording(true);
       try {
         ok = OpenDocument();
       } catch (const EFOpenError& e) {
@@ -266,6 +340,7 @@ void TCommonFrame::TimerTimer() {
       } catch (const std::exception&) {
         try { CloseDocument(true); } catch (const std::exception&) {}
       }
+      UndoList().SuspendRecording(false);
       opening_ = false;
       SetBusy(false);
     }
@@ -277,6 +352,9 @@ void TCommonFrame::TimerTimer() {
       } catch (const std::exception&) {
       }
       if (!linkFlag_) AddRecentFile(url);
+      // The history starts suspended: recording begins with the first document that opens.
+      if (!undoReleased_ && UndoList().IsSuspended()) UndoList().SuspendRecording(false);
+      undoReleased_ = true;
     }
     linkFlag_ = false;
   } catch (const std::exception& e) {

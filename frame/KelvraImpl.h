@@ -36,6 +36,31 @@ struct TFrameSettings {
   bool UseNewOnDDE = false;
 };
 
+// What the frame asks of the document framework while opening; the framework's own answers come
+// with the document classes, tests answer with doubles.
+class IFrameDocument {
+ public:
+  virtual ~IFrameDocument() = default;
+  virtual void SetDocumentCaption(const WideString& url) = 0;
+  // Reads a data file (grid kinds) or the package's report (kinds 2, 3, 6); false when it failed.
+  virtual bool LoadData(const WideString& localFile) = 0;
+  virtual bool LoadReport() = 0;
+  virtual int StorageKind() const { return 0; }
+  // A master-detail document's detail data file, or the empty text.
+  virtual WideString DetailDataFile() const { return {}; }
+};
+
+class IFrameDocumentTypes {
+ public:
+  virtual ~IFrameDocumentTypes() = default;
+  // The local file of a URL (downloaded or unpacked when needed), or the empty text.
+  virtual WideString ResolveLocalFile(const WideString& url) = 0;
+  // Type codes 1..6 (grid, report, free-form, DALI grid, map, newer report); others are unknown.
+  virtual int DetectDocumentType(const WideString& localFile) = 0;
+  virtual bool PackageHasEmptyData(const WideString& localFile) = 0;
+  virtual std::unique_ptr<IFrameDocument> CreateDocument(int typeCode) = 0;
+};
+
 class TCommonFrame : public TComponent {
   DOZO_CLASS(TCommonFrame, TComponent)
  public:
@@ -85,6 +110,15 @@ class TCommonFrame : public TComponent {
   // The task pane's open-report frame shows these buttons.
   std::function<void(const std::vector<WideString>& files)> OnShowRecentFiles;
 
+  // Files the frame itself made (downloads, unpacked data, the default layout): deleted when the
+  // document closes. A user's file is never deleted, whatever its name.
+  void RegisterTemporaryFile(const WideString& fileName);
+  bool Loaded() const { return loaded_; }
+  IFrameDocument* Document() const { return document_.get(); }
+  int TypeCode() const { return typeCode_; }
+  const WideString& LocalFile() const { return localFile_; }
+  void SetDocumentTypes(IFrameDocumentTypes* types) { types_ = types; }
+
   TClockTimer* Timer() const { return timer_; }
   TClockTimer* TimerLink() const { return timerLink_; }
   TClockTimer* MacroTimer() const { return macroTimer_; }
@@ -96,12 +130,18 @@ class TCommonFrame : public TComponent {
   virtual void AfterDocumentLoaded();
   WideString pendingURL_;
   bool loaded_ = false;
+  std::unique_ptr<IFrameDocument> document_;
+  IFrameDocumentTypes* types_ = nullptr;
+  int typeCode_ = 0;
+  WideString localFile_;
+  std::vector<WideString> temporaries_;
 
  private:
   void ReadRecentFiles(TRegistry& section);
   int busy_ = 0;
   bool opening_ = false;
   bool requestedDuringOpen_ = false;
+  bool undoReleased_ = false;
   bool linkFlag_ = false;
   WideString layoutFile_;
   int pageIndex_ = -1;

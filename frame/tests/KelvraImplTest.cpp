@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "AUNDOLIST.h"
 #include "KelvraImpl.h"
+#include "RtlTempFolder.h"
 #include "RtlServices.h"
 #include "UiApplication.h"
 #include "UiControls.h"
@@ -40,6 +42,8 @@ struct Env {
     fs::remove_all(root);
     fs::create_directories(root / "settings");
     OverrideSettingsFolder((root / "settings").string());
+    fs::create_directories(root / "tmp");
+    OverridePrivateTempBase((root / "tmp").string());
     EnsureUiApplication();
     SetTimerClock(clock);
     SetDialogs(dialogs);
@@ -48,6 +52,7 @@ struct Env {
     SetDialogs(nullptr);
     SetTimerClock(nullptr);
     OverrideSettingsFolder("");
+    OverridePrivateTempBase("");
     fs::remove_all(root);
   }
   WideString File(const std::string& name) {
@@ -290,6 +295,131 @@ TEST(FramePredefinedFilters, PartsInOrderAndValuesSurvive) {
     EXPECT_EQ(again[i].GetAttribute(u"Name"), odd[i]);
     EXPECT_EQ(again[i].GetAttribute(u"Column"), u"Col \"1\" & <2>");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The document framework answered by doubles: a type-4 (DALI grid) document that records its load.
+struct TFakeDoc : IFrameDocument {
+  std::vector<WideString>* log;
+  bool result = true;
+  WideString detail;
+  explicit TFakeDoc(std::vector<WideString>* l) : log(l) {}
+  void SetDocumentCaption(const WideString& url) override { log->push_back(u"caption " + url); }
+  bool LoadData(const WideString& file) override {
+    log->push_back(u"load " + file);
+    return result;
+  }
+  bool LoadReport() override { return false; }
+  WideString DetailDataFile() const override { return detail; }
+};
+
+struct TFakeTypes : IFrameDocumentTypes {
+  std::vector<WideString> log;
+  int type = 4;
+  bool emptyData = false;
+  bool loadResult = true;
+  WideString detail;
+  WideString ResolveLocalFile(const WideString& url) override {
+    return url.rfind(u"FILE://", 0) == 0 ? url.substr(7) : url;
+  }
+  int DetectDocumentType(const WideString&) override { return type; }
+  bool PackageHasEmptyData(const WideString&) override { return emptyData; }
+  std::unique_ptr<IFrameDocument> CreateDocument(int code) override {
+    log.push_back(u"create " + W(std::to_string(code)));
+    auto d = std::make_unique<TFakeDoc>(&log);
+    d->result = loadResult;
+    d->detail = detail;
+    return d;
+  }
+};
+
+// The frame with its own open road; only the documents are doubles.
+class TRoadFrame : public TCommonFrame {
+ public:
+  using TCommonFrame::TCommonFrame;
+  int after = 0;
+
+ protected:
+  void AfterDocumentLoaded() override {
+    TCommonFrame::AfterDocumentLoaded();
+    ++after;
+  }
+};
+
+TEST(FrameOpenRoad, FakeTypeFourDocument) {
+  Env env;
+  TFakeTypes types;
+  TRoadFrame f;
+  f.SetDocumentTypes(&types);
+  EXPECT_TRUE(UndoList().IsSuspended());  // recording starts with the first open
+  const WideString file = env.File("data.obwd");
+  f.OpenURL(u"FILE://" + file);
+  env.clock->Advance(300);
+  EXPECT_TRUE(f.Loaded());
+  EXPECT_EQ(f.TypeCode(), 4);
+  EXPECT_EQ(types.log, (std::vector<WideString>{u"create 4", u"caption FILE://" + file, u"load " + file}));
+  EXPECT_EQ(f.after, 1);
+  EXPECT_EQ(f.BusyCount(), 0);
+  EXPECT_EQ(f.RecentFiles().front(), file);
+  EXPECT_FALSE(UndoList().IsSuspended());
+
+  // Unknown type: the message, and the file leaves the recent files.
+  types.type = 9;
+  f.OpenURL(u"FILE://" + file);
+  env.clock->Advance(100);
+  EXPECT_FALSE(f.Loaded());
+  ASSERT_EQ(env.dialogs->shown.size(), 1u);
+  EXPECT_EQ(env.dialogs->shown[0].text, u"Unknown file type.");
+  EXPECT_TRUE(f.RecentFiles().empty());
+
+  // A package without data: "No data to display." after AfterDocumentLoaded.
+  types.type = 2;
+  types.emptyData = true;
+  f.OpenURL(u"FILE://" + file);
+  env.clock->Advance(100);
+  EXPECT_EQ(f.after, 2);
+  EXPECT_EQ(env.dialogs->shown.back().text, u"No data to display.");
+  EXPECT_FALSE(f.Loaded());
+
+  // A missing file: not loaded, not busy, no document made.
+  types.emptyData = false;
+  types.type = 4;
+  types.log.clear();
+  f.OpenURL(u"FILE://" + W((env.root / "gone.obwd").string()));
+  env.clock->Advance(100);
+  EXPECT_FALSE(f.Loaded());
+  EXPECT_EQ(f.BusyCount(), 0);
+  EXPECT_TRUE(types.log.empty());
+  EXPECT_EQ(f.Document(), nullptr);
+}
+
+TEST(FrameOpenRoad, ClosingDeletesRegisteredTemporariesOnly) {
+  Env env;
+  TFakeTypes types;
+  TRoadFrame f;
+  f.SetDocumentTypes(&types);
+  const WideString users = env.File("~data.tmp");  // the user's own file with a temporary's name
+  const WideString ours = env.File("dl.obwd");
+  const WideString detail = env.File("~detail.tmp");
+  f.RegisterTemporaryFile(ours);
+  f.RegisterTemporaryFile(detail);
+  f.OpenURL(u"FILE://" + users);
+  env.clock->Advance(300);
+  ASSERT_TRUE(f.Loaded());
+  types.detail = detail;
+  f.OpenURL(u"FILE://" + ours);  // closes the first
+  env.clock->Advance(100);
+  EXPECT_TRUE(fs::exists(WideToUtf8(users)));
+  ASSERT_TRUE(f.Loaded());
+  f.SetDocumentTypes(nullptr);
+  f.OpenURL(u"FILE://" + users);  // closes ours and its detail file
+  env.clock->Advance(100);
+  EXPECT_FALSE(fs::exists(WideToUtf8(ours)));
+  EXPECT_FALSE(fs::exists(WideToUtf8(detail)));
+  EXPECT_TRUE(fs::exists(WideToUtf8(users)));
 }
 
 }  // namespace
