@@ -13,6 +13,8 @@
 #include "RtlServices.h"
 #include "RtlStrUtils.h"
 #include "UiControls.h"
+#include "UiHints.h"
+#include "Util_Common.h"
 #include "UiApplication.h"
 #include "Util_DSQCommon.h"
 #include "AUNDOLIST.h"
@@ -120,6 +122,7 @@ TCommonFrame::TCommonFrame(TComponent* owner)
       timer_(new TClockTimer(this)),
       timerLink_(new TClockTimer(this)),
       macroTimer_(new TClockTimer(this)) {
+  if (!MainFrame()) SetMainFrame(this);
   if (!UndoList().IsSuspended()) UndoList().SuspendRecording(true);
   timer_->SetInterval(kFirstOpenMs);
   timer_->OnTimer = [this](TObject*) { TimerTimer(); };
@@ -129,7 +132,46 @@ TCommonFrame::TCommonFrame(TComponent* owner)
   macroTimer_->OnTimer = [this](TObject*) { macroTimer_->SetEnabled(false); };
 }
 
-TCommonFrame::~TCommonFrame() = default;
+TCommonFrame::~TCommonFrame() {
+  if (MainFrame() == this) SetMainFrame(nullptr);
+}
+
+namespace {
+TCommonFrame* gMainFrame = nullptr;
+}
+TCommonFrame* MainFrame() { return gMainFrame; }
+void SetMainFrame(TCommonFrame* frame) { gMainFrame = frame; }
+
+WideString TCommonFrame::VersionLine(const WideString& a, const WideString& b, const WideString& c) {
+  return FrameText(u"Version") + u": " + a + u"  " + b + u" " + c;
+}
+
+void TCommonFrame::Initialize(TRegistry& settings, const std::vector<WideString>& params) {
+  SetApplicationExceptionHandler([](std::exception_ptr error) {
+    try {
+      if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      Alert(EAlertSerious(e.what()));
+      Dialogs().MessageBox(Utf8ToWide(e.what()), u"Warning", mb::OK | mb::IconWarning);
+    } catch (...) {
+    }
+  });
+  SetHintHidePause(2000);
+  SetHintPause(500);
+  LoadSettings(settings);
+  busy_ = 0;
+  pendingURL_.clear();
+  ParseCommandLine(params);
+  StartLoadTimer();
+}
+
+bool TCommonFrame::OpenDataDialog(const WideString& fileName) {
+  WideString file;
+  OpenFileDialog(fileName, false, file);
+  if (file.empty()) return false;
+  OpenURL(u"FILE://" + file);
+  return true;
+}
 
 // ---- settings ----------------------------------------------------------------------------------
 
@@ -232,6 +274,7 @@ void TCommonFrame::SetBusy(bool on) {
 void TCommonFrame::StartLoadTimer() { timer_->SetEnabled(true); }
 
 void TCommonFrame::OpenURL(const WideString& url) {
+  if (MainFrame() == nullptr) return;  // the frame is going away
   pendingURL_ = url;
   loaded_ = false;
   if (opening_) requestedDuringOpen_ = true;

@@ -67,6 +67,15 @@ class TCommonFrame : public TComponent {
   explicit TCommonFrame(TComponent* owner = nullptr);
   ~TCommonFrame() override;
 
+  // Start-up with the registry opened on the client's key and the host's command-line
+  // parameters (without the program name): the exception hook, hint timing, settings, recent
+  // files, command line, and the first open 300 ms later.
+  virtual void Initialize(TRegistry& settings, const std::vector<WideString>& params);
+  // The translated "Version" and ": %s  %s %s" of the three version texts.
+  static WideString VersionLine(const WideString& a, const WideString& b, const WideString& c);
+  // With a name, opens "FILE://" + name; without, asks with the open dialog. True with a file.
+  bool OpenDataDialog(const WideString& fileName);
+
   // ---- settings ----------------------------------------------------------------------------
   // Reads the values from the section under settings (opened on the client's key); missing or
   // mistyped values keep their defaults. Also reads the recent files.
@@ -151,6 +160,10 @@ class TCommonFrame : public TComponent {
   TClockTimer* timerLink_;
   TClockTimer* macroTimer_;
 };
+
+// The one analysis frame (the first made sets it; its destructor clears it).
+TCommonFrame* MainFrame();
+void SetMainFrame(TCommonFrame* frame);
 
 // The distinct parts of a column's display texts split at "," and trimmed, in order of first
 // appearance (exact comparison); empty parts are skipped.

@@ -423,3 +423,36 @@ TEST(FrameOpenRoad, ClosingDeletesRegisteredTemporariesOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameStart, InitializeOpensTheCommandLineFileAfter300Ms) {
+  Env env;
+  TFakeTypes types;
+  TRoadFrame f;
+  f.SetDocumentTypes(&types);
+  const WideString file = env.File("Start Data.obwd");
+  TRegistry r;
+  ASSERT_TRUE(r.OpenKey(kClientSettingsKey, true));
+  f.Initialize(r, {u"/data=\"" + file + u"\"", u"/pageindex=2"});
+  EXPECT_EQ(f.PageIndex(), 2);
+  env.clock->Advance(299);
+  EXPECT_FALSE(f.Loaded());
+  env.clock->Advance(1);
+  EXPECT_TRUE(f.Loaded());
+  EXPECT_EQ(f.LocalFile(), file);
+  EXPECT_EQ(TCommonFrame::VersionLine(u"1.2", u"build 7", u"x64"), u"Version: 1.2  build 7 x64");
+
+  // The dialog without a name asks; Cancel opens nothing.
+  EXPECT_FALSE(f.OpenDataDialog(u""));
+  EXPECT_TRUE(f.OpenDataDialog(file));
+  EXPECT_EQ(f.PendingURL(), u"FILE://" + file);
+
+  // With the frame reference cleared, a request does nothing.
+  SetMainFrame(nullptr);
+  f.OpenURL(u"FILE:///other.obwd");
+  EXPECT_EQ(f.PendingURL(), u"FILE://" + file);
+  SetMainFrame(&f);
+}
+
+}  // namespace
