@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <QImage>
+#include <QString>
+
 #include <array>
 #include <filesystem>
 
@@ -181,6 +184,37 @@ void SaveFileDialog(const WideString& fileName, const WideString& defaultName, i
   if (!Dialogs().SaveDialog(c) || c.FileName.empty()) return;
   result = c.FileName;
   SetLastUsedFolder(ExtractFilePath(c.FileName));
+}
+
+namespace {
+bool PictureToBitmap(const WideString& source, const WideString& target, bool sourceIsTemporary, const char* format) {
+  bool ok = false;
+  const std::string src = WideToUtf8(source), dst = WideToUtf8(target);
+  QImage image;
+  if (image.load(QString::fromStdString(src), format)) {
+    QImage bitmap = image.convertToFormat(QImage::Format_RGB32);
+    const std::string temp = dst + ".~part";
+    ok = bitmap.save(QString::fromStdString(temp), "BMP");
+    std::error_code ec;
+    if (ok) std::filesystem::rename(temp, dst, ec);
+    if (!ok || ec) {
+      std::filesystem::remove(temp, ec);
+      ok = false;
+    }
+  }
+  if (sourceIsTemporary) {
+    std::error_code ec;
+    std::filesystem::remove(src, ec);
+  }
+  return ok;
+}
+}  // namespace
+
+bool JpegToBitmapFile(const WideString& source, const WideString& target, bool sourceIsTemporary) {
+  return PictureToBitmap(source, target, sourceIsTemporary, "JPEG");
+}
+bool GifToBitmapFile(const WideString& source, const WideString& target, bool sourceIsTemporary) {
+  return PictureToBitmap(source, target, sourceIsTemporary, "GIF");
 }
 
 bool IsGifFile(const WideString& name) { return UpperCase(ExtractFileExt(name)) == u".GIF"; }

@@ -47,6 +47,11 @@ WideString Translate(const WideString& text);
 // unchanged on Cancel). Kind: 1 report data, 2/3 report, 4 package.
 void SaveFileDialog(const WideString& fileName, const WideString& defaultName, int kind, WideString& result,
                     bool layoutMode);
+// Reads a JPEG or GIF picture and writes it as a bitmap file (beside the target, then renamed);
+// false when it could not be read or written. The source is deleted only when the caller says
+// it is a temporary of its own, and then whatever the result.
+bool JpegToBitmapFile(const WideString& source, const WideString& target, bool sourceIsTemporary);
+bool GifToBitmapFile(const WideString& source, const WideString& target, bool sourceIsTemporary);
 bool IsGifFile(const WideString& name);
 bool IsJpegFile(const WideString& name);
 

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QColor>
+#include <QImage>
+
 #include "DbMemDataSet.h"
 #include "RtlDateFormat.h"
 #include "RtlDateTime.h"
@@ -208,6 +211,30 @@ TEST(UtilDialogs, LastUsedFolderAndDialogs) {
   EXPECT_EQ(GetLastUsedFolder(), u"/out/s/");
   EXPECT_NE(dialogs->shown.back().caption.find(u" - Save"), WideString::npos);
   EXPECT_EQ(dialogs->shown.back().kind, TDialogKind::dkSave);
+}
+
+TEST(UtilPictures, ConvertersKeepValuesAndDeleteOnlyTemporaries) {
+  Sandbox box;
+  QImage img(4, 3, QImage::Format_RGB32);
+  img.fill(QColor(10, 200, 30));
+  const std::string jpg = (box.root / "a.jpg").string(), bmp = (box.root / "a.bmp").string();
+  ASSERT_TRUE(img.save(QString::fromStdString(jpg), "JPEG", 100));
+  EXPECT_TRUE(JpegToBitmapFile(W(jpg), W(bmp), false));
+  EXPECT_TRUE(fs::exists(jpg));  // the caller's own file stays
+  QImage back;
+  ASSERT_TRUE(back.load(QString::fromStdString(bmp), "BMP"));
+  EXPECT_EQ(back.size(), img.size());
+  EXPECT_NEAR(QColor(back.pixel(1, 1)).green(), 200, 4);
+  EXPECT_TRUE(JpegToBitmapFile(W(jpg), W(bmp), true));
+  EXPECT_FALSE(fs::exists(jpg));
+  // Not a picture: false, the target untouched, a temporary still removed.
+  const std::string bad = box.File("bad.gif");
+  EXPECT_FALSE(GifToBitmapFile(W(bad), W(bmp), true));
+  EXPECT_FALSE(fs::exists(bad));
+  EXPECT_TRUE(fs::exists(bmp));
+  EXPECT_TRUE(IsGifFile(u"x.GIF"));
+  EXPECT_TRUE(IsJpegFile(u"x.jpeg"));
+  EXPECT_FALSE(IsJpegFile(u"x.png"));
 }
 
 // ---- dates ----
