@@ -158,6 +158,7 @@ void TCommonFrame::Initialize(TRegistry& settings, const std::vector<WideString>
   });
   SetHintHidePause(2000);
   SetHintPause(500);
+  installRoot_ = ReadInstallRoot();
   LoadSettings(settings);
   busy_ = 0;
   pendingURL_.clear();

@@ -87,6 +87,8 @@ class TCommonFrame : public TComponent {
   // libraries are loaded from by absolute path; empty when none names a folder. The
   // environment is never changed.
   static WideString ReadInstallRoot();
+  // Read at start-up.
+  const WideString& InstallRoot() const { return installRoot_; }
 
   // ---- busy indicator ----------------------------------------------------------------------
   void SetBusy(bool on);
@@ -151,6 +153,7 @@ class TCommonFrame : public TComponent {
   bool opening_ = false;
   bool requestedDuringOpen_ = false;
   bool undoReleased_ = false;
+  WideString installRoot_;
   bool linkFlag_ = false;
   WideString layoutFile_;
   int pageIndex_ = -1;

@@ -456,3 +456,34 @@ TEST(FrameStart, InitializeOpensTheCommandLineFileAfter300Ms) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameStart, InstallRootMachineScopeFirstEnvironmentUntouched) {
+  Env env;
+  fs::create_directories(env.root / "machine-root");
+  fs::create_directories(env.root / "user-root");
+  const char* pathBefore = std::getenv("PATH");
+  const std::string path = pathBefore ? pathBefore : "";
+  auto write = [&](TRootKey root, const std::string& value) {
+    TRegistry r;
+    r.SetRootKey(root);
+    ASSERT_TRUE(r.OpenKey(u"Software\\Morvane\\Vantrel Plugin", true));
+    r.WriteString(u"installroot", W(value));
+  };
+  EXPECT_EQ(TCommonFrame::ReadInstallRoot(), u"");
+  write(TRootKey::HKEY_CURRENT_USER, (env.root / "user-root").string());
+  EXPECT_EQ(TCommonFrame::ReadInstallRoot(), W((env.root / "user-root").string()));
+  write(TRootKey::HKEY_LOCAL_MACHINE, (env.root / "machine-root").string());
+  EXPECT_EQ(TCommonFrame::ReadInstallRoot(), W((env.root / "machine-root").string()));
+  write(TRootKey::HKEY_LOCAL_MACHINE, (env.root / "no-such-folder").string());  // names no folder
+  TRoadFrame f;
+  TRegistry r;
+  ASSERT_TRUE(r.OpenKey(kClientSettingsKey, true));
+  f.Initialize(r, {});
+  EXPECT_EQ(f.InstallRoot(), W((env.root / "user-root").string()));
+  const char* pathAfter = std::getenv("PATH");
+  EXPECT_EQ(pathAfter ? std::string(pathAfter) : std::string(), path);
+}
+
+}  // namespace
