@@ -130,6 +130,34 @@ class TCommonFrame : public TComponent {
   const WideString& LocalFile() const { return localFile_; }
   void SetDocumentTypes(IFrameDocumentTypes* types) { types_ = types; }
 
+  // ---- the add-in toolbar's slots: each is inert while unassigned -------------------------
+  struct TToolbarSlots {
+    std::function<void(int menuIndex)> NewLayoutChosen;
+    std::function<void(const WideString& caption)> SmartViewCaption;
+    std::function<WideString()> GetSearchText;
+    std::function<void(const WideString& text)> SetSearchText;
+    std::function<void(TObject* wrapper)> WrapperChanged;
+    std::function<void()> DocumentShown;
+    std::function<void(TObject* pageControl)> PageControlCreated;
+    std::function<void()> UpdateButtons;
+    std::function<int()> ToolbarHeight;
+  } Toolbar;
+  void RaiseNewLayoutChosen(int menuIndex) { if (Toolbar.NewLayoutChosen) Toolbar.NewLayoutChosen(menuIndex); }
+  void RaiseSmartViewCaption(const WideString& c) { if (Toolbar.SmartViewCaption) Toolbar.SmartViewCaption(c); }
+  WideString SearchText() const { return Toolbar.GetSearchText ? Toolbar.GetSearchText() : WideString(); }
+  void SetSearchText(const WideString& t) { if (Toolbar.SetSearchText) Toolbar.SetSearchText(t); }
+  void RaiseWrapperChanged(TObject* w) { if (Toolbar.WrapperChanged) Toolbar.WrapperChanged(w); }
+  void RaiseDocumentShown() { if (Toolbar.DocumentShown) Toolbar.DocumentShown(); }
+  void RaisePageControlCreated(TObject* pc) { if (Toolbar.PageControlCreated) Toolbar.PageControlCreated(pc); }
+  void RaiseUpdateButtons() { if (Toolbar.UpdateButtons) Toolbar.UpdateButtons(); }
+  int ToolbarHeight() const { return Toolbar.ToolbarHeight ? Toolbar.ToolbarHeight() : 0; }
+  // Fields the add-in sets: the cross-tab sheet class and its build option byte, the current
+  // smart-view name, the throbber colour.
+  const TClass* CrossTabSheetClass = nullptr;
+  uint8_t CrossTabBuildOption = 0;
+  WideString SmartViewName;
+  int32_t ThrobberColor = 0;
+
   TClockTimer* Timer() const { return timer_; }
   TClockTimer* TimerLink() const { return timerLink_; }
   TClockTimer* MacroTimer() const { return macroTimer_; }
@@ -163,6 +191,9 @@ class TCommonFrame : public TComponent {
   TClockTimer* timerLink_;
   TClockTimer* macroTimer_;
 };
+
+// "Remove formatting only": the grid options without bits 0x0001 and 0x0020.
+constexpr uint32_t RevertedGridOptions(uint32_t options) { return options & 0xFFDE; }
 
 // The one analysis frame (the first made sets it; its destructor clears it).
 TCommonFrame* MainFrame();

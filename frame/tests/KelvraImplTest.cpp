@@ -487,3 +487,34 @@ TEST(FrameStart, InstallRootMachineScopeFirstEnvironmentUntouched) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameToolbar, SlotsAreInertUntilAssigned) {
+  Env env;
+  TFakeFrame f;
+  f.RaiseNewLayoutChosen(2);
+  f.RaiseSmartViewCaption(u"x");
+  f.SetSearchText(u"y");
+  f.RaiseWrapperChanged(nullptr);
+  f.RaiseDocumentShown();
+  f.RaisePageControlCreated(nullptr);
+  f.RaiseUpdateButtons();
+  EXPECT_EQ(f.SearchText(), u"");
+  EXPECT_EQ(f.ToolbarHeight(), 0);
+  WideString search;
+  int chosen = -1;
+  f.Toolbar.SetSearchText = [&](const WideString& t) { search = t; };
+  f.Toolbar.GetSearchText = [&] { return search; };
+  f.Toolbar.NewLayoutChosen = [&](int i) { chosen = i; };
+  f.Toolbar.ToolbarHeight = [] { return 26; };
+  f.SetSearchText(u"north");
+  f.RaiseNewLayoutChosen(3);
+  EXPECT_EQ(f.SearchText(), u"north");
+  EXPECT_EQ(chosen, 3);
+  EXPECT_EQ(f.ToolbarHeight(), 26);
+  EXPECT_EQ(RevertedGridOptions(0xFFFF), 0xFFDEu);
+  EXPECT_EQ(RevertedGridOptions(0x0021), 0u);
+}
+
+}  // namespace
