@@ -235,6 +235,8 @@ void TCommonFrame::SaveSettings(TRegistry& settings) {
   settings.WriteInteger(u"MRUCount", static_cast<int32_t>(recent_.size()));
   for (size_t k = 0; k < recent_.size(); ++k)
     settings.WriteString(u"MRUFile" + W(std::to_string(k)), recent_[k]);
+  // The frame is going away: its lists were written out.
+  recent_.clear();
 }
 
 WideString TCommonFrame::ReadInstallRoot() {
