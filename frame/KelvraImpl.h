@@ -1,0 +1,214 @@
+#pragma once
+// The analysis frame: turns requests to open a document (command line, DDE, recent files, links,
+// dialogs) into one deferred open, keeps the frame's settings and the busy indicator.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "RtlClasses.h"
+#include "RtlRegistry.h"
+#include "RtlStrings.h"
+#include "UiClockTimer.h"
+#include "XmlDom.h"
+
+namespace dozo {
+
+inline constexpr char16_t kClientSettingsKey[] = u"Software\\Morvane\\Kelvra Client\\";
+inline constexpr char16_t kFrameSection[] = u"Form\\TKelvraX";
+inline constexpr int kMaxRecentFiles = 5;
+
+// The frame's values under "Form\TKelvraX".
+struct TFrameSettings {
+  bool EnableUNDO = false;
+  bool Export2DOZO = false;
+  int32_t InitResizeCountRec = 150000;
+  WideString LogoFileName = u"cllogo.jpg";
+  WideString Images;
+  WideString DefFontName = u"Arial Unicode MS";
+  int32_t DefFontSize = 8;
+  uint8_t DefFontStyle = 0;  // 1 bold, 2 italic, 4 underline, 8 strike-out
+  WideString ConnectionString;
+  int32_t DefPrecision = 2;
+  int32_t IODelay = 0;
+  bool SeriesItemColor = false;
+  bool ShowDatabase = false;
+  bool UseNewOnDDE = false;
+};
+
+// What the frame asks of the document framework while opening; the framework's own answers come
+// with the document classes, tests answer with doubles.
+class IFrameDocument {
+ public:
+  virtual ~IFrameDocument() = default;
+  virtual void SetDocumentCaption(const WideString& url) = 0;
+  // Reads a data file (grid kinds) or the package's report (kinds 2, 3, 6); false when it failed.
+  virtual bool LoadData(const WideString& localFile) = 0;
+  virtual bool LoadReport() = 0;
+  virtual int StorageKind() const { return 0; }
+  // A master-detail document's detail data file, or the empty text.
+  virtual WideString DetailDataFile() const { return {}; }
+};
+
+class IFrameDocumentTypes {
+ public:
+  virtual ~IFrameDocumentTypes() = default;
+  // The local file of a URL (downloaded or unpacked when needed), or the empty text.
+  virtual WideString ResolveLocalFile(const WideString& url) = 0;
+  // Type codes 1..6 (grid, report, free-form, DALI grid, map, newer report); others are unknown.
+  virtual int DetectDocumentType(const WideString& localFile) = 0;
+  virtual bool PackageHasEmptyData(const WideString& localFile) = 0;
+  virtual std::unique_ptr<IFrameDocument> CreateDocument(int typeCode) = 0;
+};
+
+class TCommonFrame : public TComponent {
+  DOZO_CLASS(TCommonFrame, TComponent)
+ public:
+  explicit TCommonFrame(TComponent* owner = nullptr);
+  ~TCommonFrame() override;
+
+  // Start-up with the registry opened on the client's key and the host's command-line
+  // parameters (without the program name): the exception hook, hint timing, settings, recent
+  // files, command line, and the first open 300 ms later.
+  virtual void Initialize(TRegistry& settings, const std::vector<WideString>& params);
+  // The translated "Version" and ": %s  %s %s" of the three version texts.
+  static WideString VersionLine(const WideString& a, const WideString& b, const WideString& c);
+  // With a name, opens "FILE://" + name; without, asks with the open dialog. True with a file.
+  bool OpenDataDialog(const WideString& fileName);
+
+  // ---- settings ----------------------------------------------------------------------------
+  // Reads the values from the section under settings (opened on the client's key); missing or
+  // mistyped values keep their defaults. Also reads the recent files.
+  void LoadSettings(TRegistry& settings);
+  // Writes the frame's values and the recent files.
+  virtual void SaveSettings(TRegistry& settings);
+  TFrameSettings Settings;
+  // "installroot" of "Software\Morvane\Vantrel Plugin", the machine scope first: the folder the
+  // libraries are loaded from by absolute path; empty when none names a folder. The
+  // environment is never changed.
+  static WideString ReadInstallRoot();
+  // Read at start-up.
+  const WideString& InstallRoot() const { return installRoot_; }
+
+  // ---- busy indicator ----------------------------------------------------------------------
+  void SetBusy(bool on);
+  int BusyCount() const { return busy_; }
+  std::function<void(bool running)> OnThrobber;
+
+  // ---- opening -----------------------------------------------------------------------------
+  // Asks for a deferred open of url (the load timer, 100 ms; 300 ms for the first after start).
+  virtual void OpenURL(const WideString& url);
+  // The load timer's run.
+  void TimerTimer();
+  bool Opening() const { return opening_; }
+  const WideString& PendingURL() const { return pendingURL_; }
+  // Arms the first open (300 ms).
+  void StartLoadTimer();
+
+  // ---- command line, DDE, recent files, links ---------------------------------------------
+  void ParseCommandLine(const std::vector<WideString>& params);
+  const WideString& LayoutFile() const { return layoutFile_; }
+  int PageIndex() const { return pageIndex_; }
+  void OBServerExecuteMacro(const WideString& macros);
+  void OpenLinkLater(TObject* sender);
+  void timerLinkTimer();
+  void LinksAnchorClick(const WideString& link);
+  bool LinkFlag() const { return linkFlag_; }
+  void AddRecentFile(const WideString& url);
+  void RemoveRecentFile(const WideString& file);
+  void RefreshRecentFiles(bool fromList);
+  const std::vector<WideString>& RecentFiles() const { return recent_; }
+  // The task pane's open-report frame shows these buttons.
+  std::function<void(const std::vector<WideString>& files)> OnShowRecentFiles;
+
+  // Files the frame itself made (downloads, unpacked data, the default layout): deleted when the
+  // document closes. A user's file is never deleted, whatever its name.
+  void RegisterTemporaryFile(const WideString& fileName);
+  bool Loaded() const { return loaded_; }
+  IFrameDocument* Document() const { return document_.get(); }
+  int TypeCode() const { return typeCode_; }
+  const WideString& LocalFile() const { return localFile_; }
+  void SetDocumentTypes(IFrameDocumentTypes* types) { types_ = types; }
+
+  // ---- the add-in toolbar's slots: each is inert while unassigned -------------------------
+  struct TToolbarSlots {
+    std::function<void(int menuIndex)> NewLayoutChosen;
+    std::function<void(const WideString& caption)> SmartViewCaption;
+    std::function<WideString()> GetSearchText;
+    std::function<void(const WideString& text)> SetSearchText;
+    std::function<void(TObject* wrapper)> WrapperChanged;
+    std::function<void()> DocumentShown;
+    std::function<void(TObject* pageControl)> PageControlCreated;
+    std::function<void()> UpdateButtons;
+    std::function<int()> ToolbarHeight;
+  } Toolbar;
+  void RaiseNewLayoutChosen(int menuIndex) { if (Toolbar.NewLayoutChosen) Toolbar.NewLayoutChosen(menuIndex); }
+  void RaiseSmartViewCaption(const WideString& c) { if (Toolbar.SmartViewCaption) Toolbar.SmartViewCaption(c); }
+  WideString SearchText() const { return Toolbar.GetSearchText ? Toolbar.GetSearchText() : WideString(); }
+  void SetSearchText(const WideString& t) { if (Toolbar.SetSearchText) Toolbar.SetSearchText(t); }
+  void RaiseWrapperChanged(TObject* w) { if (Toolbar.WrapperChanged) Toolbar.WrapperChanged(w); }
+  void RaiseDocumentShown() { if (Toolbar.DocumentShown) Toolbar.DocumentShown(); }
+  void RaisePageControlCreated(TObject* pc) { if (Toolbar.PageControlCreated) Toolbar.PageControlCreated(pc); }
+  void RaiseUpdateButtons() { if (Toolbar.UpdateButtons) Toolbar.UpdateButtons(); }
+  int ToolbarHeight() const { return Toolbar.ToolbarHeight ? Toolbar.ToolbarHeight() : 0; }
+  // Fields the add-in sets: the cross-tab sheet class and its build option byte, the current
+  // smart-view name, the throbber colour.
+  const TClass* CrossTabSheetClass = nullptr;
+  uint8_t CrossTabBuildOption = 0;
+  WideString SmartViewName;
+  int32_t ThrobberColor = 0;
+
+  TClockTimer* Timer() const { return timer_; }
+  TClockTimer* TimerLink() const { return timerLink_; }
+  TClockTimer* MacroTimer() const { return macroTimer_; }
+
+ protected:
+  // The open of the pending URL: true when a document was loaded. Raises on failure.
+  virtual bool OpenDocument();
+  virtual void CloseDocument(bool failed);
+  virtual void AfterDocumentLoaded();
+  WideString pendingURL_;
+  bool loaded_ = false;
+  std::unique_ptr<IFrameDocument> document_;
+  IFrameDocumentTypes* types_ = nullptr;
+  int typeCode_ = 0;
+  WideString localFile_;
+  std::vector<WideString> temporaries_;
+
+ private:
+  void ReadRecentFiles(TRegistry& section);
+  int busy_ = 0;
+  bool opening_ = false;
+  bool requestedDuringOpen_ = false;
+  bool undoReleased_ = false;
+  WideString installRoot_;
+  bool linkFlag_ = false;
+  WideString layoutFile_;
+  int pageIndex_ = -1;
+  WideString pendingLink_;
+  std::vector<WideString> recent_;
+  TClockTimer* timer_;
+  TClockTimer* timerLink_;
+  TClockTimer* macroTimer_;
+};
+
+// "Remove formatting only": the grid options without bits 0x0001 and 0x0020.
+constexpr uint32_t RevertedGridOptions(uint32_t options) { return options & 0xFFDE; }
+
+// The one analysis frame (the first made sets it; its destructor clears it).
+TCommonFrame* MainFrame();
+void SetMainFrame(TCommonFrame* frame);
+
+// The distinct parts of a column's display texts split at "," and trimmed, in order of first
+// appearance (exact comparison); empty parts are skipped.
+std::vector<WideString> CollectFilterParts(const std::vector<WideString>& displayTexts);
+// The "PREDEFINEDFILTERS" element with one "FILTER" per part ("Val1" the part between asterisks),
+// built as a tree so that any character of a value survives.
+void BuildPredefinedFilters(TXmlDocument& doc, const WideString& column, const std::vector<WideString>& parts);
+
+// The connection string as stored: sealed with the credential encryption; a plain value from
+// before is still read.
+WideString SealConnectionString(const WideString& plain);
+WideString UnsealConnectionString(const WideString& stored);
+
+}  // namespace dozo
