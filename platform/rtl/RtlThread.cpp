@@ -17,43 +17,52 @@ struct PendingCall {
   bool done = false;
 };
 
-std::mutex gSyncMutex;
-std::condition_variable gQueued;  // main thread waits for work
-std::condition_variable gRan;     // workers wait for their call to be run
-std::deque<PendingCall*> gQueue;
-std::thread::id gMainThread;
-bool gMainThreadSet = false;
-std::function<void()> gWake;
-std::function<void()> gPump;
+struct SyncState {
+  std::mutex mutex;
+  std::condition_variable queued;  // main thread waits for work
+  std::condition_variable ran;     // workers wait for their call to be run
+  std::deque<PendingCall*> queue;
+  std::thread::id mainThread;
+  bool mainThreadSet = false;
+  std::function<void()> wake;
+  std::function<void()> pump;
+};
+
+// Never destroyed: a self-freeing worker may still be leaving a synchronised call while the
+// process runs its exit handlers.
+SyncState& Sync() {
+  static SyncState* state = new SyncState;
+  return *state;
+}
 
 }  // namespace
 
 void SetMainThread() {
-  std::lock_guard<std::mutex> lock(gSyncMutex);
-  gMainThread = std::this_thread::get_id();
-  gMainThreadSet = true;
+  std::lock_guard<std::mutex> lock(Sync().mutex);
+  Sync().mainThread = std::this_thread::get_id();
+  Sync().mainThreadSet = true;
 }
 
 bool IsMainThread() {
-  std::lock_guard<std::mutex> lock(gSyncMutex);
-  return gMainThreadSet && gMainThread == std::this_thread::get_id();
+  std::lock_guard<std::mutex> lock(Sync().mutex);
+  return Sync().mainThreadSet && Sync().mainThread == std::this_thread::get_id();
 }
 
 void SetWakeMainThread(std::function<void()> hook) {
-  std::lock_guard<std::mutex> lock(gSyncMutex);
-  gWake = std::move(hook);
+  std::lock_guard<std::mutex> lock(Sync().mutex);
+  Sync().wake = std::move(hook);
 }
 
 bool CheckSynchronize(int timeoutMs) {
-  std::unique_lock<std::mutex> lock(gSyncMutex);
-  if (!gMainThreadSet || gMainThread != std::this_thread::get_id())
+  std::unique_lock<std::mutex> lock(Sync().mutex);
+  if (!Sync().mainThreadSet || Sync().mainThread != std::this_thread::get_id())
     throw EThread("CheckSynchronize called from a thread other than the main thread");
-  if (gQueue.empty() && timeoutMs > 0)
-    gQueued.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return !gQueue.empty(); });
+  if (Sync().queue.empty() && timeoutMs > 0)
+    Sync().queued.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return !Sync().queue.empty(); });
   bool ran = false;
-  while (!gQueue.empty()) {
-    PendingCall* p = gQueue.front();
-    gQueue.pop_front();
+  while (!Sync().queue.empty()) {
+    PendingCall* p = Sync().queue.front();
+    Sync().queue.pop_front();
     lock.unlock();
     try {
       (*p->call)();
@@ -63,7 +72,7 @@ bool CheckSynchronize(int timeoutMs) {
     lock.lock();
     p->done = true;
     ran = true;
-    gRan.notify_all();
+    Sync().ran.notify_all();
   }
   return ran;
 }
@@ -72,26 +81,26 @@ void SynchronizeCall(const std::function<void()>& call) {
   std::function<void()> wake;
   PendingCall pending{&call};
   {
-    std::unique_lock<std::mutex> lock(gSyncMutex);
-    if (!gMainThreadSet) throw EThread("No main thread has been set for synchronised calls");
-    if (gMainThread == std::this_thread::get_id()) {
+    std::unique_lock<std::mutex> lock(Sync().mutex);
+    if (!Sync().mainThreadSet) throw EThread("No main thread has been set for synchronised calls");
+    if (Sync().mainThread == std::this_thread::get_id()) {
       lock.unlock();
       call();
       return;
     }
-    gQueue.push_back(&pending);
-    wake = gWake;
+    Sync().queue.push_back(&pending);
+    wake = Sync().wake;
   }
-  gQueued.notify_all();
+  Sync().queued.notify_all();
   if (wake) wake();
-  std::unique_lock<std::mutex> lock(gSyncMutex);
-  gRan.wait(lock, [&] { return pending.done; });
+  std::unique_lock<std::mutex> lock(Sync().mutex);
+  Sync().ran.wait(lock, [&] { return pending.done; });
   if (pending.error) std::rethrow_exception(pending.error);
 }
 
 void SetProcessMessagesHook(std::function<void()> hook) {
-  std::lock_guard<std::mutex> lock(gSyncMutex);
-  gPump = std::move(hook);
+  std::lock_guard<std::mutex> lock(Sync().mutex);
+  Sync().pump = std::move(hook);
 }
 
 void ProcessMessages() {
@@ -100,8 +109,8 @@ void ProcessMessages() {
   CheckSynchronize(0);
   std::function<void()> pump;
   {
-    std::lock_guard<std::mutex> lock(gSyncMutex);
-    pump = gPump;
+    std::lock_guard<std::mutex> lock(Sync().mutex);
+    pump = Sync().pump;
   }
   if (pump) pump();
 }
