@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <string_view>
@@ -14,6 +16,10 @@
 #include "RtlStrUtils.h"
 #include "UiControls.h"
 #include "UiHints.h"
+#include "UiPrinters.h"
+#include "OB_Util.h"
+#include "RtlTempFolder.h"
+#include "RtlFormatSettings.h"
 #include "Util_Common.h"
 #include "UiApplication.h"
 #include "Util_DSQCommon.h"
@@ -123,6 +129,7 @@ TCommonFrame::TCommonFrame(TComponent* owner)
       timerLink_(new TClockTimer(this)),
       macroTimer_(new TClockTimer(this)) {
   if (!MainFrame()) SetMainFrame(this);
+  MainBandCaption = W(ProductName());
   if (!UndoList().IsSuspended()) UndoList().SuspendRecording(true);
   timer_->SetInterval(kFirstOpenMs);
   timer_->OnTimer = [this](TObject*) { TimerTimer(); };
@@ -138,7 +145,72 @@ TCommonFrame::~TCommonFrame() {
 
 namespace {
 TCommonFrame* gMainFrame = nullptr;
+
+struct TViewKind {
+  const char16_t* name;
+  const char16_t* undoCaption;
+};
+constexpr TViewKind kViewKinds[kViewKindCount] = {
+    {u"Unknown", u"UNKNOWN"}, {u"Grid", u"New View"},   {u"CrossTab", u"Pivot Table"}, {u"Chart", u"Chart"},
+    {u"ChartDLL", u"Chart"},  {u"GridChart", u"Tiled View"}, {u"FreeForm", u"Freeform"}, {u"Chart", u"Chart"},
+    {u"MapView", u"Map View"}, {u"Chart", u"Chart"},     {u"Chart", u"Chart"}};
+const TClass* gSheetClasses[kViewKindCount] = {};
+
+bool gLibraryStarted = false;
+int gDefaultPrinterIndex = -1;
+std::vector<WideString>& TempFileList() {
+  static std::vector<WideString> list;
+  return list;
 }
+}  // namespace
+
+const char16_t* ViewKindName(int kind) { return kViewKinds[kind >= 0 && kind < kViewKindCount ? kind : 0].name; }
+const char16_t* ViewKindUndoCaption(int kind) {
+  return kViewKinds[kind >= 0 && kind < kViewKindCount ? kind : 0].undoCaption;
+}
+const TClass* ViewKindSheetClass(int kind) { return kind >= 0 && kind < kViewKindCount ? gSheetClasses[kind] : nullptr; }
+void SetViewKindSheetClass(int kind, const TClass* sheetClass) {
+  // The grid, free-form and map kinds show the document's own view, never a sheet class.
+  if (kind >= 0 && kind < kViewKindCount && kind != 0 && kind != 1 && kind != 6 && kind != 8)
+    gSheetClasses[kind] = sheetClass;
+}
+
+void StartupKelvraImpl() {
+  if (gLibraryStarted) return;
+  gLibraryStarted = true;
+  try {
+    gDefaultPrinterIndex = DefaultPrinterIndex();
+  } catch (const std::exception&) {
+    gDefaultPrinterIndex = -1;
+  }
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  TempFileList().clear();
+}
+
+void ShutdownKelvraImpl() {
+  if (!gLibraryStarted) return;
+  gLibraryStarted = false;
+  std::string temp;
+  if (TryPrivateTempFolder(temp)) {
+    // The cache folder is wholly ours; links inside it are removed, never followed.
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(temp) / "OBCache", ec);
+  }
+  // Only the files the frame registered; the foundation keeps the deletion inside our temp folder.
+  DeleteTempFiles(TempFileList());
+  TempFileList().clear();
+}
+
+int SharedDefaultPrinterIndex() { return gDefaultPrinterIndex; }
+
+void RegisterFrameTempFile(const WideString& fileName) {
+  auto& list = TempFileList();
+  if (!fileName.empty() && std::find(list.begin(), list.end(), fileName) == list.end()) list.push_back(fileName);
+}
+
+void UnregisterFrameTempFile(const WideString& fileName) { std::erase(TempFileList(), fileName); }
+
+std::vector<WideString> FrameTempFiles() { return TempFileList(); }
 TCommonFrame* MainFrame() { return gMainFrame; }
 void SetMainFrame(TCommonFrame* frame) { gMainFrame = frame; }
 
@@ -160,9 +232,14 @@ void TCommonFrame::Initialize(TRegistry& settings, const std::vector<WideString>
   SetHintPause(500);
   installRoot_ = ReadInstallRoot();
   LoadSettings(settings);
+  UpdateRecordCount();
   busy_ = 0;
   pendingURL_.clear();
+  ColumnCalc = ColumnEdit = BandEdit = true;
+  MainBandCaption = W(ProductName());
   ParseCommandLine(params);
+  UpdateUI(false);
+  UpdateTitle();
   StartLoadTimer();
 }
 
@@ -191,11 +268,7 @@ void TCommonFrame::LoadSettings(TRegistry& settings) {
   ReadValue(r, u"InitResizeCountRec", s.InitResizeCountRec, i);
   ReadValue(r, u"LogoFileName", s.LogoFileName, t);
   ReadValue(r, u"Images", s.Images, t);
-  ReadValue(r, u"DefFontName", s.DefFontName, t);
-  ReadValue(r, u"DefFontSize", s.DefFontSize, i);
-  int32_t style = s.DefFontStyle;
-  ReadValue(r, u"DefFontStyle", style, i);
-  s.DefFontStyle = static_cast<uint8_t>(style & 0x0F);
+  ReadDefaultFont(r);
   WideString conn;
   ReadValue(r, u"ConnectionString", conn, t);
   if (!conn.empty()) s.ConnectionString = UnsealConnectionString(conn);
@@ -222,6 +295,11 @@ void TCommonFrame::ReadRecentFiles(TRegistry& r) {
 }
 
 void TCommonFrame::SaveSettings(TRegistry& settings) {
+  try {
+    UpdateUI(false);
+    if (!AutoSaveLayoutFile.empty() && document_) document_->SaveLayout(AutoSaveLayoutFile);
+  } catch (const std::exception&) {
+  }
   CloseDocument(false);
   if (!settings.OpenKey(kFrameSection, true)) return;
   const TFrameSettings& s = Settings;
@@ -289,56 +367,87 @@ void ShowMemo(const WideString& text) { Dialogs().MessageBox(FrameText(text), W(
 }  // namespace
 
 void TCommonFrame::RegisterTemporaryFile(const WideString& fileName) {
-  if (!fileName.empty()) temporaries_.push_back(fileName);
+  if (fileName.empty()) return;
+  if (std::find(temporaries_.begin(), temporaries_.end(), fileName) == temporaries_.end())
+    temporaries_.push_back(fileName);
+  RegisterFrameTempFile(fileName);
 }
 
 bool TCommonFrame::OpenDocument() {
-  if (pendingURL_.empty() || loaded_) return loaded_ = true;
+  if (pendingURL_.empty() || loaded_) {
+    documentOpen_ = true;
+    return loaded_ = true;
+  }
   if (!types_) return false;
+  const WideString url = pendingURL_;
+  dbisam_ = UpperCase(ExtractFileExt(url)) == u".DAT";
+  ado_ = UpperCase(url).find(u"ADO://") != WideString::npos;
   bool ok = false;
   SetBusy(true);
-  try {
-    const WideString url = pendingURL_;
-    const WideString upper = UpperCase(url);
-    const bool ado = upper.find(u"ADO://") != WideString::npos;
-    const bool dbisam = UpperCase(ExtractFileExt(url)) == u".DAT";
-    localFile_ = types_->ResolveLocalFile(url);
-    if ((!localFile_.empty() && FileExists(localFile_)) || ado || dbisam) {
-      Alert(EAlertInfo("Opening file " + WideToUtf8(localFile_)));
-      int type = 1;
-      if (!ado && !dbisam) {
-        type = types_->DetectDocumentType(localFile_);
-        if (types_->PackageHasEmptyData(localFile_)) {
-          AfterDocumentLoaded();
-          ShowMemo(u"No data to display.");
-          SetBusy(false);
-          return false;
-        }
-        if (type < 1 || type > 6) {
-          ShowMemo(u"Unknown file type.");
-          RemoveRecentFile(url);
-          RefreshRecentFiles(true);
-          SetBusy(false);
-          return false;
-        }
+  titleSuppressed_ = true;
+  // Whatever happens, the open ends with the panels updated, busy released and the pages shown.
+  struct TEnd {
+    TCommonFrame& f;
+    ~TEnd() {
+      try {
+        f.Parts().UpdateInfoPanel();
+        f.Parts().ResetPagesAfterOpen();
+      } catch (...) {
       }
-      typeCode_ = type;
-      document_ = types_->CreateDocument(type);
-      if (document_) {
-        document_->SetDocumentCaption(url);
-        ok = (type == 2 || type == 3 || type == 6) ? document_->LoadReport() : document_->LoadData(localFile_);
-        if (!ok) document_.reset();
-      }
+      f.SetBusy(false);
+      f.titleSuppressed_ = false;
     }
-  } catch (...) {
-    SetBusy(false);
-    throw;
+  } end{*this};
+  localFile_ = types_->ResolveLocalFile(url);
+  if ((localFile_.empty() || !FileExists(localFile_)) && !ado_ && !dbisam_) return false;
+  Alert(EAlertInfo("Opening file " + WideToUtf8(localFile_)));
+  Parts().ShowStatusText(u"Opening file " + localFile_);
+  int type = 1;
+  if (!ado_ && !dbisam_) {
+    type = types_->DetectDocumentType(localFile_);
+    if (types_->PackageHasEmptyData(localFile_)) {
+      AfterDocumentLoaded();
+      ShowMemo(u"No data to display.");
+      return false;
+    }
+    if (type < 1 || type > 6) {
+      ShowMemo(u"Unknown file type.");
+      RemoveRecentFile(url);
+      RefreshRecentFiles(true);
+      return false;
+    }
   }
-  SetBusy(false);
+  typeCode_ = type;
+  document_ = types_->CreateDocument(type);
+  if (!document_) return false;
+  storageKind_ = document_->StorageKind();
+  if (ado_) document_->SetConnectionString(Settings.ConnectionString);
+  SetDocumentCaption(url);
+  document_->SetSourceFlags(ado_, dbisam_);
+  Parts().SetActionEnabled(u"actOpenData", false);
+  Parts().ShowStatusText(FrameText(u"Loading"));
+  savedShortDateFormat_ = DefaultFormatSettings().ShortDateFormat;
+  if (type == 2 || type == 3 || type == 6) {
+    ok = document_->LoadReport();
+  } else {
+    ok = document_->LoadData(localFile_);
+    // The report server's capabilities: no web-service client yet, so none is offered.
+    delAnalyzeXML_ = getReportLayouts1_ = false;
+  }
+  if (ok) {
+    if (!linkFlag_) AddRecentFile(url);
+    document_->SetMainViewName(u"Main");
+  } else {
+    document_.reset();
+  }
+  linkFlag_ = false;
+  if (ok) UpdateUI(false);
+  documentOpen_ = document_ != nullptr;
   return ok;
 }
 
-void TCommonFrame::CloseDocument(bool) {
+void TCommonFrame::CloseDocument(bool full) {
+  if (!opening_) AskSaveLayoutChanges();
   const WideString detail = document_ ? document_->DetailDataFile() : WideString();
   document_.reset();
   // Only what the frame registered goes: the local file and the detail file when they are ours.
@@ -349,14 +458,207 @@ void TCommonFrame::CloseDocument(bool) {
     std::error_code ec;
     std::filesystem::remove(WideToUtf8(f), ec);
     temporaries_.erase(it);
+    UnregisterFrameTempFile(f);
   }
   typeCode_ = 0;
+  storageKind_ = 0;
+  layoutPageIndex_ = -1;
   localFile_.clear();
   loaded_ = false;
-  ClearCacheFolder();
+  documentOpen_ = false;
+  UpdateRecordCount();
+  Parts().ResetViewCounters();
+  try {
+    ClearCacheFolder();
+  } catch (const std::exception&) {
+  }
+  Parts().HideLinkPanel();
+  Parts().ResetButtons();
+  ado_ = dbisam_ = false;
+  AutoSaveLayoutFile.clear();
+  ColumnCalc = ColumnEdit = BandEdit = true;
+  MainBandCaption = W(ProductName());
+  if (full) Parts().BindTaskPane(false);
+  if (!savedShortDateFormat_.empty()) {
+    TFormatSettings fs = DefaultFormatSettings();
+    fs.ShortDateFormat = savedShortDateFormat_;
+    SetDefaultFormatSettings(fs);
+    savedShortDateFormat_.clear();
+  }
+  Parts().UpdateInfoPanel();
+  modified_ = layoutModified_ = false;
+  UndoList().Clear();
+  if (full) UpdateTitle();
 }
 
-void TCommonFrame::AfterDocumentLoaded() { Alert(EAlertInfo("Loading succeeded")); }
+void TCommonFrame::AfterDocumentLoaded() {
+  Alert(EAlertInfo("Loading succeeded"));
+  if (!document_) return;
+  UndoList().SuspendRecording(true);
+  try {
+    if (!Terminating) {
+      ArrangeViews();
+      document_->RestoreViews();
+    }
+  } catch (...) {
+    UndoList().SuspendRecording(false);
+    throw;
+  }
+  // The layout as loaded, so that "revert" has something to go back to; ours to delete.
+  const WideString temp = GetTempDir();
+  if (!temp.empty()) {
+    const WideString layout = temp + u"DefaultLayout.obwl";
+    if (document_->SaveLayout(layout)) RegisterTemporaryFile(layout);
+  }
+  Parts().ScrollGridHome();
+  if (pageIndex_ >= 0) Parts().ActivatePage(pageIndex_);
+  UndoList().SuspendRecording(false);
+  const WideString column = document_->PredefinedFilterColumn();
+  std::vector<WideString> texts;
+  if (!column.empty() && document_->ColumnDisplayTexts(column, texts)) {
+    TXmlDocument xml;
+    BuildPredefinedFilters(xml, column, CollectFilterParts(texts));
+    document_->LoadPredefinedFilters(xml);
+  }
+}
+
+// ---- the other slots -------------------------------------------------------------------------
+
+void TCommonFrame::ResetView() { RevertView(true); }
+
+void TCommonFrame::SetDocumentCaption(const WideString& url) {
+  if (document_) document_->SetDocumentCaption(url);
+  Parts().SetMainCaption(ExtractFileName(StringReplace(StripFileScheme(url), u"\\", u"/", rfReplaceAll)));
+}
+
+void TCommonFrame::DocumentChanged() { Parts().DocumentChanged(MainBandCaption); }
+
+bool TCommonFrame::IsModified() { return layoutModified_ || (document_ && document_->IsModified()); }
+
+void TCommonFrame::UpdateUI(bool modified) {
+  if (document_ && !document_->IsFreeform()) document_->SetModified(modified);
+  modified_ = modified;
+  if (!modified) layoutModified_ = false;
+  Parts().SetGridSheetsModified(modified);
+  UpdateTitle();
+  if (typeCode_ == 1 || typeCode_ == 2 || typeCode_ == 4) Parts().UpdateFormatActions();
+}
+
+void TCommonFrame::CreateTaskPane() { Parts().CreateTaskPane(); }
+
+void TCommonFrame::FinishLinksText() {
+  Parts().FinishLinksText(document_ ? W(std::to_string(document_->RecordCount())) + u" records" : WideString());
+}
+
+void TCommonFrame::UpdateTitle() {
+  if (titleSuppressed_) return;
+  int kind = 0;
+  if (document_ && typeCode_ != 0) {
+    if (storageKind_ == 3)
+      kind = 6;
+    else if (typeCode_ == 5)
+      kind = 8;
+    else
+      kind = Parts().ActiveViewKind();
+  }
+  if (kind < 0 || kind >= kViewKindCount) kind = 0;
+  viewKind_ = kind;
+  Parts().UpdateActions(document_.get(), kind);
+  Parts().BindTaskPane(document_ != nullptr);
+  Parts().SetActionVisible(u"actOrganizeLayouts", delAnalyzeXML_);
+}
+
+void TCommonFrame::OpenServerLayout(int menuIndex) { Parts().OpenServerLayout(menuIndex); }
+
+void TCommonFrame::ShowPreferences() {
+  if (Parts().ShowPreferences()) UpdateUI(true);
+}
+
+void TCommonFrame::AutoSize() {
+  if (document_) document_->SetSizingMode(3);
+  Parts().UpdateFormatActions();
+  layoutModified_ = true;
+}
+
+void TCommonFrame::BestFitAll() {
+  if (document_) document_->SetSizingMode(2);
+  Parts().UpdateFormatActions();
+  layoutModified_ = true;
+}
+
+void TCommonFrame::SaveReportAs(bool askName) {
+  if (document_) document_->SaveReportAs(askName);
+}
+
+void TCommonFrame::ReadDefaultFont(TRegistry& r) {
+  TFrameSettings& s = Settings;
+  ReadValue(r, u"DefFontName", s.DefFontName, [&](const char16_t* n) { return r.ReadString(n); });
+  ReadValue(r, u"DefFontSize", s.DefFontSize, [&](const char16_t* n) { return r.ReadInteger(n); });
+  int32_t style = s.DefFontStyle;
+  ReadValue(r, u"DefFontStyle", style, [&](const char16_t* n) { return r.ReadInteger(n); });
+  s.DefFontStyle = static_cast<uint8_t>(style & 0x0F);
+}
+
+void TCommonFrame::RevertView(bool withoutAsking) {
+  const int choice = withoutAsking ? 2 : Parts().AskRevertChoice(Settings.EnableUNDO);
+  if (choice == 1) {  // reload the file
+    UpdateUI(false);
+    UndoList().Clear();
+    loaded_ = false;
+    timer_->SetEnabled(true);
+    return;
+  }
+  if (choice != 2) return;
+  {
+    TRegistry r;
+    if (r.OpenKeyReadOnly(WideString(kClientSettingsKey) + kFrameSection)) ReadDefaultFont(r);
+  }
+  UndoList().SuspendRecording(true);
+  try {
+    UndoList().Clear();
+    if (document_) {
+      document_->ResetViews();
+      document_->SetDefaultFont(Settings.DefFontName, Settings.DefFontSize, Settings.DefFontStyle);
+      document_->SetSizingMode(0);
+      document_->SetGridOptions(RevertedGridOptions(document_->GridOptions()));
+    }
+  } catch (...) {
+    UndoList().SuspendRecording(false);
+    throw;
+  }
+  UndoList().SuspendRecording(false);
+  UpdateUI(true);
+}
+
+void TCommonFrame::AskSaveLayoutChanges() {
+  if (IsModified() && Parts().ActionVisible(u"actSave") &&
+      Dialogs().MessageBox(FrameText(u"Do you wish to save your changes to the layout?"), W(ProductName()),
+                           mb::YesNo | mb::IconQuestion) == id::Yes)
+    SaveReportAs(false);
+  UpdateUI(false);
+}
+
+void TCommonFrame::UpdateRecordCount() {
+  if (titleSuppressed_ || !document_ || storageKind_ == 3 || typeCode_ == 5) return;
+  Parts().ShowRecordCount(W(std::to_string(document_->RecordCount())) + u" records");
+}
+
+void TCommonFrame::ArrangeViews() {
+  const int width = Parts().ClientWidth() - (Parts().TaskPaneVisible() ? Parts().TaskPaneWidth() : 0);
+  const int height = Parts().ClientHeight() - Parts().StatusBarHeight();
+  Parts().SetPageControlBounds(width, height);
+  if (document_ && typeCode_ == 6) document_->ResizeView(width, height);
+  if (layoutPageIndex_ > 0 && Parts().ActivePageIndex() != layoutPageIndex_ - 1)
+    Parts().ActivatePage(layoutPageIndex_ - 1);
+}
+
+void TCommonFrame::DateSettingsChanged() {
+  Parts().ApplyDateSettings();
+  Parts().RefreshTaskPane();
+  Parts().RefreshViews();
+  if (document_ && !document_->IsFreeform()) document_->SetModified(true);
+  UpdateTitle();
+}
 
 void TCommonFrame::TimerTimer() {
   timer_->SetEnabled(false);
@@ -367,8 +669,12 @@ void TCommonFrame::TimerTimer() {
   }
   if (timer_->Interval() == kFirstOpenMs) timer_->SetInterval(kLaterOpenMs);
   try {
+    firstLayoutLoad_ = true;
+    WSDLPath.clear();
+    UserID = u"-1";
     bool ok = false;
     const WideString url = pendingURL_;
+    const bool fromLink = linkFlag_;
     requestedDuringOpen_ = false;
     if (!url.empty()) {
       SetBusy(true);
@@ -380,29 +686,49 @@ void TCommonFrame::TimerTimer() {
       UndoList().SuspendRecording(true);
       try {
         ok = OpenDocument();
+        UndoList().SuspendRecording(false);
+        if (document_ && storageKind_ == 3) UpdateTitle();
       } catch (const EFOpenError& e) {
+        UndoList().SuspendRecording(false);
         try { CloseDocument(true); } catch (const std::exception&) {}
         Dialogs().MessageBox(Utf8ToWide(e.what()), W(ProductName()), mb::OK | mb::IconError);
       } catch (const std::exception&) {
+        UndoList().SuspendRecording(false);
         try { CloseDocument(true); } catch (const std::exception&) {}
       }
-      UndoList().SuspendRecording(false);
       opening_ = false;
       SetBusy(false);
     }
     // A request made while this one loaded opens next, on the re-armed timer.
     loaded_ = ok && !requestedDuringOpen_;
     if (ok) {
+      if (SilentPrintRequest == u"1" && document_) document_->SilentPrint();
       try {
         AfterDocumentLoaded();
       } catch (const std::exception&) {
       }
-      if (!linkFlag_) AddRecentFile(url);
-      // The history starts suspended: recording begins with the first document that opens.
-      if (!undoReleased_ && UndoList().IsSuspended()) UndoList().SuspendRecording(false);
-      undoReleased_ = true;
+      if (!fromLink) AddRecentFile(url);
     }
     linkFlag_ = false;
+    if (!Terminating) {
+      SilentPrintRequest.clear();
+      titleSuppressed_ = true;
+      try {
+        UpdateUI(false);
+      } catch (const std::exception&) {
+      }
+      titleSuppressed_ = false;
+      try {
+        UpdateTitle();
+      } catch (const std::exception&) {
+      }
+      if (ok) {
+        Parts().ShowDrillDownHint();
+        // The history starts suspended: recording begins with the first document that opens.
+        if (!undoReleased_ && UndoList().IsSuspended()) UndoList().SuspendRecording(false);
+        undoReleased_ = true;
+      }
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "OBVN - Timer %s\n", e.what());
   }

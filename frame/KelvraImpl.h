@@ -45,10 +45,103 @@ class IFrameDocument {
   // Reads a data file (grid kinds) or the package's report (kinds 2, 3, 6); false when it failed.
   virtual bool LoadData(const WideString& localFile) = 0;
   virtual bool LoadReport() = 0;
+  // 0 none, 1 plain file, 2 report package, 3 report page layout, 4 data file.
   virtual int StorageKind() const { return 0; }
   // A master-detail document's detail data file, or the empty text.
   virtual WideString DetailDataFile() const { return {}; }
+  // Free-form documents keep their own modified flag.
+  virtual bool IsFreeform() const { return false; }
+  virtual bool IsModified() const { return false; }
+  virtual void SetModified(bool) {}
+  virtual void SetSourceFlags(bool /*ado*/, bool /*dbisam*/) {}
+  virtual void SetConnectionString(const WideString&) {}
+  virtual void SetMainViewName(const WideString&) {}
+  virtual int RecordCount() const { return 0; }
+  virtual void ResizeView(int /*width*/, int /*height*/) {}
+  virtual void RestoreViews() {}
+  // Removes every view but the main sheet and resets the grid wrappers to their defaults.
+  virtual void ResetViews() {}
+  virtual void SetDefaultFont(const WideString& /*name*/, int /*size*/, uint8_t /*style*/) {}
+  // The current view's grid: sizing mode (0 none, 2 best fit per column, 3 best fit) and options.
+  virtual void SetSizingMode(int) {}
+  virtual uint32_t GridOptions() const { return 0; }
+  virtual void SetGridOptions(uint32_t) {}
+  virtual bool SaveLayout(const WideString& /*file*/) { return false; }
+  virtual void SaveReportAs(bool /*askName*/) {}
+  virtual void SilentPrint() {}
+  // The main wrapper's predefined-filter column, and the display texts of a column of the main
+  // grid (false when the grid has no such column).
+  virtual WideString PredefinedFilterColumn() const { return {}; }
+  virtual bool ColumnDisplayTexts(const WideString& /*column*/, std::vector<WideString>& /*texts*/) { return false; }
+  virtual void LoadPredefinedFilters(const TXmlDocument&) {}
 };
+
+// The frame's parts that come with later units (status bar, action module, task pane, page
+// control, link panel, the revert and preferences dialogs). Every operation does nothing until
+// the owner installs its parts.
+class IFrameParts {
+ public:
+  virtual ~IFrameParts() = default;
+  virtual void ShowRecordCount(const WideString&) {}
+  virtual void ShowStatusText(const WideString&) {}
+  virtual void UpdateInfoPanel() {}
+  virtual void SetMainCaption(const WideString&) {}
+  // The main grid's first band takes the caption when it has none.
+  virtual void DocumentChanged(const WideString& /*mainBandCaption*/) {}
+  virtual void UpdateActions(IFrameDocument*, int /*viewKind*/) {}
+  virtual void UpdateFormatActions() {}
+  virtual bool ActionVisible(const WideString&) const { return false; }
+  virtual void SetActionVisible(const WideString&, bool) {}
+  virtual void SetActionEnabled(const WideString&, bool) {}
+  virtual void SetGridSheetsModified(bool) {}
+  virtual void CreateTaskPane() {}
+  virtual void BindTaskPane(bool /*toActiveWrapper*/) {}
+  virtual void RefreshTaskPane() {}
+  virtual void ApplyDateSettings() {}
+  virtual void RefreshViews() {}
+  virtual void ResetViewCounters() {}
+  virtual void FinishLinksText(const WideString& /*recordCountText*/) {}
+  virtual void HideLinkPanel() {}
+  virtual void ResetButtons() {}
+  virtual void OpenServerLayout(int /*menuIndex*/) {}
+  // True after OK.
+  virtual bool ShowPreferences() { return false; }
+  // The active page's view kind: 0 unless it is a grid sheet with a view node.
+  virtual int ActiveViewKind() const { return 0; }
+  virtual int ClientWidth() const { return 0; }
+  virtual int ClientHeight() const { return 0; }
+  virtual bool TaskPaneVisible() const { return false; }
+  virtual int TaskPaneWidth() const { return 0; }
+  virtual int StatusBarHeight() const { return 0; }
+  virtual void SetPageControlBounds(int /*width*/, int /*height*/) {}
+  virtual int ActivePageIndex() const { return -1; }
+  virtual void ActivatePage(int) {}
+  // After an open: the page control hidden, the last page active, every page and tab visible.
+  virtual void ResetPagesAfterOpen() {}
+  // After a load with the main form showing: the grid re-laid out, scrolled to the origin.
+  virtual void ScrollGridHome() {}
+  virtual void ShowDrillDownHint() {}
+  // The "Revert View" dialog: 0 Cancel, 1 "Reload the file", 2 "Remove formatting only".
+  virtual int AskRevertChoice(bool /*undoEnabled*/) { return 0; }
+};
+
+// View kinds 0..10: their names, undo captions and the sheet classes the add-in registers.
+inline constexpr int kViewKindCount = 11;
+const char16_t* ViewKindName(int kind);
+const char16_t* ViewKindUndoCaption(int kind);
+// Null for the kinds without a sheet class of their own (0, 1, 6, 8) and until one is registered.
+const TClass* ViewKindSheetClass(int kind);
+void SetViewKindSheetClass(int kind, const TClass* sheetClass);
+
+// Library start and end: the default printer index, the random seed, the list of temporaries;
+// at the end the cache folder goes and every registered temporary is deleted. Idempotent.
+void StartupKelvraImpl();
+void ShutdownKelvraImpl();
+int SharedDefaultPrinterIndex();
+// Files the frame made; deleted at the latest at library end.
+void RegisterFrameTempFile(const WideString& fileName);
+void UnregisterFrameTempFile(const WideString& fileName);
+std::vector<WideString> FrameTempFiles();
 
 class IFrameDocumentTypes {
  public:
@@ -67,10 +160,55 @@ class TCommonFrame : public TComponent {
   explicit TCommonFrame(TComponent* owner = nullptr);
   ~TCommonFrame() override;
 
+  // ---- the frame's own virtual operations, in slot order -------------------------------------
+  // "Remove formatting only" without asking.
+  virtual void ResetView();
+  // The open of the pending URL: true when a document was loaded. Raises on failure.
+  virtual bool OpenDocument();
+  virtual void AfterDocumentLoaded();
+  virtual void SetDocumentCaption(const WideString& url);
+  virtual void DocumentChanged();
+  virtual bool IsModified();
+  virtual void UpdateUI(bool modified);
+  virtual void CreateTaskPane();
   // Start-up with the registry opened on the client's key and the host's command-line
   // parameters (without the program name): the exception hook, hint timing, settings, recent
   // files, command line, and the first open 300 ms later.
   virtual void Initialize(TRegistry& settings, const std::vector<WideString>& params);
+  // Writes the frame's values and the recent files.
+  virtual void SaveSettings(TRegistry& settings);
+  virtual void FinishLinksText();
+  virtual void UpdateTitle();
+  virtual void OpenServerLayout(int menuIndex);
+  virtual void ShowPreferences();
+  virtual void CloseDocument(bool full);
+  virtual void AutoSize();
+  virtual void BestFitAll();
+  virtual void SaveReportAs(bool askName);
+
+  // "Reload the file" or "Remove formatting only"; asks unless withoutAsking.
+  void RevertView(bool withoutAsking);
+  // Asks to save a modified layout when saving is offered, then clears the modified state.
+  void AskSaveLayoutChanges();
+  void UpdateRecordCount();
+  void ArrangeViews();
+  void DateSettingsChanged();
+  void SetParts(IFrameParts* parts) { parts_ = parts ? parts : &noParts_; }
+  int ViewKind() const { return viewKind_; }
+  bool TitleUpdatesSuppressed() const { return titleSuppressed_; }
+  bool DocumentOpen() const { return documentOpen_; }
+  int StorageKind() const { return storageKind_; }
+  bool AdoFlag() const { return ado_; }
+  bool DbisamFlag() const { return dbisam_; }
+  bool LayoutModified() const { return layoutModified_; }
+  bool Modified() const { return modified_; }
+  void SetLayoutPageIndex(int index) { layoutPageIndex_ = index; }
+  int LayoutPageIndex() const { return layoutPageIndex_; }
+  WideString SilentPrintRequest, AutoSaveLayoutFile, WSDLPath, UserID = u"-1";
+  bool ColumnCalc = true, ColumnEdit = true, BandEdit = true;
+  WideString MainBandCaption;
+  // Set by the owner while the application ends: loads then skip their view work.
+  bool Terminating = false;
   // The translated "Version" and ": %s  %s %s" of the three version texts.
   static WideString VersionLine(const WideString& a, const WideString& b, const WideString& c);
   // With a name, opens "FILE://" + name; without, asks with the open dialog. True with a file.
@@ -80,8 +218,6 @@ class TCommonFrame : public TComponent {
   // Reads the values from the section under settings (opened on the client's key); missing or
   // mistyped values keep their defaults. Also reads the recent files.
   void LoadSettings(TRegistry& settings);
-  // Writes the frame's values and the recent files.
-  virtual void SaveSettings(TRegistry& settings);
   TFrameSettings Settings;
   // "installroot" of "Software\Morvane\Vantrel Plugin", the machine scope first: the folder the
   // libraries are loaded from by absolute path; empty when none names a folder. The
@@ -163,10 +299,7 @@ class TCommonFrame : public TComponent {
   TClockTimer* MacroTimer() const { return macroTimer_; }
 
  protected:
-  // The open of the pending URL: true when a document was loaded. Raises on failure.
-  virtual bool OpenDocument();
-  virtual void CloseDocument(bool failed);
-  virtual void AfterDocumentLoaded();
+  IFrameParts& Parts() const { return *parts_; }
   WideString pendingURL_;
   bool loaded_ = false;
   std::unique_ptr<IFrameDocument> document_;
@@ -177,6 +310,20 @@ class TCommonFrame : public TComponent {
 
  private:
   void ReadRecentFiles(TRegistry& section);
+  void ReadDefaultFont(TRegistry& section);
+  IFrameParts noParts_;
+  IFrameParts* parts_ = &noParts_;
+  int viewKind_ = 0;
+  int storageKind_ = 0;
+  int layoutPageIndex_ = -1;
+  bool ado_ = false, dbisam_ = false;
+  bool titleSuppressed_ = false;
+  bool documentOpen_ = false;
+  bool layoutModified_ = false;
+  bool modified_ = false;
+  bool firstLayoutLoad_ = true;
+  bool delAnalyzeXML_ = false, getReportLayouts1_ = false;
+  WideString savedShortDateFormat_;
   int busy_ = 0;
   bool opening_ = false;
   bool requestedDuringOpen_ = false;

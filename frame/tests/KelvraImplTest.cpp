@@ -7,6 +7,8 @@
 #include "AUNDOLIST.h"
 #include "KelvraImpl.h"
 #include "RtlTempFolder.h"
+#include "RtlFormatSettings.h"
+#include "OB_Util.h"
 #include "RtlServices.h"
 #include "UiApplication.h"
 #include "UiControls.h"
@@ -515,6 +517,339 @@ TEST(FrameToolbar, SlotsAreInertUntilAssigned) {
   EXPECT_EQ(f.ToolbarHeight(), 26);
   EXPECT_EQ(RevertedGridOptions(0xFFFF), 0xFFDEu);
   EXPECT_EQ(RevertedGridOptions(0x0021), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The later units answered by one recorder: each call leaves a line.
+struct TRecordingParts : IFrameParts {
+  std::vector<WideString> log;
+  int activeKind = 1, activePage = 0, revertChoice = 0;
+  bool saveVisible = true, paneVisible = true, preferencesOk = true;
+  void Note(const WideString& s) { log.push_back(s); }
+  bool Has(const WideString& s) const { return std::find(log.begin(), log.end(), s) != log.end(); }
+  void ShowRecordCount(const WideString& t) override { Note(u"count " + t); }
+  void ShowStatusText(const WideString& t) override { Note(u"status " + t); }
+  void SetMainCaption(const WideString& c) override { Note(u"caption " + c); }
+  void DocumentChanged(const WideString& c) override { Note(u"band " + c); }
+  void UpdateActions(IFrameDocument* d, int kind) override {
+    Note(u"actions " + W(std::to_string(kind)) + (d ? u" doc" : u""));
+  }
+  void UpdateFormatActions() override { Note(u"format actions"); }
+  bool ActionVisible(const WideString& a) const override { return a == u"actSave" && saveVisible; }
+  void SetActionVisible(const WideString& a, bool v) override { Note(a + (v ? u" shown" : u" hidden")); }
+  void SetActionEnabled(const WideString& a, bool v) override { Note(a + (v ? u" on" : u" off")); }
+  void ApplyDateSettings() override { Note(u"date settings"); }
+  void RefreshTaskPane() override { Note(u"task pane"); }
+  void RefreshViews() override { Note(u"views"); }
+  bool ShowPreferences() override { return preferencesOk; }
+  int ActiveViewKind() const override { return activeKind; }
+  int ClientWidth() const override { return 800; }
+  int ClientHeight() const override { return 600; }
+  bool TaskPaneVisible() const override { return paneVisible; }
+  int TaskPaneWidth() const override { return 200; }
+  int StatusBarHeight() const override { return 20; }
+  void SetPageControlBounds(int w, int h) override { Note(u"bounds " + W(std::to_string(w) + "x" + std::to_string(h))); }
+  int ActivePageIndex() const override { return activePage; }
+  void ActivatePage(int i) override { Note(u"page " + W(std::to_string(i))); }
+  int AskRevertChoice(bool) override { return revertChoice; }
+};
+
+// A document that keeps what the frame did to it.
+struct TStateDoc : IFrameDocument {
+  int storage = 4;
+  bool modified = false, loadResult = true, throwOpenError = false;
+  uint32_t options = 0xFFFF;
+  int sizing = -1, records = 42, resetViews = 0, saveReportAs = 0;
+  WideString font, viewName, connection, filterColumn;
+  std::vector<WideString> columnTexts;
+  std::vector<WideString> filters;
+  bool ado = false, dbisam = false;
+  std::pair<int, int> resized{0, 0};
+  void SetDocumentCaption(const WideString&) override {}
+  bool LoadData(const WideString&) override {
+    if (throwOpenError) throw EFOpenError("Cannot open file \"x\"");
+    return loadResult;
+  }
+  bool LoadReport() override { return loadResult; }
+  int StorageKind() const override { return storage; }
+  bool IsModified() const override { return modified; }
+  void SetModified(bool m) override { modified = m; }
+  void SetSourceFlags(bool a, bool d) override { ado = a, dbisam = d; }
+  void SetConnectionString(const WideString& c) override { connection = c; }
+  void SetMainViewName(const WideString& n) override { viewName = n; }
+  int RecordCount() const override { return records; }
+  void ResizeView(int w, int h) override { resized = {w, h}; }
+  void ResetViews() override { ++resetViews; }
+  void SetDefaultFont(const WideString& n, int, uint8_t) override { font = n; }
+  void SetSizingMode(int m) override { sizing = m; }
+  uint32_t GridOptions() const override { return options; }
+  void SetGridOptions(uint32_t o) override { options = o; }
+  bool SaveLayout(const WideString& f) override {
+    std::ofstream(WideToUtf8(f)) << "<layout/>";
+    return true;
+  }
+  void SaveReportAs(bool) override { ++saveReportAs; }
+  WideString PredefinedFilterColumn() const override { return filterColumn; }
+  bool ColumnDisplayTexts(const WideString& c, std::vector<WideString>& t) override {
+    if (c != filterColumn) return false;
+    t = columnTexts;
+    return true;
+  }
+  void LoadPredefinedFilters(const TXmlDocument& xml) override {
+    for (const TXmlNode& f : xml.DocumentElement().FindChildElements(u"FILTER")) filters.push_back(f.GetAttribute(u"Val1"));
+  }
+};
+
+struct TStateTypes : IFrameDocumentTypes {
+  int type = 4;
+  TStateDoc* last = nullptr;
+  std::function<void(TStateDoc&)> setup = [](TStateDoc&) {};
+  std::vector<int> created;
+  WideString ResolveLocalFile(const WideString& url) override {
+    return url.rfind(u"FILE://", 0) == 0 ? url.substr(7) : WideString();
+  }
+  int DetectDocumentType(const WideString&) override { return type; }
+  bool PackageHasEmptyData(const WideString&) override { return false; }
+  std::unique_ptr<IFrameDocument> CreateDocument(int code) override {
+    created.push_back(code);
+    auto d = std::make_unique<TStateDoc>();
+    setup(*d);
+    last = d.get();
+    return d;
+  }
+};
+
+struct Road {
+  Env env;
+  TStateTypes types;
+  TRecordingParts parts;
+  TCommonFrame f;
+  Road() {
+    f.SetDocumentTypes(&types);
+    f.SetParts(&parts);
+  }
+  TStateDoc* Open(const WideString& url, uint32_t ms = 300) {
+    f.OpenURL(url);
+    env.clock->Advance(ms);
+    return f.Document() ? static_cast<TStateDoc*>(f.Document()) : nullptr;
+  }
+};
+
+TEST(FrameViewKinds, TablesAndSheetClasses) {
+  struct Row { int kind; const char16_t* name; const char16_t* undo; };
+  const Row rows[] = {{0, u"Unknown", u"UNKNOWN"},  {1, u"Grid", u"New View"},    {2, u"CrossTab", u"Pivot Table"},
+                      {3, u"Chart", u"Chart"},      {4, u"ChartDLL", u"Chart"},   {5, u"GridChart", u"Tiled View"},
+                      {6, u"FreeForm", u"Freeform"}, {7, u"Chart", u"Chart"},     {8, u"MapView", u"Map View"},
+                      {9, u"Chart", u"Chart"},      {10, u"Chart", u"Chart"},     {11, u"Unknown", u"UNKNOWN"},
+                      {-1, u"Unknown", u"UNKNOWN"}};
+  for (const Row& r : rows) {
+    EXPECT_EQ(WideString(ViewKindName(r.kind)), r.name) << r.kind;
+    EXPECT_EQ(WideString(ViewKindUndoCaption(r.kind)), r.undo) << r.kind;
+  }
+  SetViewKindSheetClass(2, TCommonFrame::StaticClass());
+  SetViewKindSheetClass(1, TCommonFrame::StaticClass());  // the main grid sheet has no class
+  EXPECT_EQ(ViewKindSheetClass(2), TCommonFrame::StaticClass());
+  EXPECT_EQ(ViewKindSheetClass(1), nullptr);
+  EXPECT_EQ(ViewKindSheetClass(11), nullptr);
+  SetViewKindSheetClass(2, nullptr);
+}
+
+TEST(FrameOpenRoad, StepsOverTheParts) {
+  Road r;
+  r.f.Settings.ConnectionString = u"Provider=x";
+  const WideString file = r.env.File("sales.obwd");
+  TStateDoc* d = r.Open(u"FILE://" + file);
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(r.f.Loaded());
+  EXPECT_TRUE(r.f.DocumentOpen());
+  EXPECT_EQ(r.f.StorageKind(), 4);
+  EXPECT_EQ(d->viewName, u"Main");
+  EXPECT_TRUE(r.parts.Has(u"status Opening file " + file));
+  EXPECT_TRUE(r.parts.Has(u"status Loading"));
+  EXPECT_TRUE(r.parts.Has(u"actOpenData off"));
+  EXPECT_TRUE(r.parts.Has(u"caption sales.obwd"));
+  EXPECT_TRUE(r.parts.Has(u"actions 1 doc"));
+  EXPECT_TRUE(r.parts.Has(u"actOrganizeLayouts hidden"));  // no report server offers it yet
+  EXPECT_TRUE(d->connection.empty());
+  EXPECT_FALSE(r.f.TitleUpdatesSuppressed());
+  // The layout as loaded sits in our temp folder, registered for deletion.
+  const WideString layout = GetTempDir() + u"DefaultLayout.obwl";
+  EXPECT_TRUE(fs::exists(WideToUtf8(layout)));
+  const auto temps = FrameTempFiles();
+  EXPECT_NE(std::find(temps.begin(), temps.end(), layout), temps.end());
+
+  // ADO opens without a local file and takes the connection string; ".dat" makes a grid document.
+  r.types.created.clear();
+  d = r.Open(u"ADO://server/table", 100);
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(d->ado);
+  EXPECT_EQ(d->connection, u"Provider=x");
+  EXPECT_EQ(r.f.TypeCode(), 1);
+  r.types.setup = [](TStateDoc& doc) { doc.loadResult = false; };
+  d = r.Open(u"FILE:///nowhere/x.DAT", 100);
+  EXPECT_EQ(d, nullptr);  // its load failed: freed
+  EXPECT_EQ(r.types.created, (std::vector<int>{1, 1}));
+  EXPECT_FALSE(r.f.Loaded());
+  EXPECT_FALSE(r.f.DocumentOpen());
+  EXPECT_EQ(r.f.BusyCount(), 0);
+
+  // A file-open error from the load: closed fully, its message shown once, nothing left busy.
+  r.types.setup = [](TStateDoc& doc) { doc.throwOpenError = true; };
+  r.Open(u"FILE://" + file, 100);
+  EXPECT_EQ(r.f.Document(), nullptr);
+  ASSERT_EQ(r.env.dialogs->shown.size(), 1u);
+  EXPECT_EQ(r.env.dialogs->shown[0].text, u"Cannot open file \"x\"");
+  EXPECT_EQ(r.f.BusyCount(), 0);
+  EXPECT_FALSE(UndoList().IsSuspended());
+}
+
+TEST(FrameOpenRoad, PredefinedFiltersAndShortDateRestored) {
+  Road r;
+  r.types.setup = [](TStateDoc& doc) {
+    doc.filterColumn = u"Region";
+    doc.columnTexts = {u"A, B", u"B,C"};
+  };
+  TFormatSettings fs = DefaultFormatSettings();
+  const WideString before = fs.ShortDateFormat;
+  TStateDoc* d = r.Open(u"FILE://" + r.env.File("f.obwd"));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->filters, (std::vector<WideString>{u"*A*", u"*B*", u"*C*"}));
+  // The document's load may change the short date format; closing brings the old one back.
+  fs.ShortDateFormat = u"yyyy-MM-dd";
+  SetDefaultFormatSettings(fs);
+  r.f.SaveSettings(*std::make_unique<TRegistry>());
+  EXPECT_EQ(DefaultFormatSettings().ShortDateFormat, before);
+  EXPECT_EQ(r.f.Document(), nullptr);
+  EXPECT_EQ(r.f.LayoutPageIndex(), -1);
+}
+
+TEST(FrameTitle, ViewKindsRecordCountAndArrange) {
+  Road r;
+  r.f.UpdateTitle();
+  EXPECT_EQ(r.f.ViewKind(), 0);  // no document
+  struct Case { int type; int storage; int active; int kind; bool counted; };
+  const Case cases[] = {{4, 4, 2, 2, true}, {3, 3, 2, 6, false}, {5, 4, 2, 8, false}, {1, 1, 12, 0, true}};
+  for (const Case& c : cases) {
+    r.types.type = c.type;
+    r.types.setup = [&](TStateDoc& doc) { doc.storage = c.storage; };
+    r.parts.activeKind = c.active;
+    r.Open(u"FILE://" + r.env.File("t.obwd"), 300);
+    ASSERT_TRUE(r.f.Loaded()) << c.type;
+    r.parts.log.clear();
+    r.f.UpdateTitle();
+    EXPECT_EQ(r.f.ViewKind(), c.kind) << c.type;
+    r.f.UpdateRecordCount();
+    EXPECT_EQ(r.parts.Has(u"count 42 records"), c.counted) << c.type;
+  }
+  // Page control beside the visible task pane and above the status bar; the layout's page.
+  r.parts.log.clear();
+  r.f.SetLayoutPageIndex(3);
+  r.f.ArrangeViews();
+  EXPECT_EQ(r.parts.log, (std::vector<WideString>{u"bounds 600x580", u"page 2"}));
+  r.parts.paneVisible = false;
+  r.parts.activePage = 2;
+  r.parts.log.clear();
+  r.f.ArrangeViews();
+  EXPECT_EQ(r.parts.log, (std::vector<WideString>{u"bounds 800x580"}));
+  r.types.type = 6;
+  r.types.setup = [](TStateDoc&) {};
+  TStateDoc* d = r.Open(u"FILE://" + r.env.File("ff.obwr"), 100);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->resized, std::make_pair(800, 580));  // a newer report sizes its own view too
+}
+
+TEST(FrameRevert, ChoicesAndOptionsMask) {
+  Road r;
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(WideString(kClientSettingsKey) + kFrameSection, true));
+    reg.WriteString(u"DefFontName", u"DejaVu Sans");
+  }
+  const WideString file = r.env.File("v.obwd");
+  TStateDoc* d = r.Open(u"FILE://" + file);
+  ASSERT_NE(d, nullptr);
+  r.parts.revertChoice = 0;  // Cancel
+  r.f.RevertView(false);
+  EXPECT_EQ(d->resetViews, 0);
+  r.f.ResetView();  // without asking: remove formatting only
+  EXPECT_EQ(d->resetViews, 1);
+  EXPECT_EQ(d->options, 0xFFDEu);
+  EXPECT_EQ(d->sizing, 0);
+  EXPECT_EQ(d->font, u"DejaVu Sans");  // the default font read again
+  EXPECT_TRUE(d->modified);
+  EXPECT_TRUE(r.f.Modified());
+  EXPECT_EQ(RevertedGridOptions(0x0021), 0u);
+  EXPECT_EQ(RevertedGridOptions(0x10022), 0x0002u);
+  // "Reload the file" opens the same URL again on the load timer.
+  r.types.created.clear();
+  r.parts.revertChoice = 1;
+  r.parts.saveVisible = false;
+  r.f.RevertView(false);
+  r.env.clock->Advance(100);
+  EXPECT_EQ(r.types.created.size(), 1u);
+  EXPECT_TRUE(r.f.Loaded());
+}
+
+TEST(FrameLayoutChanges, AskOnlyWhenModifiedAndSaveOffered) {
+  struct Case { bool modified; bool saveVisible; int answer; bool asked; int saved; };
+  const Case cases[] = {{false, true, id::Yes, false, 0}, {true, false, id::Yes, false, 0},
+                        {true, true, id::No, true, 0},    {true, true, id::Yes, true, 1}};
+  for (const Case& c : cases) {
+    Road r;
+    TStateDoc* d = r.Open(u"FILE://" + r.env.File("m.obwd"));
+    ASSERT_NE(d, nullptr);
+    d->modified = c.modified;
+    r.parts.saveVisible = c.saveVisible;
+    r.env.dialogs->QueueAnswer(c.answer);
+    r.f.AskSaveLayoutChanges();
+    EXPECT_EQ(r.env.dialogs->shown.size(), c.asked ? 1u : 0u);
+    if (c.asked) EXPECT_EQ(r.env.dialogs->shown[0].text, u"Do you wish to save your changes to the layout?");
+    EXPECT_EQ(d->saveReportAs, c.saved);
+    EXPECT_FALSE(r.f.IsModified());
+  }
+  // Sizing marks the layout modified; date settings mark the document modified.
+  Road r;
+  TStateDoc* d = r.Open(u"FILE://" + r.env.File("s.obwd"));
+  ASSERT_NE(d, nullptr);
+  r.f.AutoSize();
+  EXPECT_EQ(d->sizing, 3);
+  EXPECT_TRUE(r.f.LayoutModified());
+  r.f.BestFitAll();
+  EXPECT_EQ(d->sizing, 2);
+  r.f.UpdateUI(false);
+  EXPECT_FALSE(r.f.IsModified());
+  r.parts.log.clear();
+  r.f.DateSettingsChanged();
+  EXPECT_TRUE(d->modified);
+  ASSERT_GE(r.parts.log.size(), 4u);
+  EXPECT_EQ(std::vector<WideString>(r.parts.log.begin(), r.parts.log.begin() + 4),
+            (std::vector<WideString>{u"date settings", u"task pane", u"views", u"actions 1 doc"}));
+}
+
+TEST(FrameLibrary, EndDeletesRegisteredTemporariesAndTheCache) {
+  Env env;
+  StartupKelvraImpl();
+  StartupKelvraImpl();  // idempotent
+  EXPECT_GE(SharedDefaultPrinterIndex(), -1);
+  const std::string temp = WideToUtf8(GetTempDir());
+  ASSERT_FALSE(temp.empty());
+  const fs::path ours = fs::path(temp) / "~dl1.tmp", loose = fs::path(temp) / "~other.tmp";
+  std::ofstream(ours) << "x";
+  std::ofstream(loose) << "x";
+  fs::create_directories(fs::path(temp) / "OBCache" / "sub");
+  std::ofstream(fs::path(temp) / "OBCache" / "sub" / "c.bin") << "x";
+  const WideString users = env.File("~data.tmp");  // outside our folder: never touched
+  RegisterFrameTempFile(W(ours.string()));
+  RegisterFrameTempFile(users);
+  ShutdownKelvraImpl();
+  EXPECT_FALSE(fs::exists(ours));
+  EXPECT_TRUE(fs::exists(loose));  // not registered
+  EXPECT_TRUE(fs::exists(WideToUtf8(users)));
+  EXPECT_FALSE(fs::exists(fs::path(temp) / "OBCache"));
+  EXPECT_TRUE(FrameTempFiles().empty());
 }
 
 }  // namespace
