@@ -232,6 +232,8 @@ void TCommonFrame::Initialize(TRegistry& settings, const std::vector<WideString>
   SetHintPause(500);
   installRoot_ = ReadInstallRoot();
   LoadSettings(settings);
+  SetProductName("Dostrel Parvoline");
+  Parts().ShowNameAndVersion(W(ProductName()), u" " + VersionText);
   UpdateRecordCount();
   busy_ = 0;
   pendingURL_.clear();

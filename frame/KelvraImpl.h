@@ -84,6 +84,8 @@ class IFrameParts {
   virtual ~IFrameParts() = default;
   virtual void ShowRecordCount(const WideString&) {}
   virtual void ShowStatusText(const WideString&) {}
+  // The status bar's name and version panels.
+  virtual void ShowNameAndVersion(const WideString& /*name*/, const WideString& /*version*/) {}
   virtual void UpdateInfoPanel() {}
   virtual void SetMainCaption(const WideString&) {}
   // The main grid's first band takes the caption when it has none.
@@ -211,6 +213,8 @@ class TCommonFrame : public TComponent {
   bool Terminating = false;
   // The translated "Version" and ": %s  %s %s" of the three version texts.
   static WideString VersionLine(const WideString& a, const WideString& b, const WideString& c);
+  // The version line the status bar shows; the owner composes it from its version information.
+  WideString VersionText;
   // With a name, opens "FILE://" + name; without, asks with the open dialog. True with a file.
   bool OpenDataDialog(const WideString& fileName);
 

@@ -9,6 +9,7 @@
 #include "RtlTempFolder.h"
 #include "RtlFormatSettings.h"
 #include "OB_Util.h"
+#include "uCoreCommonConsts.h"
 #include "RtlServices.h"
 #include "UiApplication.h"
 #include "UiControls.h"
@@ -532,6 +533,7 @@ struct TRecordingParts : IFrameParts {
   bool Has(const WideString& s) const { return std::find(log.begin(), log.end(), s) != log.end(); }
   void ShowRecordCount(const WideString& t) override { Note(u"count " + t); }
   void ShowStatusText(const WideString& t) override { Note(u"status " + t); }
+  void ShowNameAndVersion(const WideString& n, const WideString& v) override { Note(u"name " + n + u"|" + v); }
   void SetMainCaption(const WideString& c) override { Note(u"caption " + c); }
   void DocumentChanged(const WideString& c) override { Note(u"band " + c); }
   void UpdateActions(IFrameDocument* d, int kind) override {
@@ -850,6 +852,24 @@ TEST(FrameLibrary, EndDeletesRegisteredTemporariesAndTheCache) {
   EXPECT_TRUE(fs::exists(WideToUtf8(users)));
   EXPECT_FALSE(fs::exists(fs::path(temp) / "OBCache"));
   EXPECT_TRUE(FrameTempFiles().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FrameStart, InitializeShowsNameVersionAndTitle) {
+  Road r;
+  const AnsiString before = ProductName();
+  r.f.VersionText = TCommonFrame::VersionLine(u"2.1", u"build 5", u"x64");
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(kClientSettingsKey, true));
+  r.f.Initialize(reg, {});
+  EXPECT_TRUE(r.parts.Has(u"name Dostrel Parvoline| Version: 2.1  build 5 x64"));
+  EXPECT_EQ(r.f.MainBandCaption, u"Dostrel Parvoline");
+  EXPECT_TRUE(r.parts.Has(u"actions 0"));  // the title refreshed without a document
+  EXPECT_TRUE(r.f.ColumnCalc && r.f.ColumnEdit && r.f.BandEdit);
+  SetProductName(before);
 }
 
 }  // namespace
