@@ -403,7 +403,7 @@ bool TCommonFrame::OpenDocument() {
   localFile_ = types_->ResolveLocalFile(url);
   if ((localFile_.empty() || !FileExists(localFile_)) && !ado_ && !dbisam_) return false;
   Alert(EAlertInfo("Opening file " + WideToUtf8(localFile_)));
-  Parts().ShowStatusText(u"Opening file " + localFile_);
+  ReportProgress(this, u"Opening file " + localFile_);
   int type = 1;
   if (!ado_ && !dbisam_) {
     type = types_->DetectDocumentType(localFile_);
@@ -424,6 +424,7 @@ bool TCommonFrame::OpenDocument() {
   if (!document_) return false;
   storageKind_ = document_->StorageKind();
   if (ado_) document_->SetConnectionString(Settings.ConnectionString);
+  document_->SetDefaultFont(Settings.DefFontName, Settings.DefFontSize, Settings.DefFontStyle);
   SetDocumentCaption(url);
   document_->SetSourceFlags(ado_, dbisam_);
   Parts().SetActionEnabled(u"actOpenData", false);

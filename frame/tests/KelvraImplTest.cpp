@@ -662,14 +662,19 @@ TEST(FrameViewKinds, TablesAndSheetClasses) {
 TEST(FrameOpenRoad, StepsOverTheParts) {
   Road r;
   r.f.Settings.ConnectionString = u"Provider=x";
+  r.f.Settings.DefFontName = u"Liberation Sans";
+  std::vector<WideString> progress;
+  SetReportProgressHandler([&](void*, const WideString& m) { progress.push_back(m); });
   const WideString file = r.env.File("sales.obwd");
   TStateDoc* d = r.Open(u"FILE://" + file);
+  SetReportProgressHandler(nullptr);
   ASSERT_NE(d, nullptr);
+  EXPECT_EQ(progress, (std::vector<WideString>{u"Opening file " + file}));
+  EXPECT_EQ(d->font, u"Liberation Sans");  // the shared default font
   EXPECT_TRUE(r.f.Loaded());
   EXPECT_TRUE(r.f.DocumentOpen());
   EXPECT_EQ(r.f.StorageKind(), 4);
   EXPECT_EQ(d->viewName, u"Main");
-  EXPECT_TRUE(r.parts.Has(u"status Opening file " + file));
   EXPECT_TRUE(r.parts.Has(u"status Loading"));
   EXPECT_TRUE(r.parts.Has(u"actOpenData off"));
   EXPECT_TRUE(r.parts.Has(u"caption sales.obwd"));
