@@ -427,6 +427,7 @@ bool TCommonFrame::OpenDocument() {
   document_->SetDefaultFont(Settings.DefFontName, Settings.DefFontSize, Settings.DefFontStyle);
   SetDocumentCaption(url);
   document_->SetSourceFlags(ado_, dbisam_);
+  document_->SetChangeHandler([this] { DocumentChanged(); });
   Parts().SetActionEnabled(u"actOpenData", false);
   Parts().ShowStatusText(FrameText(u"Loading"));
   savedShortDateFormat_ = DefaultFormatSettings().ShortDateFormat;

@@ -54,6 +54,8 @@ class IFrameDocument {
   virtual bool IsModified() const { return false; }
   virtual void SetModified(bool) {}
   virtual void SetSourceFlags(bool /*ado*/, bool /*dbisam*/) {}
+  // The document's change notification (the frame's DocumentChanged).
+  virtual void SetChangeHandler(std::function<void()>) {}
   virtual void SetConnectionString(const WideString&) {}
   virtual void SetMainViewName(const WideString&) {}
   virtual int RecordCount() const { return 0; }

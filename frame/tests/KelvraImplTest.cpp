@@ -557,6 +557,8 @@ struct TRecordingParts : IFrameParts {
   int ActivePageIndex() const override { return activePage; }
   void ActivatePage(int i) override { Note(u"page " + W(std::to_string(i))); }
   int AskRevertChoice(bool) override { return revertChoice; }
+  void FinishLinksText(const WideString& t) override { Note(u"links " + t); }
+  void OpenServerLayout(int i) override { Note(u"server layout " + W(std::to_string(i))); }
 };
 
 // A document that keeps what the frame did to it.
@@ -580,6 +582,8 @@ struct TStateDoc : IFrameDocument {
   bool IsModified() const override { return modified; }
   void SetModified(bool m) override { modified = m; }
   void SetSourceFlags(bool a, bool d) override { ado = a, dbisam = d; }
+  std::function<void()> changed;
+  void SetChangeHandler(std::function<void()> h) override { changed = std::move(h); }
   void SetConnectionString(const WideString& c) override { connection = c; }
   void SetMainViewName(const WideString& n) override { viewName = n; }
   int RecordCount() const override { return records; }
@@ -875,6 +879,31 @@ TEST(FrameStart, InitializeShowsNameVersionAndTitle) {
   EXPECT_TRUE(r.parts.Has(u"actions 0"));  // the title refreshed without a document
   EXPECT_TRUE(r.f.ColumnCalc && r.f.ColumnEdit && r.f.BandEdit);
   SetProductName(before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FrameSlots, ChangeNotificationPreferencesAndLinks) {
+  Road r;
+  TStateDoc* d = r.Open(u"FILE://" + r.env.File("c.obwd"));
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(d->changed);
+  r.parts.log.clear();
+  d->changed();  // the document's change reaches the main band's caption
+  EXPECT_EQ(r.parts.log, (std::vector<WideString>{u"band " + r.f.MainBandCaption}));
+  r.f.FinishLinksText();
+  EXPECT_TRUE(r.parts.Has(u"links 42 records"));
+  r.f.OpenServerLayout(3);
+  EXPECT_TRUE(r.parts.Has(u"server layout 3"));
+  r.parts.preferencesOk = false;
+  r.f.ShowPreferences();  // Cancel: nothing changes
+  EXPECT_FALSE(d->modified);
+  r.parts.preferencesOk = true;
+  r.f.ShowPreferences();
+  EXPECT_TRUE(d->modified);
+  EXPECT_TRUE(r.f.IsModified());
 }
 
 }  // namespace
