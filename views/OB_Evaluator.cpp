@@ -4,6 +4,7 @@
 #include <set>
 
 #include "OBDBData.h"
+#include "OB_CrossTabDefs.h"
 #include "OB_Grid.h"
 #include "OB_FunctionLists.h"
 #include "OB_GridDataRows.h"
@@ -694,6 +695,30 @@ bool TobRunningSum::TryAsVariant(TobEvalCallback cb, Variant& out) {
   return true;
 }
 
+DOZO_FUNC_CLASS_IMPL(TobIntRunningSum, TobRunningSum)
+
+std::unique_ptr<TobIntRunningSum> TobIntRunningSum::Create(TobgColumn& numeric, TobgColumn* group) {
+  auto node = std::make_unique<TobIntRunningSum>();
+  Build(*node, numeric, group);
+  node->Reset();
+  return node;
+}
+bool TobIntRunningSum::TryAsInteger(TobEvalCallback cb, int32_t& out) {
+  Variant v;
+  if (!ReadVariant(*this, cb, v)) return false;
+  out = v.AsInteger();
+  return true;
+}
+bool TobIntRunningSum::TryAsDozoValue(TobEvalCallback cb, TDozoVariant& out) {
+  int32_t i;
+  if (!TryAsInteger(cb, i)) return false;
+  out = TDozoVariant{};
+  out.IsNull = false;
+  out.DataType = dzInteger;
+  out.SetAsInteger(i);
+  return true;
+}
+
 // ---- formula summaries -------------------------------------------------------------------------
 
 DOZO_FUNC_CLASS_IMPL(TobSummaryLinkFunc, TobFunction)
@@ -804,6 +829,67 @@ std::unique_ptr<TobCellAsString> TobCellAsString::Create(TobgColumn& column) {
 std::span<const TFieldType> TobCellAsString::GetArgTypes() const {
   static const TFieldType types[] = {ftUnknown};
   return types;
+}
+
+// ---- pivot cells ---------------------------------------------------------------------------------
+
+DOZO_FUNC_CLASS_IMPL(TobCrossTabCell, TobVariantVariable)
+
+WideString TobCrossTabCell::Caption() const {
+  auto* c = NodeAs<TobWideStringConst>(Args.GetItem(0));
+  return c ? c->Value : WideString();
+}
+
+namespace {
+// The pivot cell's value; Null (no value stored, or an empty cell) raises EFuncIsNull.
+Variant CrossTabValue(TobFunction& cell, TobEvalCallback cb) {
+  Variant v;
+  if (!cell.TryAsVariant(cb, v) || v.IsNull()) RaiseFuncIsNull();
+  return v;
+}
+}  // namespace
+
+#define DOZO_CROSSTAB_CELL_IMPL(Name, Base)                                        \
+  DOZO_FUNC_CLASS_IMPL(Name, Base)                                                 \
+  std::unique_ptr<Name> Name::Create(const WideString& caption) {                  \
+    auto cell = std::make_unique<TobCrossTabCell>();                               \
+    cell->Value = Variant::Null();                                                 \
+    cell->Args.Add(std::make_unique<TobWideStringConst>(caption));                 \
+    auto node = std::make_unique<Name>();                                          \
+    node->Args.Add(std::move(cell));                                               \
+    return node;                                                                   \
+  }                                                                                \
+  std::unique_ptr<Name> Name::Create(const TobCrossDataDef& def) { return Create(def.GetName()); } \
+  std::span<const TFieldType> Name::GetArgTypes() const {                          \
+    static const TFieldType types[] = {ftUnknown};                                 \
+    return types;                                                                  \
+  }
+
+DOZO_CROSSTAB_CELL_IMPL(TobCrossTabCellAsVariant, TobVariant)
+DOZO_CROSSTAB_CELL_IMPL(TobCrossTabCellAsDateTime, TobDateTime)
+DOZO_CROSSTAB_CELL_IMPL(TobCrossTabCellAsFloat, TobFloat)
+DOZO_CROSSTAB_CELL_IMPL(TobCrossTabCellAsInteger, TobInteger)
+DOZO_CROSSTAB_CELL_IMPL(TobCrossTabCellAsBoolean, TobBoolean)
+
+bool TobCrossTabCellAsVariant::TryAsVariant(TobEvalCallback cb, Variant& out) {
+  out = CrossTabValue(Arg(0), cb);
+  return true;
+}
+bool TobCrossTabCellAsDateTime::TryAsDateTime(TobEvalCallback cb, double& out) {
+  out = CrossTabValue(Arg(0), cb).AsDateTime();
+  return true;
+}
+bool TobCrossTabCellAsFloat::TryAsFloat(TobEvalCallback cb, double& out) {
+  out = CrossTabValue(Arg(0), cb).AsDouble();
+  return true;
+}
+bool TobCrossTabCellAsInteger::TryAsInteger(TobEvalCallback cb, int32_t& out) {
+  out = CrossTabValue(Arg(0), cb).AsInteger();
+  return true;
+}
+bool TobCrossTabCellAsBoolean::TryAsBoolean(TobEvalCallback cb, bool& out) {
+  out = CrossTabValue(Arg(0), cb).AsBoolean();
+  return true;
 }
 
 // ---- dependency test -------------------------------------------------------------------------------
@@ -1006,9 +1092,12 @@ void StartupEvaluatorFunctions() {
     StartupFormulaFunctions();
     RegisterFunction(TobPercentage::Class(), true);
     RegisterFunction(TobRunningSum::Class(), true);
+    RegisterFunction(TobIntRunningSum::Class(), false);
     for (const TobFuncClass* cls : {&TobCellAsString::Class(), &TobCellAsWideString::Class(), &TobCellAsVariant::Class(), &TobCellAsFloat::Class(),
                                     &TobCellAsInteger::Class(), &TobCellAsBoolean::Class(),
-                                    &TobCellAsDateTime::Class()})
+                                    &TobCellAsDateTime::Class(), &TobCrossTabCellAsVariant::Class(),
+                                    &TobCrossTabCellAsInteger::Class(), &TobCrossTabCellAsFloat::Class(),
+                                    &TobCrossTabCellAsBoolean::Class(), &TobCrossTabCellAsDateTime::Class()})
       RegisterFunction(*cls, false);
     SetFormulaTotalEvaluator([](TobgCol& col, TobgSummary& summary, TDozoVariant& value) {
       if (auto* fc = dynamic_cast<TobgComputableColumn*>(&col))

@@ -252,6 +252,16 @@ class TobRunningSum : public TobStatistic {
   void BuildCache();
 };
 
+// "RunningSum" over an integer column: the same running values as integers.
+class TobIntRunningSum : public TobRunningSum {
+  DOZO_FUNC_CLASS(TobIntRunningSum, TobRunningSum)
+  static std::unique_ptr<TobIntRunningSum> Create(TobgColumn& numeric, TobgColumn* group);
+  TFieldType GetResultFieldType() const override { return ftInteger; }
+  uint8_t GetResultDozoType() const override { return dzInteger; }
+  bool TryAsInteger(TobEvalCallback cb, int32_t& out) override;
+  bool TryAsDozoValue(TobEvalCallback cb, TDozoVariant& out) override;
+};
+
 // ---- formula summaries -------------------------------------------------------------------------------
 
 // Holds the summary row under evaluation; the summary's callback fills it. Never carried.
@@ -297,6 +307,48 @@ class TobCellAsString : public TobString {
   std::span<const TFieldType> GetArgTypes() const override;
   WideString GetFormulaText() const override { return Args.GetItem(0) ? Arg(0).GetFormulaText() : WideString(); }
   bool TryAsString(TobEvalCallback cb, AnsiString& out) override { return Arg(0).TryAsString(cb, out); }
+};
+
+// ---- pivot cells ---------------------------------------------------------------------------------
+
+class TobCrossDataDef;
+
+// The value of one pivot data definition in the cell under evaluation: the pivot grid stores it
+// through the evaluation callback (Value is Null until then). Argument 0: the definition's caption.
+class TobCrossTabCell : public TobVariantVariable {
+  DOZO_FUNC_CLASS(TobCrossTabCell, TobVariantVariable)
+  WideString Caption() const;
+  WideString GetFormulaText() const override { return u"'" + Caption() + u"'"; }
+};
+
+// The typed pivot cells: one argument, a TobCrossTabCell; Null raises EFuncIsNull.
+#define DOZO_CROSSTAB_CELL_COMMON(Name, Base)                                                        \
+  DOZO_FUNC_CLASS(Name, Base)                                                                        \
+  static std::unique_ptr<Name> Create(const TobCrossDataDef& def);                                   \
+  static std::unique_ptr<Name> Create(const WideString& caption);                                    \
+  std::span<const TFieldType> GetArgTypes() const override;                                          \
+  WideString GetFormulaText() const override { return Args.GetItem(0) ? Arg(0).GetFormulaText() : WideString(); } \
+  TobCrossTabCell& Cell() const { return static_cast<TobCrossTabCell&>(Arg(0)); }
+
+class TobCrossTabCellAsVariant : public TobVariant {
+  DOZO_CROSSTAB_CELL_COMMON(TobCrossTabCellAsVariant, TobVariant)
+  bool TryAsVariant(TobEvalCallback cb, Variant& out) override;
+};
+class TobCrossTabCellAsDateTime : public TobDateTime {
+  DOZO_CROSSTAB_CELL_COMMON(TobCrossTabCellAsDateTime, TobDateTime)
+  bool TryAsDateTime(TobEvalCallback cb, double& out) override;
+};
+class TobCrossTabCellAsFloat : public TobFloat {
+  DOZO_CROSSTAB_CELL_COMMON(TobCrossTabCellAsFloat, TobFloat)
+  bool TryAsFloat(TobEvalCallback cb, double& out) override;
+};
+class TobCrossTabCellAsInteger : public TobInteger {
+  DOZO_CROSSTAB_CELL_COMMON(TobCrossTabCellAsInteger, TobInteger)
+  bool TryAsInteger(TobEvalCallback cb, int32_t& out) override;
+};
+class TobCrossTabCellAsBoolean : public TobBoolean {
+  DOZO_CROSSTAB_CELL_COMMON(TobCrossTabCellAsBoolean, TobBoolean)
+  bool TryAsBoolean(TobEvalCallback cb, bool& out) override;
 };
 
 // True when some node of the formula refers to the column (a column link holding it, or a cell

@@ -2,8 +2,11 @@
 // checks, carrying formulas into other grids, statistics and formula summaries.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "GroupTestSupport.h"
 #include "OBDBData.h"
+#include "CrossTabTestHost.h"
 #include "OB_Evaluator.h"
 #include "OB_FunctionLists.h"
 #include "qelLocale.h"
@@ -257,6 +260,72 @@ TEST_F(EvaluatorTest, PercentageIsTheShareOfTheTotal) {
   auto& p = AddFormula("P", TobPercentage::Create(Col(0), nullptr));
   EXPECT_DOUBLE_EQ(p.Evaluator().GetValue(0, 0, WholeValuePosition).AsDouble(), 25);
   EXPECT_DOUBLE_EQ(p.Evaluator().GetValue(1, 0, WholeValuePosition).AsDouble(), 75);
+}
+
+TEST_F(EvaluatorTest, IntRunningSumGivesIntegers) {
+  Open({1, kNull, 3, 4});
+  auto& c = AddFormula("RS", TobIntRunningSum::Create(Col(0), nullptr));
+  EXPECT_EQ(c.Evaluator().ResultFieldType, ftInteger);
+  EXPECT_FALSE(c.Sortable);
+  EXPECT_FALSE(TotalKindInSet(c.GetAllowedTotalKinds(), obtkFormula));
+  const std::vector<int32_t> expected{1, kNull, 4, 8};  // a null cell shows nothing, adds nothing
+  for (int32_t r = 0; r < 4; ++r) {
+    const TDozoVariant v = c.Evaluator().GetValue(r, 0, WholeValuePosition);
+    EXPECT_EQ(v.IsNull, expected[r] == kNull) << r;
+    if (!v.IsNull) {
+      EXPECT_EQ(v.DataType, dzInteger);
+      EXPECT_EQ(v.AsInteger(), expected[r]);
+    }
+  }
+  EXPECT_EQ(Text(c, 3), AnsiString("8"));
+  EXPECT_EQ(WideToUtf8(c.GetFormula().GetFormulaText()), "RunningSum(Amount)");
+  // Registered (not listed in the dialog) under its own id.
+  EXPECT_NE(FindFunctionClass("IntRunningSum"), nullptr);
+  EXPECT_THROW(TobIntRunningSum::Create(Col(2), nullptr), EIncorrectFuncParam);
+}
+
+// The pivot stores each definition's value through the evaluation callback.
+struct TPivotValues {
+  std::map<WideString, Variant> values;
+  void Supply(TobFunction& node) {
+    if (auto* cell = NodeAs<TobCrossTabCell>(&node)) {
+      auto it = values.find(cell->Caption());
+      cell->Value = it == values.end() ? Variant::Null() : it->second;
+    }
+  }
+  TobEvalCallback Callback() { return TobEvalCallback::Of<&TPivotValues::Supply>(this); }
+};
+
+TEST_F(EvaluatorTest, CrossTabCellsReadTheValueThePivotStores) {
+  test::TCrossTabTestHost pivot;
+  auto def = test::ColumnDef(pivot, u"Amount", obtkSum);
+  auto f = TobCrossTabCellAsFloat::Create(*def);
+  EXPECT_EQ(f->GetFormulaText(), u"'" + def->GetName() + u"'");
+  TPivotValues values;
+  values.values[def->GetName()] = Variant(int32_t{7});
+  EXPECT_DOUBLE_EQ(f->AsFloat(values.Callback()), 7.0);
+  auto i = TobCrossTabCellAsInteger::Create(u"Count");
+  auto b = TobCrossTabCellAsBoolean::Create(u"Flag");
+  auto d = TobCrossTabCellAsDateTime::Create(u"When");
+  auto v = TobCrossTabCellAsVariant::Create(u"Count");
+  values.values[u"Count"] = Variant(2.0);
+  values.values[u"Flag"] = Variant(true);
+  values.values[u"When"] = Variant(45000.5);
+  EXPECT_EQ(i->AsInteger(values.Callback()), 2);
+  EXPECT_TRUE(b->AsBoolean(values.Callback()));
+  EXPECT_DOUBLE_EQ(d->AsDateTime(values.Callback()), 45000.5);
+  EXPECT_DOUBLE_EQ(v->AsVariant(values.Callback()).AsDouble(), 2.0);
+  // An empty pivot cell, or no value stored yet, is a missing value.
+  values.values[u"Count"] = Variant::Null();
+  EXPECT_THROW(i->AsInteger(values.Callback()), EFuncIsNull);
+  EXPECT_THROW(v->AsVariant(values.Callback()), EFuncIsNull);
+  EXPECT_THROW(TobCrossTabCellAsFloat::Create(u"X")->AsFloat(), EFuncIsNull);
+  // The pivot forms are registered for formula loaders.
+  for (const char* id : {"CrossTabCellAsVariant", "CrossTabCellAsInteger", "CrossTabCellAsFloat",
+                         "CrossTabCellAsBoolean", "CrossTabCellAsDateTime"})
+    EXPECT_NE(FindFunctionClass(id), nullptr) << id;
+  // A clone keeps the caption it binds to.
+  EXPECT_EQ(f->Clone()->GetFormulaText(), f->GetFormulaText());
 }
 
 }  // namespace
