@@ -10,6 +10,8 @@
 #include "OB_GridDataRows.h"
 #include "OB_GridGroups.h"
 #include "OB_GridSummary.h"
+#include "OB_ObjProps.h"
+#include "OB_FunctionDateTime.h"
 #include "OB_Locale.h"
 #include "OB_Util.h"
 #include "SRF_Reader.h"
@@ -1082,6 +1084,81 @@ uint16_t TobgComputableColumn::GetAllowedTotalKinds() const {
   uint16_t kinds = TobgColumn::GetAllowedTotalKinds();
   if (IsNumericFieldType(Evaluator().ResultFieldType) && SummaryFormula) kinds |= 1u << obtkFormula;
   return kinds;
+}
+
+namespace {
+
+// The copy of a snapshot's formula for a grid: cell references and column links find their
+// columns by field name; a reference without a column has no data source (it shows "#VALUE!").
+TobFunctionPtr BindFormula(const TobComputableColumnProperties& p, TobCustomDBGrid* grid) {
+  TobFunctionPtr f = p.Formula ? p.Formula->Clone() : TobFunctionPtr();
+  if (!f) return f;
+  size_t link = 0;
+  f->ForEachNode([&](TobFunction& node) {
+    if (auto* cell = NodeAs<TobCellAsVariantEvaluator>(&node)) {
+      TobgColumn* c = FindColumnByFieldName(grid, cell->FieldName());
+      if (auto* s = NodeAs<TobStorageLinkFunc>(cell->Args.GetItem(3))) s->Storage = c ? c->Storage : nullptr;
+      if (auto* no = NodeAs<TobIntegerConst>(cell->Args.GetItem(1)); no && c) no->Value = c->FieldIndex;
+    } else if (auto* l = NodeAs<TobColumnLinkFunc>(&node)) {
+      const AnsiString name = link < p.LinkNames.size() ? p.LinkNames[link] : AnsiString();
+      ++link;
+      l->Column = name.empty() ? nullptr : FindColumnByFieldName(grid, name);
+    }
+  });
+  return f;
+}
+
+}  // namespace
+
+namespace {
+std::vector<AnsiString> LinkFieldNames(TobFunction& formula) {
+  std::vector<AnsiString> names;
+  formula.ForEachNode([&](TobFunction& node) {
+    if (auto* l = NodeAs<TobColumnLinkFunc>(&node)) names.push_back(l->Column ? l->Column->FieldName : AnsiString());
+  });
+  return names;
+}
+TobgObjectFactory FormulaColumnFactory(const AnsiString& fieldName, std::shared_ptr<const TobFunction> formula,
+                                       std::vector<AnsiString> names) {
+  return [fieldName, formula, names](TobCustomDBGrid* grid) -> std::unique_ptr<TobgObject> {
+    TobComputableColumnProperties view;
+    view.Formula = formula;
+    view.LinkNames = names;
+    return std::make_unique<TobgComputableColumn>(grid, fieldName, BindFormula(view, grid));
+  };
+}
+}  // namespace
+
+TobgObjectFactory TobgComputableColumn::Factory() const {
+  return FormulaColumnFactory(FieldName, std::shared_ptr<const TobFunction>(GetFormula().Clone()),
+                              LinkFieldNames(GetFormula()));
+}
+
+std::unique_ptr<TobObjectProperties> TobgComputableColumn::CreateProperties() const {
+  auto p = std::make_unique<TobComputableColumnProperties>();
+  {
+    auto base = TobgColumn::CreateProperties();
+    static_cast<TobColumnProperties&>(*p) = std::move(static_cast<TobColumnProperties&>(*base));
+  }
+  p->ClassName = "TobgComputableColumn";
+  p->Formula = std::shared_ptr<const TobFunction>(GetFormula().Clone());
+  p->LinkNames = LinkFieldNames(GetFormula());
+  // The factory shares the snapshot's copy: one snapshot makes the column as often as asked.
+  p->Factory = FormulaColumnFactory(FieldName, p->Formula, p->LinkNames);
+  return p;
+}
+
+bool TobgComputableColumn::IsDatePartOf(int32_t part, const TobgColumn& source) const {
+  static const TobFuncClass* const kParts[] = {
+      &TobYearOf::Class(),        &TobQuarterYearOf::Class(),    &TobMonthNameOf::Class(), &TobWeekOf::Class(),
+      &TobDayOfTheMonth::Class(), &TobDayNameOfTheWeek::Class(), &TobHourOf::Class(),      &TobMinuteOf::Class(),
+      &TobSecondOf::Class(),      &TobDateOf::Class()};
+  if (part < 0 || part >= static_cast<int32_t>(std::size(kParts))) return false;
+  TobFunction& f = GetFormula();
+  if (!f.GetClass().InheritsFrom(*kParts[part])) return false;
+  auto* date = NodeAs<TobCellAsDateTime>(f.Args.GetItem(0));
+  if (!date || !NodeAs<TobCellAsVariantEvaluator>(date->Args.GetItem(0))) return false;
+  return date->Cell().Storage() == source.Storage && date->Cell().FieldIndex() == source.FieldIndex;
 }
 
 // ---- start-up -------------------------------------------------------------------------------------

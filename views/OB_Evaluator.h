@@ -391,6 +391,14 @@ class TobgComputableColumn : public TobgColumn {
   // The caption becomes the field name, unique among the grid's data columns, kept as UTF-8.
   void SetCaption(const WideString& text) override;
   uint16_t GetAllowedTotalKinds() const override;
+  // A TobComputableColumnProperties snapshot; its factory makes a formula column of the field
+  // name over a copy of the formula, re-bound by field name in the grid it is made for.
+  std::unique_ptr<TobObjectProperties> CreateProperties() const override;
+  TobgObjectFactory Factory() const override;
+  // The formula is Year Of, QuarterYear Of, MonthName Of, Week Of, Day Of The Month, DayName Of
+  // The Week, Hour Of, Minute Of, Second Of or Date Of (part 0 .. 9) over the source column's
+  // date-time cell: the column an earlier calendar grouping made.
+  bool IsDatePartOf(int32_t part, const TobgColumn& source) const;
   bool CanDropInto(TobCustomDBGrid* grid) const override { return DropDependency(grid) != 2; }
   TobgColumn* Clone(TobCustomDBGrid* grid, TobDataStorage* storage, int32_t fieldIndex) const override {
     return CloneInto(grid, storage, true, fieldIndex);

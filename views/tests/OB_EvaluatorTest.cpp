@@ -8,7 +8,9 @@
 #include "OBDBData.h"
 #include "CrossTabTestHost.h"
 #include "OB_Evaluator.h"
+#include "OB_FunctionDateTime.h"
 #include "OB_FunctionLists.h"
+#include "OB_ObjProps.h"
 #include "qelLocale.h"
 
 namespace dozo {
@@ -326,6 +328,93 @@ TEST_F(EvaluatorTest, CrossTabCellsReadTheValueThePivotStores) {
     EXPECT_NE(FindFunctionClass(id), nullptr) << id;
   // A clone keeps the caption it binds to.
   EXPECT_EQ(f->Clone()->GetFormulaText(), f->GetFormulaText());
+}
+
+TEST_F(EvaluatorTest, SnapshotMakesTheFormulaColumnAnewBoundByFieldName) {
+  Open({1, 2, 3});
+  auto& a = Col(0);
+  auto& f = AddFormula("F", Make<TobIntMultiply>(TobCellAsInteger::CreateForColumn(a),
+                                                      Make<TobIntegerConst>(10)));
+  auto& rs = AddFormula("RS", TobRunningSum::Create(a, &Col(3)));
+  f.SetCaption(u"Ten times");
+  auto props = f.CreateProperties();
+  auto* fp = dynamic_cast<TobComputableColumnProperties*>(props.get());
+  ASSERT_NE(fp, nullptr);
+  EXPECT_EQ(fp->FieldName, AnsiString("Ten times"));
+  auto rsProps = rs.CreateProperties();
+
+  // Another grid over other records of the same shape.
+  auto other = MakeStorage({7, 8});
+  TGroupGrid& target = host.MakeGrid();
+  target.Open(*other, {u"Amount", u"Tax", u"Name", u"Region"});
+  for (int round = 0; round < 2; ++round) {  // one snapshot serves every re-creation (undo, redo)
+    auto made = TobgObject::CreateFromProperties(*props, &target);
+    auto* c = dynamic_cast<TobgComputableColumn*>(made.get());
+    ASSERT_NE(c, nullptr);
+    // Applying the snapshot places the column in the grid.
+    ASSERT_GE(target.Cols.IndexOf(c), 0);
+    made.release();
+    EXPECT_EQ(c->FieldName, AnsiString("Ten times"));
+    EXPECT_EQ(c->Caption, u"Ten times");
+    EXPECT_EQ(c->Evaluator().GetValue(1, 0, WholeValuePosition).AsInteger(), 80);
+    EXPECT_TRUE(c->DependsOn(*target.Column(0)));
+    EXPECT_FALSE(c->DependsOn(a));
+    target.Cols.Delete(target.Cols.IndexOf(c));
+  }
+  auto made = TobgObject::CreateFromProperties(*rsProps, &target);
+  auto* r = dynamic_cast<TobgComputableColumn*>(made.get());
+  ASSERT_NE(r, nullptr);
+  ASSERT_GE(target.Cols.IndexOf(r), 0);
+  made.release();
+  auto& stat = static_cast<TobStatistic&>(r->GetFormula());
+  EXPECT_EQ(stat.NumericColumn(), target.Column(0));
+  EXPECT_EQ(stat.GroupColumn(), target.Column(3));
+  EXPECT_FALSE(r->Sortable);
+
+  // In a grid without the field the reference has no data source.
+  auto bare = std::make_unique<TobRAMStorage>();
+  bare->SetFieldType(0, ftString);
+  TGroupGrid& lone = host.MakeGrid();
+  lone.Open(*bare, {u"Other"});
+  auto orphan = TobgObject::CreateFromProperties(*props, &lone);
+  auto* o = static_cast<TobgComputableColumn*>(orphan.get());
+  ASSERT_GE(lone.Cols.IndexOf(o), 0);
+  orphan.release();
+  o->Evaluator().RecordCount = 1;
+  EXPECT_TRUE(o->Evaluator().IsNull(0, 0));
+}
+
+TEST_F(EvaluatorTest, DatePartColumnsAreFoundByPartAndSource) {
+  auto dates = std::make_unique<TobRAMStorage>();
+  dates->SetFieldType(0, ftDateTime);
+  dates->SetFieldType(1, ftDateTime);
+  grid = &host.MakeGrid();
+  grid->Open(*dates, {u"Sent", u"Read"});
+  auto over = [&](TobFunctionPtr part, int col) {
+    part->Args.Add(TobCellAsDateTime::CreateForColumn(Col(col)));
+    return part;
+  };
+  auto& year = AddFormula("Year", over(Make<TobYearOf>(), 0));
+  auto& month = AddFormula("Month", over(Make<TobMonthNameOf>(), 0));
+  auto& day = AddFormula("Date", over(Make<TobDateOf>(), 1));
+  struct Case {
+    TobgComputableColumn* column;
+    int32_t part;
+    int source;
+    bool expected;
+  };
+  for (const Case& k : std::vector<Case>{{&year, 0, 0, true},
+                                         {&year, 0, 1, false},   // another source column
+                                         {&year, 1, 0, false},   // another part
+                                         {&month, 2, 0, true},
+                                         {&month, 5, 0, false},
+                                         {&day, 9, 1, true},
+                                         {&day, 10, 1, false},   // outside the table
+                                         {&day, -1, 1, false}})
+    EXPECT_EQ(k.column->IsDatePartOf(k.part, Col(k.source)), k.expected) << k.column->FieldName << " " << k.part;
+  // Not a date part over a plain reference.
+  auto& plain = AddFormula("Plain", TobCellAsDateTime::CreateForColumn(Col(0)));
+  EXPECT_FALSE(plain.IsDatePartOf(9, Col(0)));
 }
 
 }  // namespace
