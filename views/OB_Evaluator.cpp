@@ -10,6 +10,7 @@
 #include "OB_GridDataRows.h"
 #include "OB_GridGroups.h"
 #include "OB_GridSummary.h"
+#include "OB_ExprParser.h"
 #include "OB_ObjProps.h"
 #include "OB_FunctionDateTime.h"
 #include "OB_Locale.h"
@@ -1161,6 +1162,106 @@ bool TobgComputableColumn::IsDatePartOf(int32_t part, const TobgColumn& source) 
   return date->Cell().Storage() == source.Storage && date->Cell().FieldIndex() == source.FieldIndex;
 }
 
+// ---- references the grid's formulas are made of -------------------------------------------------------
+
+namespace {
+uint8_t ColumnDozoType(TobgColumn& column) {
+  return column.Storage ? column.Storage->GetDozoType(column.FieldIndex) : uint8_t{255};
+}
+
+// The grid column a parsed reference reads (same storage and field), or nullptr.
+TobgColumn* ReferencedColumn(TobCustomDBGrid& grid, TobFunction* node) {
+  if (!node) return nullptr;
+  if (auto* link = NodeAs<TobColumnLinkFunc>(node)) return link->Column;
+  TobCellAsVariantEvaluator* cell = NodeAs<TobCellAsVariantEvaluator>(node);
+  if (!cell && node->Args.Count() > 0) cell = NodeAs<TobCellAsVariantEvaluator>(node->Args.GetItem(0));
+  if (auto* text = NodeAs<TobCellAsString>(node)) {
+    auto* e = NodeAs<TobCellAsStringEvaluator>(text->Args.GetItem(0));
+    return e ? e->Column() : nullptr;
+  }
+  if (!cell) return nullptr;
+  TobgColumn* found = nullptr;
+  ForEachDataColumn(&grid, [&](TobgColumn& c) {
+    if (c.Storage == cell->Storage() && c.FieldIndex == cell->FieldIndex()) found = &c;
+    return found == nullptr;
+  });
+  return found;
+}
+}  // namespace
+
+TobFunctionPtr MakeColumnReference(TobgColumn& column) {
+  switch (ColumnDozoType(column)) {
+    case dzInteger:
+    case dzInt64: return TobCellAsInteger::CreateForColumn(column);
+    case dzFloat:
+    case dzCurrency: return TobCellAsFloat::CreateForColumn(column);
+    case dzDate:
+    case dzTime:
+    case dzDateTime: return TobCellAsDateTime::CreateForColumn(column);
+    case dzString: return TobCellAsString::Create(column);
+    case dzWideString: return TobCellAsWideString::CreateForColumn(column);
+    case dzBoolean: return TobCellAsBoolean::CreateForColumn(column);
+    default: return nullptr;
+  }
+}
+
+TobFunctionPtr MakeColumnCellFunction(TobgColumn& column, bool asText) {
+  if (asText) {
+    if (column.UseWideText) return TobCellAsWideString::CreateForColumn(column);
+    return TobCellAsString::Create(column);
+  }
+  const uint8_t t = ColumnDozoType(column);
+  if ((t >= dzDate && t <= dzDateTime) || (t >= dzMvDate && t <= dzMvDateTime)) {
+    try {
+      return TobCellAsDateTime::CreateForColumn(column);
+    } catch (const EIncorrectFuncParam&) {
+      // a storage whose field type does not say date: its cells as they are
+    }
+  }
+  return TobCellAsVariant::CreateForColumn(column);
+}
+
+void InstallGridReferences(TobExprParser& parser, TobCustomDBGrid& grid) {
+  TobCustomDBGrid* g = &grid;
+  parser.OnIdentifier = [g](TobExprParser&, const WideString& name, TobFunctionPtr& node) {
+    TobgColumn* column = nullptr;
+    ForEachDataColumn(g, [&](TobgColumn& c) {
+      if (c.Caption == name) column = &c;
+      return column == nullptr;
+    });
+    if (!column) return;  // the parser reports the undefined identifier
+    node = MakeColumnReference(*column);
+    if (!node) throw EIncorrectFuncParam(u"The column '" + name + u"' cannot be used in a formula.");
+  };
+  parser.OnFunction = [g](TobExprParser&, const TobFuncClass& cls, WideString& errorText, TobFunctionPtr& node,
+                          TobArgs& args) {
+    const bool running = cls.InheritsFrom(TobRunningSum::Class());
+    if (!running && !cls.InheritsFrom(TobPercentage::Class())) return;
+    TobgColumn* numeric = ReferencedColumn(*g, args.GetItem(0));
+    if (!numeric) {
+      errorText = u"The first argument of " + AnsiToWide(cls.Prototype().GetDisplayName()) + u" must be a column.";
+      return;
+    }
+    TobgColumn* group = nullptr;
+    if (args.Count() > 1) {
+      group = ReferencedColumn(*g, args.GetItem(1));
+      if (!group) {
+        errorText = u"The second argument of " + AnsiToWide(cls.Prototype().GetDisplayName()) + u" must be a column.";
+        return;
+      }
+    }
+    if (!running) {
+      node = TobPercentage::Create(*numeric, group);
+      return;
+    }
+    const uint8_t t = ColumnDozoType(*numeric);
+    if (t == dzInteger || t == dzInt64)
+      node = TobIntRunningSum::Create(*numeric, group);
+    else
+      node = TobRunningSum::Create(*numeric, group);
+  };
+}
+
 // ---- start-up -------------------------------------------------------------------------------------
 
 void StartupEvaluatorFunctions() {
@@ -1176,6 +1277,7 @@ void StartupEvaluatorFunctions() {
                                     &TobCrossTabCellAsInteger::Class(), &TobCrossTabCellAsFloat::Class(),
                                     &TobCrossTabCellAsBoolean::Class(), &TobCrossTabCellAsDateTime::Class()})
       RegisterFunction(*cls, false);
+    SetColumnCellFunctionMaker(MakeColumnCellFunction);
     SetFormulaTotalEvaluator([](TobgCol& col, TobgSummary& summary, TDozoVariant& value) {
       if (auto* fc = dynamic_cast<TobgComputableColumn*>(&col))
         EvaluateFormulaTotal(*fc, summary, value);

@@ -355,7 +355,27 @@ class TobCrossTabCellAsBoolean : public TobBoolean {
 // reference to its storage and field index).
 bool FormulaDependsOnColumn(TobFunction& formula, const TobgColumn& column);
 
-// Registers the cell references and the statistic functions. Idempotent; after
+// ---- references the grid's formulas are made of -------------------------------------------------------
+
+class TobExprParser;
+
+// What a column caption stands for in a formula: an integer reference for 32- and 64-bit
+// integers, a float reference for doubles and currency, a date-time reference for dates and
+// times, an Ansi text for Ansi strings, a wide text for wide strings, a Boolean for Booleans;
+// nullptr for other types (multi-values among them).
+TobFunctionPtr MakeColumnReference(TobgColumn& column);
+// A data column's own cell function (filters, highlight rules): its text (wide or Ansi by its
+// wide-text flag) when text is asked, else a date-time reference for date and time columns
+// (multi-valued ones too), else the cell as a Variant.
+TobFunctionPtr MakeColumnCellFunction(TobgColumn& column, bool asText);
+// Lets the parser read the grid: a word or a quoted name is the data column of that caption
+// (first match; a caption without a usable type is an error naming it), and "RunningSum" and
+// "Percentage" are built over the columns their arguments name, "RunningSum" over an integer
+// column as the integer form.
+void InstallGridReferences(TobExprParser& parser, TobCustomDBGrid& grid);
+
+// Registers the cell references and the statistic functions and installs the data columns'
+// cell function factory and the grid's formula-total hook. Idempotent; after
 // StartupFormulaFunctions().
 void StartupEvaluatorFunctions();
 

@@ -8,6 +8,7 @@
 #include "OBDBData.h"
 #include "CrossTabTestHost.h"
 #include "OB_Evaluator.h"
+#include "OB_ExprParser.h"
 #include "OB_FunctionDateTime.h"
 #include "OB_FunctionLists.h"
 #include "OB_ObjProps.h"
@@ -415,6 +416,83 @@ TEST_F(EvaluatorTest, DatePartColumnsAreFoundByPartAndSource) {
   // Not a date part over a plain reference.
   auto& plain = AddFormula("Plain", TobCellAsDateTime::CreateForColumn(Col(0)));
   EXPECT_FALSE(plain.IsDatePartOf(9, Col(0)));
+}
+
+TEST_F(EvaluatorTest, ParserReadsColumnsByCaption) {
+  Open({1, 2, 3});
+  TobExprParser parser;
+  InstallGridReferences(parser, *grid);
+  auto parse = [&](const char16_t* text) { return parser.Parse(text); };
+
+  auto& twice = AddFormula("Twice", parse(u"Amount * 2"));
+  EXPECT_EQ(twice.Evaluator().GetValue(2, 0, WholeValuePosition).AsInteger(), 6);
+  EXPECT_TRUE(twice.DependsOn(Col(0)));
+  // Quoted names, each type its reference.
+  struct Case {
+    const char16_t* text;
+    const TobFuncClass* cls;
+  };
+  for (const Case& k : std::vector<Case>{{u"'Amount'", &TobCellAsInteger::Class()},
+                                         {u"'Tax'", &TobCellAsFloat::Class()},
+                                         {u"'Name'", &TobCellAsString::Class()}}) {
+    TobFunctionPtr f = parse(k.text);
+    ASSERT_NE(f, nullptr) << WideToUtf8(k.text);
+    EXPECT_EQ(&f->GetClass(), k.cls) << WideToUtf8(k.text);
+  }
+  // A caption no column has is an undefined identifier: a syntax error, nothing built.
+  EXPECT_EQ(parse(u"Nowhere + 1"), nullptr);
+  EXPECT_NE(parser.ErrorText.find(u"Nowhere"), WideString::npos);
+
+  // The statistics are built over the columns their arguments name.
+  TobFunctionPtr rs = parse(u"RunningSum(Amount)");
+  ASSERT_NE(rs, nullptr) << WideToUtf8(parser.ErrorText);
+  EXPECT_EQ(&rs->GetClass(), &TobIntRunningSum::Class());
+  EXPECT_EQ(static_cast<TobStatistic&>(*rs).NumericColumn(), &Col(0));
+  TobFunctionPtr frs = parse(u"RunningSum(Tax, Region)");
+  ASSERT_NE(frs, nullptr) << WideToUtf8(parser.ErrorText);
+  EXPECT_EQ(&frs->GetClass(), &TobRunningSum::Class());
+  EXPECT_EQ(static_cast<TobStatistic&>(*frs).GroupColumn(), &Col(3));
+  EXPECT_EQ(WideToUtf8(frs->GetFormulaText()), "RunningSum(Tax, 'Region')");
+  TobFunctionPtr pc = parse(u"Percentage(Amount)");
+  ASSERT_NE(pc, nullptr) << WideToUtf8(parser.ErrorText);
+  auto& p = AddFormula("P", std::move(pc));
+  EXPECT_DOUBLE_EQ(p.Evaluator().GetValue(0, 0, WholeValuePosition).AsDouble(), 100.0 / 6.0);
+  // Over a text column the type check refuses it.
+  EXPECT_EQ(parse(u"RunningSum(Name)"), nullptr);
+  EXPECT_NE(parser.ErrorText.find(u"A float value is expected"), WideString::npos);
+  EXPECT_EQ(parse(u"Percentage(1)"), nullptr);
+}
+
+TEST_F(EvaluatorTest, DataColumnsCellFunctions) {
+  Open({1, 2});
+  struct Case {
+    int column;
+    bool asText;
+    const TobFuncClass* cls;
+  };
+  for (const Case& k : std::vector<Case>{{0, false, &TobCellAsVariant::Class()},
+                                         {0, true, &TobCellAsString::Class()},
+                                         {2, true, &TobCellAsString::Class()},
+                                         {1, false, &TobCellAsVariant::Class()}}) {
+    TobFunctionPtr f = Col(k.column).CreateCellFunction(k.asText);  // through the grid's factory
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(&f->GetClass(), k.cls) << k.column << k.asText;
+  }
+  Col(2).UseWideText = true;
+  EXPECT_EQ(&Col(2).CreateCellFunction(true)->GetClass(), &TobCellAsWideString::Class());
+  TobFunctionPtr v = Col(0).CreateCellFunction(false);
+  struct Fill {  // the data source's callback: record 1
+    void Supply(TobFunction& n) {
+      if (auto* r = NodeAs<TobRecordNumber>(&n)) r->Value = 1;
+    }
+  } fill;
+  EXPECT_EQ(v->AsVariant(TobEvalCallback::Of<&Fill::Supply>(&fill)).AsInteger(), 2);
+
+  auto dates = std::make_unique<TobRAMStorage>();
+  dates->SetFieldType(0, ftDateTime);
+  TGroupGrid& dg = host.MakeGrid();
+  dg.Open(*dates, {u"Sent"});
+  EXPECT_EQ(&dg.Column(0)->CreateCellFunction(false)->GetClass(), &TobCellAsDateTime::Class());
 }
 
 }  // namespace
