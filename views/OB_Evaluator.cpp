@@ -668,6 +668,7 @@ void TobRunningSum::BuildCache() {
   if (!g || !numeric->Storage || !g->GroupRoot) throw EIncorrectFuncParam(u"TobRunningSum: no grid");
   Cache.assign(static_cast<size_t>(std::max(numeric->Storage->GetRecordCount(), 0)), Variant::Null());
   const TobgColumn* groupCol = GroupColumn();
+  const bool itemMode = numeric->MvDisplay.Mode != WholeValuePosition.Mode;
   Variant running(int32_t{0});
   std::function<void(TobgGrouper&)> walk = [&](TobgGrouper& grouper) {
     if (groupCol && grouper.GroupColumn == groupCol) running = Variant(int32_t{0});
@@ -677,10 +678,22 @@ void TobRunningSum::BuildCache() {
       if (auto* sub = dynamic_cast<TobgGrouper*>(child)) {
         walk(*sub);
       } else if (auto* row = dynamic_cast<TobgDataRow*>(child)) {
+        const bool stored = row->RecordNo >= 0 && static_cast<size_t>(row->RecordNo) < Cache.size();
+        if (itemMode) {
+          // One running value per item of the row's own cell, added in item order.
+          const int32_t n = std::max(numeric->Storage->GetValueCount(row->RecordNo, numeric->FieldIndex), 0);
+          Variant values = n > 0 ? VarArrayCreate(0, n - 1, varVariant) : Variant::Null();
+          for (int32_t j = 0; j < n; ++j) {
+            const Variant item = numeric->Storage->GetItemAsVariant(row->RecordNo, numeric->FieldIndex, j);
+            if (!item.IsNull() && VarIsNumeric(item)) running = running + item;
+            values.Put(j, running);
+          }
+          if (stored) Cache[static_cast<size_t>(row->RecordNo)] = values;
+          continue;
+        }
         const Variant v = numeric->Storage->GetAsVariant(row->RecordNo, numeric->FieldIndex);
         if (!v.IsNull()) running = running + v;
-        if (row->RecordNo >= 0 && static_cast<size_t>(row->RecordNo) < Cache.size())
-          Cache[static_cast<size_t>(row->RecordNo)] = running;
+        if (stored) Cache[static_cast<size_t>(row->RecordNo)] = running;
       }
     }
   };
@@ -694,6 +707,12 @@ bool TobRunningSum::TryAsVariant(TobEvalCallback cb, Variant& out) {
   const int32_t record = cell.Record(cb);
   if (record < 0 || static_cast<size_t>(record) >= Cache.size()) RaiseFuncIsNull();
   out = Cache[static_cast<size_t>(record)];
+  if (out.IsArray()) {
+    const int32_t item = cell.CurrentPosition(cb).ItemIndex;
+    if (item < out.LowBound() || item > out.HighBound()) RaiseFuncIsNull();
+    const Variant v = out.Get(item);
+    out = v;
+  }
   if (out.IsNull()) RaiseFuncIsNull();
   return true;
 }

@@ -495,5 +495,88 @@ TEST_F(EvaluatorTest, DataColumnsCellFunctions) {
   EXPECT_EQ(&dg.Column(0)->CreateCellFunction(false)->GetClass(), &TobCellAsDateTime::Class());
 }
 
+// A memory table whose multi-value cells answer item by item, as a data file's do.
+class TItemsStorage : public TobRAMStorage {
+ public:
+  int32_t GetValueCount(int32_t row, int32_t field) override {
+    const TDozoVariant v = TobRAMStorage::GetValue(row, field, WholeValuePosition);
+    return v.IsNull ? 0 : static_cast<int32_t>(v.ItemCount());
+  }
+  TDozoVariant GetValue(int32_t row, int32_t field, const TobMvPosition& position) override {
+    TDozoVariant whole = TobRAMStorage::GetValue(row, field, position.Mode == 255 ? position : WholeValuePosition);
+    if (position.Mode == 255) return whole;
+    TDozoVariant item;
+    item.IsNull = true;
+    if (!whole.IsNull && position.ItemIndex >= 0 && static_cast<size_t>(position.ItemIndex) < whole.ItemCount())
+      static_cast<TDozoValueBase&>(item) = (*whole.Items)[static_cast<size_t>(position.ItemIndex)];
+    return item;
+  }
+  Variant GetItemAsVariant(int32_t row, int32_t field, int32_t itemIndex) override {
+    const TDozoVariant item = GetValue(row, field, TobMvPosition{0, itemIndex});
+    return item.IsNull ? Variant::Null() : DozoVariantToVariant(item);
+  }
+};
+
+// Points (integer multi-values, one row per entry; an empty entry has no items), Name (text).
+std::unique_ptr<TobRAMStorage> MakeItemsStorage(const std::vector<std::vector<int32_t>>& rows) {
+  auto s = std::make_unique<TItemsStorage>();
+  s->SetFieldType(0, ftInteger);
+  s->SetFieldType(1, ftString);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    auto rec = std::make_unique<TobDataRecord>(2);
+    TDozoVariant points;
+    points.DataType = dzMvInteger;
+    points.IsNull = false;
+    TDozoMvVarArray items;
+    for (int32_t v : rows[r]) {
+      TDozoMvVariant it;
+      it.DataType = dzInteger;
+      it.IsNull = false;
+      it.SetAsInteger(v);
+      items.push_back(it);
+    }
+    points.SetItems(std::move(items));
+    rec->Add(std::make_unique<TobDozoCell>(points));
+    rec->Add(TobDozoCell::CreateFromString("n" + std::to_string(r)));
+    s->AddRecord(std::move(rec));
+  }
+  return s;
+}
+
+TEST_F(EvaluatorTest, FormulaOverAColumnShownItemByItemIsShownItemByItem) {
+  storage = MakeItemsStorage({{1, 2}, {3}, {4, 5, 6}});
+  grid = &host.MakeGrid();
+  grid->Open(*storage, {u"Points", u"Name"});
+  Col(0).MvDisplay = TobMvPosition{1, 0};
+  auto& twice = AddFormula("Twice", Make<TobMultiply>(TobCellAsFloat::CreateForColumn(Col(0)), Make<TobFloatConst>(2.0)));
+  EXPECT_EQ(twice.MvDisplay.Mode, 1);
+  EXPECT_EQ(Text(twice, 0), AnsiString("2,4"));
+  EXPECT_EQ(Text(twice, 2), AnsiString("8,10,12"));
+  const TDozoVariant v = twice.Evaluator().GetValue(2, 0, twice.MvDisplay);
+  ASSERT_EQ(v.ItemCount(), 3u);
+  EXPECT_DOUBLE_EQ((*v.Items)[1].AsDouble(), 10.0);
+  // A formula that reads only whole-value columns stays whole.
+  auto& name = AddFormula("N", TobCellAsString::Create(Col(1)));
+  EXPECT_EQ(name.MvDisplay.Mode, 255);
+}
+
+TEST_F(EvaluatorTest, RunningSumPerItem) {
+  storage = MakeItemsStorage({{1, 2}, {}, {3}, {4, 5}});
+  grid = &host.MakeGrid();
+  grid->Open(*storage, {u"Points", u"Name"});
+  Col(0).MvDisplay = TobMvPosition{1, 0};
+  auto& rs = AddFormula("RS", TobIntRunningSum::Create(Col(0), nullptr));
+  ASSERT_EQ(rs.MvDisplay.Mode, 1);
+  // Each row continues the sum of the items before it, item by item; a row without items adds
+  // nothing and shows nothing.
+  EXPECT_EQ(Text(rs, 0), AnsiString("1,3"));
+  EXPECT_EQ(Text(rs, 1), AnsiString(""));
+  EXPECT_EQ(Text(rs, 2), AnsiString("6"));
+  EXPECT_EQ(Text(rs, 3), AnsiString("10,15"));
+  // One item read on its own, and an item past the row's own count is missing.
+  EXPECT_EQ(rs.Evaluator().GetValue(3, 0, TobMvPosition{0, 1}).AsInteger(), 15);
+  EXPECT_TRUE(rs.Evaluator().GetValue(2, 0, TobMvPosition{0, 1}).IsNull);
+}
+
 }  // namespace
 }  // namespace dozo
