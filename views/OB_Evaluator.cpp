@@ -4,11 +4,15 @@
 #include <set>
 
 #include "OBDBData.h"
+#include "OB_CrossTabDefs.h"
 #include "OB_Grid.h"
 #include "OB_FunctionLists.h"
 #include "OB_GridDataRows.h"
 #include "OB_GridGroups.h"
 #include "OB_GridSummary.h"
+#include "OB_ExprParser.h"
+#include "OB_ObjProps.h"
+#include "OB_FunctionDateTime.h"
 #include "OB_Locale.h"
 #include "OB_Util.h"
 #include "SRF_Reader.h"
@@ -664,6 +668,7 @@ void TobRunningSum::BuildCache() {
   if (!g || !numeric->Storage || !g->GroupRoot) throw EIncorrectFuncParam(u"TobRunningSum: no grid");
   Cache.assign(static_cast<size_t>(std::max(numeric->Storage->GetRecordCount(), 0)), Variant::Null());
   const TobgColumn* groupCol = GroupColumn();
+  const bool itemMode = numeric->MvDisplay.Mode != WholeValuePosition.Mode;
   Variant running(int32_t{0});
   std::function<void(TobgGrouper&)> walk = [&](TobgGrouper& grouper) {
     if (groupCol && grouper.GroupColumn == groupCol) running = Variant(int32_t{0});
@@ -673,10 +678,22 @@ void TobRunningSum::BuildCache() {
       if (auto* sub = dynamic_cast<TobgGrouper*>(child)) {
         walk(*sub);
       } else if (auto* row = dynamic_cast<TobgDataRow*>(child)) {
+        const bool stored = row->RecordNo >= 0 && static_cast<size_t>(row->RecordNo) < Cache.size();
+        if (itemMode) {
+          // One running value per item of the row's own cell, added in item order.
+          const int32_t n = std::max(numeric->Storage->GetValueCount(row->RecordNo, numeric->FieldIndex), 0);
+          Variant values = n > 0 ? VarArrayCreate(0, n - 1, varVariant) : Variant::Null();
+          for (int32_t j = 0; j < n; ++j) {
+            const Variant item = numeric->Storage->GetItemAsVariant(row->RecordNo, numeric->FieldIndex, j);
+            if (!item.IsNull() && VarIsNumeric(item)) running = running + item;
+            values.Put(j, running);
+          }
+          if (stored) Cache[static_cast<size_t>(row->RecordNo)] = values;
+          continue;
+        }
         const Variant v = numeric->Storage->GetAsVariant(row->RecordNo, numeric->FieldIndex);
         if (!v.IsNull()) running = running + v;
-        if (row->RecordNo >= 0 && static_cast<size_t>(row->RecordNo) < Cache.size())
-          Cache[static_cast<size_t>(row->RecordNo)] = running;
+        if (stored) Cache[static_cast<size_t>(row->RecordNo)] = running;
       }
     }
   };
@@ -690,7 +707,37 @@ bool TobRunningSum::TryAsVariant(TobEvalCallback cb, Variant& out) {
   const int32_t record = cell.Record(cb);
   if (record < 0 || static_cast<size_t>(record) >= Cache.size()) RaiseFuncIsNull();
   out = Cache[static_cast<size_t>(record)];
+  if (out.IsArray()) {
+    const int32_t item = cell.CurrentPosition(cb).ItemIndex;
+    if (item < out.LowBound() || item > out.HighBound()) RaiseFuncIsNull();
+    const Variant v = out.Get(item);
+    out = v;
+  }
   if (out.IsNull()) RaiseFuncIsNull();
+  return true;
+}
+
+DOZO_FUNC_CLASS_IMPL(TobIntRunningSum, TobRunningSum)
+
+std::unique_ptr<TobIntRunningSum> TobIntRunningSum::Create(TobgColumn& numeric, TobgColumn* group) {
+  auto node = std::make_unique<TobIntRunningSum>();
+  Build(*node, numeric, group);
+  node->Reset();
+  return node;
+}
+bool TobIntRunningSum::TryAsInteger(TobEvalCallback cb, int32_t& out) {
+  Variant v;
+  if (!ReadVariant(*this, cb, v)) return false;
+  out = v.AsInteger();
+  return true;
+}
+bool TobIntRunningSum::TryAsDozoValue(TobEvalCallback cb, TDozoVariant& out) {
+  int32_t i;
+  if (!TryAsInteger(cb, i)) return false;
+  out = TDozoVariant{};
+  out.IsNull = false;
+  out.DataType = dzInteger;
+  out.SetAsInteger(i);
   return true;
 }
 
@@ -804,6 +851,67 @@ std::unique_ptr<TobCellAsString> TobCellAsString::Create(TobgColumn& column) {
 std::span<const TFieldType> TobCellAsString::GetArgTypes() const {
   static const TFieldType types[] = {ftUnknown};
   return types;
+}
+
+// ---- pivot cells ---------------------------------------------------------------------------------
+
+DOZO_FUNC_CLASS_IMPL(TobCrossTabCell, TobVariantVariable)
+
+WideString TobCrossTabCell::Caption() const {
+  auto* c = NodeAs<TobWideStringConst>(Args.GetItem(0));
+  return c ? c->Value : WideString();
+}
+
+namespace {
+// The pivot cell's value; Null (no value stored, or an empty cell) raises EFuncIsNull.
+Variant CrossTabValue(TobFunction& cell, TobEvalCallback cb) {
+  Variant v;
+  if (!cell.TryAsVariant(cb, v) || v.IsNull()) RaiseFuncIsNull();
+  return v;
+}
+}  // namespace
+
+#define DOZO_CROSSTAB_CELL_IMPL(Name, Base)                                        \
+  DOZO_FUNC_CLASS_IMPL(Name, Base)                                                 \
+  std::unique_ptr<Name> Name::Create(const WideString& caption) {                  \
+    auto cell = std::make_unique<TobCrossTabCell>();                               \
+    cell->Value = Variant::Null();                                                 \
+    cell->Args.Add(std::make_unique<TobWideStringConst>(caption));                 \
+    auto node = std::make_unique<Name>();                                          \
+    node->Args.Add(std::move(cell));                                               \
+    return node;                                                                   \
+  }                                                                                \
+  std::unique_ptr<Name> Name::Create(const TobCrossDataDef& def) { return Create(def.GetName()); } \
+  std::span<const TFieldType> Name::GetArgTypes() const {                          \
+    static const TFieldType types[] = {ftUnknown};                                 \
+    return types;                                                                  \
+  }
+
+DOZO_CROSSTAB_CELL_IMPL(TobCrossTabCellAsVariant, TobVariant)
+DOZO_CROSSTAB_CELL_IMPL(TobCrossTabCellAsDateTime, TobDateTime)
+DOZO_CROSSTAB_CELL_IMPL(TobCrossTabCellAsFloat, TobFloat)
+DOZO_CROSSTAB_CELL_IMPL(TobCrossTabCellAsInteger, TobInteger)
+DOZO_CROSSTAB_CELL_IMPL(TobCrossTabCellAsBoolean, TobBoolean)
+
+bool TobCrossTabCellAsVariant::TryAsVariant(TobEvalCallback cb, Variant& out) {
+  out = CrossTabValue(Arg(0), cb);
+  return true;
+}
+bool TobCrossTabCellAsDateTime::TryAsDateTime(TobEvalCallback cb, double& out) {
+  out = CrossTabValue(Arg(0), cb).AsDateTime();
+  return true;
+}
+bool TobCrossTabCellAsFloat::TryAsFloat(TobEvalCallback cb, double& out) {
+  out = CrossTabValue(Arg(0), cb).AsDouble();
+  return true;
+}
+bool TobCrossTabCellAsInteger::TryAsInteger(TobEvalCallback cb, int32_t& out) {
+  out = CrossTabValue(Arg(0), cb).AsInteger();
+  return true;
+}
+bool TobCrossTabCellAsBoolean::TryAsBoolean(TobEvalCallback cb, bool& out) {
+  out = CrossTabValue(Arg(0), cb).AsBoolean();
+  return true;
 }
 
 // ---- dependency test -------------------------------------------------------------------------------
@@ -998,6 +1106,181 @@ uint16_t TobgComputableColumn::GetAllowedTotalKinds() const {
   return kinds;
 }
 
+namespace {
+
+// The copy of a snapshot's formula for a grid: cell references and column links find their
+// columns by field name; a reference without a column has no data source (it shows "#VALUE!").
+TobFunctionPtr BindFormula(const TobComputableColumnProperties& p, TobCustomDBGrid* grid) {
+  TobFunctionPtr f = p.Formula ? p.Formula->Clone() : TobFunctionPtr();
+  if (!f) return f;
+  size_t link = 0;
+  f->ForEachNode([&](TobFunction& node) {
+    if (auto* cell = NodeAs<TobCellAsVariantEvaluator>(&node)) {
+      TobgColumn* c = FindColumnByFieldName(grid, cell->FieldName());
+      if (auto* s = NodeAs<TobStorageLinkFunc>(cell->Args.GetItem(3))) s->Storage = c ? c->Storage : nullptr;
+      if (auto* no = NodeAs<TobIntegerConst>(cell->Args.GetItem(1)); no && c) no->Value = c->FieldIndex;
+    } else if (auto* l = NodeAs<TobColumnLinkFunc>(&node)) {
+      const AnsiString name = link < p.LinkNames.size() ? p.LinkNames[link] : AnsiString();
+      ++link;
+      l->Column = name.empty() ? nullptr : FindColumnByFieldName(grid, name);
+    }
+  });
+  return f;
+}
+
+}  // namespace
+
+namespace {
+std::vector<AnsiString> LinkFieldNames(TobFunction& formula) {
+  std::vector<AnsiString> names;
+  formula.ForEachNode([&](TobFunction& node) {
+    if (auto* l = NodeAs<TobColumnLinkFunc>(&node)) names.push_back(l->Column ? l->Column->FieldName : AnsiString());
+  });
+  return names;
+}
+TobgObjectFactory FormulaColumnFactory(const AnsiString& fieldName, std::shared_ptr<const TobFunction> formula,
+                                       std::vector<AnsiString> names) {
+  return [fieldName, formula, names](TobCustomDBGrid* grid) -> std::unique_ptr<TobgObject> {
+    TobComputableColumnProperties view;
+    view.Formula = formula;
+    view.LinkNames = names;
+    return std::make_unique<TobgComputableColumn>(grid, fieldName, BindFormula(view, grid));
+  };
+}
+}  // namespace
+
+TobgObjectFactory TobgComputableColumn::Factory() const {
+  return FormulaColumnFactory(FieldName, std::shared_ptr<const TobFunction>(GetFormula().Clone()),
+                              LinkFieldNames(GetFormula()));
+}
+
+std::unique_ptr<TobObjectProperties> TobgComputableColumn::CreateProperties() const {
+  auto p = std::make_unique<TobComputableColumnProperties>();
+  {
+    auto base = TobgColumn::CreateProperties();
+    static_cast<TobColumnProperties&>(*p) = std::move(static_cast<TobColumnProperties&>(*base));
+  }
+  p->ClassName = "TobgComputableColumn";
+  p->Formula = std::shared_ptr<const TobFunction>(GetFormula().Clone());
+  p->LinkNames = LinkFieldNames(GetFormula());
+  // The factory shares the snapshot's copy: one snapshot makes the column as often as asked.
+  p->Factory = FormulaColumnFactory(FieldName, p->Formula, p->LinkNames);
+  return p;
+}
+
+bool TobgComputableColumn::IsDatePartOf(int32_t part, const TobgColumn& source) const {
+  static const TobFuncClass* const kParts[] = {
+      &TobYearOf::Class(),        &TobQuarterYearOf::Class(),    &TobMonthNameOf::Class(), &TobWeekOf::Class(),
+      &TobDayOfTheMonth::Class(), &TobDayNameOfTheWeek::Class(), &TobHourOf::Class(),      &TobMinuteOf::Class(),
+      &TobSecondOf::Class(),      &TobDateOf::Class()};
+  if (part < 0 || part >= static_cast<int32_t>(std::size(kParts))) return false;
+  TobFunction& f = GetFormula();
+  if (!f.GetClass().InheritsFrom(*kParts[part])) return false;
+  auto* date = NodeAs<TobCellAsDateTime>(f.Args.GetItem(0));
+  if (!date || !NodeAs<TobCellAsVariantEvaluator>(date->Args.GetItem(0))) return false;
+  return date->Cell().Storage() == source.Storage && date->Cell().FieldIndex() == source.FieldIndex;
+}
+
+// ---- references the grid's formulas are made of -------------------------------------------------------
+
+namespace {
+uint8_t ColumnDozoType(TobgColumn& column) {
+  return column.Storage ? column.Storage->GetDozoType(column.FieldIndex) : uint8_t{255};
+}
+
+// The grid column a parsed reference reads (same storage and field), or nullptr.
+TobgColumn* ReferencedColumn(TobCustomDBGrid& grid, TobFunction* node) {
+  if (!node) return nullptr;
+  if (auto* link = NodeAs<TobColumnLinkFunc>(node)) return link->Column;
+  TobCellAsVariantEvaluator* cell = NodeAs<TobCellAsVariantEvaluator>(node);
+  if (!cell && node->Args.Count() > 0) cell = NodeAs<TobCellAsVariantEvaluator>(node->Args.GetItem(0));
+  if (auto* text = NodeAs<TobCellAsString>(node)) {
+    auto* e = NodeAs<TobCellAsStringEvaluator>(text->Args.GetItem(0));
+    return e ? e->Column() : nullptr;
+  }
+  if (!cell) return nullptr;
+  TobgColumn* found = nullptr;
+  ForEachDataColumn(&grid, [&](TobgColumn& c) {
+    if (c.Storage == cell->Storage() && c.FieldIndex == cell->FieldIndex()) found = &c;
+    return found == nullptr;
+  });
+  return found;
+}
+}  // namespace
+
+TobFunctionPtr MakeColumnReference(TobgColumn& column) {
+  switch (ColumnDozoType(column)) {
+    case dzInteger:
+    case dzInt64: return TobCellAsInteger::CreateForColumn(column);
+    case dzFloat:
+    case dzCurrency: return TobCellAsFloat::CreateForColumn(column);
+    case dzDate:
+    case dzTime:
+    case dzDateTime: return TobCellAsDateTime::CreateForColumn(column);
+    case dzString: return TobCellAsString::Create(column);
+    case dzWideString: return TobCellAsWideString::CreateForColumn(column);
+    case dzBoolean: return TobCellAsBoolean::CreateForColumn(column);
+    default: return nullptr;
+  }
+}
+
+TobFunctionPtr MakeColumnCellFunction(TobgColumn& column, bool asText) {
+  if (asText) {
+    if (column.UseWideText) return TobCellAsWideString::CreateForColumn(column);
+    return TobCellAsString::Create(column);
+  }
+  const uint8_t t = ColumnDozoType(column);
+  if ((t >= dzDate && t <= dzDateTime) || (t >= dzMvDate && t <= dzMvDateTime)) {
+    try {
+      return TobCellAsDateTime::CreateForColumn(column);
+    } catch (const EIncorrectFuncParam&) {
+      // a storage whose field type does not say date: its cells as they are
+    }
+  }
+  return TobCellAsVariant::CreateForColumn(column);
+}
+
+void InstallGridReferences(TobExprParser& parser, TobCustomDBGrid& grid) {
+  TobCustomDBGrid* g = &grid;
+  parser.OnIdentifier = [g](TobExprParser&, const WideString& name, TobFunctionPtr& node) {
+    TobgColumn* column = nullptr;
+    ForEachDataColumn(g, [&](TobgColumn& c) {
+      if (c.Caption == name) column = &c;
+      return column == nullptr;
+    });
+    if (!column) return;  // the parser reports the undefined identifier
+    node = MakeColumnReference(*column);
+    if (!node) throw EIncorrectFuncParam(u"The column '" + name + u"' cannot be used in a formula.");
+  };
+  parser.OnFunction = [g](TobExprParser&, const TobFuncClass& cls, WideString& errorText, TobFunctionPtr& node,
+                          TobArgs& args) {
+    const bool running = cls.InheritsFrom(TobRunningSum::Class());
+    if (!running && !cls.InheritsFrom(TobPercentage::Class())) return;
+    TobgColumn* numeric = ReferencedColumn(*g, args.GetItem(0));
+    if (!numeric) {
+      errorText = u"The first argument of " + AnsiToWide(cls.Prototype().GetDisplayName()) + u" must be a column.";
+      return;
+    }
+    TobgColumn* group = nullptr;
+    if (args.Count() > 1) {
+      group = ReferencedColumn(*g, args.GetItem(1));
+      if (!group) {
+        errorText = u"The second argument of " + AnsiToWide(cls.Prototype().GetDisplayName()) + u" must be a column.";
+        return;
+      }
+    }
+    if (!running) {
+      node = TobPercentage::Create(*numeric, group);
+      return;
+    }
+    const uint8_t t = ColumnDozoType(*numeric);
+    if (t == dzInteger || t == dzInt64)
+      node = TobIntRunningSum::Create(*numeric, group);
+    else
+      node = TobRunningSum::Create(*numeric, group);
+  };
+}
+
 // ---- start-up -------------------------------------------------------------------------------------
 
 void StartupEvaluatorFunctions() {
@@ -1006,10 +1289,14 @@ void StartupEvaluatorFunctions() {
     StartupFormulaFunctions();
     RegisterFunction(TobPercentage::Class(), true);
     RegisterFunction(TobRunningSum::Class(), true);
+    RegisterFunction(TobIntRunningSum::Class(), false);
     for (const TobFuncClass* cls : {&TobCellAsString::Class(), &TobCellAsWideString::Class(), &TobCellAsVariant::Class(), &TobCellAsFloat::Class(),
                                     &TobCellAsInteger::Class(), &TobCellAsBoolean::Class(),
-                                    &TobCellAsDateTime::Class()})
+                                    &TobCellAsDateTime::Class(), &TobCrossTabCellAsVariant::Class(),
+                                    &TobCrossTabCellAsInteger::Class(), &TobCrossTabCellAsFloat::Class(),
+                                    &TobCrossTabCellAsBoolean::Class(), &TobCrossTabCellAsDateTime::Class()})
       RegisterFunction(*cls, false);
+    SetColumnCellFunctionMaker(MakeColumnCellFunction);
     SetFormulaTotalEvaluator([](TobgCol& col, TobgSummary& summary, TDozoVariant& value) {
       if (auto* fc = dynamic_cast<TobgComputableColumn*>(&col))
         EvaluateFormulaTotal(*fc, summary, value);

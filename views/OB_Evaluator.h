@@ -252,6 +252,16 @@ class TobRunningSum : public TobStatistic {
   void BuildCache();
 };
 
+// "RunningSum" over an integer column: the same running values as integers.
+class TobIntRunningSum : public TobRunningSum {
+  DOZO_FUNC_CLASS(TobIntRunningSum, TobRunningSum)
+  static std::unique_ptr<TobIntRunningSum> Create(TobgColumn& numeric, TobgColumn* group);
+  TFieldType GetResultFieldType() const override { return ftInteger; }
+  uint8_t GetResultDozoType() const override { return dzInteger; }
+  bool TryAsInteger(TobEvalCallback cb, int32_t& out) override;
+  bool TryAsDozoValue(TobEvalCallback cb, TDozoVariant& out) override;
+};
+
 // ---- formula summaries -------------------------------------------------------------------------------
 
 // Holds the summary row under evaluation; the summary's callback fills it. Never carried.
@@ -299,11 +309,73 @@ class TobCellAsString : public TobString {
   bool TryAsString(TobEvalCallback cb, AnsiString& out) override { return Arg(0).TryAsString(cb, out); }
 };
 
+// ---- pivot cells ---------------------------------------------------------------------------------
+
+class TobCrossDataDef;
+
+// The value of one pivot data definition in the cell under evaluation: the pivot grid stores it
+// through the evaluation callback (Value is Null until then). Argument 0: the definition's caption.
+class TobCrossTabCell : public TobVariantVariable {
+  DOZO_FUNC_CLASS(TobCrossTabCell, TobVariantVariable)
+  WideString Caption() const;
+  WideString GetFormulaText() const override { return u"'" + Caption() + u"'"; }
+};
+
+// The typed pivot cells: one argument, a TobCrossTabCell; Null raises EFuncIsNull.
+#define DOZO_CROSSTAB_CELL_COMMON(Name, Base)                                                        \
+  DOZO_FUNC_CLASS(Name, Base)                                                                        \
+  static std::unique_ptr<Name> Create(const TobCrossDataDef& def);                                   \
+  static std::unique_ptr<Name> Create(const WideString& caption);                                    \
+  std::span<const TFieldType> GetArgTypes() const override;                                          \
+  WideString GetFormulaText() const override { return Args.GetItem(0) ? Arg(0).GetFormulaText() : WideString(); } \
+  TobCrossTabCell& Cell() const { return static_cast<TobCrossTabCell&>(Arg(0)); }
+
+class TobCrossTabCellAsVariant : public TobVariant {
+  DOZO_CROSSTAB_CELL_COMMON(TobCrossTabCellAsVariant, TobVariant)
+  bool TryAsVariant(TobEvalCallback cb, Variant& out) override;
+};
+class TobCrossTabCellAsDateTime : public TobDateTime {
+  DOZO_CROSSTAB_CELL_COMMON(TobCrossTabCellAsDateTime, TobDateTime)
+  bool TryAsDateTime(TobEvalCallback cb, double& out) override;
+};
+class TobCrossTabCellAsFloat : public TobFloat {
+  DOZO_CROSSTAB_CELL_COMMON(TobCrossTabCellAsFloat, TobFloat)
+  bool TryAsFloat(TobEvalCallback cb, double& out) override;
+};
+class TobCrossTabCellAsInteger : public TobInteger {
+  DOZO_CROSSTAB_CELL_COMMON(TobCrossTabCellAsInteger, TobInteger)
+  bool TryAsInteger(TobEvalCallback cb, int32_t& out) override;
+};
+class TobCrossTabCellAsBoolean : public TobBoolean {
+  DOZO_CROSSTAB_CELL_COMMON(TobCrossTabCellAsBoolean, TobBoolean)
+  bool TryAsBoolean(TobEvalCallback cb, bool& out) override;
+};
+
 // True when some node of the formula refers to the column (a column link holding it, or a cell
 // reference to its storage and field index).
 bool FormulaDependsOnColumn(TobFunction& formula, const TobgColumn& column);
 
-// Registers the cell references and the statistic functions. Idempotent; after
+// ---- references the grid's formulas are made of -------------------------------------------------------
+
+class TobExprParser;
+
+// What a column caption stands for in a formula: an integer reference for 32- and 64-bit
+// integers, a float reference for doubles and currency, a date-time reference for dates and
+// times, an Ansi text for Ansi strings, a wide text for wide strings, a Boolean for Booleans;
+// nullptr for other types (multi-values among them).
+TobFunctionPtr MakeColumnReference(TobgColumn& column);
+// A data column's own cell function (filters, highlight rules): its text (wide or Ansi by its
+// wide-text flag) when text is asked, else a date-time reference for date and time columns
+// (multi-valued ones too), else the cell as a Variant.
+TobFunctionPtr MakeColumnCellFunction(TobgColumn& column, bool asText);
+// Lets the parser read the grid: a word or a quoted name is the data column of that caption
+// (first match; a caption without a usable type is an error naming it), and "RunningSum" and
+// "Percentage" are built over the columns their arguments name, "RunningSum" over an integer
+// column as the integer form.
+void InstallGridReferences(TobExprParser& parser, TobCustomDBGrid& grid);
+
+// Registers the cell references and the statistic functions and installs the data columns'
+// cell function factory and the grid's formula-total hook. Idempotent; after
 // StartupFormulaFunctions().
 void StartupEvaluatorFunctions();
 
@@ -339,6 +411,14 @@ class TobgComputableColumn : public TobgColumn {
   // The caption becomes the field name, unique among the grid's data columns, kept as UTF-8.
   void SetCaption(const WideString& text) override;
   uint16_t GetAllowedTotalKinds() const override;
+  // A TobComputableColumnProperties snapshot; its factory makes a formula column of the field
+  // name over a copy of the formula, re-bound by field name in the grid it is made for.
+  std::unique_ptr<TobObjectProperties> CreateProperties() const override;
+  TobgObjectFactory Factory() const override;
+  // The formula is Year Of, QuarterYear Of, MonthName Of, Week Of, Day Of The Month, DayName Of
+  // The Week, Hour Of, Minute Of, Second Of or Date Of (part 0 .. 9) over the source column's
+  // date-time cell: the column an earlier calendar grouping made.
+  bool IsDatePartOf(int32_t part, const TobgColumn& source) const;
   bool CanDropInto(TobCustomDBGrid* grid) const override { return DropDependency(grid) != 2; }
   TobgColumn* Clone(TobCustomDBGrid* grid, TobDataStorage* storage, int32_t fieldIndex) const override {
     return CloneInto(grid, storage, true, fieldIndex);

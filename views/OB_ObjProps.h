@@ -3,9 +3,12 @@
 // and band snapshots live with the grid control).
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "GuiFont.h"
 #include "OB_CONSTS.h"
+#include "OB_Function.h"
+#include "OB_GridColumns.h"
 #include "OB_GridBars.h"
 #include "OB_GridTypes.h"
 #include "RtlStrings.h"
@@ -28,6 +31,16 @@ class TobDataDefProperties : public TobObjectProperties {
   uint8_t Alignment = 0;
   TColor Color = static_cast<TColor>(kDefaultColorMarker);  // the marker: the default colour
   std::unique_ptr<TFont> Font;                              // nullptr: the default font
+};
+
+// A formula column: its formula, bound again by field name when the column is made anew (the
+// columns it read may have been made anew themselves in the meantime).
+class TobComputableColumnProperties : public TobColumnProperties {
+ public:
+  std::shared_ptr<const TobFunction> Formula;  // a copy, never evaluated
+  // The field names of the columns its column links held, in the order of a pre-order walk
+  // (empty for a link without a column).
+  std::vector<AnsiString> LinkNames;
 };
 
 }  // namespace dozo

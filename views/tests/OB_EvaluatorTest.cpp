@@ -2,10 +2,16 @@
 // checks, carrying formulas into other grids, statistics and formula summaries.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "GroupTestSupport.h"
 #include "OBDBData.h"
+#include "CrossTabTestHost.h"
 #include "OB_Evaluator.h"
+#include "OB_ExprParser.h"
+#include "OB_FunctionDateTime.h"
 #include "OB_FunctionLists.h"
+#include "OB_ObjProps.h"
 #include "qelLocale.h"
 
 namespace dozo {
@@ -257,6 +263,319 @@ TEST_F(EvaluatorTest, PercentageIsTheShareOfTheTotal) {
   auto& p = AddFormula("P", TobPercentage::Create(Col(0), nullptr));
   EXPECT_DOUBLE_EQ(p.Evaluator().GetValue(0, 0, WholeValuePosition).AsDouble(), 25);
   EXPECT_DOUBLE_EQ(p.Evaluator().GetValue(1, 0, WholeValuePosition).AsDouble(), 75);
+}
+
+TEST_F(EvaluatorTest, IntRunningSumGivesIntegers) {
+  Open({1, kNull, 3, 4});
+  auto& c = AddFormula("RS", TobIntRunningSum::Create(Col(0), nullptr));
+  EXPECT_EQ(c.Evaluator().ResultFieldType, ftInteger);
+  EXPECT_FALSE(c.Sortable);
+  EXPECT_FALSE(TotalKindInSet(c.GetAllowedTotalKinds(), obtkFormula));
+  const std::vector<int32_t> expected{1, kNull, 4, 8};  // a null cell shows nothing, adds nothing
+  for (int32_t r = 0; r < 4; ++r) {
+    const TDozoVariant v = c.Evaluator().GetValue(r, 0, WholeValuePosition);
+    EXPECT_EQ(v.IsNull, expected[r] == kNull) << r;
+    if (!v.IsNull) {
+      EXPECT_EQ(v.DataType, dzInteger);
+      EXPECT_EQ(v.AsInteger(), expected[r]);
+    }
+  }
+  EXPECT_EQ(Text(c, 3), AnsiString("8"));
+  EXPECT_EQ(WideToUtf8(c.GetFormula().GetFormulaText()), "RunningSum(Amount)");
+  // Registered (not listed in the dialog) under its own id.
+  EXPECT_NE(FindFunctionClass("IntRunningSum"), nullptr);
+  EXPECT_THROW(TobIntRunningSum::Create(Col(2), nullptr), EIncorrectFuncParam);
+}
+
+// The pivot stores each definition's value through the evaluation callback.
+struct TPivotValues {
+  std::map<WideString, Variant> values;
+  void Supply(TobFunction& node) {
+    if (auto* cell = NodeAs<TobCrossTabCell>(&node)) {
+      auto it = values.find(cell->Caption());
+      cell->Value = it == values.end() ? Variant::Null() : it->second;
+    }
+  }
+  TobEvalCallback Callback() { return TobEvalCallback::Of<&TPivotValues::Supply>(this); }
+};
+
+TEST_F(EvaluatorTest, CrossTabCellsReadTheValueThePivotStores) {
+  test::TCrossTabTestHost pivot;
+  auto def = test::ColumnDef(pivot, u"Amount", obtkSum);
+  auto f = TobCrossTabCellAsFloat::Create(*def);
+  EXPECT_EQ(f->GetFormulaText(), u"'" + def->GetName() + u"'");
+  TPivotValues values;
+  values.values[def->GetName()] = Variant(int32_t{7});
+  EXPECT_DOUBLE_EQ(f->AsFloat(values.Callback()), 7.0);
+  auto i = TobCrossTabCellAsInteger::Create(u"Count");
+  auto b = TobCrossTabCellAsBoolean::Create(u"Flag");
+  auto d = TobCrossTabCellAsDateTime::Create(u"When");
+  auto v = TobCrossTabCellAsVariant::Create(u"Count");
+  values.values[u"Count"] = Variant(2.0);
+  values.values[u"Flag"] = Variant(true);
+  values.values[u"When"] = Variant(45000.5);
+  EXPECT_EQ(i->AsInteger(values.Callback()), 2);
+  EXPECT_TRUE(b->AsBoolean(values.Callback()));
+  EXPECT_DOUBLE_EQ(d->AsDateTime(values.Callback()), 45000.5);
+  EXPECT_DOUBLE_EQ(v->AsVariant(values.Callback()).AsDouble(), 2.0);
+  // An empty pivot cell, or no value stored yet, is a missing value.
+  values.values[u"Count"] = Variant::Null();
+  EXPECT_THROW(i->AsInteger(values.Callback()), EFuncIsNull);
+  EXPECT_THROW(v->AsVariant(values.Callback()), EFuncIsNull);
+  EXPECT_THROW(TobCrossTabCellAsFloat::Create(u"X")->AsFloat(), EFuncIsNull);
+  // The pivot forms are registered for formula loaders.
+  for (const char* id : {"CrossTabCellAsVariant", "CrossTabCellAsInteger", "CrossTabCellAsFloat",
+                         "CrossTabCellAsBoolean", "CrossTabCellAsDateTime"})
+    EXPECT_NE(FindFunctionClass(id), nullptr) << id;
+  // A clone keeps the caption it binds to.
+  EXPECT_EQ(f->Clone()->GetFormulaText(), f->GetFormulaText());
+}
+
+TEST_F(EvaluatorTest, SnapshotMakesTheFormulaColumnAnewBoundByFieldName) {
+  Open({1, 2, 3});
+  auto& a = Col(0);
+  auto& f = AddFormula("F", Make<TobIntMultiply>(TobCellAsInteger::CreateForColumn(a),
+                                                      Make<TobIntegerConst>(10)));
+  auto& rs = AddFormula("RS", TobRunningSum::Create(a, &Col(3)));
+  f.SetCaption(u"Ten times");
+  auto props = f.CreateProperties();
+  auto* fp = dynamic_cast<TobComputableColumnProperties*>(props.get());
+  ASSERT_NE(fp, nullptr);
+  EXPECT_EQ(fp->FieldName, AnsiString("Ten times"));
+  auto rsProps = rs.CreateProperties();
+
+  // Another grid over other records of the same shape.
+  auto other = MakeStorage({7, 8});
+  TGroupGrid& target = host.MakeGrid();
+  target.Open(*other, {u"Amount", u"Tax", u"Name", u"Region"});
+  for (int round = 0; round < 2; ++round) {  // one snapshot serves every re-creation (undo, redo)
+    auto made = TobgObject::CreateFromProperties(*props, &target);
+    auto* c = dynamic_cast<TobgComputableColumn*>(made.get());
+    ASSERT_NE(c, nullptr);
+    // Applying the snapshot places the column in the grid.
+    ASSERT_GE(target.Cols.IndexOf(c), 0);
+    made.release();
+    EXPECT_EQ(c->FieldName, AnsiString("Ten times"));
+    EXPECT_EQ(c->Caption, u"Ten times");
+    EXPECT_EQ(c->Evaluator().GetValue(1, 0, WholeValuePosition).AsInteger(), 80);
+    EXPECT_TRUE(c->DependsOn(*target.Column(0)));
+    EXPECT_FALSE(c->DependsOn(a));
+    target.Cols.Delete(target.Cols.IndexOf(c));
+  }
+  auto made = TobgObject::CreateFromProperties(*rsProps, &target);
+  auto* r = dynamic_cast<TobgComputableColumn*>(made.get());
+  ASSERT_NE(r, nullptr);
+  ASSERT_GE(target.Cols.IndexOf(r), 0);
+  made.release();
+  auto& stat = static_cast<TobStatistic&>(r->GetFormula());
+  EXPECT_EQ(stat.NumericColumn(), target.Column(0));
+  EXPECT_EQ(stat.GroupColumn(), target.Column(3));
+  EXPECT_FALSE(r->Sortable);
+
+  // In a grid without the field the reference has no data source.
+  auto bare = std::make_unique<TobRAMStorage>();
+  bare->SetFieldType(0, ftString);
+  TGroupGrid& lone = host.MakeGrid();
+  lone.Open(*bare, {u"Other"});
+  auto orphan = TobgObject::CreateFromProperties(*props, &lone);
+  auto* o = static_cast<TobgComputableColumn*>(orphan.get());
+  ASSERT_GE(lone.Cols.IndexOf(o), 0);
+  orphan.release();
+  o->Evaluator().RecordCount = 1;
+  EXPECT_TRUE(o->Evaluator().IsNull(0, 0));
+}
+
+TEST_F(EvaluatorTest, DatePartColumnsAreFoundByPartAndSource) {
+  auto dates = std::make_unique<TobRAMStorage>();
+  dates->SetFieldType(0, ftDateTime);
+  dates->SetFieldType(1, ftDateTime);
+  grid = &host.MakeGrid();
+  grid->Open(*dates, {u"Sent", u"Read"});
+  auto over = [&](TobFunctionPtr part, int col) {
+    part->Args.Add(TobCellAsDateTime::CreateForColumn(Col(col)));
+    return part;
+  };
+  auto& year = AddFormula("Year", over(Make<TobYearOf>(), 0));
+  auto& month = AddFormula("Month", over(Make<TobMonthNameOf>(), 0));
+  auto& day = AddFormula("Date", over(Make<TobDateOf>(), 1));
+  struct Case {
+    TobgComputableColumn* column;
+    int32_t part;
+    int source;
+    bool expected;
+  };
+  for (const Case& k : std::vector<Case>{{&year, 0, 0, true},
+                                         {&year, 0, 1, false},   // another source column
+                                         {&year, 1, 0, false},   // another part
+                                         {&month, 2, 0, true},
+                                         {&month, 5, 0, false},
+                                         {&day, 9, 1, true},
+                                         {&day, 10, 1, false},   // outside the table
+                                         {&day, -1, 1, false}})
+    EXPECT_EQ(k.column->IsDatePartOf(k.part, Col(k.source)), k.expected) << k.column->FieldName << " " << k.part;
+  // Not a date part over a plain reference.
+  auto& plain = AddFormula("Plain", TobCellAsDateTime::CreateForColumn(Col(0)));
+  EXPECT_FALSE(plain.IsDatePartOf(9, Col(0)));
+}
+
+TEST_F(EvaluatorTest, ParserReadsColumnsByCaption) {
+  Open({1, 2, 3});
+  TobExprParser parser;
+  InstallGridReferences(parser, *grid);
+  auto parse = [&](const char16_t* text) { return parser.Parse(text); };
+
+  auto& twice = AddFormula("Twice", parse(u"Amount * 2"));
+  EXPECT_EQ(twice.Evaluator().GetValue(2, 0, WholeValuePosition).AsInteger(), 6);
+  EXPECT_TRUE(twice.DependsOn(Col(0)));
+  // Quoted names, each type its reference.
+  struct Case {
+    const char16_t* text;
+    const TobFuncClass* cls;
+  };
+  for (const Case& k : std::vector<Case>{{u"'Amount'", &TobCellAsInteger::Class()},
+                                         {u"'Tax'", &TobCellAsFloat::Class()},
+                                         {u"'Name'", &TobCellAsString::Class()}}) {
+    TobFunctionPtr f = parse(k.text);
+    ASSERT_NE(f, nullptr) << WideToUtf8(k.text);
+    EXPECT_EQ(&f->GetClass(), k.cls) << WideToUtf8(k.text);
+  }
+  // A caption no column has is an undefined identifier: a syntax error, nothing built.
+  EXPECT_EQ(parse(u"Nowhere + 1"), nullptr);
+  EXPECT_NE(parser.ErrorText.find(u"Nowhere"), WideString::npos);
+
+  // The statistics are built over the columns their arguments name.
+  TobFunctionPtr rs = parse(u"RunningSum(Amount)");
+  ASSERT_NE(rs, nullptr) << WideToUtf8(parser.ErrorText);
+  EXPECT_EQ(&rs->GetClass(), &TobIntRunningSum::Class());
+  EXPECT_EQ(static_cast<TobStatistic&>(*rs).NumericColumn(), &Col(0));
+  TobFunctionPtr frs = parse(u"RunningSum(Tax, Region)");
+  ASSERT_NE(frs, nullptr) << WideToUtf8(parser.ErrorText);
+  EXPECT_EQ(&frs->GetClass(), &TobRunningSum::Class());
+  EXPECT_EQ(static_cast<TobStatistic&>(*frs).GroupColumn(), &Col(3));
+  EXPECT_EQ(WideToUtf8(frs->GetFormulaText()), "RunningSum(Tax, 'Region')");
+  TobFunctionPtr pc = parse(u"Percentage(Amount)");
+  ASSERT_NE(pc, nullptr) << WideToUtf8(parser.ErrorText);
+  auto& p = AddFormula("P", std::move(pc));
+  EXPECT_DOUBLE_EQ(p.Evaluator().GetValue(0, 0, WholeValuePosition).AsDouble(), 100.0 / 6.0);
+  // Over a text column the type check refuses it.
+  EXPECT_EQ(parse(u"RunningSum(Name)"), nullptr);
+  EXPECT_NE(parser.ErrorText.find(u"A float value is expected"), WideString::npos);
+  EXPECT_EQ(parse(u"Percentage(1)"), nullptr);
+}
+
+TEST_F(EvaluatorTest, DataColumnsCellFunctions) {
+  Open({1, 2});
+  struct Case {
+    int column;
+    bool asText;
+    const TobFuncClass* cls;
+  };
+  for (const Case& k : std::vector<Case>{{0, false, &TobCellAsVariant::Class()},
+                                         {0, true, &TobCellAsString::Class()},
+                                         {2, true, &TobCellAsString::Class()},
+                                         {1, false, &TobCellAsVariant::Class()}}) {
+    TobFunctionPtr f = Col(k.column).CreateCellFunction(k.asText);  // through the grid's factory
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(&f->GetClass(), k.cls) << k.column << k.asText;
+  }
+  Col(2).UseWideText = true;
+  EXPECT_EQ(&Col(2).CreateCellFunction(true)->GetClass(), &TobCellAsWideString::Class());
+  TobFunctionPtr v = Col(0).CreateCellFunction(false);
+  struct Fill {  // the data source's callback: record 1
+    void Supply(TobFunction& n) {
+      if (auto* r = NodeAs<TobRecordNumber>(&n)) r->Value = 1;
+    }
+  } fill;
+  EXPECT_EQ(v->AsVariant(TobEvalCallback::Of<&Fill::Supply>(&fill)).AsInteger(), 2);
+
+  auto dates = std::make_unique<TobRAMStorage>();
+  dates->SetFieldType(0, ftDateTime);
+  TGroupGrid& dg = host.MakeGrid();
+  dg.Open(*dates, {u"Sent"});
+  EXPECT_EQ(&dg.Column(0)->CreateCellFunction(false)->GetClass(), &TobCellAsDateTime::Class());
+}
+
+// A memory table whose multi-value cells answer item by item, as a data file's do.
+class TItemsStorage : public TobRAMStorage {
+ public:
+  int32_t GetValueCount(int32_t row, int32_t field) override {
+    const TDozoVariant v = TobRAMStorage::GetValue(row, field, WholeValuePosition);
+    return v.IsNull ? 0 : static_cast<int32_t>(v.ItemCount());
+  }
+  TDozoVariant GetValue(int32_t row, int32_t field, const TobMvPosition& position) override {
+    TDozoVariant whole = TobRAMStorage::GetValue(row, field, position.Mode == 255 ? position : WholeValuePosition);
+    if (position.Mode == 255) return whole;
+    TDozoVariant item;
+    item.IsNull = true;
+    if (!whole.IsNull && position.ItemIndex >= 0 && static_cast<size_t>(position.ItemIndex) < whole.ItemCount())
+      static_cast<TDozoValueBase&>(item) = (*whole.Items)[static_cast<size_t>(position.ItemIndex)];
+    return item;
+  }
+  Variant GetItemAsVariant(int32_t row, int32_t field, int32_t itemIndex) override {
+    const TDozoVariant item = GetValue(row, field, TobMvPosition{0, itemIndex});
+    return item.IsNull ? Variant::Null() : DozoVariantToVariant(item);
+  }
+};
+
+// Points (integer multi-values, one row per entry; an empty entry has no items), Name (text).
+std::unique_ptr<TobRAMStorage> MakeItemsStorage(const std::vector<std::vector<int32_t>>& rows) {
+  auto s = std::make_unique<TItemsStorage>();
+  s->SetFieldType(0, ftInteger);
+  s->SetFieldType(1, ftString);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    auto rec = std::make_unique<TobDataRecord>(2);
+    TDozoVariant points;
+    points.DataType = dzMvInteger;
+    points.IsNull = false;
+    TDozoMvVarArray items;
+    for (int32_t v : rows[r]) {
+      TDozoMvVariant it;
+      it.DataType = dzInteger;
+      it.IsNull = false;
+      it.SetAsInteger(v);
+      items.push_back(it);
+    }
+    points.SetItems(std::move(items));
+    rec->Add(std::make_unique<TobDozoCell>(points));
+    rec->Add(TobDozoCell::CreateFromString("n" + std::to_string(r)));
+    s->AddRecord(std::move(rec));
+  }
+  return s;
+}
+
+TEST_F(EvaluatorTest, FormulaOverAColumnShownItemByItemIsShownItemByItem) {
+  storage = MakeItemsStorage({{1, 2}, {3}, {4, 5, 6}});
+  grid = &host.MakeGrid();
+  grid->Open(*storage, {u"Points", u"Name"});
+  Col(0).MvDisplay = TobMvPosition{1, 0};
+  auto& twice = AddFormula("Twice", Make<TobMultiply>(TobCellAsFloat::CreateForColumn(Col(0)), Make<TobFloatConst>(2.0)));
+  EXPECT_EQ(twice.MvDisplay.Mode, 1);
+  EXPECT_EQ(Text(twice, 0), AnsiString("2,4"));
+  EXPECT_EQ(Text(twice, 2), AnsiString("8,10,12"));
+  const TDozoVariant v = twice.Evaluator().GetValue(2, 0, twice.MvDisplay);
+  ASSERT_EQ(v.ItemCount(), 3u);
+  EXPECT_DOUBLE_EQ((*v.Items)[1].AsDouble(), 10.0);
+  // A formula that reads only whole-value columns stays whole.
+  auto& name = AddFormula("N", TobCellAsString::Create(Col(1)));
+  EXPECT_EQ(name.MvDisplay.Mode, 255);
+}
+
+TEST_F(EvaluatorTest, RunningSumPerItem) {
+  storage = MakeItemsStorage({{1, 2}, {}, {3}, {4, 5}});
+  grid = &host.MakeGrid();
+  grid->Open(*storage, {u"Points", u"Name"});
+  Col(0).MvDisplay = TobMvPosition{1, 0};
+  auto& rs = AddFormula("RS", TobIntRunningSum::Create(Col(0), nullptr));
+  ASSERT_EQ(rs.MvDisplay.Mode, 1);
+  // Each row continues the sum of the items before it, item by item; a row without items adds
+  // nothing and shows nothing.
+  EXPECT_EQ(Text(rs, 0), AnsiString("1,3"));
+  EXPECT_EQ(Text(rs, 1), AnsiString(""));
+  EXPECT_EQ(Text(rs, 2), AnsiString("6"));
+  EXPECT_EQ(Text(rs, 3), AnsiString("10,15"));
+  // One item read on its own, and an item past the row's own count is missing.
+  EXPECT_EQ(rs.Evaluator().GetValue(3, 0, TobMvPosition{0, 1}).AsInteger(), 15);
+  EXPECT_TRUE(rs.Evaluator().GetValue(2, 0, TobMvPosition{0, 1}).IsNull);
 }
 
 }  // namespace
