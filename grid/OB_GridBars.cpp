@@ -372,6 +372,15 @@ void TobgRow::PrintBands(TCanvas& canvas, const TobPrintWalk& walk) {
   }
 }
 
+void TobgRow::PrintCells(TCanvas& canvas, TobPrintWalk& walk) {
+  PrintGroupedCols(canvas, walk);
+  if (Grid()->ShowBands)
+    PrintBands(canvas, walk);
+  else
+    PrintScrollingCols(canvas, walk);
+  walk.Pos.Y += GetHeight();
+}
+
 // ---- TobgVerticalBar --------------------------------------------------------------------------------
 
 TobgVerticalBar::TobgVerticalBar(TobCustomDBGrid* grid) : TobgBar(grid) {

@@ -344,6 +344,9 @@ class TobgRow : public TobgBar {
   void PrintGroupedCols(TCanvas& canvas, const TobPrintWalk& walk);
   void PrintScrollingCols(TCanvas& canvas, const TobPrintWalk& walk);
   void PrintBands(TCanvas& canvas, const TobPrintWalk& walk);
+  // A printed row's cells: grouped columns, then the bands or the plain columns; the walk moves
+  // below the row.
+  void PrintCells(TCanvas& canvas, TobPrintWalk& walk);
 };
 
 class TobgVerticalBar : public TobgBar {

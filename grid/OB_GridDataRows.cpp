@@ -211,12 +211,7 @@ void TobgDataRow::Print(TCanvas& canvas, TobPrintWalk& walk) {
   TobgRow::Print(canvas, walk);
   if (!walk.Printing || !GetVisible()) return;
   TobCustomDBGrid& g = *Grid();
-  PrintGroupedCols(canvas, walk);
-  if (g.ShowBands)
-    PrintBands(canvas, walk);
-  else
-    PrintScrollingCols(canvas, walk);
-  walk.Pos.Y += GetHeight();
+  PrintCells(canvas, walk);
   if (g.ShowOptions.Contains(soHorzLines))
     DrawGridLine(canvas, walk.Pos.X, walk.Pos.Y - 1, walk.Pos.X + MulDiv(g.ContentWidth, g.PrintZoom, g.ScreenZoom));
 }

@@ -153,25 +153,26 @@ void TobgGrouper::Export(TobDBGridExport& exporter) {
 }
 
 // The kind walks: the row's own test, then every child and every summary row.
+template <class F>
+void TobgGrouper::ForChildrenAndSummaries(F&& f) {
+  for (TobgRow* c : Children) f(*c);
+  for (TobgRow* s : Summaries) f(*s);
+}
 void TobgGrouper::SetColorForKinds(TobRowKinds kinds, TColor color) {
   TobgRow::SetColorForKinds(kinds, color);
-  for (TobgRow* c : Children) c->SetColorForKinds(kinds, color);
-  for (TobgRow* s : Summaries) s->SetColorForKinds(kinds, color);
+  ForChildrenAndSummaries([&](TobgRow& r) { r.SetColorForKinds(kinds, color); });
 }
 void TobgGrouper::ResetColorForKinds(TobRowKinds kinds, bool recordUndo) {
   TobgRow::ResetColorForKinds(kinds, recordUndo);
-  for (TobgRow* c : Children) c->ResetColorForKinds(kinds, recordUndo);
-  for (TobgRow* s : Summaries) s->ResetColorForKinds(kinds, recordUndo);
+  ForChildrenAndSummaries([&](TobgRow& r) { r.ResetColorForKinds(kinds, recordUndo); });
 }
 void TobgGrouper::SetFontForKinds(TobRowKinds kinds, const TFont& font) {
   TobgRow::SetFontForKinds(kinds, font);
-  for (TobgRow* c : Children) c->SetFontForKinds(kinds, font);
-  for (TobgRow* s : Summaries) s->SetFontForKinds(kinds, font);
+  ForChildrenAndSummaries([&](TobgRow& r) { r.SetFontForKinds(kinds, font); });
 }
 void TobgGrouper::ResetFontForKinds(TobRowKinds kinds, bool recordUndo) {
   TobgRow::ResetFontForKinds(kinds, recordUndo);
-  for (TobgRow* c : Children) c->ResetFontForKinds(kinds, recordUndo);
-  for (TobgRow* s : Summaries) s->ResetFontForKinds(kinds, recordUndo);
+  ForChildrenAndSummaries([&](TobgRow& r) { r.ResetFontForKinds(kinds, recordUndo); });
 }
 
 bool TobgGrouper::Search(const TobSearchCriteria& criteria, TobgCol* col) {

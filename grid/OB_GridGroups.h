@@ -111,6 +111,8 @@ class TobgGrouper : public TobgControlRow, public IobgCellRow {
   bool SizingStopRequested(bool inThread) const;
 
  private:
+  template <class F>
+  void ForChildrenAndSummaries(F&& f);
   std::set<int32_t> computed_;  // columns (by Id) whose total is up to date
 };
 

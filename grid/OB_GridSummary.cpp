@@ -247,12 +247,7 @@ void TobgSummary::Print(TCanvas& canvas, TobPrintWalk& walk) {
   TobgRow::Print(canvas, walk);
   if (!walk.Printing || !GetVisible()) return;
   TobCustomDBGrid& g = *Grid();
-  PrintGroupedCols(canvas, walk);
-  if (g.ShowBands)
-    PrintBands(canvas, walk);
-  else
-    PrintScrollingCols(canvas, walk);
-  walk.Pos.Y += GetHeight();
+  PrintCells(canvas, walk);
   if (g.ShowOptions.Contains(soHorzLines)) {
     canvas.Pen().SetColor(g.ShowBands ? g.BandLineColor : g.GridLineColor);
     canvas.MoveTo(walk.Pos.X, walk.Pos.Y - 1);
