@@ -108,7 +108,7 @@ int CreateUniqueFile(const std::string& folder, const std::string& prefix, const
   for (int attempt = 0; attempt < 100; ++attempt) {
     char part[32];
     std::snprintf(part, sizeof part, "~P%ld~%04X", static_cast<long>(::getpid()),
-                  (rng() ^ gCounter.fetch_add(1)) & 0xFFFF);
+                  static_cast<unsigned>((rng() ^ gCounter.fetch_add(1)) & 0xFFFF));
     std::string name = dir + "/" + prefix + part + extension;
     int fd = CreateFileExclusive(name);
     if (fd >= 0) {

@@ -36,7 +36,9 @@ struct Compiled {
     STATUS ce = 0;
     status = NSFFormulaCompile(nullptr, 0, text.data(), uint16_t(text.size()), &h, &size, &ce, &line, &column,
                                &offset, &length);
-    if (status) EXPECT_EQ(ce, status);
+    if (status) {
+      EXPECT_EQ(ce, status);
+    }
   }
   ~Compiled() {
     if (h) OSMemFree(h);

@@ -96,7 +96,9 @@ TEST_F(RtlVariant, ConversionsToNumbers) {
     SCOPED_TRACE(U8(VarToWideStr(c.v)));
     EXPECT_EQ(c.v.AsInt64(), c.asInt);
     EXPECT_DOUBLE_EQ(c.v.AsDouble(), c.asDouble);
-    if (VarType(c.v) != varOleStr && VarType(c.v) != varString) EXPECT_EQ(c.v.AsBoolean(), c.asBool);
+    if (VarType(c.v) != varOleStr && VarType(c.v) != varString) {
+      EXPECT_EQ(c.v.AsBoolean(), c.asBool);
+    }
   }
   EXPECT_TRUE(Variant(u"True").AsBoolean());
   EXPECT_FALSE(Variant("false").AsBoolean());
@@ -257,8 +259,12 @@ TEST_F(RtlVariant, ComparisonAndEquality) {
     EXPECT_EQ(VarCompareValue(c.a, c.b), c.rel);
     EXPECT_EQ(c.a == c.b, c.rel == vrEqual);
     EXPECT_EQ(VarSameValue(c.a, c.b), c.rel == vrEqual);
-    if (c.rel == vrLessThan) EXPECT_TRUE(c.a < c.b && c.b > c.a);
-    if (c.rel == vrGreaterThan) EXPECT_TRUE(c.b < c.a);
+    if (c.rel == vrLessThan) {
+      EXPECT_TRUE(c.a < c.b && c.b > c.a);
+    }
+    if (c.rel == vrGreaterThan) {
+      EXPECT_TRUE(c.b < c.a);
+    }
   }
   // Sorting is a total order with Null first.
   std::vector<Variant> v{Variant(3), Variant::Null(), Variant(u"1"), Variant(2.5), Variant::Null()};
