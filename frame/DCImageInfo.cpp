@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -20,10 +21,34 @@ class TWindowReader {
   bool Bytes(int64_t offset, uint8_t* out, int count) {
     if (offset < 0 || count < 0 || offset > size_ - count) return false;
     if (offset < start_ || offset + count > start_ + int64_t(window_.size())) {
-      if (!Fill(offset)) return false;
+      // Reading on from the window's end is a scan and takes a whole window; a jump (a skipped
+      // segment, a directory elsewhere) takes only a small one.
+      const bool onward = offset >= start_ && offset <= start_ + int64_t(window_.size());
+      if (!Fill(offset, onward ? kWindow : std::max<int64_t>(count, kJump))) return false;
     }
     std::copy_n(window_.data() + (offset - start_), count, out);
     return true;
+  }
+  // The first offset at or after From where the bytes FF D8 FF start, or -1.
+  int64_t FindJpegStart(int64_t from) {
+    for (int64_t pos = from; pos <= size_ - 3;) {
+      if (pos < start_ || pos >= start_ + int64_t(window_.size())) {
+        if (!Fill(pos, kWindow)) return -1;
+      }
+      const uint8_t* base = window_.data() + (pos - start_);
+      const size_t left = window_.size() - size_t(pos - start_);
+      const void* hit = std::memchr(base, 0xFF, left);
+      if (!hit) {
+        pos += int64_t(left);
+        continue;
+      }
+      pos += static_cast<const uint8_t*>(hit) - base;
+      uint8_t sig[3];
+      if (!Bytes(pos, sig, 3)) return -1;
+      if (sig[1] == 0xD8 && sig[2] == 0xFF) return pos;
+      ++pos;
+    }
+    return -1;
   }
   bool U8(int64_t offset, uint32_t& v) {
     uint8_t b;
@@ -47,9 +72,10 @@ class TWindowReader {
 
  private:
   static constexpr int64_t kWindow = 64 * 1024;
+  static constexpr int64_t kJump = 4 * 1024;
 
-  bool Fill(int64_t offset) {
-    const int64_t count = std::min(kWindow, size_ - offset);
+  bool Fill(int64_t offset, int64_t want) {
+    const int64_t count = std::min(want, size_ - offset);
     window_.resize(size_t(count));
     start_ = offset;
     if (stream_.Seek(offset, soFromBeginning) != offset) return Fail();
@@ -160,12 +186,8 @@ bool ReadTIFF(TWindowReader& r, TDCImageInfo& info, bool bigEndian) {
 }
 
 bool ReadJPEG(TWindowReader& r, TDCImageInfo& info) {
-  int64_t pos = 0;
-  for (;; ++pos) {
-    uint8_t sig[3];
-    if (!r.Bytes(pos, sig, 3)) return false;
-    if (sig[0] == 0xFF && sig[1] == 0xD8 && sig[2] == 0xFF) break;
-  }
+  int64_t pos = r.FindJpegStart(0);
+  if (pos < 0) return false;
   ++pos;
   for (;;) {
     uint8_t m[2];

@@ -163,6 +163,15 @@ TEST(DCImageInfo, HeadersOfEachFormatAndByteOrder) {
       {"tiff without depth", Tiff(true, {{256, 3, 4}, {257, 3, 5}}), none},
       {"jpeg baseline", Jpeg(1920, 1080, 3), {2, 1920, 1080, 24}},
       {"jpeg progressive grey", Jpeg(16, 9, 1, 0xC2), {2, 16, 9, 8}},
+      // The start is searched for: after stray FF bytes, and across the reader's 64 KB window.
+      {"jpeg after junk", [] {
+         Bytes b(65535, 0xFF);
+         b[100] = 0xD8;  // FF D8 without the third FF is no start
+         b[101] = 0x00;
+         const Bytes j = Jpeg(640, 400, 3);
+         b.insert(b.end(), j.begin(), j.end());
+         return b;
+       }(), {2, 640, 400, 24}},
   };
   for (const Case& c : cases) Check(c.what, c.bytes, c.e);
 }
