@@ -85,6 +85,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     t->response.HeaderLines.push_back(line);
   } else if (t->response.Status >= 200) {
     t->response.Location = t->response.Header("Location");
+    const std::string announced = t->response.Header("Content-Length");
+    if (!announced.empty()) t->response.ContentLength = std::strtoll(announced.c_str(), nullptr, 10);
     if (!ReportStage(t, THttpStage::HeadersDone)) return 0;
   }
   return n;

@@ -327,6 +327,7 @@ TEST_F(NetHttpTest, StagesInOrderAndHeadersBeforeBody) {
   std::vector<THttpStage> stages;
   std::string typeAtHeaders, location;
   size_t bodyAtHeaders = 99;
+  int64_t lengthAtHeaders = 0;
   THttpRequest r = Get(server.BaseURL() + "/s");
   r.OnStage = [&](THttpStage stage, const THttpResponse& answer) {
     stages.push_back(stage);
@@ -334,6 +335,7 @@ TEST_F(NetHttpTest, StagesInOrderAndHeadersBeforeBody) {
       typeAtHeaders = answer.Header("Content-Type");
       location = answer.Location;
       bodyAtHeaders = body.size();
+      lengthAtHeaders = answer.ContentLength;
     }
   };
   HttpPerform(r);
@@ -343,6 +345,7 @@ TEST_F(NetHttpTest, StagesInOrderAndHeadersBeforeBody) {
   EXPECT_EQ(typeAtHeaders, "text/plain");
   EXPECT_EQ(location, "/elsewhere");
   EXPECT_EQ(bodyAtHeaders, 0u);
+  EXPECT_EQ(lengthAtHeaders, 40000);
   EXPECT_EQ(body.size(), 40000u);
 
   body.clear();
