@@ -116,7 +116,8 @@ void TobHTMLViewer::SetColor(TColor color) {
 }
 
 void TobHTMLViewer::LayOut(int32_t width) {
-  doc_->setTextWidth(width);
+  // Setting the width lays everything out again, even for the same width.
+  if (doc_->textWidth() != width) doc_->setTextWidth(width);
   (void)doc_->documentLayout()->documentSize();  // lays the whole content out now
 }
 
@@ -151,7 +152,6 @@ void TobHTMLViewer::Paint(TCanvas& canvas, const TRect& area, const TRect& targe
       canvas.ReleasePainter();
       QPainter p(device);
       if (clipped) p.setClipRegion(clip.AsQRegion());
-      p.setRenderHint(QPainter::Antialiasing);
       p.setRenderHint(QPainter::SmoothPixmapTransform);
       p.translate(target.Left, target.Top);
       p.scale(static_cast<double>(target.Width()) / imageWidth, static_cast<double>(target.Height()) / imageHeight);

@@ -1,6 +1,7 @@
 // Small GETs over loopback through THTTPConnection beside plain libcurl easy transfers (a new
 // handle per transfer, as the connection makes one), and laying out and painting HTML through
-// the HTML viewer beside QTextDocument alone. DOZO_BENCH_URL_GETS sets the number of GETs per
+// the HTML viewer beside QTextDocument alone: loading, laying out and painting, and repainting
+// what is laid out already. DOZO_BENCH_URL_GETS sets the number of GETs per
 // iteration (default 50; 1000 for the full measurement), DOZO_BENCH_HTML_KB the HTML size
 // (default 10; 100 for the full measurement).
 #include <benchmark/benchmark.h>
@@ -127,5 +128,36 @@ void BM_HTMLViewerLoadAndPaint(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HTMLViewerLoadAndPaint)->Unit(benchmark::kMillisecond);
+
+// Repainting what is loaded and laid out already (a report page shown again).
+void BM_QTextDocumentRepaint(benchmark::State& state) {
+  EnsureGuiApplication();
+  QTextDocument doc;
+  doc.setDocumentMargin(0);
+  doc.setHtml(QString::fromStdString(Html()));
+  doc.setTextWidth(kWidth - 51);
+  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  for (auto _ : state) {
+    QPainter p(&image);
+    p.fillRect(image.rect(), Qt::white);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = QRectF(0, 0, kWidth - 1, kHeight + 5);
+    doc.documentLayout()->draw(&p, context);
+  }
+}
+BENCHMARK(BM_QTextDocumentRepaint)->Unit(benchmark::kMillisecond);
+
+void BM_HTMLViewerRepaint(benchmark::State& state) {
+  EnsureGuiApplication();
+  TobHTMLViewer viewer(nullptr, nullptr);
+  viewer.SetHTML(Html());
+  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  TCanvas canvas(&image);
+  for (auto _ : state) {
+    viewer.Paint(canvas, Rect(0, 0, kWidth, kHeight), Rect(0, 0, kWidth, kHeight));
+    canvas.ReleasePainter();
+  }
+}
+BENCHMARK(BM_HTMLViewerRepaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
