@@ -499,6 +499,29 @@ TEST_F(HttpConnectionTest, ProxyFromTheFields) {
   EXPECT_EQ(server.Requests()[0].Target, "http://origin.invalid/p");
 }
 
+TEST_F(HttpConnectionTest, ProxyCredentialsAnswerTheProxysChallenge) {
+  server.Handle("/pp", [](const TRecordedRequest& r) {
+    TTestAnswer a;
+    if (r.Header("Proxy-Authorization") == "Basic cHU6cHM=") {  // pu:ps
+      a.Body = "through";
+    } else {
+      a.Status = 407;
+      a.Reason = "Proxy Authentication Required";
+      a.Headers = {{"Proxy-Authenticate", "Basic realm=\"proxy\""}};
+    }
+    return a;
+  });
+  THTTPConnection conn;
+  conn.ProxyServer = "127.0.0.1";
+  conn.ProxyPort = std::to_string(server.Port());
+  EXPECT_THROW(conn.Get("http://origin.invalid/pp"), EHTTPProtocolError);
+  EXPECT_EQ(conn.ResponseCode, 407);
+  conn.ProxyUserName = "pu";
+  conn.ProxyPassword = "ps";
+  conn.Get("http://origin.invalid/pp");
+  EXPECT_EQ(Bytes(conn.Data), "through");
+}
+
 TEST_F(HttpConnectionTest, AbortFromProgressStops) {
   TTestAnswer a;
   a.GeneratedBytes = 4 << 20;
