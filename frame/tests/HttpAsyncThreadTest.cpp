@@ -191,3 +191,24 @@ TEST_F(HttpAsyncTest, ASecondRequestReplacesTheFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// An owner may free the connection from its own OnDone.
+TEST_F(HttpAsyncTest, OwnerFreesTheConnectionInOnDone) {
+  TTestAnswer a;
+  a.Body = "x";
+  server.Route("/x", a);
+  auto* conn = new THTTPConnection;
+  int calls = 0;
+  conn->OnDone = [&](int32_t, int, int error) {
+    ++calls;
+    EXPECT_EQ(error, 0);
+    delete conn;
+  };
+  conn->GetAsync(server.BaseURL() + "/x");
+  ASSERT_TRUE(WaitUntil([] { return THTTPAsync::RunningCount() == 0; }));
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace

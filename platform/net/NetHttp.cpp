@@ -57,7 +57,8 @@ bool ReportStage(TTransfer* t, THttpStage stage) {
 curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
   auto* t = static_cast<TTransfer*>(user);
   if (!ReportStage(t, THttpStage::Connecting)) return CURL_SOCKET_BAD;
-  return ::socket(address->family, address->socktype, address->protocol);
+  // Not inherited by programs the process starts.
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
 int OnPrereq(void* user, char*, char*, int, int) {
