@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
@@ -41,6 +42,30 @@ struct TTransfer {
   std::exception_ptr sinkError;
 };
 
+// Runs the stage hook inside a library callback: false (with the error kept) when it threw.
+bool ReportStage(TTransfer* t, THttpStage stage) {
+  if (!t->request->OnStage || t->sinkError) return !t->sinkError;
+  try {
+    t->request->OnStage(stage, t->response);
+    return true;
+  } catch (...) {
+    t->sinkError = std::current_exception();
+    return false;
+  }
+}
+
+curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+  auto* t = static_cast<TTransfer*>(user);
+  if (!ReportStage(t, THttpStage::Connecting)) return CURL_SOCKET_BAD;
+  // Not inherited by programs the process starts.
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+int OnPrereq(void* user, char*, char*, int, int) {
+  return ReportStage(static_cast<TTransfer*>(user), THttpStage::Connected) ? CURL_PREREQFUNC_OK
+                                                                            : CURL_PREREQFUNC_ABORT;
+}
+
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<TTransfer*>(user);
   const size_t n = size * count;
@@ -59,6 +84,11 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     t->bodyDecided = false;
   } else if (!line.empty()) {
     t->response.HeaderLines.push_back(line);
+  } else if (t->response.Status >= 200) {
+    t->response.Location = t->response.Header("Location");
+    const std::string announced = t->response.Header("Content-Length");
+    if (!announced.empty()) t->response.ContentLength = std::strtoll(announced.c_str(), nullptr, 10);
+    if (!ReportStage(t, THttpStage::HeadersDone)) return 0;
   }
   return n;
 }
@@ -196,7 +226,10 @@ THttpResponse HttpPerform(const THttpRequest& request) {
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!settings.CaFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, settings.CaFile.c_str());
-  if (!settings.UseEnvironmentProxy) curl_easy_setopt(c, CURLOPT_PROXY, settings.Proxy.c_str());
+  if (!request.Proxy.empty())
+    curl_easy_setopt(c, CURLOPT_PROXY, request.Proxy.c_str());
+  else if (!settings.UseEnvironmentProxy)
+    curl_easy_setopt(c, CURLOPT_PROXY, settings.Proxy.c_str());
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, settings.ConnectTimeoutMs);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, settings.LowSpeedLimit);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, settings.LowSpeedTimeSeconds);
@@ -256,7 +289,21 @@ THttpResponse HttpPerform(const THttpRequest& request) {
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
 
+  if (request.OnStage) {
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &t);
+    curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, OnPrereq);
+    curl_easy_setopt(c, CURLOPT_PREREQDATA, &t);
+    request.OnStage(THttpStage::Resolving, t.response);
+  }
   const CURLcode rc = curl_easy_perform(c);
+  if (request.OnStage) {
+    try {
+      request.OnStage(THttpStage::Disconnected, t.response);
+    } catch (...) {
+      if (!t.sinkError) t.sinkError = std::current_exception();
+    }
+  }
   if (t.sinkError) std::rethrow_exception(t.sinkError);
   if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && t.stoppedByUs)) {
     std::string text = curl_easy_strerror(rc);

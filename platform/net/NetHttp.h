@@ -44,6 +44,13 @@ void StartupNet();
 enum class THttpVersion { http10, http11 };
 enum class THttpAuth { Basic, Digest, Any };
 
+// Stages of one request as they happen: Resolving before anything is sent, Connecting and
+// Connected per connection made, HeadersDone when an answer's headers ended (every final
+// answer, authentication rounds included; never interim 1xx ones), Disconnected when the
+// request is over, failed or not.
+enum class THttpStage { Resolving, Connecting, Connected, HeadersDone, Disconnected };
+struct THttpResponse;
+
 // The progress of a transfer: bytes received and the announced total (0 when unknown). Returning
 // false aborts the transfer (ENetError with code NetAbortedCode).
 using TNetProgress = std::function<bool(int64_t received, int64_t total)>;
@@ -62,11 +69,15 @@ struct THttpRequest {
   THttpAuth Auth = THttpAuth::Any;
   std::string ProxyUser, ProxyPassword;
   THttpAuth ProxyAuth = THttpAuth::Any;
+  std::string Proxy;                  // "host:port" for this request; empty: the settings' choice
   // The body of an answer goes to Sink only when WantBody (given the status) says so; otherwise
   // the transfer ends after the headers. Without a Sink the body is dropped.
   std::function<bool(int status)> WantBody;
   std::function<void(const char* data, size_t size)> Sink;
   TNetProgress Progress;
+  // Told of each stage; the answer is the one whose headers ended (empty before that). An
+  // exception thrown here ends the request and reaches the caller.
+  std::function<void(THttpStage stage, const THttpResponse& answer)> OnStage;
 };
 
 struct THttpResponse {

@@ -312,3 +312,71 @@ TEST_F(NetHttpTest, ServerCredentialsDigest) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stages come in order, the headers are complete before the first body byte, and a throwing
+// hook ends the request with its own error.
+TEST_F(NetHttpTest, StagesInOrderAndHeadersBeforeBody) {
+  TLoopbackServer server;
+  TTestAnswer a;
+  a.Headers = {{"Content-Type", "text/plain"}, {"Location", "/elsewhere"}};
+  a.Body = std::string(40000, 'b');
+  a.ChunkSize = 8000;
+  server.Route("/s", a);
+  std::vector<THttpStage> stages;
+  std::string typeAtHeaders, location;
+  size_t bodyAtHeaders = 99;
+  int64_t lengthAtHeaders = 0;
+  THttpRequest r = Get(server.BaseURL() + "/s");
+  r.OnStage = [&](THttpStage stage, const THttpResponse& answer) {
+    stages.push_back(stage);
+    if (stage == THttpStage::HeadersDone) {
+      typeAtHeaders = answer.Header("Content-Type");
+      location = answer.Location;
+      bodyAtHeaders = body.size();
+      lengthAtHeaders = answer.ContentLength;
+    }
+  };
+  HttpPerform(r);
+  const std::vector<THttpStage> expected = {THttpStage::Resolving, THttpStage::Connecting, THttpStage::Connected,
+                                            THttpStage::HeadersDone, THttpStage::Disconnected};
+  EXPECT_EQ(stages, expected);
+  EXPECT_EQ(typeAtHeaders, "text/plain");
+  EXPECT_EQ(location, "/elsewhere");
+  EXPECT_EQ(bodyAtHeaders, 0u);
+  EXPECT_EQ(lengthAtHeaders, 40000);
+  EXPECT_EQ(body.size(), 40000u);
+
+  body.clear();
+  stages.clear();
+  r.OnStage = [&](THttpStage stage, const THttpResponse&) {
+    stages.push_back(stage);
+    if (stage == THttpStage::HeadersDone) throw EAbort(u"stop at headers");
+  };
+  try {
+    HttpPerform(r);
+    ADD_FAILURE() << "no error";
+  } catch (const EAbort& e) {
+    EXPECT_EQ(e.Message(), u"stop at headers");
+  }
+  EXPECT_TRUE(body.empty());
+  EXPECT_EQ(stages.back(), THttpStage::Disconnected);
+}
+
+// A request's own proxy wins over the settings: the loopback server sees the absolute target.
+TEST_F(NetHttpTest, RequestProxyIsUsed) {
+  TLoopbackServer proxy;
+  TTestAnswer a;
+  a.Body = "via proxy";
+  proxy.Route("/p", a);
+  THttpRequest r = Get("http://origin.invalid/p");
+  r.Proxy = "127.0.0.1:" + std::to_string(proxy.Port());
+  const THttpResponse resp = HttpPerform(r);
+  EXPECT_EQ(resp.Status, 200);
+  EXPECT_EQ(body, "via proxy");
+  ASSERT_EQ(proxy.Requests().size(), 1u);
+  EXPECT_EQ(proxy.Requests()[0].Target, "http://origin.invalid/p");
+}
+
+}  // namespace
