@@ -2839,6 +2839,7 @@ void TobCustomDBGrid::AutoSizeCol(TobgVerticalBar& col) {
   // Inside a bracket the layout's horizontal pass sizes the queue once.
   if (Cols.Contains(&col) && !AutoSizeQueue.Contains(&col)) AutoSizeQueue.Add(&col);
   WidthsDirty = true;
+  LayoutPending = true;
 }
 
 void TobCustomDBGrid::RemoveFromAutoSizeQueue(TobgVerticalBar& col) {
