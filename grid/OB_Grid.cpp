@@ -1053,6 +1053,11 @@ void TobCustomDBGrid::WndProc(TMessage& message) {
     case WM_LBUTTONUP:
       MouseUpPoint = LParamPoint(message.LParam);
       TCustomControl::WndProc(message);
+      // The release ends a selection by the mouse and its auto-scroll timer.
+      if (State == gsSelecting) {
+        KillTimer(1);
+        SetState(gsNormal);
+      }
       return;
     default:
       TCustomControl::WndProc(message);

@@ -287,8 +287,10 @@ TEST_F(KeysFixture, AClickSelectsTheCellAndStartsSelecting) {
   EXPECT_EQ(grid->AnchorRow, grid->Row(4));
   EXPECT_TRUE(grid->HasTimer(1));
   EXPECT_EQ(grid->Column(1)->SelectedCells, (std::vector<TobgRow*>{grid->Row(4)}));
-  grid->KillTimer(1);
-  grid->SetState(gsNormal);
+  // The release ends the selecting and its timer.
+  grid->Perform(WM_LBUTTONUP, 0, MakeLParam(30, 80));
+  EXPECT_EQ(grid->State, gsNormal);
+  EXPECT_FALSE(grid->HasTimer(1));
   // Ctrl with range selection toggles the cell.
   grid->BehaviourOptions.Include(boRangeSelection);
   grid->ClickCell(grid->Row(6), grid->Column(1), Shift({ssCtrl}));

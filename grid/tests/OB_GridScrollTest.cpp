@@ -161,6 +161,18 @@ TEST_F(ScrollFixture, TheThumbFollowsTheContent) {
   EXPECT_EQ(grid->GetScrollPos(sb::HORZ), 120);
 }
 
+TEST_F(ScrollFixture, WithBandsTheThumbIsMeasuredAgainstTheFirstBandVisibleOrNot) {
+  TobgListBand* first = grid->AddBand();
+  TobgListBand* second = grid->AddBand();
+  grid->ShowBands = true;
+  first->Visible = false;
+  first->Left = grid->ScrollRect.Left - 40;
+  second->Left = grid->ScrollRect.Left - 90;
+  grid->UpdateHorzScrollPos();
+  EXPECT_EQ(grid->GetScrollPos(sb::HORZ), 40 / grid->HorzScrollUnit);
+  grid->ShowBands = false;
+}
+
 TEST_F(ScrollFixture, AWheelMessageScrollsOneLineWhateverItsDelta) {
   TobgRow* below = grid->RowAtY(grid->DataRect.Bottom + 1, true);
   const int32_t line = below->GetBottom() - grid->DataRect.Bottom;
