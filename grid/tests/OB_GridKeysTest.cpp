@@ -346,6 +346,58 @@ TEST_F(KeysFixture, SettingTheCurrentRowAndColumn) {
 
 // ---- hot tracking and hints ----
 
+// A data column whose caption has a button at its right end (the caption row's hit test).
+class TButtonColumn : public TobgColumn {
+ public:
+  using TobgColumn::TobgColumn;
+  int HitTest(TobgRow* row, TPoint point) override {
+    ++Calls;
+    return row && (ClaimEverywhere || row == Grid()->ColCaptions) && point.X > GetRight() - 16 ? 1 : 0;
+  }
+  int Calls = 0;
+  bool ClaimEverywhere = false;
+};
+
+TEST_F(KeysFixture, HotTrackingFollowsTheHeaderButtonsAndClicksOnThemSelectNothing) {
+  auto* col = new TButtonColumn(grid, storage->GetFieldType(2), 2, storage.get());
+  col->FieldName = "Buttoned";
+  col->SetCaption(u"Buttoned");
+  col->Width = 100;
+  grid->Cols.Add(col);
+  grid->ShowOptions.Include(soButtonsHighlighting);
+  grid->Relayout();
+  const int32_t capY = grid->ColCaptions->GetTop() + 3;
+  grid->UpdateHotTracking(col->GetRight() - 5, capY);
+  EXPECT_EQ(grid->HotHead, col);
+  grid->UpdateHotTracking(col->GetLeft() + 5, capY);  // not on the button
+  EXPECT_EQ(grid->HotHead, nullptr);
+  grid->UpdateHotTracking(col->GetRight() - 5, capY);
+  grid->UpdateHotTracking(col->GetRight() - 5, grid->Row(1)->GetTop() + 3);  // a data row
+  EXPECT_EQ(grid->HotHead, nullptr);
+  // Without buttons highlighting nothing is hot.
+  grid->ShowOptions.Exclude(soButtonsHighlighting);
+  grid->UpdateHotTracking(col->GetRight() - 5, capY);
+  EXPECT_EQ(grid->HotHead, nullptr);
+  // Nothing while busy.
+  grid->ShowOptions.Include(soButtonsHighlighting);
+  grid->PushState(gsLoadingData);
+  grid->UpdateHotTracking(col->GetRight() - 5, capY);
+  EXPECT_EQ(grid->HotHead, nullptr);
+  grid->PopState();
+  // A press that the column's own hit test claims selects no cell.
+  grid->SetCurrentRow(grid->Row(0));
+  col->ClaimEverywhere = true;
+  grid->MouseDownPoint = {col->GetRight() - 5, grid->Row(3)->GetTop() + 3};
+  grid->ClickCell(grid->Row(3), col, {});
+  EXPECT_EQ(grid->CurrentRow, grid->Row(0));
+  EXPECT_EQ(grid->State, gsNormal);
+  grid->MouseDownPoint = {col->GetLeft() + 5, grid->Row(3)->GetTop() + 3};  // beside the button
+  grid->ClickCell(grid->Row(3), col, {});
+  EXPECT_EQ(grid->CurrentRow, grid->Row(3));
+  EXPECT_EQ(grid->CurrentCol, col);
+  grid->SetState(gsNormal);
+}
+
 TEST_F(KeysFixture, HintsOnlyForClippedAsciiTexts) {
   auto s = std::make_unique<TobRAMStorage>();
   s->SetFieldType(0, ftWideString);
