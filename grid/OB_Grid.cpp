@@ -1307,18 +1307,13 @@ TColor TobCustomDBGrid::GetCellBackColor(TobgRow* row, TobgCol*) {
   return Color();
 }
 
+// Each stop waits for its thread to end, so none is freed inside a locked section; the waits do
+// not hold the lock (a worker waiting for it could not end).
 void TobCustomDBGrid::StopThreads() {
-  Lock.Enter();
-  try {
-    OB_ThreadSwitcher::StopWaitingWorker();
-    StopSizingThread(*this);
-    for (TobgVerticalBar* bar : Cols)
-      if (auto* col = dynamic_cast<TobgCol*>(bar)) col->StopWork();
-  } catch (...) {
-    Lock.Leave();
-    throw;
-  }
-  Lock.Leave();
+  OB_ThreadSwitcher::StopWaitingWorker();
+  StopSizingThread(*this);
+  for (TobgVerticalBar* bar : Cols)
+    if (auto* col = dynamic_cast<TobgCol*>(bar)) col->StopWork();
 }
 
 void TobCustomDBGrid::BeforeProgress() {
@@ -2794,22 +2789,22 @@ void TobCustomDBGrid::FinishProgress(bool continuing) {
 
 // ---- threads ------------------------------------------------------------------------------------------
 
+// The stop request goes out under the lock, so no thread is stopped inside a locked section; the
+// wait for its end happens after the lock is released, since a thread that waits for the lock to
+// finish its section could otherwise never end.
 void TobCustomDBGrid::StopThread(TThread* thread) {
   if (!thread || !thread->Started()) return;
-  Lock.Enter();
-  try {
-    if (thread == SizingThread) {
-      StopSizingThread(*this);  // it frees itself once it has let go of the grid
-    } else if (auto* own = dynamic_cast<TobgThread*>(thread); own && own->InSync) {
-      thread->Terminate();
-    } else {
-      delete thread;  // ends it and waits for it
-    }
-  } catch (...) {
-    Lock.Leave();
-    throw;
+  if (thread == SizingThread) {
+    StopSizingThread(*this);  // it frees itself once it has let go of the grid
+    return;
   }
+  bool free = false;
+  Lock.Enter();
+  auto* own = dynamic_cast<TobgThread*>(thread);
+  thread->Terminate();
+  free = !(own && own->InSync);  // a thread inside a main-thread step ends by itself
   Lock.Leave();
+  if (free) delete thread;  // waits for it
 }
 
 void TobCustomDBGrid::MarkPartialHeightsInvalid() {

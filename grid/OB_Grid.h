@@ -514,8 +514,9 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   // ---- threads ----
   // Stops the sizing thread (the bars' height changes call it).
   void StopThread() { StopThreads(); }
-  // Under the grid lock: a thread inside one of its main-thread steps is only told to stop,
-  // another one is freed. Nothing for nullptr, a suspended thread or the calling thread itself.
+  // The stop request goes out under the grid lock: a thread inside one of its main-thread steps
+  // is only told to stop, another one is freed (after the lock is released: freeing waits for
+  // it). Nothing for nullptr or a thread that never started.
   void StopThread(TThread* thread);
   void DrawHorzLine(TCanvas& canvas, int32_t x1, int32_t y, int32_t x2);
   // Height a column's cell needs in a row.
