@@ -252,6 +252,53 @@ TEST_F(KeysFixture, HitZonesAtTheTwoPixelEdges) {
   grid->PopState();
 }
 
+TEST_F(KeysFixture, BandEdgesAreZoneElevenAndEndTheTest) {
+  grid->BeginUpdate();
+  grid->ShowBands = true;
+  grid->BandCaptions = grid->Captions->BandCaptions.get();
+  auto* left = new TobgListBand(grid);
+  auto* right = new TobgListBand(grid);
+  grid->Bands.Add(left);
+  grid->Bands.Add(right);
+  left->Width = 200;
+  right->Width = 200;
+  left->AddColumn(grid->Column(0));
+  right->AddColumn(grid->Column(1));
+  right->AddColumn(grid->Column(2));
+  grid->BehaviourOptions.Include(boBandSizing);
+  grid->BehaviourOptions.Include(boColSizing);
+  grid->WidthsDirty = true;
+  grid->EndUpdate();
+  grid->Relayout();
+  TobgRow* row = grid->Row(2);
+  const int32_t y = row->GetTop() + 3;
+  const int32_t edge = left->GetRight();
+  ASSERT_GT(edge, grid->ScrollRect.Left);
+  struct Case {
+    const char* name;
+    int32_t x;
+    int zone;
+    TobgVerticalBar* band;
+  };
+  const Case cases[] = {
+      {"on the band's right edge", edge, gsBandSizing, left},
+      {"2 px right of it", edge + 2, gsBandSizing, left},
+      {"2 px left of it on a data row", edge - 2, gsBandSizing, left},
+      {"inside the band", edge - 40, gsNormal, left},
+      {"inside the next band", edge + 40, gsNormal, right},
+  };
+  for (const Case& c : cases) {
+    TobgVerticalBar* band = nullptr;
+    TobgRow* r = nullptr;
+    TobgCol* col = nullptr;
+    int zone = -1;
+    grid->GetHitInfo(c.x, y, band, r, col, zone);
+    EXPECT_EQ(zone, c.zone) << c.name;
+    EXPECT_EQ(band, c.band) << c.name;
+  }
+  grid->BandCaptions = nullptr;
+}
+
 TEST_F(KeysFixture, CursorsFollowTheZonesAndTheState) {
   grid->BehaviourOptions.Include(boColSizing);
   grid->BehaviourOptions.Include(boRowSizing);
@@ -342,6 +389,24 @@ TEST_F(KeysFixture, SettingTheCurrentRowAndColumn) {
   grid->SetCurrentCol(grid->Column(0));
   EXPECT_FALSE(grid->Column(2)->Selected);
   EXPECT_TRUE(grid->Column(0)->Selected);
+}
+
+TEST_F(KeysFixture, ADoubleClickOnAnEdgeSizesTheBarBehindIt) {
+  int dbl = 0;
+  grid->OnDblClick = [&](TObject*) { ++dbl; };
+  TobgColumn* col = grid->Column(1);
+  const int32_t best = std::max(col->CalcBestWidth(false), grid->MinColWidth);
+  ASSERT_NE(col->Width, best);
+  grid->State = gsColSizing;  // the press found the column's edge
+  grid->SizingBar = col;
+  grid->Perform(WM_LBUTTONDBLCLK, mk::LBUTTON, MakeLParam(col->GetRight(), grid->Row(1)->GetTop() + 3));
+  EXPECT_EQ(grid->State, gsNormal);
+  EXPECT_EQ(col->Width, best);
+  EXPECT_EQ(dbl, 1);
+  // In a plain cell the double click is only announced, once.
+  grid->SizingBar = nullptr;
+  grid->Perform(WM_LBUTTONDBLCLK, mk::LBUTTON, MakeLParam(20, grid->Row(1)->GetTop() + 3));
+  EXPECT_EQ(dbl, 2);
 }
 
 // ---- hot tracking and hints ----
