@@ -13,7 +13,6 @@
 #include "OB_GridThreads.h"
 #include "OB_UNDO.h"
 #include "RtlNumbers.h"
-#include "RtlServices.h"
 #include "RtlStrUtils.h"
 #include "UiKeys.h"
 #include "SRF_FieldDefs.h"
@@ -2566,7 +2565,7 @@ bool TobCustomDBGrid::IsCellHyperlink(TobgRow* row, TobgCol* col) {
     OnIsHyperlink(*this, row, col, text, answer);
     return answer;
   }
-  return col->ShowHyperlinks && IsOpenableLink(text);
+  return col->ShowHyperlinks && IsUrl(text) && IsOpenableLink(text);
 }
 
 void TobCustomDBGrid::HyperlinkClick(TobgRow* row, TobgCol* col, TShiftState shift) {
@@ -2578,7 +2577,7 @@ void TobCustomDBGrid::HyperlinkClick(TobgRow* row, TobgCol* col, TShiftState shi
   bool open = true;
   if (OnHyperlinkClick) OnHyperlinkClick(*this, col, open, text, shift, row);
   if (!open) return;
-  if (IsOpenableLink(text)) Shell().OpenDocument(Trim(text));
+  if (IsOpenableLink(text)) ShellOpenDocument(Trim(text), false);
   SetState(gsNormal);
 }
 
