@@ -1569,7 +1569,7 @@ void TobCustomDBGrid::SetButtonGlyphColor(TColor color) {
 void TobCustomDBGrid::SetVertPlacement(uint8_t value) {
   if (!Store(VertPlacement, value)) return;
   FullRepaint = true;
-  RowHeightsInvalid = true;
+  InvalidateRowHeights();  // the sizing thread stops first
   UpdateLayout();
   SetModified(true);
 }
