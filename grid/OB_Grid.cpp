@@ -1816,11 +1816,11 @@ void TobCustomDBGrid::ResetCalculations() {
 // ---- current cell, keyboard, hit testing and hot tracking -------------------------------------------
 
 namespace {
-bool Contains(const std::vector<TobgRow*>& rows, const TobgRow* row) {
+bool HasRow(const std::vector<TobgRow*>& rows, const TobgRow* row) {
   return std::find(rows.begin(), rows.end(), row) != rows.end();
 }
 void AddOnce(std::vector<TobgRow*>& rows, TobgRow* row) {
-  if (row && !Contains(rows, row)) rows.push_back(row);
+  if (row && !HasRow(rows, row)) rows.push_back(row);
 }
 void RemoveRow(std::vector<TobgRow*>& rows, const TobgRow* row) {
   rows.erase(std::remove(rows.begin(), rows.end(), row), rows.end());
@@ -1851,7 +1851,7 @@ bool IsOpenableLink(const WideString& raw) {
 
 void TobCustomDBGrid::SetCurrentRow(TobgRow* row) {
   if (row && !row->CanFocus()) return;
-  if (row == CurrentRow && (!row || Contains(SelectedRows, row))) return;
+  if (row == CurrentRow && (!row || HasRow(SelectedRows, row))) return;
   TobgRow* oldRow = CurrentRow;
   TobgCol* oldCol = CurrentCol;
   CurrentRow = row;
@@ -2394,11 +2394,11 @@ void TobCustomDBGrid::ClickCell(TobgRow* row, TobgCol* col, TShiftState shift) {
     if (shift.Contains(ssCtrl) && BehaviourOptions.Contains(boRangeSelection)) {
       if (col) {
         auto& cells = col->SelectedCells;
-        if (Contains(cells, row))
+        if (HasRow(cells, row))
           RemoveRow(cells, row);
         else
           cells.push_back(row);
-      } else if (Contains(SelectedRows, row)) {
+      } else if (HasRow(SelectedRows, row)) {
         RemoveRow(SelectedRows, row);
       } else {
         SelectedRows.push_back(row);
@@ -2414,7 +2414,7 @@ void TobCustomDBGrid::ClickCell(TobgRow* row, TobgCol* col, TShiftState shift) {
     } else if (kind == rkGroup && BehaviourOptions.Contains(boEntireGroupSelection)) {
       std::vector<TobgRow*> group;
       CollectGroup(row, group);
-      const bool selected = Contains(SelectedRows, row);
+      const bool selected = HasRow(SelectedRows, row);
       for (TobgRow* r : group)
         if (selected)
           RemoveRow(SelectedRows, r);
@@ -2426,7 +2426,7 @@ void TobCustomDBGrid::ClickCell(TobgRow* row, TobgCol* col, TShiftState shift) {
       if (CurrentCol && CurrentRow) RemoveRow(CurrentCol->SelectedCells, CurrentRow);
       SetCurrentRow(row);
       SetCurrentCol(col);
-      if (col && !Contains(col->SelectedCells, row)) col->SelectedCells.push_back(row);
+      if (col && !HasRow(col->SelectedCells, row)) col->SelectedCells.push_back(row);
       if (row->IsActive() && col && col->IsActive()) {
         SetState(gsSelecting);
         AnchorRow = CurrentRow;
