@@ -949,6 +949,8 @@ bool TobCustomDBGrid::BeginPreRender() {
   PreRendering = true;
   SavedUpdateCount = UpdateCount;
   UpdateCount = 0;
+  // Normal empties the stack; the states of the work that goes on are given back afterwards.
+  savedStateStack_ = StateStack;
   SetState(gsNormal);
   return true;
 }
@@ -957,6 +959,8 @@ void TobCustomDBGrid::EndPreRender(TobGridState state) {
   UpdateCount = SavedUpdateCount;
   PreRendering = false;
   SetState(state);
+  StateStack = std::move(savedStateStack_);
+  savedStateStack_.clear();
   Log(this, u"Pre-rendering one screen finished");
 }
 

@@ -661,6 +661,7 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   bool constructed_ = false;
   bool inConstructor_ = true;
   bool inAfterConstruction_ = false;
+  std::vector<TobGridState> savedStateStack_;  // the stack while a screen is pre-rendered
 };
 
 // Ends an update bracket also when the body raises; a null grid brackets nothing. Closing the

@@ -111,6 +111,19 @@ TEST_F(StatesFixture, StatesAreTracedAndTheStackRestoresThem) {
   EXPECT_FALSE(grid->IsInStates(0xFFFFFFFFu));
 }
 
+TEST_F(StatesFixture, PreRenderingKeepsTheSavedStates) {
+  grid->PushState(gsIndexing);
+  grid->PushState(gsLoadingData);
+  ASSERT_TRUE(grid->BeginPreRender());
+  EXPECT_EQ(grid->State, gsNormal);
+  grid->EndPreRender(gsLoadingData);
+  EXPECT_EQ(grid->StateStack, (std::vector<TobGridState>{gsNormal, gsIndexing}));
+  grid->PopState();
+  EXPECT_EQ(grid->State, gsIndexing);
+  grid->PopState();
+  EXPECT_EQ(grid->State, gsNormal);
+}
+
 TEST_F(StatesFixture, LeavingAWorkingStateAnnouncesTheCurrentRow) {
   grid->SetCurrentRow(grid->Row(2));
   std::vector<TobgRow*> announced;
