@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include "OBMenu.h"
+#include "OB_GridBands.h"
 #include "OB_GridColumns.h"
 #include "OB_GridDataRows.h"
 #include "OB_GridGroups.h"
@@ -12,6 +13,8 @@
 #include "OB_GridThreads.h"
 #include "OB_UNDO.h"
 #include "RtlNumbers.h"
+#include "RtlStrUtils.h"
+#include "UiKeys.h"
 #include "SRF_FieldDefs.h"
 #include "qelDictionary.h"
 #include "qelLocale.h"
@@ -33,6 +36,13 @@ TColor LightOf(TColor c) {
 }
 
 void Log(TobCustomDBGrid* grid, const WideString& text) { ReportProgress(grid, text); }
+
+// The selecting states start and end with a selection change.
+bool IsSelectingState(TobGridState s) { return s == gsColSelecting || s == gsGroupedColSelecting || s == gsSelecting; }
+// After these working states the current row is announced again.
+bool IsWorkingState(TobGridState s) { return IsBusyState(s) || s == gsCalculations; }
+bool HoldsY(const TobgRow& row, int32_t y) { return row.GetTop() < y && y <= row.GetBottom(); }
+bool HoldsX(const TobgVerticalBar& bar, int32_t x) { return bar.GetLeft() < x && x <= bar.GetRight(); }
 }  // namespace
 
 void SetGridRowClasses(TobGridRowClasses classes) { RowClasses() = std::move(classes); }
@@ -98,6 +108,13 @@ void TobCustomDBGrid::AfterConstruction() {
 TobCustomDBGrid::~TobCustomDBGrid() {
   UndoLockCount = 1;
   Destroying = true;
+  // A cluster the grids made goes with its last member; one made by others only loses the grid.
+  if (SyncCluster) {
+    if (SyncCluster->OwnedByGrids)
+      LeaveSyncCluster();
+    else
+      SyncCluster->Remove(this);
+  }
   try {
     ClearColumns();
   } catch (...) {
@@ -149,13 +166,17 @@ void TobCustomDBGrid::SetThreadState(bool idle) {
 
 bool TobCustomDBGrid::IsBusy() const {
   if (IsBusyState(State)) return true;
-  return std::any_of(StateStack.begin(), StateStack.end(), [](TobGridState s) { return IsBusyState(s); });
+  return IsInStates((1u << gsCreatingDefs) | (1u << gsLoadingData) | (1u << gsIndexing));
 }
 
 void TobCustomDBGrid::SetState(TobGridState state) {
   if (State == state) return;
+  const TobGridState old = State;
+  if (OnCurrentRowChanged && state == gsNormal && IsWorkingState(old)) OnCurrentRowChanged(*this, CurrentRow);
   State = state;
+  if (state == gsNormal) StateStack.clear();
   Log(this, u"Grid State = " + W(GridStateCaption(state)));
+  if (IsSelectingState(old) != IsSelectingState(state)) SelectionChanged();
 }
 
 void TobCustomDBGrid::PushState(TobGridState state) {
@@ -163,11 +184,20 @@ void TobCustomDBGrid::PushState(TobGridState state) {
   SetState(state);
 }
 
+// With nothing saved the grid returns to Normal; the current row is announced once, by SetState.
 void TobCustomDBGrid::PopState() {
-  if (StateStack.empty()) return;
+  if (StateStack.empty()) {
+    SetState(gsNormal);
+    return;
+  }
   const TobGridState s = StateStack.back();
   StateStack.pop_back();
   SetState(s);
+}
+
+bool TobCustomDBGrid::IsInStates(uint32_t states) const {
+  return std::any_of(StateStack.begin(), StateStack.end(),
+                     [states](TobGridState s) { return s < 32 && ((states >> s) & 1u) != 0; });
 }
 
 void TobCustomDBGrid::SetModified(bool value) {
@@ -176,14 +206,32 @@ void TobCustomDBGrid::SetModified(bool value) {
   if (value && OnModified) OnModified(*this);
 }
 
-// A layout's own sizing is a consequence of a command, never a command of its own.
+// A layout's own sizing is a consequence of a command, never a command of its own; the steps of
+// an open compound step are recorded by the compound operation itself.
 bool TobCustomDBGrid::CanRecordUndo() const {
-  return UndoLockCount == 0 && SyncUpdateCount == 0 && !InLayout && bool(OnAddUndoItem);
+  return UndoLockCount == 0 && SyncUpdateCount == 0 && !InLayout && bool(OnAddUndoItem) && !CompoundUndo &&
+         IsInteractive();
 }
 
-void TobCustomDBGrid::AddUndoItem(std::unique_ptr<TUndoItem> item) {
-  if (!item || !CanRecordUndo()) return;  // freed here
+bool TobCustomDBGrid::IsInteractive() const {
+  const TComponentState cs = ComponentState();
+  return constructed_ && !Destroying && !cs.Contains(TComponentStateItem::csDesigning) &&
+         !cs.Contains(TComponentStateItem::csLoading);
+}
+
+bool TobCustomDBGrid::AddUndoItem(std::unique_ptr<TUndoItem> item) {
+  if (!item || !CanRecordUndo()) return false;  // freed here
   CompoundUndo = OnAddUndoItem(*this, std::move(item));
+  return CompoundUndo != nullptr;
+}
+
+TCompoundUndoItem* TobCustomDBGrid::GetCompoundUndoItem(const AnsiString& caption) {
+  if (CompoundUndo && dynamic_cast<TobgCompoundUndoItem*>(CompoundUndo)) return CompoundUndo;
+  auto item = std::make_unique<TobgCompoundUndoItem>(this);
+  item->SetCaption(caption);
+  TCompoundUndoItem* raw = item.get();
+  // The owner keeps the item from now on; it stays valid while the step is open.
+  return AddUndoItem(std::move(item)) ? raw : nullptr;
 }
 
 // ---- update brackets ------------------------------------------------------------------------------
@@ -219,9 +267,170 @@ void TobSyncCluster::Add(TobCustomDBGrid* grid) {
   grid->SyncCluster = this;
 }
 
-void TobSyncCluster::Remove(TobCustomDBGrid* grid) {
-  members_.erase(std::remove(members_.begin(), members_.end(), grid), members_.end());
+int32_t TobSyncCluster::Remove(TobCustomDBGrid* grid) {
+  const auto it = std::find(members_.begin(), members_.end(), grid);
+  const int32_t index = it == members_.end() ? -1 : static_cast<int32_t>(it - members_.begin());
+  if (it != members_.end()) members_.erase(it);
   if (grid->SyncCluster == this) grid->SyncCluster = nullptr;
+  return index;
+}
+
+TobSyncCluster::~TobSyncCluster() {
+  for (TobCustomDBGrid* g : members_)
+    if (g->SyncCluster == this) g->SyncCluster = nullptr;
+}
+
+bool TobSyncCluster::CanPropagate() {
+  if (PropagationSuspended) ChangesPending = true;
+  return !PropagationSuspended;
+}
+
+// ---- synchronised cluster: brackets and propagation ------------------------------------------------
+
+namespace {
+// A cluster bracket of one grid, closed also when the body raises.
+class TClusterBracket {
+ public:
+  explicit TClusterBracket(TobCustomDBGrid& grid) : grid_(grid) { grid_.ClusterBeginUpdate(); }
+  ~TClusterBracket() { grid_.ClusterEndUpdate(); }
+  TClusterBracket(const TClusterBracket&) = delete;
+  TClusterBracket& operator=(const TClusterBracket&) = delete;
+
+ private:
+  TobCustomDBGrid& grid_;
+};
+
+bool ClusterIdle(const TobSyncCluster& cluster) {
+  const auto& m = cluster.Members();
+  return std::none_of(m.begin(), m.end(), [](const TobCustomDBGrid* g) { return g->SyncUpdateCount > 0; });
+}
+}  // namespace
+
+void TobCustomDBGrid::ClusterBeginUpdate() {
+  if (SyncCluster && OnClusterBeginUpdate && ClusterIdle(*SyncCluster)) OnClusterBeginUpdate(*this);
+  ++SyncUpdateCount;
+}
+
+void TobCustomDBGrid::ClusterEndUpdate() {
+  --SyncUpdateCount;
+  if (SyncCluster && OnClusterEndUpdate && ClusterIdle(*SyncCluster)) OnClusterEndUpdate(*this);
+}
+
+void TobCustomDBGrid::ApplySyncSetting(TobCustomDBGrid& source, int kind) {
+  switch (kind & 0x7F) {
+    case 0: SetShowOptions(source.ShowOptions); break;
+    case 1: SetBehaviourOptions(source.BehaviourOptions); break;
+    case 2: SetHorzPlacement(source.HorzPlacement); break;
+    case 3: SetSizingMode(source.SizingMode); break;
+    case 4: SetPrintOptions(source.PrintOptions); break;
+    default: break;
+  }
+}
+
+void TobCustomDBGrid::PropagateSetting(int kind) {
+  if (SyncUpdateCount != 0 || !SyncCluster || !SyncCluster->CanPropagate()) return;
+  TClusterBracket self(*this);
+  const std::vector<TobCustomDBGrid*> members = SyncCluster->Members();
+  for (TobCustomDBGrid* g : members) {
+    if (g == this || g->SyncUpdateCount != 0) continue;
+    TClusterBracket other(*g);
+    g->ApplySyncSetting(*this, kind);
+  }
+}
+
+void TobCustomDBGrid::CopyColumnProperty(TobgVerticalBar& col, TobgVerticalBar& source, int kind) {
+  switch (kind) {
+    case 0: col.SetVisible(source.GetVisible()); break;
+    case 1: col.SetWidth(source.Width); break;
+    case 2:
+      if (source.HasDefaultFont())
+        col.ResetFont(CanRecordUndo());
+      else
+        col.SetFont(source.GetFont());
+      break;
+    case 3:
+      if (source.DefaultColor)
+        col.ResetColor(CanRecordUndo());
+      else
+        col.SetColor(source.GetColor());
+      break;
+    case 4: CopyColumnExpansion(col, source); break;
+    default: break;
+  }
+}
+
+void TobCustomDBGrid::PropagateColumnProperty(TobgVerticalBar& col, int kind) {
+  if (!Cols.Contains(&col) || SyncUpdateCount > 0 || !SyncCluster || !SyncCluster->CanPropagate()) return;
+  const WideString name = col.GetName();
+  if (name.empty()) return;
+  TClusterBracket self(*this);
+  const std::vector<TobCustomDBGrid*> members = SyncCluster->Members();
+  for (TobCustomDBGrid* g : members) {
+    if (g == this || g->SyncUpdateCount != 0) continue;
+    if (TobgVerticalBar* namesake = g->FindColByName(name)) {
+      TClusterBracket other(*g);
+      g->CopyColumnProperty(*namesake, col, kind);
+    }
+  }
+}
+
+void TobCustomDBGrid::PropagateAllColumns(int kind) {
+  if (SyncUpdateCount > 0 || !SyncCluster) return;
+  TClusterBracket self(*this);
+  const std::vector<TobCustomDBGrid*> members = SyncCluster->Members();
+  for (TobCustomDBGrid* g : members) {
+    if (g == this || g->SyncUpdateCount != 0) continue;
+    for (TobgVerticalBar* col : Cols) {
+      const WideString name = col->GetName();
+      if (name.empty()) continue;
+      if (TobgVerticalBar* namesake = g->FindColByName(name)) {
+        TClusterBracket other(*g);
+        g->CopyColumnProperty(*namesake, *col, kind);
+      }
+    }
+  }
+}
+
+bool TobCustomDBGrid::CanJoin(const TobCustomDBGrid& grid) const {
+  return !(SyncCluster && grid.SyncCluster && SyncCluster != grid.SyncCluster);
+}
+
+bool TobCustomDBGrid::JoinSyncCluster(TobCustomDBGrid& grid) {
+  if (!CanJoin(grid)) return false;
+  if (&grid == this) return true;
+  if (!SyncCluster && !grid.SyncCluster) {
+    auto* cluster = new TobSyncCluster;
+    cluster->OwnedByGrids = true;
+    cluster->Add(&grid);
+    cluster->Add(this);
+  } else if (!SyncCluster) {
+    grid.SyncCluster->Add(this);
+  } else {
+    SyncCluster->Add(&grid);
+  }
+  TGridUpdateBracket update(*this);
+  TClusterBracket mine(*this);
+  TClusterBracket theirs(grid);  // closed first
+  for (int kind = 0; kind <= 4; ++kind) ApplySyncSetting(grid, kind);
+  for (TobgVerticalBar* col : Cols) {
+    const WideString name = col->GetName();
+    if (name.empty()) continue;
+    if (TobgVerticalBar* namesake = grid.FindColByName(name))
+      for (int kind = 0; kind <= 4; ++kind) CopyColumnProperty(*col, *namesake, kind);
+  }
+  return true;
+}
+
+void TobCustomDBGrid::LeaveSyncCluster() {
+  TobSyncCluster* cluster = SyncCluster;
+  if (!cluster) return;
+  if (cluster->Members().size() > 1) {
+    cluster->Remove(this);
+  } else {
+    cluster->Remove(this);
+    if (cluster->OwnedByGrids) delete cluster;
+  }
+  SyncCluster = nullptr;
 }
 
 void TobCustomDBGrid::EndSelectionUpdate() {
@@ -418,7 +627,8 @@ void TobCustomDBGrid::UpdateRowHeights() {
   }
   ContentExtent = ContentHeight + DataRect.Top + ScrollRect.Bottom - DataRect.Bottom;
   VertScrollOrigin = VertScrollPos - VertOffset;
-  EndProgress(pkRowHeights);
+  // A sizing thread left to finish the rows ends the kind itself.
+  EndProgress(pkRowHeights, SizingThread != nullptr);
   if (!SizingThread && !PreRendering) {
     InvalidKinds = 0;
     PartialHeightsInvalid = false;
@@ -523,6 +733,8 @@ void TobCustomDBGrid::HorizontalPass() {
       if (!SizingThread) SizingBar = nullptr;
       WidthsDirty = false;
       AfterHorzSizing();
+      // Widths found by a sizing pass reach the namesake columns of the cluster.
+      PropagateAllColumns(1);
     }
     HorizontalGeometry();
     HorizontalPositions();
@@ -737,6 +949,8 @@ bool TobCustomDBGrid::BeginPreRender() {
   PreRendering = true;
   SavedUpdateCount = UpdateCount;
   UpdateCount = 0;
+  // Normal empties the stack; the states of the work that goes on are given back afterwards.
+  savedStateStack_ = StateStack;
   SetState(gsNormal);
   return true;
 }
@@ -745,6 +959,8 @@ void TobCustomDBGrid::EndPreRender(TobGridState state) {
   UpdateCount = SavedUpdateCount;
   PreRendering = false;
   SetState(state);
+  StateStack = std::move(savedStateStack_);
+  savedStateStack_.clear();
   Log(this, u"Pre-rendering one screen finished");
 }
 
@@ -797,11 +1013,54 @@ void TobCustomDBGrid::GridFontChanged() {
   InvalidKinds = kAllRowKinds;
 }
 
+// While a worker owns the grid, user input is dropped, not queued; painting, timers and sizing go on.
 void TobCustomDBGrid::WndProc(TMessage& message) {
   if (!ThreadIdle && IsUserInputMessage(message.Msg)) return;
   switch (message.Msg) {
     case WM_GETDLGCODE:
       message.Result = dlgc::WANTARROWS | (BehaviourOptions.Contains(boTabs) ? dlgc::WANTTAB : 0);
+      return;
+    case WM_HSCROLL:
+      message.Result = 0;
+      HandleHorzScroll(LoWord(message.WParam), HiWord(message.WParam));
+      return;
+    case WM_VSCROLL:
+      message.Result = 0;
+      HandleVertScroll(LoWord(message.WParam), HiWord(message.WParam));
+      return;
+    case CM_MOUSEWHEEL: {
+      // The control's wheel events first; the wheel is the grid's own, not its parent's.
+      const int32_t delta = int16_t(HiWord(message.WParam));
+      DoMouseWheel(message.Shift, delta, LParamPoint(message.LParam));
+      message.Result = 1;
+      HandleMouseWheel(delta);
+      return;
+    }
+    case WM_NCHITTEST:
+      TCustomControl::WndProc(message);
+      HitTestPoint = ScreenToClient(LParamPoint(message.LParam));
+      return;
+    case WM_SETCURSOR:
+      if (LoWord(uintptr_t(message.LParam)) == ht::CLIENT) {
+        ShowCursorShape(CursorAt(HitTestPoint));
+        message.Result = 1;
+        return;
+      }
+      TCustomControl::WndProc(message);
+      return;
+    case WM_MOUSEMOVE:
+      LastMousePoint = LParamPoint(message.LParam);
+      TCustomControl::WndProc(message);
+      UpdateHotTracking(LastMousePoint.X, LastMousePoint.Y);
+      return;
+    case WM_LBUTTONUP:
+      MouseUpPoint = LParamPoint(message.LParam);
+      TCustomControl::WndProc(message);
+      // The release ends a selection by the mouse and its auto-scroll timer.
+      if (State == gsSelecting) {
+        KillTimer(1);
+        SetState(gsNormal);
+      }
       return;
     default:
       TCustomControl::WndProc(message);
@@ -813,6 +1072,216 @@ void TobCustomDBGrid::Paint() {
   Canvas().CopyRect(r, BackBuffer.Canvas(), r);
 }
 
+// ---- scroll messages, bar lookup and cell geometry --------------------------------------------------
+
+bool TobCustomDBGrid::FilterDropDownShown() const {
+  for (TobgVerticalBar* bar : Cols)
+    if (auto* col = dynamic_cast<TobgColumn*>(bar); col && col->FilterDialog) return true;
+  return false;
+}
+
+void TobCustomDBGrid::HandleHorzScroll(uint32_t code, int32_t pos) {
+  if (HorzScrolling || VertScrolling || InLayout || IsBusy()) return;
+  if (Visible() && CanFocus() && TabStop()) SetFocus();
+  HorzScrolling = !FullRepaint;
+  try {
+    const int32_t tenth = ScrollRect.Width() / 10, page = ScrollRect.Width() - 16;
+    switch (code) {
+      case sb::LINELEFT: ScrollHorz(tenth); break;
+      case sb::LINERIGHT: ScrollHorz(-tenth); break;
+      case sb::PAGELEFT: ScrollHorz(page); break;
+      case sb::PAGERIGHT: ScrollHorz(-page); break;
+      case sb::THUMBPOSITION:
+      case sb::THUMBTRACK: {
+        TobgVerticalBar* ref = nullptr;
+        if (ShowBands) {
+          ref = Bands.Bar(0);
+        } else {
+          const int32_t first = FirstScrollingColIndex();
+          for (int32_t i = std::max(first, 0); first >= 0 && i < Cols.Count() && !ref; ++i)
+            if (Cols.Bar(i)->GetVisible() && Cols.Bar(i)->IsScrollable()) ref = Cols.Bar(i);
+        }
+        if (ref) ScrollHorz(ScrollRect.Left - ref->GetLeft() - pos * HorzScrollUnit);
+        break;
+      }
+      case sb::LEFT: FocusFirstCol(); break;
+      case sb::RIGHT: FocusLastCol(); break;
+      default: break;
+    }
+  } catch (...) {
+    HorzScrolling = false;
+    throw;
+  }
+  HorzScrolling = false;
+}
+
+void TobCustomDBGrid::HandleVertScroll(uint32_t code, int32_t pos) {
+  if (HorzScrolling || VertScrolling || InLayout || IsBusy()) return;
+  if (Visible() && CanFocus() && TabStop()) SetFocus();
+  VertScrolling = !FullRepaint;
+  try {
+    switch (code) {
+      case sb::LINEUP: LineUp(); break;
+      case sb::LINEDOWN: LineDown(); break;
+      case sb::PAGEUP: PageUp(); break;
+      case sb::PAGEDOWN: PageDown(); break;
+      case sb::THUMBPOSITION: break;  // applied while tracking
+      case sb::THUMBTRACK: {
+        const int32_t p = std::min(std::max(0, ContentHeight - DataRect.Height()), pos * VertScrollUnit);
+        if (p != VertScrollPos) {
+          VertScrollPos = p;
+          VertScrollOrigin = VertScrollPos - VertOffset;
+          UpdateLayout();
+        }
+        break;
+      }
+      case sb::TOP:
+        if (TobgGrouper* root = GroupRoot ? GroupRoot->AsGrouper() : nullptr)
+          if (!root->FocusFirstOfKinds(RowKindBit(rkDataRow))) root->FocusFirstOfKinds(kAllRowKinds);
+        break;
+      case sb::BOTTOM: {
+        TGridUpdateBracket bracket(*this);
+        GoToEnd();
+        break;
+      }
+      default: break;
+    }
+  } catch (...) {
+    VertScrolling = false;
+    throw;
+  }
+  VertScrolling = false;
+}
+
+void TobCustomDBGrid::HandleMouseWheel(int32_t delta) {
+  if (delta == 0 || FilterDropDownShown()) return;
+  // One line per message, whatever the size of the turn.
+  HandleVertScroll(delta > 0 ? sb::LINEUP : sb::LINEDOWN, 0);
+}
+
+void TobCustomDBGrid::UpdateHorzScrollPos() {
+  if (VertScrolling || (ScrollBarsKind != sbkHorizontal && ScrollBarsKind != sbkBoth)) return;
+  TobgVerticalBar* ref = nullptr;
+  if (ShowBands) {
+    ref = Bands.Bar(0);
+  } else {
+    const int32_t first = FirstScrollingColIndex();
+    for (int32_t i = std::max(first, 0); first >= 0 && i < Cols.Count() && !ref; ++i)
+      if (Cols.Bar(i)->GetVisible() && Cols.Bar(i)->IsScrollable()) ref = Cols.Bar(i);
+  }
+  if (!ref) return;
+  SetScrollPos(sb::HORZ, (ScrollRect.Left - ref->GetLeft()) / HorzScrollUnit, true);
+}
+
+void TobCustomDBGrid::UpdateVertScrollPos() {
+  if (HorzScrolling || (ScrollBarsKind != sbkVertical && ScrollBarsKind != sbkBoth)) return;
+  SetScrollPos(sb::VERT, VertScrollPos / VertScrollUnit, true);
+}
+
+TobgVerticalBar* TobCustomDBGrid::BandAtX(int32_t x) const {
+  for (TobgVerticalBar* b : Bands)
+    if (b->GetVisible() && HoldsX(*b, x)) return b;
+  return nullptr;
+}
+
+TobgVerticalBar* TobCustomDBGrid::ColAtX(int32_t x) const {
+  for (TobgVerticalBar* c : Cols)
+    if (c->GetVisible() && HoldsX(*c, x) && (!ShowBands || !c->GetBand())) return c;
+  return nullptr;
+}
+
+TobgRow* TobCustomDBGrid::FooterRowAtY(int32_t y) const {
+  if (!ShowOptions.Contains(soColumnFooter)) return nullptr;
+  TobgGrouper* root = GroupRoot ? GroupRoot->AsGrouper() : nullptr;
+  if (!root) return nullptr;
+  for (TobgRow* s : root->Summaries)
+    if (s->GetVisible() && HoldsY(*s, y)) return s;
+  return nullptr;
+}
+
+TobgRow* TobCustomDBGrid::HitRowAtY(int32_t y) {
+  if (TobgRow* footer = FooterRowAtY(y)) return footer;
+  if (y <= DataRect.Top)
+    for (TobgRow* r : HeaderRows())
+      if (r->GetVisible() && HoldsY(*r, y)) return r;
+  return RowAtY(y, true);
+}
+
+void TobCustomDBGrid::GetColRect(TobgVerticalBar* col, bool full, TRect& rect) {
+  rect = TRect{};
+  if (!col) return;
+  auto* data = dynamic_cast<TobgColumn*>(col);
+  if (data && data->Grouped) {
+    if (auto* panel = dynamic_cast<TobgGroupingPanel*>(GroupingPanel))
+      for (const auto& [bar, r] : panel->ButtonRects)
+        if (bar == col) rect = r;
+    return;
+  }
+  if (!ColCaptions) return;
+  auto* band = dynamic_cast<TobgListBand*>(col->GetBand());
+  auto* c = dynamic_cast<TobgCol*>(col);
+  if (ShowBands && band && c) {
+    rect = band->CellRect(*c, *ColCaptions);
+  } else {
+    rect = TRect{col->GetLeft(), ColCaptions->GetTop(), col->GetRight(), ColCaptions->GetBottom()};
+  }
+  // The visible part only, unless the whole caption is asked for.
+  if (!full && col->IsScrollable()) {
+    rect.Left = std::max(rect.Left, ScrollRect.Left);
+    rect.Right = std::min(rect.Right, ScrollRect.Right);
+  }
+}
+
+int32_t TobCustomDBGrid::GetCaptionRowsHeight() const {
+  int32_t h = 0;
+  if (BandCaptions && BandCaptions->GetVisible()) h += BandCaptions->GetHeight();
+  if (ColCaptions && ColCaptions->GetVisible()) h += ColCaptions->GetHeight();
+  return h;
+}
+
+bool TobCustomDBGrid::IsCaptionRow(const TobgRow* row) const {
+  if (!ColCaptions || !row) return false;
+  return row == ColCaptions || row == BandCaptions;
+}
+
+TobgVerticalBar* TobCustomDBGrid::FindColByCaption(const WideString& caption) const {
+  const AnsiString wanted = UpperCase(WideToAnsi(caption));
+  for (TobgVerticalBar* c : Cols)
+    if (UpperCase(WideToAnsi(c->GetCaption())) == wanted) return c;
+  return nullptr;
+}
+
+TobgColumn* TobCustomDBGrid::FindColumnByFieldName(const AnsiString& fieldName) const {
+  for (TobgVerticalBar* c : Cols)
+    if (auto* col = dynamic_cast<TobgColumn*>(c); col && SameText(col->FieldName, fieldName)) return col;
+  return nullptr;
+}
+
+TobgVerticalBar* TobCustomDBGrid::FindBandById(int32_t id) const {
+  for (TobgVerticalBar* b : Bands)
+    if (b->Id == id) return b;
+  return nullptr;
+}
+
+bool TobCustomDBGrid::IsClickInRect(const TRect& rect) const {
+  auto inside = [&](TPoint p) { return rect.Left <= p.X && p.X <= rect.Right && rect.Top <= p.Y && p.Y <= rect.Bottom; };
+  return inside(MouseDownPoint) && inside(MouseUpPoint);
+}
+
+void TobCustomDBGrid::ClipCellRect(const TRect& rect, const TobgRow* row, const TobgVerticalBar* bar,
+                                   TRect& clipped) const {
+  clipped = rect;
+  if (RecordCellRects) return;  // drag images show the whole cell
+  if (row && row->IsScrollable()) {
+    clipped.Top = std::max(clipped.Top, DataRect.Top);
+    clipped.Bottom = std::min(clipped.Bottom, DataRect.Bottom);
+  }
+  if (bar && bar->IsScrollable()) {
+    clipped.Left = std::max(clipped.Left, ScrollRect.Left);
+    clipped.Right = std::min(clipped.Right, ScrollRect.Right);
+  }
+}
+
 // ---- virtual operations -----------------------------------------------------------------------------
 
 void TobCustomDBGrid::SetGridLineColor(TColor color) {
@@ -822,7 +1291,10 @@ void TobCustomDBGrid::SetGridLineColor(TColor color) {
   SetModified(true);
 }
 
-TobgRow* TobCustomDBGrid::RowAtY(int32_t, bool) { return nullptr; }
+TobgRow* TobCustomDBGrid::RowAtY(int32_t y, bool deep) {
+  TobgGrouper* root = GroupRoot ? GroupRoot->AsGrouper() : nullptr;
+  return root ? root->RowAtY(y, deep) : nullptr;
+}
 
 void TobCustomDBGrid::RequestRebuild(int32_t groupLevel, TobRebuildReason reason) {
   VertScrollPos = 0;
@@ -838,9 +1310,13 @@ TColor TobCustomDBGrid::GetCellBackColor(TobgRow* row, TobgCol*) {
   return Color();
 }
 
+// Each stop waits for its thread to end, so none is freed inside a locked section; the waits do
+// not hold the lock (a worker waiting for it could not end).
 void TobCustomDBGrid::StopThreads() {
   OB_ThreadSwitcher::StopWaitingWorker();
   StopSizingThread(*this);
+  for (TobgVerticalBar* bar : Cols)
+    if (auto* col = dynamic_cast<TobgCol*>(bar)) col->StopWork();
 }
 
 void TobCustomDBGrid::BeforeProgress() {
@@ -903,6 +1379,7 @@ void TobCustomDBGrid::SetShowOptions(TobShowOptions options) {
     LayoutPending = true;
   }
   SetModified(true);
+  PropagateSetting(0);
 }
 
 void TobCustomDBGrid::SetBehaviourOptions(TobBehaviourOptions options) {
@@ -935,12 +1412,14 @@ void TobCustomDBGrid::SetBehaviourOptions(TobBehaviourOptions options) {
     LayoutPending = true;
   }
   SetModified(true);
+  PropagateSetting(1);
 }
 
 void TobCustomDBGrid::SetPrintOptions(TobPrintOptions options) {
   if (options == PrintOptions) return;
   PrintOptions = options;
   SetModified(true);
+  PropagateSetting(4);
 }
 
 void TobCustomDBGrid::SetSizingMode(uint8_t mode) {
@@ -951,6 +1430,7 @@ void TobCustomDBGrid::SetSizingMode(uint8_t mode) {
   HorzLayoutDirty = WidthsDirty = true;
   UpdateLayout();
   SetModified(true);
+  PropagateSetting(3);
 }
 
 void TobCustomDBGrid::ApplySizeCommand(uint8_t mode) {
@@ -964,7 +1444,7 @@ void TobCustomDBGrid::ApplySizeCommand(uint8_t mode) {
       // The command's item keeps every width; the single widths are no commands of their own.
       ++UndoLockCount;
       try {
-        for (TobgVerticalBar* col : Cols) AutoSizeCol(*col);
+        for (TobgVerticalBar* col : Cols) SizeToBestWidth(*col);
       } catch (...) {
         --UndoLockCount;
         throw;
@@ -1093,14 +1573,15 @@ void TobCustomDBGrid::SetButtonGlyphColor(TColor color) {
 void TobCustomDBGrid::SetVertPlacement(uint8_t value) {
   if (!Store(VertPlacement, value)) return;
   FullRepaint = true;
-  RowHeightsInvalid = true;
+  InvalidateRowHeights();  // the sizing thread stops first
   UpdateLayout();
   SetModified(true);
 }
 void TobCustomDBGrid::SetHorzPlacement(uint8_t value) {
   if (!Store(HorzPlacement, value)) return;
-  HorzLayoutDirty = true;
+  HorzLayoutDirty = WidthsDirty = true;
   UpdateLayout();
+  PropagateSetting(2);
   SetModified(true);
 }
 void TobCustomDBGrid::SetDefaultRowHeight(int32_t value) {
@@ -1331,15 +1812,793 @@ void TobCustomDBGrid::InvalidateKinds(TobRowKinds kinds) {
 
 void TobCustomDBGrid::ResetCalculations() {
   RecalcPending = true;
+  RecomputeFormulaColumns();
   // Cached group totals depend on which rows are visible.
   if (TobgGrouper* root = GroupRoot ? GroupRoot->AsGrouper() : nullptr) root->ResetTotals();
 }
 
+// ---- current cell, keyboard, hit testing and hot tracking -------------------------------------------
+
+namespace {
+bool HasRow(const std::vector<TobgRow*>& rows, const TobgRow* row) {
+  return std::find(rows.begin(), rows.end(), row) != rows.end();
+}
+void AddOnce(std::vector<TobgRow*>& rows, TobgRow* row) {
+  if (row && !HasRow(rows, row)) rows.push_back(row);
+}
+void RemoveRow(std::vector<TobgRow*>& rows, const TobgRow* row) {
+  rows.erase(std::remove(rows.begin(), rows.end(), row), rows.end());
+}
+// A group with every row below it.
+void CollectGroup(TobgRow* row, std::vector<TobgRow*>& rows) {
+  AddOnce(rows, row);
+  if (TobgGrouper* g = row->AsGrouper())
+    for (TobgRow* c : g->Children) CollectGroup(c, rows);
+}
+bool IsAsciiOnly(const WideString& text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 128; });
+}
+// Only texts that name an allowed scheme at their start open through the shell; anything else
+// (file:, javascript:, program names) is no link.
+bool IsOpenableLink(const WideString& raw) {
+  const WideString text = Trim(raw);
+  if (text.empty()) return false;
+  if (std::any_of(text.begin(), text.end(), [](char16_t c) { return c < 32 || c == 127; })) return false;
+  const WideString lower = LowerCase(text);
+  for (const char16_t* scheme : {u"http://", u"https://", u"ftp://", u"mailto:"}) {
+    const WideString s(scheme);
+    if (lower.size() > s.size() && lower.compare(0, s.size(), s) == 0) return true;
+  }
+  return false;
+}
+}  // namespace
+
 void TobCustomDBGrid::SetCurrentRow(TobgRow* row) {
-  if (CurrentRow == row) return;
+  if (row && !row->CanFocus()) return;
+  if (row == CurrentRow && (!row || HasRow(SelectedRows, row))) return;
+  TobgRow* oldRow = CurrentRow;
+  TobgCol* oldCol = CurrentCol;
   CurrentRow = row;
+  const bool rowSelect = BehaviourOptions.Contains(boRowSelect);
+  if (row && row->GetRowKind() == rkGroup) {
+    CurrentCol = nullptr;
+    ClearSelection();
+    if (BehaviourOptions.Contains(boEntireGroupSelection))
+      CollectGroup(row, SelectedRows);
+    else
+      AddOnce(SelectedRows, row);
+    if (oldCol) oldCol->Selected = false;
+  } else if (row && rowSelect) {
+    AddOnce(SelectedRows, row);
+  }
+  if (!InLayout) {
+    for (TobgRow* r : {oldRow, row})
+      if (r && r != GroupRoot.get() && r->IsOnScreen() && r->GetVisible()) r->RepaintRow();
+    UpdateVertScrollPos();
+  }
+  SelectionChanged();
+  if (!InLayout) ScrollRowIntoView(row);
   if ((State == gsNormal || State == gsSelecting) && OnCurrentRowChanged) OnCurrentRowChanged(*this, row);
 }
+
+void TobCustomDBGrid::SetCurrentCol(TobgCol* col) {
+  if (col == CurrentCol || (col && !col->CanFocus())) return;
+  const bool rowSelect = BehaviourOptions.Contains(boRowSelect);
+  if (CurrentCol) CurrentCol->Selected = false;
+  CurrentCol = col;
+  const bool onGroup = CurrentRow && CurrentRow->GetRowKind() == rkGroup;
+  if (col && !onGroup && !rowSelect) col->Selected = true;
+  if (CurrentRow && !InLayout) {
+    if (!CurrentRow->GetVisible() || onGroup)
+      UpdateLayout(col);
+    else if (CurrentRow->IsOnScreen())
+      CurrentRow->RepaintRow();
+  }
+  SelectionChanged();
+  if (State != gsSelecting && !rowSelect) ScrollColIntoView(col);
+}
+
+int32_t TobCustomDBGrid::FirstScrollingColIndex() const {
+  for (int32_t i = 0; i < Cols.Count(); ++i)
+    if (Cols.Bar(i)->IsScrollable()) return i;
+  return -1;
+}
+
+void TobCustomDBGrid::FocusFirstCol() {
+  const int32_t first = FirstScrollingColIndex();
+  if (first < 0) return;
+  for (int32_t i = first; i < Cols.Count(); ++i) {
+    auto* col = dynamic_cast<TobgCol*>(Cols.Bar(i));
+    if (col && col->GetVisible() && col->IsScrollable() && col->CanFocus()) {
+      SetCurrentCol(col);
+      return;
+    }
+  }
+}
+
+void TobCustomDBGrid::FocusLastCol() {
+  for (int32_t i = Cols.Count() - 1; i >= 0; --i) {
+    auto* col = dynamic_cast<TobgCol*>(Cols.Bar(i));
+    if (col && col->GetVisible() && col->CanFocus()) {
+      SetCurrentCol(col);
+      return;
+    }
+  }
+}
+
+void TobCustomDBGrid::ScrollRowIntoView(TobgRow* row) {
+  if (!row || !row->GetVisible() || !row->IsScrollable()) return;
+  const int32_t top = row->GetTop(), bottom = row->GetBottom();
+  int32_t pos = VertScrollPos;
+  if (top < DataRect.Top)
+    pos = std::max(0, pos - (DataRect.Top - top));
+  else if (bottom > DataRect.Bottom)
+    pos += bottom - DataRect.Bottom;
+  else
+    return;
+  pos = std::max(0, std::min(pos, ContentHeight - DataRect.Height()));
+  if (pos == VertScrollPos) return;
+  const bool was = VertScrolling;
+  VertScrolling = !FullRepaint;  // the back buffer moves instead of being repainted
+  try {
+    VertScrollPos = pos;
+    VertScrollOrigin = VertScrollPos - VertOffset;
+    UpdateLayout();
+  } catch (...) {
+    VertScrolling = was;
+    throw;
+  }
+  VertScrolling = was;
+}
+
+void TobCustomDBGrid::ScrollColIntoView(TobgVerticalBar* col) {
+  if (!col || !col->GetVisible() || !col->IsScrollable() || col->IsGrouped()) return;
+  const int32_t left = col->GetLeft(), right = col->GetRight();
+  if (left < ScrollRect.Left) {
+    ScrollHorz(ScrollRect.Left - left);
+  } else if (right > ScrollRect.Right && Cols.Count() > 1) {
+    // Never further than the column's own left edge.
+    ScrollHorz(-std::min(right - ScrollRect.Right, left - ScrollRect.Left));
+  }
+}
+
+void TobCustomDBGrid::ScrollHorz(int32_t delta) {
+  if (delta == 0) return;
+  const bool was = HorzScrolling;
+  HorzScrolling = !FullRepaint;
+  try {
+    if (delta < 0)
+      delta = std::min(0, std::max(delta, ScrollRect.Width() + HorzScrollPos - ScrollWidth));
+    else
+      delta = std::min(delta, HorzScrollPos);
+    if (delta != 0) {
+      // The first band or scrolling column moves by delta and the bars after it follow.
+      HorzScrollPos -= delta;
+      HorizontalPositions();
+      UpdateLayout();
+    }
+  } catch (...) {
+    HorzScrolling = was;
+    throw;
+  }
+  HorzScrolling = was;
+}
+
+void TobCustomDBGrid::ScrollTenthToStart() { ScrollHorz(ScrollRect.Width() / 10); }
+void TobCustomDBGrid::ScrollTenthToEnd() { ScrollHorz(-(ScrollRect.Width() / 10)); }
+
+TobgCol* TobCustomDBGrid::NextFocusableCol(TobgCol* col) {
+  if (!col) return col;
+  auto* band = ShowBands ? dynamic_cast<TobgListBand*>(col->GetBand()) : nullptr;
+  if (band) {
+    int32_t b = Bands.IndexOf(band);
+    int32_t i = band->Cols.IndexOf(col) + 1;
+    for (; b < Bands.Count(); ++b, i = 0) {
+      auto* bd = Bands.Items(b);
+      if (!bd->GetVisible()) continue;
+      for (; i < bd->GetColCount(); ++i)
+        if (TobgCol* c = bd->GetCol(i); c->GetVisible() && c->CanFocus()) return c;
+    }
+    return col;
+  }
+  for (TobgVerticalBar* bar = ColAtX(col->GetRight() + 1); bar; bar = ColAtX(bar->GetRight() + 1)) {
+    auto* c = dynamic_cast<TobgCol*>(bar);
+    if (c && c->CanFocus()) return c;
+    if (bar->GetWidth() <= 0) break;
+  }
+  return col;
+}
+
+TobgCol* TobCustomDBGrid::PrevFocusableCol(TobgCol* col) {
+  if (!col) return col;
+  auto* band = ShowBands ? dynamic_cast<TobgListBand*>(col->GetBand()) : nullptr;
+  if (band) {
+    int32_t b = Bands.IndexOf(band);
+    int32_t i = band->Cols.IndexOf(col) - 1;
+    for (; b >= 0; --b) {
+      auto* bd = Bands.Items(b);
+      if (i < -1) i = bd->GetColCount() - 1;
+      if (bd->GetVisible())
+        for (; i >= 0; --i)
+          if (TobgCol* c = bd->GetCol(i); c->GetVisible() && c->CanFocus()) return c;
+      i = -2;  // the next band from its last column
+    }
+    return col;
+  }
+  for (TobgVerticalBar* bar = ColAtX(col->GetLeft()); bar; bar = ColAtX(bar->GetLeft())) {
+    auto* c = dynamic_cast<TobgCol*>(bar);
+    if (c && c->CanFocus()) return c;
+    if (bar->GetWidth() <= 0) break;
+  }
+  return col;
+}
+
+TobgRow* TobCustomDBGrid::NextSelectableRow() {
+  int32_t y = CurrentRow ? CurrentRow->GetBottom() + 1 : DataRect.Top + 1;
+  while (TobgRow* r = RowAtY(y, true)) {
+    if (r->CanFocus() && r != CurrentRow) return r;
+    y = std::max(r->GetBottom(), y) + 1;
+  }
+  return nullptr;
+}
+
+TobgRow* TobCustomDBGrid::PrevSelectableRow() {
+  if (!CurrentRow) return nullptr;
+  int32_t y = CurrentRow->GetTop();
+  while (TobgRow* r = RowAtY(y, true)) {
+    if (r->CanFocus() && r != CurrentRow) return r;
+    const int32_t next = r->GetTop();
+    if (next >= y) break;
+    y = next;
+  }
+  return nullptr;
+}
+
+TobgRow* TobCustomDBGrid::PageUp() {
+  TobgRow* r = nullptr;
+  for (int32_t d = DataRect.Height() - 16; d > 0 && !r; d -= 5) r = RowAtY(DataRect.Top - d, true);
+  if (r) ScrollRowIntoView(r);
+  return r;
+}
+
+TobgRow* TobCustomDBGrid::PageDown() {
+  TobgRow* r = nullptr;
+  for (int32_t d = DataRect.Height() - 16; d > 0 && !r; d -= 5) r = RowAtY(DataRect.Bottom + d, true);
+  if (r) ScrollRowIntoView(r);
+  return r;
+}
+
+void TobCustomDBGrid::LineUp() { ScrollRowIntoView(RowAtY(DataRect.Top, true)); }
+void TobCustomDBGrid::LineDown() { ScrollRowIntoView(RowAtY(DataRect.Bottom + 1, true)); }
+
+void TobCustomDBGrid::GoToEnd() {
+  TobgGrouper* root = GroupRoot ? GroupRoot->AsGrouper() : nullptr;
+  if (!root || !root->FocusLast()) return;
+  TobgRow* last = CurrentRow;
+  while (last) {
+    TobgRow* next = RowAtY(last->GetBottom() + 2, true);
+    if (!next || next == last) break;
+    last = next;
+  }
+  ScrollRowIntoView(last);
+}
+
+void TobCustomDBGrid::ExtendRange(TobgRow* row, TobgCol* col) {
+  BeginSelectionUpdate();
+  try {
+    RangeRow = row;
+    RangeCol = col;
+    AddOnce(SelectedRows, row);
+    SetCurrentRow(row);
+    if (col) SetCurrentCol(col);
+    SelectionChanged();
+  } catch (...) {
+    EndSelectionUpdate();
+    throw;
+  }
+  EndSelectionUpdate();
+}
+
+void TobCustomDBGrid::KeyDown(uint16_t& key, TShiftState shift) {
+  TCustomControl::KeyDown(key, shift);
+  if (IsBusy() || key == 0) return;
+  TGridUpdateBracket bracket(*this);
+  const bool rowSelect = BehaviourOptions.Contains(boRowSelect);
+  auto* group = CurrentRow && CurrentRow->GetVisible() ? dynamic_cast<TobgGroup*>(CurrentRow) : nullptr;
+  bool scroll = true;
+  if (shift.Contains(ssCtrl)) {
+    switch (key) {
+      case vk::PRIOR: {
+        TobgRow* found = nullptr;
+        for (int32_t y = DataRect.Top + 1; y <= DataRect.Bottom && !found;) {
+          TobgRow* r = RowAtY(y, true);
+          if (!r) break;
+          if (CurrentRow && r->GetTop() > CurrentRow->GetTop()) break;
+          if (r->CanFocus()) found = r;
+          y = std::max(r->GetBottom(), y) + 1;
+        }
+        if (found)
+          SetCurrentRow(found);
+        else
+          scroll = false;
+        break;
+      }
+      case vk::NEXT: {
+        TobgRow* found = nullptr;
+        for (int32_t y = DataRect.Bottom; y > DataRect.Top && !found;) {
+          TobgRow* r = RowAtY(y, true);
+          if (!r) {
+            --y;
+            continue;
+          }
+          if (CurrentRow && r->GetTop() < CurrentRow->GetTop()) break;
+          if (r->CanFocus()) found = r;
+          y = std::min(r->GetTop(), y - 1);
+        }
+        if (found)
+          SetCurrentRow(found);
+        else
+          scroll = false;
+        break;
+      }
+      case vk::END:
+        ClearSelection();
+        GoToEnd();
+        break;
+      case vk::HOME:
+        ClearSelection();
+        if (TobgGrouper* root = GroupRoot ? GroupRoot->AsGrouper() : nullptr)
+          if (!root->FocusFirstOfKinds(RowKindBit(rkDataRow))) root->FocusFirstOfKinds(kAllRowKinds);
+        break;
+      case 'C':
+        Perform(WM_COPY);
+        scroll = false;
+        break;
+      default: scroll = false; break;
+    }
+  } else if (shift.Contains(ssShift)) {
+    switch (key) {
+      case vk::TAB:
+        if (rowSelect)
+          ScrollTenthToStart();
+        else
+          SetCurrentCol(PrevFocusableCol(CurrentCol));
+        break;
+      case vk::SHIFT:
+        if (!AnchorRow) {
+          AnchorRow = CurrentRow;
+          AnchorCol = CurrentCol;
+        }
+        scroll = false;
+        break;
+      case vk::LEFT:
+      case vk::RIGHT:
+        // The current cell is the moving end of the range.
+        if (!rowSelect && CurrentCol) {
+          TobgCol* c = key == vk::LEFT ? PrevFocusableCol(CurrentCol) : NextFocusableCol(CurrentCol);
+          if (c && c != CurrentCol) {
+            ScrollColIntoView(c);
+            ExtendRange(CurrentRow, c);
+            scroll = false;
+          }
+        }
+        break;
+      case vk::UP:
+      case vk::DOWN:
+        if (AnchorRow && (AnchorCol || rowSelect)) {
+          if (TobgRow* r = key == vk::UP ? PrevSelectableRow() : NextSelectableRow()) {
+            ScrollRowIntoView(r);
+            ExtendRange(r, CurrentCol);
+            scroll = false;
+          }
+        }
+        break;
+      case '8':
+        if (group) TobgGrouper::ExpandAll(*group);
+        break;
+      case vk::OEM_PLUS:
+        if (group) group->SetExpanded(true);
+        break;
+      default: scroll = false; break;
+    }
+  } else if (shift.Contains(ssAlt)) {
+    scroll = false;
+  } else {
+    switch (key) {
+      case vk::TAB:
+        ClearSelection();
+        if (rowSelect)
+          ScrollTenthToEnd();
+        else
+          SetCurrentCol(NextFocusableCol(CurrentCol));
+        break;
+      case vk::SPACE:
+        if (group) group->SetExpanded(!group->Expanded);
+        break;
+      case vk::PRIOR:
+      case vk::NEXT:
+        ClearSelection();
+        if (TobgRow* r = key == vk::PRIOR ? PageUp() : PageDown()) SetCurrentRow(r);
+        scroll = false;
+        break;
+      case vk::HOME:
+        ClearSelection();
+        FocusFirstCol();
+        break;
+      case vk::END:
+        ClearSelection();
+        FocusLastCol();
+        break;
+      case vk::LEFT:
+        if (group) {
+          group->SetExpanded(false);
+        } else {
+          ClearSelection();
+          if (rowSelect)
+            ScrollTenthToStart();
+          else
+            SetCurrentCol(PrevFocusableCol(CurrentCol));
+        }
+        break;
+      case vk::RIGHT:
+        if (group) {
+          group->SetExpanded(true);
+        } else {
+          ClearSelection();
+          if (rowSelect)
+            ScrollTenthToEnd();
+          else
+            SetCurrentCol(NextFocusableCol(CurrentCol));
+        }
+        break;
+      case vk::UP:
+      case vk::DOWN:
+        ClearSelection();
+        if (TobgRow* r = key == vk::UP ? PrevSelectableRow() : NextSelectableRow()) SetCurrentRow(r);
+        break;
+      case vk::MULTIPLY:
+        if (group) TobgGrouper::ExpandAll(*group);
+        break;
+      case vk::ADD:
+        if (group) group->SetExpanded(true);
+        break;
+      case vk::SUBTRACT:
+      case vk::OEM_MINUS:
+        if (group) group->SetExpanded(false);
+        break;
+      default: scroll = false; break;
+    }
+  }
+  if (scroll) {
+    ScrollRowIntoView(CurrentRow);
+    if (!rowSelect) ScrollColIntoView(CurrentCol);
+  }
+}
+
+void TobCustomDBGrid::GetHitInfo(int32_t x, int32_t y, TobgVerticalBar*& band, TobgRow*& row, TobgCol*& col,
+                                 int& zone) {
+  band = nullptr;
+  row = nullptr;
+  col = nullptr;
+  zone = gsNormal;
+  if (IsBusy()) return;
+  row = HitRowAtY(y);
+  const int kind = row ? row->GetRowKind() : -1;
+  if (row && (row->IsStretchable() || BehaviourOptions.Contains(boRowSizing) || row == BandCaptions) &&
+      y == row->GetBottom())
+    zone = gsRowSizing;
+  if (kind == rkTitlePanel || kind == rkGroupingPanel) return;
+  const bool cellRow = kind == rkDataRow || kind == rkGroup;
+  // The 2-pixel rule: a point up to 2 pixels right of a right edge is still on that edge.
+  auto onEdge = [&](const TobgVerticalBar& bar) {
+    const int32_t right = bar.GetRight();
+    return x <= right + 2 && (x >= right - std::min(2, MarginRight) || (cellRow && x >= right - 2));
+  };
+  auto* groupRow = kind == rkGroup ? dynamic_cast<TobgGroup*>(row) : nullptr;
+  TobgListBand* listBand = nullptr;
+  if (ShowBands && !Bands.Empty()) {
+    band = BandAtX(x);
+    if (band && x <= band->GetLeft() + 2) {
+      for (int32_t i = Bands.IndexOf(band) - 1; i >= 0; --i)
+        if (Bands.Bar(i)->GetVisible()) {
+          band = Bands.Bar(i);
+          break;
+        }
+    }
+    listBand = dynamic_cast<TobgListBand*>(band);
+    if (band) {
+      if (groupRow)
+        col = groupRow->GroupColumn;
+      else if (listBand && row)
+        col = listBand->ColAt(x, y, row);
+      if (zone == gsNormal && band->IsStretchable() && BehaviourOptions.Contains(boBandSizing) &&
+          x > ScrollRect.Left && x <= ScrollRect.Right && onEdge(*band)) {
+        zone = gsBandSizing;
+        return;
+      }
+    }
+  }
+  if (groupRow) {
+    if (x > ScrollRect.Left) {
+      col = groupRow->GroupColumn;
+      if (zone == gsNormal && IsCellHyperlink(row, col)) zone = gsHyperLink;
+    }
+    return;
+  }
+  if (row && row == BandCaptions) {
+    col = nullptr;
+    return;
+  }
+  auto columnAt = [&](int32_t px) -> TobgCol* {
+    if (ShowBands && !Bands.Empty()) {
+      if (TobgVerticalBar* c = ColAtX(px)) return dynamic_cast<TobgCol*>(c);
+      auto* b = dynamic_cast<TobgListBand*>(BandAtX(px));
+      return b && row ? b->ColAt(px, y, row) : nullptr;
+    }
+    return dynamic_cast<TobgCol*>(ColAtX(px));
+  };
+  col = columnAt(x);
+  if (col && x <= col->GetLeft() + 2)
+    if (TobgCol* left = columnAt(col->GetLeft())) col = left;
+  if (!col || zone != gsNormal) return;
+  if (col->IsStretchable() && BehaviourOptions.Contains(boColSizing) && onEdge(*col)) {
+    zone = gsColSizing;
+    return;
+  }
+  if (!col->IsGrouped() && row && IsCellHyperlink(row, col)) zone = gsHyperLink;
+}
+
+TCursor TobCustomDBGrid::CursorAt(TPoint point) {
+  TobgVerticalBar* band;
+  TobgRow* row;
+  TobgCol* col;
+  int zone;
+  GetHitInfo(point.X, point.Y, band, row, col, zone);
+  switch (zone) {
+    case gsRowSizing: return crVSplit;
+    case gsColSizing:
+    case gsBandSizing: return crHSplit;
+    case gsHyperLink: return crHandPoint;
+    default: break;
+  }
+  if (auto* caps = dynamic_cast<TobgColCap*>(ColCaptions); caps && row == ColCaptions && caps->IsInStrip(point))
+    return crHandPoint;
+  switch (State) {
+    case gsNormal: return crDefault;
+    case gsCreatingDefs:
+    case gsIndexing:
+    case gsSaving:
+    case gsCalculations: return crHourGlass;
+    case gsLoadingData: return crSQLWait;
+    default:
+      if (LoadThread) return LoadThread->Terminated() ? crAppStart : crHourGlass;
+      return Cursor();
+  }
+}
+
+void TobCustomDBGrid::ClickCell(TobgRow* row, TobgCol* col, TShiftState shift) {
+  if (!row) return;
+  const int kind = row->GetRowKind();
+  auto claims = [&](TobgCol* c) { return c->HitTest(row, MouseDownPoint) != 0; };
+  bool take = false;
+  if (kind == rkDataRow)
+    take = row->IsActive() && col && col->IsActive() && !col->IsGrouped() && !claims(col);
+  else if (kind == rkGroup || kind == rkGroupSummary || kind == rkReportFooter)
+    take = col && !claims(col);
+  if (!take) return;
+  const bool rowSelect = BehaviourOptions.Contains(boRowSelect);
+  BeginSelectionUpdate();
+  try {
+    if (kind == rkGroup) col = nullptr;
+    const uint8_t oldKind = SelectionKind;
+    SelectionKind = State == gsColSelecting || State == gsGroupedColSelecting ? skColumns
+                    : State == gsBandSelecting                                ? skBands
+                    : rowSelect                                               ? skRows
+                                                                              : skCells;
+    if (shift.Contains(ssCtrl) && BehaviourOptions.Contains(boRangeSelection)) {
+      if (col) {
+        auto& cells = col->SelectedCells;
+        if (HasRow(cells, row))
+          RemoveRow(cells, row);
+        else
+          cells.push_back(row);
+      } else if (HasRow(SelectedRows, row)) {
+        RemoveRow(SelectedRows, row);
+      } else {
+        SelectedRows.push_back(row);
+      }
+      SelectionChanged();
+    } else if (shift.Contains(ssShift)) {
+      if (CurrentRow && (CurrentCol || rowSelect)) {
+        ExtendRange(row, col);
+      } else {
+        if (!CurrentRow) SetCurrentRow(row);
+        if (!CurrentCol) SetCurrentCol(col);
+      }
+    } else if (kind == rkGroup && BehaviourOptions.Contains(boEntireGroupSelection)) {
+      std::vector<TobgRow*> group;
+      CollectGroup(row, group);
+      const bool selected = HasRow(SelectedRows, row);
+      for (TobgRow* r : group)
+        if (selected)
+          RemoveRow(SelectedRows, r);
+        else
+          AddOnce(SelectedRows, r);
+      SelectionChanged();
+    } else {
+      if (SelectionKind == oldKind) ClearSelection();
+      if (CurrentCol && CurrentRow) RemoveRow(CurrentCol->SelectedCells, CurrentRow);
+      SetCurrentRow(row);
+      SetCurrentCol(col);
+      if (col && !HasRow(col->SelectedCells, row)) col->SelectedCells.push_back(row);
+      if (row->IsActive() && col && col->IsActive()) {
+        SetState(gsSelecting);
+        AnchorRow = CurrentRow;
+        AnchorCol = CurrentCol;
+        SetTimer(1, 250);  // auto-scroll while the press drags
+      }
+    }
+  } catch (...) {
+    EndSelectionUpdate();
+    throw;
+  }
+  EndSelectionUpdate();
+}
+
+void TobCustomDBGrid::Click() {
+  if ((State == gsNormal || State == gsSelecting) && IsInteractive() && !FilterDropDownShown())
+    TCustomControl::Click();
+}
+
+void TobCustomDBGrid::DblClick() {
+  TCustomControl::DblClick();
+  DoDblClickAction();
+}
+
+// Zone 0 needs nothing more: the inherited handling fired OnDblClick once already.
+void TobCustomDBGrid::DoDblClickAction() {
+  switch (State) {
+    case gsRowSizing:
+      SetState(gsNormal);
+      if (SizingRow) {
+        TGridUpdateBracket bracket(*this);
+        SizingRow->MarkHeightInvalid(true);
+        InvalidateRowHeights();
+        LayoutPending = true;
+      }
+      break;
+    case gsColSizing:
+      SetState(gsNormal);
+      if (SizingBar) SizingBar->SetWidth(SizingBar->CalcBestWidth(false));
+      break;
+    case gsBandSizing:
+      SetState(gsNormal);
+      if (auto* band = dynamic_cast<TobgListBand*>(SizingBar)) band->BestFit(nullptr);
+      break;
+    default: break;
+  }
+}
+
+void TobCustomDBGrid::UpdateHotTracking(int32_t x, int32_t y) {
+  if (IsBusy()) return;
+  TobgRow* row = HitRowAtY(y);
+  const TPoint p{x, y};
+  if (ShowOptions.Contains(soButtonsHighlighting)) {
+    TobgVerticalBar* hot = nullptr;
+    if (row && row == GroupingPanel) {
+      auto* panel = dynamic_cast<TobgGroupingPanel*>(GroupingPanel);
+      if (panel && !(panel->HasScrollButtons() && panel->HitScrollButton(x) != 0))
+        for (const auto& [bar, r] : panel->ButtonRects)
+          if (PtInRect(r, p)) hot = bar;
+    } else if (row && row == BandCaptions) {
+      hot = BandAtX(x);
+    } else if (row) {
+      hot = ColAtX(x);
+      if (ShowBands && !Bands.Empty() && (!hot || hot->IsScrollable()))
+        if (auto* b = dynamic_cast<TobgListBand*>(BandAtX(x))) hot = b->ColAt(x, y, row);
+    }
+    if (hot && hot->HitTest(row, p) == 0) hot = nullptr;
+    if (hot && row == ColCaptions)
+      if (auto* caps = dynamic_cast<TobgColCap*>(ColCaptions);
+          caps && (caps->StripMode == 1 || caps->StripMode == 2) && y > caps->GetBottom() - 7)
+        hot = nullptr;
+    if (hot != HotHead) {
+      HotHead = hot;
+      const bool stopping = LoadThread && LoadThread->Terminated();
+      if (!Destroying && !FilterDropDownShown() && IsInteractive() && !stopping) {
+        Lock.Enter();
+        try {
+          for (TobgRow* r : HeaderRows())
+            if (r->GetVisible() && r->IsOnScreen()) r->RepaintRow();
+        } catch (...) {
+          Lock.Leave();
+          throw;
+        }
+        Lock.Leave();
+      }
+    }
+  }
+  if (!ShowHint()) return;
+  WideString hint;
+  if (row && row->GetRowKind() == rkDataRow) {
+    TobgCol* col = nullptr;
+    if (ShowBands && !Bands.Empty()) {
+      if (auto* b = dynamic_cast<TobgListBand*>(BandAtX(x))) col = b->ColAt(x, y, row);
+    } else {
+      col = dynamic_cast<TobgCol*>(ColAtX(x));
+    }
+    if (col) {
+      const WideString text = col->CellDisplayText(*row);
+      // Only clipped texts, and only those the hint window shows faithfully.
+      if (!text.empty() && col->WideTextWidth(text) + HorzMargins >= col->GetWidth() && IsAsciiOnly(text))
+        hint = text;
+    }
+  }
+  if (hint != CurrentHint) {
+    CurrentHint = hint;
+    ActivateHint(hint, ClientToScreen(LastMousePoint));
+  }
+}
+
+void TobCustomDBGrid::GetCellAsString(TobgRow* row, TobgCol* col, WideString& s) {
+  s.clear();
+  if (!row || !col) return;
+  TobgRow* data = row;
+  while (data && data->GetRowKind() == rkGroup) {
+    TobgGrouper* g = data->AsGrouper();
+    data = g && !g->Children.Empty() ? g->Children.Bar(0) : nullptr;
+  }
+  if (!data || data->GetRowKind() != rkDataRow) return;
+  if (auto* column = dynamic_cast<TobgColumn*>(col)) {
+    AnsiString raw;
+    column->GetRawText(*data, raw);
+    s = AnsiToWide(raw);
+  }
+}
+
+bool TobCustomDBGrid::IsCellHyperlink(TobgRow* row, TobgCol* col) {
+  if (!row || !col) return false;
+  if (row->GetRowKind() == rkGroup) {
+    TobgGrouper* g = row->AsGrouper();
+    return g && !g->Children.Empty() && IsCellHyperlink(g->Children.Bar(0), col);
+  }
+  WideString text;
+  GetCellAsString(row, col, text);
+  if (OnIsHyperlink) {
+    bool answer = false;
+    OnIsHyperlink(*this, row, col, text, answer);
+    return answer;
+  }
+  return col->ShowHyperlinks && IsUrl(text) && IsOpenableLink(text);
+}
+
+void TobCustomDBGrid::HyperlinkClick(TobgRow* row, TobgCol* col, TShiftState shift) {
+  if (!row) return;
+  if (auto* group = dynamic_cast<TobgGroup*>(row)) col = group->GroupColumn;
+  if (!col) return;
+  WideString text;
+  GetCellAsString(row, col, text);
+  bool open = true;
+  if (OnHyperlinkClick) OnHyperlinkClick(*this, col, open, text, shift, row);
+  if (!open) return;
+  if (IsOpenableLink(text)) ShellOpenDocument(Trim(text), false);
+  SetState(gsNormal);
+}
+
+bool TobCustomDBGrid::TryDropDownFilter(TobgCol* col) {
+  auto* column = dynamic_cast<TobgColumn*>(col);
+  if (!column || !BehaviourOptions.Contains(boColFiltering) || column->Grouped) return false;
+  TRect r;
+  GetColRect(column, false, r);
+  if (auto* caps = dynamic_cast<TobgColCap*>(ColCaptions)) r.Bottom -= caps->GetStripHeight();
+  const int32_t side = r.Height();
+  if (side <= 0) return false;
+  const TRect button{r.Right - side, r.Top, r.Right, r.Bottom};
+  if (!PtInRect(button, MouseDownPoint)) return false;
+  column->ShowFilterDropDown();
+  return true;
+}
+
 
 void TobCustomDBGrid::ClearSelection() {
   if (SelectedRows.empty()) return;
@@ -1347,14 +2606,219 @@ void TobCustomDBGrid::ClearSelection() {
   SelectionChanged();
 }
 
-void TobCustomDBGrid::BeginProgress(int kind, int32_t maximum) {
-  RunningProgress |= RowKindBit(kind);
-  ProgressMaximum = maximum;
-  ProgressPosition = ProgressReported = 0;
+// ---- bulk visibility, bands and the recalculation bracket -------------------------------------------
+
+void TobCustomDBGrid::UnhideAllBands() {
+  TGridUpdateBracket bracket(*this);
+  TCompoundUndoItem* compound = GetCompoundUndoItem(WideToAnsi(Translate(this, u"&Unhide all bands")));
+  for (int32_t i = 0; i < Bands.Count(); ++i) {
+    TobgVerticalBar* band = Bands.Bar(i);
+    if (!band->GetVisible() && compound) compound->Add(std::make_unique<TUndoBarVisible>(*band, true));
+    band->SetVisible(true);
+  }
 }
+
+void TobCustomDBGrid::ShowAllColumns() {
+  TGridUpdateBracket bracket(*this);
+  for (int32_t i = 0; i < Cols.Count(); ++i) {
+    TobgVerticalBar* bar = Cols.Bar(i);
+    auto* col = dynamic_cast<TobgCol*>(bar);
+    // The sequence-number column shows only with its option.
+    bar->SetVisible(col && col->KeepsFirstPlace() ? ShowOptions.Contains(soSequenceNumber) : true);
+  }
+}
+
+void TobCustomDBGrid::UnhideAllRows() {
+  std::vector<TobgRow*> rows;
+  std::function<void(TobgGrouper&)> walk = [&](TobgGrouper& grouper) {
+    for (TobgRow* c : grouper.Children) {
+      if (!c->GetVisible()) rows.push_back(c);
+      if (TobgGrouper* g = c->AsGrouper()) walk(*g);
+    }
+    for (TobgRow* s : grouper.Summaries)
+      if (!s->GetVisible()) rows.push_back(s);
+  };
+  if (TobgGrouper* root = GroupRoot ? GroupRoot->AsGrouper() : nullptr) walk(*root);
+  SetRowsVisible(rows, true);
+}
+
+void TobCustomDBGrid::SetRowsVisible(const std::vector<TobgRow*>& rows, bool visible) {
+  if (rows.empty()) return;
+  // The owner keeps the item only when it can record; otherwise it is freed here.
+  auto item = std::make_unique<TobgUndoRowsVisible>(this, visible ? "Show rows" : "Hide rows", visible);
+  const bool record = CanRecordUndo();
+  TobRowKinds changed = 0;
+  bool currentHidden = false;
+  {
+    TGridUpdateBracket bracket(*this);
+    for (TobgRow* row : rows) {
+      if (!row || row->Visible == visible) continue;
+      changed |= RowKindBit(row->GetRowKind());
+      if (record) item->AddRow(*row);
+      row->Visible = visible;  // no undo item per row
+      if (visible)
+        row->CalcHeight(false, false);
+      else if (row == CurrentRow)
+        currentHidden = true;
+    }
+    if (changed != 0) {
+      if (changed & RowKindBit(rkDataRow)) NumberingDirty = true;
+      InvalidateRowHeights();
+      for (TobgVerticalBar* bar : Cols)
+        if (auto* col = dynamic_cast<TobgColumn*>(bar)) col->FilterValues.clear();
+      ResetCalculations();
+      if (currentHidden) SetCurrentRow(nullptr);
+      UpdateLayout();
+      SetModified(true);
+    }
+  }
+  // Recorded after the change, so the item lists exactly the rows that changed.
+  if (record && changed != 0) AddUndoItem(std::move(item));
+}
+
+TobgListBand* TobCustomDBGrid::AddBand() { return InsertBand(Bands.Count()); }
+
+TobgListBand* TobCustomDBGrid::InsertBand(int32_t index) {
+  index = std::max(0, std::min(index, Bands.Count()));
+  const int32_t left = Bands.Empty() ? ScrollRect.Left : Bands.Bar(0)->GetLeft();
+  auto* band = new TobgListBand(this);
+  Bands.Insert(index, band);
+  if (index == 0) band->Left = left;
+  for (int32_t i = std::max(0, index - 1) + 1; i < Bands.Count(); ++i) {
+    TobgVerticalBar* prev = Bands.Bar(i - 1);
+    Bands.Bar(i)->Left = prev->GetLeft() + (prev->GetVisible() ? prev->GetWidth() : 0);
+  }
+  if (State == gsNormal) ScrollColIntoView(band);
+  return band;
+}
+
+void TobCustomDBGrid::MoveBand(TobgListBand* band, int32_t newIndex) {
+  const int32_t from = Bands.IndexOf(band);
+  if (from < 0 || Bands.Empty()) return;
+  const int32_t to = std::max(0, std::min(newIndex, Bands.Count() - 1));
+  AddUndoItem(std::make_unique<TUndoBandPosition>(*band, to));
+  if (from == to) return;
+  TGridUpdateBracket bracket(*this);
+  Bands.Move(from, to);
+  const int32_t start = std::max(0, std::min(from, to) - 1);
+  if (start == 0) Bands.Bar(0)->Left = ScrollRect.Left;
+  for (int32_t i = start + 1; i < Bands.Count(); ++i) {
+    TobgVerticalBar* prev = Bands.Bar(i - 1);
+    Bands.Bar(i)->Left = prev->GetLeft() + (prev->GetVisible() ? prev->GetWidth() : 0);
+  }
+  UpdateLayout();
+}
+
+void TobCustomDBGrid::BeginRecalc() {
+  ++RecalcLockCount;
+  RecalcPending = false;
+}
+
+void TobCustomDBGrid::EndRecalc() {
+  RecalcLockCount = std::max(RecalcLockCount - 1, 0);
+  if (RecalcLockCount == 0 && RecalcPending) Recalculate();
+}
+
+void TobCustomDBGrid::ResetOptions() {
+  SetShowOptions(DefaultShowOptions());
+  SetBehaviourOptions(DefaultBehaviourOptions());
+  SetPrintOptions(DefaultPrintOptions());
+}
+
+void TobCustomDBGrid::InvalidateWidths() {
+  WidthsDirty = true;
+  UpdateLayout();
+}
+
+void TobCustomDBGrid::SetNumberingStyle(uint8_t style) {
+  if (NumberingStyle == style) return;
+  NumberingStyle = style;
+  NumberingStyleChanged();
+}
+
+void TobCustomDBGrid::DoTopN(TobgCol* column) {
+  if (!OnTopN) return;
+  {
+    TGridUpdateBracket bracket(*this);
+    OnTopN(*this, column);
+  }
+  SetModified(true);
+}
+
+void TobCustomDBGrid::DoOpenHtml() {
+  if (OnOpenHtml) OnOpenHtml(*this);
+}
+
+
+// ---- progress: at most about one report per percent ------------------------------------------
+
+void TobCustomDBGrid::BeginProgress(int kind, const WideString& message, int32_t maximum, int32_t minimum) {
+  RunningProgress |= RowKindBit(kind);
+  StartProgress(message, maximum, minimum);
+}
+
+void TobCustomDBGrid::StartProgress(const WideString& message, int32_t maximum, int32_t minimum) {
+  BeforeProgress();
+  ProgressMaximum = maximum;
+  ProgressPosition = minimum;
+  ProgressStep = std::max(1, (maximum - minimum) / 100);
+  ProgressReported = ProgressPosition + ProgressStep;
+  if (OnProgressStart) OnProgressStart(*this, message, maximum, minimum);
+}
+
+void TobCustomDBGrid::StepProgress(bool report) {
+  ++ProgressPosition;
+  if (report) ReportProgressPos(ProgressPosition);
+}
+
 void TobCustomDBGrid::StepProgress(int, int32_t step) { ProgressPosition += step; }
-void TobCustomDBGrid::EndProgress(int kind) {
-  if (!SizingThread) RunningProgress &= static_cast<TobProgressKinds>(~RowKindBit(kind));
+
+void TobCustomDBGrid::ReportProgressPos(int32_t position) {
+  if (!OnProgress || position <= ProgressReported) return;
+  ProgressReported = position + ProgressStep;
+  OnProgress(*this, position);
+}
+
+void TobCustomDBGrid::EndProgress(int kind, bool continuing) {
+  if (kind < 0 || kind > 15 || (RunningProgress & RowKindBit(kind)) == 0) return;
+  if (!continuing) RunningProgress &= static_cast<TobProgressKinds>(~RowKindBit(kind));
+  FinishProgress(continuing);
+}
+
+void TobCustomDBGrid::FinishProgress(bool continuing) {
+  if (OnProgressEnd) OnProgressEnd(*this, continuing);
+  AfterProgress();
+}
+
+// ---- threads ------------------------------------------------------------------------------------------
+
+// The stop request goes out under the lock, so no thread is stopped inside a locked section; the
+// wait for its end happens after the lock is released, since a thread that waits for the lock to
+// finish its section could otherwise never end.
+void TobCustomDBGrid::StopThread(TThread* thread) {
+  if (!thread || !thread->Started()) return;
+  if (thread == SizingThread) {
+    StopSizingThread(*this);  // it frees itself once it has let go of the grid
+    return;
+  }
+  bool free = false;
+  Lock.Enter();
+  auto* own = dynamic_cast<TobgThread*>(thread);
+  thread->Terminate();
+  free = !(own && own->InSync);  // a thread inside a main-thread step ends by itself
+  Lock.Leave();
+  if (free) delete thread;  // waits for it
+}
+
+void TobCustomDBGrid::MarkPartialHeightsInvalid() {
+  if (PartialHeightsInvalid) return;
+  PartialHeightsInvalid = true;
+  StopThread();
+}
+
+void TobCustomDBGrid::ClearRowSizing() {
+  InvalidKinds = 0;
+  PartialHeightsInvalid = false;
 }
 
 void TobCustomDBGrid::DrawHorzLine(TCanvas& canvas, int32_t x1, int32_t y, int32_t x2) {
@@ -1366,8 +2830,23 @@ int32_t TobCustomDBGrid::GetCellHeight(TobgVerticalBar& col, TobgRow& row, bool 
   return col.MeasureCellHeight(row, inThread);
 }
 
-void TobCustomDBGrid::AutoSizeCol(TobgVerticalBar& col) {
+void TobCustomDBGrid::SizeToBestWidth(TobgVerticalBar& col) {
   col.SetWidth(std::max(col.CalcBestWidth(false), MinColWidth));
+}
+
+void TobCustomDBGrid::AutoSizeCol(TobgVerticalBar& col) {
+  if (UpdateCount <= 0) {
+    SizeToBestWidth(col);
+    return;
+  }
+  // Inside a bracket the layout's horizontal pass sizes the queue once.
+  if (Cols.Contains(&col) && !AutoSizeQueue.Contains(&col)) AutoSizeQueue.Add(&col);
+  WidthsDirty = true;
+  LayoutPending = true;
+}
+
+void TobCustomDBGrid::RemoveFromAutoSizeQueue(TobgVerticalBar& col) {
+  if (!InHorzSizing) AutoSizeQueue.Remove(&col);
 }
 
 void TobCustomDBGrid::SetColorForKinds(TobRowKinds kinds, TColor color) {
@@ -1453,6 +2932,7 @@ TobgVerticalBar* TobCustomDBGrid::FindColByName(const WideString& name) const {
 }
 
 TobgVerticalBar* TobCustomDBGrid::FindBandByName(const WideString& name) const {
+  if (name.empty()) return nullptr;
   for (TobgVerticalBar* b : Bands)
     if (b->GetName() == name) return b;
   return nullptr;

@@ -6,6 +6,7 @@
 // Every change runs inside BeginUpdate / EndUpdate; closing the outermost bracket runs one
 // layout. Layout and painting run only in state Normal with no bracket open (or while
 // pre-rendering); requests made otherwise are remembered in LayoutPending.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <exception>
@@ -37,9 +38,23 @@ class TobCustomDBGrid;
 // close lays out every member with a layout pending. Members are not owned.
 class TobSyncCluster {
  public:
+  TobSyncCluster() = default;
+  // The members forget the cluster; the grids stay.
+  ~TobSyncCluster();
+  TobSyncCluster(const TobSyncCluster&) = delete;
+  TobSyncCluster& operator=(const TobSyncCluster&) = delete;
   void Add(TobCustomDBGrid* grid);
-  void Remove(TobCustomDBGrid* grid);
+  // The grid's former index, -1 when it was no member.
+  int32_t Remove(TobCustomDBGrid* grid);
   const std::vector<TobCustomDBGrid*>& Members() const { return members_; }
+
+  // ---- propagation of settings between members ----
+  bool PropagationSuspended = false;
+  bool ChangesPending = false;
+  // Made by joining two grids: the last member to leave frees it.
+  bool OwnedByGrids = false;
+  // False while propagation is suspended (the change is remembered in ChangesPending).
+  bool CanPropagate();
 
  private:
   std::vector<TobCustomDBGrid*> members_;
@@ -144,6 +159,7 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   int32_t ProgressPosition = 0;
   int32_t ProgressReported = 0;
   int32_t ProgressMaximum = 0;
+  int32_t ProgressStep = 1;
   std::array<int32_t, kRowKindCount> KindHeights{};
   std::array<int32_t, kRowKindCount> MinKindHeights{};
   std::array<TBitmap, kGridGlyphCount> Glyphs;
@@ -239,6 +255,15 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   TobgRow* BandCaptions = nullptr;  // set by the subclass
   TobgRow* GroupingPanel = nullptr;  // set by the subclass
   TPoint MouseDownPoint;
+  // ---- input: hit testing, hot tracking, hints ----
+  TPoint MouseUpPoint;
+  TPoint HitTestPoint;    // client coordinates stored by WM_NCHITTEST
+  TPoint LastMousePoint;  // client coordinates of the last mouse move
+  TobgVerticalBar* HotSideHead = nullptr;
+  TobgRow* SizingRow = nullptr;  // the row whose edge a press took (double-click: auto height)
+  TobgRow* RangeRow = nullptr;   // the moving end of a range selection
+  TobgCol* RangeCol = nullptr;
+  WideString CurrentHint;  // the hint shown for the last mouse position
   TThread* LoadThread = nullptr;
   TThread* SizingThread = nullptr;
   mutable TCriticalSection Lock;
@@ -260,6 +285,20 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   TMeasureRowEvent OnMeasureRow;
   TGridNotify OnMeasureCaption;
   TAddUndoItemEvent OnAddUndoItem;
+  // ---- progress and hyperlink events ----
+  using TProgressStartEvent =
+      std::function<void(TobCustomDBGrid& sender, const WideString& message, int32_t maximum, int32_t minimum)>;
+  using TProgressEvent = std::function<void(TobCustomDBGrid& sender, int32_t position)>;
+  using TProgressEndEvent = std::function<void(TobCustomDBGrid& sender, bool continuing)>;
+  using TIsHyperlinkEvent =
+      std::function<void(TobCustomDBGrid& sender, TobgRow* row, TobgCol* col, const WideString& text, bool& answer)>;
+  using THyperlinkClickEvent = std::function<void(TobCustomDBGrid& sender, TobgCol* col, bool& open, WideString& text,
+                                                  TShiftState shift, TobgRow* row)>;
+  TProgressStartEvent OnProgressStart;
+  TProgressEvent OnProgress;
+  TProgressEndEvent OnProgressEnd;
+  TIsHyperlinkEvent OnIsHyperlink;
+  THyperlinkClickEvent OnHyperlinkClick;
   TColEvent OnColumnAdded, OnTopN, OnFormatColumn, OnGroupingChanged;
   TRowEvent OnGroupExpanded;
 
@@ -272,6 +311,7 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   virtual void AfterHorzSizing() {}
   virtual void UpdateRowHeights();
   virtual void SetGridLineColor(TColor color);
+  // The group root's row at y (top < y <= bottom), passed on unchanged; nullptr without a tree.
   virtual TobgRow* RowAtY(int32_t y, bool down);
   void Resize() override;
   // Records the request (the data grid rebuilds its tree); VertScrollPos = 0.
@@ -283,7 +323,8 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   virtual void SetShowOptions(TobShowOptions options);
   virtual void SetBehaviourOptions(TobBehaviourOptions options);
   virtual TColor GetCellBackColor(TobgRow* row, TobgCol* col);
-  virtual void UpdateHotTracking(int32_t x, int32_t y) {}
+  // The hot header cell and the hint follow the mouse.
+  virtual void UpdateHotTracking(int32_t x, int32_t y);
   virtual void CellClick(TobgRow* row, TobgCol* col, int32_t y, int32_t x, TShiftState shift) {}
   virtual void PaintContent() = 0;
   // The data grid opens its highlight dialog for the menu item; empty here.
@@ -366,34 +407,127 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
 
   // ---- other operations ------------------------------------------------------------------------
   void ToggleMvExpansion(TobgColumn* column);
+
+  // ---- synchronised cluster ----
+  // Kinds: 0 ShowOptions / column visibility, 1 BehaviourOptions / width, 2 HorzPlacement /
+  // font, 3 SizingMode / colour, 4 PrintOptions / a cross-tab total column's expansion.
+  // The brackets of the outermost synchronised change of the whole cluster fire the events.
+  void ClusterBeginUpdate();
+  void ClusterEndUpdate();
+  void ApplySyncSetting(TobCustomDBGrid& source, int kind);
+  // The setters hand their change to every other member (never back, never recorded there).
+  void PropagateSetting(int kind);
+  void CopyColumnProperty(TobgVerticalBar& col, TobgVerticalBar& source, int kind);
+  // A column's change reaches the namesake columns of the other members.
+  void PropagateColumnProperty(TobgVerticalBar& col, int kind);
+  void PropagateAllColumns(int kind);
+  bool CanJoin(const TobCustomDBGrid& grid) const;
+  // Joins grid's cluster (or makes one) and takes grid's settings and column properties.
+  bool JoinSyncCluster(TobCustomDBGrid& grid);
+  void LeaveSyncCluster();
+  // The cross-tab grid copies a total column's expansion (kind 4); nothing here.
+  virtual void CopyColumnExpansion(TobgVerticalBar& col, TobgVerticalBar& source) {}
+
+  // ---- bulk visibility, bands, recalculation ----
+  void UnhideAllBands();
+  // The sequence-number column follows ShowOptions instead.
+  void ShowAllColumns();
+  void UnhideAllRows();
+  // One undo item for all rows whose visibility changes; nothing for rows already so.
+  void SetRowsVisible(const std::vector<TobgRow*>& rows, bool visible);
+  TobgListBand* AddBand();
+  TobgListBand* InsertBand(int32_t index);
+  // The index is kept within the bands.
+  void MoveBand(TobgListBand* band, int32_t newIndex);
+  void BeginRecalc();
+  void EndRecalc();
+  void RequestRecalc() { RecalcPending = true; }
+  // The formula columns of the views reset their results; none in the grid itself.
+  virtual void RecomputeFormulaColumns() {}
+  void ResetOptions();
+  void SetHorzAlignment(uint8_t value) { SetHorzPlacement(value); }
+  void SetVertAlignment(uint8_t value) { SetVertPlacement(value); }
+  int32_t GetDefaultRowHeight() const { return DefaultRowHeight; }
+  void InvalidateWidths();
+  void SetNumberingStyle(uint8_t style);
+  void DoTopN(TobgCol* column);
+  void DoOpenHtml();
+  bool CanMoveColumn(TobgVerticalBar* col) const { return col && col->CanMove(); }
+  // States 1 to 3 current or saved on the stack.
   bool IsBusy() const;
   void PushState(TobGridState state);
+  // The saved state, or Normal when none is saved.
   void PopState();
+  // Traces "Grid State = <name>"; leaving a working state for Normal announces the current row
+  // again; entering or leaving the selecting states is a selection change; Normal empties the stack.
   void SetState(TobGridState state);
+  // A state saved on the stack (not the current one) is in the 32-bit set of states.
+  bool IsInStates(uint32_t states) const;
   void SetModified(bool value = true);
-  // Undo is recorded only outside construction, destruction and cluster changes, and only when
-  // the owner takes items.
+
+  // ---- undo entry ----
+  // Undo is recorded only when the owner takes items, outside construction, destruction, layout
+  // and cluster changes, while undo is enabled and no compound step is open.
   bool CanRecordUndo() const;
-  // Hands the item to the owner (OnAddUndoItem) or frees it.
-  void AddUndoItem(std::unique_ptr<TUndoItem> item);
+  // Hands the item to the owner (OnAddUndoItem), which may answer an open compound step; else
+  // the item is freed. True when a compound step is open afterwards.
+  bool AddUndoItem(std::unique_ptr<TUndoItem> item);
+  // The compound step a compound operation adds its sub-items to: the open one (a nested
+  // operation joins it), else a new grid compound item with the caption handed to the owner.
+  // nullptr when nothing may be recorded.
+  TCompoundUndoItem* GetCompoundUndoItem(const AnsiString& caption);
   void ClearCompoundUndo() { CompoundUndo = nullptr; }
   void LockUndo() { ++UndoLockCount; }
   void UnlockUndo() { --UndoLockCount; }
+  void DisableUndo() { ++UndoLockCount; }
+  void EnableUndo() { UndoLockCount = std::max(UndoLockCount - 1, 0); }
+  // Constructed, not being destroyed, and not loading or designing.
+  bool IsInteractive() const;
+
   void InvalidateRowHeights();
   void InvalidateKinds(TobRowKinds kinds);
+  void InvalidateRowKindHeights(TobRowKinds kinds) { InvalidateKinds(kinds); }
+  void MarkPartialHeightsInvalid();
+  void ClearRowSizing();
+  bool NeedsRowSizing() const { return PartialHeightsInvalid || InvalidKinds != 0; }
   void ResetCalculations();
   void SetCurrentRow(TobgRow* row);
   void ClearSelection();
   void ClearSearch() {}
-  void BeginProgress(int kind, int32_t maximum);
+
+  // ---- progress ----
+  // Kind joins RunningProgress, then StartProgress.
+  void BeginProgress(int kind, const WideString& message, int32_t maximum, int32_t minimum = 0);
+  void BeginProgress(int kind, int32_t maximum) { BeginProgress(kind, WideString(), maximum, 0); }
+  // Position = minimum, a step of 1 % (at least 1), OnProgressStart.
+  void StartProgress(const WideString& message, int32_t maximum, int32_t minimum);
+  // One more unit; reported (OnProgress, about once per percent) only when report is set.
+  void StepProgress(bool report);
   void StepProgress(int kind, int32_t step = 1);
-  void EndProgress(int kind);
+  void ReportProgressPos(int32_t position);
+  // Nothing for a kind that does not run; a continuing kind (finished later by a background
+  // thread) stays running. OnProgressEnd, then AfterProgress.
+  void EndProgress(int kind, bool continuing);
+  void EndProgress(int kind) { EndProgress(kind, false); }
+  void FinishProgress(bool continuing);
+
+  // ---- threads ----
+  // Stops the sizing thread (the bars' height changes call it).
   void StopThread() { StopThreads(); }
+  // The stop request goes out under the grid lock: a thread inside one of its main-thread steps
+  // is only told to stop, another one is freed (after the lock is released: freeing waits for
+  // it). Nothing for nullptr or a thread that never started.
+  void StopThread(TThread* thread);
   void DrawHorzLine(TCanvas& canvas, int32_t x1, int32_t y, int32_t x2);
   // Height a column's cell needs in a row.
   int32_t GetCellHeight(TobgVerticalBar& col, TobgRow& row, bool inThread);
-  // Best width for a column (its best width, not below MinColWidth).
+  // Best width for a column (its best width, not below MinColWidth): at once outside update
+  // brackets, else queued for the layout's horizontal pass.
   void AutoSizeCol(TobgVerticalBar& col);
+  // The column takes its best width (not below MinColWidth) now, bracket or not.
+  void SizeToBestWidth(TobgVerticalBar& col);
+  // Leaves the queue, unless the horizontal pass is sizing the queue now.
+  void RemoveFromAutoSizeQueue(TobgVerticalBar& col);
   // Gives a colour or font to every row of the kinds (under ApplyingKindFormat).
   void SetColorForKinds(TobRowKinds kinds, TColor color);
   void SetFontForKinds(TobRowKinds kinds, const TFont& font);
@@ -414,10 +548,85 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   // The header rows stacked above the data area, top to bottom: title panel, grouping panel,
   // band caption row, column caption row (those that exist).
   virtual std::vector<TobgRow*> HeaderRows() const;
-  // Look-ups by name (GetName), exact.
+  // Look-ups by name (GetName), exact; an empty band name finds no band.
   TobgVerticalBar* FindColByName(const WideString& name) const;
   TobgVerticalBar* FindBandByName(const WideString& name) const;
   virtual TobgRow* FindRowByName(const WideString& name) const;
+
+  // ---- scroll messages, bar lookup and cell geometry ----
+  // Intervals are open at the left (top) and closed at the right (bottom).
+  TobgVerticalBar* BandAtX(int32_t x) const;
+  // Columns outside bands (with bands hidden, every column).
+  TobgVerticalBar* ColAtX(int32_t x) const;
+  // A pinned grand total at y (only with the column footer shown).
+  TobgRow* FooterRowAtY(int32_t y) const;
+  // The row a point of the window lies on: a pinned footer, a header row above the data area,
+  // else RowAtY.
+  TobgRow* HitRowAtY(int32_t y);
+  // A grouped data column's box in the grouping panel, else the column's caption rectangle.
+  void GetColRect(TobgVerticalBar* col, bool full, TRect& rect);
+  int32_t GetCaptionRowsHeight() const;
+  bool IsCaptionRow(const TobgRow* row) const;
+  // Captions compared as 8-bit texts upper-cased by ASCII rules.
+  TobgVerticalBar* FindColByCaption(const WideString& caption) const;
+  // Data columns only; the field name ignoring ASCII case.
+  TobgColumn* FindColumnByFieldName(const AnsiString& fieldName) const;
+  TobgVerticalBar* FindBandById(int32_t id) const;
+  // Both the press and the release lie in rect, edges included.
+  bool IsClickInRect(const TRect& rect) const;
+  // The cell rectangle clipped to the data area (a scrolling row) and the scroll area (a
+  // scrolling bar); unclipped while cell rectangles are recorded.
+  void ClipCellRect(const TRect& rect, const TobgRow* row, const TobgVerticalBar* bar, TRect& clipped) const;
+  // Thumb positions from the content.
+  void UpdateHorzScrollPos();
+  void UpdateVertScrollPos();
+  // The scroll-bar messages by scroll code (result 0); the wheel at one line per message.
+  void HandleHorzScroll(uint32_t code, int32_t pos);
+  void HandleVertScroll(uint32_t code, int32_t pos);
+  void HandleMouseWheel(int32_t delta);
+  // A column's filter drop-down is open.
+  bool FilterDropDownShown() const;
+
+  // ---- current cell, keyboard, hit testing, hot tracking ----
+  void SetCurrentCol(TobgCol* col);
+  void FocusFirstCol();
+  void FocusLastCol();
+  void ScrollRowIntoView(TobgRow* row);
+  void ScrollColIntoView(TobgVerticalBar* col);
+  // Positive moves the content right (towards the start).
+  void ScrollHorz(int32_t delta);
+  // Index in Cols of the first scrolling column, -1 when none.
+  int32_t FirstScrollingColIndex() const;
+  // The neighbour that can take the focus; the column itself when there is none.
+  TobgCol* NextFocusableCol(TobgCol* col);
+  TobgCol* PrevFocusableCol(TobgCol* col);
+  // From the current row downwards / upwards; nullptr when there is none.
+  TobgRow* NextSelectableRow();
+  TobgRow* PrevSelectableRow();
+  // The row one page away, scrolled into view; nullptr when there is none.
+  TobgRow* PageUp();
+  TobgRow* PageDown();
+  void LineUp();
+  void LineDown();
+  void ScrollTenthToStart();
+  void ScrollTenthToEnd();
+  // Follows the rows below the current one to the last and scrolls it into view.
+  void GoToEnd();
+  // The range selection reaches the cell: it becomes the moving end and the current cell.
+  virtual void ExtendRange(TobgRow* row, TobgCol* col);
+  // Zone: 0 none, 4 row edge, 6 column edge, 11 band edge, 14 hyperlink.
+  void GetHitInfo(int32_t x, int32_t y, TobgVerticalBar*& band, TobgRow*& row, TobgCol*& col, int& zone);
+  // The cursor WM_SETCURSOR shows at the stored hit-test point.
+  TCursor CursorAt(TPoint point);
+  // Selection by a click (the columns' press handler and the mouse press call it).
+  void ClickCell(TobgRow* row, TobgCol* col, TShiftState shift);
+  bool TryDropDownFilter(TobgCol* col);
+  bool IsCellHyperlink(TobgRow* row, TobgCol* col);
+  // Opens a link cell's text with the shell, only for the schemes that are links.
+  void HyperlinkClick(TobgRow* row, TobgCol* col, TShiftState shift);
+  void GetCellAsString(TobgRow* row, TobgCol* col, WideString& s);
+  // The double-click action of the zone in State.
+  void DoDblClickAction();
   // Completes construction with what needs the subclass: its option defaults and the rows made
   // through the installed makers. Idempotent; the update brackets, the layout and the option
   // setters call it, so a grid is complete before anything reads its options.
@@ -425,6 +634,9 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
 
  protected:
   void WndProc(TMessage& message) override;
+  void KeyDown(uint16_t& key, TShiftState shift) override;
+  void Click() override;
+  void DblClick() override;
   void Paint() override;
   void ShowingChanged() override;
   void FontChanged() override;
@@ -449,6 +661,7 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   bool constructed_ = false;
   bool inConstructor_ = true;
   bool inAfterConstruction_ = false;
+  std::vector<TobGridState> savedStateStack_;  // the stack while a screen is pre-rendered
 };
 
 // Ends an update bracket also when the body raises; a null grid brackets nothing. Closing the

@@ -543,6 +543,11 @@ void TobgCol::SetId(int32_t value) {
 
 // ---- positions ----
 
+// ---- the synchronised cluster ----
+void TobgCol::NotifyChanged(int kind) {
+  if (TobCustomDBGrid* g = Grid()) g->PropagateColumnProperty(*this, kind);
+}
+
 int32_t TobgCol::GetListIndex() const { return Grid() ? Grid()->Cols.IndexOf(this) : -1; }
 
 void TobgCol::SetListIndex(int32_t index) {

@@ -252,7 +252,7 @@ class TobgCol : public TobgVerticalBar {
   // Measures WidestData and LongestData over the grid's data rows when they are invalid.
   void MeasureDataWidths();
   // Hands a change (0 visibility, 1 width, 2 font, 3 colour) to the synchronised cluster.
-  void NotifyChanged(int kind) {}
+  void NotifyChanged(int kind);
   // Paints the column's cell of the row in rect (background, text by the alignment).
   virtual void PaintOwnCell(TCanvas& canvas, TobgRow& row, const TRect& rect);
   // The text a cell shows: wide text for wide columns, else the 8-bit text.

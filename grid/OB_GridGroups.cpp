@@ -85,7 +85,8 @@ bool TobgGrouper::CanExpand() const { return !GroupColumn || Level() < Grid()->M
 void TobgGrouper::AddChild(TobgRow* row) {
   Children.Add(row);
   row->Parent = this;
-  Grid()->StepProgress(pkFilling);
+  // Rows added while a worker owns the grid advance the position without reporting it.
+  Grid()->StepProgress(Grid()->ThreadIdle);
 }
 
 void TobgGrouper::AddChildrenFrom(const std::vector<TobgRow*>& rows) {

@@ -1,6 +1,7 @@
 #include "OB_UNDO.h"
 
 #include "OB_Grid.h"
+#include "OB_GridBands.h"
 #include "OB_GridBars.h"
 #include "qelDictionary.h"
 
@@ -229,5 +230,39 @@ void TUndoVBarAlignment::Undo() {
 void TUndoVBarAlignment::Redo() {
   if (auto* b = FindVBar(Grid(), BarName)) b->SetAlignment(NewValue);
 }
+
+// ---- band position ----
+
+TUndoBandPosition::TUndoBandPosition(TobgVerticalBar& band, int32_t newIndex)
+    : TUndoBarOperation(band), OldIndex(band.Grid()->Bands.IndexOf(&band)), NewIndex(newIndex) {
+  SetCaption("Band Position");
+}
+
+void TUndoBandPosition::MoveTo(int32_t index) {
+  if (auto* band = dynamic_cast<TobgListBand*>(FindBar())) Grid()->MoveBand(band, index);
+}
+
+void TUndoBandPosition::Undo() { MoveTo(OldIndex); }
+void TUndoBandPosition::Redo() { MoveTo(NewIndex); }
+
+// ---- bulk row visibility ----
+
+TobgUndoRowsVisible::TobgUndoRowsVisible(TobCustomDBGrid* grid, const AnsiString& caption, bool visible)
+    : TobgUndoItem(grid), visible_(visible) {
+  SetCaption(caption);
+}
+
+void TobgUndoRowsVisible::AddRow(TobgRow& row) { rows_.push_back(row.GetName()); }
+
+void TobgUndoRowsVisible::Apply(bool visible) {
+  TobCustomDBGrid* g = Grid();
+  std::vector<TobgRow*> rows;
+  for (const WideString& name : rows_)
+    if (TobgRow* r = g->FindRowByName(name)) rows.push_back(r);
+  g->SetRowsVisible(rows, visible);
+}
+
+void TobgUndoRowsVisible::Undo() { Apply(!visible_); }
+void TobgUndoRowsVisible::Redo() { Apply(visible_); }
 
 }  // namespace dozo

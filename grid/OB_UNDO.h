@@ -6,6 +6,7 @@
 // so the setters they call record nothing.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "AUNDO.h"
 #include "GuiFont.h"
@@ -158,6 +159,34 @@ class TUndoVBarAlignment : public TUndoBarOperation {
   void Undo() override;
   void Redo() override;
   uint8_t OldValue, NewValue;
+};
+
+// A band's move to another position; it remembers where the band stood.
+class TUndoBandPosition : public TUndoBarOperation {
+ public:
+  TUndoBandPosition(TobgVerticalBar& band, int32_t newIndex);
+  void Undo() override;
+  void Redo() override;
+  int32_t OldIndex, NewIndex;
+
+ private:
+  void MoveTo(int32_t index);
+};
+
+// A bulk show or hide of rows: it keeps the names of the rows whose visibility changed and finds
+// them again by name.
+class TobgUndoRowsVisible : public TobgUndoItem {
+ public:
+  TobgUndoRowsVisible(TobCustomDBGrid* grid, const AnsiString& caption, bool visible);
+  void AddRow(TobgRow& row);
+  void Undo() override;
+  void Redo() override;
+  const std::vector<WideString>& RowNames() const { return rows_; }
+
+ private:
+  void Apply(bool visible);
+  std::vector<WideString> rows_;
+  bool visible_;
 };
 
 }  // namespace dozo
