@@ -415,6 +415,7 @@ void TobCustomCrossTabGrid::ClearRows() {
   RowRoot->Row = nullptr;
   recordRow_.clear();
   extraRecordRows_.clear();
+  for (uint8_t& e : recordHasExtras_) e &= 2;
   DataCells.SetRecordCount(FirstGenericRecord);
   SideCells.SetRecordCount(FirstGenericRecord);
 }
@@ -442,13 +443,16 @@ void TobCustomCrossTabGrid::RebuildHeadings() {
 
 void TobCustomCrossTabGrid::IndexRecordIntoColumns(int32_t record, TctColumnTree& tree, int32_t level,
                                                    std::vector<TPathStep>& path) {
-  TobgColumn& field = *ColumnFields[level];
+  // The list's checked access costs a cast per call; the fields are data columns by construction.
+  TobgColumn& field = *static_cast<TobgColumn*>(ColumnFields.Bar(level));
   TobDataStorage& storage = *StorageOf(field);
   const TDozoVariant value = storage.GetValue(record, field.FieldIndex, field.MvDisplay);
   const bool last = level + 1 == ColumnFields.Count();
   const uint8_t kind = field.GetFieldKind();
   ForEachPath(value, [&](const TDozoVariant& v, int32_t item) {
-    TctColumnNode* node = tree.Add(v);
+    // Most records meet a key that exists: a plain search is cheaper than an insertion attempt.
+    auto* node = static_cast<TctColumnNode*>(tree.Find(v));
+    if (!node) node = tree.Add(v);
     if (kind == 1 && node->Text.empty()) {
       AnsiString s;
       field.GetRecordRawText(record, s);
@@ -468,8 +472,10 @@ void TobCustomCrossTabGrid::IndexRecordIntoColumns(int32_t record, TctColumnTree
         first = node->LeafNo;
       } else if (first != node->LeafNo) {
         auto range = extraRecordColumns_.equal_range(record);
-        if (std::none_of(range.first, range.second, [&](const auto& e) { return e.second == node->LeafNo; }))
+        if (std::none_of(range.first, range.second, [&](const auto& e) { return e.second == node->LeafNo; })) {
           extraRecordColumns_.emplace(record, node->LeafNo);
+          recordHasExtras_[static_cast<size_t>(record)] |= 2;
+        }
       }
       return;
     }
@@ -485,13 +491,14 @@ void TobCustomCrossTabGrid::IndexRecordIntoColumns(int32_t record, TctColumnTree
 
 void TobCustomCrossTabGrid::IndexRecordIntoRows(int32_t record, TctRowTree& tree, TctTotalRow* parent, int32_t level,
                                                 std::vector<TPathStep>& path) {
-  TobgColumn& field = *RowFields[level];
+  TobgColumn& field = *static_cast<TobgColumn*>(RowFields.Bar(level));
   TobDataStorage& storage = *StorageOf(field);
   const TDozoVariant value = storage.GetValue(record, field.FieldIndex, field.MvDisplay);
   const bool last = level + 1 == RowFields.Count();
   const uint8_t kind = field.GetFieldKind();
   ForEachPath(value, [&](const TDozoVariant& v, int32_t item) {
-    TctRowNode* node = tree.Add(v);
+    auto* node = static_cast<TctRowNode*>(tree.Find(v));
+    if (!node) node = tree.Add(v);
     if (kind == 1 && node->Text.empty()) {
       AnsiString s;
       field.GetRecordRawText(record, s);
@@ -515,8 +522,10 @@ void TobCustomCrossTabGrid::IndexRecordIntoRows(int32_t record, TctRowTree& tree
         first = body;
       } else if (first != body) {
         auto range = extraRecordRows_.equal_range(record);
-        if (std::none_of(range.first, range.second, [&](const auto& e) { return e.second == body; }))
+        if (std::none_of(range.first, range.second, [&](const auto& e) { return e.second == body; })) {
           extraRecordRows_.emplace(record, body);
+          recordHasExtras_[static_cast<size_t>(record)] |= 1;
+        }
       }
       return;
     }
@@ -749,6 +758,8 @@ void TobCustomCrossTabGrid::Rebuild(uint8_t flags) {
       const int32_t records = SourceStorage ? SourceStorage->GetRecordCount() : 0;
       recordColumn_.assign(static_cast<size_t>(records), -1);
       extraRecordColumns_.clear();
+      recordHasExtras_.resize(static_cast<size_t>(records));
+      for (uint8_t& e : recordHasExtras_) e &= 1;
       columnRoot_ = NewNode<TctColumnNode>(&NullDozoVariant);
       columnRoot_->Column = GrandTotalColumn.get();
       if (ColumnFields.Count() == 0) {
@@ -790,6 +801,8 @@ void TobCustomCrossTabGrid::Rebuild(uint8_t flags) {
         RowRoot->Row = GrandTotalRow.get();
         const int32_t records = SourceStorage ? SourceStorage->GetRecordCount() : 0;
         recordRow_.assign(static_cast<size_t>(records), nullptr);
+        recordHasExtras_.resize(static_cast<size_t>(records));
+        for (uint8_t& e : recordHasExtras_) e &= 2;
         if (RowFields.Count() > 0) {
           TobgColumn& first = *RowFields[0];
           RowRoot->ChildTree = new TctRowTree(ItemTypeOf(*StorageOf(first), first.FieldIndex), 0);
@@ -1378,8 +1391,10 @@ void TobCustomCrossTabGrid::RecordPlaces(int32_t record, std::vector<TctBodyRow*
   if (record < static_cast<int32_t>(recordRow_.size()))
     if (TctBodyRow* r = recordRow_[static_cast<size_t>(record)]) {
       rows.push_back(r);
-      auto range = extraRecordRows_.equal_range(record);
-      for (auto it = range.first; it != range.second; ++it) rows.push_back(it->second);
+      if (static_cast<size_t>(record) < recordHasExtras_.size() && (recordHasExtras_[static_cast<size_t>(record)] & 1)) {
+        auto range = extraRecordRows_.equal_range(record);
+        for (auto it = range.first; it != range.second; ++it) rows.push_back(it->second);
+      }
     }
   if (ColumnFields.Count() == 0) {
     columns.push_back(GrandTotalColumn.get());
@@ -1391,8 +1406,10 @@ void TobCustomCrossTabGrid::RecordPlaces(int32_t record, std::vector<TctBodyRow*
   };
   if (record < static_cast<int32_t>(recordColumn_.size()) && recordColumn_[static_cast<size_t>(record)] >= 0) {
     add(recordColumn_[static_cast<size_t>(record)]);
-    auto range = extraRecordColumns_.equal_range(record);
-    for (auto it = range.first; it != range.second; ++it) add(it->second);
+    if (static_cast<size_t>(record) < recordHasExtras_.size() && (recordHasExtras_[static_cast<size_t>(record)] & 2)) {
+      auto range = extraRecordColumns_.equal_range(record);
+      for (auto it = range.first; it != range.second; ++it) add(it->second);
+    }
   }
 }
 
@@ -1401,7 +1418,7 @@ void TobCustomCrossTabGrid::RecordPlaces(int32_t record, std::vector<TctBodyRow*
 void TobCustomCrossTabGrid::AddValueAt(int32_t def, TctGenericRow& row, TctGenericColumn& column,
                                        const TDozoVariant& value, bool running, std::vector<uint64_t>& reached) {
   auto addOnce = [&](TctGenericRow& r, TctGenericColumn& c) -> TctTotal* {
-    TctTotal* t = GetTotal(r, c, def);
+    TctTotal* t = CellTotal(r, c, def);
     if (!t) return nullptr;
     const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(r.RecordNo)) << 32) |
                          static_cast<uint32_t>(c.FieldIndex);
@@ -1440,12 +1457,12 @@ void TobCustomCrossTabGrid::AddValueAt(int32_t def, TctGenericRow& row, TctGener
     }
   }
   if (row.IsBody() && column.ParentTotalColumn) {
-    if (TctTotal* up = GetTotal(row, *column.ParentTotalColumn, def)) total->Parent = up;
+    if (TctTotal* up = CellTotal(row, *column.ParentTotalColumn, def)) total->Parent = up;
     AddValueAt(def, row, *column.ParentTotalColumn, value, running, reached);
   }
   if (TctTotalRow* q = row.ParentTotalRow) {
     if (&column == GrandTotalColumn.get())
-      if (TctTotal* up = GetTotal(*q, column, def)) total->Parent = up;
+      if (TctTotal* up = CellTotal(*q, column, def)) total->Parent = up;
     AddValueAt(def, *q, column, value, running, reached);
   }
 }
@@ -1486,6 +1503,18 @@ void TobCustomCrossTabGrid::CalculateBottomUp(int32_t def) {
   TobCrossDataDef& d = *DataDefs[def];
   for (int32_t r = 0; r < records; ++r) {
     if (!IsRecordIncluded(r)) continue;
+    const auto at = static_cast<size_t>(r);
+    if (at < recordHasExtras_.size() && !recordHasExtras_[at] && at < recordColumn_.size()) {
+      // One row and one column: no lists.
+      TctBodyRow* row = recordRow_[at];
+      const int32_t leaf = recordColumn_[at];
+      if (!row || leaf < 0 || static_cast<size_t>(leaf) >= leafColumns_.size() || !row->Counts()) continue;
+      TctBodyColumn* c = leafColumns_[static_cast<size_t>(leaf)];
+      if (!c || !c->Counts()) continue;
+      d.GetValue(r, value);
+      if (TctTotal* t = CellTotal(*row, *c, def)) t->AddValue(value);
+      continue;
+    }
     RecordPlaces(r, rows, columns);
     if (rows.empty() || columns.empty()) continue;
     d.GetValue(r, value);
@@ -1493,7 +1522,7 @@ void TobCustomCrossTabGrid::CalculateBottomUp(int32_t def) {
       if (!row->Counts()) continue;
       for (TctGenericColumn* c : columns)
         if (c->Counts())
-          if (TctTotal* t = GetTotal(*row, *c, def)) t->AddValue(value);
+          if (TctTotal* t = CellTotal(*row, *c, def)) t->AddValue(value);
     }
   }
   // Subtotal columns of every body row merge their members (the grid's columns are in post-order).
@@ -1505,11 +1534,11 @@ void TobCustomCrossTabGrid::CalculateBottomUp(int32_t def) {
     auto* row = dynamic_cast<TctBodyRow*>(dr);
     if (!row) continue;
     for (TctTotalColumn* tc : totalColumns) {
-      TctTotal* total = GetTotal(*row, *tc, def);
+      TctTotal* total = CellTotal(*row, *tc, def);
       if (!total) continue;
       for (auto& c : tc->Children)
         if (c->Counts())
-          if (TctTotal* t = GetTotal(*row, *c, def)) total->AddTotal(*t, running);
+          if (TctTotal* t = CellTotal(*row, *c, def)) total->AddTotal(*t, running);
     }
     StepProgress(pkCrossTabBuild);
   }
@@ -1519,12 +1548,12 @@ void TobCustomCrossTabGrid::CalculateBottomUp(int32_t def) {
     auto* q = dynamic_cast<TctTotalRow*>(dr);
     if (!q) continue;
     for (TctGenericColumn* c : all) {
-      TctTotal* total = GetTotal(*q, *c, def);
+      TctTotal* total = CellTotal(*q, *c, def);
       if (!total) continue;
       const bool chain = running && c == GrandTotalColumn.get();
       for (auto& child : q->Children)
         if (child->Counts())
-          if (TctTotal* t = GetTotal(*child, *c, def)) total->AddTotal(*t, chain);
+          if (TctTotal* t = CellTotal(*child, *c, def)) total->AddTotal(*t, chain);
     }
   }
 }

@@ -97,6 +97,12 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   // The cell shown at (row, column); logs and raises EListError when it does not exist.
   TobDataCell& GetDataCell(TobgRow& row, TobgCol& column);
   TctTotal* GetTotal(const TobgRow& row, const TobgCol& column, int32_t index) const;
+  // The same for a generic row and column (every data cell of a generic row is a total cell).
+  TctTotal* CellTotal(const TctGenericRow& row, const TctGenericColumn& column, int32_t index) const {
+    auto* cell = static_cast<TobTotalCell*>(DataCells.FindCell(row.RecordNo, column.FieldIndex));
+    if (!cell || index < 0 || index >= static_cast<int32_t>(cell->Totals.size())) return nullptr;
+    return cell->Totals[static_cast<size_t>(index)].get();
+  }
   bool HasDataArea() const { return RowFields.Count() > 0; }
   uint8_t AcceptedTotalKind(uint8_t kind, const TobgCol& column) const;
   void ApplySideHeadWidthLimit();
@@ -218,6 +224,8 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   // Per source record: the body rows it falls into.
   std::vector<TctBodyRow*> recordRow_;
   std::unordered_multimap<int32_t, TctBodyRow*> extraRecordRows_;
+  // Per source record: bit 0 it falls into more than one body row, bit 1 into more than one column.
+  std::vector<uint8_t> recordHasExtras_;
   std::vector<std::unique_ptr<TctGenericColumn>> adoptedColumns_;
   std::vector<std::unique_ptr<TctGenericRow>> adoptedRows_;
 };

@@ -237,11 +237,11 @@ TctTotalRow* TctGenericRow::FindTotalRowOf(const TctSideHead* sideHead) {
 }
 
 TctTotal* TctGenericRow::GetCellTotal(TctGenericColumn& column, int32_t def, bool) {
-  return Pivot().GetTotal(*this, column, def);
+  return Pivot().CellTotal(*this, column, def);
 }
 
 TctTotal* TctGenericRow::SumRowCell(TctGenericColumn& column, int32_t def, bool) {
-  return Pivot().GetTotal(*this, column, def);
+  return Pivot().CellTotal(*this, column, def);
 }
 
 // ---- body rows -----------------------------------------------------------------------------------------
@@ -258,7 +258,7 @@ TctTotal* TctBodyRow::ComputeRowCell(TctGenericColumn& column, int32_t def, bool
 
 TctTotal* TctBodyRow::ComputeRowTotal(int32_t def, bool) {
   TobCustomCrossTabGrid& p = Pivot();
-  TctTotal* total = p.GetTotal(*this, *p.GrandTotalColumn, def);
+  TctTotal* total = p.CellTotal(*this, *p.GrandTotalColumn, def);
   StepProgress(pkCrossTabBuild);
   if (!total || !RecordTree || !Counts()) return total;
   const int32_t last = GetLevel();
@@ -341,7 +341,7 @@ TctTotalRow* TctTotalRow::FindTotalRowOf(const TctSideHead* sideHead) {
 }
 
 TctTotal* TctTotalRow::GetCellTotal(TctGenericColumn& column, int32_t def, bool merge) {
-  TctTotal* total = Pivot().GetTotal(*this, column, def);
+  TctTotal* total = Pivot().CellTotal(*this, column, def);
   auto* tc = dynamic_cast<TctTotalColumn*>(&column);
   if (!(tc && tc->Level <= Level))
     for (auto& c : Children)
@@ -350,7 +350,7 @@ TctTotal* TctTotalRow::GetCellTotal(TctGenericColumn& column, int32_t def, bool 
 }
 
 TctTotal* TctTotalRow::SumRowCell(TctGenericColumn& column, int32_t def, bool merge) {
-  TctTotal* total = Pivot().GetTotal(*this, column, def);
+  TctTotal* total = Pivot().CellTotal(*this, column, def);
   auto* tc = dynamic_cast<TctTotalColumn*>(&column);
   if (!(tc && tc->Level < Level))
     for (auto& c : Children)
@@ -360,7 +360,7 @@ TctTotal* TctTotalRow::SumRowCell(TctGenericColumn& column, int32_t def, bool me
 }
 
 TctTotal* TctTotalRow::ComputeRowCell(TctGenericColumn& column, int32_t def, bool merge) {
-  TctTotal* total = Pivot().GetTotal(*this, column, def);
+  TctTotal* total = Pivot().CellTotal(*this, column, def);
   for (auto& c : Children)
     if (c->Counts())
       if (TctTotal* t = c->ComputeRowCell(column, def, merge); t && total) total->AddTotal(*t, merge);
@@ -369,7 +369,7 @@ TctTotal* TctTotalRow::ComputeRowCell(TctGenericColumn& column, int32_t def, boo
 
 TctTotal* TctTotalRow::ComputeRowTotal(int32_t def, bool merge) {
   TobCustomCrossTabGrid& p = Pivot();
-  TctTotal* total = p.GetTotal(*this, *p.GrandTotalColumn, def);
+  TctTotal* total = p.CellTotal(*this, *p.GrandTotalColumn, def);
   for (auto& c : Children)
     if (TctTotal* t = c->ComputeRowTotal(def, merge); t && total && c->Counts()) total->AddTotal(*t, merge);
   return total;
@@ -549,7 +549,7 @@ int32_t TctBodyColumn::GetLevel() const { return Pivot().ColumnFields.Count() - 
 
 TctTotal* TctBodyColumn::ComputeColumnCell(TctGenericRow& row, int32_t def, bool) {
   TobCustomCrossTabGrid& p = Pivot();
-  TctTotal* total = p.GetTotal(row, *this, def);
+  TctTotal* total = p.CellTotal(row, *this, def);
   auto* body = dynamic_cast<TctBodyRow*>(&row);
   if (!total || !body || !body->RecordTree || !RecordTree) return total;
   // Walk the smaller set, search the other; each common record counts once.
@@ -632,7 +632,7 @@ TctTotalColumn* TctTotalColumn::FindTotalColumnOf(const TctHeading* heading) {
 }
 
 TctTotal* TctTotalColumn::ComputeColumnCell(TctGenericRow& row, int32_t def, bool merge) {
-  TctTotal* total = Pivot().GetTotal(row, *this, def);
+  TctTotal* total = Pivot().CellTotal(row, *this, def);
   for (auto& c : Children) {
     TctTotal* t = c->ComputeColumnCell(row, def, merge);
     if (t && total && c->Counts()) total->AddTotal(*t, merge);
@@ -641,7 +641,7 @@ TctTotal* TctTotalColumn::ComputeColumnCell(TctGenericRow& row, int32_t def, boo
 }
 
 TctTotal* TctTotalColumn::SumColumnCell(TctGenericRow& row, int32_t def, bool merge) {
-  TctTotal* total = Pivot().GetTotal(row, *this, def);
+  TctTotal* total = Pivot().CellTotal(row, *this, def);
   const bool mergeChildren = row.IsBody() || row.GetLevel() < Level;
   for (auto& c : Children) {
     TctTotal* t = c->SumColumnCell(row, def, merge);
