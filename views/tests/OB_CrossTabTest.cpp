@@ -518,6 +518,49 @@ TEST_F(CrossTabTest, TransposingACollapsedTotalRowGivesACollapsedTotalColumn) {
   EXPECT_FALSE(static_cast<TctBodyRow*>(north->Children[0].get())->RecordTree);
 }
 
+TEST_F(CrossTabTest, CellComputationsRecomputeWhatTheTotalsHold) {
+  host.Open(kSalesFields, kSales);
+  grid.SetDesign(Names{"Region", "Product"}, Names{"Product"});
+  const int32_t sum = grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  auto* southPen = Row("South|Pen");
+  TctGenericColumn* pen = Column("Pen");
+  ASSERT_TRUE(southPen && pen);
+  // The intersection of the row's and the column's record sets.
+  TctTotal* cell = grid.CellTotal(*southPen, *pen, sum);
+  cell->Reset();
+  EXPECT_EQ(pen->ComputeColumnCell(*southPen, sum, false), cell);
+  EXPECT_EQ(test::TotalNumber(grid, *southPen, *pen, sum, obtkSum), 12);
+  // A total row merges its members' cells.
+  auto* south = Row("South|Total");
+  grid.CellTotal(*south, *pen, sum)->Reset();
+  cell->Reset();
+  south->ComputeRowCell(*pen, sum, false);
+  EXPECT_EQ(test::TotalNumber(grid, *south, *pen, sum, obtkSum), 12);
+  // The grand total column from the records of the row.
+  TctTotal* grand = grid.CellTotal(*southPen, *grid.GrandTotalColumn, sum);
+  grand->Reset();
+  southPen->ComputeRowTotal(sum, false);
+  EXPECT_EQ(test::TotalNumber(grid, *southPen, *grid.GrandTotalColumn, sum, obtkSum), 12);
+}
+
+TEST_F(CrossTabTest, TransposingAColumnGivesARowWithItsRecords) {
+  host.Open(kSalesFields, kSales);
+  grid.SetDesign(Names{"Region"}, Names{"Region", "Product"});
+  auto* north = dynamic_cast<TctTotalColumn*>(Column("North|Total"));
+  ASSERT_TRUE(north);
+  const int32_t rows = grid.PivotRows.Count();
+  TctGenericRow* row = north->ToRow(nullptr);
+  auto* total = dynamic_cast<TctTotalRow*>(row);
+  ASSERT_TRUE(total);
+  EXPECT_EQ(total->Level, 0);
+  ASSERT_EQ(total->Children.size(), 2u);
+  auto* ink = dynamic_cast<TctBodyRow*>(total->Children[0].get());
+  ASSERT_TRUE(ink && ink->RecordTree);
+  EXPECT_TRUE(ink->RecordTree->Contains(1, 1));
+  EXPECT_EQ(grid.PivotRows.Count(), rows + 3);
+  EXPECT_EQ(total->RecordNo, north->FieldIndex + FirstGenericRecord);
+}
+
 TEST_F(CrossTabTest, ColumnNamesAreUniqueIdentifiers) {
   host.Open({"K:text", "C:text", "V:int"},
             {{std::string("k"), std::string("a b"), 1}, {std::string("k"), std::string("a_b"), 2}});
