@@ -553,7 +553,7 @@ void TobCustomCrossTabGrid::BuildColumnNode(TctColumnNode& node, TctTotalColumn*
     }
     node.Column = column;
     const int32_t childLevel = node.ChildTree->Level;
-    const uint8_t order = childLevel < Headings.Count() ? Headings[childLevel]->SortOrder : obsoAscending;
+    const uint8_t order = childLevel < Headings.Count() ? Headings[childLevel]->SortOrder : uint8_t{obsoAscending};
     if (ColumnFields.Count() > 0) column->Children.reserve(static_cast<size_t>(node.ChildTree->Count()));
     ForEachIndexNode(*node.ChildTree, order,
                      [&](TAVLNode* n) { BuildColumnNode(*static_cast<TctColumnNode*>(n), column, childLevel); });
@@ -600,7 +600,7 @@ void TobCustomCrossTabGrid::PopulateColumnNode(TctColumnNode& node, std::vector<
   const int32_t headings = Headings.Count();
   if (node.ChildTree) {
     const int32_t childLevel = node.ChildTree->Level;
-    const uint8_t order = childLevel < headings ? Headings[childLevel]->SortOrder : obsoAscending;
+    const uint8_t order = childLevel < headings ? Headings[childLevel]->SortOrder : uint8_t{obsoAscending};
     ForEachIndexNode(*node.ChildTree, order,
                      [&](TAVLNode* n) { PopulateColumnNode(*static_cast<TctColumnNode*>(n), path, childLevel); });
     if (!root) {
@@ -663,7 +663,7 @@ void TobCustomCrossTabGrid::BuildRowNode(TctRowNode& node, std::vector<const Tct
       SideCells.AddCell(row->RecordNo, std::move(cell));
     }
     for (int32_t f = 0; f < fields; ++f) DataCells.AddCell(row->RecordNo, std::make_unique<TobTotalCell>());
-    const uint8_t order = a < sideHeads ? SideHeads[a]->SortOrder : obsoAscending;
+    const uint8_t order = a < sideHeads ? SideHeads[a]->SortOrder : uint8_t{obsoAscending};
     std::vector<TctGenericRow*> order_;
     ForEachIndexNode(*node.ChildTree, order, [&](TAVLNode* nd) {
       auto* child = static_cast<TctRowNode*>(nd);
