@@ -193,6 +193,13 @@ void TctHeading::AssignToColumn(TctColumn& column) const {
   if (auto* side = dynamic_cast<TctSideHead*>(&column)) side->SortOrder = SortOrder;
 }
 
+void TctHeading::SetSortOrder(uint8_t order) {
+  if (order != 1) order = 2;
+  if (order == SortOrder) return;
+  SortOrder = order;
+  Pivot().ReorderColumns(RecordNo);
+}
+
 TctSubHead::TctSubHead(TobCustomDBGrid* grid) : TctHead(grid, SubHeadRecord) {}
 
 // ---- generic rows --------------------------------------------------------------------------------------
@@ -471,7 +478,7 @@ void TctSideHead::SetSortOrder(uint8_t order) {
   if (order != 1) order = 2;
   if (order == SortOrder) return;
   SortOrder = order;
-  Pivot().ReorderRows(Level + 1 > 0 ? Level : 0);
+  Pivot().ReorderRows(Level);
 }
 
 void TctSideHead::RecomputeWidth() {

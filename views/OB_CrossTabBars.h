@@ -149,6 +149,8 @@ class TctHeading : public TctHead {
   std::unique_ptr<TobBitmaps> Bitmaps;
   bool Created = true;
   void AssignToColumn(TctColumn& column) const override;
+  // A change reverses the columns of the heading's level.
+  void SetSortOrder(uint8_t order);
 };
 
 class TctSubHead : public TctHead {

@@ -490,6 +490,20 @@ TEST_F(CrossTabTest, ADescendingSideHeadReversesOnlyItsLevel) {
             (Strings{"South|Pen", "South|Total", "North|Pen", "North|Ink", "North|Total", "|Ink", "|Total", "Total|"}));
 }
 
+TEST_F(CrossTabTest, ADescendingHeadingReversesOnlyItsLevelAndKeepsTheCells) {
+  host.Open(kSalesFields, kSales);
+  grid.SetDesign(Names{"Region"}, Names{"Region", "Product"});
+  const int32_t sum = grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  grid.Headings[1]->SetSortOrder(1);
+  EXPECT_EQ(test::ColumnCaptions(grid), (Strings{"|Ink", "|Total", "North|Pen", "North|Ink", "North|Total",
+                                                 "South|Pen", "South|Total", "Total|"}));
+  grid.Headings[0]->SetSortOrder(1);
+  EXPECT_EQ(test::ColumnCaptions(grid), (Strings{"South|Pen", "South|Total", "North|Pen", "North|Ink",
+                                                 "North|Total", "|Ink", "|Total", "Total|"}));
+  EXPECT_EQ(At("North", *Column("North|Ink"), sum, obtkSum), 20);
+  EXPECT_EQ(At("Total", *Column("South|Total"), sum, obtkSum), 12);
+}
+
 TEST_F(CrossTabTest, ATotalRowWhoseSideHeadHidesTotalsIsInvisibleItsChildrenAreNot) {
   host.Open(kSalesFields, kSales);
   SetRows({"Region", "Product"});
