@@ -204,6 +204,9 @@ std::vector<TobgRow*> TobCustomCrossTabGrid::HeaderRows() const {
 }
 
 void TobCustomCrossTabGrid::TakeOutGridColumns() {
+  // The grid forgets them before they may go (the current and anchor columns are plain pointers).
+  if (dynamic_cast<TctGenericColumn*>(CurrentCol)) CurrentCol = nullptr;
+  if (dynamic_cast<TctGenericColumn*>(AnchorCol)) AnchorCol = nullptr;
   auto& raw = Cols.Raw();
   raw.erase(std::remove_if(raw.begin(), raw.end(),
                            [](TobgVerticalBar* b) { return dynamic_cast<TctGenericColumn*>(b) != nullptr; }),
@@ -414,6 +417,7 @@ void TobCustomCrossTabGrid::ClearRows() {
   GrandTotalRow.reset();
   RowRoot->Row = nullptr;
   recordRow_.clear();
+  bodyRows_.clear();
   extraRecordRows_.clear();
   for (uint8_t& e : recordHasExtras_) e &= 2;
   DataCells.SetRecordCount(FirstGenericRecord);
@@ -421,6 +425,8 @@ void TobCustomCrossTabGrid::ClearRows() {
 }
 
 void TobCustomCrossTabGrid::RebuildSideHeads() {
+  if (dynamic_cast<TctSideHead*>(CurrentCol)) CurrentCol = nullptr;
+  if (dynamic_cast<TctSideHead*>(AnchorCol)) AnchorCol = nullptr;
   for (TobgVerticalBar* s : SideHeads) Cols.Remove(s);
   SideHeads.Clear();
   for (int32_t r = 0; r < SideCells.GetRecordCount(); ++r) SideCells.ClearRecord(r);
@@ -445,8 +451,7 @@ void TobCustomCrossTabGrid::IndexRecordIntoColumns(int32_t record, TctColumnTree
                                                    std::vector<TPathStep>& path) {
   // The list's checked access costs a cast per call; the fields are data columns by construction.
   TobgColumn& field = *static_cast<TobgColumn*>(ColumnFields.Bar(level));
-  TobDataStorage& storage = *StorageOf(field);
-  const TDozoVariant value = storage.GetValue(record, field.FieldIndex, field.MvDisplay);
+  const TDozoVariant& value = columnCursors_[static_cast<size_t>(level)].At(record);
   const bool last = level + 1 == ColumnFields.Count();
   const uint8_t kind = field.GetFieldKind();
   ForEachPath(value, [&](const TDozoVariant& v, int32_t item) {
@@ -492,8 +497,7 @@ void TobCustomCrossTabGrid::IndexRecordIntoColumns(int32_t record, TctColumnTree
 void TobCustomCrossTabGrid::IndexRecordIntoRows(int32_t record, TctRowTree& tree, TctTotalRow* parent, int32_t level,
                                                 std::vector<TPathStep>& path) {
   TobgColumn& field = *static_cast<TobgColumn*>(RowFields.Bar(level));
-  TobDataStorage& storage = *StorageOf(field);
-  const TDozoVariant value = storage.GetValue(record, field.FieldIndex, field.MvDisplay);
+  const TDozoVariant& value = rowCursors_[static_cast<size_t>(level)].At(record);
   const bool last = level + 1 == RowFields.Count();
   const uint8_t kind = field.GetFieldKind();
   ForEachPath(value, [&](const TDozoVariant& v, int32_t item) {
@@ -511,6 +515,8 @@ void TobCustomCrossTabGrid::IndexRecordIntoRows(int32_t record, TctRowTree& tree
       if (!body) {
         auto row = std::make_unique<TctBodyRow>(this, parent, std::make_unique<TctBaseInfoTree>());
         body = row.get();
+        body->BodyIndex = static_cast<int32_t>(bodyRows_.size());
+        bodyRows_.push_back(body);
         parent->Children.push_back(std::move(row));
         node->Row = body;
         ++BodyRowCount;
@@ -768,6 +774,11 @@ void TobCustomCrossTabGrid::Rebuild(uint8_t flags) {
         TobgColumn& first = *ColumnFields[0];
         columnRoot_->ChildTree = new TctColumnTree(ItemTypeOf(*StorageOf(first), first.FieldIndex), 0);
         std::vector<TPathStep> path;
+        columnCursors_.clear();
+        for (TobgVerticalBar* b : ColumnFields) {
+          auto* c = static_cast<TobgColumn*>(b);
+          columnCursors_.emplace_back(StorageOf(*c), c->FieldIndex, c->MvDisplay);
+        }
         for (int32_t r = 0; r < records; ++r) {
           IndexRecordIntoColumns(r, *columnRoot_->ChildTree, 0, path);
           path.clear();
@@ -807,6 +818,11 @@ void TobCustomCrossTabGrid::Rebuild(uint8_t flags) {
           TobgColumn& first = *RowFields[0];
           RowRoot->ChildTree = new TctRowTree(ItemTypeOf(*StorageOf(first), first.FieldIndex), 0);
           std::vector<TPathStep> path;
+          rowCursors_.clear();
+          for (TobgVerticalBar* b : RowFields) {
+            auto* c = static_cast<TobgColumn*>(b);
+            rowCursors_.emplace_back(StorageOf(*c), c->FieldIndex, c->MvDisplay);
+          }
           for (int32_t r = 0; r < records; ++r) {
             IndexRecordIntoRows(r, *RowRoot->ChildTree, GrandTotalRow.get(), 0, path);
             path.clear();
@@ -1345,12 +1361,9 @@ bool TobCustomCrossTabGrid::UsesItemWiseColumn(int32_t first, int32_t last) cons
   return false;
 }
 
-void TobCustomCrossTabGrid::ReadDefinitionValues(int32_t def, int32_t record,
-                                                 const std::function<void(const TDozoVariant&, int32_t)>& f) const {
-  TDozoVariant value;
-  DataDefs[def]->GetValue(record, value);
-  if (value.IsNull) return;
-  ForEachPath(value, f);
+TctValueCursor TobCustomCrossTabGrid::DefinitionCursor(int32_t def) const {
+  const TobCrossDataDef& d = *DataDefs[def];
+  return TctValueCursor(d.Source->Storage, d.Source->FieldIndex, d.Source->Position);
 }
 
 void TobCustomCrossTabGrid::CalculateTotals(int32_t first, int32_t last) {
@@ -1473,11 +1486,16 @@ void TobCustomCrossTabGrid::CalculatePerRecord(int32_t def) {
   std::vector<TctBodyRow*> rows;
   std::vector<TctGenericColumn*> columns;
   std::vector<uint64_t> reached;
+  if (!DataDefs[def]->Source->Storage) return;
+  TctValueCursor cursor = DefinitionCursor(def);
   for (int32_t r = 0; r < records; ++r) {
     if (!IsRecordIncluded(r)) continue;
     RecordPlaces(r, rows, columns);
     if (rows.empty() || columns.empty()) continue;
-    ReadDefinitionValues(def, r, [&](const TDozoVariant& v, int32_t) {
+    const TDozoVariant& value = cursor.At(r);
+    // A null value adds nothing.
+    if (value.IsNull) continue;
+    ForEachPath(value, [&](const TDozoVariant& v, int32_t) {
       reached.clear();
       for (TctBodyRow* row : rows) {
         if (!row->Counts()) continue;
@@ -1499,25 +1517,30 @@ void TobCustomCrossTabGrid::CalculateBottomUp(int32_t def) {
   const int32_t records = static_cast<int32_t>(recordRow_.size());
   std::vector<TctBodyRow*> rows;
   std::vector<TctGenericColumn*> columns;
-  TDozoVariant value;
-  TobCrossDataDef& d = *DataDefs[def];
+  if (!DataDefs[def]->Source->Storage) return;
+  TctValueCursor cursor = DefinitionCursor(def);
+  // The body cells' totals by (body row, leaf column), null where the row or column does not count.
+  const size_t leaves = leafColumns_.size();
+  std::vector<TctTotal*> cellOf(bodyRows_.size() * leaves, nullptr);
+  for (size_t b = 0; b < bodyRows_.size(); ++b)
+    if (bodyRows_[b]->Counts())
+      for (size_t l = 0; l < leaves; ++l)
+        if (leafColumns_[l] && leafColumns_[l]->Counts()) cellOf[b * leaves + l] = CellTotal(*bodyRows_[b], *leafColumns_[l], def);
   for (int32_t r = 0; r < records; ++r) {
     if (!IsRecordIncluded(r)) continue;
     const auto at = static_cast<size_t>(r);
     if (at < recordHasExtras_.size() && !recordHasExtras_[at] && at < recordColumn_.size()) {
       // One row and one column: no lists.
-      TctBodyRow* row = recordRow_[at];
+      const TctBodyRow* row = recordRow_[at];
       const int32_t leaf = recordColumn_[at];
-      if (!row || leaf < 0 || static_cast<size_t>(leaf) >= leafColumns_.size() || !row->Counts()) continue;
-      TctBodyColumn* c = leafColumns_[static_cast<size_t>(leaf)];
-      if (!c || !c->Counts()) continue;
-      d.GetValue(r, value);
-      if (TctTotal* t = CellTotal(*row, *c, def)) t->AddValue(value);
+      if (!row || leaf < 0 || static_cast<size_t>(leaf) >= leaves) continue;
+      if (TctTotal* t = cellOf[static_cast<size_t>(row->BodyIndex) * leaves + static_cast<size_t>(leaf)])
+        t->AddValue(cursor.At(r));
       continue;
     }
     RecordPlaces(r, rows, columns);
     if (rows.empty() || columns.empty()) continue;
-    d.GetValue(r, value);
+    const TDozoVariant& value = cursor.At(r);
     for (TctBodyRow* row : rows) {
       if (!row->Counts()) continue;
       for (TctGenericColumn* c : columns)

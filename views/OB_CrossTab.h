@@ -212,10 +212,10 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   void AddValueAt(int32_t def, TctGenericRow& row, TctGenericColumn& column, const TDozoVariant& value, bool running,
                   std::vector<uint64_t>& reached);
   void RecordPlaces(int32_t record, std::vector<TctBodyRow*>& rows, std::vector<TctGenericColumn*>& columns) const;
-  void ReadDefinitionValues(int32_t def, int32_t record,
-                            const std::function<void(const TDozoVariant&, int32_t item)>& f) const;
+  TctValueCursor DefinitionCursor(int32_t def) const;
 
   std::unique_ptr<TctColumnNode, TAVLNodeDeleter> columnRoot_;
+  std::vector<TctValueCursor> rowCursors_, columnCursors_;  // per level, while indexing
   bool columnsBuilt_ = false;
   // Per source record: its leaf columns (the field indexes of the body columns it falls into).
   std::vector<int32_t> recordColumn_;
@@ -223,6 +223,7 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   std::vector<TctBodyColumn*> leafColumns_;  // by leaf number
   // Per source record: the body rows it falls into.
   std::vector<TctBodyRow*> recordRow_;
+  std::vector<TctBodyRow*> bodyRows_;  // by BodyIndex, as the row index made them
   std::unordered_multimap<int32_t, TctBodyRow*> extraRecordRows_;
   // Per source record: bit 0 it falls into more than one body row, bit 1 into more than one column.
   std::vector<uint8_t> recordHasExtras_;

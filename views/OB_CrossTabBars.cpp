@@ -103,6 +103,46 @@ TobDataCell* TctCellStorage::FindCell(int32_t row, int32_t field) const {
   return r[static_cast<size_t>(field)].get();
 }
 
+// ---- TctValueCursor -----------------------------------------------------------------------------------
+
+TctValueCursor::TctValueCursor(TobDataStorage* storage, int32_t field, const TobMvPosition& position)
+    : storage_(storage), field_(field), position_(position), batched_(position.Mode == WholeValuePosition.Mode) {
+  // Only the flags of null cells are read, never their values.
+  batch_.SkipNullValues = true;
+}
+
+const TDozoVariant& TctValueCursor::At(int32_t record) {
+  if (!batched_) {
+    storage_->GetValueInto(record, field_, position_, scratch_);
+    return scratch_;
+  }
+  if (record < first_ || record >= first_ + count_) {
+    first_ = record;
+    count_ = std::min(kRun, storage_->GetRecordCount() - record);
+    storage_->ReadCells(field_, first_, count_, batch_);
+  }
+  const int32_t i = record - first_;
+  if (batch_.Kind == TobCellBatch::bkValue) {
+    if (!batch_.IsNull(i)) return batch_.Values[static_cast<size_t>(i)];
+    scratch_ = TDozoVariant{};
+    scratch_.DataType = batch_.DataType;
+    return scratch_;
+  }
+  scratch_.DataType = batch_.DataType;
+  scratch_.IsNull = batch_.IsNull(i);
+  switch (batch_.Kind) {
+    case TobCellBatch::bkInt32:
+      if ((batch_.DataType & DozoTypeMask) == dzBoolean)
+        scratch_.SetAsBoolean(batch_.Ints[static_cast<size_t>(i)] != 0);
+      else
+        scratch_.SetAsInteger(batch_.Ints[static_cast<size_t>(i)]);
+      break;
+    case TobCellBatch::bkInt64: scratch_.SetAsInt64(batch_.Int64s[static_cast<size_t>(i)]); break;
+    default: scratch_.SetAsDouble(batch_.Doubles[static_cast<size_t>(i)]); break;
+  }
+  return scratch_;
+}
+
 // ---- index trees ---------------------------------------------------------------------------------------
 
 void TctNode::Initialize(const void* key) {

@@ -71,6 +71,27 @@ class TctCellStorage : public TobDataStorage {
   std::vector<int32_t> sizes_;
 };
 
+// Reads one field's values for records visited in ascending order: at the whole-value position in
+// runs of rows through the storage's batch read, at any other position cell by cell.
+class TctValueCursor {
+ public:
+  TctValueCursor() = default;
+  TctValueCursor(TobDataStorage* storage, int32_t field, const TobMvPosition& position);
+  // The value at the record (valid until the next call).
+  const TDozoVariant& At(int32_t record);
+
+ private:
+  static constexpr int32_t kRun = 4096;
+  TobDataStorage* storage_ = nullptr;
+  int32_t field_ = -1;
+  TobMvPosition position_;
+  bool batched_ = false;
+  TobCellBatch batch_;
+  int32_t first_ = 0;
+  int32_t count_ = 0;
+  TDozoVariant scratch_;
+};
+
 // ---- index trees ------------------------------------------------------------------------------------
 
 class TctNode : public TDozoNode {
@@ -196,6 +217,7 @@ class TctBodyRow : public TctGenericRow {
  public:
   TctBodyRow(TobCustomDBGrid* grid, TctTotalRow* parent, std::unique_ptr<TctBaseInfoTree> records);
   std::unique_ptr<TctBaseInfoTree> RecordTree;
+  int32_t BodyIndex = -1;  // the row's number among the body rows the row index made
   int32_t GetLevel() const override;
   bool IsBody() const override { return true; }
   TctTotal* ComputeRowCell(TctGenericColumn& column, int32_t def, bool merge) override;

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -109,6 +110,18 @@ class TArrayStorage : public TobDataStorage {
     GetValueInto(row, field, position, v);
     return v;
   }
+  // Runs of cells straight from the arrays, as the data-file reader serves them.
+  void ReadCells(int32_t field, int32_t firstRow, int32_t count, TobCellBatch& out) override {
+    out.Reset(field == 2 ? dzFloat : dzInteger, firstRow, count);
+    for (int32_t i = 0; i < count; ++i) {
+      const auto at = static_cast<size_t>(firstRow + i);
+      out.Nulls[static_cast<size_t>(i)] = 0;
+      if (field == 2)
+        out.Doubles[static_cast<size_t>(i)] = r_.Amount[at];
+      else
+        out.Ints[static_cast<size_t>(i)] = field == 0 ? r_.Row[at] : r_.Column[at];
+    }
+  }
   void GetValueInto(int32_t row, int32_t field, const TobMvPosition&, TDozoVariant& v) override {
     v.IsNull = false;
     const auto i = static_cast<size_t>(row);
@@ -173,7 +186,7 @@ void BM_PivotPerRecord(benchmark::State& state) { RunPivot(state, true); }
 BENCHMARK(BM_PivotPerRecord)->Unit(benchmark::kMillisecond);
 
 // The peer: the same cells, row and column subtotals and grand total in hash maps, reading the
-// same values through the same storage.
+// same values through the same storage's runs of cells.
 void BM_PivotPlainHashMap(benchmark::State& state) {
   Setup();
   const Records& r = TheRecords();
@@ -189,17 +202,20 @@ void BM_PivotPlainHashMap(benchmark::State& state) {
       TArrayStorage storage(r);
       std::unordered_map<int64_t, Agg> cells, rows, columns;
       Agg all;
-      TDozoVariant rk, ck, v;
+      TobCellBatch rk, ck, v;
       const int32_t n = storage.GetRecordCount();
-      for (int32_t i = 0; i < n; ++i) {
-        storage.GetValueInto(i, 0, WholeValuePosition, rk);
-        storage.GetValueInto(i, 1, WholeValuePosition, ck);
-        storage.GetValueInto(i, 2, WholeValuePosition, v);
-        const double a = v.AsDouble();
-        for (Agg* g : {&cells[int64_t{rk.AsInteger()} << 32 | ck.AsInteger()], &rows[rk.AsInteger()],
-                       &columns[ck.AsInteger()], &all}) {
-          g->Sum += a;
-          ++g->Count;
+      for (int32_t first = 0; first < n; first += 4096) {
+        const int32_t count = std::min(4096, n - first);
+        storage.ReadCells(0, first, count, rk);
+        storage.ReadCells(1, first, count, ck);
+        storage.ReadCells(2, first, count, v);
+        for (int32_t j = 0; j < count; ++j) {
+          const auto i = static_cast<size_t>(j);
+          const double a = v.Doubles[i];
+          for (Agg* g : {&cells[int64_t{rk.Ints[i]} << 32 | ck.Ints[i]], &rows[rk.Ints[i]], &columns[ck.Ints[i]], &all}) {
+            g->Sum += a;
+            ++g->Count;
+          }
         }
       }
       benchmark::DoNotOptimize(all);
