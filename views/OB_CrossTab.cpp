@@ -1429,7 +1429,8 @@ void TobCustomCrossTabGrid::RecordPlaces(int32_t record, std::vector<TctBodyRow*
 // One (record, item) key reaches every (enclosing row, enclosing column) cell once. The cells
 // already reached by the key are remembered for the key only, so no per-cell set of keys is kept.
 void TobCustomCrossTabGrid::AddValueAt(int32_t def, TctGenericRow& row, TctGenericColumn& column,
-                                       const TDozoVariant& value, bool running, std::vector<uint64_t>& reached) {
+                                       const TDozoVariant& value, bool running, std::vector<uint64_t>& reached,
+                                       std::vector<TctTotal*>* collect) {
   auto addOnce = [&](TctGenericRow& r, TctGenericColumn& c) -> TctTotal* {
     TctTotal* t = CellTotal(r, c, def);
     if (!t) return nullptr;
@@ -1437,7 +1438,10 @@ void TobCustomCrossTabGrid::AddValueAt(int32_t def, TctGenericRow& row, TctGener
                          static_cast<uint32_t>(c.FieldIndex);
     if (std::find(reached.begin(), reached.end(), key) != reached.end()) return t;
     reached.push_back(key);
-    t->AddValue(value);
+    if (collect)
+      collect->push_back(t);
+    else
+      t->AddValue(value);
     return t;
   };
   TctTotal* total = addOnce(row, column);
@@ -1471,12 +1475,12 @@ void TobCustomCrossTabGrid::AddValueAt(int32_t def, TctGenericRow& row, TctGener
   }
   if (row.IsBody() && column.ParentTotalColumn) {
     if (TctTotal* up = CellTotal(row, *column.ParentTotalColumn, def)) total->Parent = up;
-    AddValueAt(def, row, *column.ParentTotalColumn, value, running, reached);
+    AddValueAt(def, row, *column.ParentTotalColumn, value, running, reached, collect);
   }
   if (TctTotalRow* q = row.ParentTotalRow) {
     if (&column == GrandTotalColumn.get())
       if (TctTotal* up = CellTotal(*q, column, def)) total->Parent = up;
-    AddValueAt(def, *q, column, value, running, reached);
+    AddValueAt(def, *q, column, value, running, reached, collect);
   }
 }
 
@@ -1488,8 +1492,34 @@ void TobCustomCrossTabGrid::CalculatePerRecord(int32_t def) {
   std::vector<uint64_t> reached;
   if (!DataDefs[def]->Source->Storage) return;
   TctValueCursor cursor = DefinitionCursor(def);
+  // A record of one body row and one column reaches the same cells as every other record there:
+  // their totals are listed once per (body row, leaf column) (chaining them on the way).
+  const bool hasColumns = ColumnFields.Count() > 0;
+  const size_t leaves = hasColumns ? leafColumns_.size() : 1;
+  std::vector<std::vector<TctTotal*>> targets(running ? 0 : bodyRows_.size() * leaves);
+  std::vector<uint8_t> listed(targets.size(), 0);
   for (int32_t r = 0; r < records; ++r) {
     if (!IsRecordIncluded(r)) continue;
+    const auto at = static_cast<size_t>(r);
+    if (!running && at < recordHasExtras_.size() && !recordHasExtras_[at] && recordRow_[at] &&
+        (!hasColumns || (at < recordColumn_.size() && recordColumn_[at] >= 0))) {
+      TctBodyRow* row = recordRow_[at];
+      const size_t leaf = hasColumns ? static_cast<size_t>(recordColumn_[at]) : 0;
+      TctGenericColumn* column = hasColumns ? static_cast<TctGenericColumn*>(leafColumns_[leaf]) : GrandTotalColumn.get();
+      if (!column || !row->Counts() || (hasColumns && !column->Counts())) continue;
+      const size_t slot = static_cast<size_t>(row->BodyIndex) * leaves + leaf;
+      if (!listed[slot]) {
+        reached.clear();
+        AddValueAt(def, *row, *column, NullDozoVariant, false, reached, &targets[slot]);
+        listed[slot] = 1;
+      }
+      const TDozoVariant& value = cursor.At(r);
+      if (value.IsNull) continue;
+      ForEachPath(value, [&](const TDozoVariant& v, int32_t) {
+        for (TctTotal* t : targets[slot]) t->AddValue(v);
+      });
+      continue;
+    }
     RecordPlaces(r, rows, columns);
     if (rows.empty() || columns.empty()) continue;
     const TDozoVariant& value = cursor.At(r);

@@ -209,8 +209,10 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   bool UsesItemWiseColumn(int32_t first, int32_t last) const;
   void CalculatePerRecord(int32_t def);
   void CalculateBottomUp(int32_t def);
+  // Adds the value of one (record, item) key at (row, column) and every enclosing cell the key has
+  // not reached yet; with collect, lists those cells' totals instead of adding.
   void AddValueAt(int32_t def, TctGenericRow& row, TctGenericColumn& column, const TDozoVariant& value, bool running,
-                  std::vector<uint64_t>& reached);
+                  std::vector<uint64_t>& reached, std::vector<TctTotal*>* collect = nullptr);
   void RecordPlaces(int32_t record, std::vector<TctBodyRow*>& rows, std::vector<TctGenericColumn*>& columns) const;
   TctValueCursor DefinitionCursor(int32_t def) const;
 
