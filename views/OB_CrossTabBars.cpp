@@ -330,11 +330,9 @@ void TctBodyRow::ApplyFilter(bool enabled, bool& anyVisible) {
 }
 
 void TctBodyRow::ApplyFilterIgnoring(bool enabled, bool& anyVisible, int32_t level, TobFilter& filter) {
-  ApplyFilter(enabled, anyVisible);
+  Hidden = enabled && !(RecordTree && Pivot().HasIncludedRecord(*RecordTree));
   if (!Hidden && RecordTree && RecordTree->NoneAccepted(level, filter)) Hidden = 1;
-  if (Hidden && anyVisible) {
-    // anyVisible may have come from a sibling; only this row's own verdict changes here.
-  }
+  if (!Hidden) anyVisible = true;
 }
 
 void TctBodyRow::Reorder(int32_t) {

@@ -619,6 +619,22 @@ TEST_F(CrossTabTest, ClearEmptiesDesignAndResult) {
   EXPECT_TRUE(grid.DataColumns().empty());
 }
 
+TEST_F(CrossTabTest, NewSourceDataClearsTheDesignAndTheFilters) {
+  host.Open(kSalesFields, kSales);
+  grid.SetDesign(Names{"Region"}, Names{"Product"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  grid.SetRecordRejected(2, 1, true);
+  host.Open({"K:text", "V:int"}, {{std::string("x"), 1}, {std::string("y"), 2}});
+  EXPECT_EQ(grid.RowFields.Count() + grid.ColumnFields.Count() + grid.DataDefs.Count(), 0);
+  EXPECT_TRUE(grid.IsRecordIncluded(2));
+  EXPECT_EQ(grid.SourceColumns.Count(), 2);
+  EXPECT_EQ(grid.FindDataColumn("v"), grid.FindSourceColumn("V"));
+  EXPECT_EQ(grid.FindSourceColumn("v"), nullptr);
+  SetRows({"K"});
+  const int32_t sum = grid.DefineData("V", obtkSum, 0, 0, 0);
+  EXPECT_EQ(AtGrand("Total", sum, obtkSum), 3);
+}
+
 TEST_F(CrossTabTest, TheSideHeadWidthLimitLetsTheOverflowingHeadsResize) {
   host.Open(kSalesFields, kSales);
   SetRows({"Region", "Product"});
