@@ -374,7 +374,15 @@ int32_t TobCrossDataDefs::Show(int32_t index) {
 
 // ---- TctTotal --------------------------------------------------------------------------------
 
-TctTotal::TctTotal(TobCrossDataDef& def) : TobTotal(def.GetTotalValueType()), DataDef(&def) {}
+TctTotal::TctTotal(TobCrossDataDef& def) : TobTotal(def.GetTotalValueType()), DataDef(&def) {
+  if (def.GetTotalKind() != obtkDistinctCount) FinishDistinctCount();
+}
+
+void TctTotal::Reset() {
+  TobTotal::Reset();
+  // Only a distinct count reads the distinct values; other kinds skip collecting them.
+  if (DataDef->GetTotalKind() != obtkDistinctCount) FinishDistinctCount();
+}
 
 namespace {
 
@@ -607,21 +615,34 @@ TctTitleCell::TctTitleCell(const WideString& text) : TobDozoCellOf<TctTitleCell>
 
 namespace {
 
-// Key comparison of a node with (record, level[, item]).
-int CompareTriple(const TWordArrNode& n, uint32_t record, uint32_t level) {
-  const uint32_t r = n.GetItem(0), l = n.GetItem(1);
-  if (record != r) return record < r ? -1 : 1;
-  if (level != l) return level < l ? -1 : 1;
-  return 0;
-}
-
 bool KeyLess(const TDWordArr& a, const TDWordArr& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
 }
 
 }  // namespace
 
+void TctBaseInfoTree::Settle() const {
+  if (!TWordArrTree::IsEmpty()) {
+    for (TAVLNode* n = TWordArrTree::First(); n; n = n->Next) {
+      const auto* w = static_cast<const TWordArrNode*>(n);
+      packed_.push_back({w->GetItem(0), w->GetItem(1), w->GetItem(2)});
+    }
+    const_cast<TctBaseInfoTree*>(this)->TWordArrTree::Clear();
+    sorted_ = false;
+  }
+  if (sorted_) return;
+  std::sort(packed_.begin(), packed_.end());
+  packed_.erase(std::unique(packed_.begin(), packed_.end()), packed_.end());
+  sorted_ = true;
+}
+
 TWordArrNode* TctBaseInfoTree::FirstTriple() const {
+  if (!packed_.empty()) {
+    auto* self = const_cast<TctBaseInfoTree*>(this);
+    for (const TTriple& t : packed_) self->TWordArrTree::Add3(t[0], t[1], t[2]);
+    packed_.clear();
+    sorted_ = true;
+  }
   TAVLNode* n = Root();
   if (!n) return nullptr;
   while (n->Left) n = n->Left;
@@ -650,13 +671,10 @@ TWordArrNode* TctBaseInfoTree::NextTriple(const TWordArrNode* node) const {
 }
 
 bool TctBaseInfoTree::Contains(int32_t record, int32_t level) const {
-  for (TAVLNode* n = Root(); n;) {
-    const int c = CompareTriple(*static_cast<TWordArrNode*>(n), static_cast<uint32_t>(record),
-                                static_cast<uint32_t>(level));
-    if (c == 0) return true;
-    n = c < 0 ? n->Left : n->Right;
-  }
-  return false;
+  Settle();
+  const TTriple key{static_cast<uint32_t>(record), static_cast<uint32_t>(level), 0};
+  auto it = std::lower_bound(packed_.begin(), packed_.end(), key);
+  return it != packed_.end() && (*it)[0] == key[0] && (*it)[1] == key[1];
 }
 
 bool TctBaseInfoTree::NoneAccepted(int32_t level, TobFilter& filter) const {

@@ -7,6 +7,7 @@
 // The definitions reach their pivot through IctPivotHost: colours, fonts, the locality, the
 // grid's condition formats, the repaint and re-measure requests, and the undo recording. The
 // pivot grid implements it; tests answer it with a double.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -214,6 +215,8 @@ class TctTotal : public TobTotal {
   explicit TctTotal(TobCrossDataDef& def);
   TobCrossDataDef* DataDef;
 
+  void Reset() override;
+
   // The totals of the grand total column.
   virtual bool IsMasterColumnTotal() const { return false; }
 
@@ -289,34 +292,51 @@ class TctTitleCell : public TobDozoCellOf<TctTitleCell> {
 };
 
 // The membership of a row or column leaf: sorted triples (source record, level, item index),
-// item index MvSingleValueItem for a single value.
+// item index MvSingleValueItem for a single value. The triples are kept packed, 12 bytes each,
+// and sorted once when first read after additions (a leaf of a large pivot holds a triple per
+// record and level); the node walk (FirstTriple, NextTriple) moves them into the tree.
 class TctBaseInfoTree : public TWordArrTree {
  public:
+  using TTriple = std::array<uint32_t, 3>;
   void AddTriple(int32_t record, int32_t level, int32_t item) {
     Add3(static_cast<uint32_t>(record), static_cast<uint32_t>(level), static_cast<uint32_t>(item));
   }
+  void Add3(uint32_t record, uint32_t level, uint32_t item) {
+    if (!packed_.empty()) {
+      // Records come in ascending order while a pivot indexes: mostly an append.
+      const TTriple& b = packed_.back();
+      if (record != b[0] ? record < b[0] : level != b[1] ? level < b[1] : item <= b[2]) {
+        if (record == b[0] && level == b[1] && item == b[2]) return;
+        sorted_ = false;
+      }
+    }
+    packed_.push_back(TTriple{record, level, item});
+  }
+  // The number of distinct triples.
+  int32_t Count() const {
+    Settle();
+    return static_cast<int32_t>(packed_.size());
+  }
+  bool IsEmpty() const { return packed_.empty() && TWordArrTree::IsEmpty(); }
   // Key order (NextTriple searches from the root; ForEachTriple walks in one pass).
   TWordArrNode* FirstTriple() const;
   TWordArrNode* NextTriple(const TWordArrNode* node) const;
-  // Calls f(record, level, item) for the triples in key order until it returns false; one pass,
-  // no searches.
+  // Calls f(record, level, item) for the triples in key order until it returns false.
   template <class F>
   void ForEachTriple(F&& f) const {
-    std::vector<const TAVLNode*> stack;
-    for (const TAVLNode* n = Root(); n || !stack.empty();) {
-      for (; n; n = n->Left) stack.push_back(n);
-      n = stack.back();
-      stack.pop_back();
-      const auto* w = static_cast<const TWordArrNode*>(n);
-      if (!f(static_cast<int32_t>(w->GetItem(0)), static_cast<int32_t>(w->GetItem(1)),
-             static_cast<int32_t>(w->GetItem(2))))
-        return;
-      n = n->Right;
-    }
+    Settle();
+    for (const TTriple& t : packed_)
+      if (!f(static_cast<int32_t>(t[0]), static_cast<int32_t>(t[1]), static_cast<int32_t>(t[2]))) return;
   }
   bool Contains(int32_t record, int32_t level) const;
   // False as soon as a triple of the level passes the filter for its record at {0, item}.
   bool NoneAccepted(int32_t level, TobFilter& filter) const;
+
+ private:
+  // One sorted, duplicate-free packed list (the tree's nodes joined in).
+  void Settle() const;
+  mutable std::vector<TTriple> packed_;
+  mutable bool sorted_ = true;
 };
 
 // The space of one definition inside a cell.

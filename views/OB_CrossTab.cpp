@@ -1,0 +1,1625 @@
+#include "OB_CrossTab.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "OB_CT_Func.h"
+#include "OB_Util.h"
+#include "RtlMath.h"
+#include "RtlNumbers.h"
+#include "RtlStrUtils.h"
+#include "SRF_Types.h"
+#include "SRF_Utils.h"
+
+namespace dozo {
+
+namespace {
+
+const WideString kTotalText = u"Total";
+
+// A single value of the item type from item i of a multi-value.
+TDozoVariant ItemValue(const TDozoVariant& mv, size_t i) {
+  const TDozoMvVariant& item = (*mv.Items)[i];
+  TDozoVariant v;
+  static_cast<TDozoValueBase&>(v) = static_cast<const TDozoValueBase&>(item);
+  v.DataType = MvTypeToItemType(mv.DataType & DozoTypeMask);
+  if ((mv.DataType & DozoTypeMask) == dzMvUtf8) v.AsWideString = Utf8ToWide(item.AsUtf8);
+  return v;
+}
+
+// Calls f(value, item) once per path a value opens: a null or single value once with the item
+// index of a single value, a multi-value once per item.
+template <class F>
+void ForEachPath(const TDozoVariant& value, F&& f) {
+  if (value.IsNull || !IsMultiValueDozoType(value.DataType) || !value.Items) {
+    f(value, MvSingleValueItem);
+    return;
+  }
+  const size_t n = value.ItemCount();
+  for (size_t i = 0; i < n; ++i) f(ItemValue(value, i), static_cast<int32_t>(i));
+}
+
+uint8_t ItemTypeOf(TobDataStorage& storage, int32_t field) {
+  const uint8_t t = storage.GetDozoType(field) & DozoTypeMask;
+  return IsMultiValueDozoType(t) ? MvTypeToItemType(t) : t;
+}
+
+std::vector<TColor> LevelColors(TColor start, TColor end, int32_t n) {
+  std::vector<TColor> out(static_cast<size_t>(std::max(n, 0)));
+  for (int32_t i = 0; i < n; ++i) {
+    auto mix = [&](uint8_t a, uint8_t b) {
+      return static_cast<uint8_t>(n == 1 ? a : a + (int32_t(b) - int32_t(a)) * i / (n - 1));
+    };
+    out[static_cast<size_t>(i)] = RGB(mix(GetRValue(start), GetRValue(end)), mix(GetGValue(start), GetGValue(end)),
+                                      mix(GetBValue(start), GetBValue(end)));
+  }
+  return out;
+}
+
+std::vector<AnsiString> FieldNames(const TobVariantColumns& fields) {
+  std::vector<AnsiString> out;
+  for (TobgVerticalBar* b : fields) out.push_back(static_cast<TobgColumn*>(b)->FieldName);
+  return out;
+}
+
+// Puts the owned children in the order of the given pointers (every child is among them).
+template <class T>
+void OrderChildren(std::vector<std::unique_ptr<T>>& children, const std::vector<T*>& order) {
+  std::unordered_map<T*, size_t> at;
+  for (size_t i = 0; i < children.size(); ++i) at.emplace(children[i].get(), i);
+  std::vector<std::unique_ptr<T>> sorted;
+  sorted.reserve(children.size());
+  for (T* p : order)
+    if (auto it = at.find(p); it != at.end() && children[it->second]) sorted.push_back(std::move(children[it->second]));
+  for (auto& c : children)
+    if (c) sorted.push_back(std::move(c));
+  children = std::move(sorted);
+}
+
+bool IsRunningSpread(TobTotalKind kind) {
+  return kind == obtkRunningSum || kind == obtkRunningCount || kind == obtkRunningPercentOf;
+}
+
+bool IsRunningMerge(TobTotalKind kind) {
+  return kind == obtkRunningSum || kind == obtkRunningCount || kind == obtkPercentOf || kind == obtkRunningPercentOf;
+}
+
+// The field list commands of the design setters: the old names, and the new once done.
+class TUndoCTFields : public TUndoItem {
+ public:
+  TUndoCTFields(TobCustomCrossTabGrid& grid, bool rows, std::vector<AnsiString> old)
+      : grid_(&grid), rows_(rows), old_(std::move(old)) {}
+  void Complete(std::vector<AnsiString> now) { new_ = std::move(now); }
+  void Undo() override { Apply(old_); }
+  void Redo() override { Apply(new_); }
+  bool RefersTo(const void* object) const override { return object == grid_; }
+
+ private:
+  void Apply(const std::vector<AnsiString>& names) {
+    grid_->LockUndo();
+    try {
+      if (rows_)
+        grid_->SetRowFields(&names);
+      else
+        grid_->SetColumnFields(&names);
+    } catch (...) {
+      grid_->UnlockUndo();
+      throw;
+    }
+    grid_->UnlockUndo();
+  }
+  TobCustomCrossTabGrid* grid_;
+  bool rows_;
+  std::vector<AnsiString> old_, new_;
+};
+
+}  // namespace
+
+// ---- TctRowsRoot ------------------------------------------------------------------------------------------
+
+TctRowsRoot::TctRowsRoot(TobCustomDBGrid* grid) : TobgRow(grid) {
+  Visible = false;
+  Focusable = false;
+}
+
+int32_t TctRowsRoot::GetCalcHeight(bool useKindHeight, bool inThread) {
+  auto& pivot = static_cast<TobCustomCrossTabGrid&>(*Grid());
+  int32_t y = Top;
+  for (TobgRow* row : pivot.PivotRows) {
+    row->Top = y;
+    if (!row->GetVisible()) continue;
+    if (row->IsHeightInvalid()) row->CalcHeight(useKindHeight, inThread);
+    y += row->Height;
+  }
+  Height = y - Top;
+  HeightInvalid = false;
+  return Height;
+}
+
+void TctRowsRoot::Paint(TCanvas& canvas, const TRect& clip) {
+  auto& pivot = static_cast<TobCustomCrossTabGrid&>(*Grid());
+  for (TobgRow* r : pivot.PivotRows) {
+    if (!r->GetVisible() || r->GetBottom() <= clip.Top) continue;
+    if (r->GetTop() >= clip.Bottom) break;
+    r->Paint(canvas, clip);
+  }
+}
+
+// ---- construction ------------------------------------------------------------------------------------------
+
+TobCustomCrossTabGrid::TobCustomCrossTabGrid(TComponent* owner) : TobCustomDBGrid(owner) {
+  StyleOrientation = 0;
+  SizingMode = smBestFitColumn;
+  RecordFilters.resize(1);
+  DataCells.SetRecordCount(FirstGenericRecord);
+  SideCells.SetRecordCount(FirstGenericRecord);
+  DataRows = &PivotRows;
+  GrandTotalColumn = std::make_unique<TctCrossTabTotalColumn>(this);
+  RowRoot = NewNode<TctRowNode>(&NullDozoVariant);
+  SubHead = std::make_unique<TctSubHead>(this);
+  LightLineColor = RGB((GetRValue(GridLineColor) + 255) / 2, (GetGValue(GridLineColor) + 255) / 2,
+                       (GetBValue(GridLineColor) + 255) / 2);
+}
+
+TobCustomCrossTabGrid::~TobCustomCrossTabGrid() {
+  StopThreads();
+  Destroying = true;
+  TakeOutGridColumns();
+  for (TobgVerticalBar* s : SideHeads) Cols.Remove(s);
+  PivotRows.Clear();
+  adoptedRows_.clear();
+  GrandTotalRow.reset();
+  SubHead.reset();
+  Headings.Clear();
+  SideHeads.Clear();
+  RowRoot.reset();
+  adoptedColumns_.clear();
+  GrandTotalColumn.reset();
+  for (int32_t r = 0; r < DataCells.GetRecordCount(); ++r) DataCells.ClearRecord(r);
+  DataDefs.Clear();
+  RowFields.Clear();
+  ColumnFields.Clear();
+  SourceColumns.Clear();
+  SourceStorage.reset();
+}
+
+TobShowOptions TobCustomCrossTabGrid::DefaultShowOptions() const { return {soVertLines, soHorzLines, soColumnHeader}; }
+TobBehaviourOptions TobCustomCrossTabGrid::DefaultBehaviourOptions() const { return {boColSizing}; }
+
+void TobCustomCrossTabGrid::EnsureRowsRoot() {
+  if (!dynamic_cast<TctRowsRoot*>(GroupRoot.get())) GroupRoot = std::make_unique<TctRowsRoot>(this);
+}
+
+void TobCustomCrossTabGrid::UpdateRowHeights() {
+  EnsureRowsRoot();
+  TobCustomDBGrid::UpdateRowHeights();
+}
+
+std::vector<TobgRow*> TobCustomCrossTabGrid::HeaderRows() const {
+  std::vector<TobgRow*> rows = TobCustomDBGrid::HeaderRows();
+  for (TobgRow* h : Headings) rows.push_back(h);
+  if (SubHead) rows.push_back(SubHead.get());
+  return rows;
+}
+
+void TobCustomCrossTabGrid::TakeOutGridColumns() {
+  // The grid forgets them before they may go (the current and anchor columns are plain pointers).
+  if (dynamic_cast<TctGenericColumn*>(CurrentCol)) CurrentCol = nullptr;
+  if (dynamic_cast<TctGenericColumn*>(AnchorCol)) AnchorCol = nullptr;
+  auto& raw = Cols.Raw();
+  raw.erase(std::remove_if(raw.begin(), raw.end(),
+                           [](TobgVerticalBar* b) { return dynamic_cast<TctGenericColumn*>(b) != nullptr; }),
+            raw.end());
+}
+
+void TobCustomCrossTabGrid::ClearColumns() {
+  TakeOutGridColumns();
+  for (TobgVerticalBar* s : SideHeads) Cols.Remove(s);
+  TobCustomDBGrid::ClearColumns();
+}
+
+int32_t TobCustomCrossTabGrid::NewGenericRecord() {
+  SideCells.AddRecord();
+  return DataCells.AddRecord();
+}
+
+int32_t TobCustomCrossTabGrid::NewDataField() {
+  const int32_t f = DataCells.GetFieldCount();
+  DataCells.EnsureFields(f + 1);
+  return f;
+}
+
+void TobCustomCrossTabGrid::ReportStep(const WideString& message) { ReportProgress(this, message); }
+
+void TobCustomCrossTabGrid::AppendColumn(TctGenericColumn* column) {
+  if (!Cols.Contains(column)) Cols.Add(column);
+}
+
+void TobCustomCrossTabGrid::AppendRow(TctGenericRow* row) {
+  if (!PivotRows.Contains(row)) PivotRows.Add(row);
+}
+
+TobDataStorage* TobCustomCrossTabGrid::StorageOf(const TobgColumn& column) const {
+  return column.Storage ? column.Storage : SourceStorage.get();
+}
+
+// ---- the source -----------------------------------------------------------------------------------------------
+
+void TobCustomCrossTabGrid::SetSourceData(std::unique_ptr<TobDataStorage> storage,
+                                          const std::vector<AnsiString>& names) {
+  TGridUpdateBracket bracket(*this);
+  StopThreads();
+  UndefineAllData();
+  if (RowFields.Count() || ColumnFields.Count()) {
+    RowFields.Clear();
+    ColumnFields.Clear();
+    Rebuild(3);
+  }
+  SourceColumns.Clear();
+  SourceStorage = std::move(storage);
+  RecordFilters.clear();
+  RecordFilters.resize(static_cast<size_t>(std::max(SourceStorage ? SourceStorage->GetRecordCount() : 0, 1)));
+  if (!SourceStorage) return;
+  for (int32_t f = 0; f < SourceStorage->GetFieldCount(); ++f) {
+    const AnsiString name = f < static_cast<int32_t>(names.size()) && !names[static_cast<size_t>(f)].empty()
+                                ? names[static_cast<size_t>(f)]
+                                : "F" + std::to_string(f);
+    SourceColumns.Add(
+        TobgColumn::CreateNamed(this, false, name, SourceStorage->GetFieldType(f), f, SourceStorage.get()));
+  }
+}
+
+// ---- the design -----------------------------------------------------------------------------------------------
+
+TobgColumn* TobCustomCrossTabGrid::FindDataColumn(const AnsiString& name) const {
+  const AnsiString upper = UpperCase(name);
+  for (int32_t i = 0; i < SourceColumns.Count(); ++i)
+    if (UpperCase(SourceColumns[i]->FieldName) == upper) return SourceColumns[i];
+  return nullptr;
+}
+
+TobgColumn* TobCustomCrossTabGrid::FindSourceColumn(const AnsiString& name) const {
+  for (int32_t i = 0; i < SourceColumns.Count(); ++i)
+    if (SourceColumns[i]->FieldName == name) return SourceColumns[i];
+  return nullptr;
+}
+
+std::vector<TobgColumn*> TobCustomCrossTabGrid::LookupFields(const std::vector<AnsiString>& names) const {
+  std::vector<TobgColumn*> out;
+  for (const AnsiString& n : names) {
+    TobgColumn* c = FindDataColumn(n);
+    if (!c) throw EobCrossTabException(u"Pivot table: column \"" + AnsiToWide(n) + u"\" is not found");
+    // Pictures and other binaries have no keys to group by.
+    const TFieldType t = static_cast<TFieldType>(c->GetDataType());
+    if (t == ftBlob || t == ftGraphic || t == ftBytes || t == ftVarBytes)
+      throw EobCrossTabException(u"Pivot table: incompatible field type: " + AnsiToWide(n));
+    out.push_back(c);
+  }
+  return out;
+}
+
+bool TobCustomCrossTabGrid::SameFields(const TobVariantColumns& fields, const std::vector<AnsiString>* names) {
+  const size_t n = names ? names->size() : 0;
+  if (n != static_cast<size_t>(fields.Count())) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (fields[static_cast<int32_t>(i)]->FieldName != (*names)[i]) return false;
+  return true;
+}
+
+void TobCustomCrossTabGrid::RefillFields(TobVariantColumns& fields, const std::vector<TobgColumn*>& columns) {
+  fields.Clear();
+  for (TobgColumn* c : columns) fields.Add(c);
+}
+
+void TobCustomCrossTabGrid::SetRowFields(const std::vector<AnsiString>* names) {
+  const std::vector<AnsiString> empty;
+  const std::vector<AnsiString>& list = names ? *names : empty;
+  // Every name is checked before anything changes.
+  const std::vector<TobgColumn*> columns = LookupFields(list);
+  if (SameFields(RowFields, &list)) return;
+  std::unique_ptr<TUndoCTFields> undo;
+  if (CanRecordUndo()) {
+    AddUndoItem(std::make_unique<TUndoCTComplexExpansion>(*this, true, "Set CrossTab Rows"));
+    undo = std::make_unique<TUndoCTFields>(*this, true, FieldNames(RowFields));
+  }
+  {
+    TGridUpdateBracket bracket(*this);
+    RefillFields(RowFields, columns);
+    try {
+      Rebuild(1);
+    } catch (...) {
+      RowFields.Clear();
+      throw;
+    }
+  }
+  if (undo) {
+    undo->Complete(list);
+    AddUndoItem(std::move(undo));
+    if (CompoundUndo) CompoundUndo->SetCaption("Set CrossTab Rows");
+  }
+  if (OnRowFieldsChange) OnRowFieldsChange(*this);
+}
+
+void TobCustomCrossTabGrid::SetColumnFields(const std::vector<AnsiString>* names) {
+  const std::vector<AnsiString> empty;
+  const std::vector<AnsiString>& list = names ? *names : empty;
+  if (list.size() > static_cast<size_t>(MaxColumnFields)) throw EobTooManyColumnFormers(u"Too many columns");
+  const std::vector<TobgColumn*> columns = LookupFields(list);
+  if (SameFields(ColumnFields, &list)) return;
+  std::unique_ptr<TUndoCTFields> undo;
+  if (CanRecordUndo()) {
+    AddUndoItem(std::make_unique<TUndoCTComplexExpansion>(*this, false, "Set CrossTab Columns"));
+    undo = std::make_unique<TUndoCTFields>(*this, false, FieldNames(ColumnFields));
+  }
+  {
+    TGridUpdateBracket bracket(*this);
+    RefillFields(ColumnFields, columns);
+    try {
+      Rebuild(2);
+    } catch (...) {
+      ColumnFields.Clear();
+      throw;
+    }
+  }
+  if (undo) {
+    undo->Complete(list);
+    AddUndoItem(std::move(undo));
+    if (CompoundUndo) CompoundUndo->SetCaption("Set CrossTab Columns");
+  }
+  if (OnColumnFieldsChange) OnColumnFieldsChange(*this);
+}
+
+void TobCustomCrossTabGrid::SetDesign(const std::vector<AnsiString>& rowNames,
+                                      const std::vector<AnsiString>& columnNames) {
+  if (columnNames.size() > static_cast<size_t>(MaxColumnFields)) throw EobTooManyColumnFormers(u"Too many columns");
+  const std::vector<TobgColumn*> rows = LookupFields(rowNames);
+  const std::vector<TobgColumn*> cols = LookupFields(columnNames);
+  const bool rowsChanged = !SameFields(RowFields, &rowNames);
+  const bool colsChanged = !SameFields(ColumnFields, &columnNames);
+  if (!rowsChanged && !colsChanged) return;
+  std::vector<std::unique_ptr<TUndoCTFields>> undos;
+  if (CanRecordUndo()) {
+    if (rowsChanged) {
+      AddUndoItem(std::make_unique<TUndoCTComplexExpansion>(*this, true, "CrossTab design"));
+      undos.push_back(std::make_unique<TUndoCTFields>(*this, true, FieldNames(RowFields)));
+      undos.back()->Complete(rowNames);
+    }
+    if (colsChanged) {
+      AddUndoItem(std::make_unique<TUndoCTComplexExpansion>(*this, false, "CrossTab design"));
+      undos.push_back(std::make_unique<TUndoCTFields>(*this, false, FieldNames(ColumnFields)));
+      undos.back()->Complete(columnNames);
+    }
+  }
+  {
+    TGridUpdateBracket bracket(*this);
+    if (rowsChanged) RefillFields(RowFields, rows);
+    if (colsChanged) RefillFields(ColumnFields, cols);
+    try {
+      Rebuild(static_cast<uint8_t>((rowsChanged ? 1 : 0) | (colsChanged ? 2 : 0)));
+    } catch (...) {
+      if (rowsChanged) RowFields.Clear();
+      if (colsChanged) ColumnFields.Clear();
+      throw;
+    }
+  }
+  for (auto& u : undos) AddUndoItem(std::move(u));
+  if (CompoundUndo) CompoundUndo->SetCaption("CrossTab design");
+  if (rowsChanged && OnRowFieldsChange) OnRowFieldsChange(*this);
+  if (colsChanged && OnColumnFieldsChange) OnColumnFieldsChange(*this);
+}
+
+// ---- Rebuild ---------------------------------------------------------------------------------------------------
+
+void TobCustomCrossTabGrid::ClearRows() {
+  PivotRows.Clear();
+  adoptedRows_.clear();
+  GrandTotalRow.reset();
+  RowRoot->Row = nullptr;
+  recordRow_.clear();
+  bodyRows_.clear();
+  extraRecordRows_.clear();
+  for (uint8_t& e : recordHasExtras_) e &= 2;
+  DataCells.SetRecordCount(FirstGenericRecord);
+  SideCells.SetRecordCount(FirstGenericRecord);
+}
+
+void TobCustomCrossTabGrid::RebuildSideHeads() {
+  if (dynamic_cast<TctSideHead*>(CurrentCol)) CurrentCol = nullptr;
+  if (dynamic_cast<TctSideHead*>(AnchorCol)) AnchorCol = nullptr;
+  for (TobgVerticalBar* s : SideHeads) Cols.Remove(s);
+  SideHeads.Clear();
+  for (int32_t r = 0; r < SideCells.GetRecordCount(); ++r) SideCells.ClearRecord(r);
+  SideCells.ResetFields();
+  RowLevelColors = LevelColors(StartGroupColor, EndGroupColor, RowFields.Count());
+  for (int32_t i = 0; i < RowFields.Count(); ++i) {
+    auto* s = new TctSideHead(this, i, RowFields[i]);
+    SideHeads.Add(s);
+    Cols.Insert(i, s);
+  }
+  ApplySideHeadWidthLimit();
+}
+
+void TobCustomCrossTabGrid::RebuildHeadings() {
+  Headings.Clear();
+  for (int32_t r = 0; r <= SubHeadRecord; ++r) DataCells.ClearRecord(r);
+  ColumnLevelColors = LevelColors(StartGroupColor, EndGroupColor, ColumnFields.Count());
+  for (int32_t i = 0; i < ColumnFields.Count(); ++i) Headings.Add(new TctHeading(this, i, ColumnFields[i]));
+}
+
+void TobCustomCrossTabGrid::IndexRecordIntoColumns(int32_t record, TctColumnTree& tree, int32_t level,
+                                                   std::vector<TPathStep>& path) {
+  // The list's checked access costs a cast per call; the fields are data columns by construction.
+  TobgColumn& field = *static_cast<TobgColumn*>(ColumnFields.Bar(level));
+  const TDozoVariant& value = columnCursors_[static_cast<size_t>(level)].At(record);
+  const bool last = level + 1 == ColumnFields.Count();
+  const uint8_t kind = field.GetFieldKind();
+  ForEachPath(value, [&](const TDozoVariant& v, int32_t item) {
+    // Most records meet a key that exists: a plain search is cheaper than an insertion attempt.
+    auto* node = static_cast<TctColumnNode*>(tree.Find(v));
+    if (!node) node = tree.Add(v);
+    if (kind == 1 && node->Text.empty()) {
+      AnsiString s;
+      field.GetRecordRawText(record, s);
+      node->Text = AnsiToWide(s);
+    } else if (kind == 2 && node->Text.empty()) {
+      field.GetRecordText(record, node->Text);
+    }
+    if (last) {
+      if (!node->RecordTree) {
+        node->RecordTree = new TctBaseInfoTree();
+        node->LeafNo = LeafColumnCount++;
+      }
+      for (const TPathStep& s : path) node->RecordTree->AddTriple(record, s.Level, s.Item);
+      node->RecordTree->AddTriple(record, level, item);
+      int32_t& first = recordColumn_[static_cast<size_t>(record)];
+      if (first < 0) {
+        first = node->LeafNo;
+      } else if (first != node->LeafNo) {
+        auto range = extraRecordColumns_.equal_range(record);
+        if (std::none_of(range.first, range.second, [&](const auto& e) { return e.second == node->LeafNo; })) {
+          extraRecordColumns_.emplace(record, node->LeafNo);
+          recordHasExtras_[static_cast<size_t>(record)] |= 2;
+        }
+      }
+      return;
+    }
+    if (!node->ChildTree) {
+      TobgColumn& next = *ColumnFields[level + 1];
+      node->ChildTree = new TctColumnTree(ItemTypeOf(*StorageOf(next), next.FieldIndex), level + 1);
+    }
+    path.push_back({level, item});
+    IndexRecordIntoColumns(record, *node->ChildTree, level + 1, path);
+    path.pop_back();
+  });
+}
+
+void TobCustomCrossTabGrid::IndexRecordIntoRows(int32_t record, TctRowTree& tree, TctTotalRow* parent, int32_t level,
+                                                std::vector<TPathStep>& path) {
+  TobgColumn& field = *static_cast<TobgColumn*>(RowFields.Bar(level));
+  const TDozoVariant& value = rowCursors_[static_cast<size_t>(level)].At(record);
+  const bool last = level + 1 == RowFields.Count();
+  const uint8_t kind = field.GetFieldKind();
+  ForEachPath(value, [&](const TDozoVariant& v, int32_t item) {
+    auto* node = static_cast<TctRowNode*>(tree.Find(v));
+    if (!node) node = tree.Add(v);
+    if (kind == 1 && node->Text.empty()) {
+      AnsiString s;
+      field.GetRecordRawText(record, s);
+      node->Text = AnsiToWide(s);
+    } else if (kind == 2 && node->Text.empty()) {
+      field.GetRecordText(record, node->Text);
+    }
+    if (last) {
+      auto* body = static_cast<TctBodyRow*>(node->Row);
+      if (!body) {
+        auto row = std::make_unique<TctBodyRow>(this, parent, std::make_unique<TctBaseInfoTree>());
+        body = row.get();
+        body->BodyIndex = static_cast<int32_t>(bodyRows_.size());
+        bodyRows_.push_back(body);
+        parent->Children.push_back(std::move(row));
+        node->Row = body;
+        ++BodyRowCount;
+      }
+      for (const TPathStep& s : path) body->RecordTree->AddTriple(record, s.Level, s.Item);
+      body->RecordTree->AddTriple(record, level, item);
+      TctBodyRow*& first = recordRow_[static_cast<size_t>(record)];
+      if (!first) {
+        first = body;
+      } else if (first != body) {
+        auto range = extraRecordRows_.equal_range(record);
+        if (std::none_of(range.first, range.second, [&](const auto& e) { return e.second == body; })) {
+          extraRecordRows_.emplace(record, body);
+          recordHasExtras_[static_cast<size_t>(record)] |= 1;
+        }
+      }
+      return;
+    }
+    if (!node->ChildTree) {
+      TobgColumn& next = *RowFields[level + 1];
+      node->ChildTree = new TctRowTree(ItemTypeOf(*StorageOf(next), next.FieldIndex), level + 1);
+      auto row = std::make_unique<TctTotalRow>(this, parent, level);
+      node->Row = row.get();
+      parent->Children.push_back(std::move(row));
+    }
+    path.push_back({level, item});
+    IndexRecordIntoRows(record, *node->ChildTree, static_cast<TctTotalRow*>(node->Row), level + 1, path);
+    path.pop_back();
+  });
+}
+
+void TobCustomCrossTabGrid::BuildColumnNode(TctColumnNode& node, TctTotalColumn* parent, int32_t) {
+  const bool root = &node == columnRoot_.get();
+  if (node.ChildTree) {
+    TctTotalColumn* column = GrandTotalColumn.get();
+    if (!root) {
+      auto c = std::make_unique<TctTotalColumn>(this, parent, -1, node.ChildTree->Level - 1);
+      column = c.get();
+      parent->Children.push_back(std::move(c));
+    }
+    node.Column = column;
+    const int32_t childLevel = node.ChildTree->Level;
+    const uint8_t order = childLevel < Headings.Count() ? Headings[childLevel]->SortOrder : uint8_t{obsoAscending};
+    if (ColumnFields.Count() > 0) column->Children.reserve(static_cast<size_t>(node.ChildTree->Count()));
+    ForEachIndexNode(*node.ChildTree, order,
+                     [&](TAVLNode* n) { BuildColumnNode(*static_cast<TctColumnNode*>(n), column, childLevel); });
+    if (!root) {
+      column->FieldIndex = NewDataField();
+      Cols.Add(column);
+    }
+    return;
+  }
+  std::unique_ptr<TctBaseInfoTree> records(node.RecordTree);
+  node.RecordTree = nullptr;
+  auto c = std::make_unique<TctBodyColumn>(this, parent, -1, std::move(records));
+  TctBodyColumn* column = c.get();
+  parent->Children.push_back(std::move(c));
+  node.Column = column;
+  if (node.LeafNo >= 0) {
+    if (static_cast<size_t>(node.LeafNo) >= leafColumns_.size()) leafColumns_.resize(static_cast<size_t>(node.LeafNo) + 1);
+    leafColumns_[static_cast<size_t>(node.LeafNo)] = column;
+  }
+  column->FieldIndex = NewDataField();
+  Cols.Add(column);
+  StepProgress(pkCrossTabBuild);
+}
+
+void TobCustomCrossTabGrid::BuildColumns(TctColumnNode& root) {
+  ReportStep(u"Columns building");
+  BeginProgress(pkCrossTabBuild, LeafColumnCount);
+  try {
+    Cols.Remove(GrandTotalColumn.get());
+    GrandTotalColumn->Children.clear();
+    leafColumns_.assign(static_cast<size_t>(LeafColumnCount), nullptr);
+    BuildColumnNode(root, nullptr, -1);
+  } catch (...) {
+    EndProgress(pkCrossTabBuild);
+    throw;
+  }
+  EndProgress(pkCrossTabBuild);
+}
+
+void TobCustomCrossTabGrid::PopulateColumnNode(TctColumnNode& node, std::vector<std::unique_ptr<TctHeadCell>>& path,
+                                               int32_t) {
+  const bool root = &node == columnRoot_.get();
+  if (!root) path.push_back(std::make_unique<TctHeadCell>(node.Key, node.Text));
+  const int32_t headings = Headings.Count();
+  if (node.ChildTree) {
+    const int32_t childLevel = node.ChildTree->Level;
+    const uint8_t order = childLevel < headings ? Headings[childLevel]->SortOrder : uint8_t{obsoAscending};
+    ForEachIndexNode(*node.ChildTree, order,
+                     [&](TAVLNode* n) { PopulateColumnNode(*static_cast<TctColumnNode*>(n), path, childLevel); });
+    if (!root) {
+      const int32_t n = childLevel - 1;
+      for (int32_t i = 0; i < headings; ++i) {
+        std::unique_ptr<TobDataCell> cell;
+        if (i <= n)
+          cell = path[static_cast<size_t>(i)]->Clone();
+        else if (i == n + 1)
+          cell = std::make_unique<TctHeadCell>(kTotalText);
+        else
+          cell = std::make_unique<TctHeadCell>(WideString());
+        DataCells.AddCell(i, std::move(cell));
+      }
+      DataCells.AddCell(SubHeadRecord, std::make_unique<TctHeadCell>(WideString()));
+    }
+  } else {
+    for (int32_t i = 0; i < headings && i < static_cast<int32_t>(path.size()); ++i)
+      DataCells.AddCell(i, path[static_cast<size_t>(i)]->Clone());
+    DataCells.AddCell(SubHeadRecord, std::make_unique<TctHeadCell>(WideString()));
+    StepProgress(pkCrossTabBuild);
+  }
+  if (!root) path.pop_back();
+}
+
+void TobCustomCrossTabGrid::PopulateColumns(TctColumnNode& root) {
+  ReportStep(u"Columns population");
+  BeginProgress(pkCrossTabBuild, LeafColumnCount);
+  try {
+    std::vector<std::unique_ptr<TctHeadCell>> path;
+    PopulateColumnNode(root, path, -1);
+    for (int32_t i = 0; i < Headings.Count(); ++i)
+      DataCells.AddCell(i, std::make_unique<TctHeadCell>(i == 0 ? kTotalText : WideString()));
+    // Without column fields the single data column is captioned in the definition row.
+    DataCells.AddCell(SubHeadRecord, std::make_unique<TctHeadCell>(Headings.Count() == 0 ? kTotalText : WideString()));
+  } catch (...) {
+    EndProgress(pkCrossTabBuild);
+    throw;
+  }
+  EndProgress(pkCrossTabBuild);
+}
+
+void TobCustomCrossTabGrid::BuildRowNode(TctRowNode& node, std::vector<const TctRowNode*>& path, bool building) {
+  const int32_t sideHeads = SideHeads.Count();
+  const int32_t fields = DataCells.GetFieldCount();
+  if (node.ChildTree) {
+    auto* row = static_cast<TctTotalRow*>(node.Row);
+    const int32_t n = row->Level;
+    const int32_t a = node.ChildTree->Level;
+    for (int32_t i = 0; i < sideHeads; ++i) {
+      std::unique_ptr<TobDataCell> cell;
+      if (a == 0 && i == 0)
+        cell = std::make_unique<TctHeadCell>(kTotalText);
+      else if (i <= n)
+        cell = std::make_unique<TctHeadCell>(path[static_cast<size_t>(i)]->Key, path[static_cast<size_t>(i)]->Text);
+      else if (i == a)
+        cell = std::make_unique<TctHeadCell>(kTotalText);
+      else
+        cell = std::make_unique<TctHeadCell>(WideString());
+      SideCells.AddCell(row->RecordNo, std::move(cell));
+    }
+    for (int32_t f = 0; f < fields; ++f) DataCells.AddCell(row->RecordNo, std::make_unique<TobTotalCell>());
+    const uint8_t order = a < sideHeads ? SideHeads[a]->SortOrder : uint8_t{obsoAscending};
+    std::vector<TctGenericRow*> order_;
+    ForEachIndexNode(*node.ChildTree, order, [&](TAVLNode* nd) {
+      auto* child = static_cast<TctRowNode*>(nd);
+      path.push_back(child);
+      BuildRowNode(*child, path, building);
+      path.pop_back();
+      order_.push_back(child->Row);
+    });
+    if (building) {
+      OrderChildren(row->Children, order_);
+      PivotRows.Add(row);
+    }
+    return;
+  }
+  auto* row = static_cast<TctBodyRow*>(node.Row);
+  if (building) PivotRows.Add(row);
+  for (const TctRowNode* p : path) SideCells.AddCell(row->RecordNo, std::make_unique<TctHeadCell>(p->Key, p->Text));
+  for (int32_t f = 0; f < fields; ++f) DataCells.AddCell(row->RecordNo, std::make_unique<TobTotalCell>());
+  StepProgress(pkCrossTabBuild);
+}
+
+void TobCustomCrossTabGrid::BuildRows(bool building) {
+  ReportStep(building ? u"CrossTab rows building" : u"CrossTab rows refilling");
+  BeginProgress(pkCrossTabBuild, BodyRowCount);
+  try {
+    if (!building)
+      for (TctGenericRow* r : AllGenericRows()) {
+        DataCells.ClearRecord(r->RecordNo);
+        SideCells.ClearRecord(r->RecordNo);
+      }
+    std::vector<const TctRowNode*> path;
+    BuildRowNode(*RowRoot, path, building);
+  } catch (...) {
+    EndProgress(pkCrossTabBuild);
+    throw;
+  }
+  EndProgress(pkCrossTabBuild);
+}
+
+void TobCustomCrossTabGrid::ForEachTotalCell(const std::function<void(TobTotalCell&, int32_t field)>& f) {
+  for (int32_t r = FirstGenericRecord; r < DataCells.GetRecordCount(); ++r)
+    for (int32_t c = 0; c < DataCells.CellCount(r); ++c)
+      if (auto* cell = dynamic_cast<TobTotalCell*>(DataCells.FindCell(r, c))) f(*cell, c);
+}
+
+void TobCustomCrossTabGrid::FillTotalCells() {
+  const int32_t grand = GrandTotalColumn->FieldIndex;
+  ForEachTotalCell([&](TobTotalCell& cell, int32_t field) {
+    cell.Totals.clear();
+    for (int32_t d = 0; d < DataDefs.Count(); ++d)
+      cell.Totals.push_back(field == grand ? std::make_unique<TctMasterColumnTotal>(*DataDefs[d])
+                                           : std::make_unique<TctTotal>(*DataDefs[d]));
+  });
+}
+
+std::vector<TctGenericRow*> TobCustomCrossTabGrid::AllGenericRows() const {
+  std::vector<TctGenericRow*> out;
+  std::function<void(TctGenericRow*)> walk = [&](TctGenericRow* r) {
+    out.push_back(r);
+    if (auto* t = dynamic_cast<TctTotalRow*>(r))
+      for (auto& c : t->Children) walk(c.get());
+  };
+  if (GrandTotalRow) walk(GrandTotalRow.get());
+  return out;
+}
+
+void TobCustomCrossTabGrid::Rebuild(uint8_t flags) {
+  // The first build always makes the column index (without column fields: the grand total alone).
+  if (!columnsBuilt_) flags |= 2;
+  const bool rows = flags & 1;
+  const bool cols = flags & 2;
+  TGridUpdateBracket bracket(*this);
+  StopThreads();
+  EnsureRowsRoot();
+  PushState(gsCreatingDefs);
+  ClearSelection();
+  try {
+    // 1. Rows: the old rows and the side heads.
+    if (rows) {
+      ClearRows();
+      if (cols) Headings.Clear();
+      RebuildSideHeads();
+    }
+    // 2. Columns: the column index, the headings and the data columns.
+    if (cols) {
+      DataCells.ResetFields();
+      LeafColumnCount = 0;
+      TakeOutGridColumns();
+      GrandTotalColumn->Children.clear();
+      adoptedColumns_.clear();
+      leafColumns_.clear();
+      const int32_t records = SourceStorage ? SourceStorage->GetRecordCount() : 0;
+      recordColumn_.assign(static_cast<size_t>(records), -1);
+      extraRecordColumns_.clear();
+      recordHasExtras_.resize(static_cast<size_t>(records));
+      for (uint8_t& e : recordHasExtras_) e &= 1;
+      columnRoot_ = NewNode<TctColumnNode>(&NullDozoVariant);
+      columnRoot_->Column = GrandTotalColumn.get();
+      if (ColumnFields.Count() == 0) {
+        columnRoot_->ChildTree = new TctColumnTree(dzInteger, 0);
+      } else {
+        TobgColumn& first = *ColumnFields[0];
+        columnRoot_->ChildTree = new TctColumnTree(ItemTypeOf(*StorageOf(first), first.FieldIndex), 0);
+        std::vector<TPathStep> path;
+        columnCursors_.clear();
+        for (TobgVerticalBar* b : ColumnFields) {
+          auto* c = static_cast<TobgColumn*>(b);
+          columnCursors_.emplace_back(StorageOf(*c), c->FieldIndex, c->MvDisplay);
+        }
+        for (int32_t r = 0; r < records; ++r) {
+          IndexRecordIntoColumns(r, *columnRoot_->ChildTree, 0, path);
+          path.clear();
+        }
+      }
+      RebuildHeadings();
+      BuildColumns(*columnRoot_);
+      PopulateColumns(*columnRoot_);
+      columnRoot_.reset();
+      columnsBuilt_ = true;
+    }
+    // 3. The grand total column.
+    if (!HasDataArea()) {
+      Cols.Remove(GrandTotalColumn.get());
+    } else {
+      GrandTotalColumn->Visible = true;
+      AppendColumn(GrandTotalColumn.get());
+      GrandTotalColumn->FieldIndex = Cols.Count() - SideHeads.Count() - 1;
+      DataCells.SetFieldType(GrandTotalColumn->FieldIndex, ftUnknown);
+    }
+    // 4. The row index.
+    PushState(gsLoadingData);
+    try {
+      if (rows) {
+        BodyRowCount = 0;
+        if (RowRoot->ChildTree) {
+          delete RowRoot->ChildTree;
+          RowRoot->ChildTree = nullptr;
+        }
+        GrandTotalRow = std::make_unique<TctCrossTabTotalRow>(this);
+        RowRoot->Row = GrandTotalRow.get();
+        const int32_t records = SourceStorage ? SourceStorage->GetRecordCount() : 0;
+        recordRow_.assign(static_cast<size_t>(records), nullptr);
+        recordHasExtras_.resize(static_cast<size_t>(records));
+        for (uint8_t& e : recordHasExtras_) e &= 2;
+        if (RowFields.Count() > 0) {
+          TobgColumn& first = *RowFields[0];
+          RowRoot->ChildTree = new TctRowTree(ItemTypeOf(*StorageOf(first), first.FieldIndex), 0);
+          std::vector<TPathStep> path;
+          rowCursors_.clear();
+          for (TobgVerticalBar* b : RowFields) {
+            auto* c = static_cast<TobgColumn*>(b);
+            rowCursors_.emplace_back(StorageOf(*c), c->FieldIndex, c->MvDisplay);
+          }
+          for (int32_t r = 0; r < records; ++r) {
+            IndexRecordIntoRows(r, *RowRoot->ChildTree, GrandTotalRow.get(), 0, path);
+            path.clear();
+          }
+        }
+      }
+      // 5. Rows and cells.
+      SubHead->Visible = HasDataArea();
+      if (HasDataArea()) {
+        BuildRows(rows);
+        FillTotalCells();
+      }
+      // 6. Totals and widths.
+      CalculateTotals(0, DataDefs.Count() - 1);
+      SideHeadSizing();
+      RenameColumns();
+      WidthsDirty = true;
+      InvalidateKinds(RowKindBit(rkDataRow) | RowKindBit(rkCrossTabTotal) | RowKindBit(rkGroupRoot));
+      InvalidateRowHeights();
+    } catch (...) {
+      PopState();
+      throw;
+    }
+    PopState();
+    // 7. Colours.
+    if (ColumnFields.Count() == 0)
+      GrandTotalColumn->ResetColor(false);
+    else
+      GrandTotalColumn->Color = FixedColor;
+    if (GrandTotalRow) GrandTotalRow->Color = FixedColor;
+    // 8. The current cell.
+    CurrentCol = nullptr;
+    for (TobgVerticalBar* b : Cols)
+      if (auto* g = dynamic_cast<TctGenericColumn*>(b); g && g->GetVisible()) {
+        CurrentCol = g;
+        break;
+      }
+    TobgRow* firstRow = nullptr;
+    for (TobgRow* r : PivotRows)
+      if (r->GetVisible()) {
+        firstRow = r;
+        break;
+      }
+    CurrentRow = firstRow;
+    LayoutPending = true;
+  } catch (...) {
+    columnRoot_.reset();
+    PopState();
+    throw;
+  }
+  PopState();
+}
+
+void TobCustomCrossTabGrid::RenameColumns() {
+  std::unordered_map<WideString, int32_t> seen;
+  for (TobgVerticalBar* b : Cols) {
+    auto* g = dynamic_cast<TctGenericColumn*>(b);
+    if (!g) continue;
+    g->UniqueName.clear();
+    const WideString base = g->BaseName();
+    WideString name = base;
+    // Keys that differ only in characters an identifier cannot hold would collide.
+    for (int32_t n = 2; seen.count(name); ++n) name = base + u"_" + IntToStrW(n);
+    seen.emplace(name, 1);
+    g->UniqueName = name;
+  }
+}
+
+void TobCustomCrossTabGrid::ApplySideHeadWidthLimit() {
+  TGridUpdateBracket bracket(*this);
+  int32_t available = MulDiv(ClientWidth(), 4, 5);
+  for (int32_t i = 0; i < SideHeads.Count(); ++i)
+    if (SideHeads[i]->GetVisible()) available -= SideHeads[i]->GetWidth();
+  bool changed = false;
+  int32_t after = 0;
+  for (int32_t j = SideHeads.Count() - 1; j >= 0; --j) {
+    TctSideHead& s = *SideHeads[j];
+    const bool may = available < 0 && available + after <= 0;
+    if (s.CanResize != may) changed = true;
+    s.CanResize = may;
+    if (s.GetVisible()) after += s.GetWidth();
+  }
+  if (changed) {
+    WidthsDirty = true;
+    LayoutPending = true;
+  }
+}
+
+void TobCustomCrossTabGrid::SideHeadSizing() {
+  ReportStep(u"Sidehead sizing");
+  BeginProgress(pkSideHeadSizing, SideHeads.Count() * PivotRows.Count());
+  try {
+    for (int32_t i = 0; i < SideHeads.Count(); ++i) SideHeads[i]->RecomputeWidth();
+  } catch (...) {
+    EndProgress(pkSideHeadSizing);
+    throw;
+  }
+  EndProgress(pkSideHeadSizing);
+  ApplySideHeadWidthLimit();
+}
+
+// ---- cells -----------------------------------------------------------------------------------------------------
+
+TobDataCell& TobCustomCrossTabGrid::GetDataCell(TobgRow& row, TobgCol& column) {
+  auto* dataRow = dynamic_cast<TobgDataRow*>(&row);
+  auto* col = dynamic_cast<TobgColumn*>(&column);
+  TctCellStorage& storage = column.IsSideHead() ? SideCells : DataCells;
+  const int32_t record = dataRow ? dataRow->RecordNo : -1;
+  const int32_t field = col ? col->FieldIndex : -1;
+  if (TobDataCell* cell = storage.FindCell(record, field)) return *cell;
+  const WideString message = u"aRow.DataRecNo=" + IntToStrW(record) + u" DataFieldNo=" + IntToStrW(field) +
+                             u" RecCount=" + IntToStrW(storage.GetRecordCount()) + u" FieldCount=" +
+                             IntToStrW(storage.CellCount(record));
+  ReportStep(message);
+  throw EListError(message);
+}
+
+TctTotal* TobCustomCrossTabGrid::GetTotal(const TobgRow& row, const TobgCol& column, int32_t index) const {
+  const auto* dataRow = dynamic_cast<const TobgDataRow*>(&row);
+  const auto* col = dynamic_cast<const TobgColumn*>(&column);
+  if (!dataRow || !col || dataRow->RecordNo < FirstGenericRecord) return nullptr;
+  auto* cell = static_cast<TobTotalCell*>(DataCells.FindCell(dataRow->RecordNo, col->FieldIndex));
+  if (!cell || index < 0 || index >= static_cast<int32_t>(cell->Totals.size())) return nullptr;
+  return cell->Totals[static_cast<size_t>(index)].get();
+}
+
+uint8_t TobCustomCrossTabGrid::AcceptedTotalKind(uint8_t kind, const TobgCol& column) const {
+  uint16_t allowed = column.GetAllowedTotalKinds();
+  allowed &= static_cast<uint16_t>(~((1u << obtkNone) | (1u << obtkTotalCount) | 0xE000u));
+  if (TotalKindInSet(allowed, kind)) return kind;
+  if (TotalKindInSet(allowed, obtkSum)) return obtkSum;
+  if (TotalKindInSet(allowed, obtkCount)) return obtkCount;
+  for (uint8_t k = 0; k <= 12; ++k)
+    if (TotalKindInSet(allowed, k)) return k;
+  // Nothing allowed: no total (the kind after the last is no kind at all).
+  return obtkNone;
+}
+
+// ---- data definitions ----------------------------------------------------------------------------------------------
+
+void TobCustomCrossTabGrid::DataDefChanged(TobCrossDataDef&, bool remeasure) {
+  StopThreads();
+  SetModified();
+  if (remeasure) {
+    WidthsDirty = true;
+    InvalidateKinds(RowKindBit(rkDataRow) | RowKindBit(rkCrossTabTotal));
+  }
+  UpdateLayout();
+}
+
+void TobCustomCrossTabGrid::AddDefinitionToPivot(int32_t index, bool calculate) {
+  TobCrossDataDef& def = *DataDefs[index];
+  for (TobgVerticalBar* b : Cols)
+    if (auto* g = dynamic_cast<TctGenericColumn*>(b); g && g->Allocations) g->Allocations->Insert(index, def);
+  if (!Cols.Contains(GrandTotalColumn.get()) && GrandTotalColumn->Allocations)
+    GrandTotalColumn->Allocations->Insert(index, def);
+  for (TctGenericRow* r : AllGenericRows())
+    if (r->Allocations) r->Allocations->Insert(index, def);
+  InvalidateKinds(RowKindBit(rkDataRow) | RowKindBit(rkCrossTabTotal));
+  if (HasDataArea()) {
+    const int32_t grand = GrandTotalColumn->FieldIndex;
+    ForEachTotalCell([&](TobTotalCell& cell, int32_t field) {
+      std::unique_ptr<TctTotal> t = field == grand ? std::make_unique<TctMasterColumnTotal>(def)
+                                                   : std::make_unique<TctTotal>(def);
+      const size_t at = std::min(static_cast<size_t>(index), cell.Totals.size());
+      cell.Totals.insert(cell.Totals.begin() + static_cast<std::ptrdiff_t>(at), std::move(t));
+    });
+    if (calculate) CalculateTotals(index, index);
+    WidthsDirty = true;
+    InvalidateRowHeights();
+  }
+  LayoutPending = true;
+}
+
+void TobCustomCrossTabGrid::RemoveDefinitionFromPivot(int32_t index) {
+  for (TobgVerticalBar* b : Cols)
+    if (auto* g = dynamic_cast<TctGenericColumn*>(b); g && g->Allocations && index < g->Allocations->Count())
+      g->Allocations->Delete(index);
+  if (!Cols.Contains(GrandTotalColumn.get()) && GrandTotalColumn->Allocations &&
+      index < GrandTotalColumn->Allocations->Count())
+    GrandTotalColumn->Allocations->Delete(index);
+  for (TctGenericRow* r : AllGenericRows())
+    if (r->Allocations && index < r->Allocations->Count()) r->Allocations->Delete(index);
+  ForEachTotalCell([&](TobTotalCell& cell, int32_t) {
+    if (index < static_cast<int32_t>(cell.Totals.size())) cell.Totals.erase(cell.Totals.begin() + index);
+  });
+  InvalidateKinds(RowKindBit(rkDataRow) | RowKindBit(rkCrossTabTotal));
+  if (HasDataArea()) WidthsDirty = true;
+}
+
+void TobCustomCrossTabGrid::MoveDefinitionInPivot(int32_t from, int32_t to) {
+  if (from == to) return;
+  for (TobgVerticalBar* b : Cols)
+    if (auto* g = dynamic_cast<TctGenericColumn*>(b); g && g->Allocations) g->Allocations->Move(from, to);
+  if (!Cols.Contains(GrandTotalColumn.get()) && GrandTotalColumn->Allocations)
+    GrandTotalColumn->Allocations->Move(from, to);
+  for (TctGenericRow* r : AllGenericRows())
+    if (r->Allocations) r->Allocations->Move(from, to);
+  ForEachTotalCell([&](TobTotalCell& cell, int32_t) {
+    auto& t = cell.Totals;
+    if (from >= static_cast<int32_t>(t.size()) || to >= static_cast<int32_t>(t.size())) return;
+    std::unique_ptr<TctTotal> moved = std::move(t[static_cast<size_t>(from)]);
+    t.erase(t.begin() + from);
+    t.insert(t.begin() + to, std::move(moved));
+  });
+}
+
+void TobCustomCrossTabGrid::RelinkFormulas(bool createMissing) {
+  DataDefs.BindReferences();
+  if (createMissing) {
+    // Missing references become hidden definitions over their columns.
+    for (int32_t i = 0; i < DataDefs.Count(); ++i) {
+      TobCrossDataDef* d = DataDefs[i];
+      if (!d->Formula) continue;
+      std::vector<TobCT_Cell*> missing;
+      d->Formula->ForEachNode([&](TobFunction& node) {
+        if (auto* ref = NodeAs<TobCT_Cell>(&node); ref && ref->DataDefIndex < 0) missing.push_back(ref);
+      });
+      for (TobCT_Cell* ref : missing) {
+        const auto kind = static_cast<TobTotalKind>(ref->TotalType & 0xFF);
+        if (kind < obtkSum || kind > obtkFormula) continue;
+        if (DataDefs.FindByTypeAndName(ref->TotalType, ref->FieldName) >= 0) continue;
+        TobgColumn* column = FindSourceColumn(ref->FieldName);
+        if (!column) continue;
+        TctSourceColumn src;
+        src.Column = column;
+        src.Name = column->FieldName;
+        src.Caption = column->Caption;
+        src.FieldType = static_cast<TFieldType>(column->GetDataType());
+        src.DozoType = column->GetTypeClass();
+        src.WideText = column->UseWideText || column->GetFieldKind() == 2;
+        src.Numeric = IsNumericFieldType(column->GetDataType());
+        src.Alignment = column->Alignment;
+        src.TotalFormat = column->GetTotalFormat(kind);
+        src.Storage = StorageOf(*column);
+        src.FieldIndex = column->FieldIndex;
+        src.Position = column->MvDisplay;
+        auto hidden = std::make_unique<TobCrossDataDef>(*this, src, kind,
+                                                        static_cast<TctInterLeveling>(ref->TotalType >> 8),
+                                                        std::max(DataDefs.LineCount - 1, 0), DataDefs.PositionCount, false);
+        const int32_t at = DataDefs.Insert(std::move(hidden));
+        AddDefinitionToPivot(at, true);
+        DataDefs.BindReferences();
+      }
+    }
+  }
+  // A formula shows as many decimals as the most precise value it reads.
+  for (int32_t i = 0; i < DataDefs.Count(); ++i) {
+    TobCrossDataDef* d = DataDefs[i];
+    if (!d->Formula) continue;
+    int32_t precision = -1;
+    d->Formula->ForEachNode([&](TobFunction& node) {
+      auto* ref = NodeAs<TobCT_Cell>(&node);
+      if (!ref || ref->DataDefIndex < 0 || ref->DataDefIndex >= DataDefs.Count()) return;
+      const auto kind = static_cast<TobTotalKind>(ref->TotalType & 0xFF);
+      if (kind == obtkCount || kind == obtkDistinctCount || kind == obtkRunningCount || kind == obtkPercentOf ||
+          kind == obtkRunningPercentOf)
+        return;
+      precision = std::max(precision, DataDefs[ref->DataDefIndex]->GetPrecision());
+    });
+    if (precision >= 0) d->Format.Precision = precision;
+  }
+}
+
+int32_t TobCustomCrossTabGrid::DefineData(const AnsiString& columnName, uint8_t totalKind, uint8_t interLeveling,
+                                          int32_t line, int32_t position) {
+  TobgColumn* column = FindDataColumn(columnName);
+  if (!column) throw EobCrossTabException(u"Pivot table: column \"" + AnsiToWide(columnName) + u"\" is not found");
+  if (totalKind < obtkSum || totalKind > obtkFormula)
+    throw EobCrossTabException(u"Incompatible total kind for " + AnsiToWide(column->FieldName));
+  StopThreads();
+  int32_t result = -1;
+  {
+    TGridUpdateBracket bracket(*this);
+    const auto kind = static_cast<TobTotalKind>(totalKind);
+    if (Suspended) {
+      const int32_t existing = DataDefs.FindByTypeAndName(MakeTotalType(kind, interLeveling), column->FieldName);
+      if (existing >= 0) {
+        if (DataDefs[existing]->Visible) return existing;
+        result = DataDefs.Show(existing);
+        MoveDefinitionInPivot(existing, result);
+        DataDefs.BindReferences();
+      }
+    }
+    if (result < 0) {
+      TctSourceColumn src;
+      src.Column = column;
+      src.Name = column->FieldName;
+      src.Caption = column->Caption;
+      src.FieldType = static_cast<TFieldType>(column->GetDataType());
+      src.DozoType = column->GetTypeClass();
+      src.WideText = column->UseWideText || column->GetFieldKind() == 2;
+      src.Numeric = IsNumericFieldType(column->GetDataType());
+      src.Alignment = column->Alignment;
+      src.TotalFormat = column->GetTotalFormat(kind);
+      src.Storage = StorageOf(*column);
+      src.FieldIndex = column->FieldIndex;
+      src.Position = column->MvDisplay;
+      auto def = std::make_unique<TobCrossDataDef>(*this, src, kind, static_cast<TctInterLeveling>(interLeveling),
+                                                   line, position, true);
+      result = DataDefs.Insert(std::move(def));
+      RelinkFormulas(false);
+      AddDefinitionToPivot(result, true);
+    }
+    SetModified();
+  }
+  if (OnDataDefsChange) OnDataDefsChange(*this);
+  return result;
+}
+
+int32_t TobCustomCrossTabGrid::DefineFormulaData(TobFunctionPtr formula, const WideString& caption, int32_t line,
+                                                 int32_t position) {
+  StopThreads();
+  int32_t result;
+  {
+    TGridUpdateBracket bracket(*this);
+    auto def = std::make_unique<TobCrossDataDef>(*this, std::move(formula), caption, line, position);
+    TobCrossDataDef* raw = def.get();
+    result = DataDefs.Insert(std::move(def));
+    AddDefinitionToPivot(result, false);
+    RelinkFormulas(true);
+    result = DataDefs.IndexOf(raw);
+    SetModified();
+  }
+  if (OnDataDefsChange) OnDataDefsChange(*this);
+  return result;
+}
+
+void TobCustomCrossTabGrid::UndefineData(int32_t index) {
+  if (index < 0 || index >= DataDefs.Count() || !DataDefs[index]->Visible) return;
+  StopThreads();
+  {
+    TGridUpdateBracket bracket(*this);
+    TobCrossDataDef* def = DataDefs[index];
+    const std::vector<int32_t> refs = DataDefs.CountReferences();
+    if (def->IsFormula() || refs[static_cast<size_t>(index)] == 0) {
+      const bool formula = def->IsFormula();
+      RemoveDefinitionFromPivot(index);
+      DataDefs.Delete(index);
+      DataDefs.BindReferences();
+      if (formula) {
+        // Hidden definitions that no formula reads any more go too.
+        for (bool removed = true; removed;) {
+          removed = false;
+          const std::vector<int32_t> now = DataDefs.CountReferences();
+          for (int32_t i = 0; i < DataDefs.Count(); ++i)
+            if (!DataDefs[i]->Visible && now[static_cast<size_t>(i)] == 0) {
+              RemoveDefinitionFromPivot(i);
+              DataDefs.Delete(i);
+              DataDefs.BindReferences();
+              removed = true;
+              break;
+            }
+        }
+      }
+    } else {
+      const int32_t to = DataDefs.Hide(index);
+      MoveDefinitionInPivot(index, to);
+    }
+    RelinkFormulas(false);
+    SetModified();
+  }
+  if (OnDataDefsChange) OnDataDefsChange(*this);
+}
+
+void TobCustomCrossTabGrid::UndefineAllData() {
+  const bool any = DataDefs.Count() > 0;
+  {
+    TGridUpdateBracket bracket(*this);
+    auto saved = OnDataDefsChange;
+    OnDataDefsChange = nullptr;
+    try {
+      while (DataDefs.Count() > 0) {
+        const int32_t before = DataDefs.Count();
+        UndefineData(0);
+        // A hidden definition at the front is removed directly (nothing visible refers to it).
+        if (DataDefs.Count() == before) {
+          RemoveDefinitionFromPivot(0);
+          DataDefs.Delete(0);
+          DataDefs.BindReferences();
+        }
+      }
+    } catch (...) {
+      OnDataDefsChange = saved;
+      throw;
+    }
+    OnDataDefsChange = saved;
+  }
+  if (any && OnDataDefsChange) OnDataDefsChange(*this);
+}
+
+void TobCustomCrossTabGrid::Clear() {
+  if (CanRecordUndo()) {
+    AddUndoItem(std::make_unique<TUndoCTComplexExpansion>(*this, true, "Clear Pivot Table"));
+    AddUndoItem(std::make_unique<TUndoCTComplexExpansion>(*this, false, "Clear Pivot Table"));
+    auto cols = std::make_unique<TUndoCTFields>(*this, false, FieldNames(ColumnFields));
+    cols->Complete({});
+    AddUndoItem(std::move(cols));
+    auto rows = std::make_unique<TUndoCTFields>(*this, true, FieldNames(RowFields));
+    rows->Complete({});
+    AddUndoItem(std::move(rows));
+    if (CompoundUndo) CompoundUndo->SetCaption("Clear Pivot Table");
+  }
+  TGridUpdateBracket bracket(*this);
+  CloseOwnedForms();
+  for (auto& f : RecordFilters) f.reset();
+  UndefineAllData();
+  const bool hadFields = RowFields.Count() || ColumnFields.Count();
+  RowFields.Clear();
+  ColumnFields.Clear();
+  if (hadFields) Rebuild(3);
+}
+
+// ---- rows and columns ------------------------------------------------------------------------------------------------
+
+std::vector<TctGenericColumn*> TobCustomCrossTabGrid::DataColumns() const {
+  std::vector<TctGenericColumn*> out;
+  for (TobgVerticalBar* b : Cols)
+    if (auto* g = dynamic_cast<TctGenericColumn*>(b)) out.push_back(g);
+  return out;
+}
+
+int32_t TobCustomCrossTabGrid::TotalRowCount() const {
+  int32_t n = 0;
+  for (TctGenericRow* r : AllGenericRows()) n += r->IsBody() ? 0 : 1;
+  return n;
+}
+
+int32_t TobCustomCrossTabGrid::TotalColumnCount() const {
+  int32_t n = 0;
+  std::function<void(const TctTotalColumn&)> walk = [&](const TctTotalColumn& c) {
+    ++n;
+    for (auto& ch : c.Children)
+      if (auto* t = dynamic_cast<const TctTotalColumn*>(ch.get())) walk(*t);
+  };
+  if (GrandTotalColumn) walk(*GrandTotalColumn);
+  return n;
+}
+
+void TobCustomCrossTabGrid::ReorderRows(int32_t level) {
+  if (!GrandTotalRow || !HasDataArea()) return;
+  TGridUpdateBracket bracket(*this);
+  BeginProgress(pkCrossTabBuild, BodyRowCount);
+  PivotRows.Clear();
+  GrandTotalRow->Reorder(level);
+  EndProgress(pkCrossTabBuild);
+  for (int32_t d = 0; d < DataDefs.Count(); ++d)
+    if (IsRunningMerge(DataDefs[d]->GetTotalKind())) CalculateTotals(d, d);
+  InvalidateRowHeights();
+}
+
+void TobCustomCrossTabGrid::ReorderColumns(int32_t level) {
+  TGridUpdateBracket bracket(*this);
+  BeginProgress(pkCrossTabBuild, LeafColumnCount);
+  const bool shown = Cols.Contains(GrandTotalColumn.get());
+  TakeOutGridColumns();
+  GrandTotalColumn->Reorder(level);
+  if (!shown) Cols.Remove(GrandTotalColumn.get());
+  EndProgress(pkCrossTabBuild);
+  for (int32_t d = 0; d < DataDefs.Count(); ++d)
+    if (IsRunningMerge(DataDefs[d]->GetTotalKind())) CalculateTotals(d, d);
+  WidthsDirty = true;
+}
+
+void TobCustomCrossTabGrid::ExpandAll() {
+  TGridUpdateBracket bracket(*this);
+  for (TctGenericRow* r : AllGenericRows())
+    if (auto* t = dynamic_cast<TctTotalRow*>(r)) t->Expanded = 1;
+  InvalidateRowHeights();
+}
+
+void TobCustomCrossTabGrid::CollapseAll() {
+  TGridUpdateBracket bracket(*this);
+  for (TctGenericRow* r : AllGenericRows())
+    if (auto* t = dynamic_cast<TctTotalRow*>(r); t && t != GrandTotalRow.get()) t->Expanded = 0;
+  InvalidateRowHeights();
+}
+
+// ---- filters ---------------------------------------------------------------------------------------------------------
+
+bool TobCustomCrossTabGrid::IsRecordIncluded(int32_t record) const {
+  if (record < 0 || record >= static_cast<int32_t>(RecordFilters.size())) return true;
+  const auto& f = RecordFilters[static_cast<size_t>(record)];
+  return !f || f->IsEmpty();
+}
+
+bool TobCustomCrossTabGrid::HasIncludedRecord(const TctBaseInfoTree& baseInfo) const {
+  bool found = false;
+  baseInfo.ForEachTriple([&](int32_t record, int32_t, int32_t) {
+    found = IsRecordIncluded(record);
+    return !found;
+  });
+  return found;
+}
+
+void TobCustomCrossTabGrid::SetRecordRejected(int32_t record, int32_t filterId, bool rejected) {
+  if (record < 0) return;
+  if (record >= static_cast<int32_t>(RecordFilters.size())) RecordFilters.resize(static_cast<size_t>(record) + 1);
+  auto& f = RecordFilters[static_cast<size_t>(record)];
+  if (rejected) {
+    if (!f) f = std::make_unique<TIntTree>();
+    f->Add(filterId);
+  } else if (f) {
+    f->Remove(filterId);
+    if (f->IsEmpty()) f.reset();
+  }
+}
+
+void TobCustomCrossTabGrid::ApplyRecordFilters(bool enabled) {
+  TGridUpdateBracket bracket(*this);
+  bool any = false;
+  if (GrandTotalRow)
+    for (auto& c : GrandTotalRow->Children) c->ApplyFilter(enabled, any);
+  any = false;
+  for (auto& c : GrandTotalColumn->Children) c->ApplyFilter(enabled, any);
+  CalculateTotals(0, DataDefs.Count() - 1);
+  InvalidateRowHeights();
+  WidthsDirty = true;
+}
+
+// ---- totals ----------------------------------------------------------------------------------------------------------
+
+void TobCustomCrossTabGrid::Recalculate() {
+  TobCustomDBGrid::Recalculate();
+  CalculateTotals(0, DataDefs.Count() - 1);
+}
+
+bool TobCustomCrossTabGrid::UsesItemWiseColumn(int32_t first, int32_t last) const {
+  auto itemWise = [](const TobgColumn* c) { return c && c->MvDisplay.Mode != WholeValuePosition.Mode; };
+  for (TobgVerticalBar* b : RowFields)
+    if (itemWise(static_cast<TobgColumn*>(b))) return true;
+  for (TobgVerticalBar* b : ColumnFields)
+    if (itemWise(static_cast<TobgColumn*>(b))) return true;
+  for (int32_t d = first; d <= last; ++d)
+    if (itemWise(DataDefs[d]->SourceColumn())) return true;
+  return false;
+}
+
+TctValueCursor TobCustomCrossTabGrid::DefinitionCursor(int32_t def) const {
+  const TobCrossDataDef& d = *DataDefs[def];
+  return TctValueCursor(d.Source->Storage, d.Source->FieldIndex, d.Source->Position);
+}
+
+void TobCustomCrossTabGrid::CalculateTotals(int32_t first, int32_t last) {
+  first = std::max(first, 0);
+  last = std::min(last, DataDefs.Count() - 1);
+  if (first > last) return;
+  bool any = false;
+  for (int32_t d = first; d <= last; ++d) any = any || DataDefs[d]->Source.has_value();
+  if (!any) return;
+  ForEachTotalCell([&](TobTotalCell& cell, int32_t) { cell.ResetTotals(first, last); });
+  if (HasDataArea() && GrandTotalRow) {
+    ReportStep(u"Totals calculation");
+    BeginProgress(pkCrossTabBuild, BodyRowCount);
+    try {
+      const bool perRecord = UsesItemWiseColumn(first, last);
+      for (int32_t d = first; d <= last; ++d) {
+        if (!DataDefs[d]->Source) continue;
+        if (perRecord)
+          CalculatePerRecord(d);
+        else
+          CalculateBottomUp(d);
+      }
+      ++(perRecord ? PerRecordRuns : BottomUpRuns);
+    } catch (...) {
+      EndProgress(pkCrossTabBuild);
+      throw;
+    }
+    EndProgress(pkCrossTabBuild);
+    ForEachTotalCell([&](TobTotalCell& cell, int32_t) { cell.FinishDistinctCounts(first, last); });
+  }
+}
+
+// The rows and columns a record falls into at the last level of each dimension.
+void TobCustomCrossTabGrid::RecordPlaces(int32_t record, std::vector<TctBodyRow*>& rows,
+                                         std::vector<TctGenericColumn*>& columns) const {
+  rows.clear();
+  columns.clear();
+  if (record < static_cast<int32_t>(recordRow_.size()))
+    if (TctBodyRow* r = recordRow_[static_cast<size_t>(record)]) {
+      rows.push_back(r);
+      if (static_cast<size_t>(record) < recordHasExtras_.size() && (recordHasExtras_[static_cast<size_t>(record)] & 1)) {
+        auto range = extraRecordRows_.equal_range(record);
+        for (auto it = range.first; it != range.second; ++it) rows.push_back(it->second);
+      }
+    }
+  if (ColumnFields.Count() == 0) {
+    columns.push_back(GrandTotalColumn.get());
+    return;
+  }
+  auto add = [&](int32_t leaf) {
+    if (leaf >= 0 && leaf < static_cast<int32_t>(leafColumns_.size()) && leafColumns_[static_cast<size_t>(leaf)])
+      columns.push_back(leafColumns_[static_cast<size_t>(leaf)]);
+  };
+  if (record < static_cast<int32_t>(recordColumn_.size()) && recordColumn_[static_cast<size_t>(record)] >= 0) {
+    add(recordColumn_[static_cast<size_t>(record)]);
+    if (static_cast<size_t>(record) < recordHasExtras_.size() && (recordHasExtras_[static_cast<size_t>(record)] & 2)) {
+      auto range = extraRecordColumns_.equal_range(record);
+      for (auto it = range.first; it != range.second; ++it) add(it->second);
+    }
+  }
+}
+
+// One (record, item) key reaches every (enclosing row, enclosing column) cell once. The cells
+// already reached by the key are remembered for the key only, so no per-cell set of keys is kept.
+void TobCustomCrossTabGrid::AddValueAt(int32_t def, TctGenericRow& row, TctGenericColumn& column,
+                                       const TDozoVariant& value, bool running, std::vector<uint64_t>& reached,
+                                       std::vector<TctTotal*>* collect) {
+  auto addOnce = [&](TctGenericRow& r, TctGenericColumn& c) -> TctTotal* {
+    TctTotal* t = CellTotal(r, c, def);
+    if (!t) return nullptr;
+    const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(r.RecordNo)) << 32) |
+                         static_cast<uint32_t>(c.FieldIndex);
+    if (std::find(reached.begin(), reached.end(), key) != reached.end()) return t;
+    reached.push_back(key);
+    if (collect)
+      collect->push_back(t);
+    else
+      t->AddValue(value);
+    return t;
+  };
+  TctTotal* total = addOnce(row, column);
+  if (!total) return;
+  const bool hasColumns = ColumnFields.Count() > 0;
+  if (running) {
+    // Running values spread to the later members of the group, so each total holds its own.
+    if (!hasColumns) {
+      if (TctTotalRow* q = row.ParentTotalRow) {
+        bool after = false;
+        for (auto& s : q->Children) {
+          if (s.get() == &row) {
+            after = true;
+            continue;
+          }
+          if (after && s->Counts()) addOnce(*s, column);
+        }
+      }
+    } else if (row.IsBody()) {
+      if (TctTotalColumn* p = column.ParentTotalColumn) {
+        bool after = false;
+        for (auto& s : p->Children) {
+          if (s.get() == &column) {
+            after = true;
+            continue;
+          }
+          if (after && s->Counts()) addOnce(row, *s);
+        }
+      }
+    }
+  }
+  if (row.IsBody() && column.ParentTotalColumn) {
+    if (TctTotal* up = CellTotal(row, *column.ParentTotalColumn, def)) total->Parent = up;
+    AddValueAt(def, row, *column.ParentTotalColumn, value, running, reached, collect);
+  }
+  if (TctTotalRow* q = row.ParentTotalRow) {
+    if (&column == GrandTotalColumn.get())
+      if (TctTotal* up = CellTotal(*q, column, def)) total->Parent = up;
+    AddValueAt(def, *q, column, value, running, reached, collect);
+  }
+}
+
+void TobCustomCrossTabGrid::CalculatePerRecord(int32_t def) {
+  const bool running = IsRunningSpread(DataDefs[def]->GetTotalKind());
+  const int32_t records = static_cast<int32_t>(recordRow_.size());
+  std::vector<TctBodyRow*> rows;
+  std::vector<TctGenericColumn*> columns;
+  std::vector<uint64_t> reached;
+  if (!DataDefs[def]->Source->Storage) return;
+  TctValueCursor cursor = DefinitionCursor(def);
+  // A record of one body row and one column reaches the same cells as every other record there:
+  // their totals are listed once per (body row, leaf column) (chaining them on the way).
+  const bool hasColumns = ColumnFields.Count() > 0;
+  const size_t leaves = hasColumns ? leafColumns_.size() : 1;
+  std::vector<std::vector<TctTotal*>> targets(running ? 0 : bodyRows_.size() * leaves);
+  std::vector<uint8_t> listed(targets.size(), 0);
+  for (int32_t r = 0; r < records; ++r) {
+    if (!IsRecordIncluded(r)) continue;
+    const auto at = static_cast<size_t>(r);
+    if (!running && at < recordHasExtras_.size() && !recordHasExtras_[at] && recordRow_[at] &&
+        (!hasColumns || (at < recordColumn_.size() && recordColumn_[at] >= 0))) {
+      TctBodyRow* row = recordRow_[at];
+      const size_t leaf = hasColumns ? static_cast<size_t>(recordColumn_[at]) : 0;
+      TctGenericColumn* column = hasColumns ? static_cast<TctGenericColumn*>(leafColumns_[leaf]) : GrandTotalColumn.get();
+      if (!column || !row->Counts() || (hasColumns && !column->Counts())) continue;
+      const size_t slot = static_cast<size_t>(row->BodyIndex) * leaves + leaf;
+      if (!listed[slot]) {
+        reached.clear();
+        AddValueAt(def, *row, *column, NullDozoVariant, false, reached, &targets[slot]);
+        listed[slot] = 1;
+      }
+      const TDozoVariant& value = cursor.At(r);
+      if (value.IsNull) continue;
+      ForEachPath(value, [&](const TDozoVariant& v, int32_t) {
+        for (TctTotal* t : targets[slot]) t->AddValue(v);
+      });
+      continue;
+    }
+    RecordPlaces(r, rows, columns);
+    if (rows.empty() || columns.empty()) continue;
+    const TDozoVariant& value = cursor.At(r);
+    // A null value adds nothing.
+    if (value.IsNull) continue;
+    ForEachPath(value, [&](const TDozoVariant& v, int32_t) {
+      reached.clear();
+      for (TctBodyRow* row : rows) {
+        if (!row->Counts()) continue;
+        for (TctGenericColumn* c : columns)
+          if (c == GrandTotalColumn.get() || c->Counts()) AddValueAt(def, *row, *c, v, running, reached);
+      }
+    });
+  }
+  StepProgress(pkCrossTabBuild, BodyRowCount);
+}
+
+void TobCustomCrossTabGrid::CalculateBottomUp(int32_t def) {
+  const bool running = IsRunningMerge(DataDefs[def]->GetTotalKind());
+  if (ColumnFields.Count() == 0) {
+    GrandTotalRow->ComputeRowTotal(def, running);
+    return;
+  }
+  // Body cells from their records: each record once per cell it falls into.
+  const int32_t records = static_cast<int32_t>(recordRow_.size());
+  std::vector<TctBodyRow*> rows;
+  std::vector<TctGenericColumn*> columns;
+  if (!DataDefs[def]->Source->Storage) return;
+  TctValueCursor cursor = DefinitionCursor(def);
+  // The body cells' totals by (body row, leaf column), null where the row or column does not count.
+  const size_t leaves = leafColumns_.size();
+  std::vector<TctTotal*> cellOf(bodyRows_.size() * leaves, nullptr);
+  for (size_t b = 0; b < bodyRows_.size(); ++b)
+    if (bodyRows_[b]->Counts())
+      for (size_t l = 0; l < leaves; ++l)
+        if (leafColumns_[l] && leafColumns_[l]->Counts()) cellOf[b * leaves + l] = CellTotal(*bodyRows_[b], *leafColumns_[l], def);
+  for (int32_t r = 0; r < records; ++r) {
+    if (!IsRecordIncluded(r)) continue;
+    const auto at = static_cast<size_t>(r);
+    if (at < recordHasExtras_.size() && !recordHasExtras_[at] && at < recordColumn_.size()) {
+      // One row and one column: no lists.
+      const TctBodyRow* row = recordRow_[at];
+      const int32_t leaf = recordColumn_[at];
+      if (!row || leaf < 0 || static_cast<size_t>(leaf) >= leaves) continue;
+      if (TctTotal* t = cellOf[static_cast<size_t>(row->BodyIndex) * leaves + static_cast<size_t>(leaf)])
+        t->AddValue(cursor.At(r));
+      continue;
+    }
+    RecordPlaces(r, rows, columns);
+    if (rows.empty() || columns.empty()) continue;
+    const TDozoVariant& value = cursor.At(r);
+    for (TctBodyRow* row : rows) {
+      if (!row->Counts()) continue;
+      for (TctGenericColumn* c : columns)
+        if (c->Counts())
+          if (TctTotal* t = CellTotal(*row, *c, def)) t->AddValue(value);
+    }
+  }
+  // Subtotal columns of every body row merge their members (the grid's columns are in post-order).
+  std::vector<TctTotalColumn*> totalColumns;
+  for (TobgVerticalBar* b : Cols)
+    if (auto* t = dynamic_cast<TctTotalColumn*>(b)) totalColumns.push_back(t);
+  if (!Cols.Contains(GrandTotalColumn.get())) totalColumns.push_back(GrandTotalColumn.get());
+  for (TobgRow* dr : PivotRows) {
+    auto* row = dynamic_cast<TctBodyRow*>(dr);
+    if (!row) continue;
+    for (TctTotalColumn* tc : totalColumns) {
+      TctTotal* total = CellTotal(*row, *tc, def);
+      if (!total) continue;
+      for (auto& c : tc->Children)
+        if (c->Counts())
+          if (TctTotal* t = CellTotal(*row, *c, def)) total->AddTotal(*t, running);
+    }
+    StepProgress(pkCrossTabBuild);
+  }
+  // Total rows merge their members in every column (the rows are in post-order too).
+  const std::vector<TctGenericColumn*> all = DataColumns();
+  for (TobgRow* dr : PivotRows) {
+    auto* q = dynamic_cast<TctTotalRow*>(dr);
+    if (!q) continue;
+    for (TctGenericColumn* c : all) {
+      TctTotal* total = CellTotal(*q, *c, def);
+      if (!total) continue;
+      const bool chain = running && c == GrandTotalColumn.get();
+      for (auto& child : q->Children)
+        if (child->Counts())
+          if (TctTotal* t = CellTotal(*child, *c, def)) total->AddTotal(*t, chain);
+    }
+  }
+}
+
+// ---- TobCrossTabGrid ----------------------------------------------------------------------------------------------------
+
+void TobCrossTabGrid::PaintContent() {
+  TCanvas& c = BackBuffer.Canvas();
+  const TRect clip = PaintRect;
+  c.FillRectWith(TRect{0, 0, BackBuffer.Width(), BackBuffer.Height()}, Color());
+  for (TobgRow* r : HeaderRows())
+    if (r->GetVisible() && r->GetBottom() > clip.Top && r->GetTop() < clip.Bottom) r->Paint(c, clip);
+  if (GroupRoot) GroupRoot->Paint(c, clip);
+}
+
+}  // namespace dozo

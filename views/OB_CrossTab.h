@@ -1,0 +1,243 @@
+#pragma once
+// The pivot grid: the values of the row fields become rows, those of up to 16 column fields
+// columns, and every cell shows one total per data definition over the source records that fall
+// into its row and column. Subtotal rows and columns close every group level; a grand total row
+// and column close the table.
+//
+// Changing the fields rebuilds (rows, columns or both); changing only the data definitions
+// inserts or removes totals at one index. Totals are computed per record with de-duplication of
+// (record, item) per cell when a column involved reads multi-values item by item, else bottom up
+// from the body rows.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "OB_CrossTabBars.h"
+#include "OB_CrossTabDefs.h"
+#include "OB_Grid.h"
+
+namespace dozo {
+
+DOZO_DECLARE_EXCEPTION(EobCrossTabException, Exception);
+DOZO_DECLARE_EXCEPTION(EobTooManyColumnFormers, EobCrossTabException);
+
+inline constexpr int32_t MaxColumnFields = 16;
+// DataCells: records 0..15 the headings, 16 the definition captions, 17 on the generic rows.
+inline constexpr int32_t SubHeadRecord = 16;
+inline constexpr int32_t FirstGenericRecord = 17;
+
+using TobVariantColumns = TobTypedList<TobgColumn, TobgVerticalBar>;
+using TctHeadings = TobTypedList<TctHeading, TobgRow>;
+using TctSideHeads = TobTypedList<TctSideHead, TobgVerticalBar>;
+
+// The rows of the pivot in display order, laid out one under the other.
+class TctRowsRoot : public TobgRow {
+ public:
+  explicit TctRowsRoot(TobCustomDBGrid* grid);
+  int32_t GetCalcHeight(bool useKindHeight, bool inThread) override;
+  void Paint(TCanvas& canvas, const TRect& clip) override;
+  bool IsOnScreen() const override { return false; }
+  int GetRowKind() const override { return rkGroupRoot; }
+  WideString GetName() const override { return u"CrossTabRows"; }
+};
+
+class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
+ public:
+  using TGridEvent = std::function<void(TobCustomCrossTabGrid& grid)>;
+  using TDataDefEvent = std::function<void(TobCustomCrossTabGrid& grid, TobCrossDataDef& def)>;
+
+  explicit TobCustomCrossTabGrid(TComponent* owner = nullptr);
+  ~TobCustomCrossTabGrid() override;
+
+  // ---- fields ---------------------------------------------------------------------------------
+  std::unique_ptr<TobDataStorage> SourceStorage;
+  // Per source record: the Ids of the column filters that reject it (nullptr: none).
+  std::vector<std::unique_ptr<TIntTree>> RecordFilters;
+  TctCellStorage SideCells;
+  TctCellStorage DataCells;
+  TobVariantColumns RowFields{false};
+  TobVariantColumns ColumnFields{false};
+  TobColumns SourceColumns{true};
+  TobCrossDataDefs DataDefs;
+  TctHeadings Headings{true};
+  TobDataRows PivotRows{false};  // the grid rows in display order
+  TctSideHeads SideHeads{true};  // also in the grid's columns, which never free them
+  std::unique_ptr<TctSubHead> SubHead;
+  TDataDefEvent OnDataDefFormat;
+  TGridEvent OnDataDefsChange, OnColumnFieldsChange, OnRowFieldsChange;
+  int32_t LeafColumnCount = 0;
+  int32_t BodyRowCount = 0;
+  WideString MenuCaption;
+  std::vector<TColor> RowLevelColors, ColumnLevelColors;
+  TColor LightLineColor = 0;
+  std::unique_ptr<TctRowNode, TAVLNodeDeleter> RowRoot;
+  std::unique_ptr<TctCrossTabTotalRow> GrandTotalRow;
+  std::unique_ptr<TctCrossTabTotalColumn> GrandTotalColumn;
+
+  // ---- the source ------------------------------------------------------------------------------
+  // Takes the storage and makes one source column per field (named as given, else "F<i>");
+  // clears the design, the grid's columns and the record filters.
+  void SetSourceData(std::unique_ptr<TobDataStorage> storage, const std::vector<AnsiString>& names);
+
+  // ---- design ----------------------------------------------------------------------------------
+  void Rebuild(uint8_t flags);
+  void SetRowFields(const std::vector<AnsiString>* names);
+  void SetColumnFields(const std::vector<AnsiString>* names);
+  void SetDesign(const std::vector<AnsiString>& rowNames, const std::vector<AnsiString>& columnNames);
+  int32_t DefineData(const AnsiString& columnName, uint8_t totalKind, uint8_t interLeveling, int32_t line,
+                     int32_t position);
+  int32_t DefineFormulaData(TobFunctionPtr formula, const WideString& caption, int32_t line, int32_t position);
+  void UndefineData(int32_t index);
+  void UndefineAllData();
+  void Clear() override;
+  TobgColumn* FindDataColumn(const AnsiString& name) const;
+  TobgColumn* FindSourceColumn(const AnsiString& name) const;
+  // The cell shown at (row, column); logs and raises EListError when it does not exist.
+  TobDataCell& GetDataCell(TobgRow& row, TobgCol& column);
+  TctTotal* GetTotal(const TobgRow& row, const TobgCol& column, int32_t index) const;
+  // The same for a generic row and column (every data cell of a generic row is a total cell).
+  TctTotal* CellTotal(const TctGenericRow& row, const TctGenericColumn& column, int32_t index) const {
+    auto* cell = static_cast<TobTotalCell*>(DataCells.FindCell(row.RecordNo, column.FieldIndex));
+    if (!cell || index < 0 || index >= static_cast<int32_t>(cell->Totals.size())) return nullptr;
+    return cell->Totals[static_cast<size_t>(index)].get();
+  }
+  bool HasDataArea() const { return RowFields.Count() > 0; }
+  uint8_t AcceptedTotalKind(uint8_t kind, const TobgCol& column) const;
+  void ApplySideHeadWidthLimit();
+
+  // ---- totals ----------------------------------------------------------------------------------
+  void CalculateTotals(int32_t first, int32_t last);
+  void Recalculate() override;
+  bool IsRecordIncluded(int32_t record) const;
+  bool HasIncludedRecord(const TctBaseInfoTree& baseInfo) const;
+  // Records are rejected and accepted again by the filter Id.
+  void SetRecordRejected(int32_t record, int32_t filterId, bool rejected);
+  // Filters the generic rows and columns by the record filters (Hidden), then recalculates.
+  void ApplyRecordFilters(bool enabled);
+  // Number of CalculateTotals runs that took the per-record path (for tests).
+  int32_t PerRecordRuns = 0;
+  int32_t BottomUpRuns = 0;
+
+  // ---- rows and columns -------------------------------------------------------------------------
+  std::vector<TctGenericColumn*> DataColumns() const;
+  int32_t TotalRowCount() const;
+  int32_t TotalColumnCount() const;
+  // Reverses a level's order (after a sort order change) and recalculates running definitions.
+  void ReorderRows(int32_t level);
+  void ReorderColumns(int32_t level);
+  // The unique names of the generic columns (an identifier; a numeric suffix on a collision).
+  void RenameColumns();
+  // A column a transposition made joins the grid's columns.
+  void AppendColumn(TctGenericColumn* column);
+  void AppendRow(TctGenericRow* row);
+  // Top-level elements a transposition made (their parent is the new grand total).
+  void AdoptColumn(std::unique_ptr<TctGenericColumn> column) { adoptedColumns_.push_back(std::move(column)); }
+  void AdoptRow(std::unique_ptr<TctGenericRow> row) { adoptedRows_.push_back(std::move(row)); }
+  int32_t NewGenericRecord();
+  int32_t NewDataField();
+  void ReportStep(const WideString& message);
+
+  // ---- IctPivotHost ----------------------------------------------------------------------------
+  TobCustomDBGrid* GetGrid() override { return this; }
+  TColor GetGridColor() const override { return const_cast<TobCustomCrossTabGrid*>(this)->Color(); }
+  const TFont& GetGridFont() const override { return const_cast<TobCustomCrossTabGrid*>(this)->Font(); }
+  const TobLocality& GetLocality() const override { return *Locality; }
+  bool IsDefaultCellColor(TobgRow*, TobgCol*) const override { return true; }
+  TColor GetCellBackColor(TobgRow*, TobgCol*) const override { return GetGridColor(); }
+  bool IsDefaultCellFont(TobgRow*, TobgCol*) const override { return true; }
+  const TFont& GetCellFont(TobgRow*, TobgCol*) const override { return GetGridFont(); }
+  bool FindDataDefCondFormat(const TobCrossDataDef&, TobgRow*, TobgCol*, WideString&) const override { return false; }
+  void RemoveDataDefCondFormats(const TobCrossDataDef&) override {}
+  void RecordDataDefUndo(TctDataDefChange, TobCrossDataDef&) override {}
+  void BeginUpdate() override { TobCustomDBGrid::BeginUpdate(); }
+  void EndUpdate() override { TobCustomDBGrid::EndUpdate(); }
+  void DataDefChanged(TobCrossDataDef& def, bool remeasure) override;
+
+  // ---- grid slots ------------------------------------------------------------------------------
+  void UpdateRowHeights() override;
+  std::vector<TobgRow*> HeaderRows() const override;
+  void ClearColumns() override;
+  void ExpandAll() override;
+  void CollapseAll() override;
+  TobShowOptions DefaultShowOptions() const override;
+  TobBehaviourOptions DefaultBehaviourOptions() const override;
+  TobPrintOptions DefaultPrintOptions() const override { return {poHeader}; }
+  TobPrintOptions GetAvailablePrintOptions() const override { return TobPrintOptions::FromMask(0x3FF); }
+
+ protected:
+  // The source storage a design's fields read (the column's own storage, else SourceStorage).
+  TobDataStorage* StorageOf(const TobgColumn& column) const;
+
+ private:
+  friend class TctGenericRow;
+  friend class TctBodyRow;
+  friend class TctTotalRow;
+  friend class TctBodyColumn;
+  friend class TctTotalColumn;
+
+  struct TPathStep {
+    int32_t Level;
+    int32_t Item;
+  };
+  std::vector<TobgColumn*> LookupFields(const std::vector<AnsiString>& names) const;
+  static bool SameFields(const TobVariantColumns& fields, const std::vector<AnsiString>* names);
+  void RefillFields(TobVariantColumns& fields, const std::vector<TobgColumn*>& columns);
+  void EnsureRowsRoot();
+  void TakeOutGridColumns();
+  void ClearRows();
+  void RebuildSideHeads();
+  void RebuildHeadings();
+  void IndexRecordIntoColumns(int32_t record, TctColumnTree& tree, int32_t level, std::vector<TPathStep>& path);
+  void IndexRecordIntoRows(int32_t record, TctRowTree& tree, TctTotalRow* parent, int32_t level,
+                           std::vector<TPathStep>& path);
+  void BuildColumns(TctColumnNode& root);
+  void BuildColumnNode(TctColumnNode& node, TctTotalColumn* parent, int32_t level);
+  void PopulateColumns(TctColumnNode& root);
+  void PopulateColumnNode(TctColumnNode& node, std::vector<std::unique_ptr<TctHeadCell>>& path, int32_t level);
+  void BuildRows(bool building);
+  void BuildRowNode(TctRowNode& node, std::vector<const TctRowNode*>& path, bool building);
+  void FillTotalCells();
+  void SideHeadSizing();
+  void AddDefinitionToPivot(int32_t index, bool calculate);
+  void RemoveDefinitionFromPivot(int32_t index);
+  void MoveDefinitionInPivot(int32_t from, int32_t to);
+  void RelinkFormulas(bool createMissing);
+  void ForEachTotalCell(const std::function<void(TobTotalCell&, int32_t field)>& f);
+  std::vector<TctGenericRow*> AllGenericRows() const;
+  bool UsesItemWiseColumn(int32_t first, int32_t last) const;
+  void CalculatePerRecord(int32_t def);
+  void CalculateBottomUp(int32_t def);
+  // Adds the value of one (record, item) key at (row, column) and every enclosing cell the key has
+  // not reached yet; with collect, lists those cells' totals instead of adding.
+  void AddValueAt(int32_t def, TctGenericRow& row, TctGenericColumn& column, const TDozoVariant& value, bool running,
+                  std::vector<uint64_t>& reached, std::vector<TctTotal*>* collect = nullptr);
+  void RecordPlaces(int32_t record, std::vector<TctBodyRow*>& rows, std::vector<TctGenericColumn*>& columns) const;
+  TctValueCursor DefinitionCursor(int32_t def) const;
+
+  std::unique_ptr<TctColumnNode, TAVLNodeDeleter> columnRoot_;
+  std::vector<TctValueCursor> rowCursors_, columnCursors_;  // per level, while indexing
+  bool columnsBuilt_ = false;
+  // Per source record: its leaf columns (the field indexes of the body columns it falls into).
+  std::vector<int32_t> recordColumn_;
+  std::unordered_multimap<int32_t, int32_t> extraRecordColumns_;
+  std::vector<TctBodyColumn*> leafColumns_;  // by leaf number
+  // Per source record: the body rows it falls into.
+  std::vector<TctBodyRow*> recordRow_;
+  std::vector<TctBodyRow*> bodyRows_;  // by BodyIndex, as the row index made them
+  std::unordered_multimap<int32_t, TctBodyRow*> extraRecordRows_;
+  // Per source record: bit 0 it falls into more than one body row, bit 1 into more than one column.
+  std::vector<uint8_t> recordHasExtras_;
+  std::vector<std::unique_ptr<TctGenericColumn>> adoptedColumns_;
+  std::vector<std::unique_ptr<TctGenericRow>> adoptedRows_;
+};
+
+// The concrete pivot grid (painting of the heading rows lives with the display).
+class TobCrossTabGrid : public TobCustomCrossTabGrid {
+ public:
+  using TobCustomCrossTabGrid::TobCustomCrossTabGrid;
+  void PaintContent() override;
+};
+
+}  // namespace dozo

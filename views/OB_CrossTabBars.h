@@ -1,0 +1,393 @@
+#pragma once
+// The objects a pivot shows and the index trees it builds them from.
+//
+// The rebuild indexes every source record, level by level, into typed trees of the row-field and
+// column-field values (nulls first, equal keys share one node). A leaf of the row index becomes a
+// body row, an upper node a total row; the column index gives body and total columns the same
+// way. Rows and columns hold only references into the pivot's cell storages and totals; a total
+// owns its children, and the pivot owns the grand totals.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "DozoTree.h"
+#include "OBDBData.h"
+#include "OB_CrossTabDefs.h"
+#include "OB_GridColumns.h"
+#include "OB_GridDataRows.h"
+#include "AUNDO.h"
+
+namespace dozo {
+
+class TobCustomCrossTabGrid;
+class TctRowTree;
+class TctColumnTree;
+class TctGenericRow;
+class TctTotalRow;
+class TctBodyRow;
+class TctColumn;
+class TctGenericColumn;
+class TctTotalColumn;
+class TctBodyColumn;
+class TctSideHead;
+class TctHeading;
+
+// ---- the cell storages ----------------------------------------------------------------------------
+
+// Records of cells that the pivot can empty and refill one by one (a record is a grid row, a field
+// a grid column). Typed readers see it through the storage interface.
+class TctCellStorage : public TobDataStorage {
+ public:
+  int32_t GetRecordCount() override { return static_cast<int32_t>(records_.size()); }
+  int32_t GetFieldCount() override { return static_cast<int32_t>(types_.size()); }
+  TFieldType GetFieldType(int32_t field) override;
+  void SetFieldType(int32_t field, TFieldType fieldType) override;
+  int32_t GetFieldSize(int32_t field) override;
+  void SetFieldSize(int32_t field, int32_t size) override;
+  bool IsNull(int32_t row, int32_t field) override;
+  AnsiString GetAsString(int32_t row, int32_t field) override;
+  WideString GetDisplayWideText(int32_t row, int32_t field, const TobFormatRec& format, const TobLocality& locality,
+                                const TobMvPosition& position) override;
+  AnsiString GetDisplayText(int32_t row, int32_t field, const TobFormatRec& format, const TobLocality& locality,
+                            const TobMvPosition& position) override;
+  TDozoVariant GetValue(int32_t row, int32_t field, const TobMvPosition& position) override;
+
+  // Record count, each empty.
+  void SetRecordCount(int32_t count);
+  int32_t AddRecord();
+  void ClearRecord(int32_t row);
+  void AddCell(int32_t row, std::unique_ptr<TobDataCell> cell);
+  int32_t CellCount(int32_t row) const;
+  // The cell or nullptr when the record or the cell does not exist.
+  TobDataCell* FindCell(int32_t row, int32_t field) const;
+  // Every field type ftUnknown and size 0, no fields.
+  void ResetFields();
+  void EnsureFields(int32_t count);
+
+ private:
+  std::vector<std::vector<std::unique_ptr<TobDataCell>>> records_;
+  std::vector<TFieldType> types_;
+  std::vector<int32_t> sizes_;
+};
+
+// Reads one field's values for records visited in ascending order: at the whole-value position in
+// runs of rows through the storage's batch read, at any other position cell by cell.
+class TctValueCursor {
+ public:
+  TctValueCursor() = default;
+  TctValueCursor(TobDataStorage* storage, int32_t field, const TobMvPosition& position);
+  // The value at the record (valid until the next call).
+  const TDozoVariant& At(int32_t record);
+
+ private:
+  static constexpr int32_t kRun = 4096;
+  TobDataStorage* storage_ = nullptr;
+  int32_t field_ = -1;
+  TobMvPosition position_;
+  bool batched_ = false;
+  TobCellBatch batch_;
+  int32_t first_ = 0;
+  int32_t count_ = 0;
+  TDozoVariant scratch_;
+};
+
+// ---- index trees ------------------------------------------------------------------------------------
+
+class TctNode : public TDozoNode {
+ public:
+  WideString Text;  // the display text of the key; empty: the key itself is shown
+  void Initialize(const void* key) override;
+};
+
+class TctIndexTree : public TDozoTree {
+ public:
+  TctIndexTree(uint8_t valueType, int32_t level) : TDozoTree(valueType), Level(level) {}
+  int32_t Level;
+};
+
+class TctRowNode : public TctNode {
+ public:
+  TctRowTree* ChildTree = nullptr;  // owned
+  TctGenericRow* Row = nullptr;     // not owned
+  void FreeData() override;
+};
+
+class TctRowTree : public TctIndexTree {
+ public:
+  TctRowTree(uint8_t valueType, int32_t level);
+  std::unique_ptr<TAVLTree> CreateNew() const override;
+  TctRowNode* Add(const TDozoVariant& value) { return static_cast<TctRowNode*>(TDozoTree::Add(value)); }
+};
+
+class TctColumnNode : public TctNode {
+ public:
+  TctBaseInfoTree* RecordTree = nullptr;  // owned until a body column takes it
+  TctColumnTree* ChildTree = nullptr;     // owned
+  int32_t LeafNo = -1;                    // the leaf's number while the columns are built
+  TctGenericColumn* Column = nullptr;     // not owned
+  void FreeData() override;
+};
+
+class TctColumnTree : public TctIndexTree {
+ public:
+  TctColumnTree(uint8_t valueType, int32_t level);
+  std::unique_ptr<TAVLTree> CreateNew() const override;
+  TctColumnNode* Add(const TDozoVariant& value) { return static_cast<TctColumnNode*>(TDozoTree::Add(value)); }
+};
+
+// Visits the nodes of an index tree in a sort order (0 insertion order, 1 descending, 2 ascending).
+void ForEachIndexNode(const TAVLTree& tree, uint8_t order, const std::function<void(TAVLNode*)>& f);
+
+// ---- rows ---------------------------------------------------------------------------------------------
+
+class TctRow : public TobgDataRow {
+ public:
+  TctRow(TobCustomDBGrid* grid, int32_t recordNo);
+  TobCustomCrossTabGrid& Pivot() const;
+  // Copies the record number to the column's field index, the visibility, font and colour.
+  virtual void AssignToColumn(TctColumn& column) const;
+};
+
+// The heading rows and the definition-caption row: never active, printed on white.
+class TctHead : public TctRow {
+ public:
+  TctHead(TobCustomDBGrid* grid, int32_t recordNo);
+  bool IsActive() const override { return false; }
+  bool IsIncludedIn(const TobOutputTarget& target) const override;
+  bool IsIncluded() const override { return GetVisible(); }
+  bool GetVisible() const override { return Visible; }
+  int GetRowKind() const override { return rkGroupRoot; }
+};
+
+// One heading row per column field (record = the field's level).
+class TctHeading : public TctHead {
+ public:
+  TctHeading(TobCustomDBGrid* grid, int32_t level, TobgColumn* column);
+  ~TctHeading() override;
+  TobgColumn* Column;
+  uint8_t SortOrder;  // 1 descending, 2 ascending
+  std::unique_ptr<TobBitmaps> Bitmaps;
+  bool Created = true;
+  void AssignToColumn(TctColumn& column) const override;
+  // A change reverses the columns of the heading's level.
+  void SetSortOrder(uint8_t order);
+};
+
+class TctSubHead : public TctHead {
+ public:
+  explicit TctSubHead(TobCustomDBGrid* grid);
+};
+
+class TctGenericRow : public TctRow {
+ public:
+  TctGenericRow(TobCustomDBGrid* grid, TctTotalRow* parent);
+  uint8_t Hidden = 0;
+  TctTotalRow* ParentTotalRow;
+  std::unique_ptr<TobAllocations> Allocations;  // own layout when the row has its own font
+
+  bool GetVisible() const override;
+  void SetVisible(bool value) override;
+  WideString GetName() const override;
+  void AssignToColumn(TctColumn& column) const override;
+  void FontChanged() override;
+  virtual int32_t GetLevel() const = 0;
+  virtual bool IsBody() const { return false; }
+
+  // Visible flag set, not hidden, not rejected by a filter.
+  bool Counts() const { return Visible && !Hidden && RejectedBy.IsEmpty(); }
+  // The nearest total row whose level's side head is the given one (starting at the row itself
+  // for total rows, at the parent for body rows); nullptr when none.
+  virtual TctTotalRow* FindTotalRowOf(const TctSideHead* sideHead);
+  // The cell computations (see the pivot's totals): each merges into the cell total at
+  // (this row, column) of the definition.
+  virtual TctTotal* GetCellTotal(TctGenericColumn& column, int32_t def, bool merge);
+  virtual TctTotal* SumRowCell(TctGenericColumn& column, int32_t def, bool merge);
+  virtual TctTotal* ComputeRowCell(TctGenericColumn& column, int32_t def, bool merge) = 0;
+  virtual TctTotal* ComputeRowTotal(int32_t def, bool merge) = 0;
+  // Hides the row unless filtering is enabled and some record (child) stays; sets anyVisible.
+  virtual void ApplyFilter(bool enabled, bool& anyVisible) = 0;
+  virtual void ApplyFilterIgnoring(bool enabled, bool& anyVisible, int32_t level, TobFilter& filter) = 0;
+  virtual void Reorder(int32_t level) = 0;
+  // The transposed element under the parent total column (appended to the grid's columns).
+  virtual TctGenericColumn* ToColumn(TctTotalColumn* parent) = 0;
+};
+
+class TctBodyRow : public TctGenericRow {
+ public:
+  TctBodyRow(TobCustomDBGrid* grid, TctTotalRow* parent, std::unique_ptr<TctBaseInfoTree> records);
+  std::unique_ptr<TctBaseInfoTree> RecordTree;
+  int32_t BodyIndex = -1;  // the row's number among the body rows the row index made
+  int32_t GetLevel() const override;
+  bool IsBody() const override { return true; }
+  TctTotal* ComputeRowCell(TctGenericColumn& column, int32_t def, bool merge) override;
+  TctTotal* ComputeRowTotal(int32_t def, bool merge) override;
+  void ApplyFilter(bool enabled, bool& anyVisible) override;
+  void ApplyFilterIgnoring(bool enabled, bool& anyVisible, int32_t level, TobFilter& filter) override;
+  void Reorder(int32_t level) override;
+  TctGenericColumn* ToColumn(TctTotalColumn* parent) override;
+};
+
+class TctTotalRow : public TctGenericRow {
+ public:
+  TctTotalRow(TobCustomDBGrid* grid, TctTotalRow* parent, int32_t level);
+  ~TctTotalRow() override;
+  int32_t Level;
+  uint8_t Expanded = 1;
+  std::vector<std::unique_ptr<TctGenericRow>> Children;  // in key order
+
+  bool GetVisible() const override;
+  int GetRowKind() const override { return rkCrossTabTotal; }
+  int32_t GetLevel() const override { return Level; }
+  void AssignToColumn(TctColumn& column) const override;
+  TctTotalRow* FindTotalRowOf(const TctSideHead* sideHead) override;
+  TctTotal* GetCellTotal(TctGenericColumn& column, int32_t def, bool merge) override;
+  TctTotal* SumRowCell(TctGenericColumn& column, int32_t def, bool merge) override;
+  TctTotal* ComputeRowCell(TctGenericColumn& column, int32_t def, bool merge) override;
+  TctTotal* ComputeRowTotal(int32_t def, bool merge) override;
+  void ApplyFilter(bool enabled, bool& anyVisible) override;
+  void ApplyFilterIgnoring(bool enabled, bool& anyVisible, int32_t level, TobFilter& filter) override;
+  void Reorder(int32_t level) override;
+  TctGenericColumn* ToColumn(TctTotalColumn* parent) override;
+  // Records "Expand Row" / "Collapse Row" when undo is recorded.
+  void SetExpanded(bool value);
+};
+
+class TctCrossTabTotalRow : public TctTotalRow {
+ public:
+  explicit TctCrossTabTotalRow(TobCustomDBGrid* grid) : TctTotalRow(grid, nullptr, -1) {}
+  WideString GetName() const override { return u"GrandTotalRow"; }
+};
+
+// ---- columns ------------------------------------------------------------------------------------------
+
+class TctColumn : public TobgColumn {
+ public:
+  TctColumn(TobCustomDBGrid* grid, TFieldType fieldType, int32_t fieldIndex, TobDataStorage* storage);
+  TobCustomCrossTabGrid& Pivot() const;
+  // Copies the field index to the row's record number, the visibility, font and colour.
+  virtual void AssignToRow(TctRow& row) const;
+};
+
+// One side-head column per row field.
+class TctSideHead : public TctColumn {
+ public:
+  TctSideHead(TobCustomDBGrid* grid, int32_t level, TobgColumn* source);
+  TobgColumn* SourceColumn;
+  bool ShowTotals = true;
+  uint8_t SortOrder;  // 1 descending, 2 ascending
+  bool CanResize = false;  // set by the side-head width limit
+  int32_t Level;
+  // A change reverses the rows of the level.
+  void SetSortOrder(uint8_t order) override;
+  bool IsSideHead() const override { return true; }
+  bool IsDataColumn() const override { return false; }
+  int GetScrollKind() const override { return skFixedSideHead; }
+  WideString GetName() const override;
+  void AssignToRow(TctRow& row) const override;
+  // The widest cell text of the column over the visible rows (and its caption).
+  void RecomputeWidth();
+};
+
+class TctGenericColumn : public TctColumn {
+ public:
+  TctGenericColumn(TobCustomDBGrid* grid, TctTotalColumn* parent, int32_t fieldIndex);
+  std::unique_ptr<TobAllocations> Allocations;
+  uint8_t Hidden = 0;
+  TctTotalColumn* ParentTotalColumn;
+
+  bool GetVisible() const override;
+  void SetVisible(bool value) override;
+  bool IsNotRightAligned() const override { return false; }
+  bool IsDataColumn() const override { return true; }
+  // The heading keys joined with "_" (a multi-value key with ","), else the class name without its
+  // prefix, "_" and the position; as an identifier, made unique by the pivot.
+  WideString GetName() const override;
+  WideString BaseName() const;
+  void AssignToRow(TctRow& row) const override;
+  virtual int32_t GetLevel() const = 0;
+  virtual bool IsBody() const { return false; }
+  bool Counts() const { return Visible && !Hidden; }
+
+  virtual TctTotalColumn* FindTotalColumnOf(const TctHeading* heading);
+  virtual TctTotal* ComputeColumnCell(TctGenericRow& row, int32_t def, bool merge) = 0;
+  virtual TctTotal* SumColumnCell(TctGenericRow& row, int32_t def, bool merge) = 0;
+  virtual void ApplyFilter(bool enabled, bool& anyVisible) = 0;
+  virtual void ApplyFilterIgnoring(bool enabled, bool& anyVisible, int32_t level, TobFilter& filter) = 0;
+  virtual void Reorder(int32_t level) = 0;
+  virtual TctGenericRow* ToRow(TctTotalRow* parent) = 0;
+
+  WideString UniqueName;  // given by the pivot after every build
+};
+
+class TctBodyColumn : public TctGenericColumn {
+ public:
+  TctBodyColumn(TobCustomDBGrid* grid, TctTotalColumn* parent, int32_t fieldIndex,
+                std::unique_ptr<TctBaseInfoTree> records);
+  std::unique_ptr<TctBaseInfoTree> RecordTree;
+  int32_t GetLevel() const override;
+  bool IsBody() const override { return true; }
+  TctTotal* ComputeColumnCell(TctGenericRow& row, int32_t def, bool merge) override;
+  TctTotal* SumColumnCell(TctGenericRow& row, int32_t def, bool merge) override;
+  void ApplyFilter(bool enabled, bool& anyVisible) override;
+  void ApplyFilterIgnoring(bool enabled, bool& anyVisible, int32_t level, TobFilter& filter) override;
+  void Reorder(int32_t level) override;
+  TctGenericRow* ToRow(TctTotalRow* parent) override;
+};
+
+class TctTotalColumn : public TctGenericColumn {
+ public:
+  TctTotalColumn(TobCustomDBGrid* grid, TctTotalColumn* parent, int32_t fieldIndex, int32_t level);
+  ~TctTotalColumn() override;
+  int32_t Level;
+  uint8_t Expanded = 1;
+  std::vector<std::unique_ptr<TctGenericColumn>> Children;
+
+  bool GetVisible() const override;
+  int32_t GetLevel() const override { return Level; }
+  void AssignToRow(TctRow& row) const override;
+  TctTotalColumn* FindTotalColumnOf(const TctHeading* heading) override;
+  TctTotal* ComputeColumnCell(TctGenericRow& row, int32_t def, bool merge) override;
+  TctTotal* SumColumnCell(TctGenericRow& row, int32_t def, bool merge) override;
+  void ApplyFilter(bool enabled, bool& anyVisible) override;
+  void ApplyFilterIgnoring(bool enabled, bool& anyVisible, int32_t level, TobFilter& filter) override;
+  void Reorder(int32_t level) override;
+  TctGenericRow* ToRow(TctTotalRow* parent) override;
+  // Records "Expand Column" / "Collapse Column" when undo is recorded.
+  void SetExpanded(bool value);
+};
+
+class TctCrossTabTotalColumn : public TctTotalColumn {
+ public:
+  explicit TctCrossTabTotalColumn(TobCustomDBGrid* grid) : TctTotalColumn(grid, nullptr, 0, -1) {}
+};
+
+// ---- expansion states -------------------------------------------------------------------------------
+
+// The Expanded flags of the totals of one direction, one bit per total (the bit count is the number
+// of totals), grand total first, depth first through children that are totals.
+TobExpansionInfo SaveExpansion(const TctTotalRow& grand, int32_t totalRows);
+TobExpansionInfo SaveExpansion(const TctTotalColumn& grand, int32_t totalColumns);
+// Sets each total's flag through SetExpanded in the same order; a shorter list stops early.
+void RestoreExpansion(TctTotalRow& grand, const TobExpansionInfo& info);
+void RestoreExpansion(TctTotalColumn& grand, const TobExpansionInfo& info);
+
+// The undo of a row (vertical) or column (horizontal) expansion change: the whole state before,
+// and after once completed.
+class TUndoCTComplexExpansion : public TUndoItem {
+ public:
+  TUndoCTComplexExpansion(TobCustomCrossTabGrid& grid, bool vertical, const AnsiString& caption);
+  void Complete();
+  void Undo() override;
+  void Redo() override;
+  bool RefersTo(const void* object) const override;
+
+ private:
+  void Apply(const TobExpansionInfo& info);
+  TobExpansionInfo Take() const;
+  TobCustomCrossTabGrid* grid_;
+  bool vertical_;
+  TobExpansionInfo before_, after_;
+};
+
+}  // namespace dozo

@@ -1,0 +1,668 @@
+#include "OB_CrossTab.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CrossTabGridTestSupport.h"
+#include "DatafileStartup.h"
+#include "GridTestSupport.h"
+#include "GuiText.h"
+#include "SRF_Types.h"
+#include "OB_CT_Func.h"
+#include "OB_GridColumns.h"
+
+namespace dozo {
+namespace {
+
+using test::TCellValue;
+using test::TNull;
+using test::TPivotHost;
+using Names = std::vector<AnsiString>;
+using Strings = std::vector<std::string>;
+
+class CrossTabTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetDefaultTextMeasurer(std::make_shared<TFixedTextMeasurer>(7, 13, 3));
+    StartupDatafileLibrary();
+    StartupCTFunctions();
+  }
+  void TearDown() override { SetDefaultTextMeasurer(nullptr); }
+
+  TPivotHost host;
+  TobCrossTabGrid& grid = host.Grid();
+
+  // The generic row whose side-head texts read so, or null.
+  TctGenericRow* Row(const std::string& caption) {
+    const Strings captions = test::RowCaptions(grid);
+    for (size_t i = 0; i < captions.size(); ++i)
+      if (captions[i] == caption) return static_cast<TctGenericRow*>(grid.PivotRows.Bar(static_cast<int32_t>(i)));
+    return nullptr;
+  }
+  TctGenericColumn* Column(const std::string& caption) {
+    const Strings captions = test::ColumnCaptions(grid);
+    const auto cols = grid.DataColumns();
+    for (size_t i = 0; i < captions.size(); ++i)
+      if (captions[i] == caption) return cols[i];
+    return nullptr;
+  }
+  double At(const std::string& row, TobgCol& col, int32_t def, TobTotalKind kind) {
+    TctGenericRow* r = Row(row);
+    EXPECT_TRUE(r) << row;
+    return r ? test::TotalNumber(grid, *r, col, def, kind) : NAN;
+  }
+  void SetRows(const Names& names) { grid.SetRowFields(&names); }
+  double AtGrand(const std::string& row, int32_t def, TobTotalKind kind) {
+    return At(row, *grid.GrandTotalColumn, def, kind);
+  }
+};
+
+// Regions and products with amounts: the small table most tests use.
+const Strings kSalesFields{"Region:text", "Product:text", "Amount:int", "Tags:mtext"};
+const std::vector<std::vector<TCellValue>> kSales{
+    {std::string("North"), std::string("Pen"), 10, Strings{"a", "b"}},
+    {std::string("North"), std::string("Ink"), 20, Strings{"b"}},
+    {std::string("South"), std::string("Pen"), 5, Strings{"a", "b", "c"}},
+    {std::string("South"), std::string("Pen"), 7, TNull{}},
+    {TNull{}, std::string("Ink"), 1, Strings{"c"}},
+};
+
+TEST_F(CrossTabTest, NoRowFieldsMeansNoDataAreaAndNoTotals) {
+  host.Open(kSalesFields, kSales);
+  const Names cols{"Product"};
+  grid.SetColumnFields(&cols);
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  EXPECT_FALSE(grid.HasDataArea());
+  EXPECT_EQ(grid.PivotRows.Count(), 0);
+  EXPECT_FALSE(grid.Cols.Contains(grid.GrandTotalColumn.get()));
+  EXPECT_FALSE(grid.SubHead->Visible);
+  EXPECT_EQ(grid.PerRecordRuns + grid.BottomUpRuns, 0);
+}
+
+TEST_F(CrossTabTest, RowsOnlyGiveOneTotalColumnAndGroupsWithNullsFirst) {
+  host.Open(kSalesFields, kSales);
+  const Names rows{"Region"};
+  grid.SetRowFields(&rows);
+  const int32_t sum = grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  ASSERT_TRUE(grid.HasDataArea());
+  ASSERT_EQ(grid.DataColumns().size(), 1u);
+  EXPECT_EQ(grid.DataColumns()[0], grid.GrandTotalColumn.get());
+  EXPECT_EQ(grid.GetDataCell(*grid.SubHead, *grid.GrandTotalColumn).AsWideString(), u"Total");
+  // Body rows in key order (null first), the grand total row last.
+  EXPECT_EQ(test::RowCaptions(grid), (Strings{"", "North", "South", "Total"}));
+  EXPECT_EQ(AtGrand("North", sum, obtkSum), 30);
+  EXPECT_EQ(AtGrand("South", sum, obtkSum), 12);
+  EXPECT_EQ(AtGrand("", sum, obtkSum), 1);
+  EXPECT_EQ(AtGrand("Total", sum, obtkSum), 43);
+}
+
+TEST_F(CrossTabTest, SixteenColumnFieldsAreAcceptedAndASeventeenthChangesNothing) {
+  Strings fields;
+  std::vector<TCellValue> row;
+  for (int i = 0; i < 18; ++i) {
+    fields.push_back("F" + std::to_string(i) + ":int");
+    row.push_back(i);
+  }
+  host.Open(fields, {row, row});
+  Names sixteen, seventeen;
+  for (int i = 0; i < 17; ++i) (i < 16 ? sixteen : seventeen).push_back("F" + std::to_string(i));
+  seventeen.insert(seventeen.begin(), sixteen.begin(), sixteen.end());
+  const Names rows{"F17"};
+  grid.SetDesign(rows, sixteen);
+  ASSERT_EQ(grid.ColumnFields.Count(), 16);
+  EXPECT_EQ(grid.Headings.Count(), 16);
+  const int32_t columnsBefore = grid.Cols.Count();
+  for (int which = 0; which < 2; ++which) {
+    try {
+      if (which == 0)
+        grid.SetColumnFields(&seventeen);
+      else
+        grid.SetDesign(rows, seventeen);
+      FAIL() << "no error";
+    } catch (const EobTooManyColumnFormers& e) {
+      EXPECT_EQ(e.Message(), u"Too many columns");
+    }
+    EXPECT_EQ(grid.ColumnFields.Count(), 16);
+    EXPECT_EQ(grid.Cols.Count(), columnsBefore);
+  }
+}
+
+TEST_F(CrossTabTest, AMultiValueColumnFieldOpensOneColumnPerItemNullsFirst) {
+  host.Open(kSalesFields, kSales);
+  const Names rows{"Region"}, cols{"Tags"};
+  grid.SetDesign(rows, cols);
+  const int32_t count = grid.DefineData("Amount", obtkCount, 0, 0, 0);
+  EXPECT_EQ(test::ColumnCaptions(grid), (Strings{"", "a", "b", "c", "Total"}));
+  // The South pen of three tags counts under each of them.
+  EXPECT_EQ(At("South", *Column("a"), count, obtkCount), 1);
+  EXPECT_EQ(At("South", *Column("b"), count, obtkCount), 1);
+  EXPECT_EQ(At("South", *Column("c"), count, obtkCount), 1);
+  EXPECT_EQ(At("South", *Column(""), count, obtkCount), 1);
+  EXPECT_EQ(At("North", *Column("b"), count, obtkCount), 2);
+}
+
+TEST_F(CrossTabTest, TwoLevelColumnsFollowTheirMembersWithTotalHeadings) {
+  host.Open(kSalesFields, kSales);
+  const Names rows{"Product"}, cols{"Region", "Product"};
+  grid.SetDesign(rows, cols);
+  const int32_t sum = grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  EXPECT_EQ(test::ColumnCaptions(grid), (Strings{"|Ink", "|Total", "North|Ink", "North|Pen", "North|Total",
+                                                 "South|Pen", "South|Total", "Total|"}));
+  EXPECT_EQ(At("Pen", *Column("North|Total"), sum, obtkSum), 10);
+  EXPECT_EQ(At("Total", *Column("South|Total"), sum, obtkSum), 12);
+  EXPECT_EQ(At("Total", *Column("Total|"), sum, obtkSum), 43);
+  EXPECT_EQ(Column("North|Pen")->GetName(), u"North_Pen");
+}
+
+TEST_F(CrossTabTest, AColumnsOnlyRebuildKeepsTheRowObjects) {
+  host.Open(kSalesFields, kSales);
+  const Names rows{"Region"}, cols{"Product"};
+  grid.SetRowFields(&rows);
+  const int32_t sum = grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  const std::vector<TobgRow*> before(grid.PivotRows.begin(), grid.PivotRows.end());
+  grid.SetColumnFields(&cols);
+  const std::vector<TobgRow*> after(grid.PivotRows.begin(), grid.PivotRows.end());
+  EXPECT_EQ(before, after);
+  EXPECT_EQ(At("North", *Column("Ink"), sum, obtkSum), 20);
+  EXPECT_EQ(At("South", *Column("Pen"), sum, obtkSum), 12);
+  EXPECT_EQ(AtGrand("Total", sum, obtkSum), 43);
+}
+
+TEST_F(CrossTabTest, SettingTheSameFieldsAgainRecordsAndRebuildsNothing) {
+  host.Open(kSalesFields, kSales);
+  gridtest::TUndoRecorder undo(grid);
+  const Names rows{"Region"};
+  grid.SetRowFields(&rows);
+  const size_t recorded = undo.Items.size();
+  EXPECT_GT(recorded, 0u);
+  const TobgRow* first = grid.PivotRows.Bar(0);
+  grid.SetRowFields(&rows);
+  EXPECT_EQ(undo.Items.size(), recorded);
+  EXPECT_EQ(grid.PivotRows.Bar(0), first);
+}
+
+TEST_F(CrossTabTest, FieldUndoRestoresTheOldRows) {
+  host.Open(kSalesFields, kSales);
+  gridtest::TUndoRecorder undo(grid);
+  const Names region{"Region"}, product{"Product"};
+  grid.SetRowFields(&region);
+  grid.SetRowFields(&product);
+  ASSERT_EQ(grid.RowFields[0]->FieldName, "Product");
+  undo.UndoLast();
+  EXPECT_EQ(grid.RowFields[0]->FieldName, "Region");
+  EXPECT_EQ(test::RowCaptions(grid).front(), "");
+  undo.RedoLast();
+  EXPECT_EQ(grid.RowFields[0]->FieldName, "Product");
+}
+
+TEST_F(CrossTabTest, UnknownNamesAndKindsRaiseBeforeAnyChange) {
+  host.Open(kSalesFields, kSales);
+  const Names rows{"Region"}, bad{"Region", "Nope"};
+  grid.SetRowFields(&rows);
+  try {
+    grid.SetRowFields(&bad);
+    FAIL();
+  } catch (const EobCrossTabException& e) {
+    EXPECT_EQ(e.Message(), u"Pivot table: column \"Nope\" is not found");
+  }
+  EXPECT_EQ(grid.RowFields.Count(), 1);
+  try {
+    grid.DefineData("Nope", obtkSum, 0, 0, 0);
+    FAIL();
+  } catch (const EobCrossTabException& e) {
+    EXPECT_EQ(e.Message(), u"Pivot table: column \"Nope\" is not found");
+  }
+  for (uint8_t kind : {uint8_t{0}, uint8_t{12}, uint8_t{200}}) {
+    try {
+      grid.DefineData("amount", kind, 0, 0, 0);
+      FAIL();
+    } catch (const EobCrossTabException& e) {
+      EXPECT_EQ(e.Message(), u"Incompatible total kind for Amount");
+    }
+  }
+  EXPECT_EQ(grid.DataDefs.Count(), 0);
+}
+
+TEST_F(CrossTabTest, SuspendedGridsReuseADefinitionOthersAddOne) {
+  host.Open(kSalesFields, kSales);
+  const Names rows{"Region"};
+  grid.SetRowFields(&rows);
+  const int32_t a = grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  const int32_t b = grid.DefineData("Amount", obtkSum, 0, 0, 1);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(grid.DataDefs.Count(), 2);
+  grid.UndefineAllData();
+  grid.Suspended = true;
+  const int32_t c = grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  EXPECT_EQ(grid.DefineData("Amount", obtkSum, 0, 0, 1), c);
+  EXPECT_EQ(grid.DataDefs.Count(), 1);
+}
+
+TEST_F(CrossTabTest, DefinitionsComeAndGoAtOneIndexWithoutARebuild) {
+  host.Open(kSalesFields, kSales);
+  const Names rows{"Region"}, cols{"Product"};
+  grid.SetDesign(rows, cols);
+  const TobgRow* first = grid.PivotRows.Bar(0);
+  const int32_t sum = grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  const int32_t count = grid.DefineData("Amount", obtkCount, 0, 0, 1);
+  ASSERT_EQ(sum, 0);
+  ASSERT_EQ(count, 1);
+  auto& cell = static_cast<TobTotalCell&>(grid.GetDataCell(*Row("South"), *Column("Pen")));
+  ASSERT_EQ(cell.Totals.size(), 2u);
+  EXPECT_EQ(At("South", *Column("Pen"), count, obtkCount), 2);
+  EXPECT_TRUE(cell.Totals[1]->DataDef == grid.DataDefs[1]);
+  EXPECT_TRUE(grid.GetTotal(*Row("South"), *grid.GrandTotalColumn, 0)->IsMasterColumnTotal());
+  grid.UndefineData(0);
+  ASSERT_EQ(cell.Totals.size(), 1u);
+  EXPECT_EQ(grid.DataDefs[0]->GetTotalKind(), obtkCount);
+  EXPECT_EQ(At("South", *Column("Pen"), 0, obtkCount), 2);
+  EXPECT_EQ(grid.PivotRows.Bar(0), first);
+  for (TctGenericColumn* c : grid.DataColumns()) EXPECT_EQ(c->Allocations->Count(), 1);
+}
+
+TEST_F(CrossTabTest, FormulaDefinitionsCreateHiddenReferencesAndTakeThemAlong) {
+  host.Open(kSalesFields, kSales);
+  const Names rows{"Region"};
+  grid.SetRowFields(&rows);
+  auto formula = std::make_unique<TobCT_Cell>("Amount", u"Sum of Amount", MakeTotalType(obtkSum, 0));
+  const int32_t f = grid.DefineFormulaData(std::move(formula), u"Formula", 0, 0);
+  ASSERT_EQ(grid.DataDefs.Count(), 2);
+  EXPECT_EQ(grid.DataDefs.VisibleCount(), 1);
+  EXPECT_TRUE(grid.DataDefs[f]->IsFormula());
+  // The hidden reference is computed: the formula reads it from the cell.
+  auto& cell = static_cast<TobTotalCell&>(grid.GetDataCell(*Row("North"), *grid.GrandTotalColumn));
+  const TDozoVariant v = cell.GetTotalValue(f);
+  ASSERT_FALSE(v.IsNull);
+  EXPECT_EQ(DozoVariantToWideStr(v, u","), u"30");
+  grid.UndefineData(f);
+  EXPECT_EQ(grid.DataDefs.Count(), 0);
+}
+
+TEST_F(CrossTabTest, AcceptedTotalKindFallsBackToSumCountOrNone) {
+  host.Open(kSalesFields, kSales);
+  TobgColumn& amount = *grid.FindDataColumn("Amount");
+  TobgColumn& region = *grid.FindDataColumn("Region");
+  TobgSideHead nothing(&grid);
+  struct Case {
+    TobgCol* Column;
+    uint8_t Asked, Answer;
+  } cases[] = {
+      {&amount, obtkAverage, obtkAverage}, {&amount, obtkFormula, obtkSum}, {&amount, 13, obtkSum},
+      {&amount, obtkTotalCount, obtkSum},  {&region, obtkSum, obtkCount},   {&region, obtkDistinctCount, obtkDistinctCount},
+      {&nothing, obtkSum, obtkNone},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(grid.AcceptedTotalKind(c.Asked, *c.Column), c.Answer) << int(c.Asked);
+}
+
+TEST_F(CrossTabTest, AMultiItemValueCountsEachItemInEveryCellOnBothPaths) {
+  for (bool itemWise : {false, true}) {
+    TPivotHost h;
+    TobCrossTabGrid& g = h.Open(kSalesFields, kSales);
+    if (itemWise) g.FindDataColumn("Tags")->MvDisplay = EveryItemPosition;
+    const Names rows{"Region"}, cols{"Product"};
+    g.SetDesign(rows, cols);
+    const int32_t count = g.DefineData("Tags", obtkCount, 0, 0, 0);
+    EXPECT_EQ(itemWise ? g.PerRecordRuns : g.BottomUpRuns, 1) << itemWise;
+    // North/Pen holds one record of two tags.
+    TctGenericRow* north = nullptr;
+    for (TobgRow* r : g.PivotRows)
+      if (g.SideCells.FindCell(static_cast<TobgDataRow*>(r)->RecordNo, 0)->AsWideString() == u"North")
+        north = static_cast<TctGenericRow*>(r);
+    ASSERT_TRUE(north);
+    TctGenericColumn* pen = nullptr;
+    for (TctGenericColumn* c : g.DataColumns())
+      if (g.DataCells.FindCell(0, c->FieldIndex)->AsWideString() == u"Pen") pen = c;
+    ASSERT_TRUE(pen);
+    EXPECT_EQ(test::TotalNumber(g, *north, *pen, count, obtkCount), 2) << itemWise;
+    EXPECT_EQ(test::TotalNumber(g, *north, *g.GrandTotalColumn, count, obtkCount), 3) << itemWise;
+    EXPECT_EQ(test::TotalNumber(g, *g.GrandTotalRow, *g.GrandTotalColumn, count, obtkCount), 7) << itemWise;
+  }
+}
+
+TEST_F(CrossTabTest, AMultiValueRowFieldCountsOncePerGroupAndOnceInTheGrandTotal) {
+  host.Open({"Tags:mtext", "Kind:text", "N:int"},
+            {{Strings{"x", "y"}, std::string("k"), 1}, {Strings{"y"}, std::string("k"), 1}});
+  grid.FindDataColumn("Tags")->MvDisplay = EveryItemPosition;
+  const Names rows{"Kind", "Tags"};
+  grid.SetRowFields(&rows);
+  const int32_t count = grid.DefineData("N", obtkCount, 0, 0, 0);
+  EXPECT_EQ(grid.PerRecordRuns, 1);
+  EXPECT_EQ(test::RowCaptions(grid), (Strings{"k|x", "k|y", "k|Total", "Total|"}));
+  EXPECT_EQ(AtGrand("k|x", count, obtkCount), 1);
+  EXPECT_EQ(AtGrand("k|y", count, obtkCount), 2);
+  EXPECT_EQ(AtGrand("k|Total", count, obtkCount), 2);
+  EXPECT_EQ(AtGrand("Total|", count, obtkCount), 2);
+}
+
+TEST_F(CrossTabTest, RunningSumsRunWithinTheirGroupOnBothPaths) {
+  const std::vector<std::vector<TCellValue>> data{
+      {std::string("g"), std::string("r1"), 1}, {std::string("g"), std::string("r2"), 2},
+      {std::string("g"), std::string("r3"), 3}, {std::string("h"), std::string("r1"), 4}};
+  for (bool itemWise : {false, true}) {
+    TPivotHost h;
+    TobCrossTabGrid& g = h.Open({"G:text", "R:text", "V:int"}, data);
+    if (itemWise) g.FindDataColumn("V")->MvDisplay = EveryItemPosition;
+    const Names rows{"G", "R"};
+    g.SetRowFields(&rows);
+    const int32_t run = g.DefineData("V", obtkRunningSum, ctilTotalData, 0, 0);
+    EXPECT_EQ(itemWise ? g.PerRecordRuns : g.BottomUpRuns, 1);
+    std::vector<double> got;
+    for (int i = 0; i < 3; ++i)
+      got.push_back(test::TotalNumber(g, *g.PivotRows.Bar(i), *g.GrandTotalColumn, run, obtkRunningSum));
+    EXPECT_EQ(got, (std::vector<double>{1, 3, 6})) << itemWise;
+  }
+}
+
+// Random single-valued pivots: both ways of computing give every cell the same totals.
+class CrossTabPathsTest : public CrossTabTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CrossTabPathsTest, BothPathsAgree) {
+  std::mt19937 rng(static_cast<unsigned>(GetParam()));
+  std::vector<std::vector<TCellValue>> data;
+  const int n = 60 + static_cast<int>(rng() % 60);
+  for (int i = 0; i < n; ++i) {
+    auto key = [&](int k) -> TCellValue {
+      const int v = static_cast<int>(rng() % (k + 1));
+      return v == k ? TCellValue{TNull{}} : TCellValue{v};
+    };
+    data.push_back({key(3), key(4), key(3), key(2), static_cast<double>(rng() % 1000) / 10.0});
+  }
+  const Strings fields{"A:int", "B:int", "C:int", "D:int", "V:float"};
+  const TobTotalKind kinds[] = {obtkSum, obtkCount, obtkMin, obtkMax, obtkAverage, obtkDistinctCount, obtkPercentOf};
+  std::vector<std::vector<double>> results;
+  for (bool itemWise : {false, true}) {
+    TPivotHost h;
+    TobCrossTabGrid& g = h.Open(fields, data);
+    if (itemWise) g.FindDataColumn("C")->MvDisplay = EveryItemPosition;
+    g.SetDesign(Names{"A", "B"}, Names{"C", "D"});
+    for (TobTotalKind k : kinds) g.DefineData("V", k, 0, 0, 0);
+    // Hide one body row and one body column: neither path counts them.
+    static_cast<TctGenericRow*>(g.PivotRows.Bar(1))->Hidden = 1;
+    g.DataColumns()[0]->Hidden = 1;
+    g.Recalculate();
+    EXPECT_GT(itemWise ? g.PerRecordRuns : g.BottomUpRuns, 0);
+    std::vector<double> cells;
+    for (TobgRow* r : g.PivotRows)
+      for (TctGenericColumn* c : g.DataColumns())
+        for (int32_t d = 0; d < g.DataDefs.Count(); ++d)
+          cells.push_back(test::TotalNumber(g, *r, *c, d, g.DataDefs[d]->GetTotalKind()));
+    results.push_back(cells);
+  }
+  ASSERT_EQ(results[0].size(), results[1].size());
+  for (size_t i = 0; i < results[0].size(); ++i) {
+    if (std::isnan(results[0][i]) && std::isnan(results[1][i])) continue;
+    EXPECT_NEAR(results[0][i], results[1][i], 1e-9) << "cell " << i;
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Seeds, CrossTabPathsTest, ::testing::Values(1, 2, 3, 17, 42, 99, 2024));
+
+TEST_F(CrossTabTest, AFilteredRecordAddsNothingAnywhere) {
+  host.Open(kSalesFields, kSales);
+  grid.SetDesign(Names{"Region"}, Names{"Product"});
+  const int32_t sum = grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  // Record 1 is the North ink of 20, the only one of its cell.
+  grid.SetRecordRejected(1, 7, true);
+  grid.ApplyRecordFilters(true);
+  EXPECT_TRUE(std::isnan(At("North", *Column("Ink"), sum, obtkSum)) || At("North", *Column("Ink"), sum, obtkSum) == 0);
+  EXPECT_EQ(AtGrand("North", sum, obtkSum), 10);
+  EXPECT_EQ(AtGrand("Total", sum, obtkSum), 23);
+  EXPECT_EQ(At("Total", *Column("Ink"), sum, obtkSum), 1);
+  EXPECT_FALSE(grid.IsRecordIncluded(1));
+  grid.SetRecordRejected(1, 7, false);
+  grid.ApplyRecordFilters(true);
+  EXPECT_EQ(AtGrand("Total", sum, obtkSum), 43);
+}
+
+TEST_F(CrossTabTest, FilteringAwayEveryRecordOfTheLastChildHidesItsTotalToo) {
+  host.Open({"G:text", "R:text", "V:int"},
+            {{std::string("g"), std::string("a"), 1}, {std::string("h"), std::string("b"), 2}});
+  SetRows({"G", "R"});
+  grid.DefineData("V", obtkSum, 0, 0, 0);
+  grid.SetRecordRejected(1, 3, true);
+  grid.ApplyRecordFilters(true);
+  EXPECT_FALSE(Row("h|b")->GetVisible());
+  EXPECT_FALSE(Row("h|Total")->GetVisible());
+  EXPECT_TRUE(Row("g|a")->GetVisible());
+  EXPECT_EQ(AtGrand("Total|", 0, obtkSum), 1);
+}
+
+TEST_F(CrossTabTest, CollapsingHidesDescendantsAndKeepsValuesAndUndoes) {
+  host.Open(kSalesFields, kSales);
+  gridtest::TUndoRecorder undo(grid);
+  SetRows({"Region", "Product"});
+  const int32_t sum = grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  auto* north = static_cast<TctTotalRow*>(Row("North|Total"));
+  ASSERT_TRUE(north);
+  north->SetExpanded(false);
+  EXPECT_FALSE(Row("North|Ink")->GetVisible());
+  EXPECT_FALSE(Row("North|Pen")->GetVisible());
+  EXPECT_TRUE(north->GetVisible());
+  EXPECT_EQ(AtGrand("North|Total", sum, obtkSum), 30);
+  ASSERT_FALSE(undo.Items.empty());
+  EXPECT_EQ(undo.Items.back()->Caption(), "Collapse Row");
+  undo.UndoLast();
+  EXPECT_TRUE(north->Expanded);
+  EXPECT_TRUE(Row("North|Ink")->GetVisible());
+  undo.RedoLast();
+  EXPECT_FALSE(north->Expanded);
+}
+
+TEST_F(CrossTabTest, ExpansionStatesRoundTrip) {
+  host.Open(kSalesFields, kSales);
+  grid.SetDesign(Names{"Region", "Product"}, Names{"Product", "Region"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  static_cast<TctTotalRow*>(Row("South|Total"))->SetExpanded(false);
+  auto* inkColumn = dynamic_cast<TctTotalColumn*>(Column("Ink|Total"));
+  ASSERT_TRUE(inkColumn);
+  inkColumn->SetExpanded(false);
+  const TobExpansionInfo rows = SaveExpansion(*grid.GrandTotalRow, grid.TotalRowCount());
+  const TobExpansionInfo cols = SaveExpansion(*grid.GrandTotalColumn, grid.TotalColumnCount());
+  EXPECT_EQ(rows.BitCount(), 4);  // grand, null, North, South
+  EXPECT_EQ(cols.BitCount(), 3);
+  grid.ExpandAll();
+  inkColumn->SetExpanded(true);
+  EXPECT_TRUE(static_cast<TctTotalRow*>(Row("South|Total"))->Expanded);
+  RestoreExpansion(*grid.GrandTotalRow, rows);
+  RestoreExpansion(*grid.GrandTotalColumn, cols);
+  EXPECT_FALSE(static_cast<TctTotalRow*>(Row("South|Total"))->Expanded);
+  EXPECT_TRUE(static_cast<TctTotalRow*>(Row("North|Total"))->Expanded);
+  EXPECT_FALSE(inkColumn->Expanded);
+  EXPECT_FALSE(Column("Ink|North")->GetVisible());
+  for (int32_t i = 0; i < rows.BitCount(); ++i)
+    EXPECT_EQ(SaveExpansion(*grid.GrandTotalRow, grid.TotalRowCount()).GetBit(i), rows.GetBit(i));
+}
+
+TEST_F(CrossTabTest, ADescendingSideHeadReversesOnlyItsLevel) {
+  host.Open(kSalesFields, kSales);
+  SetRows({"Region", "Product"});
+  grid.DefineData("Amount", obtkRunningSum, 0, 0, 0);
+  grid.SideHeads[1]->SetSortOrder(1);
+  EXPECT_EQ(test::RowCaptions(grid),
+            (Strings{"|Ink", "|Total", "North|Pen", "North|Ink", "North|Total", "South|Pen", "South|Total", "Total|"}));
+  grid.SideHeads[0]->SetSortOrder(1);
+  EXPECT_EQ(test::RowCaptions(grid),
+            (Strings{"South|Pen", "South|Total", "North|Pen", "North|Ink", "North|Total", "|Ink", "|Total", "Total|"}));
+}
+
+TEST_F(CrossTabTest, ADescendingHeadingReversesOnlyItsLevelAndKeepsTheCells) {
+  host.Open(kSalesFields, kSales);
+  grid.SetDesign(Names{"Region"}, Names{"Region", "Product"});
+  const int32_t sum = grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  grid.Headings[1]->SetSortOrder(1);
+  EXPECT_EQ(test::ColumnCaptions(grid), (Strings{"|Ink", "|Total", "North|Pen", "North|Ink", "North|Total",
+                                                 "South|Pen", "South|Total", "Total|"}));
+  grid.Headings[0]->SetSortOrder(1);
+  EXPECT_EQ(test::ColumnCaptions(grid), (Strings{"South|Pen", "South|Total", "North|Pen", "North|Ink",
+                                                 "North|Total", "|Ink", "|Total", "Total|"}));
+  EXPECT_EQ(At("North", *Column("North|Ink"), sum, obtkSum), 20);
+  EXPECT_EQ(At("Total", *Column("South|Total"), sum, obtkSum), 12);
+}
+
+TEST_F(CrossTabTest, ATotalRowWhoseSideHeadHidesTotalsIsInvisibleItsChildrenAreNot) {
+  host.Open(kSalesFields, kSales);
+  SetRows({"Region", "Product"});
+  grid.SideHeads[0]->ShowTotals = false;
+  EXPECT_FALSE(Row("North|Total")->GetVisible());
+  EXPECT_TRUE(Row("North|Pen")->GetVisible());
+}
+
+TEST_F(CrossTabTest, TransposingACollapsedTotalRowGivesACollapsedTotalColumn) {
+  host.Open(kSalesFields, kSales);
+  SetRows({"Region", "Product"});
+  auto* north = static_cast<TctTotalRow*>(Row("North|Total"));
+  north->SetExpanded(false);
+  const int32_t before = grid.Cols.Count();
+  TctGenericColumn* c = north->ToColumn(nullptr);
+  auto* total = dynamic_cast<TctTotalColumn*>(c);
+  ASSERT_TRUE(total);
+  EXPECT_FALSE(total->Expanded);
+  EXPECT_EQ(total->Level, 0);
+  EXPECT_EQ(total->Children.size(), 2u);
+  EXPECT_TRUE(total->Children[0]->IsBody());
+  EXPECT_FALSE(total->Children[0]->GetVisible());
+  EXPECT_EQ(total->FieldIndex, north->RecordNo - FirstGenericRecord);
+  EXPECT_EQ(grid.Cols.Count(), before + 3);
+  // The body rows handed their record sets over.
+  EXPECT_FALSE(static_cast<TctBodyRow*>(north->Children[0].get())->RecordTree);
+}
+
+TEST_F(CrossTabTest, CellComputationsRecomputeWhatTheTotalsHold) {
+  host.Open(kSalesFields, kSales);
+  grid.SetDesign(Names{"Region", "Product"}, Names{"Product"});
+  const int32_t sum = grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  auto* southPen = Row("South|Pen");
+  TctGenericColumn* pen = Column("Pen");
+  ASSERT_TRUE(southPen && pen);
+  // The intersection of the row's and the column's record sets.
+  TctTotal* cell = grid.CellTotal(*southPen, *pen, sum);
+  cell->Reset();
+  EXPECT_EQ(pen->ComputeColumnCell(*southPen, sum, false), cell);
+  EXPECT_EQ(test::TotalNumber(grid, *southPen, *pen, sum, obtkSum), 12);
+  // A total row merges its members' cells.
+  auto* south = Row("South|Total");
+  grid.CellTotal(*south, *pen, sum)->Reset();
+  cell->Reset();
+  south->ComputeRowCell(*pen, sum, false);
+  EXPECT_EQ(test::TotalNumber(grid, *south, *pen, sum, obtkSum), 12);
+  // The grand total column from the records of the row.
+  TctTotal* grand = grid.CellTotal(*southPen, *grid.GrandTotalColumn, sum);
+  grand->Reset();
+  southPen->ComputeRowTotal(sum, false);
+  EXPECT_EQ(test::TotalNumber(grid, *southPen, *grid.GrandTotalColumn, sum, obtkSum), 12);
+}
+
+TEST_F(CrossTabTest, TransposingAColumnGivesARowWithItsRecords) {
+  host.Open(kSalesFields, kSales);
+  grid.SetDesign(Names{"Region"}, Names{"Region", "Product"});
+  auto* north = dynamic_cast<TctTotalColumn*>(Column("North|Total"));
+  ASSERT_TRUE(north);
+  const int32_t rows = grid.PivotRows.Count();
+  TctGenericRow* row = north->ToRow(nullptr);
+  auto* total = dynamic_cast<TctTotalRow*>(row);
+  ASSERT_TRUE(total);
+  EXPECT_EQ(total->Level, 0);
+  ASSERT_EQ(total->Children.size(), 2u);
+  auto* ink = dynamic_cast<TctBodyRow*>(total->Children[0].get());
+  ASSERT_TRUE(ink && ink->RecordTree);
+  EXPECT_TRUE(ink->RecordTree->Contains(1, 1));
+  EXPECT_EQ(grid.PivotRows.Count(), rows + 3);
+  EXPECT_EQ(total->RecordNo, north->FieldIndex + FirstGenericRecord);
+}
+
+TEST_F(CrossTabTest, ColumnNamesAreUniqueIdentifiers) {
+  host.Open({"K:text", "C:text", "V:int"},
+            {{std::string("k"), std::string("a b"), 1}, {std::string("k"), std::string("a_b"), 2}});
+  grid.SetDesign(Names{"K"}, Names{"C"});
+  const auto cols = grid.DataColumns();
+  ASSERT_EQ(cols.size(), 3u);
+  EXPECT_EQ(cols[0]->GetName(), u"a_b");
+  EXPECT_EQ(cols[1]->GetName(), u"a_b_2");
+  EXPECT_EQ(cols[2]->GetName(), u"Total");
+  EXPECT_EQ(grid.FindColByName(u"a_b_2"), cols[1]);
+}
+
+TEST_F(CrossTabTest, AMissingCellIsReportedAndRaised) {
+  host.Open(kSalesFields, kSales);
+  SetRows({"Region"});
+  std::vector<WideString> logged;
+  SetReportProgressHandler([&](void*, const WideString& m) { logged.push_back(m); });
+  TctHeading stray(&grid, 5, nullptr);
+  try {
+    grid.GetDataCell(stray, *grid.GrandTotalColumn);
+    FAIL();
+  } catch (const EListError& e) {
+    EXPECT_EQ(e.Message(), u"aRow.DataRecNo=5 DataFieldNo=0 RecCount=21 FieldCount=0");
+  }
+  SetReportProgressHandler(nullptr);
+  ASSERT_FALSE(logged.empty());
+  EXPECT_EQ(logged.back(), u"aRow.DataRecNo=5 DataFieldNo=0 RecCount=21 FieldCount=0");
+}
+
+TEST_F(CrossTabTest, ClearEmptiesDesignAndResult) {
+  host.Open(kSalesFields, kSales);
+  grid.SetDesign(Names{"Region"}, Names{"Product"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  int changes = 0;
+  grid.OnDataDefsChange = [&](TobCustomCrossTabGrid&) { ++changes; };
+  grid.Clear();
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(grid.DataDefs.Count(), 0);
+  EXPECT_EQ(grid.RowFields.Count() + grid.ColumnFields.Count(), 0);
+  EXPECT_EQ(grid.PivotRows.Count(), 0);
+  EXPECT_EQ(grid.SideHeads.Count(), 0);
+  EXPECT_TRUE(grid.DataColumns().empty());
+}
+
+TEST_F(CrossTabTest, NewSourceDataClearsTheDesignAndTheFilters) {
+  host.Open(kSalesFields, kSales);
+  grid.SetDesign(Names{"Region"}, Names{"Product"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  grid.SetRecordRejected(2, 1, true);
+  host.Open({"K:text", "V:int"}, {{std::string("x"), 1}, {std::string("y"), 2}});
+  EXPECT_EQ(grid.RowFields.Count() + grid.ColumnFields.Count() + grid.DataDefs.Count(), 0);
+  EXPECT_TRUE(grid.IsRecordIncluded(2));
+  EXPECT_EQ(grid.SourceColumns.Count(), 2);
+  EXPECT_EQ(grid.FindDataColumn("v"), grid.FindSourceColumn("V"));
+  EXPECT_EQ(grid.FindSourceColumn("v"), nullptr);
+  SetRows({"K"});
+  const int32_t sum = grid.DefineData("V", obtkSum, 0, 0, 0);
+  EXPECT_EQ(AtGrand("Total", sum, obtkSum), 3);
+}
+
+TEST_F(CrossTabTest, TheSideHeadWidthLimitLetsTheOverflowingHeadsResize) {
+  host.Open(kSalesFields, kSales);
+  SetRows({"Region", "Product"});
+  grid.SideHeads[0]->Width = 300;
+  grid.SideHeads[1]->Width = 300;  // 600 > 480 (4/5 of the client width)
+  grid.ApplySideHeadWidthLimit();
+  EXPECT_TRUE(grid.SideHeads[1]->CanResize);
+  EXPECT_FALSE(grid.SideHeads[0]->CanResize);
+  grid.SideHeads[0]->Width = 100;
+  grid.SideHeads[1]->Width = 100;
+  grid.ApplySideHeadWidthLimit();
+  EXPECT_FALSE(grid.SideHeads[1]->CanResize);
+}
+
+TEST_F(CrossTabTest, TheGridLaysOutAndPaintsItsRows) {
+  host.Open(kSalesFields, kSales);
+  grid.SetDesign(Names{"Region"}, Names{"Product"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  grid.UpdateLayout();
+  EXPECT_GT(grid.ContentHeight, 0);
+  int32_t y = -1;
+  for (TobgRow* r : grid.PivotRows) {
+    EXPECT_GT(r->GetTop(), y);
+    y = r->GetTop();
+  }
+  grid.Invalidate();
+  grid.Update();
+}
+
+}  // namespace
+}  // namespace dozo
