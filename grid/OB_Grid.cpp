@@ -1386,7 +1386,7 @@ void TobCustomDBGrid::CellFontChanged(TobgRow* row, TobgCol* col, bool sizeChang
     if (AsSummary(row))
       col->InvalidateTotalWidths();
     else
-      col->DataWidthsInvalid = true;
+      col->InvalidateCaptionWidth();  // the data widths are measured again
     InvalidateKinds(RowKindBit(row->GetRowKind()));
     InvalidateRowHeights();
     if (SizingMode == smBestFitColumn) AutoSizeCol(*col);
@@ -1435,7 +1435,7 @@ void TobCustomDBGrid::ConditionFormatChanged(TobgConditionFormat& format, bool a
   if (format.Flags & kCondMeasureMask) {
     InvalidateKinds(RowKindBit(rkDataRow) | RowKindBit(rkCrossTabTotal));
     InvalidateRowHeights();
-    col->DataWidthsInvalid = true;
+    col->InvalidateCaptionWidth();
     if (SizingMode == smNone && State != gsCreatingDefs) AutoSizeCol(*col);
   }
   UpdateLayout();
