@@ -313,9 +313,9 @@ TEST_F(CellStyles, AFormatChangingTextSizeMakesItsColumnMeasureAgain) {
   TobConditionFormats formats;
   formats.Add(std::make_unique<TTextIsFormat>(grid, u"Region", u"South", CondFlag(cfFontSize), 0, &bold));
   grid->SetConditionFormats(formats);
-  EXPECT_TRUE(Region().DataWidthsInvalid);
-  Region().CalcBestWidth(false);
+  // Attaching re-measured the column (sizing mode None gives it its best width at once).
   EXPECT_GT(Region().WidestData, before);
+  EXPECT_EQ(Region().Width, Region().CalcBestWidth(false));
   EXPECT_EQ(grid->MeasureCellTextWidth(grid->Row(1), &Region(), 0, u"South"),
             grid->ConditionFormats.GetItem(0)->TextWidth(u"South", Region().GetFont(), 0));
 }
