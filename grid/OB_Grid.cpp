@@ -406,9 +406,9 @@ void TobCustomDBGrid::UpdateRowHeights() {
     } else if (DefaultRowHeight >= 1) {
       dataHeight = DefaultRowHeight;
     } else {
-      dataHeight = TextHeight + VertMargins + lines;
+      dataHeight = TextHeight + ZoomedVertPadding + lines;
     }
-    int32_t summary = SummaryTextHeight + VertMargins + (ShowOptions.Contains(soSummaryBorder) ? 6 : 0) + lines;
+    int32_t summary = SummaryTextHeight + ZoomedVertPadding + (ShowOptions.Contains(soSummaryBorder) ? 6 : 0) + lines;
     if (TobgGrouper* root = GroupRoot ? GroupRoot->AsGrouper() : nullptr)
       if (!root->Summaries.Empty()) summary = root->Summaries.Bar(0)->GetCalcHeight(false, false);
     for (int k = 0; k < kRowKindCount; ++k) {

@@ -712,7 +712,7 @@ void TobgCol::FontChanged() {
 
 int32_t TobgCol::MeasureCellHeight(TobgRow& row, bool inThread) {
   TobCustomDBGrid* g = Grid();
-  const int32_t margins = g ? g->VertMargins : 4;
+  const int32_t margins = g ? g->ZoomedVertPadding : 4;
   const int32_t lines = g && g->ShowOptions.Contains(soHorzLines) ? 1 : 0;
   if (IsCaptionRowKind(row.GetRowKind())) return row.GetTextHeight() + margins + lines;
   int32_t h = GetTextHeight();
@@ -951,10 +951,15 @@ TRect TobgCol::SummaryButtonRect(const TRect& content) const {
   return TRect{left, top, left + size, top + size};
 }
 
-void TobgCol::DrawSummaryButton(TCanvas& canvas, TobgRow& row, TRect& rect) {
+void TobgCol::DrawSummaryButton(TCanvas& canvas, TobgRow& row, const TRect& area, TRect& rect) {
   TobCustomDBGrid* g = Grid();
   const bool output = g->Printing || g->Exporting;
-  const TRect button = SummaryButtonRect(rect);
+  TRect button = SummaryButtonRect(area);
+  // Inside the summary frame the button keeps its row's height.
+  if (Alignment == 0)
+    button = TRect{rect.Right - button.Width(), button.Top, rect.Right, button.Bottom};
+  else
+    button = TRect{rect.Left, button.Top, rect.Left + button.Width(), button.Bottom};
   // The text keeps clear of the button.
   if (Alignment == 0)
     rect.Right = button.Left - 1;
@@ -968,7 +973,9 @@ void TobgCol::DrawSummaryButton(TCanvas& canvas, TobgRow& row, TRect& rect) {
   TRect image = TRect{button.Left + 1, button.Top + 1, button.Right - 1, button.Bottom - 1};
   if (kind != obtkNone || hot) {
     TRect frame;
-    g->DrawButtonFrame(canvas, button.Left, frame, static_cast<TColor>(kDefaultColorMarker), hot ? 8 : 0, 13,
+    // The frame is as large as the square (13 pixels zoomed, less in a low row).
+    const int32_t size = std::max(1, MulDiv(button.Width(), 100, std::max(1, g->GetZoom())));
+    g->DrawButtonFrame(canvas, button.Left, frame, static_cast<TColor>(kDefaultColorMarker), hot ? 8 : 0, size,
                        button.Top);
     const int32_t pen = g->GetFramePenWidth();
     if (kind != obtkNone) image = TRect{frame.Left + pen, frame.Top + pen, frame.Right - pen, frame.Bottom - pen};
@@ -1072,12 +1079,13 @@ void TobgCol::PaintCellContent(TCanvas& canvas, TobgRow& row, const TRect& rect)
     case rkGroupSummary:
     case rkReportFooter: {
       if (g->ShowOptions.Contains(soSummaryMenus)) {
+        const TRect area = content;
         if (g->ShowOptions.Contains(soSummaryBorder)) {
           TRect frame{content.Left + lw, content.Top + lw, content.Right - lw, content.Bottom - lw};
           Frame3D(canvas, frame, g->GridLineColor, g->GridLineColor, lw);
           content = frame;
         }
-        if (ShowsSummaryButton()) DrawSummaryButton(canvas, row, content);
+        if (ShowsSummaryButton()) DrawSummaryButton(canvas, row, area, content);
       }
       if (g->OnCustomDrawSummary) {
         bool defaultDraw = false;
@@ -1179,11 +1187,12 @@ int TobgCol::HitTest(TobgRow* row, TPoint point) {
     TRect content;
     g->ApplyTextPadding(TRect{GetLeft(), top, GetRight() - (g->ShowOptions.Contains(soVertLines) ? 1 : 0), bottom},
                         content);
+    TRect b = SummaryButtonRect(content);
     if (g->ShowOptions.Contains(soSummaryBorder)) {
       const int32_t lw = 2 * g->GetLineWidth();
-      content = TRect{content.Left + lw, content.Top + lw, content.Right - lw, content.Bottom - lw};
+      b = Alignment == 0 ? TRect{content.Right - lw - b.Width(), b.Top, content.Right - lw, b.Bottom}
+                         : TRect{content.Left + lw, b.Top, content.Left + lw + b.Width(), b.Bottom};
     }
-    const TRect b = SummaryButtonRect(content);
     return point.X >= b.Left && point.X < b.Right && point.Y >= b.Top && point.Y < b.Bottom ? 1 : 0;
   }
   return 0;

@@ -309,7 +309,8 @@ class TobgCol : public TobgVerticalBar {
   int32_t SpanLeft() const;
   int32_t SpanRight() const;
   void MeasureText(const WideString& text, TobgRow& row, bool forPrint, int32_t& widest, int32_t& longest);
-  void DrawSummaryButton(TCanvas& canvas, TobgRow& row, TRect& rect);
+  // The button's square comes from area (the cell inside its margins); rect is the text's.
+  void DrawSummaryButton(TCanvas& canvas, TobgRow& row, const TRect& area, TRect& rect);
 };
 
 // Reads the cell through the column's protocol; the value callback of a data column.

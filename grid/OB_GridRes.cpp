@@ -57,17 +57,17 @@ TBitmap Arrow(bool filtered) {
   return b;
 }
 
-// Sort marks: a triangle pointing up (ascending) or down; the "back" forms are the shadowed
-// outline drawn behind a pressed caption.
+// Sort marks, drawn as a mask and an image: the "back" form is the triangle in black on white
+// (ANDed onto the caption, it cuts the shape out), the plain form the triangle in its colour on
+// black (ORed into the cut-out).
 TBitmap SortMark(bool ascending, bool back) {
   TBitmap b(8, 7);
   TCanvas& c = b.Canvas();
-  c.FillRectWith(TRect{0, 0, 8, 7}, kBack);
-  const TColor ink = back ? 0x808080 : 0;
+  c.FillRectWith(TRect{0, 0, 8, 7}, back ? kBack : TColor(0));
+  const TColor ink = back ? 0 : 0x606060;
   for (int32_t row = 0; row < 4; ++row) {
     const int32_t y = ascending ? 1 + row : 5 - row;
-    for (int32_t x = 3 - row; x <= 4 + row; ++x)
-      if (!back || x == 3 - row || x == 4 + row || row == 3) c.SetPixel(x, y, ink);
+    for (int32_t x = 3 - row; x <= 4 + row; ++x) c.SetPixel(x, y, ink);
   }
   return b;
 }
