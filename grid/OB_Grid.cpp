@@ -417,7 +417,8 @@ void TobCustomDBGrid::UpdateRowHeights() {
         h = dataHeight;
       else if (k == rkGroupSummary || k == rkReportFooter)
         h = summary;
-      KindHeights[static_cast<size_t>(k)] = std::max(h, MinKindHeights[static_cast<size_t>(k)]);
+      // Kinds without a standard height (0) size their rows themselves.
+      KindHeights[static_cast<size_t>(k)] = h > 0 ? std::max(h, MinKindHeights[static_cast<size_t>(k)]) : 0;
     }
     ContentHeight = GroupRoot ? GroupRoot->GetCalcHeight(true, false) : 0;
   } else {
@@ -797,6 +798,13 @@ void TobCustomDBGrid::ShowingChanged() {
 }
 
 void TobCustomDBGrid::FontChanged() {
+  // The grid's own font is capped at 200 points without asking.
+  if (Font().Size() > 200) {
+    TFont capped = Font();
+    capped.SetSize(200);
+    SetFont(capped);
+    return;
+  }
   TCustomControl::FontChanged();
   GridFontChanged();
 }
@@ -957,6 +965,8 @@ void TobCustomDBGrid::SetBehaviourOptions(TobBehaviourOptions options) {
     if (changed(boShowAllFilterValues))
       for (TobgVerticalBar* col : Cols) col->DataChanged();
     BehaviourOptions = options;
+    // The caption row keeps room for the filter buttons.
+    if (changed(boColFiltering)) CalcMinRowHeights();
     if (changed(boExpandGroupsWhenGrouping)) {
       if (options.Contains(boExpandGroupsWhenGrouping))
         ExpandAll();
@@ -1143,15 +1153,19 @@ void TobCustomDBGrid::SetDefaultRowHeight(int32_t value) {
   SetModified(true);
 }
 void TobCustomDBGrid::SetCellMargins(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  if (MarginLeft == left && MarginTop == top && MarginRight == right && MarginBottom == bottom) return;
   MarginLeft = left;
   MarginTop = top;
   MarginRight = right;
   MarginBottom = bottom;
   UpdateZoomedMetrics();
+  CalcMinRowHeights();
   InvalidateKinds(kAllRowKinds);
   InvalidateRowHeights();
   WidthsDirty = true;
   LayoutPending = true;
+  UpdateLayout();
+  SetModified(true);
 }
 void TobCustomDBGrid::SetScreenZoom(int32_t percent) {
   percent = std::max(percent, 1);
@@ -1497,6 +1511,124 @@ void TobCustomDBGrid::ApplyTextPadding(const TRect& rect, TRect& inner) const {
 
 int32_t TobCustomDBGrid::GetHorzCellPadding() const { return HorzMargins + (ShowOptions.Contains(soVertLines) ? 1 : 0); }
 int32_t TobCustomDBGrid::GetVertCellPadding() const { return VertMargins + (ShowOptions.Contains(soHorzLines) ? 1 : 0); }
+
+void TobCustomDBGrid::SetSelectionFont(const TFont& font) {
+  TFont f = font;
+  if (CheckFontSize(f)) return;
+  TGridUpdateBracket bracket(this);
+  const bool was = ApplyingKindFormat;
+  ApplyingKindFormat = true;
+  try {
+    switch (SelectionKind) {
+      case skCells:
+        for (TobgVerticalBar* b : Cols) {
+          auto* col = dynamic_cast<TobgCol*>(b);
+          if (!col) continue;
+          for (TobgRow* row : std::vector<TobgRow*>(col->SelectedCells)) {
+            TobFontCellNode* n = CellFonts.FindFont(row, col);
+            if (n && n->Font && SameFont(*n->Font, f)) continue;
+            SetCellFont(row, col, f);
+          }
+        }
+        break;
+      case skRows:
+        for (TobgRow* row : std::vector<TobgRow*>(SelectedRows)) row->SetFont(f);
+        break;
+      case skColumns:
+        for (TobgVerticalBar* b : Cols)
+          if (b->Selected) b->SetFont(f);
+        break;
+      default:
+        break;
+    }
+  } catch (...) {
+    ApplyingKindFormat = was;
+    throw;
+  }
+  ApplyingKindFormat = was;
+}
+
+void TobCustomDBGrid::ResetSelectionFont() {
+  TGridUpdateBracket bracket(this);
+  switch (SelectionKind) {
+    case skCells:
+      for (TobgVerticalBar* b : Cols) {
+        auto* col = dynamic_cast<TobgCol*>(b);
+        if (!col) continue;
+        for (TobgRow* row : std::vector<TobgRow*>(col->SelectedCells)) {
+          TobFontCellNode* n = CellFonts.FindFont(row, col);
+          if (!n) continue;
+          CellFontChanged(row, col, n->HasOtherFont(Font()));
+          CellFonts.Remove(row, col);
+        }
+      }
+      break;
+    case skRows:
+      for (TobgRow* row : std::vector<TobgRow*>(SelectedRows)) row->ResetFont(CanRecordUndo());
+      break;
+    case skColumns:
+      for (TobgVerticalBar* b : Cols)
+        if (b->Selected) b->ResetFont(CanRecordUndo());
+      break;
+    default:
+      break;
+  }
+}
+
+void TobCustomDBGrid::ResetAllFormats() {
+  TGridUpdateBracket bracket(this);
+  for (TobgVerticalBar* b : Cols)
+    if (auto* col = dynamic_cast<TobgCol*>(b)) {
+      col->Format = TobFormatRec{};
+      for (TobFormatRec& f : col->TotalFormats) f = TobFormatRec{};
+      col->FormatChanged();
+      col->InvalidateCaptionWidth();
+      col->InvalidateTotalWidths();
+    }
+  SetConditionFormats(TobConditionFormats{});
+  UpdateLayout();
+}
+
+void TobCustomDBGrid::ResetColumnFormats() {
+  TGridUpdateBracket bracket(this);
+  for (TobgVerticalBar* b : Cols)
+    if (auto* col = dynamic_cast<TobgCol*>(b)) {
+      col->Format = TobFormatRec{};
+      for (TobFormatRec& f : col->TotalFormats) f = TobFormatRec{};
+      col->FormatChanged();
+      const bool hadTotals = col->TotalInfos.Count() > 0;
+      col->TotalInfos.Clear();
+      if (hadTotals) col->TotalsChanged();
+    }
+  UpdateLayout();
+}
+
+int32_t TobCustomDBGrid::GetCellTextHeight(TobgRow* row, TobgCol* col, int32_t slot) {
+  if (!BehaviourOptions.Contains(boRowHeightAutoAdjust) || !row || !col) return FontMetrics ? FontMetrics->TextHeightOf(0) : TextHeight;
+  if (TobgConditionFormat* f = MatchingFormat(row, col, kCondMeasureMask))
+    return f->TextHeight(CellFontFunc ? CellFontFunc(row, col) : GetCellBaseFont(row, col), slot);
+  if (TobFontCellNode* n = CellFonts.FindFont(row, col); n && n->Font) {
+    if (!CellFontMeasurer) CellFontMeasurer = std::make_unique<TobBitmaps>(*n->Font);
+    CellFontMeasurer->SetFontOf(*n->Font, slot);
+    return CellFontMeasurer->TextHeightOf(slot);
+  }
+  const int kind = row->GetRowKind();
+  if (AsSummary(row) || kind == rkGroupRoot) return row->HasDefaultFont() ? col->GetTextHeight() : row->GetTextHeight();
+  if (col->HasDefaultFont()) return row->HasDefaultFont() ? col->GetTextHeight() : row->GetTextHeight();
+  if (StyleOrientation == 1 && !row->HasDefaultFont()) return row->GetTextHeight();
+  return col->GetTextHeight();
+}
+
+void TobCustomDBGrid::ColorChanged() {
+  TCustomControl::ColorChanged();
+  // The data columns on the default colour and the rows of the tree follow the grid's colour.
+  TGridUpdateBracket bracket(this);
+  for (TobgVerticalBar* b : Cols)
+    if (b->IsDataColumn() && !b->IsSideHead() && b->DefaultColor) b->Color = Color();
+  if (GroupRoot) GroupRoot->UpdateDefaultColor();
+  FullRepaint = true;
+  SetModified(true);
+}
 
 // ---- painting, zoom and header buttons ----------------------------------------------------------------
 
@@ -1957,15 +2089,18 @@ void TobCustomDBGrid::ResetFontForKinds(TobRowKinds kinds, bool recordUndo) {
   if (GroupRoot) GroupRoot->ResetFontForKinds(kinds, recordUndo);
 }
 
-void TobCustomDBGrid::RecomputeMinKindHeights() {
+void TobCustomDBGrid::RecomputeMinKindHeights() { CalcMinRowHeights(); }
+
+void TobCustomDBGrid::CalcMinRowHeights() {
   MinKindHeights.fill(0);
-  // Rows with header buttons need room for the button glyphs.
-  const int32_t glyph = Glyphs[ggButtonArrow].Height() + 4;
-  if (ShowOptions.Contains(soSummaryMenus)) {
-    MinKindHeights[rkGroupSummary] = glyph;
-    MinKindHeights[rkReportFooter] = glyph;
-  }
-  if (ShowOptions.Contains(soBandMenus)) MinKindHeights[rkBandCaption] = glyph;
+  // Rows with buttons keep room for them: 14 for a button, 6 for the summary border.
+  if (BehaviourOptions.Contains(boColFiltering)) MinKindHeights[rkGroupRoot] = 14;
+  if (ShowOptions.Contains(soBandMenus)) MinKindHeights[rkBandCaption] = 14;
+  const bool menus = ShowOptions.Contains(soSummaryMenus), border = ShowOptions.Contains(soSummaryBorder);
+  const int32_t summary = menus && border ? 20 : border ? 6 : menus ? 14 : 0;
+  MinKindHeights[rkGroupSummary] = MinKindHeights[rkReportFooter] = summary;
+  const int32_t add = VertMargins + (ShowOptions.Contains(soHorzLines) ? 1 : 0);
+  for (int32_t& h : MinKindHeights) h += add;
 }
 
 void TobCustomDBGrid::RecomputeGroupColors() {

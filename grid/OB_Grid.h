@@ -417,6 +417,15 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   void CellFontChanged(TobgRow* row, TobgCol* col, bool sizeChanged);
   // Caps the font at 200 points (asking in state Normal); True when the user cancelled.
   bool CheckFontSize(TFont& font);
+  // The font of the selected cells, rows or columns (after the 200-point guard); reset.
+  void SetSelectionFont(const TFont& font);
+  void ResetSelectionFont();
+  // Number formats (and, for ResetColumnFormats, the total definitions) back to default;
+  // ResetAllFormats also drops the condition formats.
+  void ResetAllFormats();
+  void ResetColumnFormats();
+  // Text height in the cell's font ("W" in the grid font without row-height auto adjust).
+  int32_t GetCellTextHeight(TobgRow* row, TobgCol* col, int32_t slot);
   // Replaces the formats with copies of formats (equal leading formats stay attached).
   void SetConditionFormats(const TobConditionFormats& formats);
   void ConditionFormatChanged(TobgConditionFormat& format, bool attached);
@@ -497,6 +506,8 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   void SetFontForKinds(TobRowKinds kinds, const TFont& font);
   void ResetFontForKinds(TobRowKinds kinds, bool recordUndo);
   void RecomputeMinKindHeights();
+  // The minimum height of each row kind: room for buttons and borders, plus margins and line.
+  void CalcMinRowHeights();
   void RecomputeGroupColors();
   int32_t NextBarId() { return ++BarCounter; }
   // True when every data row can take the standard height of its kind.
@@ -526,6 +537,7 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   void Paint() override;
   void ShowingChanged() override;
   void FontChanged() override;
+  void ColorChanged() override;
 
   // The layout steps of one pass.
   virtual void LayoutSteps();

@@ -351,3 +351,87 @@ TEST(GridZoom, LineWidthsFromThreeHundredPercent) {
   EXPECT_EQ(g.GetZoom(), 50);
   g.Printing = false;
 }
+
+TEST_F(CellStyles, SelectionFontGoesToTheSelectedCellsAndBackAgain) {
+  TFont big = grid->Font();
+  big.SetSize(big.Size() + 8);
+  grid->SelectionKind = skCells;
+  Region().SelectedCells = {grid->Row(0), grid->Row(2)};
+  grid->SetSelectionFont(big);
+  EXPECT_EQ(grid->CellFonts.Count(), 2);
+  EXPECT_EQ(grid->GetCellFont(grid->Row(2), &Region()).Size(), big.Size());
+  EXPECT_TRUE(grid->IsDefaultCellFont(grid->Row(1), &Region()));
+  // A size over 200 points that the user cancels changes nothing.
+  TFont huge = big;
+  huge.SetSize(300);
+  dialogs->QueueAnswer(id::Cancel);
+  grid->SetSelectionFont(huge);
+  EXPECT_EQ(grid->GetCellFont(grid->Row(2), &Region()).Size(), big.Size());
+  grid->ResetSelectionFont();
+  EXPECT_TRUE(grid->CellFonts.Empty());
+  EXPECT_EQ(grid->GetCellFont(grid->Row(2), &Region()).Size(), grid->Font().Size());
+}
+
+TEST_F(CellStyles, ResettingFormatsEmptiesThemAndDropsConditionFormats) {
+  Amount().SetDisplayFormat(u"#,##0");
+  Amount().TotalInfos.Add(MakeTotalInfoKey(-1, 0))->Request = MakeTotalRequest(obtkSum, -1);
+  AddFormat(u"North", CondFlag(cfBackground), 0x0000F0);
+  grid->ResetColumnFormats();
+  EXPECT_EQ(Amount().Format.Format, u"");
+  EXPECT_EQ(Amount().TotalInfos.Count(), 0);
+  EXPECT_EQ(grid->ConditionFormats.Count(), 1);  // only ResetAllFormats drops them
+  Amount().SetDisplayFormat(u"0.0");
+  grid->ResetAllFormats();
+  EXPECT_EQ(Amount().Format.Format, u"");
+  EXPECT_TRUE(grid->ConditionFormats.Empty());
+}
+
+TEST_F(CellStyles, MinimumRowHeightsLeaveRoomForButtonsAndBorders) {
+  struct Case { bool menus, border; int32_t summary; } cases[] = {
+      {true, true, 20}, {false, true, 6}, {true, false, 14}, {false, false, 0}};
+  for (const Case& c : cases) {
+    TobShowOptions show = grid->ShowOptions;
+    c.menus ? show.Include(soSummaryMenus) : show.Exclude(soSummaryMenus);
+    c.border ? show.Include(soSummaryBorder) : show.Exclude(soSummaryBorder);
+    grid->SetShowOptions(show);
+    grid->CalcMinRowHeights();
+    const int32_t add = grid->VertMargins + (show.Contains(soHorzLines) ? 1 : 0);
+    EXPECT_EQ(grid->MinKindHeights[rkGroupSummary], c.summary + add) << c.menus << c.border;
+    EXPECT_EQ(grid->MinKindHeights[rkReportFooter], c.summary + add);
+    EXPECT_EQ(grid->MinKindHeights[rkDataRow], add);
+  }
+  TobBehaviourOptions options = grid->BehaviourOptions;
+  grid->SetBehaviourOptions(options.Include(boColFiltering));
+  EXPECT_EQ(grid->MinKindHeights[rkGroupRoot], 14 + grid->VertMargins + (grid->ShowOptions.Contains(soHorzLines) ? 1 : 0));
+}
+
+TEST_F(CellStyles, CellMarginsChangeOnlyWhenDifferent) {
+  grid->Modified = false;
+  grid->SetCellMargins(2, 2, 2, 2);
+  EXPECT_FALSE(grid->Modified);
+  grid->SetCellMargins(3, 1, 5, 2);
+  EXPECT_TRUE(grid->Modified);
+  EXPECT_EQ(grid->GetHorzCellPadding(), 8 + (grid->ShowOptions.Contains(soVertLines) ? 1 : 0));
+  EXPECT_EQ(grid->GetVertCellPadding(), 3 + (grid->ShowOptions.Contains(soHorzLines) ? 1 : 0));
+  TRect inner;
+  grid->ApplyTextPadding(TRect{10, 10, 50, 30}, inner);
+  EXPECT_EQ(inner, (TRect{13, 11, 45, 28}));
+}
+
+TEST_F(CellStyles, TheGridFontIsCappedAtTwoHundredPointsWithoutAsking) {
+  TFont huge = grid->Font();
+  huge.SetSize(260);
+  grid->SetFont(huge);
+  EXPECT_EQ(grid->Font().Size(), 200);
+  EXPECT_TRUE(dialogs->shown.empty());
+}
+
+TEST_F(CellStyles, ANewGridColourReachesTheColumnsOnTheDefaultColour) {
+  Amount().SetColor(0x112233);
+  grid->Modified = false;
+  grid->SetColor(0x445566);
+  EXPECT_EQ(Region().Color, TColor(0x445566));
+  EXPECT_EQ(Amount().GetColor(), TColor(0x112233));
+  EXPECT_EQ(grid->GetCellBackColor(grid->Row(1), &Region()), TColor(0x445566));
+  EXPECT_TRUE(grid->Modified);
+}
