@@ -15,6 +15,7 @@
 #include "OB_GridBands.h"
 #include "OB_GridGroups.h"
 #include "OB_GridSummary.h"
+#include "OB_GridThreads.h"
 #include "OB_Locale.h"
 #include "OB_Storage.h"
 #include "OB_UNDOColumns.h"
@@ -699,15 +700,27 @@ int32_t TobgCol::CalcBestWidth(bool forPrint) {
 }
 
 void TobgCol::FontChanged() {
+  TobCustomDBGrid* g = Grid();
+  // Only a change other than in colour needs new heights and widths.
+  const bool differs = !SameFontIgnoringColor(Measurer->GetFont(), GetFont());
   Measurer->SetFont(GetFont());
-  InvalidateCaptionWidth();
-  InvalidateTotalWidths();
-  DataWidthsInvalid = true;
-  if (Grid()) {
-    Grid()->InvalidateKinds(KindsOf({2, 4, 5, 6, 8}));
-    Grid()->InvalidateRowHeights();
-    Grid()->AutoSizeCol(*this);
+  if (!g) {
+    InvalidateCaptionWidth();
+    InvalidateTotalWidths();
+    return;
   }
+  if (differs) {
+    if (g->BehaviourOptions.Contains(boRowHeightAutoAdjust)) StopSizingThread(*g);
+    g->InvalidateKinds(Grouped ? KindsOf({1, 3, 4, 5, 8}) : KindsOf({2, 4, 5, 6, 8}));
+    g->InvalidateRowHeights();
+    InvalidateCaptionWidth();
+    InvalidateTotalWidths();
+    if (g->State == gsNormal && g->SizingMode != smBestFitGrid && g->SizingMode != smLotusNotes && !g->FontPropagating)
+      g->AutoSizeCol(*this);
+  }
+  g->UpdateLayout();
+  g->SetModified();
+  NotifyChanged(2);
 }
 
 int32_t TobgCol::MeasureCellHeight(TobgRow& row, bool inThread) {
@@ -1196,6 +1209,52 @@ int TobgCol::HitTest(TobgRow* row, TPoint point) {
     return point.X >= b.Left && point.X < b.Right && point.Y >= b.Top && point.Y < b.Bottom ? 1 : 0;
   }
   return 0;
+}
+
+TRect TobgCol::GetCellRect(TobgRow& row) const {
+  if (InBandMode()) {
+    TRect r = Band->CellRect(*this, row);
+    r.Left = GetLeft();
+    r.Right = GetRight();
+    return r;
+  }
+  return TRect{GetLeft(), row.GetTop(), GetRight(), row.GetTop() + row.GetHeight()};
+}
+
+TRect TobgCol::GetCaptionRect(bool full) const {
+  TobCustomDBGrid* g = Grid();
+  if (!g || !g->ColCaptions || !g->ColCaptions->GetVisible())
+    return TRect{GetLeft(), g ? g->DataRect.Top : 0, GetRight(), g ? g->DataRect.Top : 0};
+  TobgRow& caps = *g->ColCaptions;
+  auto* colCap = dynamic_cast<TobgColCap*>(&caps);
+  const int32_t strip = colCap ? colCap->GetStripHeight() : 0;
+  TRect r = GetCellRect(caps);
+  if (full) return r;
+  // The strip lies under the last line of the caption row.
+  const bool lastLine = !InBandMode() || RowIndex + 1 >= Band->LineCount();
+  if (lastLine) r.Bottom = std::max(r.Top, std::min(r.Bottom, caps.GetTop() + caps.GetHeight() - strip));
+  return r;
+}
+
+int32_t TobgCol::MultiLineHeight(TobgRow& row, int32_t indent, bool forPrint) {
+  TobCustomDBGrid* g = Grid();
+  if (!g) return 0;
+  TRect inner;
+  g->ApplyTextPadding(TRect{0, 0, GetWidth(), row.GetHeight()}, inner);
+  inner.Right -= indent + (g->ShowOptions.Contains(soVertLines) ? g->GetLineWidth() : 0);
+  inner.Right = std::max(inner.Left + 1, inner.Right);
+  const int32_t slot = forPrint ? 1 : 0;
+  Measurer->SetFontOf(g->GetCellFont(&row, this), slot);
+  WideString text;
+  g->GetCellWideText(&row, this, text);
+  return Measurer->TextHeightInRect(text, slot, inner, g->GetZoom());
+}
+
+int32_t TobgCol::GetCellContentHeight(TobgRow& row, bool forPrint) {
+  TobCustomDBGrid* g = Grid();
+  if (!g) return 0;
+  if (IsMultiLine() && g->BehaviourOptions.Contains(boRowHeightAutoAdjust)) return MultiLineHeight(row, 0, forPrint);
+  return g->GetCellTextHeight(&row, this, forPrint ? 1 : 0);
 }
 
 // ---- measuring ----

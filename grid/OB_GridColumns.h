@@ -292,6 +292,14 @@ class TobgCol : public TobgVerticalBar {
   // What a width change does to the neighbours, by the sizing mode.
   void AfterWidthChange();
   bool NeedsRowHeights() const;
+  // Geometry: the cell's rectangle in a row (inside its band line with bands); the caption's
+  // rectangle in the caption row (without the strip; Full: the whole band cell).
+  TRect GetCellRect(TobgRow& row) const;
+  TRect GetCaptionRect(bool full) const;
+  // Heights: the wrapped text's height in the column's width less indent (times the zoom), and
+  // the content height a cell needs.
+  int32_t MultiLineHeight(TobgRow& row, int32_t indent, bool forPrint);
+  int32_t GetCellContentHeight(TobgRow& row, bool forPrint);
   // The grouping level of a grouped column (its place among the grouped columns), else -1.
   int32_t GroupingLevel() const;
 

@@ -357,3 +357,44 @@ TEST_P(ColumnPaintGolden, ASmallGridWithEveryRowKind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Zooms, ColumnPaintGolden, ::testing::Values(100, 300));
+
+TEST(ColumnGeometry, CellAndCaptionRectangles) {
+  TGroupHost host(500, 300);
+  TGroupGrid& g = host.MakeGrid();
+  auto s = MakeSalesStorage(4);
+  g.Open(*s, {u"Region", u"Product", u"Amount"}, 100);
+  g.Relayout();
+  TobgColumn& col = *g.Column(1);
+  TobgRow& row = *g.Row(2);
+  EXPECT_EQ(col.GetCellRect(row), (TRect{col.GetLeft(), row.GetTop(), col.GetRight(), row.GetTop() + row.GetHeight()}));
+  // Without a visible caption row: an empty strip at the top of the data area.
+  g.Captions->Visible = false;
+  const TRect none = col.GetCaptionRect(false);
+  EXPECT_EQ(none.Height(), 0);
+  EXPECT_EQ(none.Top, g.DataRect.Top);
+  EXPECT_EQ(none.Left, col.GetLeft());
+  g.Captions->Visible = true;
+  g.Captions->StripMode = 2;
+  const TRect full = col.GetCaptionRect(true), bare = col.GetCaptionRect(false);
+  EXPECT_EQ(full.Bottom - bare.Bottom, std::min(full.Height(), g.Captions->GetStripHeight()));
+}
+
+TEST(ColumnGeometry, AWrappedCellIsAsHighAsItsLines) {
+  TGroupHost host(500, 300);
+  TGroupGrid& g = host.MakeGrid();
+  auto s = TextStorage({{"one two three four five six seven eight nine ten"}, {"one"}});
+  g.Open(*s, {u"T"}, 60);
+  TobBehaviourOptions b = g.BehaviourOptions;
+  g.SetBehaviourOptions(b.Include(boRowHeightAutoAdjust));
+  TobgColumn& col = *g.Column(0);
+  g.SetSizingMode(smNone);
+  col.SetWordWrap(true);
+  col.SetWidth(60);
+  ASSERT_EQ(col.GetWidth(), 60);
+  const int32_t one = col.GetCellContentHeight(*g.Row(1), false);
+  const int32_t many = col.GetCellContentHeight(*g.Row(0), false);
+  EXPECT_GT(one, 0);
+  EXPECT_GE(many, 3 * one);
+  EXPECT_EQ(col.MultiLineHeight(*g.Row(0), 0, false), many);
+  EXPECT_LT(col.MultiLineHeight(*g.Row(0), -200, false), many);  // more room, fewer lines
+}
