@@ -829,6 +829,9 @@ void TobCustomDBGrid::GridFontChanged() {
 void TobCustomDBGrid::WndProc(TMessage& message) {
   if (!ThreadIdle && IsUserInputMessage(message.Msg)) return;
   switch (message.Msg) {
+    case WM_ERASEBKGND:
+      message.Result = 1;  // the back buffer covers the whole client area
+      return;
     case WM_GETDLGCODE:
       message.Result = dlgc::WANTARROWS | (BehaviourOptions.Contains(boTabs) ? dlgc::WANTTAB : 0);
       return;
@@ -1815,6 +1818,43 @@ void TobCustomDBGrid::PaintColumnCaption(TCanvas& canvas, TobgCol& col, uint8_t 
     throw;
   }
   canvas.Font().SetStyle(savedStyle);
+}
+
+void TobCustomDBGrid::InvalidateCaptionWidths() {
+  for (TobgVerticalBar* b : Cols) b->InvalidateCaptionWidth();
+  FullRepaint = true;
+}
+
+void TobCustomDBGrid::InvalidateTotalWidths() {
+  for (TobgVerticalBar* b : Cols)
+    if (auto* col = dynamic_cast<TobgCol*>(b)) col->InvalidateTotalWidths();
+  HorzLayoutDirty = true;
+  LayoutPending = true;
+  FullRepaint = true;
+}
+
+void TobCustomDBGrid::RemeasureCaptions() {
+  for (TobgVerticalBar* b : Cols) b->MeasureCaption();
+  UpdateLayout();
+}
+
+void TobCustomDBGrid::PaintRows(TCanvas& canvas, const TRect& clip) {
+  if (GroupRoot) GroupRoot->Paint(canvas, clip);
+}
+
+bool TobCustomDBGrid::PaintHeadRow(TobgRow* head, TCanvas& canvas, const TRect& clip) {
+  if (!head || !head->GetVisible()) return false;
+  head->Paint(canvas, clip);
+  return true;
+}
+
+void TobCustomDBGrid::RepaintHead(TobgRow* head) {
+  if (!head || !head->IsOnScreen()) return;
+  head->Paint(BackBuffer.Canvas(), PaintRect);
+  // Only the head's strip between the content's bounds goes to the window.
+  const TRect strip{ContentRect0.Left, head->GetTop(), ContentRect0.Right > 0 ? ContentRect0.Right : ClientWidth(),
+                    head->GetTop() + head->GetHeight()};
+  Canvas().CopyRect(strip, BackBuffer.Canvas(), strip);
 }
 
 void TobCustomDBGrid::FillCellBackground(TCanvas& canvas, const TRect& rect) {

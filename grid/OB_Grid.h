@@ -468,6 +468,15 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   // The caption of a column in a caption row or the grouping panel, with its buttons.
   void PaintColumnCaption(TCanvas& canvas, TobgCol& col, uint8_t flags, TRect rect, TobgRow& row);
   int32_t GetQuickFilterRowHeight() const { return 0; }
+  void PaintRows(TCanvas& canvas, const TRect& clip);
+  // Paints a header row when it is visible; its visibility.
+  bool PaintHeadRow(TobgRow* head, TCanvas& canvas, const TRect& clip);
+  // Paints a header row on screen into the back buffer and copies its strip to the window.
+  void RepaintHead(TobgRow* head);
+  // Every column drops its measured widths (or its total widths); captions are measured again.
+  void InvalidateCaptionWidths();
+  void InvalidateTotalWidths();
+  void RemeasureCaptions();
   void FillCellBackground(TCanvas& canvas, const TRect& rect);
   bool PrintsWhite(const TobgRow& row) const;
 

@@ -4,6 +4,7 @@
 
 #include "GroupTestSupport.h"
 #include "OB_Grid.h"
+#include "OB_GridBands.h"
 #include "OB_GridCondFormats.h"
 #include "OB_GridSummary.h"
 #include "OB_UtilPaint.h"
@@ -434,4 +435,23 @@ TEST_F(CellStyles, ANewGridColourReachesTheColumnsOnTheDefaultColour) {
   EXPECT_EQ(Amount().GetColor(), TColor(0x112233));
   EXPECT_EQ(grid->GetCellBackColor(grid->Row(1), &Region()), TColor(0x445566));
   EXPECT_TRUE(grid->Modified);
+}
+
+TEST_F(CellStyles, BandBackgroundsFollowTheBandUnlessRowStylesWin) {
+  auto* band = new TobgListBand(grid);
+  grid->Bands.Add(band);
+  TobgRow* row = grid->Row(1);
+  EXPECT_EQ(grid->GetRowBandColor(row, band), grid->Color());
+  row->SetColor(0x0A0B0C);
+  EXPECT_EQ(grid->GetRowBandColor(row, band), TColor(0x0A0B0C));
+  band->SetColor(0x101010);
+  grid->SetStyleOrientation(0);
+  EXPECT_EQ(grid->GetRowBandColor(row, band), TColor(0x101010));
+  grid->SetStyleOrientation(1);
+  EXPECT_EQ(grid->GetRowBandColor(row, band), TColor(0x0A0B0C));
+  grid->Printing = true;
+  grid->UseColors = false;
+  EXPECT_EQ(grid->GetRowBandColor(row, band), clWhite);
+  grid->Printing = false;
+  grid->UseColors = true;
 }

@@ -398,3 +398,50 @@ TEST(ColumnGeometry, AWrappedCellIsAsHighAsItsLines) {
   EXPECT_EQ(col.MultiLineHeight(*g.Row(0), 0, false), many);
   EXPECT_LT(col.MultiLineHeight(*g.Row(0), -200, false), many);  // more room, fewer lines
 }
+
+TEST(ColumnLines, BlackAndWhitePrintShowsOnlyTheLastGroupingLevelsLine) {
+  TGroupHost host(500, 300);
+  TGroupGrid& g = host.MakeGrid();
+  auto s = MakeSalesStorage(6);
+  g.Open(*s, {u"Region", u"Product", u"Amount"}, 100);
+  g.GroupBy({g.Column(0), g.Column(1)});
+  TBitmap bmp(100, 20);
+  auto lineDrawn = [&](TobgCol& col, TobgRow& row) {
+    bmp.Canvas().FillRectWith(TRect{0, 0, 100, 20}, clWhite);
+    TRect r{0, 0, 100, 20};
+    col.DrawVertGridLine(bmp.Canvas(), row, r);
+    return bmp.Canvas().Pixel(99, 10) != clWhite;
+  };
+  TobgRow& data = *g.Row(0);
+  EXPECT_FALSE(lineDrawn(*g.Column(0), data));  // grouped columns draw none on screen
+  EXPECT_TRUE(lineDrawn(*g.Column(2), data));
+  g.Printing = true;
+  g.PrintOptions.Include(poWhiteBackground);
+  EXPECT_FALSE(lineDrawn(*g.Column(0), data));
+  EXPECT_TRUE(lineDrawn(*g.Column(1), data));  // the last grouping level
+  EXPECT_FALSE(lineDrawn(*g.Column(1), *g.Group(0)));
+  g.Printing = false;
+}
+
+TEST(ColumnLines, WithoutSummaryMenusNoSummaryBorder) {
+  Options options{{soVertLines, soHorzLines, soColumnHeader, soSummaryBorder}, {}};
+  TGroupHost host(500, 300);
+  TGroupGrid& g = host.MakeGrid();
+  auto s = MakeSalesStorage(6);
+  g.Open(*s, {u"Region", u"Product", u"Amount"}, 100);
+  g.Root().AddSummaryRow(nullptr);
+  g.Relayout();
+  TobgSummary& footer = *g.Root().Summaries.Items(0);
+  TBitmap bmp(100, 30);
+  auto inked = [&] {
+    bmp.Canvas().FillRectWith(TRect{0, 0, 100, 30}, clWhite);
+    g.Column(0)->PaintCellContent(bmp.Canvas(), footer, TRect{0, 0, 100, 30});
+    int n = 0;
+    for (int32_t x = 0; x < 100; ++x) n += bmp.Canvas().Pixel(x, 3) != clWhite;
+    return n;
+  };
+  EXPECT_EQ(inked(), 0);
+  TobShowOptions show = g.ShowOptions;
+  g.SetShowOptions(show.Include(soSummaryMenus));
+  EXPECT_GT(inked(), 50);  // the frame's top edge
+}
