@@ -1903,6 +1903,9 @@ void TobCustomDBGrid::ClearCellStyles() {
     root->ResetTotals();
   }
   ResetCalculations();
+  CellColors.Clear();
+  CellFonts.Clear();
+  for (const auto& f : ConditionFormats) f->MatchedCells.Clear();
   if (DataRows) {
     DataRows->Clear();
     for (TobgVerticalBar* col : Cols) col->DataChanged();
@@ -2161,6 +2164,11 @@ void TobCustomDBGrid::ForgetRow(TobgRow* row) {
   if (HeadingRow == row) HeadingRow = nullptr;
   if (AnchorRow == row) AnchorRow = nullptr;
   SelectedRows.erase(std::remove(SelectedRows.begin(), SelectedRows.end(), row), SelectedRows.end());
+  // A later row at the same address must not inherit this one's cell styles.
+  if (!CellColors.Empty()) CellColors.RemoveRow(row);
+  if (!CellFonts.Empty()) CellFonts.RemoveRow(row);
+  for (const auto& f : ConditionFormats)
+    if (!f->MatchedCells.Empty()) f->MatchedCells.RemoveRow(row);
 }
 
 void TobCustomDBGrid::ForgetVerticalBar(TobgVerticalBar* bar) {
@@ -2170,6 +2178,24 @@ void TobCustomDBGrid::ForgetVerticalBar(TobgVerticalBar* bar) {
   if (!Destroying) {
     AutoSizeQueue.Remove(bar);
     UnmeasuredCols.Remove(bar);
+  }
+}
+
+void TobCustomDBGrid::ForgetCellStyles(TobgCol* col) {
+  if (!CellColors.Empty()) CellColors.RemoveCol(col);
+  if (!CellFonts.Empty()) CellFonts.RemoveCol(col);
+  for (const auto& f : ConditionFormats)
+    if (!f->MatchedCells.Empty()) f->MatchedCells.RemoveCol(col);
+}
+
+void TobCustomDBGrid::RemoveConditionFormatsOf(const WideString& columnName) {
+  if (columnName.empty()) return;
+  for (int32_t i = ConditionFormats.Count() - 1; i >= 0; --i) {
+    TobgConditionFormat* f = ConditionFormats.GetItem(i);
+    if (f->GetColumnName() != columnName) continue;
+    // Emptied first: detaching would look for the column that is going away.
+    f->MatchedCells.Clear();
+    ConditionFormats.Delete(i);
   }
 }
 

@@ -529,6 +529,9 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   // The bar is going away: the grid forgets it.
   void ForgetRow(TobgRow* row);
   void ForgetVerticalBar(TobgVerticalBar* bar);
+  // A column is going away: its cell styles and matches go, and the formats named after it.
+  void ForgetCellStyles(TobgCol* col);
+  void RemoveConditionFormatsOf(const WideString& columnName);
   // The header rows stacked above the data area, top to bottom: title panel, grouping panel,
   // band caption row, column caption row (those that exist).
   virtual std::vector<TobgRow*> HeaderRows() const;

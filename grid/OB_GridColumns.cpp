@@ -156,6 +156,7 @@ TobgCol::TobgCol(TobCustomDBGrid* grid) : TobgVerticalBar(grid) {
 TobgCol::~TobgCol() {
   TobCustomDBGrid* g = Grid();
   if (g && !g->Destroying) {
+    g->ForgetCellStyles(this);
     if (g->CurrentCol == this) g->CurrentCol = nullptr;
     if (g->AnchorCol == this) g->AnchorCol = nullptr;
     if (Band) Band->RemoveColumn(this);
@@ -1487,6 +1488,7 @@ TobgColumn::~TobgColumn() {
   Filter.reset();
   if (OwnsStorage) delete Storage;
   if (Grid() && Grid()->SortColumn == this) Grid()->SortColumn = nullptr;
+  if (Grid() && !Grid()->Destroying) Grid()->RemoveConditionFormatsOf(GetName());
   if (Grid())
     for (TobgVerticalBar* b : Grid()->Cols)
       if (auto* c = dynamic_cast<TobgColumn*>(b); c && c != this && c->SortByCol == this) c->SortByCol = c;

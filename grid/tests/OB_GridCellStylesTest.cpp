@@ -455,3 +455,16 @@ TEST_F(CellStyles, BandBackgroundsFollowTheBandUnlessRowStylesWin) {
   grid->Printing = false;
   grid->UseColors = true;
 }
+
+TEST_F(CellStyles, ARemovedColumnOrRowTakesItsStylesAndFormatsAlong) {
+  AddFormat(u"North", CondFlag(cfBackground), 0x0000F0);
+  grid->SetCellColor(grid->Row(1), &Amount(), 0x0000AA);
+  grid->SetCellColor(grid->Row(2), &Region(), 0x0000BB);
+  ASSERT_EQ(grid->CellColors.Count(), 2);
+  delete &Amount();
+  EXPECT_EQ(grid->CellColors.Count(), 1);
+  EXPECT_EQ(grid->ConditionFormats.Count(), 1);  // named after another column
+  delete &Region();
+  EXPECT_TRUE(grid->CellColors.Empty());
+  EXPECT_TRUE(grid->ConditionFormats.Empty());
+}
