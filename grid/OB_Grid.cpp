@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include "OBMenu.h"
+#include "OB_GridBands.h"
 #include "OB_GridColumns.h"
 #include "OB_GridDataRows.h"
 #include "OB_GridGroups.h"
@@ -1505,6 +1506,21 @@ int32_t TobCustomDBGrid::MeasureCellWidth(TobgRow* row, TobgCol* col) {
   int32_t w = MeasureCellTextWidth(row, col, 0, text);
   if (OnMeasureCell) OnMeasureCell(*this, col, w, text, row);
   return w;
+}
+
+int32_t TobCustomDBGrid::GetCellAreaHeight(TobgRow* row, TobgCol* col, bool full) {
+  if (!row || !col) return 0;
+  if (full) return GetCellHeight(*col, *row, false);
+  auto* band = dynamic_cast<TobgListBand*>(col->GetBand());
+  if (!ShowBands || !band) return row->GetHeight();
+  // The last band line takes what the lines above leave of the row.
+  if (col->RowIndex + 1 >= band->LineCount()) return row->GetHeight() - col->GetBandLineTop(*row);
+  int32_t h = 0;
+  for (int32_t i = 0; i < band->GetColCount(); ++i) {
+    TobgCol* c = band->GetCol(i);
+    if (c->RowIndex == col->RowIndex && c->GetVisible()) h = std::max(h, GetCellHeight(*c, *row, false));
+  }
+  return h;
 }
 
 void TobCustomDBGrid::ApplyTextPadding(const TRect& rect, TRect& inner) const {

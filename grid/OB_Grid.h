@@ -433,6 +433,9 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   void RecheckConditionFormat(TobgConditionFormat& format);
   int32_t MeasureCellTextWidth(TobgRow* row, TobgCol* col, int32_t slot, const WideString& text);
   int32_t MeasureCellWidth(TobgRow* row, TobgCol* col);
+  // Height of a cell's area in its row: its band line's with bands, else the row's (Full: the
+  // height the cell needs).
+  int32_t GetCellAreaHeight(TobgRow* row, TobgCol* col, bool full);
   void ApplyTextPadding(const TRect& rect, TRect& inner) const;
   int32_t GetHorzCellPadding() const;
   int32_t GetVertCellPadding() const;

@@ -468,3 +468,11 @@ TEST_F(CellStyles, ARemovedColumnOrRowTakesItsStylesAndFormatsAlong) {
   EXPECT_TRUE(grid->CellColors.Empty());
   EXPECT_TRUE(grid->ConditionFormats.Empty());
 }
+
+TEST_F(CellStyles, CellAreasOutsideBandsAreAsHighAsTheRow) {
+  grid->Relayout();
+  TobgRow* row = grid->Row(0);
+  EXPECT_EQ(grid->GetCellAreaHeight(row, &Region(), false), row->GetHeight());
+  EXPECT_EQ(grid->GetCellAreaHeight(row, &Region(), true), grid->GetCellHeight(Region(), *row, false));
+  EXPECT_EQ(grid->GetCellAreaHeight(nullptr, &Region(), false), 0);
+}
