@@ -10,8 +10,10 @@
 #include "OB_GridDataRows.h"
 #include "OB_GridGroups.h"
 #include "OB_GridRes.h"
+#include "OB_GridSummary.h"
 #include "OB_GridThreads.h"
 #include "OB_UNDO.h"
+#include "RtlMath.h"
 #include "RtlNumbers.h"
 #include "RtlStrUtils.h"
 #include "UiKeys.h"
@@ -43,6 +45,12 @@ bool IsSelectingState(TobGridState s) { return s == gsColSelecting || s == gsGro
 bool IsWorkingState(TobGridState s) { return IsBusyState(s) || s == gsCalculations; }
 bool HoldsY(const TobgRow& row, int32_t y) { return row.GetTop() < y && y <= row.GetBottom(); }
 bool HoldsX(const TobgVerticalBar& bar, int32_t x) { return bar.GetLeft() < x && x <= bar.GetRight(); }
+// The even data rows take the alternate colour when the option asks for it.
+bool TakesAlternate(const TobCustomDBGrid& g, TobgRow* row) {
+  if (!row || row->GetRowKind() != rkDataRow || !g.BehaviourOptions.Contains(boAlternateColor)) return false;
+  auto* d = row->AsDataRow();
+  return d && d->IsEvenRow();
+}
 }  // namespace
 
 void SetGridRowClasses(TobGridRowClasses classes) { RowClasses() = std::move(classes); }
@@ -135,6 +143,7 @@ void TobCustomDBGrid::LoadGlyphs() {
                                                           u"ASCENDINGBACK", u"DESCENDINGBACK"};
   for (int i = 0; i < kGridGlyphCount; ++i) Glyphs[static_cast<size_t>(i)] = LoadGridBitmap(kNames[i]);
   Glyphs[ggButtonArrowFiltered].SetTransparentColor(0);
+  for (int kind = 0; kind < 13; ++kind) SummaryImages[static_cast<size_t>(kind)] = LoadGridBitmap(SummaryImageName(kind));
   const TBitmap clear = LoadGridBitmap(u"CLEAR_FILTERS");
   const int32_t half = clear.Width() / 2;
   for (int i = 0; i < 2; ++i) {
@@ -152,6 +161,17 @@ void TobCustomDBGrid::UpdateZoomedMetrics() {
   ZoomedDefaultRowHeight = DefaultRowHeight * ScreenZoom / 100;
   ZoomedVertPadding = VertMargins * ScreenZoom / 100;
   ZoomedHorzPadding = HorzMargins * ScreenZoom / 100;
+  // The zoomed metrics of painting follow the output's zoom.
+  const int32_t zoom = Printing || Previewing ? PrintZoom : ScreenZoom;
+  ZoomedButtonWidth = MulDiv(13, zoom, 100);
+  ZoomedFilterArrowSize = TSize{MulDiv(Glyphs[ggButtonArrow].Width(), zoom, 100), MulDiv(Glyphs[ggButtonArrow].Height(), zoom, 100)};
+  ZoomedSortArrowSize =
+      TSize{MulDiv(Glyphs[ggAscendingBack].Width(), zoom, 100), MulDiv(Glyphs[ggAscendingBack].Height(), zoom, 100)};
+  ZoomedTextHeight = MulDiv(TextHeight, zoom, 100);
+  ZoomedMarginLeft = MulDiv(MarginLeft, zoom, 100);
+  ZoomedMarginRight = MulDiv(MarginRight, zoom, 100);
+  ZoomedMarginTop = MulDiv(MarginTop, zoom, 100);
+  ZoomedMarginBottom = MulDiv(MarginBottom, zoom, 100);
 }
 
 // ---- IobThreadSwitcher ----------------------------------------------------------------------------
@@ -594,9 +614,9 @@ void TobCustomDBGrid::UpdateRowHeights() {
     } else if (DefaultRowHeight >= 1) {
       dataHeight = DefaultRowHeight;
     } else {
-      dataHeight = TextHeight + VertMargins + lines;
+      dataHeight = TextHeight + ZoomedVertPadding + lines;
     }
-    int32_t summary = SummaryTextHeight + VertMargins + (ShowOptions.Contains(soSummaryBorder) ? 6 : 0) + lines;
+    int32_t summary = SummaryTextHeight + ZoomedVertPadding + (ShowOptions.Contains(soSummaryBorder) ? 6 : 0) + lines;
     if (TobgGrouper* root = GroupRoot ? GroupRoot->AsGrouper() : nullptr)
       if (!root->Summaries.Empty()) summary = root->Summaries.Bar(0)->GetCalcHeight(false, false);
     for (int k = 0; k < kRowKindCount; ++k) {
@@ -605,7 +625,8 @@ void TobCustomDBGrid::UpdateRowHeights() {
         h = dataHeight;
       else if (k == rkGroupSummary || k == rkReportFooter)
         h = summary;
-      KindHeights[static_cast<size_t>(k)] = std::max(h, MinKindHeights[static_cast<size_t>(k)]);
+      // Kinds without a standard height (0) size their rows themselves.
+      KindHeights[static_cast<size_t>(k)] = h > 0 ? std::max(h, MinKindHeights[static_cast<size_t>(k)]) : 0;
     }
     ContentHeight = GroupRoot ? GroupRoot->GetCalcHeight(true, false) : 0;
   } else {
@@ -992,6 +1013,13 @@ void TobCustomDBGrid::ShowingChanged() {
 }
 
 void TobCustomDBGrid::FontChanged() {
+  // The grid's own font is capped at 200 points without asking.
+  if (Font().Size() > 200) {
+    TFont capped = Font();
+    capped.SetSize(200);
+    SetFont(capped);
+    return;
+  }
   TCustomControl::FontChanged();
   GridFontChanged();
 }
@@ -1017,6 +1045,9 @@ void TobCustomDBGrid::GridFontChanged() {
 void TobCustomDBGrid::WndProc(TMessage& message) {
   if (!ThreadIdle && IsUserInputMessage(message.Msg)) return;
   switch (message.Msg) {
+    case WM_ERASEBKGND:
+      message.Result = 1;  // the back buffer covers the whole client area
+      return;
     case WM_GETDLGCODE:
       message.Result = dlgc::WANTARROWS | (BehaviourOptions.Contains(boTabs) ? dlgc::WANTTAB : 0);
       return;
@@ -1068,7 +1099,10 @@ void TobCustomDBGrid::WndProc(TMessage& message) {
 }
 
 void TobCustomDBGrid::Paint() {
-  const TRect r = PaintRegion().BoundingRect();
+  TRect r = PaintRegion().BoundingRect();
+  // While a layout runs only the content it painted last is current in the back buffer.
+  if (InLayout && !Printing && !Previewing && !Measuring && !(UpdateCount > 0 && LayoutPending))
+    r = PaintRect;
   Canvas().CopyRect(r, BackBuffer.Canvas(), r);
 }
 
@@ -1218,10 +1252,8 @@ void TobCustomDBGrid::GetColRect(TobgVerticalBar* col, bool full, TRect& rect) {
     return;
   }
   if (!ColCaptions) return;
-  auto* band = dynamic_cast<TobgListBand*>(col->GetBand());
-  auto* c = dynamic_cast<TobgCol*>(col);
-  if (ShowBands && band && c) {
-    rect = band->CellRect(*c, *ColCaptions);
+  if (auto* c = dynamic_cast<TobgCol*>(col)) {
+    rect = c->GetCaptionRect(true);
   } else {
     rect = TRect{col->GetLeft(), ColCaptions->GetTop(), col->GetRight(), ColCaptions->GetBottom()};
   }
@@ -1304,10 +1336,17 @@ void TobCustomDBGrid::RequestRebuild(int32_t groupLevel, TobRebuildReason reason
   RebuildNeeded = true;
 }
 
-TColor TobCustomDBGrid::GetCellBackColor(TobgRow* row, TobgCol*) {
-  if (!UseColors) return clWhite;
-  if (row) return row->GetColor();
-  return Color();
+TColor TobCustomDBGrid::GetCellBackColor(TobgRow* row, TobgCol* col) {
+  // Condition format, then the cell's own colour, then the row or column by StyleOrientation,
+  // then the grid (with the alternate colour of even data rows).
+  const TColor own = GetCellOwnColor(row, col);
+  if (own != static_cast<TColor>(kDefaultColorMarker)) return own;
+  if (!row) return col && !col->DefaultColor ? col->GetColor() : Color();
+  if (!col || col->DefaultColor) {
+    if (row->DefaultColor) return TakesAlternate(*this, row) ? AlternateColor : Color();
+    return PrintsWhite(*row) ? clWhite : row->GetColor();
+  }
+  return col->GetColor();
 }
 
 // Each stop waits for its thread to end, so none is freed inside a locked section; the waits do
@@ -1403,6 +1442,8 @@ void TobCustomDBGrid::SetBehaviourOptions(TobBehaviourOptions options) {
     if (changed(boShowAllFilterValues))
       for (TobgVerticalBar* col : Cols) col->DataChanged();
     BehaviourOptions = options;
+    // The caption row keeps room for the filter buttons.
+    if (changed(boColFiltering)) CalcMinRowHeights();
     if (changed(boExpandGroupsWhenGrouping)) {
       if (options.Contains(boExpandGroupsWhenGrouping))
         ExpandAll();
@@ -1593,15 +1634,19 @@ void TobCustomDBGrid::SetDefaultRowHeight(int32_t value) {
   SetModified(true);
 }
 void TobCustomDBGrid::SetCellMargins(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  if (MarginLeft == left && MarginTop == top && MarginRight == right && MarginBottom == bottom) return;
   MarginLeft = left;
   MarginTop = top;
   MarginRight = right;
   MarginBottom = bottom;
   UpdateZoomedMetrics();
+  CalcMinRowHeights();
   InvalidateKinds(kAllRowKinds);
   InvalidateRowHeights();
   WidthsDirty = true;
   LayoutPending = true;
+  UpdateLayout();
+  SetModified(true);
 }
 void TobCustomDBGrid::SetScreenZoom(int32_t percent) {
   percent = std::max(percent, 1);
@@ -1629,6 +1674,690 @@ void TobCustomDBGrid::SetHorzScrollPos(int32_t pos) {
   if (pos == HorzScrollPos) return;
   HorzScrollPos = pos;
   PositionsDirty = true;
+}
+
+// ---- cell text, values, formats and styles ----------------------------------------------------------
+
+namespace {
+TobgSummary* AsSummary(TobgRow* row) { return dynamic_cast<TobgSummary*>(row); }
+// The column's total request in a summary row (kind obtkNone outside summary rows).
+TobTotalRequest SummaryRequest(TobgRow* row, const TobgCol& col) {
+  if (auto* s = AsSummary(row)) return s->GetColTotalInfo(col);
+  return {};
+}
+bool IsCountKind(TobTotalKind k) { return k == obtkCount || k == obtkDistinctCount || k == obtkRunningCount; }
+}  // namespace
+
+TFieldType TobCustomDBGrid::GetCellDataType(TobgRow* row, TobgCol* col) {
+  if (!row || !col) return ftUnknown;
+  switch (row->GetRowKind()) {
+    case rkGroup: {
+      auto* grouper = row->AsGrouper();
+      return grouper && grouper->GroupColumn == col ? ftWideString : ftUnknown;
+    }
+    case rkDataRow:
+    case rkCrossTabTotal:
+      return static_cast<TFieldType>(col->GetDataType());
+    case rkGroupSummary:
+    case rkReportFooter:
+      return IsCountKind(SummaryRequest(row, *col).Kind) ? ftInteger : static_cast<TFieldType>(col->GetDataType());
+    default:
+      return row->GetRowKind() <= rkReportFooter ? ftWideString : ftUnknown;
+  }
+}
+
+bool TobCustomDBGrid::IsCellEmpty(TobgRow* row, TobgCol* col) {
+  if (!row || !col) return true;
+  if (auto* s = AsSummary(row)) return s->CellSummaryText(*col).empty();
+  return col->IsCellEmpty(*row);
+}
+
+void TobCustomDBGrid::GetCellBaseText(TobgRow* row, TobgCol* col, AnsiString& text) {
+  text.clear();
+  if (!row || !col) return;
+  if (auto* s = AsSummary(row)) {
+    text = WideToAnsi(s->CellSummaryText(*col));
+    return;
+  }
+  col->GetCellText(*row, text);
+}
+
+void TobCustomDBGrid::GetCellText(TobgRow* row, TobgCol* col, AnsiString& text) {
+  GetCellBaseText(row, col, text);
+  if (!OnGetCellText) return;
+  WideString w = AnsiToWide(text);
+  OnGetCellText(*this, col, row, w);
+  text = WideToAnsi(w);
+}
+
+void TobCustomDBGrid::GetCellWideText(TobgRow* row, TobgCol* col, WideString& text) {
+  text.clear();
+  if (!row || !col) return;
+  if (auto* s = AsSummary(row)) {
+    text = s->CellSummaryText(*col);
+    return;
+  }
+  col->GetCellWideText(*row, text);
+}
+
+TobFormatRec TobCustomDBGrid::GetCellFormat(TobgRow* row, TobgCol* col) {
+  TobFormatRec format;
+  if (!row || !col) return format;
+  for (TobgConditionFormat* f : ConditionFormatsIn(cfFormat))
+    if (f->Matches(row, col)) {
+      format.Format = AnsiToWide(f->FormatText);
+      SplitFormatLabel(format);
+      return format;
+    }
+  switch (row->GetRowKind()) {
+    case rkGroup: {
+      auto* grouper = row->AsGrouper();
+      if (grouper && grouper->GroupColumn == col) format = col->Format;
+      break;
+    }
+    case rkDataRow:
+      format = col->Format;
+      break;
+    case rkGroupSummary:
+    case rkReportFooter:
+      format = col->GetTotalFormat(SummaryRequest(row, *col).Kind);
+      break;
+    default:
+      break;
+  }
+  return format;
+}
+
+std::vector<TobgConditionFormat*> TobCustomDBGrid::ConditionFormatsIn(TobCondFormatFlag flag) const {
+  std::vector<TobgConditionFormat*> out;
+  for (const auto& f : ConditionFormats)
+    if (f->HasFlag(flag)) out.push_back(f.get());
+  return out;
+}
+
+TobgConditionFormat* TobCustomDBGrid::MatchingFormat(TobgRow* row, TobgCol* col, TobCondFormatFlags mask) const {
+  for (const auto& f : ConditionFormats)
+    if ((f->Flags & mask) != 0 && f->Matches(row, col)) return f.get();
+  return nullptr;
+}
+
+bool TobCustomDBGrid::OutputsWhite() const {
+  return (Printing && !UseColors) || ((Printing || Previewing) && PrintOptions.Contains(poWhiteBackground));
+}
+
+TColor TobCustomDBGrid::GetCellOwnColor(TobgRow* row, TobgCol* col) {
+  if (OutputsWhite()) return clWhite;
+  if (TobgConditionFormat* f = MatchingFormat(row, col, CondFlag(cfBackground))) return f->Color;
+  if (TobColorCellNode* n = CellColors.FindColor(row, col)) return n->Color;
+  return static_cast<TColor>(kDefaultColorMarker);
+}
+
+bool TobCustomDBGrid::IsDefaultCellColor(TobgRow* row, TobgCol* col) {
+  return !CellColors.Contains(row, col) && !MatchingFormat(row, col, CondFlag(cfBackground));
+}
+
+bool TobCustomDBGrid::IsDefaultCellFont(TobgRow* row, TobgCol* col) {
+  return !CellFonts.Contains(row, col) && !MatchingFormat(row, col, kCondFontMask);
+}
+
+TColor TobCustomDBGrid::GetRowBandColor(TobgRow* row, TobgVerticalBar* band) {
+  if (OutputsWhite()) return clWhite;
+  if (!row) return Color();
+  if (dynamic_cast<TobgControlRow*>(row) && !row->AsGrouper() && !AsSummary(row)) return row->GetColor();
+  const bool bandDefault = !band || band->DefaultColor;
+  if (bandDefault && row->DefaultColor) return TakesAlternate(*this, row) ? AlternateColor : Color();
+  if (bandDefault) return row->GetColor();
+  if (StyleOrientation == 1 && !row->DefaultColor) return row->GetColor();
+  return band->GetColor();
+}
+
+void TobCustomDBGrid::SetCellColor(TobgRow* row, TobgCol* col, TColor color) {
+  if (!row) return;
+  if (row->GetRowKind() == rkGroup) {
+    row->SetColor(color);
+    return;
+  }
+  if (!col || color == GetCellBackColor(row, col)) return;
+  static_cast<TobColorCellNode*>(CellColors.FindOrAdd(row, col))->Color = color;
+  SetModified(true);
+  FullRepaint = true;
+  UpdateLayout();
+}
+
+void TobCustomDBGrid::ResetCellColor(TobgRow* row, TobgCol* col) {
+  if (!CellColors.Remove(row, col)) return;
+  SetModified(true);
+  FullRepaint = true;
+  UpdateLayout();
+}
+
+const TFont& TobCustomDBGrid::GetCellBaseFont(TobgRow* row, TobgCol* col) {
+  if (TobFontCellNode* n = CellFonts.FindFont(row, col); n && n->Font) return *n->Font;
+  if (!row || !col) return row ? row->GetFont() : col ? col->GetFont() : Font();
+  switch (row->GetRowKind()) {
+    case rkTitlePanel:
+    case rkBandCaption:
+      return row->GetFont();
+    case rkGroupingPanel:
+      return col->GetFont();
+    case rkGroupRoot:
+    case rkGroupSummary:
+    case rkReportFooter:
+      return row->HasDefaultFont() ? col->GetFont() : row->GetFont();
+    default:
+      if (col->HasDefaultFont()) return row->HasDefaultFont() ? col->GetFont() : row->GetFont();
+      return StyleOrientation == 1 && !row->HasDefaultFont() ? row->GetFont() : col->GetFont();
+  }
+}
+
+const TFont& TobCustomDBGrid::GetCellFont(TobgRow* row, TobgCol* col) {
+  const TFont& base = CellFontFunc ? CellFontFunc(row, col) : GetCellBaseFont(row, col);
+  if (TobgConditionFormat* f = MatchingFormat(row, col, kCondFontMask)) return f->ApplyFont(base, 0);
+  return base;
+}
+
+bool TobCustomDBGrid::CheckFontSize(TFont& font) {
+  std::unique_ptr<TFont> checked = dozo::CheckFontSize(*this, font);
+  if (!checked) return true;
+  font = *checked;
+  return false;
+}
+
+void TobCustomDBGrid::SetCellFont(TobgRow* row, TobgCol* col, const TFont& font) {
+  if (row && row->GetRowKind() == rkGroup) return;
+  if (!row || !col) throw EobGridException(u"Null row or column for CellFont");
+  TGridUpdateBracket bracket(this);
+  auto* node = static_cast<TobFontCellNode*>(CellFonts.FindOrAdd(row, col));
+  if (node->Font && SameFont(*node->Font, font)) return;
+  bool sizeChanged = true;
+  if (node->Font || SameFontIgnoringColor(font, Font()))
+    sizeChanged = node->Font ? !SameFontIgnoringColor(*node->Font, font) : false;
+  CellFontChanged(row, col, sizeChanged);
+  node->Font = std::make_unique<TFont>(font);
+}
+
+void TobCustomDBGrid::CellFontChanged(TobgRow* row, TobgCol* col, bool sizeChanged) {
+  if (sizeChanged && row && col) {
+    if (AsSummary(row))
+      col->InvalidateTotalWidths();
+    else
+      col->InvalidateCaptionWidth();  // the data widths are measured again
+    InvalidateKinds(RowKindBit(row->GetRowKind()));
+    InvalidateRowHeights();
+    if (SizingMode == smBestFitColumn) AutoSizeCol(*col);
+  }
+  SetModified(true);
+  UpdateLayout();
+}
+
+void TobCustomDBGrid::SetConditionFormats(const TobConditionFormats& formats) {
+  if (auto undo = MakeConditionFormatsUndo(formats)) AddUndoItem(std::move(undo));
+  TGridUpdateBracket bracket(this);
+  int32_t kept = 0;
+  while (kept < ConditionFormats.Count() && kept < formats.Count() &&
+         ConditionFormats.GetItem(kept)->IsEqual(*formats.GetItem(kept)))
+    ++kept;
+  for (int32_t i = ConditionFormats.Count() - 1; i >= kept; --i) ConditionFormats.Delete(i);
+  const int32_t rows = DataRows ? DataRows->Count() : 0;
+  const bool progress = formats.Count() > kept;
+  if (progress) BeginProgress(pkConditionFormats, (formats.Count() - kept) * rows);
+  try {
+    for (int32_t i = kept; i < formats.Count(); ++i) {
+      const TobgConditionFormat* f = formats.GetItem(i);
+      if (f->Flags != 0) ConditionFormats.Add(f->Clone());
+    }
+  } catch (...) {
+    if (progress) EndProgress(pkConditionFormats);
+    throw;
+  }
+  if (progress) EndProgress(pkConditionFormats);
+  SetModified(true);
+  FullRepaint = true;
+}
+
+std::unique_ptr<TUndoItem> TobCustomDBGrid::MakeConditionFormatsUndo(const TobConditionFormats&) { return nullptr; }
+
+void TobCustomDBGrid::ConditionFormatChanged(TobgConditionFormat& format, bool attached) {
+  auto* col = dynamic_cast<TobgCol*>(FindColByName(format.GetColumnName()));
+  if (!col) return;
+  auto* column = dynamic_cast<TobgColumn*>(col);
+  if (column) {
+    if (format.HasFlag(cfFilter) && attached && format.Condition)
+      ApplyConditionFilter(*column, format);
+    else if (column->IsFiltered())
+      column->ClearFilter();
+  }
+  if (format.Flags & kCondMeasureMask) {
+    InvalidateKinds(RowKindBit(rkDataRow) | RowKindBit(rkCrossTabTotal));
+    InvalidateRowHeights();
+    col->InvalidateCaptionWidth();
+    if (SizingMode == smNone && State != gsCreatingDefs) AutoSizeCol(*col);
+  }
+  UpdateLayout();
+}
+
+void TobCustomDBGrid::ApplyConditionFilter(TobgColumn& column, TobgConditionFormat& format) {
+  // The filter dialogs and named filters own the conversion of a condition into a column filter;
+  // the data grid overrides this. The base grid only clears an outdated filter.
+  (void)format;
+  (void)column;
+}
+
+void TobCustomDBGrid::RecheckConditionFormat(TobgConditionFormat& format) {
+  auto* col = dynamic_cast<TobgCol*>(FindColByName(format.GetColumnName()));
+  if (!col || !DataRows) return;
+  for (TobgRow* row : *DataRows) {
+    auto* data = row->AsDataRow();
+    TobMvPosition pos;
+    if (auto* column = dynamic_cast<TobgColumn*>(col); column && data) pos = column->CellPosition(*data);
+    format.Evaluate(row, col, pos);
+    StepProgress(pkConditionFormats);
+  }
+}
+
+int32_t TobCustomDBGrid::MeasureCellTextWidth(TobgRow* row, TobgCol* col, int32_t slot, const WideString& text) {
+  if (!row || !col) return 0;
+  if (TobgConditionFormat* f = MatchingFormat(row, col, kCondMeasureMask)) {
+    const TFont& base = CellFontFunc ? CellFontFunc(row, col) : GetCellBaseFont(row, col);
+    return f->TextWidth(text, base, slot);
+  }
+  if (TobFontCellNode* n = CellFonts.FindFont(row, col); n && n->Font) {
+    if (!CellFontMeasurer) CellFontMeasurer = std::make_unique<TobBitmaps>(*n->Font);
+    CellFontMeasurer->SetFontOf(*n->Font, slot);
+    return CellFontMeasurer->WideTextWidthOf(text, slot);
+  }
+  if (auto* s = AsSummary(row)) {
+    if (!s->HasDefaultFont()) return s->WideTextWidth(text, slot);
+    if (!col->HasDefaultFont()) return col->WideTextWidth(text, slot);
+    return SummaryFont ? SummaryFont->WideTextWidthOf(text, slot) : col->WideTextWidth(text, slot);
+  }
+  if ((col->HasDefaultFont() || StyleOrientation == 1) && !row->HasDefaultFont()) return row->WideTextWidth(text, slot);
+  return col->Measurer ? col->Measurer->WideTextWidthOf(text, slot) : col->WideTextWidth(text, slot);
+}
+
+int32_t TobCustomDBGrid::MeasureCellWidth(TobgRow* row, TobgCol* col) {
+  if (!row || !col) return 0;
+  if (row == ColCaptions || row == BandCaptions || row->GetRowKind() == rkBandCaption) return col->CaptionWidth;
+  WideString text;
+  GetCellWideText(row, col, text);
+  int32_t w = MeasureCellTextWidth(row, col, 0, text);
+  if (OnMeasureCell) OnMeasureCell(*this, col, w, text, row);
+  return w;
+}
+
+int32_t TobCustomDBGrid::GetCellAreaHeight(TobgRow* row, TobgCol* col, bool full) {
+  if (!row || !col) return 0;
+  if (full) return GetCellHeight(*col, *row, false);
+  auto* band = dynamic_cast<TobgListBand*>(col->GetBand());
+  if (!ShowBands || !band) return row->GetHeight();
+  // The last band line takes what the lines above leave of the row.
+  if (col->RowIndex + 1 >= band->LineCount()) return row->GetHeight() - col->GetBandLineTop(*row);
+  int32_t h = 0;
+  for (int32_t i = 0; i < band->GetColCount(); ++i) {
+    TobgCol* c = band->GetCol(i);
+    if (c->RowIndex == col->RowIndex && c->GetVisible()) h = std::max(h, GetCellHeight(*c, *row, false));
+  }
+  return h;
+}
+
+void TobCustomDBGrid::ApplyTextPadding(const TRect& rect, TRect& inner) const {
+  inner = TRect{rect.Left + ZoomedMarginLeft, rect.Top + ZoomedMarginTop, rect.Right - ZoomedMarginRight,
+                rect.Bottom - ZoomedMarginBottom};
+}
+
+int32_t TobCustomDBGrid::GetHorzCellPadding() const { return HorzMargins + (ShowOptions.Contains(soVertLines) ? 1 : 0); }
+int32_t TobCustomDBGrid::GetVertCellPadding() const { return VertMargins + (ShowOptions.Contains(soHorzLines) ? 1 : 0); }
+
+void TobCustomDBGrid::SetSelectionFont(const TFont& font) {
+  TFont f = font;
+  if (CheckFontSize(f)) return;
+  TGridUpdateBracket bracket(this);
+  const bool was = ApplyingKindFormat;
+  ApplyingKindFormat = true;
+  try {
+    switch (SelectionKind) {
+      case skCells:
+        for (TobgVerticalBar* b : Cols) {
+          auto* col = dynamic_cast<TobgCol*>(b);
+          if (!col) continue;
+          for (TobgRow* row : std::vector<TobgRow*>(col->SelectedCells)) {
+            TobFontCellNode* n = CellFonts.FindFont(row, col);
+            if (n && n->Font && SameFont(*n->Font, f)) continue;
+            SetCellFont(row, col, f);
+          }
+        }
+        break;
+      case skRows:
+        for (TobgRow* row : std::vector<TobgRow*>(SelectedRows)) row->SetFont(f);
+        break;
+      case skColumns:
+        for (TobgVerticalBar* b : Cols)
+          if (b->Selected) b->SetFont(f);
+        break;
+      default:
+        break;
+    }
+  } catch (...) {
+    ApplyingKindFormat = was;
+    throw;
+  }
+  ApplyingKindFormat = was;
+}
+
+void TobCustomDBGrid::ResetSelectionFont() {
+  TGridUpdateBracket bracket(this);
+  switch (SelectionKind) {
+    case skCells:
+      for (TobgVerticalBar* b : Cols) {
+        auto* col = dynamic_cast<TobgCol*>(b);
+        if (!col) continue;
+        for (TobgRow* row : std::vector<TobgRow*>(col->SelectedCells)) {
+          TobFontCellNode* n = CellFonts.FindFont(row, col);
+          if (!n) continue;
+          CellFontChanged(row, col, n->HasOtherFont(Font()));
+          CellFonts.Remove(row, col);
+        }
+      }
+      break;
+    case skRows:
+      for (TobgRow* row : std::vector<TobgRow*>(SelectedRows)) row->ResetFont(CanRecordUndo());
+      break;
+    case skColumns:
+      for (TobgVerticalBar* b : Cols)
+        if (b->Selected) b->ResetFont(CanRecordUndo());
+      break;
+    default:
+      break;
+  }
+}
+
+void TobCustomDBGrid::ResetAllFormats() {
+  TGridUpdateBracket bracket(this);
+  for (TobgVerticalBar* b : Cols)
+    if (auto* col = dynamic_cast<TobgCol*>(b)) {
+      col->Format = TobFormatRec{};
+      for (TobFormatRec& f : col->TotalFormats) f = TobFormatRec{};
+      col->FormatChanged();
+      col->InvalidateCaptionWidth();
+      col->InvalidateTotalWidths();
+    }
+  SetConditionFormats(TobConditionFormats{});
+  UpdateLayout();
+}
+
+void TobCustomDBGrid::ResetColumnFormats() {
+  TGridUpdateBracket bracket(this);
+  for (TobgVerticalBar* b : Cols)
+    if (auto* col = dynamic_cast<TobgCol*>(b)) {
+      col->Format = TobFormatRec{};
+      for (TobFormatRec& f : col->TotalFormats) f = TobFormatRec{};
+      col->FormatChanged();
+      const bool hadTotals = col->TotalInfos.Count() > 0;
+      col->TotalInfos.Clear();
+      if (hadTotals) col->TotalsChanged();
+    }
+  UpdateLayout();
+}
+
+int32_t TobCustomDBGrid::GetCellTextHeight(TobgRow* row, TobgCol* col, int32_t slot) {
+  if (!BehaviourOptions.Contains(boRowHeightAutoAdjust) || !row || !col) return FontMetrics ? FontMetrics->TextHeightOf(0) : TextHeight;
+  if (TobgConditionFormat* f = MatchingFormat(row, col, kCondMeasureMask))
+    return f->TextHeight(CellFontFunc ? CellFontFunc(row, col) : GetCellBaseFont(row, col), slot);
+  if (TobFontCellNode* n = CellFonts.FindFont(row, col); n && n->Font) {
+    if (!CellFontMeasurer) CellFontMeasurer = std::make_unique<TobBitmaps>(*n->Font);
+    CellFontMeasurer->SetFontOf(*n->Font, slot);
+    return CellFontMeasurer->TextHeightOf(slot);
+  }
+  const int kind = row->GetRowKind();
+  if (AsSummary(row) || kind == rkGroupRoot) return row->HasDefaultFont() ? col->GetTextHeight() : row->GetTextHeight();
+  if (col->HasDefaultFont()) return row->HasDefaultFont() ? col->GetTextHeight() : row->GetTextHeight();
+  if (StyleOrientation == 1 && !row->HasDefaultFont()) return row->GetTextHeight();
+  return col->GetTextHeight();
+}
+
+void TobCustomDBGrid::ColorChanged() {
+  TCustomControl::ColorChanged();
+  // The data columns on the default colour and the rows of the tree follow the grid's colour.
+  TGridUpdateBracket bracket(this);
+  for (TobgVerticalBar* b : Cols)
+    if (b->IsDataColumn() && !b->IsSideHead() && b->DefaultColor) b->Color = Color();
+  if (GroupRoot) GroupRoot->UpdateDefaultColor();
+  FullRepaint = true;
+  SetModified(true);
+}
+
+// ---- painting, zoom and header buttons ----------------------------------------------------------------
+
+int32_t TobCustomDBGrid::GetZoom() const {
+  if (Measuring) return 100;
+  if (Printing || Previewing) return PrintZoom;
+  return ScreenZoom;
+}
+
+void TobCustomDBGrid::RecalcZoomedMetrics() { UpdateZoomedMetrics(); }
+
+void TobCustomDBGrid::AssignZoomedFont(TFont& font, const TFont& source) const {
+  font = source;
+  if (!Printing) font.SetHeight(MulDiv(source.Height(), GetZoom(), 100));
+  if ((Printing || Previewing) && PrintOptions.Contains(poWhiteBackground)) font.SetColor(clBlack);
+}
+
+void TobCustomDBGrid::DrawVertLine(TCanvas& canvas, int32_t x, int32_t yBottom, int32_t yTop) {
+  const int32_t pen = GetFramePenWidth();
+  canvas.Pen().SetWidth(pen);
+  canvas.MoveTo(x, yTop);
+  canvas.LineTo(x, yBottom - pen / 2);
+  canvas.Pen().SetWidth(1);
+}
+
+void TobCustomDBGrid::DrawGridFrame(TCanvas& canvas, const TRect& rect) {
+  TRect r = rect;
+  Frame3D(canvas, r, GridLineColor, GridLineColor, GetFramePenWidth());
+}
+
+void TobCustomDBGrid::DrawZoomedImage(TCanvas& canvas, const TRect& rect, const TBitmap& image, TCopyMode mode) {
+  if (image.Empty()) return;
+  const TRect source{0, 0, image.Width(), image.Height()};
+  const TRect dest = GetZoom() == 100 ? TRect{rect.Left, rect.Top, rect.Left + image.Width(), rect.Top + image.Height()} : rect;
+  canvas.CopyImage(dest, const_cast<TBitmap&>(image).Image(), source, mode);
+}
+
+void TobCustomDBGrid::DrawButtonFrame(TCanvas& canvas, int32_t x, TRect& rect, TColor color, uint8_t flags,
+                                      int32_t size, int32_t y) {
+  size = MulDiv(size, GetZoom(), 100);
+  rect = TRect{x, y, x + size, y + size};
+  const int32_t pen = GetFramePenWidth();
+  TRect face = rect;
+  if (flags & 1) {
+    Frame3D(canvas, face, clBlack, clBlack, pen);
+    canvas.FillRectWith(face, ButtonColor);
+  } else if (flags & (2 | 4 | 8)) {
+    Frame3D(canvas, face, clWhite, clWhite, pen);
+    const TColor faceColor = (flags & 4) || (flags & 2) || HasGroupValueFilter ? TColor(0xFF0000) : TColor(0xF0CAA6);
+    canvas.FillRectWith(face, faceColor);
+  } else {
+    Frame3D(canvas, face, GroupCaptionColor, GroupCaptionColor, pen);
+    if (color != static_cast<TColor>(kDefaultColorMarker)) canvas.FillRectWith(face, color);
+  }
+}
+
+int32_t TobCustomDBGrid::DrawFilterButton(TCanvas& canvas, const TRect& rect, TColor color, uint8_t flags) {
+  const int32_t w = ZoomedButtonWidth;
+  const int32_t y = rect.Top + (rect.Height() - w) / 2;
+  TRect button;
+  DrawButtonFrame(canvas, rect.Right - w, button, color, flags, 13, y);
+  const TBitmap& arrow = Glyphs[(flags & (2 | 4 | 8)) ? ggButtonArrowFiltered : ggButtonArrow];
+  const TSize sz = ZoomedFilterArrowSize;
+  const int32_t ax = button.Left + (button.Width() - sz.cx + 1) / 2, ay = button.Top + (button.Height() - sz.cy + 1) / 2;
+  const TCopyMode saved = canvas.CopyMode();
+  DrawZoomedImage(canvas, TRect{ax, ay, ax + sz.cx, ay + sz.cy}, arrow, SRCAND);
+  canvas.SetCopyMode(saved);
+  return w;
+}
+
+void TobCustomDBGrid::DrawSortArrow(TCanvas& canvas, TRect& rect, uint8_t order) {
+  if (order != 1 && order != 2) return;
+  const int32_t w = ZoomedButtonWidth;
+  const TRect area{rect.Right - w, rect.Top, rect.Right, rect.Bottom};
+  const TSize sz = ZoomedSortArrowSize;
+  const int32_t ax = area.Left + (area.Width() - sz.cx) / 2, ay = area.Top + (area.Height() - sz.cy) / 2;
+  const TRect r{ax, ay, ax + sz.cx, ay + sz.cy};
+  if ((Printing || Previewing) && PrintOptions.Contains(poWhiteBackground)) {
+    const TColor pen = canvas.Pen().Color(), brush = canvas.Brush().Color();
+    canvas.Pen().SetColor(clBlack);
+    canvas.Brush().SetColor(clBlack);
+    const int32_t cx = (r.Left + r.Right) / 2;
+    if (order == 1)
+      canvas.Polygon({TPoint{r.Left, r.Top}, TPoint{cx, r.Bottom}, TPoint{r.Right, r.Top}});
+    else
+      canvas.Polygon({TPoint{r.Left, r.Bottom}, TPoint{cx, r.Top}, TPoint{r.Right, r.Bottom}});
+    canvas.Pen().SetColor(pen);
+    canvas.Brush().SetColor(brush);
+  } else {
+    const TCopyMode saved = canvas.CopyMode();
+    DrawZoomedImage(canvas, r, Glyphs[order == 1 ? ggDescendingBack : ggAscendingBack], SRCAND);
+    DrawZoomedImage(canvas, r, Glyphs[order == 1 ? ggDescending : ggAscending], SRCPAINT);
+    canvas.SetCopyMode(saved);
+  }
+  rect.Right -= w;
+}
+
+void TobCustomDBGrid::DrawExpandButton(TCanvas& canvas, const TRect& rect, TColor color, bool expanded, TobgCol* col,
+                                       TobgRow* row) {
+  if (!PrintOptions.Contains(poButtons) && (Printing || Previewing)) return;
+  TRect r = rect;
+  if (r.Height() > 14) r = TRect{r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
+  r.Left += 2;
+  r.Top += 1;
+  r.Bottom -= 1;
+  const int32_t size = MulDiv(11, GetZoom(), 100);
+  TRect box{r.Left, r.Top, r.Left + size, r.Top + size};
+  const int32_t pen = GetFramePenWidth();
+  TRect face = box;
+  const bool pressed = InMouseMove && row && row == HotRow && col && col == HotSideHead &&
+                       col->HitTest(row, MouseDownPoint) != 0;
+  if (pressed) {
+    Frame3D(canvas, face, clBlack, clBlack, pen);
+    canvas.FillRectWith(face, ButtonColor);
+  } else {
+    Frame3D(canvas, face, ButtonGlyphColor, ButtonGlyphColor, pen);
+    if (color != static_cast<TColor>(kDefaultColorMarker)) canvas.FillRectWith(face, color);
+  }
+  canvas.Pen().SetColor(0x808080);
+  canvas.Pen().SetWidth(1);
+  canvas.MoveTo(box.Right, box.Top);
+  canvas.LineTo(box.Right, box.Bottom);
+  canvas.LineTo(box.Left - 1, box.Bottom);
+  const TCopyMode saved = canvas.CopyMode();
+  const TBitmap& glyph = Glyphs[expanded ? ggMinus : ggPlus];
+  const int32_t gx = box.Left + (size - MulDiv(glyph.Width(), GetZoom(), 100)) / 2;
+  const int32_t gy = box.Top + (size - MulDiv(glyph.Height(), GetZoom(), 100)) / 2;
+  DrawZoomedImage(canvas,
+                  TRect{gx, gy, gx + MulDiv(glyph.Width(), GetZoom(), 100), gy + MulDiv(glyph.Height(), GetZoom(), 100)},
+                  glyph, SRCAND);
+  canvas.SetCopyMode(saved);
+}
+
+void TobCustomDBGrid::PaintColumnCaption(TCanvas& canvas, TobgCol& col, uint8_t flags, TRect rect, TobgRow& row) {
+  const TFontStyles savedStyle = canvas.Font().Style();
+  const bool captionRow = row.GetRowKind() == rkGroupRoot || &row == ColCaptions;
+  try {
+    if (row.GetRowKind() == rkGroupingPanel) ApplyTextPadding(TRect(rect), rect);
+    if (col.IsDataColumn()) {
+      auto& column = static_cast<TobgColumn&>(col);
+      bool filterDrawn = false;
+      if (BehaviourOptions.Contains(boColFiltering) && col.HasData() &&
+          !((Printing || Previewing) && !PrintOptions.Contains(poButtons))) {
+        TRect button;
+        ApplyTextPadding(rect, button);
+        uint8_t f = flags;
+        if (column.IsFiltered()) f |= column.IsLinkFilter ? 4 : 2;
+        if (InMouseMove && MouseDownPoint.X > button.Right - ZoomedButtonWidth && MouseDownPoint.X <= button.Right &&
+            MouseDownPoint.Y > button.Top && MouseDownPoint.Y <= button.Bottom)
+          f |= 1;
+        const TColor face = captionRow ? row.GetColor() : HotColor;
+        rect.Right = button.Right - DrawFilterButton(canvas, button, face, f);
+        filterDrawn = true;
+      }
+      if (column.SortOrder == 1 || column.SortOrder == 2) {
+        TRect arrow = rect;
+        if (!filterDrawn) arrow.Right -= ZoomedMarginRight;
+        DrawSortArrow(canvas, arrow, column.SortOrder);
+        rect.Right = arrow.Right;
+      } else if (filterDrawn) {
+        rect.Right -= GetFramePenWidth();
+      }
+      if ((Printing || Previewing) && captionRow && !PrintOptions.Contains(poButtons))
+        canvas.Font().SetStyle(canvas.Font().Style() | fsBold);
+    }
+    if (!(InMouseMove && captionRow)) {
+      canvas.Brush().SetStyle(TBrushStyle::bsClear);
+      canvas.SaveDC();
+      canvas.IntersectClipRect(rect);
+      bool handled = false;
+      if (OnCustomDrawButton) OnCustomDrawButton(*this, &col, handled, rect, canvas);
+      if (!handled) {
+        TRect text;
+        ApplyTextPadding(rect, text);
+        text.Left = std::min(text.Left, rect.Left + ZoomedMarginLeft);
+        text.Right = std::max(text.Left, rect.Right);
+        DrawWideText(canvas, text, col.GetCaption(), col.Alignment, 1, MakeTextFlags(col.IsMultiLine(), false, true));
+      }
+      canvas.RestoreDC();
+      canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+    }
+  } catch (...) {
+    canvas.Font().SetStyle(savedStyle);
+    throw;
+  }
+  canvas.Font().SetStyle(savedStyle);
+}
+
+void TobCustomDBGrid::InvalidateCaptionWidths() {
+  for (TobgVerticalBar* b : Cols) b->InvalidateCaptionWidth();
+  FullRepaint = true;
+}
+
+void TobCustomDBGrid::InvalidateTotalWidths() {
+  for (TobgVerticalBar* b : Cols)
+    if (auto* col = dynamic_cast<TobgCol*>(b)) col->InvalidateTotalWidths();
+  HorzLayoutDirty = true;
+  LayoutPending = true;
+  FullRepaint = true;
+}
+
+void TobCustomDBGrid::RemeasureCaptions() {
+  for (TobgVerticalBar* b : Cols) b->MeasureCaption();
+  UpdateLayout();
+}
+
+void TobCustomDBGrid::PaintRows(TCanvas& canvas, const TRect& clip) {
+  if (GroupRoot) GroupRoot->Paint(canvas, clip);
+}
+
+bool TobCustomDBGrid::PaintHeadRow(TobgRow* head, TCanvas& canvas, const TRect& clip) {
+  if (!head || !head->GetVisible()) return false;
+  head->Paint(canvas, clip);
+  return true;
+}
+
+void TobCustomDBGrid::RepaintHead(TobgRow* head) {
+  if (!head || !head->IsOnScreen()) return;
+  head->Paint(BackBuffer.Canvas(), PaintRect);
+  // Only the head's strip between the content's bounds goes to the window.
+  const TRect strip{ContentRect0.Left, head->GetTop(), ContentRect0.Right > 0 ? ContentRect0.Right : ClientWidth(),
+                    head->GetTop() + head->GetHeight()};
+  Canvas().CopyRect(strip, BackBuffer.Canvas(), strip);
+}
+
+void TobCustomDBGrid::FillCellBackground(TCanvas& canvas, const TRect& rect) {
+  if (Printing && !UseColors) return;
+  canvas.FillRect(rect);
+}
+
+bool TobCustomDBGrid::PrintsWhite(const TobgRow& row) const {
+  if ((Printing || Previewing) && PrintOptions.Contains(poWhiteBackground) && row.PrintsOnWhite()) return true;
+  return Printing && !UseColors;
 }
 
 // ---- clearing ---------------------------------------------------------------------------------------
@@ -1667,6 +2396,9 @@ void TobCustomDBGrid::ClearCellStyles() {
     root->ResetTotals();
   }
   ResetCalculations();
+  CellColors.Clear();
+  CellFonts.Clear();
+  for (const auto& f : ConditionFormats) f->MatchedCells.Clear();
   if (DataRows) {
     DataRows->Clear();
     for (TobgVerticalBar* col : Cols) col->DataChanged();
@@ -2824,6 +3556,13 @@ void TobCustomDBGrid::ClearRowSizing() {
 void TobCustomDBGrid::DrawHorzLine(TCanvas& canvas, int32_t x1, int32_t y, int32_t x2) {
   canvas.MoveTo(x1, y);
   canvas.LineTo(x2, y);
+  // From 300 % the lines are three pixels thick.
+  if (GetFramePenWidth() == 3) {
+    canvas.MoveTo(x1, y - 1);
+    canvas.LineTo(x2, y - 1);
+    canvas.MoveTo(x1, y + 1);
+    canvas.LineTo(x2, y + 1);
+  }
 }
 
 int32_t TobCustomDBGrid::GetCellHeight(TobgVerticalBar& col, TobgRow& row, bool inThread) {
@@ -2884,15 +3623,18 @@ void TobCustomDBGrid::ResetFontForKinds(TobRowKinds kinds, bool recordUndo) {
   if (GroupRoot) GroupRoot->ResetFontForKinds(kinds, recordUndo);
 }
 
-void TobCustomDBGrid::RecomputeMinKindHeights() {
+void TobCustomDBGrid::RecomputeMinKindHeights() { CalcMinRowHeights(); }
+
+void TobCustomDBGrid::CalcMinRowHeights() {
   MinKindHeights.fill(0);
-  // Rows with header buttons need room for the button glyphs.
-  const int32_t glyph = Glyphs[ggButtonArrow].Height() + 4;
-  if (ShowOptions.Contains(soSummaryMenus)) {
-    MinKindHeights[rkGroupSummary] = glyph;
-    MinKindHeights[rkReportFooter] = glyph;
-  }
-  if (ShowOptions.Contains(soBandMenus)) MinKindHeights[rkBandCaption] = glyph;
+  // Rows with buttons keep room for them: 14 for a button, 6 for the summary border.
+  if (BehaviourOptions.Contains(boColFiltering)) MinKindHeights[rkGroupRoot] = 14;
+  if (ShowOptions.Contains(soBandMenus)) MinKindHeights[rkBandCaption] = 14;
+  const bool menus = ShowOptions.Contains(soSummaryMenus), border = ShowOptions.Contains(soSummaryBorder);
+  const int32_t summary = menus && border ? 20 : border ? 6 : menus ? 14 : 0;
+  MinKindHeights[rkGroupSummary] = MinKindHeights[rkReportFooter] = summary;
+  const int32_t add = VertMargins + (ShowOptions.Contains(soHorzLines) ? 1 : 0);
+  for (int32_t& h : MinKindHeights) h += add;
 }
 
 void TobCustomDBGrid::RecomputeGroupColors() {
@@ -2913,6 +3655,11 @@ void TobCustomDBGrid::ForgetRow(TobgRow* row) {
   if (HeadingRow == row) HeadingRow = nullptr;
   if (AnchorRow == row) AnchorRow = nullptr;
   SelectedRows.erase(std::remove(SelectedRows.begin(), SelectedRows.end(), row), SelectedRows.end());
+  // A later row at the same address must not inherit this one's cell styles.
+  if (!CellColors.Empty()) CellColors.RemoveRow(row);
+  if (!CellFonts.Empty()) CellFonts.RemoveRow(row);
+  for (const auto& f : ConditionFormats)
+    if (!f->MatchedCells.Empty()) f->MatchedCells.RemoveRow(row);
 }
 
 void TobCustomDBGrid::ForgetVerticalBar(TobgVerticalBar* bar) {
@@ -2922,6 +3669,24 @@ void TobCustomDBGrid::ForgetVerticalBar(TobgVerticalBar* bar) {
   if (!Destroying) {
     AutoSizeQueue.Remove(bar);
     UnmeasuredCols.Remove(bar);
+  }
+}
+
+void TobCustomDBGrid::ForgetCellStyles(TobgCol* col) {
+  if (!CellColors.Empty()) CellColors.RemoveCol(col);
+  if (!CellFonts.Empty()) CellFonts.RemoveCol(col);
+  for (const auto& f : ConditionFormats)
+    if (!f->MatchedCells.Empty()) f->MatchedCells.RemoveCol(col);
+}
+
+void TobCustomDBGrid::RemoveConditionFormatsOf(const WideString& columnName) {
+  if (columnName.empty()) return;
+  for (int32_t i = ConditionFormats.Count() - 1; i >= 0; --i) {
+    TobgConditionFormat* f = ConditionFormats.GetItem(i);
+    if (f->GetColumnName() != columnName) continue;
+    // Emptied first: detaching would look for the column that is going away.
+    f->MatchedCells.Clear();
+    ConditionFormats.Delete(i);
   }
 }
 

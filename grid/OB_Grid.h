@@ -17,6 +17,8 @@
 #include "AUNDO.h"
 #include "GuiGraphic.h"
 #include "OB_GridBars.h"
+#include "OB_GridCellTrees.h"
+#include "OB_GridCondFormats.h"
 #include "OB_GridTypes.h"
 #include "OB_ThreadSwitcher.h"
 #include "OB_Util.h"
@@ -259,7 +261,6 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   TPoint MouseUpPoint;
   TPoint HitTestPoint;    // client coordinates stored by WM_NCHITTEST
   TPoint LastMousePoint;  // client coordinates of the last mouse move
-  TobgVerticalBar* HotSideHead = nullptr;
   TobgRow* SizingRow = nullptr;  // the row whose edge a press took (double-click: auto height)
   TobgRow* RangeRow = nullptr;   // the moving end of a range selection
   TobgCol* RangeCol = nullptr;
@@ -273,6 +274,32 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   int32_t BarCounter = 0;  // the last bar Id handed out
   TobgVerticalBar* SideHead = nullptr;
   TobgRow* HeadingRow = nullptr;  // the cross-tab heading row
+
+  // ---- cell styles, zoomed metrics and header glyphs --------------------------------------------
+  TobColorCellTree CellColors;  // per-cell background colours
+  TobFontCellTree CellFonts;    // per-cell fonts
+  TobConditionFormats ConditionFormats;  // in priority order: the first match wins
+  // The base font of a cell; GetCellBaseFont unless a subclass installs another.
+  std::function<const TFont&(TobgRow* row, TobgCol* col)> CellFontFunc;
+  std::unique_ptr<TobBitmaps> CellFontMeasurer;  // measures texts in per-cell fonts
+  int32_t ZoomedMarginLeft = 2, ZoomedMarginTop = 2, ZoomedMarginRight = 2, ZoomedMarginBottom = 2;
+  int32_t ZoomedButtonWidth = 13;  // header and summary buttons
+  TSize ZoomedFilterArrowSize, ZoomedSortArrowSize;
+  int32_t ZoomedTextHeight = 0;
+  std::array<TBitmap, 13> SummaryImages;  // one per total kind
+  TobgRow* HotRow = nullptr;               // the hot-tracked row
+  TobgVerticalBar* HotSideHead = nullptr;  // the hot-tracked column of that row
+  bool HasGroupValueFilter = false;        // a group-level value filter is active
+  // Summary cells drawn by the owner; DefaultDraw preset False.
+  TCustomDrawCellEvent OnCustomDrawSummary;
+  // Header buttons drawn by the owner: (col, var handled, rect, canvas).
+  std::function<void(TobCustomDBGrid& sender, TobgCol* col, bool& handled, const TRect& rect, TCanvas& canvas)>
+      OnCustomDrawButton;
+  std::function<void(TobCustomDBGrid& sender, TobgCol* col, int32_t& width)> OnGetWidestText;
+  std::function<void(TobCustomDBGrid& sender, TobgCol* col, int32_t& width, const AnsiString& caption, TobgRow* row)>
+      OnGetColumnCaption;
+  // The cell shows its text as a link.
+  std::function<bool(TobgRow* row, TobgCol* col)> IsCellHyperlink;
 
   // Events.
   TGridNotify OnSelectionChanged, OnLinkSelectionChanged, OnModified, OnNumberingChanged, OnContentSizeChanged,
@@ -405,6 +432,97 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   // the uncovered strip is painted again, then the window is updated.
   void ScrollVertBy(int32_t delta);
 
+  // ---- cell text, values, formats and styles ---------------------------------------------------
+  // Value type of a cell by the row's kind (ftWideString for a group's own column, ftInteger for
+  // counts in summary rows, ...).
+  virtual TFieldType GetCellDataType(TobgRow* row, TobgCol* col);
+  bool IsCellEmpty(TobgRow* row, TobgCol* col);
+  void GetCellBaseText(TobgRow* row, TobgCol* col, AnsiString& text);
+  // GetCellBaseText, then OnGetCellText.
+  void GetCellText(TobgRow* row, TobgCol* col, AnsiString& text);
+  void GetCellWideText(TobgRow* row, TobgCol* col, WideString& text);
+  // The first matching "Format" condition format's, else the row kind's number format.
+  TobFormatRec GetCellFormat(TobgRow* row, TobgCol* col);
+  // Condition or per-cell colour; kDefaultColorMarker when none.
+  TColor GetCellOwnColor(TobgRow* row, TobgCol* col);
+  TColor GetRowBandColor(TobgRow* row, TobgVerticalBar* band);
+  bool IsDefaultCellColor(TobgRow* row, TobgCol* col);
+  bool IsDefaultCellFont(TobgRow* row, TobgCol* col);
+  void SetCellColor(TobgRow* row, TobgCol* col, TColor color);
+  void ResetCellColor(TobgRow* row, TobgCol* col);
+  const TFont& GetCellBaseFont(TobgRow* row, TobgCol* col);
+  // The base font changed by the first matching font condition format.
+  const TFont& GetCellFont(TobgRow* row, TobgCol* col);
+  void SetCellFont(TobgRow* row, TobgCol* col, const TFont& font);
+  void CellFontChanged(TobgRow* row, TobgCol* col, bool sizeChanged);
+  // Caps the font at 200 points (asking in state Normal); True when the user cancelled.
+  bool CheckFontSize(TFont& font);
+  // The font of the selected cells, rows or columns (after the 200-point guard); reset.
+  void SetSelectionFont(const TFont& font);
+  void ResetSelectionFont();
+  // Number formats (and, for ResetColumnFormats, the total definitions) back to default;
+  // ResetAllFormats also drops the condition formats.
+  void ResetAllFormats();
+  void ResetColumnFormats();
+  // Text height in the cell's font ("W" in the grid font without row-height auto adjust).
+  int32_t GetCellTextHeight(TobgRow* row, TobgCol* col, int32_t slot);
+  // Replaces the formats with copies of formats (equal leading formats stay attached).
+  void SetConditionFormats(const TobConditionFormats& formats);
+  void ConditionFormatChanged(TobgConditionFormat& format, bool attached);
+  // Evaluates the format over every data row.
+  void RecheckConditionFormat(TobgConditionFormat& format);
+  int32_t MeasureCellTextWidth(TobgRow* row, TobgCol* col, int32_t slot, const WideString& text);
+  int32_t MeasureCellWidth(TobgRow* row, TobgCol* col);
+  // Height of a cell's area in its row: its band line's with bands, else the row's (Full: the
+  // height the cell needs).
+  int32_t GetCellAreaHeight(TobgRow* row, TobgCol* col, bool full);
+  void ApplyTextPadding(const TRect& rect, TRect& inner) const;
+  int32_t GetHorzCellPadding() const;
+  int32_t GetVertCellPadding() const;
+  // The formats that have the flag, in list order; the first format of the mask matching the cell.
+  std::vector<TobgConditionFormat*> ConditionFormatsIn(TobCondFormatFlag flag) const;
+  TobgConditionFormat* MatchingFormat(TobgRow* row, TobgCol* col, TobCondFormatFlags mask) const;
+  // Printing without colours, or printing or previewing black and white: every cell is white.
+  bool OutputsWhite() const;
+  // The undo item of a change of the condition formats (the data grid's; none here).
+  virtual std::unique_ptr<TUndoItem> MakeConditionFormatsUndo(const TobConditionFormats& formats);
+  // A filter format attached: the column's filter becomes its condition (the data grid's).
+  virtual void ApplyConditionFilter(TobgColumn& column, TobgConditionFormat& format);
+
+  // ---- painting, zoom and header buttons ---------------------------------------------------------
+  // 100 while measuring, the print zoom while printing or previewing, else the screen zoom.
+  int32_t GetZoom() const;
+  void RecalcZoomedMetrics();
+  // A copy of source scaled for the zoom (black under poWhiteBackground output).
+  void AssignZoomedFont(TFont& font, const TFont& source) const;
+  int32_t GetFramePenWidth() const { return GetZoom() < 300 ? 1 : 3; }
+  int32_t GetLineWidth() const { return GetZoom() < 300 ? 1 : 2; }
+  void DrawVertLine(TCanvas& canvas, int32_t x, int32_t yBottom, int32_t yTop);
+  void DrawGridFrame(TCanvas& canvas, const TRect& rect);
+  // Unscaled at 100 %, else stretched into rect; through the copy mode.
+  void DrawZoomedImage(TCanvas& canvas, const TRect& rect, const TBitmap& image, TCopyMode mode);
+  // Frame and face of a header button (flags 1 pressed, 2 filtered, 4 linked filter, 8 hot).
+  void DrawButtonFrame(TCanvas& canvas, int32_t x, TRect& rect, TColor color, uint8_t flags, int32_t size, int32_t y);
+  // At the right edge of rect, vertically centred; returns its width.
+  int32_t DrawFilterButton(TCanvas& canvas, const TRect& rect, TColor color, uint8_t flags);
+  // Order 1 descending, 2 ascending; rect's right edge moves left by the button width.
+  void DrawSortArrow(TCanvas& canvas, TRect& rect, uint8_t order);
+  void DrawExpandButton(TCanvas& canvas, const TRect& rect, TColor color, bool expanded, TobgCol* col, TobgRow* row);
+  // The caption of a column in a caption row or the grouping panel, with its buttons.
+  void PaintColumnCaption(TCanvas& canvas, TobgCol& col, uint8_t flags, TRect rect, TobgRow& row);
+  int32_t GetQuickFilterRowHeight() const { return 0; }
+  void PaintRows(TCanvas& canvas, const TRect& clip);
+  // Paints a header row when it is visible; its visibility.
+  bool PaintHeadRow(TobgRow* head, TCanvas& canvas, const TRect& clip);
+  // Paints a header row on screen into the back buffer and copies its strip to the window.
+  void RepaintHead(TobgRow* head);
+  // Every column drops its measured widths (or its total widths); captions are measured again.
+  void InvalidateCaptionWidths();
+  void InvalidateTotalWidths();
+  void RemeasureCaptions();
+  void FillCellBackground(TCanvas& canvas, const TRect& rect);
+  bool PrintsWhite(const TobgRow& row) const;
+
   // ---- other operations ------------------------------------------------------------------------
   void ToggleMvExpansion(TobgColumn* column);
 
@@ -533,6 +651,8 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   void SetFontForKinds(TobRowKinds kinds, const TFont& font);
   void ResetFontForKinds(TobRowKinds kinds, bool recordUndo);
   void RecomputeMinKindHeights();
+  // The minimum height of each row kind: room for buttons and borders, plus margins and line.
+  void CalcMinRowHeights();
   void RecomputeGroupColors();
   int32_t NextBarId() { return ++BarCounter; }
   // True when every data row can take the standard height of its kind.
@@ -545,6 +665,9 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   // The bar is going away: the grid forgets it.
   void ForgetRow(TobgRow* row);
   void ForgetVerticalBar(TobgVerticalBar* bar);
+  // A column is going away: its cell styles and matches go, and the formats named after it.
+  void ForgetCellStyles(TobgCol* col);
+  void RemoveConditionFormatsOf(const WideString& columnName);
   // The header rows stacked above the data area, top to bottom: title panel, grouping panel,
   // band caption row, column caption row (those that exist).
   virtual std::vector<TobgRow*> HeaderRows() const;
@@ -640,6 +763,7 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   void Paint() override;
   void ShowingChanged() override;
   void FontChanged() override;
+  void ColorChanged() override;
 
   // The layout steps of one pass.
   virtual void LayoutSteps();

@@ -482,7 +482,7 @@ int32_t TobgListBand::LineHeight(const TobgRow& row, int32_t line) const {
     auto* c = static_cast<TobgCol*>(b);
     if (c->Visible && c->RowIndex == line && g) h = std::max(h, g->GetCellHeight(*c, const_cast<TobgRow&>(row), false));
   }
-  if (h <= 0) h = row.GetTextHeight() + (g ? g->VertMargins : 4) + 1;
+  if (h <= 0) h = row.GetTextHeight() + (g ? g->ZoomedVertPadding : 4) + 1;
   return h;
 }
 
@@ -645,10 +645,21 @@ bool TobgListBand::PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) {
     PaintCaption(canvas, cap, row);
   } else {
     PaintGridLines(canvas, row, 0, r);
+    // A data cell's text may run on over the empty cells after it on its band line.
+    const bool spans = row.GetRowKind() == rkDataRow && g->BehaviourOptions.Contains(boCellsSpanning);
+    int32_t coveredTo = INT32_MIN, coveredLine = -1;
     for (TobgVerticalBar* b : Cols) {
       auto* c = static_cast<TobgCol*>(b);
       if (!c->GetVisible()) continue;
       TRect cell = CellRect(*c, row);
+      if (spans && c->RowIndex == coveredLine && cell.Left < coveredTo) continue;
+      int32_t width = cell.Width();
+      if (spans && c->IsNotRightAligned() && c->IsScrollable()) {
+        width = std::max(width, c->GetSpanWidth(row));
+        coveredTo = cell.Left + width;
+        coveredLine = c->RowIndex;
+        cell.Right = std::min(cell.Left + width, r.Right);
+      }
       if (VertLines(*g)) cell.Left += 0, cell.Right -= 1;
       if (HorzLines(*g)) cell.Bottom -= 1;
       c->PaintOwnCell(canvas, row, cell);
@@ -776,7 +787,7 @@ void TobgBandCap::CalcHeight(bool useKindHeight, bool inThread) {
   int32_t h = GetTextHeight();
   for (TobgVerticalBar* b : g->Bands)
     if (b->GetVisible()) h = std::max(h, b->GetTextHeight());
-  h += g->VertMargins;
+  h += g->ZoomedVertPadding;
   if (HorzLines(*g)) h += 1;
   h = std::max(h, g->MinKindHeights[rkBandCaption]);
   Height = h;
@@ -829,9 +840,9 @@ void TobgColCap::CalcHeight(bool useKindHeight, bool inThread) {
     if (c->Band && g->ShowBands)
       h = std::max(h, c->GetBandLineTop(*this) + c->Band->LineHeight(*this, c->RowIndex));
     else
-      h = std::max(h, std::max(g->GetCellHeight(*c, *this, inThread), GetTextHeight() + g->VertMargins + 1));
+      h = std::max(h, std::max(g->GetCellHeight(*c, *this, inThread), GetTextHeight() + g->ZoomedVertPadding + 1));
   }
-  g->CaptionLineHeight = GetTextHeight() + g->VertMargins + 2;
+  g->CaptionLineHeight = GetTextHeight() + g->ZoomedVertPadding + 2;
   Height = std::max(h + GetStripHeight(), g->CaptionLineHeight);
   HeightInvalid = false;
   UpdateBackground();

@@ -228,7 +228,7 @@ void TobgRow::CalcHeight(bool useKindHeight, bool inThread) {
       else
         Height = g.TextHeight;
       if (g.OnMeasureRow) g.OnMeasureRow(g, *this, Height);
-      Height += g.VertMargins + (g.ShowOptions.Contains(soHorzLines) ? 1 : 0);
+      Height += g.ZoomedVertPadding + (g.ShowOptions.Contains(soHorzLines) ? 1 : 0);
     }
   }
   HeightInvalid = false;

@@ -13,6 +13,9 @@
 #include "OB_FunctionStrings.h"
 #include "OB_Grid.h"
 #include "OB_GridBands.h"
+#include "OB_GridGroups.h"
+#include "OB_GridSummary.h"
+#include "OB_GridThreads.h"
 #include "OB_Locale.h"
 #include "OB_Storage.h"
 #include "OB_UNDOColumns.h"
@@ -153,6 +156,7 @@ TobgCol::TobgCol(TobCustomDBGrid* grid) : TobgVerticalBar(grid) {
 TobgCol::~TobgCol() {
   TobCustomDBGrid* g = Grid();
   if (g && !g->Destroying) {
+    g->ForgetCellStyles(this);
     if (g->CurrentCol == this) g->CurrentCol = nullptr;
     if (g->AnchorCol == this) g->AnchorCol = nullptr;
     if (Band) Band->RemoveColumn(this);
@@ -633,21 +637,38 @@ int32_t TobgCol::GetMinWidth() const {
 }
 
 void TobgCol::SetWidth(int32_t value) {
-  const int32_t w = std::clamp(value, GetMinWidth(), std::max(GetMinWidth(), GetMaxWidth()));
-  if (w == Width) {
-    if (Grid() && !Grid()->InHorzSizing) Grid()->AutoSizeQueue.Remove(this);
+  if (value < 1) throw EobGridException(WideString(u"Incorrect column width \"") + IntToStrW(value) + u"\"");
+  TobCustomDBGrid* g = Grid();
+  // A grouped column keeps the width it gets back when it is ungrouped.
+  if (Grouped) {
+    SavedWidth = std::max(14, std::min(value, GetMaxWidth()));
     return;
   }
-  TobCustomDBGrid* g = Grid();
-  // A width given outside the sizing pass wins over a best fit still queued.
-  if (g && !g->InHorzSizing) g->AutoSizeQueue.Remove(this);
+  int32_t w = std::min(value, GetMaxWidth());
+  if (IsScrollable()) w = std::max(GetMinWidth(), w);
+  if (w == Width) {
+    if (g && !g->InHorzSizing) g->AutoSizeQueue.Remove(this);
+    return;
+  }
   RecordWidthUndo(w);
+  if (g && GetVisible() && IsScrollable() && !InBandMode()) g->PositionsDirty = true;
   StoreWidth(w);
   if (!g) return;
-  if (InBandMode() && !g->InHorzSizing) Band->Relayout(false);
-  g->WidthsDirty = true;
-  NotifyChanged(1);
+  if (!g->InHorzSizing) {
+    g->SizingBar = this;
+    // A width given outside the sizing pass wins over a best fit still queued.
+    g->AutoSizeQueue.Remove(this);
+    if (Scrollable && g->SizingMode != smLotusNotes)
+      AfterWidthChange();
+    else
+      g->WidthsDirty = true;
+    g->HorzLayoutDirty = true;
+  } else {
+    g->WidthsDirty = true;
+  }
+  if (NeedsRowHeights()) g->InvalidateKinds(KindsOf({2, 4, 5, 6, 8}));
   g->UpdateLayout();
+  NotifyChanged(1);
   g->SetModified();
 }
 
@@ -674,46 +695,43 @@ int32_t TobgCol::HorzPadding() const {
 }
 
 void TobgCol::MeasureDataWidths() {
-  TobCustomDBGrid* g = Grid();
-  if (!DataWidthsInvalid || !g || !g->DataRows) return;
-  // Enough rows to see the shape of the data; the sizing thread measures the rest.
-  constexpr int32_t MaxMeasuredRows = 1000;
-  WidestData = 0;
-  LongestData = static_cast<int32_t>(GetCaption().size());
-  const int32_t n = std::min(g->DataRows->Count(), MaxMeasuredRows);
-  for (int32_t i = 0; i < n; ++i) {
-    TobgRow* row = g->DataRows->Bar(i);
-    if (!row) continue;
-    const WideString text = CellDisplayText(*row);
-    WidestData = std::max(WidestData, Measurer->WideTextWidthOf(text, 0));
-    LongestData = std::max(LongestData, static_cast<int32_t>(text.size()));
-  }
-  DataWidthsInvalid = false;
+  if (DataWidthsInvalid) CalcDataWidth(false);
 }
 
 int32_t TobgCol::CalcBestWidth(bool forPrint) {
+  int32_t w = CalcDataWidth(forPrint);
+  if (TobCustomDBGrid* g = Grid(); g && g->OnGetWidestText) g->OnGetWidestText(*g, this, w);
   if (Grouped) return Width;
-  MeasureDataWidths();
-  if (CaptionWidth == 0) MeasureCaption();
-  const int32_t w = std::max({WidestData, WidestTotal, GetButtonsWidth() + CaptionWidth});
   return std::max(HorzPadding() + w, GetMinWidth());
 }
 
 void TobgCol::FontChanged() {
+  TobCustomDBGrid* g = Grid();
+  // Only a change other than in colour needs new heights and widths.
+  const bool differs = !SameFontIgnoringColor(Measurer->GetFont(), GetFont());
   Measurer->SetFont(GetFont());
-  InvalidateCaptionWidth();
-  InvalidateTotalWidths();
-  DataWidthsInvalid = true;
-  if (Grid()) {
-    Grid()->InvalidateKinds(KindsOf({2, 4, 5, 6, 8}));
-    Grid()->InvalidateRowHeights();
-    Grid()->AutoSizeCol(*this);
+  if (!g) {
+    InvalidateCaptionWidth();
+    InvalidateTotalWidths();
+    return;
   }
+  if (differs) {
+    if (g->BehaviourOptions.Contains(boRowHeightAutoAdjust)) StopSizingThread(*g);
+    g->InvalidateKinds(Grouped ? KindsOf({1, 3, 4, 5, 8}) : KindsOf({2, 4, 5, 6, 8}));
+    g->InvalidateRowHeights();
+    InvalidateCaptionWidth();
+    InvalidateTotalWidths();
+    if (g->State == gsNormal && g->SizingMode != smBestFitGrid && g->SizingMode != smLotusNotes && !g->FontPropagating)
+      g->AutoSizeCol(*this);
+  }
+  g->UpdateLayout();
+  g->SetModified();
+  NotifyChanged(2);
 }
 
 int32_t TobgCol::MeasureCellHeight(TobgRow& row, bool inThread) {
   TobCustomDBGrid* g = Grid();
-  const int32_t margins = g ? g->VertMargins : 4;
+  const int32_t margins = g ? g->ZoomedVertPadding : 4;
   const int32_t lines = g && g->ShowOptions.Contains(soHorzLines) ? 1 : 0;
   if (IsCaptionRowKind(row.GetRowKind())) return row.GetTextHeight() + margins + lines;
   int32_t h = GetTextHeight();
@@ -725,29 +743,705 @@ int32_t TobgCol::MeasureCellHeight(TobgRow& row, bool inThread) {
   return h + margins + lines;
 }
 
+// ---- painting and measuring of the column's cells ----------------------------------------------
+
+namespace {
+TobgSummary* SummaryOf(TobgRow& row) { return dynamic_cast<TobgSummary*>(&row); }
+bool IsSummaryKind(int kind) { return kind == rkGroupSummary || kind == rkReportFooter; }
+}  // namespace
+
+bool TobgCol::IsCellSelected(TobgRow& row) const {
+  if (Selected || row.IsSelected()) return true;
+  return std::find(SelectedCells.begin(), SelectedCells.end(), &row) != SelectedCells.end();
+}
+
+std::vector<TobgCol*> TobgCol::LineColumns() const {
+  std::vector<TobgCol*> line;
+  TobCustomDBGrid* g = Grid();
+  if (!g) return line;
+  if (InBandMode()) {
+    for (int32_t i = 0; i < Band->Cols.Count(); ++i) {
+      TobgCol* c = Band->GetCol(i);
+      if (c->RowIndex == RowIndex) line.push_back(c);
+    }
+    std::stable_sort(line.begin(), line.end(), [](TobgCol* a, TobgCol* b) { return a->ColIndex < b->ColIndex; });
+    return line;
+  }
+  for (TobgVerticalBar* b : g->Cols)
+    if (auto* c = dynamic_cast<TobgCol*>(b)) line.push_back(c);
+  return line;
+}
+
+int32_t TobgCol::SpanLeft() const { return InBandMode() ? BandLeft : GetLeft(); }
+int32_t TobgCol::SpanRight() const { return InBandMode() ? GetRightInBand() : GetRight(); }
+
+int32_t TobgCol::GetSpanWidth(TobgRow& row) {
+  int32_t w = GetWidth();
+  TobCustomDBGrid* g = Grid();
+  if (!g || !GetVisible() || !IsScrollable() || !g->BehaviourOptions.Contains(boCellsSpanning) ||
+      row.GetRowKind() != rkDataRow)
+    return w;
+  const int32_t needed = MulDiv(g->MeasureCellWidth(&row, this), g->GetZoom(), 100) + g->ZoomedHorzPadding +
+                         (g->ShowOptions.Contains(soVertLines) ? g->GetLineWidth() : 0);
+  if (w >= needed) return w;
+  const std::vector<TobgCol*> line = LineColumns();
+  const auto self = std::find(line.begin(), line.end(), this);
+  if (self == line.end()) return w;
+  const int step = IsNotRightAligned() ? 1 : -1;
+  const bool selected = IsCellSelected(row);
+  for (ptrdiff_t i = (self - line.begin()) + step; i >= 0 && i < static_cast<ptrdiff_t>(line.size()) && w < needed;
+       i += step) {
+    TobgCol* n = line[static_cast<size_t>(i)];
+    if (!n->GetVisible()) continue;
+    if (!n->IsScrollable() || !n->IsCellEmpty(row) || (n->IsCellSelected(row) && !selected)) break;
+    w += n->GetWidth();
+  }
+  return w;
+}
+
 bool TobgCol::PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) {
-  TRect r{GetLeft(), row.GetTop(), GetLeft() + GetWidth(), row.GetTop() + row.GetHeight()};
-  if (r.Left >= clip.Right) return false;
-  if (r.Right <= clip.Left) return true;
-  PaintOwnCell(canvas, row, r);
+  TobCustomDBGrid* g = Grid();
+  if (g && g->BehaviourOptions.Contains(boCellsSpanning) && row.GetRowKind() == rkDataRow && IsScrollable()) {
+    // A neighbour whose text runs into this cell paints it.
+    const std::vector<TobgCol*> line = LineColumns();
+    const auto self = std::find(line.begin(), line.end(), this);
+    if (self != line.end()) {
+      const bool selected = IsCellSelected(row);
+      const ptrdiff_t at = self - line.begin();
+      const ptrdiff_t first = InBandMode() ? 0 : 1;
+      for (ptrdiff_t i = at - 1; i >= first; --i) {
+        TobgCol* n = line[static_cast<size_t>(i)];
+        if (!n->GetVisible()) continue;
+        if (n->IsCellSelected(row) == selected && n->IsNotRightAligned() &&
+            n->SpanLeft() + n->GetSpanWidth(row) > SpanLeft()) {
+          int32_t width = 0;
+          return n->PaintSpan(canvas, row, clip, width);
+        }
+        if (!n->IsCellEmpty(row)) break;
+      }
+      for (size_t i = static_cast<size_t>(at) + 1; i < line.size(); ++i) {
+        TobgCol* n = line[i];
+        if (!n->GetVisible()) continue;
+        if (n->IsCellSelected(row) == selected && !n->IsNotRightAligned() &&
+            n->SpanRight() - n->GetSpanWidth(row) < SpanRight()) {
+          int32_t width = 0;
+          return n->PaintSpan(canvas, row, clip, width);
+        }
+        if (!n->IsCellEmpty(row)) break;
+      }
+    }
+  }
+  int32_t width = 0;
+  return PaintSpan(canvas, row, clip, width);
+}
+
+bool TobgCol::PaintSpan(TCanvas& canvas, TobgRow& row, const TRect& clip, int32_t& width) {
+  width = 0;
+  TobCustomDBGrid* g = Grid();
+  if (!g || !GetVisible() || (g->HorzScrolling && !IsScrollable())) return true;
+  // The group caption covers the columns after the group's own.
+  if (row.GetRowKind() == rkGroup) {
+    auto* grouper = row.AsGrouper();
+    if (grouper && grouper->GroupColumn && g->Cols.IndexOf(this) > g->Cols.IndexOf(grouper->GroupColumn)) return true;
+  }
+  if (g->UpdateCount > 0 && ((g->LayoutPending && g->State != gsSelecting) || g->GroupingChanging ||
+                             g->State == gsCreatingDefs || g->State == gsLoadingData || g->State == gsIndexing)) {
+    g->LayoutPending = true;
+    return true;
+  }
+  width = GetSpanWidth(row);
+  TRect r;
+  if (InBandMode()) {
+    r = Band->CellRect(*this, row);
+  } else {
+    r.Top = row.GetTop();
+    r.Bottom = r.Top + row.GetHeight();
+  }
+  if (IsNotRightAligned()) {
+    r.Left = GetLeft();
+    r.Right = r.Left + width;
+  } else {
+    r.Right = GetRight();
+    r.Left = r.Right - width;
+  }
+  if (!g->RecordCellRects && r.Left >= clip.Right) return false;
+  if (g->RecordCellRects || !IsScrollable() || r.Right > clip.Left) PaintOwnCell(canvas, row, r);
   return true;
 }
 
 void TobgCol::PaintOwnCell(TCanvas& canvas, TobgRow& row, const TRect& rect) {
   TobCustomDBGrid* g = Grid();
-  const bool caption = IsCaptionRowKind(row.GetRowKind());
-  if (!caption) {
-    canvas.Brush().SetColor(DefaultColor && g ? g->Color() : GetColor());
-    canvas.FillRect(rect);
+  if (!g) return;
+  TRect r = rect;
+  if (g->ShowOptions.Contains(soHorzLines) && !Grouped && !IsSideHead()) r.Bottom -= g->GetLineWidth();
+  const bool selected = IsCellSelected(row) && row.GetRowKind() != rkGroupRoot;
+  TFont font;
+  g->AssignZoomedFont(font, g->GetCellFont(&row, this));
+  if (selected && !Grouped) font.SetColor(g->HighlightFontColor);
+  canvas.SetFont(font);
+  // Only the visible part of the grid: a scrolling row stays inside the data area, a scrolling
+  // column inside the scrolling area.
+  TRect visible = r;
+  if (!g->RecordCellRects) {
+    if (row.IsScrollable()) {
+      visible.Top = std::max(visible.Top, g->DataRect.Top);
+      visible.Bottom = std::min(visible.Bottom, g->DataRect.Bottom);
+    }
+    if (IsScrollable() && g->ScrollRect.Right > g->ScrollRect.Left) {
+      visible.Left = std::max(visible.Left, g->ScrollRect.Left);
+      visible.Right = std::min(visible.Right, g->ScrollRect.Right);
+    }
   }
-  canvas.Font().Assign(caption && g && g->CaptionFont ? g->CaptionFont->GetFont() : GetFont());
-  TRect text = rect;
-  const int32_t pad = g ? g->HorzMargins / 2 : 2;
-  text.Left += pad;
-  text.Right -= pad + (caption ? GetButtonsWidth() : 0);
+  if (visible.Left >= visible.Right || visible.Top >= visible.Bottom) return;
+  canvas.SaveDC();
+  try {
+    canvas.IntersectClipRect(visible);
+    DrawVertGridLine(canvas, row, r);
+    if (row.GetRowKind() != rkGroupRoot && &row != g->ColCaptions) {
+      TColor back;
+      if (Grouped)
+        back = g->GetCellBackColor(&row, this);
+      else if (selected)
+        back = g->HighlightColor;
+      else
+        back = g->GetCellBackColor(&row, this);
+      canvas.Brush().SetColor(back);
+      canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+      g->FillCellBackground(canvas, r);
+    }
+    PaintCellContent(canvas, row, r);
+  } catch (...) {
+    canvas.RestoreDC();
+    throw;
+  }
+  canvas.RestoreDC();
+}
+
+void TobgCol::DrawVertGridLine(TCanvas& canvas, TobgRow& row, TRect& rect) {
+  TobCustomDBGrid* g = Grid();
+  if (!g) return;
+  const int32_t lw = g->GetLineWidth();
+  bool draw;
+  if (Grouped) {
+    // Black-and-white output shows only the last grouping level's line, in data rows.
+    draw = (g->Printing || g->Exporting) && g->PrintOptions.Contains(poWhiteBackground) &&
+           row.GetRowKind() == rkDataRow && GroupingLevel() == g->GroupCount - 1;
+  } else {
+    draw = g->ShowOptions.Contains(soVertLines);
+  }
+  if (!draw) return;
+  canvas.Pen().SetColor(g->GridLineColor);
+  canvas.Pen().SetWidth(lw);
+  const int32_t x = rect.Right - 1 - (lw - 1) / 2;
+  canvas.MoveTo(x, rect.Top);
+  canvas.LineTo(x, rect.Bottom);
+  canvas.Pen().SetWidth(1);
+  rect.Right -= lw;
+}
+
+int32_t TobgCol::GroupingLevel() const {
+  TobCustomDBGrid* g = Grid();
+  if (!g || !Grouped) return -1;
+  int32_t level = 0;
+  for (TobgVerticalBar* b : g->Cols) {
+    if (b == this) return level;
+    if (b->IsGrouped()) ++level;
+  }
+  return -1;
+}
+
+TobTextFlags TobgCol::GetTextFlags(TobgRow& row) const {
+  TobCustomDBGrid* g = Grid();
+  if (IsSummaryKind(row.GetRowKind())) return MakeTextFlags(IsMultiLine(), false, false);
+  const bool link = g && g->IsCellHyperlink && g->IsCellHyperlink(&row, const_cast<TobgCol*>(this));
+  return MakeTextFlags(IsMultiLine(), link, true);
+}
+
+bool TobgCol::ShowsSummaryButton() const {
+  TobCustomDBGrid* g = Grid();
+  return g && g->ShowOptions.Contains(soSummaryMenus) && (GetAllowedTotalKinds() & ~(1u << obtkNone)) != 0;
+}
+
+TRect TobgCol::SummaryButtonRect(const TRect& content) const {
+  TobCustomDBGrid* g = Grid();
+  const int32_t size = std::min(content.Height(), g ? g->ZoomedButtonWidth : 13);
+  const int32_t top = content.Top + (content.Height() - size) / 2;
+  const int32_t left = Alignment == 0 ? content.Right - size : content.Left;
+  return TRect{left, top, left + size, top + size};
+}
+
+void TobgCol::DrawSummaryButton(TCanvas& canvas, TobgRow& row, const TRect& area, TRect& rect) {
+  TobCustomDBGrid* g = Grid();
+  const bool output = g->Printing || g->Exporting;
+  TRect button = SummaryButtonRect(area);
+  // Inside the summary frame the button keeps its row's height.
+  if (Alignment == 0)
+    button = TRect{rect.Right - button.Width(), button.Top, rect.Right, button.Bottom};
+  else
+    button = TRect{rect.Left, button.Top, rect.Left + button.Width(), button.Bottom};
+  // The text keeps clear of the button.
+  if (Alignment == 0)
+    rect.Right = button.Left - 1;
+  else
+    rect.Left = button.Right + 1;
+  if (output && !g->PrintOptions.Contains(poButtons)) return;
+  TobgSummary* summary = SummaryOf(row);
+  const TobTotalKind kind = summary ? summary->GetColTotalInfo(*this).Kind : obtkNone;
+  const bool hot = !output && !g->VertScrolling && !g->HorzScrolling && g->HotRow == &row && g->HotSideHead == this &&
+                   HitTest(&row, g->MouseDownPoint) != 0;
+  TRect image = TRect{button.Left + 1, button.Top + 1, button.Right - 1, button.Bottom - 1};
+  if (kind != obtkNone || hot) {
+    TRect frame;
+    // The frame is as large as the square (13 pixels zoomed, less in a low row).
+    const int32_t size = std::max(1, MulDiv(button.Width(), 100, std::max(1, g->GetZoom())));
+    g->DrawButtonFrame(canvas, button.Left, frame, static_cast<TColor>(kDefaultColorMarker), hot ? 8 : 0, size,
+                       button.Top);
+    const int32_t pen = g->GetFramePenWidth();
+    if (kind != obtkNone) image = TRect{frame.Left + pen, frame.Top + pen, frame.Right - pen, frame.Bottom - pen};
+  }
+  const size_t k = std::min<size_t>(kind, g->SummaryImages.size() - 1);
+  const TCopyMode saved = canvas.CopyMode();
+  const TBitmap& bmp = g->SummaryImages[k];
+  // The image is centred at 100 % and fills the button otherwise.
+  TRect at = image;
+  if (g->GetZoom() == 100) {
+    at.Left += std::max(0, (image.Width() - bmp.Width()) / 2);
+    at.Top += std::max(0, (image.Height() - bmp.Height()) / 2);
+  }
+  g->DrawZoomedImage(canvas, at, bmp, SRCAND);
+  canvas.SetCopyMode(saved);
+}
+
+void TobgCol::PaintCellContent(TCanvas& canvas, TobgRow& row, const TRect& rect) {
+  TobCustomDBGrid* g = Grid();
+  if (!g) return;
+  if (g->RecordCellRects) LastPaintRect = rect;
+  TRect content = rect;
+  if (!Grouped) g->ApplyTextPadding(rect, content);
+  if (g->OnCustomDrawCell) {
+    bool defaultDraw = false;
+    canvas.SaveDC();
+    canvas.IntersectClipRect(rect);
+    try {
+      g->OnCustomDrawCell(*g, this, defaultDraw, content, canvas, &row);
+    } catch (...) {
+      canvas.RestoreDC();
+      throw;
+    }
+    canvas.RestoreDC();
+    if (!defaultDraw) return;
+  }
+  canvas.Pen().SetColor(g->GridLineColor);
+  const int kind = row.GetRowKind();
+  const int32_t lw = g->GetLineWidth();
+  auto leftLine = [&] { g->DrawVertLine(canvas, rect.Left, rect.Bottom, rect.Top); };
+  if (Grouped) {
+    const int32_t level = GroupingLevel();
+    switch (kind) {
+      case rkGroupingPanel:
+        g->PaintColumnCaption(canvas, *this, 0, rect, row);
+        break;
+      case rkGroup: {
+        auto* grouper = row.AsGrouper();
+        if (!grouper) break;
+        auto* groupCol = grouper->GroupColumn;
+        if (groupCol && groupCol->GroupingLevel() >= level) leftLine();
+        if (groupCol == this) {
+          const int32_t side = std::min(content.Width(), content.Height());
+          const int32_t x = content.Left + (content.Width() - side) / 2, y = content.Top + (content.Height() - side) / 2;
+          g->DrawExpandButton(canvas, TRect{x, y, x + side, y + side}, row.GetColor(), grouper->Expanded, this, &row);
+        }
+        break;
+      }
+      case rkDataRow:
+        leftLine();
+        break;
+      case rkGroupSummary: {
+        TobgSummary* s = SummaryOf(row);
+        TobgGrouper* grouper = s ? s->Grouper() : nullptr;
+        const int32_t groupLevel = grouper && grouper->GroupColumn ? grouper->GroupColumn->GroupingLevel() : -1;
+        if (grouper && (grouper->GroupColumn == this || level >= groupLevel)) {
+          // Only the group's last summary row closes it.
+          if (grouper->Summaries.Count() > 0 && grouper->Summaries.Bar(grouper->Summaries.Count() - 1) == s) {
+            canvas.Pen().SetWidth(lw);
+            if (level == 0) {
+              canvas.MoveTo(rect.Left, rect.Bottom - 1);
+              canvas.LineTo(rect.Right, rect.Bottom - 1);
+            } else {
+              g->DrawHorzLine(canvas, rect.Left, rect.Bottom - 1, rect.Right);
+            }
+            canvas.Pen().SetWidth(1);
+          }
+        } else {
+          leftLine();
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    return;
+  }
+  switch (kind) {
+    case rkGroupRoot:
+      g->PaintColumnCaption(canvas, *this, 0, rect, row);
+      break;
+    case rkDataRow:
+    case rkCrossTabTotal:
+      if (IsDataColumn() && g->OnCustomDrawDataCell) {
+        bool defaultDraw = false;
+        g->OnCustomDrawDataCell(*g, this, defaultDraw, content, canvas, &row);
+        if (!defaultDraw) break;
+      }
+      DrawCellContent(canvas, row, content);
+      break;
+    case rkGroupSummary:
+    case rkReportFooter: {
+      if (g->ShowOptions.Contains(soSummaryMenus)) {
+        const TRect area = content;
+        if (g->ShowOptions.Contains(soSummaryBorder)) {
+          TRect frame{content.Left + lw, content.Top + lw, content.Right - lw, content.Bottom - lw};
+          Frame3D(canvas, frame, g->GridLineColor, g->GridLineColor, lw);
+          content = frame;
+        }
+        if (ShowsSummaryButton()) DrawSummaryButton(canvas, row, area, content);
+      }
+      if (g->OnCustomDrawSummary) {
+        bool defaultDraw = false;
+        canvas.SaveDC();
+        canvas.IntersectClipRect(content);
+        try {
+          g->OnCustomDrawSummary(*g, this, defaultDraw, content, canvas, &row);
+        } catch (...) {
+          canvas.RestoreDC();
+          throw;
+        }
+        canvas.RestoreDC();
+        if (!defaultDraw) break;
+      }
+      WideString text;
+      g->GetCellWideText(&row, this, text);
+      canvas.Brush().SetStyle(TBrushStyle::bsClear);
+      DrawWideText(canvas, content, text, Alignment, 1, GetTextFlags(row));
+      canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TobgCol::DrawCellContent(TCanvas& canvas, TobgRow& row, const TRect& rect) {
+  TobCustomDBGrid* g = Grid();
   canvas.Brush().SetStyle(TBrushStyle::bsClear);
-  DrawWideText(canvas, text, CellDisplayText(row), caption ? 2 : Alignment, 1, MakeTextFlags(WordWrap, false, true));
+  const TobTextFlags flags = GetTextFlags(row);
+  if (!UseWideText) {
+    if (GetFieldKind() == 2) {
+      WideString w;
+      g->GetCellWideText(&row, this, w);
+      DrawWideText(canvas, rect, w, Alignment, 0, flags);
+    } else {
+      AnsiString s;
+      g->GetCellText(&row, this, s);
+      DrawTextInRect(canvas, rect, s, Alignment, 0, flags);
+    }
+  } else if (!IsCellEmpty(row)) {
+    WideString w;
+    GetCellWideText(row, w);
+    DrawWideText(canvas, rect, w, Alignment, 0, flags);
+  }
   canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+}
+
+void TobgCol::PrintCell(TCanvas& canvas, int32_t& x, TobgRow& row, int32_t y, int32_t& width) {
+  TobCustomDBGrid* g = Grid();
+  width = GetSpanWidth(row);
+  const int32_t height = InBandMode() ? Band->CellRect(*this, row).Height() : row.GetHeight();
+  TRect r{x, y, IsNotRightAligned() ? x + width : x + GetWidth(), y + height};
+  if (!IsNotRightAligned()) r.Left = r.Right - width;
+  if (g->ShowOptions.Contains(soHorzLines) && !Grouped && !IsSideHead()) r.Bottom -= g->GetLineWidth();
+  TFont font;
+  g->AssignZoomedFont(font, g->GetCellFont(&row, this));
+  canvas.SetFont(font);
+  canvas.SaveDC();
+  try {
+    if (InBandMode()) r.Right = std::min(r.Right, x - BandLeft + Band->GetWidth());
+    canvas.IntersectClipRect(r);
+    DrawVertGridLine(canvas, row, r);
+    canvas.Brush().SetColor(g->GetCellBackColor(&row, this));
+    g->FillCellBackground(canvas, r);
+    if (IsIncluded() || GetScrollKind() == skGrouped) PaintCellContent(canvas, row, r);
+  } catch (...) {
+    canvas.RestoreDC();
+    throw;
+  }
+  canvas.RestoreDC();
+  x += GetWidth();
+}
+
+int TobgCol::HitTest(TobgRow* row, TPoint point) {
+  TobCustomDBGrid* g = Grid();
+  if (!g || !row) return 0;
+  const int kind = row->GetRowKind();
+  const int32_t top = row->GetTop(), bottom = top + row->GetHeight();
+  if (kind == rkGroupRoot || row == g->ColCaptions) {
+    auto* caps = dynamic_cast<TobgColCap*>(row);
+    const uint8_t strip = caps ? caps->StripMode : 0;
+    if ((strip == 1 || strip == 2) && point.Y > bottom - 7 && point.Y <= bottom) return 1;
+    const int32_t stripHeight = strip == 2 ? 7 : 0;
+    if (ShowsFilterButton() && g->BehaviourOptions.Contains(boColFiltering) && !Grouped &&
+        point.X > GetRight() - row->GetHeight() - g->ZoomedMarginRight && point.Y < bottom - stripHeight)
+      return 1;
+    if (HostsClearFiltersButton && strip == 2 && point.X > GetLeft() &&
+        point.X < GetLeft() + g->ZoomedMarginRight + g->ClearFiltersImages[0].Width())
+      return 1;
+    return 0;
+  }
+  if (kind == rkGroup) {
+    auto* grouper = row->AsGrouper();
+    return grouper && grouper->GroupColumn == this ? 1 : 0;
+  }
+  if (IsSummaryKind(kind)) {
+    if (Grouped || !g->ShowOptions.Contains(soSummaryMenus)) return 0;
+    TRect content;
+    g->ApplyTextPadding(TRect{GetLeft(), top, GetRight() - (g->ShowOptions.Contains(soVertLines) ? 1 : 0), bottom},
+                        content);
+    TRect b = SummaryButtonRect(content);
+    if (g->ShowOptions.Contains(soSummaryBorder)) {
+      const int32_t lw = 2 * g->GetLineWidth();
+      b = Alignment == 0 ? TRect{content.Right - lw - b.Width(), b.Top, content.Right - lw, b.Bottom}
+                         : TRect{content.Left + lw, b.Top, content.Left + lw + b.Width(), b.Bottom};
+    }
+    return point.X >= b.Left && point.X < b.Right && point.Y >= b.Top && point.Y < b.Bottom ? 1 : 0;
+  }
+  return 0;
+}
+
+TRect TobgCol::GetCellRect(TobgRow& row) const {
+  if (InBandMode()) {
+    TRect r = Band->CellRect(*this, row);
+    r.Left = GetLeft();
+    r.Right = GetRight();
+    return r;
+  }
+  return TRect{GetLeft(), row.GetTop(), GetRight(), row.GetTop() + row.GetHeight()};
+}
+
+TRect TobgCol::GetCaptionRect(bool full) const {
+  TobCustomDBGrid* g = Grid();
+  if (!g || !g->ColCaptions || !g->ColCaptions->GetVisible())
+    return TRect{GetLeft(), g ? g->DataRect.Top : 0, GetRight(), g ? g->DataRect.Top : 0};
+  TobgRow& caps = *g->ColCaptions;
+  auto* colCap = dynamic_cast<TobgColCap*>(&caps);
+  const int32_t strip = colCap ? colCap->GetStripHeight() : 0;
+  TRect r = GetCellRect(caps);
+  if (full) return r;
+  // The strip lies under the last line of the caption row.
+  const bool lastLine = !InBandMode() || RowIndex + 1 >= Band->LineCount();
+  if (lastLine) r.Bottom = std::max(r.Top, std::min(r.Bottom, caps.GetTop() + caps.GetHeight() - strip));
+  return r;
+}
+
+int32_t TobgCol::MultiLineHeight(TobgRow& row, int32_t indent, bool forPrint) {
+  TobCustomDBGrid* g = Grid();
+  if (!g) return 0;
+  TRect inner;
+  g->ApplyTextPadding(TRect{0, 0, GetWidth(), row.GetHeight()}, inner);
+  inner.Right -= indent + (g->ShowOptions.Contains(soVertLines) ? g->GetLineWidth() : 0);
+  inner.Right = std::max(inner.Left + 1, inner.Right);
+  const int32_t slot = forPrint ? 1 : 0;
+  Measurer->SetFontOf(g->GetCellFont(&row, this), slot);
+  WideString text;
+  g->GetCellWideText(&row, this, text);
+  return Measurer->TextHeightInRect(text, slot, inner, g->GetZoom());
+}
+
+int32_t TobgCol::GetCellContentHeight(TobgRow& row, bool forPrint) {
+  TobCustomDBGrid* g = Grid();
+  if (!g) return 0;
+  if (IsMultiLine() && g->BehaviourOptions.Contains(boRowHeightAutoAdjust)) return MultiLineHeight(row, 0, forPrint);
+  return g->GetCellTextHeight(&row, this, forPrint ? 1 : 0);
+}
+
+// ---- measuring ----
+
+void TobgCol::MeasureText(const WideString& text, TobgRow& row, bool forPrint, int32_t& widest, int32_t& longest) {
+  TobCustomDBGrid* g = Grid();
+  const int32_t length = static_cast<int32_t>(text.size());
+  if (g->OnMeasureCell) {
+    if (length <= 0) return;
+  } else if (longest >= 2 * length) {
+    return;  // at most half as long as the longest seen: it cannot be the widest
+  }
+  longest = std::max(longest, length);
+  int32_t w = g->MeasureCellTextWidth(&row, this, forPrint ? 1 : 0, text);
+  if (g->OnMeasureCell) g->OnMeasureCell(*g, this, w, text, &row);
+  widest = std::max(widest, w);
+}
+
+void TobgCol::MeasureCell(TobgRow& row, bool forPrint) {
+  TobCustomDBGrid* g = Grid();
+  if (!g) return;
+  WideString text;
+  if (UseWideText || GetFieldKind() == 2) {
+    g->GetCellWideText(&row, this, text);
+  } else {
+    AnsiString s;
+    g->GetCellText(&row, this, s);
+    text = AnsiToWide(s);
+  }
+  MeasureText(text, row, forPrint, WidestData, LongestData);
+}
+
+void TobgCol::MeasureRows(TobgRow& row, bool forPrint) {
+  if (row.GetRowKind() == rkDataRow) {
+    MeasureCell(row, forPrint);
+    return;
+  }
+  if (TobgGrouper* grouper = row.AsGrouper())
+    for (TobgRow* child : grouper->Children)
+      if (child->GetVisible()) MeasureRows(*child, forPrint);
+}
+
+void TobgCol::MeasureTotals(TobgRow& row, int32_t& count, bool forPrint) {
+  TobgGrouper* grouper = row.AsGrouper();
+  if (!grouper) return;
+  for (int32_t i = 0; i < grouper->Summaries.Count(); ++i) {
+    TobgSummary* s = grouper->Summaries.Items(i);
+    if (!s->GetVisible() || GetTotalInfo(i, grouper->GroupColumn).Kind == obtkNone) continue;
+    MeasureText(s->CellSummaryText(*this), *s, forPrint, WidestTotal, LongestTotal);
+    ++count;
+  }
+  for (TobgRow* child : grouper->Children)
+    if (child->GetVisible() && child->AsGrouper()) MeasureTotals(*child, count, forPrint);
+}
+
+int32_t TobgCol::CalcDataWidth(bool forPrint) {
+  TobCustomDBGrid* g = Grid();
+  if (!g) return std::max(WidestData, WidestTotal);
+  if (!g->PreRendering) {
+    if (DataWidthsInvalid) {
+      if (g->GroupRoot && g->GroupRoot->AsGrouper()) {
+        MeasureRows(*g->GroupRoot, forPrint);
+      } else if (g->DataRows) {
+        for (TobgRow* r : *g->DataRows)
+          if (r->GetVisible()) MeasureCell(*r, forPrint);
+      }
+      DataWidthsInvalid = false;
+    }
+    if (TotalWidthsInvalid) {
+      int32_t count = 0;
+      if (g->GroupRoot) MeasureTotals(*g->GroupRoot, count, forPrint);
+      if (count > 0) {
+        if (g->ShowOptions.Contains(soSummaryBorder)) WidestTotal += 6;
+        if (ShowsSummaryButton()) WidestTotal += 15;
+      }
+      TotalWidthsInvalid = false;
+    }
+  }
+  if (CaptionWidth == 0) MeasureCaption();
+  int32_t w = std::max({WidestData, WidestTotal, GetButtonsWidth() + CaptionWidth});
+  // The columns of the same name in the other grids of a cluster share the widest content.
+  if (g->SyncCluster && g->SyncUpdateCount == 0) {
+    ++g->SyncUpdateCount;
+    try {
+      for (TobCustomDBGrid* other : g->SyncCluster->Members()) {
+        if (other == g || other->SyncUpdateCount > 0) continue;
+        auto* col = dynamic_cast<TobgCol*>(other->FindColByName(GetName()));
+        if (!col) continue;
+        ++other->SyncUpdateCount;
+        try {
+          w = std::max(w, col->CalcDataWidth(forPrint));
+        } catch (...) {
+          --other->SyncUpdateCount;
+          throw;
+        }
+        --other->SyncUpdateCount;
+      }
+    } catch (...) {
+      --g->SyncUpdateCount;
+      throw;
+    }
+    --g->SyncUpdateCount;
+  }
+  return w;
+}
+
+int32_t TobgCol::GetMaxWidth() const {
+  TobCustomDBGrid* g = Grid();
+  int32_t w = 10000000;
+  if (g) {
+    const int32_t line = g->ShowOptions.Contains(soVertLines) ? 1 : 0;
+    if (g->SizingMode == smBestFitGrid) {
+      w = g->ClientWidth() - line;
+      for (TobgVerticalBar* b : g->Cols)
+        if (b != this && b->GetVisible()) w -= b->IsScrollable() ? b->GetMinWidth() : b->GetWidth();
+    } else if (InBandMode()) {
+      w = Band->GetMaxWidth() - line;
+      for (int32_t i = 0; i < Band->Cols.Count(); ++i) {
+        TobgCol* c = Band->GetCol(i);
+        if (c != this && c->GetVisible()) w -= c->GetMinWidth();
+      }
+    }
+  }
+  return std::max(w, GetMinWidth());
+}
+
+bool TobgCol::NeedsRowHeights() const {
+  TobCustomDBGrid* g = Grid();
+  return g && GetVisible() && g->BehaviourOptions.Contains(boRowHeightAutoAdjust) &&
+         (IsMultiLine() || static_cast<bool>(g->OnMeasureRow));
+}
+
+void TobgCol::AfterWidthChange() {
+  TobCustomDBGrid* g = Grid();
+  if (!g) return;
+  if (g->State != gsNormal && g->State != gsIndexing && !g->GroupingChanging) return;
+  // The following columns move up to the right edge of the one before them.
+  auto rechain = [&] {
+    if (InBandMode()) {
+      Band->Relayout(false);
+      g->PositionsDirty = true;
+      return;
+    }
+    const int32_t at = g->Cols.IndexOf(this);
+    if (at < 0) {
+      g->WidthsDirty = true;
+      g->UpdateLayout();
+      return;
+    }
+    for (int32_t i = at + 1; i < g->Cols.Count(); ++i) {
+      TobgVerticalBar* prev = g->Cols.Bar(i - 1);
+      g->Cols.Bar(i)->Left = prev->GetVisible() ? prev->Left + prev->Width : prev->Left;
+    }
+    g->PositionsDirty = g->HorzLayoutDirty = g->LayoutPending = true;
+  };
+  switch (g->SizingMode) {
+    case smNone:
+      if (InBandMode()) {
+        TGridUpdateBracket bracket(g);
+        Band->FitWidthToColumns();
+        Band->Relayout(false);
+        g->PositionsDirty = true;
+      } else {
+        rechain();
+      }
+      break;
+    case smAutoSize:
+    case smBestFitColumn:
+      rechain();
+      break;
+    default:
+      if (g->HorzScrolling) {
+        rechain();
+      } else if (!g->VertScrolling) {
+        // The neighbours absorb the change: the layout's fit over the client width.
+        TGridUpdateBracket bracket(g);
+        g->WidthsDirty = true;
+        g->PositionsDirty = true;
+      }
+      break;
+  }
 }
 
 // ---- TobgColumn -----------------------------------------------------------------------------
@@ -799,6 +1493,7 @@ TobgColumn::~TobgColumn() {
   Filter.reset();
   if (OwnsStorage) delete Storage;
   if (Grid() && Grid()->SortColumn == this) Grid()->SortColumn = nullptr;
+  if (Grid() && !Grid()->Destroying) Grid()->RemoveConditionFormatsOf(GetName());
   if (Grid())
     for (TobgVerticalBar* b : Grid()->Cols)
       if (auto* c = dynamic_cast<TobgColumn*>(b); c && c != this && c->SortByCol == this) c->SortByCol = c;

@@ -207,7 +207,9 @@ class TobgCol : public TobgVerticalBar {
   int32_t GetLeft() const override;
   void SetWidth(int32_t value) override;
   int32_t GetMinWidth() const override;
-  int32_t GetMaxWidth() const override { return 10000; }
+  // Sizing mode 3: the client width less the other columns; in a band: the band's room less the
+  // band's other columns; at least GetMinWidth.
+  int32_t GetMaxWidth() const override;
   bool PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) override;
   void FontChanged() override;
   // The caption's width in the caption row's font, then the inherited part.
@@ -215,7 +217,9 @@ class TobgCol : public TobgVerticalBar {
   // The data measurements start over (the caption's length is the longest text so far).
   void InvalidateCaptionWidth() override;
   void SetId(int32_t value) override;
-  int HitTest(TobgRow* row, TPoint point) override { return 0; }
+  // 1 when the point is on one of the column's buttons in the row (filter, strip, clear-filters,
+  // expand box, summary button), else 0.
+  int HitTest(TobgRow* row, TPoint point) override;
   // The widest of caption, data and totals, plus margins and buttons.
   int32_t CalcBestWidth(bool forPrint) override;
   bool IsGrouped() const override { return Grouped; }
@@ -258,6 +262,47 @@ class TobgCol : public TobgVerticalBar {
   // The text a cell shows: wide text for wide columns, else the 8-bit text.
   WideString CellDisplayText(TobgRow& row) const;
 
+  // ---- painting and measuring of the column's cells ------------------------------------------
+  // The width the cell's text may use: over empty neighbours on its line when cells span.
+  int32_t GetSpanWidth(TobgRow& row);
+  // The paint of this column's own cell (it may be wider than the column when its text spans);
+  // False when the cell lies right of the area being painted.
+  bool PaintSpan(TCanvas& canvas, TobgRow& row, const TRect& clip, int32_t& width);
+  // Decorations and content of a cell by the row's kind.
+  void PaintCellContent(TCanvas& canvas, TobgRow& row, const TRect& rect);
+  // The text of a data cell.
+  void DrawCellContent(TCanvas& canvas, TobgRow& row, const TRect& rect);
+  // The vertical line at the right edge; rect loses the line width.
+  void DrawVertGridLine(TCanvas& canvas, TobgRow& row, TRect& rect);
+  // Prints the cell at x (advanced by the column's width).
+  void PrintCell(TCanvas& canvas, int32_t& x, TobgRow& row, int32_t y, int32_t& width);
+  // "summary menus" shown and some total kind besides none allowed.
+  bool ShowsSummaryButton() const;
+  TobTextFlags GetTextFlags(TobgRow& row) const;
+  // The summary button's square in a summary cell's content rectangle.
+  TRect SummaryButtonRect(const TRect& content) const;
+  bool IsCellSelected(TobgRow& row) const;
+  // Measuring walks: a text at most half as long as the longest seen is not measured (unless the
+  // grid's measure event wants every text).
+  void MeasureCell(TobgRow& row, bool forPrint);
+  void MeasureRows(TobgRow& row, bool forPrint);
+  void MeasureTotals(TobgRow& grouper, int32_t& count, bool forPrint);
+  // The widest of data, totals and caption (with buttons), across a synchronised cluster.
+  int32_t CalcDataWidth(bool forPrint);
+  // What a width change does to the neighbours, by the sizing mode.
+  void AfterWidthChange();
+  bool NeedsRowHeights() const;
+  // Geometry: the cell's rectangle in a row (inside its band line with bands); the caption's
+  // rectangle in the caption row (without the strip; Full: the whole band cell).
+  TRect GetCellRect(TobgRow& row) const;
+  TRect GetCaptionRect(bool full) const;
+  // Heights: the wrapped text's height in the column's width less indent (times the zoom), and
+  // the content height a cell needs.
+  int32_t MultiLineHeight(TobgRow& row, int32_t indent, bool forPrint);
+  int32_t GetCellContentHeight(TobgRow& row, bool forPrint);
+  // The grouping level of a grouped column (its place among the grouped columns), else -1.
+  int32_t GroupingLevel() const;
+
  protected:
   // Copies a format record into Format, splitting a label off its text.
   void StoreFormat(const TobFormatRec& format);
@@ -266,6 +311,14 @@ class TobgCol : public TobgVerticalBar {
   int32_t HorzPadding() const;
   // The grid's set of columns has this column at index; used by the Id check.
   bool IdTaken(int32_t value) const;
+  // The columns of this column's line (its band line, else Cols), in order.
+  std::vector<TobgCol*> LineColumns() const;
+  // Left and right edges for spanning (inside the band with bands).
+  int32_t SpanLeft() const;
+  int32_t SpanRight() const;
+  void MeasureText(const WideString& text, TobgRow& row, bool forPrint, int32_t& widest, int32_t& longest);
+  // The button's square comes from area (the cell inside its margins); rect is the text's.
+  void DrawSummaryButton(TCanvas& canvas, TobgRow& row, const TRect& area, TRect& rect);
 };
 
 // Reads the cell through the column's protocol; the value callback of a data column.

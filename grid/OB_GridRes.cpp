@@ -5,6 +5,9 @@
 #include <string>
 
 #include "GuiCanvas.h"
+#include "GuiText.h"
+#include "RtlNumbers.h"
+#include "RtlStrings.h"
 #include "RtlSystem.h"
 
 namespace dozo {
@@ -54,17 +57,17 @@ TBitmap Arrow(bool filtered) {
   return b;
 }
 
-// Sort marks: a triangle pointing up (ascending) or down; the "back" forms are the shadowed
-// outline drawn behind a pressed caption.
+// Sort marks, drawn as a mask and an image: the "back" form is the triangle in black on white
+// (ANDed onto the caption, it cuts the shape out), the plain form the triangle in its colour on
+// black (ORed into the cut-out).
 TBitmap SortMark(bool ascending, bool back) {
   TBitmap b(8, 7);
   TCanvas& c = b.Canvas();
-  c.FillRectWith(TRect{0, 0, 8, 7}, kBack);
-  const TColor ink = back ? 0x808080 : 0;
+  c.FillRectWith(TRect{0, 0, 8, 7}, back ? kBack : TColor(0));
+  const TColor ink = back ? 0 : 0x606060;
   for (int32_t row = 0; row < 4; ++row) {
     const int32_t y = ascending ? 1 + row : 5 - row;
-    for (int32_t x = 3 - row; x <= 4 + row; ++x)
-      if (!back || x == 3 - row || x == 4 + row || row == 3) c.SetPixel(x, y, ink);
+    for (int32_t x = 3 - row; x <= 4 + row; ++x) c.SetPixel(x, y, ink);
   }
   return b;
 }
@@ -90,6 +93,29 @@ TBitmap ClearFilters() {
   }
   return b;
 }
+// The summary button's image of a total kind: a short mark in an 11 x 11 box (kind 0, no total,
+// shows three dots).
+TBitmap SummaryImage(int kind) {
+  static const char16_t* const kMarks[13] = {u"", u"\u03A3", u"\u2193", u"\u2191", u"#", u"D", u"x",
+                                             u"\u03A3+", u"#+", u"%", u"%+", u"f", u"N"};
+  TBitmap b(11, 11);
+  TCanvas& c = b.Canvas();
+  c.FillRectWith(TRect{0, 0, 11, 11}, kBack);
+  if (kind == 0) {
+    for (int32_t x : {2, 5, 8}) c.FillRectWith(TRect{x, 7, x + 2, 9}, 0x404040);
+    return b;
+  }
+  TFont f;
+  f.SetName(u"DejaVu Sans");
+  f.SetHeight(-9);
+  f.SetStyle(fsBold);
+  f.SetColor(0x404040);
+  c.SetFont(f);
+  c.Brush().SetStyle(TBrushStyle::bsClear);
+  TRect r{0, 0, 11, 11};
+  c.DrawText(kMarks[kind], r, dt::CENTER | dt::VCENTER | dt::SINGLELINE | dt::NOCLIP);
+  return b;
+}
 }  // namespace
 
 void RegisterGridResources() {
@@ -113,8 +139,14 @@ void RegisterGridResources() {
     Register(u"DESCENDINGBACK", b);
     b = ClearFilters();
     Register(u"CLEAR_FILTERS", b);
+    for (int kind = 0; kind < 13; ++kind) {
+      b = SummaryImage(kind);
+      Register(SummaryImageName(kind).c_str(), b);
+    }
   });
 }
+
+WideString SummaryImageName(int kind) { return u"SUMMARY" + IntToStrW(kind); }
 
 TBitmap LoadGridBitmap(const WideString& name) {
   RegisterGridResources();

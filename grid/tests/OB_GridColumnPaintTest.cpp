@@ -1,0 +1,447 @@
+// Columns painting and measuring their cells: text spanning over empty neighbours, summary
+// buttons, width limits and changes, the measuring walks, and golden images of a small grid
+// at 100 % and 300 % (set DOZO_UPDATE_GOLDEN=1 to rewrite them after an intended change).
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "GroupTestSupport.h"
+#include "OB_Grid.h"
+#include "OB_GridBands.h"
+#include "OB_GridCondFormats.h"
+#include "OB_GridHeaders.h"
+#include "OB_GridSummary.h"
+#include "OBDBData.h"
+#include "OB_Storage.h"
+#include "qelLocale.h"
+#include "RtlMath.h"
+
+using namespace dozo;
+using namespace dozo::grouptest;
+
+namespace {
+
+// Texts per row and field ("" is an empty cell).
+std::unique_ptr<TobDataStorage> TextStorage(const std::vector<std::vector<const char*>>& rows) {
+  auto s = std::make_unique<TobRAMStorage>();
+  const size_t fields = rows.empty() ? 0 : rows[0].size();
+  for (size_t f = 0; f < fields; ++f) s->SetFieldType(static_cast<int32_t>(f), ftString);
+  for (const auto& r : rows) {
+    auto rec = std::make_unique<TobDataRecord>(static_cast<int32_t>(fields));
+    for (const char* t : r) rec->Add(TobDozoCell::CreateFromString(t));
+    s->AddRecord(std::move(rec));
+  }
+  return s;
+}
+
+// A show and behaviour set for the grid made next (the defaults are restored on leaving).
+struct Options {
+  Options(TobShowOptions show, TobBehaviourOptions behaviour)
+      : show_(TGroupGrid::ShowDefaults), behaviour_(TGroupGrid::BehaviourDefaults) {
+    TGroupGrid::ShowDefaults = show;
+    TGroupGrid::BehaviourDefaults = behaviour;
+  }
+  ~Options() {
+    TGroupGrid::ShowDefaults = show_;
+    TGroupGrid::BehaviourDefaults = behaviour_;
+  }
+  TobShowOptions show_;
+  TobBehaviourOptions behaviour_;
+};
+
+const char* const kLong = "a text far longer than one column";
+
+struct Spanning : ::testing::Test {
+  Options options{{soVertLines, soHorzLines, soColumnHeader}, {boCellsSpanning}};
+  TGroupHost host{600, 200};
+  TGroupGrid* grid = nullptr;
+  std::unique_ptr<TobDataStorage> storage = TextStorage({
+      {"id", kLong, "", "", "z"},    // spills over two empty cells, stops at "z"
+      {"id", kLong, "x", "", ""},    // its neighbour is not empty
+      {"id", "short", "", "", ""},   // needs no room
+      {"id", "", "", "", kLong},     // right-aligned in the last column: spills to the left
+  });
+  void SetUp() override {
+    grid = &host.MakeGrid();
+    grid->SetScrollBarsKind(sbkNone);
+    grid->Open(*storage, {u"A", u"B", u"C", u"D", u"E"}, 60);
+    grid->Column(4)->Alignment = 1;
+    grid->Relayout();
+  }
+  TobgColumn& Col(int i) const { return *grid->Column(i); }
+};
+
+// Pixels other than the cell background inside the cell's text area.
+int InkIn(const QImage& image, const TobgCol& col, const TobgRow& row) {
+  int ink = 0;
+  const QRgb back = image.pixel(col.GetLeft() + 3, row.GetTop() + 1);
+  for (int32_t y = row.GetTop() + 2; y < row.GetTop() + row.GetHeight() - 2; ++y)
+    for (int32_t x = col.GetLeft() + 3; x < col.GetRight() - 3; ++x) ink += image.pixel(x, y) != back;
+  return ink;
+}
+
+}  // namespace
+
+TEST_F(Spanning, ALongTextSpillsOverEmptyNeighboursAndStopsAtTheFirstNonEmptyOne) {
+  EXPECT_EQ(Col(1).GetSpanWidth(*grid->Row(0)), 3 * 60);
+  EXPECT_EQ(Col(1).GetSpanWidth(*grid->Row(1)), 60);
+  EXPECT_EQ(Col(1).GetSpanWidth(*grid->Row(2)), 60);
+  EXPECT_EQ(Col(4).GetSpanWidth(*grid->Row(3)), 4 * 60);  // leftwards, up to the first column
+  const QImage image = GridImage(*grid);
+  EXPECT_GT(InkIn(image, Col(2), *grid->Row(0)), 0);  // the text runs on in the empty cells
+  EXPECT_GT(InkIn(image, Col(3), *grid->Row(0)), 0);
+  EXPECT_EQ(InkIn(image, Col(3), *grid->Row(1)), 0);
+  EXPECT_GT(InkIn(image, Col(2), *grid->Row(3)), 0);
+}
+
+TEST_F(Spanning, AnEmptyCellPaintedAloneIsPaintedByTheNeighbourWhoseTextRunsIntoIt) {
+  TCanvas& c = grid->BackBuffer.Canvas();
+  TobgRow& row = *grid->Row(0);
+  const TRect cell{Col(2).GetLeft(), row.GetTop(), Col(2).GetRight(), row.GetTop() + row.GetHeight()};
+  c.FillRectWith(cell, clBlack);
+  EXPECT_TRUE(Col(2).PaintCell(c, row, TRect{0, 0, grid->BackBuffer.Width(), grid->BackBuffer.Height()}));
+  const QImage image = GridImage(*grid);
+  EXPECT_NE(image.pixel(cell.Left + 2, cell.Top + 2), qRgb(0, 0, 0));
+  EXPECT_GT(InkIn(image, Col(2), row), 0);
+}
+
+TEST_F(Spanning, NeverFromAnUnselectedCellOverASelectedOne) {
+  Col(3).Selected = true;
+  EXPECT_EQ(Col(1).GetSpanWidth(*grid->Row(0)), 2 * 60);
+  Col(2).SelectedCells.push_back(grid->Row(0));
+  EXPECT_EQ(Col(1).GetSpanWidth(*grid->Row(0)), 60);
+}
+
+TEST_F(Spanning, WithoutTheOptionOrOutsideDataRowsCellsKeepTheirWidth) {
+  EXPECT_EQ(Col(1).GetSpanWidth(*grid->ColCaptions), 60);
+  TobBehaviourOptions none;
+  grid->SetBehaviourOptions(none);
+  EXPECT_EQ(Col(1).GetSpanWidth(*grid->Row(0)), 60);
+}
+
+TEST(ColumnWidths, SetWidthLimits) {
+  TGroupHost host;
+  TGroupGrid& g = host.MakeGrid();
+  auto s = MakeSalesStorage(6);
+  g.Open(*s, {u"", u"Product", u"Amount"}, 80);
+  TobgColumn& col = *g.Column(0);
+  try {
+    col.SetWidth(0);
+    FAIL();
+  } catch (const EobGridException& e) {
+    EXPECT_EQ(e.Message(), u"Incorrect column width \"0\"");
+  }
+  EXPECT_THROW(col.SetWidth(-5), EobGridException);
+  EXPECT_EQ(col.Width, 80);
+  col.SetWidth(5);
+  EXPECT_EQ(col.Width, 30);  // the minimum
+  col.SetWidth(120);
+  EXPECT_EQ(col.Width, 120);
+  // A grouped column keeps the width it gets back; at least 14.
+  g.GroupBy({&col});
+  const int32_t width = col.Width;
+  col.SetWidth(5);
+  EXPECT_EQ(col.SavedWidth, 14);
+  EXPECT_EQ(col.Width, width);
+}
+
+TEST(ColumnWidths, BestFitGridLimitsAColumnToTheClientWidthLessTheOthersMinimum) {
+  TGroupHost host(400, 200);
+  TGroupGrid& g = host.MakeGrid();
+  auto s = MakeSalesStorage(6);
+  g.Open(*s, {u"Region", u"Product", u"Amount"}, 80);
+  g.SetSizingMode(smBestFitGrid);
+  TobgColumn& col = *g.Column(0);
+  int32_t expect = g.ClientWidth() - (g.ShowOptions.Contains(soVertLines) ? 1 : 0);
+  for (int i = 1; i < 3; ++i) expect -= g.Column(i)->GetMinWidth();
+  EXPECT_EQ(col.GetMaxWidth(), std::max(expect, col.GetMinWidth()));
+  g.SetSizingMode(smNone);
+  EXPECT_EQ(col.GetMaxWidth(), 10000000);
+}
+
+TEST(ColumnWidths, AWidthChangeMovesTheFollowingColumnsInSizingModeNone) {
+  TGroupHost host(600, 200);
+  TGroupGrid& g = host.MakeGrid();
+  auto s = MakeSalesStorage(6);
+  g.Open(*s, {u"Region", u"Product", u"Amount"}, 80);
+  g.SetSizingMode(smNone);
+  g.Relayout();
+  g.Column(0)->SetWidth(150);
+  EXPECT_EQ(g.Column(1)->Left, g.Column(0)->Left + 150);
+  EXPECT_EQ(g.Column(2)->Left, g.Column(1)->Left + g.Column(1)->Width);
+  EXPECT_EQ(g.SizingBar, g.Column(0));
+}
+
+TEST(ColumnMeasuring, TextsAtMostHalfTheLongestAreNotMeasured) {
+  TGroupHost host;
+  TGroupGrid& g = host.MakeGrid();
+  auto s = TextStorage({{"abcdefghijkl"}, {"abcdef"}, {"abcdefg"}, {"abc"}, {""}});
+  g.Open(*s, {u"T"});
+  TobgColumn& col = *g.Column(0);
+  std::vector<WideString> measured;
+  // With the event every non-empty text is measured; the event sees each one.
+  g.OnMeasureCell = [&](TobCustomDBGrid&, TobgCol*, int32_t&, const WideString& text, TobgRow*) {
+    measured.push_back(text);
+  };
+  col.InvalidateCaptionWidth();
+  col.CalcDataWidth(false);
+  EXPECT_EQ(measured.size(), 4u);
+  EXPECT_EQ(col.LongestData, 12);
+  // Without it a text is measured only when it is more than half as long as the longest so far.
+  g.OnMeasureCell = nullptr;
+  col.InvalidateCaptionWidth();
+  col.CalcDataWidth(false);
+  const int32_t widest = col.WidestData;
+  EXPECT_EQ(widest, col.Measurer->WideTextWidthOf(u"abcdefghijkl", 0));
+  EXPECT_EQ(col.LongestData, 12);
+  // "abcdefg" (7 > 6) was measured: it cannot be wider here, so the widest stays.
+  EXPECT_GE(widest, col.Measurer->WideTextWidthOf(u"abcdefg", 0));
+  EXPECT_FALSE(col.DataWidthsInvalid);
+  EXPECT_EQ(col.CalcBestWidth(false), std::max(col.GetMinWidth(), widest + g.GetHorzCellPadding()));
+}
+
+TEST(ColumnMeasuring, ShortTextsAreSkippedOnceALongOneWasSeen) {
+  TGroupHost host;
+  TGroupGrid& g = host.MakeGrid();
+  auto s = TextStorage({{"a long text here"}, {"tiny"}, {"wee"}});
+  g.Open(*s, {u"T"});
+  TobgColumn& col = *g.Column(0);
+  int measures = 0;
+  // A measure of a skipped text would reach the format's measurer through the grid.
+  auto fmt = std::make_unique<TFont>(g.Font());
+  col.InvalidateCaptionWidth();
+  g.CellFontFunc = [&](TobgRow* row, TobgCol* c) -> const TFont& {
+    ++measures;
+    return g.GetCellBaseFont(row, c);
+  };
+  g.ConditionFormats.Clear();
+  class TAll : public TobgConditionFormat {
+   public:
+    using TobgConditionFormat::TobgConditionFormat;
+    WideString GetColumnName() const override { return u"T"; }
+    WideString GetCaption() const override { return u"T"; }
+    std::unique_ptr<TobgConditionFormat> Clone() const override { return nullptr; }
+    bool Matches(TobgRow*, TobgCol*) const override { return true; }
+    void Evaluate(TobgRow*, TobgCol*, const TobMvPosition&) override {}
+    const char* ClassName() const override { return "TAll"; }
+  };
+  g.ConditionFormats.Add(std::make_unique<TAll>(&g, "", fmt.get(), 0, CondFlag(cfFontSize), nullptr));
+  col.CalcDataWidth(false);
+  EXPECT_EQ(measures, 1);  // "tiny" and "wee" are at most half of 16 characters
+}
+
+TEST(SummaryButtons, OnlyForColumnsThatAllowATotalAndHitInsideTheSquare) {
+  Options options{{soVertLines, soHorzLines, soColumnHeader, soSummaryMenus}, {boExpandGroupsWhenGrouping}};
+  TGroupHost host(500, 300);
+  TGroupGrid& g = host.MakeGrid();
+  auto s = MakeSalesStorage(6);
+  g.Open(*s, {u"Region", u"Product", u"Amount"}, 100);
+  g.Root().AddSummaryRow(nullptr);
+  g.Relayout();
+  TobgSummary& footer = *g.Root().Summaries.Items(0);
+  TobgColumn& amount = *g.Column(2);
+  amount.Alignment = 0;
+  EXPECT_TRUE(amount.ShowsSummaryButton());
+  auto* plain = new TobgCol(&g);  // allows no total but "none"
+  g.Cols.Add(plain);
+  EXPECT_FALSE(plain->ShowsSummaryButton());
+  TRect content;
+  g.ApplyTextPadding(TRect{amount.GetLeft(), footer.GetTop(), amount.GetRight() - 1, footer.GetTop() + footer.GetHeight()},
+                     content);
+  const TRect b = amount.SummaryButtonRect(content);
+  EXPECT_EQ(b.Right, content.Right);  // left-aligned text: the button at the right end
+  EXPECT_EQ(amount.HitTest(&footer, TPoint{b.Left + 2, b.Top + 2}), 1);
+  EXPECT_EQ(amount.HitTest(&footer, TPoint{content.Left + 1, b.Top + 2}), 0);
+  amount.Alignment = 1;
+  EXPECT_EQ(amount.SummaryButtonRect(content).Left, content.Left);
+  TobShowOptions show = g.ShowOptions;
+  show.Exclude(soSummaryMenus);
+  g.SetShowOptions(show);
+  EXPECT_FALSE(amount.ShowsSummaryButton());
+  EXPECT_EQ(amount.HitTest(&footer, TPoint{content.Left + 2, b.Top + 2}), 0);
+}
+
+// ---- golden images ----
+
+namespace {
+
+// Paints row 0's Region cell green.
+class TNorthGreen : public TobgConditionFormat {
+ public:
+  explicit TNorthGreen(TobCustomDBGrid* g) : TobgConditionFormat(g, "", nullptr, 0x90EE90, CondFlag(cfBackground), nullptr) {}
+  WideString GetColumnName() const override { return u"Product"; }
+  WideString GetCaption() const override { return u"Product"; }
+  std::unique_ptr<TobgConditionFormat> Clone() const override { return std::make_unique<TNorthGreen>(Grid()); }
+  bool Matches(TobgRow* row, TobgCol* col) const override { return MatchedCells.Contains(row, col); }
+  void Evaluate(TobgRow* row, TobgCol* col, const TobMvPosition&) override {
+    WideString w;
+    col->GetCellWideText(*row, w);
+    if (w == u"Pears") MatchedCells.FindOrAdd(row, col);
+  }
+  const char* ClassName() const override { return "TNorthGreen"; }
+};
+
+QImage RenderSmallGrid(int32_t zoom) {
+  Options options{{soVertLines, soHorzLines, soColumnHeader, soGroupingPanel, soSummaryMenus, soSummaryBorder},
+                  {boCellsSpanning, boAlternateColor, boColFiltering, boExpandGroupsWhenGrouping}};
+  TGroupHost host(560 * zoom / 100, 420 * zoom / 100);
+  TGroupGrid& g = host.MakeGrid();
+  g.Locality->SetLCID(1033);
+  g.SetScrollBarsKind(sbkNone);
+  auto s = std::make_unique<TobRAMStorage>();
+  s->SetFieldType(0, ftString);
+  s->SetFieldType(1, ftString);
+  s->SetFieldType(2, ftInteger);
+  s->SetFieldType(3, ftString);
+  static const char* const kRegions[] = {"North", "North", "North", "South", "South"};
+  static const char* const kProducts[] = {"Apples from the northern orchards", "Pears", "", "Figs", "Pears"};
+  static const char* const kNotes[] = {"", "boxed", "", "late", ""};
+  for (int r = 0; r < 5; ++r) {
+    auto rec = std::make_unique<TobDataRecord>(4);
+    rec->Add(TobDozoCell::CreateFromString(kRegions[r]));
+    rec->Add(TobDozoCell::CreateFromString(kProducts[r]));
+    TDozoVariant v;
+    v.DataType = dzInteger;
+    v.SetAsInteger(10 * (r + 1));
+    v.IsNull = r == 0;
+    rec->Add(std::make_unique<TobDozoCell>(v));
+    rec->Add(TobDozoCell::CreateFromString(kNotes[r]));
+    s->AddRecord(std::move(rec));
+  }
+  g.Open(*s, {u"Region", u"Product", u"Amount", u"Note"}, 110);
+  // Row 0's long product spills over its empty amount and note.
+  g.BeginUpdate();
+  g.SetScreenZoom(zoom);
+  for (int i = 0; i < g.Cols.Count(); ++i) g.Column(i)->Width = MulDiv(i == 0 ? 40 : 110, zoom, 100);
+  TFont f = g.Font();
+  g.EndUpdate();
+  g.GroupBy({g.Column(0)});
+  g.Column(1)->SortOrder = 2;
+  g.Column(2)->SortOrder = 1;
+  for (TobgCol* key : {static_cast<TobgCol*>(g.Column(0)), static_cast<TobgCol*>(nullptr)})
+    g.Column(2)->TotalInfos.Add(MakeTotalInfoKey(key ? key->Id : -1, 0))->Request = MakeTotalRequest(obtkSum, -1);
+  g.Root().ResetTotals();
+  for (int i = 0; i < 5; ++i) g.Row(i)->SeqNumber = i + 1;
+  g.ConditionFormats.Add(std::make_unique<TNorthGreen>(&g));
+  g.SetCellColor(g.Row(4), g.Column(3), 0xC0E0FF);
+  (void)f;
+  // The caption row shows the columns of one band.
+  g.BeginUpdate();
+  g.ShowBands = true;
+  auto* band = new TobgListBand(&g);
+  g.Bands.Add(band);
+  int32_t width = 0;
+  for (int i = 0; i < g.Cols.Count(); ++i) {
+    auto* col = g.Column(i);
+    col->RowIndex = 0;
+    col->ColIndex = i;
+    band->AddColumn(col);
+    width += col->Width;
+  }
+  band->Width = width;
+  g.Captions->Visible = true;
+  g.BandCaptions = g.Captions->BandCaptions.get();
+  g.BandCaptions->Visible = false;
+  g.EndUpdate();
+  g.Relayout();
+  return GridImage(g);
+}
+
+}  // namespace
+
+class ColumnPaintGolden : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(ColumnPaintGolden, ASmallGridWithEveryRowKind) {
+  const int32_t zoom = GetParam();
+  EXPECT_EQ(CompareGolden(RenderSmallGrid(zoom), "column_paint_" + std::to_string(zoom) + ".png"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, ColumnPaintGolden, ::testing::Values(100, 300));
+
+TEST(ColumnGeometry, CellAndCaptionRectangles) {
+  TGroupHost host(500, 300);
+  TGroupGrid& g = host.MakeGrid();
+  auto s = MakeSalesStorage(4);
+  g.Open(*s, {u"Region", u"Product", u"Amount"}, 100);
+  g.Relayout();
+  TobgColumn& col = *g.Column(1);
+  TobgRow& row = *g.Row(2);
+  EXPECT_EQ(col.GetCellRect(row), (TRect{col.GetLeft(), row.GetTop(), col.GetRight(), row.GetTop() + row.GetHeight()}));
+  // Without a visible caption row: an empty strip at the top of the data area.
+  g.Captions->Visible = false;
+  const TRect none = col.GetCaptionRect(false);
+  EXPECT_EQ(none.Height(), 0);
+  EXPECT_EQ(none.Top, g.DataRect.Top);
+  EXPECT_EQ(none.Left, col.GetLeft());
+  g.Captions->Visible = true;
+  g.Captions->StripMode = 2;
+  const TRect full = col.GetCaptionRect(true), bare = col.GetCaptionRect(false);
+  EXPECT_EQ(full.Bottom - bare.Bottom, std::min(full.Height(), g.Captions->GetStripHeight()));
+}
+
+TEST(ColumnGeometry, AWrappedCellIsAsHighAsItsLines) {
+  TGroupHost host(500, 300);
+  TGroupGrid& g = host.MakeGrid();
+  auto s = TextStorage({{"one two three four five six seven eight nine ten"}, {"one"}});
+  g.Open(*s, {u"T"}, 60);
+  TobBehaviourOptions b = g.BehaviourOptions;
+  g.SetBehaviourOptions(b.Include(boRowHeightAutoAdjust));
+  TobgColumn& col = *g.Column(0);
+  g.SetSizingMode(smNone);
+  col.SetWordWrap(true);
+  col.SetWidth(60);
+  ASSERT_EQ(col.GetWidth(), 60);
+  const int32_t one = col.GetCellContentHeight(*g.Row(1), false);
+  const int32_t many = col.GetCellContentHeight(*g.Row(0), false);
+  EXPECT_GT(one, 0);
+  EXPECT_GE(many, 3 * one);
+  EXPECT_EQ(col.MultiLineHeight(*g.Row(0), 0, false), many);
+  EXPECT_LT(col.MultiLineHeight(*g.Row(0), -200, false), many);  // more room, fewer lines
+}
+
+TEST(ColumnLines, BlackAndWhitePrintShowsOnlyTheLastGroupingLevelsLine) {
+  TGroupHost host(500, 300);
+  TGroupGrid& g = host.MakeGrid();
+  auto s = MakeSalesStorage(6);
+  g.Open(*s, {u"Region", u"Product", u"Amount"}, 100);
+  g.GroupBy({g.Column(0), g.Column(1)});
+  TBitmap bmp(100, 20);
+  auto lineDrawn = [&](TobgCol& col, TobgRow& row) {
+    bmp.Canvas().FillRectWith(TRect{0, 0, 100, 20}, clWhite);
+    TRect r{0, 0, 100, 20};
+    col.DrawVertGridLine(bmp.Canvas(), row, r);
+    return bmp.Canvas().Pixel(99, 10) != clWhite;
+  };
+  TobgRow& data = *g.Row(0);
+  EXPECT_FALSE(lineDrawn(*g.Column(0), data));  // grouped columns draw none on screen
+  EXPECT_TRUE(lineDrawn(*g.Column(2), data));
+  g.Printing = true;
+  g.PrintOptions.Include(poWhiteBackground);
+  EXPECT_FALSE(lineDrawn(*g.Column(0), data));
+  EXPECT_TRUE(lineDrawn(*g.Column(1), data));  // the last grouping level
+  EXPECT_FALSE(lineDrawn(*g.Column(1), *g.Group(0)));
+  g.Printing = false;
+}
+
+TEST(ColumnLines, WithoutSummaryMenusNoSummaryBorder) {
+  Options options{{soVertLines, soHorzLines, soColumnHeader, soSummaryBorder}, {}};
+  TGroupHost host(500, 300);
+  TGroupGrid& g = host.MakeGrid();
+  auto s = MakeSalesStorage(6);
+  g.Open(*s, {u"Region", u"Product", u"Amount"}, 100);
+  g.Root().AddSummaryRow(nullptr);
+  g.Relayout();
+  TobgSummary& footer = *g.Root().Summaries.Items(0);
+  TBitmap bmp(100, 30);
+  auto inked = [&] {
+    bmp.Canvas().FillRectWith(TRect{0, 0, 100, 30}, clWhite);
+    g.Column(0)->PaintCellContent(bmp.Canvas(), footer, TRect{0, 0, 100, 30});
+    int n = 0;
+    for (int32_t x = 0; x < 100; ++x) n += bmp.Canvas().Pixel(x, 3) != clWhite;
+    return n;
+  };
+  EXPECT_EQ(inked(), 0);
+  TobShowOptions show = g.ShowOptions;
+  g.SetShowOptions(show.Include(soSummaryMenus));
+  EXPECT_GT(inked(), 50);  // the frame's top edge
+}
