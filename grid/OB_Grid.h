@@ -298,8 +298,6 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   std::function<void(TobCustomDBGrid& sender, TobgCol* col, int32_t& width)> OnGetWidestText;
   std::function<void(TobCustomDBGrid& sender, TobgCol* col, int32_t& width, const AnsiString& caption, TobgRow* row)>
       OnGetColumnCaption;
-  // The cell shows its text as a link.
-  std::function<bool(TobgRow* row, TobgCol* col)> IsCellHyperlink;
 
   // Events.
   TGridNotify OnSelectionChanged, OnLinkSelectionChanged, OnModified, OnNumberingChanged, OnContentSizeChanged,

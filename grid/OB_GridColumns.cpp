@@ -953,7 +953,7 @@ int32_t TobgCol::GroupingLevel() const {
 TobTextFlags TobgCol::GetTextFlags(TobgRow& row) const {
   TobCustomDBGrid* g = Grid();
   if (IsSummaryKind(row.GetRowKind())) return MakeTextFlags(IsMultiLine(), false, false);
-  const bool link = g && g->IsCellHyperlink && g->IsCellHyperlink(&row, const_cast<TobgCol*>(this));
+  const bool link = g && g->IsCellHyperlink(&row, const_cast<TobgCol*>(this));
   return MakeTextFlags(IsMultiLine(), link, true);
 }
 
