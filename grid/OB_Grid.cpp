@@ -139,9 +139,9 @@ void TobCustomDBGrid::UpdateZoomedMetrics() {
 
 // ---- IobThreadSwitcher ----------------------------------------------------------------------------
 
-void TobCustomDBGrid::SetThreadState(bool idle) {
-  if (ThreadIdle == idle) return;
-  ThreadIdle = idle;
+void TobCustomDBGrid::SetInputEnabled(bool value) {
+  if (ThreadIdle == value) return;
+  ThreadIdle = value;
   if (OnThreadSwitch) OnThreadSwitch(*this);
 }
 
@@ -839,7 +839,7 @@ TColor TobCustomDBGrid::GetCellBackColor(TobgRow* row, TobgCol*) {
 }
 
 void TobCustomDBGrid::StopThreads() {
-  OB_ThreadSwitcher::StopWaitingWorker();
+  OB_ThreadSwitcher::TerminateWaited();
   StopSizingThread(*this);
 }
 
