@@ -40,6 +40,17 @@ TobThreadToWait::~TobThreadToWait() {
 
 void TobThreadToWait::Finished() { gWaiting.store(false); }
 
+void TobThreadToWait::Execute() {
+  workerThread_.store(CurrentThreadId());
+  try {
+    DoWork();
+  } catch (...) {
+    Finished();
+    throw;
+  }
+  Finished();
+}
+
 void TobThreadToWait::WaitFor(TobThreadToWait* worker) {
   std::exception_ptr error;
   try {
@@ -72,7 +83,7 @@ void TerminateWaited() {
   {
     std::lock_guard<std::mutex> lock(gWaitedLock);
     TobThreadToWait* w = gWaited.load();
-    if (!w) return;
+    if (!w || w->WorkerThreadId() == CurrentThreadId()) return;
     w->Terminate();
   }
   while (true) {

@@ -31,13 +31,21 @@ class TobThreadToWait : public TobThread {
   // The wait also ends when the worker's run ends without Finished (its work raised); the
   // worker's error is then raised again here. The worker must have been made with new.
   static void WaitFor(TobThreadToWait* worker);
-  // Called by the worker at the end of its work: clears the waiting flag.
+  // Ends the wait: clears the waiting flag. Also signalled when the work returns or raises.
   void Finished();
 
   IobThreadSwitcher* Switcher() const { return switcher_; }
+  // The thread that runs the work (0 until it starts).
+  uint32_t WorkerThreadId() const { return workerThread_.load(); }
+
+ protected:
+  // The waited work.
+  virtual void DoWork() = 0;
 
  private:
+  void Execute() final;
   IobThreadSwitcher* switcher_;
+  std::atomic<uint32_t> workerThread_{0};
 };
 
 namespace OB_ThreadSwitcher {
@@ -45,7 +53,8 @@ namespace OB_ThreadSwitcher {
 bool IsWaiting();
 // The waited worker exists and has been asked to terminate (long loops poll it).
 bool IsWaitedThreadTerminated();
-// Terminates the waited worker, if any, and blocks until its work has finished. On the main
+// Terminates the waited worker, if any, and blocks until its work has finished. Called on the
+// worker's own thread (work that stops the grid's threads) it does nothing. On the main
 // thread it keeps running the synchronised calls meanwhile (100 ms steps), so a worker that
 // waits in Synchronize cannot deadlock it; it pumps no window messages. Returns at once without
 // a worker.

@@ -220,11 +220,7 @@ TobgUpdateIndexThread::TobgUpdateIndexThread(TobDBGrid* grid, TobGridIndexingDat
 
 TobgUpdateIndexThread::~TobgUpdateIndexThread() { TerminateAndWait(); }
 
-void TobgUpdateIndexThread::Execute() {
-  // The wait also ends when the work raises (the waiter sees the run end and raises the error).
-  grid_->BuildIndex(*grid_->IndexRoot, data_);
-  Finished();
-}
+void TobgUpdateIndexThread::DoWork() { grid_->BuildIndex(*grid_->IndexRoot, data_); }
 
 // ---- TobDBGrid: life cycle -------------------------------------------------------------------------
 
@@ -509,12 +505,17 @@ void TobDBGrid::LoadRemainingRecords(TobgDataLoadThread& thread) {
 void TobDBGrid::FinishBackgroundLoad(TobgDataLoadThread& thread) {
   if (thread.Terminated()) return;
   thread.Terminate();
-  // The rebuild, the filters and the expansion belong to the main thread.
+  // Wait until the grid is interactive again (asked on the main thread), at most 5 s.
   const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(5000)) {
+    bool busy = false;
+    SynchronizeCall([this, &busy] { busy = IsBusy() || OB_ThreadSwitcher::IsWaiting() || UpdateCount > 0; });
+    if (!busy) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  // The rebuild, the filters and the expansion belong to the main thread.
   thread.InSync = true;
-  SynchronizeCall([this, start] {
-    while (IsBusy() && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(5000))
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  SynchronizeCall([this] {
     std::lock_guard<TCriticalSection> guard(Lock);
     TGridUpdateBracket bracket(*this);
     ResetCalculations();

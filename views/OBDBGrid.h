@@ -79,7 +79,7 @@ class TobgUpdateIndexThread : public TobThreadToWait {
   ~TobgUpdateIndexThread() override;
 
  protected:
-  void Execute() override;
+  void DoWork() override;
 
  private:
   TobDBGrid* grid_;

@@ -31,7 +31,7 @@ class TCounter : public TobThreadToWait {
   }
 
  protected:
-  void Execute() override {
+  void DoWork() override {
     while (!Terminated() && (limit_ < 0 || count_->load() < limit_)) {
       count_->fetch_add(1);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -88,7 +88,7 @@ class TThrower : public TobThreadToWait {
   ~TThrower() override { TerminateAndWait(); }
 
  protected:
-  void Execute() override { throw EobGridException(u"broken index"); }
+  void DoWork() override { throw EobGridException(u"broken index"); }
 };
 
 // Hands a step to the main thread, then waits to be stopped.
@@ -98,7 +98,7 @@ class TSyncer : public TobThreadToWait {
   ~TSyncer() override { TerminateAndWait(); }
 
  protected:
-  void Execute() override {
+  void DoWork() override {
     Synchronize([this] { synced_->fetch_add(1); });
     while (!Terminated()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Synchronize([this] { synced_->fetch_add(1); });
@@ -137,6 +137,32 @@ TEST(ThreadSwitcher, TerminatingServesAWorkerWaitingInSynchronize) {
   EXPECT_FALSE(OB_ThreadSwitcher::IsWaiting());
   delete worker;
   EXPECT_EQ(switcher.states, (std::vector<bool>{false, true}));
+}
+
+namespace {
+// Stops the grid's threads from inside its own work, as a row it creates does.
+class TSelfStopper : public TobThreadToWait {
+ public:
+  TSelfStopper(IobThreadSwitcher* s, std::atomic<bool>* stillRunning) : TobThreadToWait(s), running_(stillRunning) {}
+  ~TSelfStopper() override { TerminateAndWait(); }
+
+ protected:
+  void DoWork() override {
+    OB_ThreadSwitcher::TerminateWaited();
+    running_->store(!Terminated() && OB_ThreadSwitcher::IsWaiting());
+  }
+
+ private:
+  std::atomic<bool>* running_;
+};
+}  // namespace
+
+TEST(ThreadSwitcher, TheWorkerNeverStopsItself) {
+  TRecordingSwitcher switcher;
+  std::atomic<bool> running{false};
+  TobThreadToWait::WaitFor(new TSelfStopper(&switcher, &running));
+  EXPECT_TRUE(running.load());
+  EXPECT_FALSE(OB_ThreadSwitcher::IsWaiting());
 }
 
 TEST(ThreadSwitcher, TheGridTakesNoInputWhileAWorkerRuns) {
