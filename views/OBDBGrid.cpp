@@ -424,7 +424,10 @@ void TobDBGrid::LoadRecordFromDataSet() {
     if (!c || !c->Field || c->Storage != Storage.get() || c->FieldIndex < 0) continue;
     if (static_cast<size_t>(c->FieldIndex) >= cells.size()) cells.resize(static_cast<size_t>(c->FieldIndex) + 1);
     TDozoVariant v;
-    VariantToDozoVariant(c->Field->Value(), c->GetTypeClass(), v);
+    if (dynamic_cast<TobgVariantColumn*>(c))
+      VariantToDozoVariantAuto(c->Field->Value(), v);  // no value type of its own
+    else
+      VariantToDozoVariant(c->Field->Value(), c->GetTypeClass(), v);
     cells[static_cast<size_t>(c->FieldIndex)] = std::make_unique<TobDozoCell>(v);
   }
   const int32_t width = std::max<int32_t>(ram.GetFieldCount(), static_cast<int32_t>(cells.size()));
@@ -434,7 +437,11 @@ void TobDBGrid::LoadRecordFromDataSet() {
       record->Add(std::move(cells[static_cast<size_t>(f)]));
     } else {
       TDozoVariant null;
-      null.DataType = ram.GetDozoType(f);
+      try {
+        null.DataType = ram.GetDozoType(f);
+      } catch (const ENoDozoType&) {
+        null.DataType = 0;
+      }
       null.IsNull = true;
       record->Add(std::make_unique<TobDozoCell>(null));
     }
@@ -824,6 +831,44 @@ void TobDBGrid::ResortBySummary(TobAVLNode& node, TobGridIndexingData& data) {
   });
 }
 
+void TobDBGrid::ResetToDefaults() {
+  const bool regroup = GroupCount > 0 || SortColumn != nullptr;
+  {
+    TGridUpdateBracket bracket(*this);
+    PushState(gsCreatingDefs);
+    try {
+      TobCustomDBGrid::ResetToDefaults();
+      SummaryClickMode = 2;
+      LockUndo();
+      for (TobgVerticalBar* bar : Cols) {
+        bar->ResetColor(false);
+        if (auto* c = dynamic_cast<TobgCol*>(bar)) c->Grouped = false;
+        if (auto* c = dynamic_cast<TobgColumn*>(bar)) c->SortOrder = 0;
+      }
+      UnlockUndo();
+      // Indicator, sequence numbers, the storage's fields in order, then the columns of no field.
+      std::vector<TobgVerticalBar*> order(Cols.begin(), Cols.end());
+      auto rank = [this](TobgVerticalBar* b) -> int64_t {
+        if (b == Indicator) return -2;
+        if (b == SeqNoColumn) return -1;
+        auto* c = dynamic_cast<TobgColumn*>(b);
+        return c && c->Storage == Storage.get() ? c->FieldIndex : INT32_MAX;
+      };
+      std::stable_sort(order.begin(), order.end(),
+                       [&](TobgVerticalBar* a, TobgVerticalBar* b) { return rank(a) < rank(b); });
+      Cols.Raw() = order;
+      if (ColumnCaptions && ColumnCaptions->BandCaptions) ColumnCaptions->BandCaptions->SetVisible(false);
+    } catch (...) {
+      PopState();
+      throw;
+    }
+    PopState();
+    SortColumn = nullptr;
+    if (regroup) RequestRebuild(0, obrrIndexingReset);
+  }
+  Modified = false;
+}
+
 // ---- expansion --------------------------------------------------------------------------------------
 
 void TobDBGrid::ForEachGrouper(const std::function<void(TobgGrouper&)>& f) {
@@ -1008,9 +1053,6 @@ TColor TobDBGrid::GetCellBackColor(TobgRow* row, TobgCol* col) {
   const int kind = row ? row->GetRowKind() : -1;
   if (row && col && col->IsGrouped() && !IsCaptionRowKind(kind)) {
     // A grouped column's cell takes the colour of the group row of its level.
-    const int32_t level = static_cast<int32_t>(
-        std::find(Cols.begin(), Cols.end(), col) - Cols.begin());
-    (void)level;
     TobgRow* g = row->AsDataRow() ? row->Parent : row;
     while (g) {
       auto* grouper = g->AsGrouper();

@@ -138,6 +138,9 @@ class TobDBGrid : public TobCustomDBGrid {
   void ClearColumns() override;
   void ExpandAll() override;
   void CollapseAll() override;
+  // The control's defaults, no grouping or sorting, the columns back in storage field order
+  // after the indicator and the sequence-number column.
+  void ResetToDefaults() override;
   void AfterHorzSizing() override;
   TobgRow* RowAtY(int32_t y, bool deep) override;
 

@@ -163,6 +163,24 @@ class TMvStorage : public TobRAMStorage {
   }
 };
 
+TEST(DBGrid, ResetToDefaultsUngroupsAndRestoresTheFieldOrder) {
+  TDBGridHost host;
+  TobDBGrid& g = host.Grid();
+  BindStorage(g, MakeSales(12), kSalesCaptions);
+  g.GroupBy({ColumnByCaption(g, u"Amount")});
+  ASSERT_NE(g.Cols.Bar(1), ColumnByCaption(g, u"Region"));
+  g.SummaryClickMode = 1;
+  g.ResetToDefaults();
+  EXPECT_EQ(g.GroupCount, 0);
+  EXPECT_EQ(g.SummaryClickMode, 2);
+  EXPECT_EQ(g.Cols.Bar(0), g.Indicator);
+  EXPECT_EQ(g.Cols.Bar(1), g.SeqNoColumn);
+  EXPECT_EQ(g.Cols.Bar(2), ColumnByCaption(g, u"Region"));
+  EXPECT_EQ(g.Cols.Bar(4), ColumnByCaption(g, u"Amount"));
+  ASSERT_EQ(g.Root()->Children.Count(), 12);
+  for (int32_t i = 0; i < 12; ++i) EXPECT_EQ(g.Root()->Children.Bar(i), g.DataRows->Bar(i));
+}
+
 // One multi-value text cell with three items, one single value.
 std::unique_ptr<TobDataStorage> MakeMultiValues() {
   auto s = std::make_unique<TMvStorage>();
