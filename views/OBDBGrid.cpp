@@ -329,6 +329,7 @@ void TobDBGrid::ClearCellStyles() {
 
 void TobDBGrid::ClearColumns() {
   TobCustomDBGrid::ClearColumns();
+  levelDescending_.clear();
   if (SeqNoColumn) SeqNoColumn->Band = nullptr;
   HorzLayoutPending = true;
 }
@@ -606,6 +607,8 @@ void TobDBGrid::RequestRebuild(int32_t level, TobRebuildReason reason) {
   ++RebuildCount;
   auto cleanup = [&] {
     keys_ = nullptr;
+    if (reason == obrrSortOrderChanged && static_cast<size_t>(level) < columns.size())
+      levelDescending_[columns[static_cast<size_t>(level)]] = columns[static_cast<size_t>(level)]->SortOrder == 1;
     EndProgress(pkDataGrid);
     LoadColumnSlices(sliced, false);
     TobCustomDBGrid::RequestRebuild(level, reason);
@@ -660,7 +663,10 @@ void TobDBGrid::BuildIndex(TobAVLNode& node, TobGridIndexingData& data) {
   }
   switch (data.Reason) {
     case obrrSortOrderChanged: {
-      if (!node.Grouper) return;
+      // Unsorted and ascending show the same order: only a change of direction reverses.
+      if (!node.Grouper || !data.Column) return;
+      const bool descending = data.Column->SortOrder == 1;
+      if (levelDescending_.count(data.Column) && levelDescending_[data.Column] == descending) return;
       std::vector<TobgRow*>& list = node.Grouper->Children.Raw();
       std::reverse(list.begin(), list.end());
       return;
@@ -775,6 +781,7 @@ void TobDBGrid::Descend(TobAVLNode& node, TobGridIndexingData& data) {
     node.Grouper->Children.SetCapacity(node.Grouper->Children.Count() + node.Children->CountRows());
   std::unique_ptr<TobGridIndexingData> next = TobGridIndexingData::CreateNext(node.Grouper, data);
   const TobSortOrder order = data.Column && data.Column->SortOrder == 1 ? obsoDescending : obsoAscending;
+  if (data.Column) levelDescending_[data.Column] = order == obsoDescending;
   node.Children->ForEach(order, nullptr, [&](TAVLNode* child, void*) {
     BuildIndex(*static_cast<TobAVLNode*>(child), *next);
   });

@@ -193,6 +193,8 @@ class TobDBGrid : public TobCustomDBGrid {
   bool Terminated() const;
   // The keys of the columns of the running rebuild (read by whichever thread builds).
   std::unordered_map<const TobgColumn*, TobDBGridKeys>* keys_ = nullptr;
+  // The direction each column's level was last put in (a sort flip reverses only on a change).
+  std::unordered_map<const TobgColumn*, bool> levelDescending_;
   int32_t progressStep_ = 1, progressNext_ = 0;
 };
 

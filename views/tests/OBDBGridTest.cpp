@@ -143,6 +143,26 @@ TEST(DBGrid, FlippingOneLevelsSortReversesOnlyThatLevelAndKeepsItsGroups) {
   EXPECT_FALSE(probe->Expanded);
 }
 
+TEST(DBGrid, ChangingAGroupedColumnsSortOrderReversesItsLevel) {
+  TDBGridHost host;
+  TobDBGrid& g = host.Grid();
+  BindStorage(g, MakeSales(30), kSalesCaptions);
+  TobgColumn* region = ColumnByCaption(g, u"Region");
+  TobgColumn* product = ColumnByCaption(g, u"Product");
+  g.GroupBy({region, product});
+  const std::vector<WideString> ascending{u"Apples", u"Figs", u"Pears", u"Plums"};
+  product->SetSortOrder(2);  // unsorted already shows ascending: nothing turns round
+  EXPECT_EQ(GroupKeys(*g.Root()->Children.Bar(0)->AsGrouper()), ascending);
+  product->SetSortOrder(1);
+  EXPECT_EQ(GroupKeys(*g.Root()), (std::vector<WideString>{u"North", u"South", u"West"}));
+  for (TobgRow* r : g.Root()->Children)
+    EXPECT_EQ(GroupKeys(*r->AsGrouper()), (std::vector<WideString>{u"Plums", u"Pears", u"Figs", u"Apples"}));
+  region->SetSortOrder(1);
+  EXPECT_EQ(GroupKeys(*g.Root()), (std::vector<WideString>{u"West", u"South", u"North"}));
+  product->SetSortOrder(2);
+  for (TobgRow* r : g.Root()->Children) EXPECT_EQ(GroupKeys(*r->AsGrouper()), ascending);
+}
+
 TEST(DBGrid, AResetPutsEveryRowUnderTheRootInStorageOrder) {
   TDBGridHost host;
   TobDBGrid& g = host.Grid();
