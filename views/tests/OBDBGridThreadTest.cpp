@@ -34,7 +34,7 @@ void Describe(TobgGrouper& g, std::string& out) {
 }
 
 std::string GroupedTree(bool onWorker) {
-  TDBGridHost host;
+  TDBGridHost host(640, 400, false);
   TobDBGrid& g = host.Grid();
   TobBehaviourOptions options = g.BehaviourOptions;
   if (onWorker)
@@ -56,7 +56,7 @@ TEST(DBGridThreads, AWaitedRebuildGivesTheCallersTree) {
 }
 
 TEST(DBGridThreads, InputDuringAWaitedRebuildIsDropped) {
-  TDBGridHost host;
+  TDBGridHost host(640, 400, false);
   TobDBGrid& g = host.Grid();
   g.BehaviourOptions.Include(boPrimaryThreadChange);
   BindStorage(g, MakeSales(200), kSalesCaptions);
@@ -92,7 +92,7 @@ class TFailingStorage : public TobRAMStorage {
 };
 
 TEST(DBGridThreads, AWaitedRebuildSurvivesAThrowingWorker) {
-  TDBGridHost host;
+  TDBGridHost host(640, 400, false);
   TobDBGrid& g = host.Grid();
   g.BehaviourOptions.Include(boPrimaryThreadChange);
   auto storage = std::make_unique<TFailingStorage>();
@@ -124,7 +124,7 @@ TEST(DBGridThreads, AWaitedRebuildSurvivesAThrowingWorker) {
 }
 
 TEST(DBGridThreads, ALoadThreadLoadsTheRestAndRebuildsOnTheMainThread) {
-  TDBGridHost host;
+  TDBGridHost host(640, 400, false);
   TobDBGrid& g = host.Grid();
   TComponent owner;
   auto* ds = new TMemoryDataSet(&owner);
@@ -157,7 +157,7 @@ TEST(DBGridThreads, AGridGoingAwayStopsItsLoadThread) {
   auto* source = new TDataSource(&owner);
   source->SetDataSet(ds);
   {
-    TDBGridHost host;
+    TDBGridHost host(640, 400, false);
     TobDBGrid& g = host.Grid();
     g.SetDataSource(source);
     g.AddColumnForField(ds->Fields()[0]);

@@ -8,13 +8,13 @@
 
 namespace dozo::dbgridtest {
 
-TDBGridHost::TDBGridHost(int32_t width, int32_t height) {
+TDBGridHost::TDBGridHost(int32_t width, int32_t height, bool shown) {
   EnsureUiApplication();
   SetMainThread();
   StartupGridRows();
   window_ = std::make_unique<TCustomControl>();
   window_->SetBounds(0, 0, width, height);
-  window_->Show();
+  if (shown) window_->Show();
   grid_ = CreateGrid<TobDBGrid>(nullptr);
   grid_->SetBounds(0, 0, width, height);
   grid_->SetParent(window_.get());

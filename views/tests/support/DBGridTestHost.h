@@ -11,7 +11,9 @@ namespace dozo::dbgridtest {
 
 class TDBGridHost {
  public:
-  explicit TDBGridHost(int32_t width = 640, int32_t height = 400);
+  // shown: the window is shown (off-screen); the thread tests keep it hidden, so that the
+  // messages pumped during a wait paint nothing through the toolkit's own worker threads.
+  explicit TDBGridHost(int32_t width = 640, int32_t height = 400, bool shown = true);
   ~TDBGridHost();
   TobDBGrid& Grid() { return *grid_; }
 
