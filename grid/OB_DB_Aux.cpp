@@ -1,6 +1,10 @@
 #include "OB_DB_Aux.h"
 
+#include <algorithm>
+
 #include "DbDataSet.h"
+#include "OB_GridRes.h"
+#include "qelDictionary.h"
 #include "OB_GridDataRows.h"
 #include "OB_GridGroups.h"
 #include "SRF_Types.h"
@@ -84,6 +88,111 @@ const TobgColumnClass* ColumnClassForFieldType(TFieldType fieldType) {
 }
 
 const TobgColumnClass& VariantColumnClass() { return kVariant; }
+
+// ---- header-menu items ----------------------------------------------------------------------------
+
+namespace {
+
+struct TCommandEntry {
+  const char16_t* Caption;
+  const char16_t* Bitmap;
+};
+
+constexpr TCommandEntry kCommands[kHeaderMenuCommandCount] = {
+    {u"Ascending", u"SORTASCENDING"},
+    {u"Descending", u"SORTDESCENDING"},
+    {u"Sort by...", u""},
+    {u"", u"GROUP"},
+    {u"Group by calendar...", u"GROUPBYCALENDAR"},
+    {u"Group by range", u"RANGEGROUPING"},
+    {u"Custom Grouping", u""},
+    {u"Numbering mode", u""},
+    {u"", u""},
+    {u"", u""},
+    {u"", u""},
+    {u"Numbering style", u""},
+    {u"", u""},
+    {u"", u""},
+    {u"", u""},
+    {u"", u""},
+    {u"Expand All", u"EXPAND_ALL"},
+    {u"Collapse All", u"COLLAPSE_ALL"},
+    {u"Clear All Filters", u""},
+    {u"Highlight", u"HIGHLIGHT"},
+    {u"New", u""},
+    {u"Clear", u""},
+    {u"Clear All", u""},
+    {u"Font...", u"FONT"},
+    {u"Default font", u""},
+    {u"Color...", u""},
+    {u"Default color", u""},
+    {u"Alignment", u""},
+    {u"", u""},
+    {u"", u""},
+    {u"", u""},
+    {u"Wrap text", u""},
+    {u"Stretch", u""},
+    {u"Format...", u""},
+    {u"New column...", u""},
+    {u"Edit...", u""},
+    {u"Delete...", u""},
+    {u"Column width...", u"WIDTH"},
+    {u"", u"BESTFIT"},
+    {u"Best fit all columns", u"BESTFITALL"},
+    {u"Hide", u""},
+    {u"Unhide all columns", u""},
+    {u"Selection", u""},
+    {u"Font...", u""},
+    {u"Default font", u""},
+    {u"Color...", u""},
+    {u"Default color", u""},
+    {u"Copy", u""},
+    {u"Show Group Total", u""},
+    {u"Show All Total", u""},
+    {u"Column Properties", u""},
+};
+
+}  // namespace
+
+WideString HeaderMenuCommandCaption(int32_t command) {
+  return command >= 0 && command < kHeaderMenuCommandCount ? WideString(kCommands[command].Caption) : WideString();
+}
+
+WideString HeaderMenuCommandBitmap(int32_t command) {
+  return command >= 0 && command < kHeaderMenuCommandCount ? WideString(kCommands[command].Bitmap) : WideString();
+}
+
+TColMenuItem::TColMenuItem(TComponent* owner, uint8_t command) : TMenuItem(owner), Command(command) {
+  const WideString caption = HeaderMenuCommandCaption(command);
+  if (!caption.empty()) SetCaption(Translate(this, caption));
+  const WideString bitmap = HeaderMenuCommandBitmap(command);
+  if (!bitmap.empty()) Bitmap() = LoadGridBitmap(bitmap);
+}
+
+namespace {
+uint8_t AlignmentCommand(uint8_t a) { return a == 0 ? 28 : a == 2 ? 29 : 30; }
+}  // namespace
+
+TAlignmentMenuItem::TAlignmentMenuItem(TComponent* menu, uint8_t alignment)
+    : TColMenuItem(menu, AlignmentCommand(alignment)), Alignment(alignment) {
+  static const char16_t* const kCaptions[] = {u"Left", u"Right", u"Center"};
+  static const char16_t* const kBitmaps[] = {u"ALIGNLEFT", u"ALIGNRIGHT", u"ALIGNCENTER"};
+  if (alignment > 2) return;
+  SetCaption(Translate(this, kCaptions[alignment]));
+  Bitmap() = LoadGridBitmap(kBitmaps[alignment]);
+}
+
+TNumberingModeMenuItem::TNumberingModeMenuItem(TComponent* menu, uint8_t mode)
+    : TColMenuItem(menu, static_cast<uint8_t>(8 + std::min<uint8_t>(mode, 2))), Mode(mode) {
+  static const char16_t* const kCaptions[] = {u"Through", u"Per group", u"Multi-level"};
+  if (mode <= 2) SetCaption(Translate(this, kCaptions[mode]));
+}
+
+TNumberingStyleMenuItem::TNumberingStyleMenuItem(TComponent* menu, uint8_t style)
+    : TColMenuItem(menu, static_cast<uint8_t>(12 + std::min<uint8_t>(style, 3))), Style(style) {
+  static const char16_t* const kCaptions[] = {u"Default", u"1,2,3...", u"I,V,X,...", u"a,b,c,..."};
+  if (style <= 3) SetCaption(Translate(this, kCaptions[style]));
+}
 
 // ---- index ---------------------------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "OB_GridColumns.h"
 #include "OB_GridTypes.h"
 #include "RtlFieldTypes.h"
+#include "UiMenus.h"
 
 namespace dozo {
 
@@ -74,6 +75,45 @@ const TobgColumnClass* ColumnClassForDozoType(uint8_t typeCode);
 // column; other errors propagate.
 const TobgColumnClass* ColumnClassForFieldType(TFieldType fieldType);
 const TobgColumnClass& VariantColumnClass();
+
+// ---- header-menu items ------------------------------------------------------------------------
+
+// The commands of the header menu: 0 "Ascending" .. 50 "Column Properties". Captions left empty
+// (3, 8 to 10, 12 to 15, 28 to 30, 38) are set by whoever makes the item.
+constexpr int kHeaderMenuCommandCount = 51;
+// The caption (untranslated) and bitmap resource name of a command; empty outside the table.
+WideString HeaderMenuCommandCaption(int32_t command);
+WideString HeaderMenuCommandBitmap(int32_t command);
+// Commands above 55 are never visible, enabled or checked (the command sets hold 56 bits).
+constexpr bool IsHeaderMenuCommandUsable(int32_t command) { return command >= 0 && command <= 55; }
+
+class TColMenuItem : public TMenuItem {
+ public:
+  // The command's translated caption and its bitmap (none when the resource is missing).
+  TColMenuItem(TComponent* owner, uint8_t command);
+  uint8_t Command;
+};
+
+// Alignments 0 Left (command 28), 2 Center (29), 1 Right (30).
+class TAlignmentMenuItem : public TColMenuItem {
+ public:
+  TAlignmentMenuItem(TComponent* menu, uint8_t alignment);
+  uint8_t Alignment;
+};
+
+// Numbering modes 0 "Through", 1 "Per group", 2 "Multi-level" (commands 8 to 10).
+class TNumberingModeMenuItem : public TColMenuItem {
+ public:
+  TNumberingModeMenuItem(TComponent* menu, uint8_t mode);
+  uint8_t Mode;
+};
+
+// Numbering styles 0 "Default", 1 "1,2,3...", 2 "I,V,X,...", 3 "a,b,c,..." (commands 12 to 15).
+class TNumberingStyleMenuItem : public TColMenuItem {
+ public:
+  TNumberingStyleMenuItem(TComponent* menu, uint8_t style);
+  uint8_t Style;
+};
 
 // ---- the index walk --------------------------------------------------------------------------
 

@@ -49,6 +49,39 @@ TEST(DBAux, FieldTypesMapThroughTheirValueTypes) {
   delete c;
 }
 
+TEST(DBAux, HeaderMenuItemsTakeTheirCommandsCaptions) {
+  TColMenuItem sortBy(nullptr, 2);
+  EXPECT_EQ(sortBy.Command, 2);
+  EXPECT_EQ(sortBy.Caption(), u"Sort by...");
+  // Captions the creator sets: none from the table.
+  for (uint8_t c : {3, 8, 9, 10, 12, 13, 14, 15, 28, 29, 30, 38}) {
+    SCOPED_TRACE(int(c));
+    EXPECT_TRUE(HeaderMenuCommandCaption(c).empty());
+    TColMenuItem item(nullptr, c);
+    EXPECT_TRUE(item.Caption().empty());
+  }
+  EXPECT_EQ(HeaderMenuCommandCaption(50), u"Column Properties");
+  EXPECT_TRUE(HeaderMenuCommandCaption(51).empty());
+  EXPECT_TRUE(IsHeaderMenuCommandUsable(55));
+  EXPECT_FALSE(IsHeaderMenuCommandUsable(56));
+  struct TAlign {
+    uint8_t alignment;
+    uint8_t command;
+    const char16_t* caption;
+  };
+  for (const TAlign& a : {TAlign{0, 28, u"Left"}, TAlign{2, 29, u"Center"}, TAlign{1, 30, u"Right"}}) {
+    TAlignmentMenuItem item(nullptr, a.alignment);
+    EXPECT_EQ(item.Command, a.command);
+    EXPECT_EQ(item.Caption(), a.caption);
+  }
+  TNumberingModeMenuItem mode(nullptr, 1);
+  EXPECT_EQ(mode.Command, 9);
+  EXPECT_EQ(mode.Caption(), u"Per group");
+  TNumberingStyleMenuItem style(nullptr, 2);
+  EXPECT_EQ(style.Command, 14);
+  EXPECT_EQ(style.Caption(), u"I,V,X,...");
+}
+
 TEST(DBAux, IndexNodesCountTheirRowsAndTheNextLevelInheritsTheWalk) {
   grouptest::TGroupHost host;
   TobCustomDBGrid* grid = &host.MakeGrid();
