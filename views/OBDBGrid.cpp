@@ -336,6 +336,16 @@ void TobDBGrid::ClearColumns() {
 
 void TobDBGrid::AfterHorzSizing() { TobCustomDBGrid::AfterHorzSizing(); }
 
+void TobDBGrid::Notification(TComponent* component, TOperation operation) {
+  TobCustomDBGrid::Notification(component, operation);
+  if (operation != TOperation::opRemove || Destroying) return;
+  // The source's end has already detached the link.
+  if (DataLink && !DataLink->DataSource()) DataLink.reset();
+  for (TobgVerticalBar* bar : Cols)
+    if (auto* c = dynamic_cast<TobgColumn*>(bar); c && c->Field && static_cast<TComponent*>(c->Field) == component)
+      c->Field = nullptr;
+}
+
 // ---- binding ---------------------------------------------------------------------------------------
 
 void TobDBGrid::SetDataFileName(const WideString& fileName) {
@@ -382,6 +392,7 @@ void TobDBGrid::SetDataSource(TDataSource* source) {
     FromReader = false;
     if (!DataLink) DataLink = std::make_unique<TobGridDataLink>();
     DataLink->SetDataSource(source);
+    source->FreeNotification(this);
     Storage = std::make_unique<TobRAMStorage>();
     SetModified(true);
   } else {
@@ -402,6 +413,7 @@ TobgColumn* TobDBGrid::AddColumnForField(TField* field) {
   if (!ram || !field) throw EobGridException(u"No active data set for TobCustomDBGrid");
   const TobgColumnClass* cls = ColumnClassForFieldType(field->DataType());
   TobgColumn* c = cls->CreateForField(this, field, ram->GetFieldCount(), ram);
+  field->FreeNotification(this);
   c->SetVisible(field->Visible);
   c->Tag = field->Tag();
   Cols.Add(c);

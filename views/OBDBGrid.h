@@ -143,6 +143,8 @@ class TobDBGrid : public TobCustomDBGrid {
   void ResetToDefaults() override;
   void AfterHorzSizing() override;
   TobgRow* RowAtY(int32_t y, bool deep) override;
+  // A data source or a dataset field going away: the grid lets go of it.
+  void Notification(TComponent* component, TOperation operation) override;
 
   // ---- binding -----------------------------------------------------------------------------------
   TDataSource* GetDataSource() const { return DataLink ? DataLink->DataSource() : nullptr; }

@@ -376,6 +376,28 @@ TEST(DBGrid, ADatasetWithAFieldGapKeepsTheLaterFields) {
   EXPECT_EQ(g.DataLink, nullptr);
 }
 
+TEST(DBGrid, ADatasetGoingAwayLeavesNoDanglingField) {
+  TDBGridHost host;
+  TobDBGrid& g = host.Grid();
+  auto owner = std::make_unique<TComponent>();
+  auto* ds = new TMemoryDataSet(owner.get());
+  ds->FieldDefs().Add("Id", ftInteger);
+  ds->Open();
+  ds->AppendRecord({Variant(7)});
+  auto* source = new TDataSource(owner.get());
+  source->SetDataSet(ds);
+  g.SetDataSource(source);
+  TobgColumn* c = g.AddColumnForField(ds->Fields()[0]);
+  g.LoadRows();
+  owner.reset();  // dataset, fields and source go
+  EXPECT_EQ(c->Field, nullptr);
+  EXPECT_EQ(g.DataLink, nullptr);
+  EXPECT_THROW(g.LoadRows(), EobGridException);
+  // The rows read so far stay readable.
+  ASSERT_EQ(g.DataRows->Count(), 1);
+  EXPECT_EQ(g.Storage->GetValue(0, 0, WholeValuePosition).AsInteger(), 7);
+}
+
 TEST(DBGrid, AnInactiveDatasetIsRefused) {
   TDBGridHost host;
   TobDBGrid& g = host.Grid();
