@@ -282,6 +282,8 @@ TobgGroupRoot* TobDBGrid::Root() const { return static_cast<TobgGroupRoot*>(Grou
 TDozoReader* TobDBGrid::Reader() const { return FromReader ? dynamic_cast<TDozoReader*>(Storage.get()) : nullptr; }
 
 void TobDBGrid::FreeDataRows() {
+  // The background sizing walks these rows: it stops before they go.
+  StopThreads();
   if (TobgGroupRoot* root = Root()) {
     root->ClearChildren();
     root->ResetTotals();
