@@ -114,6 +114,9 @@ class TobThread : public TThread {
   TobThread() : TThread(true) {}
   // Set while results are being handed to the main thread.
   std::atomic<bool> Synchronizing{false};
+  // The thread frees itself at the end of its run: whoever stops it only asks it to terminate;
+  // otherwise the stopper frees it (which terminates it and waits for it).
+  bool FreesItself = false;
 };
 
 }  // namespace dozo

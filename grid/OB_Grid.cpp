@@ -176,9 +176,9 @@ void TobCustomDBGrid::UpdateZoomedMetrics() {
 
 // ---- IobThreadSwitcher ----------------------------------------------------------------------------
 
-void TobCustomDBGrid::SetThreadState(bool idle) {
-  if (ThreadIdle == idle) return;
-  ThreadIdle = idle;
+void TobCustomDBGrid::SetInputEnabled(bool value) {
+  if (ThreadIdle == value) return;
+  ThreadIdle = value;
   if (OnThreadSwitch) OnThreadSwitch(*this);
 }
 
@@ -1352,7 +1352,7 @@ TColor TobCustomDBGrid::GetCellBackColor(TobgRow* row, TobgCol* col) {
 // Each stop waits for its thread to end, so none is freed inside a locked section; the waits do
 // not hold the lock (a worker waiting for it could not end).
 void TobCustomDBGrid::StopThreads() {
-  OB_ThreadSwitcher::StopWaitingWorker();
+  OB_ThreadSwitcher::TerminateWaited();
   StopSizingThread(*this);
   for (TobgVerticalBar* bar : Cols)
     if (auto* col = dynamic_cast<TobgCol*>(bar)) col->StopWork();

@@ -329,7 +329,7 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
 
   // ---- IobThreadSwitcher -------------------------------------------------------------------------
   // Stores ThreadIdle and fires OnThreadSwitch when it changes.
-  void SetThreadState(bool idle) override;
+  void SetInputEnabled(bool value) override;
 
   // ---- virtual operations (in slot order) --------------------------------------------------------
   virtual void BeforeHorzSizing() {}

@@ -1700,9 +1700,11 @@ void TobgColumn::SetSortOrder(uint8_t order) {
   g->ResetCalculations();  // running totals follow the order
   if (Grouped) {
     SortOrder = order;
+    // The level is the column's rank among the grouped columns (the indicator and other
+    // columns before them in the list are no level).
     int32_t level = 0;
-    for (int32_t i = 0; i < g->Cols.Count(); ++i)
-      if (g->Cols.Bar(i) == this) level = i;
+    for (int32_t i = 0; i < g->Cols.Count() && g->Cols.Bar(i) != this; ++i)
+      if (g->Cols.Bar(i)->IsGrouped()) ++level;
     g->RequestRebuild(level, obrrSortOrderChanged);
   } else {
     TGridUpdateBracket u(g);

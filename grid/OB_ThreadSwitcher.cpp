@@ -1,25 +1,29 @@
 #include "OB_ThreadSwitcher.h"
 
 #include <chrono>
+#include <exception>
 #include <mutex>
 #include <thread>
 
 namespace dozo {
 
 namespace {
-// One waited worker in the process; written by the user-interface thread and the worker's Done.
+// One waited worker in the process; written by the user-interface thread and the worker.
 std::atomic<TobThreadToWait*> gWaited{nullptr};
-std::atomic<bool> gRunning{false};
+std::atomic<bool> gWaiting{false};
 // Held while the waited worker is read through gWaited or stops being it, so that a stop request
 // from another thread never reaches a worker that is being freed.
 std::mutex gWaitedLock;
+
+// The waited work is over: Finished was called, or the worker's run ended without it.
+bool WorkOver(const TobThreadToWait* worker) { return !gWaiting.load() || (worker && worker->HasFinished()); }
 }  // namespace
 
 TobThreadToWait::TobThreadToWait(IobThreadSwitcher* switcher) : switcher_(switcher) {
-  if (switcher_) switcher_->SetThreadState(false);
+  if (switcher_) switcher_->SetInputEnabled(false);
   std::lock_guard<std::mutex> lock(gWaitedLock);
   gWaited.store(this);
-  gRunning.store(true);
+  gWaiting.store(true);
 }
 
 TobThreadToWait::~TobThreadToWait() {
@@ -28,29 +32,46 @@ TobThreadToWait::~TobThreadToWait() {
   {
     std::lock_guard<std::mutex> lock(gWaitedLock);
     was = gWaited.compare_exchange_strong(self, nullptr);
+    // A worker that goes away ends the wait for it, whether or not its work reached Finished.
+    if (was) gWaiting.store(false);
   }
-  if (was && switcher_) switcher_->SetThreadState(true);
+  if (was && switcher_) switcher_->SetInputEnabled(true);
 }
 
-void TobThreadToWait::Done() { gRunning.store(false); }
+void TobThreadToWait::Finished() { gWaiting.store(false); }
 
-void TobThreadToWait::Wait(TobThreadToWait* worker) {
+void TobThreadToWait::Execute() {
+  workerThread_.store(CurrentThreadId());
+  try {
+    DoWork();
+  } catch (...) {
+    Finished();
+    throw;
+  }
+  Finished();
+}
+
+void TobThreadToWait::WaitFor(TobThreadToWait* worker) {
+  std::exception_ptr error;
   try {
     worker->Resume();
-    while (gRunning.load()) {
+    while (!WorkOver(worker)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       if (!worker->Terminated()) ProcessMessages();
     }
+    // The run may still be on its last steps after Finished; its error counts as the work's.
+    worker->TerminateAndWait();
+    error = worker->FatalException();
   } catch (...) {
-    delete worker;
-    throw;
+    error = std::current_exception();
   }
   delete worker;
+  if (error) std::rethrow_exception(error);
 }
 
 namespace OB_ThreadSwitcher {
 
-bool IsWorkerRunning() { return gRunning.load(); }
+bool IsWaiting() { return gWaiting.load(); }
 
 bool IsWaitedThreadTerminated() {
   std::lock_guard<std::mutex> lock(gWaitedLock);
@@ -58,12 +79,23 @@ bool IsWaitedThreadTerminated() {
   return w && w->Terminated();
 }
 
-void StopWaitingWorker() {
+void TerminateWaited() {
   {
     std::lock_guard<std::mutex> lock(gWaitedLock);
-    if (TobThreadToWait* w = gWaited.load()) w->Terminate();
+    TobThreadToWait* w = gWaited.load();
+    if (!w || w->WorkerThreadId() == CurrentThreadId()) return;
+    w->Terminate();
   }
-  while (gRunning.load()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  while (true) {
+    {
+      std::lock_guard<std::mutex> lock(gWaitedLock);
+      if (WorkOver(gWaited.load())) return;
+    }
+    if (IsMainThread())
+      CheckSynchronize(100);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 }
 
 }  // namespace OB_ThreadSwitcher

@@ -132,7 +132,7 @@ void TCustomLNDBThread::ExecuteUnlock() {
 bool TCustomLNDBThread::ExecuteTask(const AnsiString& taskName, uint8_t mode) {
   LogBeginFmt("TCustomLNDBThread.ExecuteTask(%s, Mode=%d)", {taskName, static_cast<int>(mode)});
   // A worker that has ended would never answer: refuse instead of waiting forever.
-  if (!Started() || FWorkerEnded.load() || Terminated() || Finished()) return false;
+  if (!Started() || FWorkerEnded.load() || Terminated() || HasFinished()) return false;
   if (!FTaskLock.TryEnter()) {
     Busy("task");
     return false;

@@ -201,10 +201,10 @@ TEST_F(Grid, ThreadSwitcherFiresOnChangesOnly) {
   TTestGrid& g = host->MakeGrid();
   int fired = 0;
   g.OnThreadSwitch = [&](TobCustomDBGrid&) { ++fired; };
-  g.SetThreadState(true);
+  g.SetInputEnabled(true);
   EXPECT_EQ(fired, 0);
-  g.SetThreadState(false);
-  g.SetThreadState(false);
+  g.SetInputEnabled(false);
+  g.SetInputEnabled(false);
   EXPECT_EQ(fired, 1);
   EXPECT_FALSE(g.ThreadIdle);
   // While a worker runs the grid drops user input but answers other messages.
@@ -213,7 +213,7 @@ TEST_F(Grid, ThreadSwitcherFiresOnChangesOnly) {
   g.Perform(WM_KEYDOWN, 'A', 0);
   EXPECT_EQ(downs, 0);
   EXPECT_NE(g.Perform(WM_GETDLGCODE), 0);
-  g.SetThreadState(true);
+  g.SetInputEnabled(true);
   g.Perform(WM_KEYDOWN, 'A', 0);
   EXPECT_EQ(downs, 1);
   EXPECT_EQ(fired, 2);

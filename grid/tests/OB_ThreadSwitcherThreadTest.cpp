@@ -16,7 +16,7 @@ namespace {
 
 class TRecordingSwitcher : public IobThreadSwitcher {
  public:
-  void SetThreadState(bool idle) override { states.push_back(idle); }
+  void SetInputEnabled(bool value) override { states.push_back(value); }
   std::vector<bool> states;
 };
 
@@ -31,12 +31,12 @@ class TCounter : public TobThreadToWait {
   }
 
  protected:
-  void Execute() override {
+  void DoWork() override {
     while (!Terminated() && (limit_ < 0 || count_->load() < limit_)) {
       count_->fetch_add(1);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    Done();
+    Finished();
   }
 
  private:
@@ -52,32 +52,117 @@ TEST(ThreadSwitcher, AWaitedWorkerRunsToItsEndAndIsFreed) {
   std::atomic<int> count{0};
   std::atomic<bool> destroyed{false};
   auto* worker = new TCounter(&switcher, 20, &count, &destroyed);
-  EXPECT_TRUE(OB_ThreadSwitcher::IsWorkerRunning());
+  EXPECT_TRUE(OB_ThreadSwitcher::IsWaiting());
   ASSERT_EQ(switcher.states, std::vector<bool>{false});
-  TobThreadToWait::Wait(worker);
+  TobThreadToWait::WaitFor(worker);
   EXPECT_EQ(count.load(), 20);
   EXPECT_TRUE(destroyed.load());
-  EXPECT_FALSE(OB_ThreadSwitcher::IsWorkerRunning());
+  EXPECT_FALSE(OB_ThreadSwitcher::IsWaiting());
   EXPECT_EQ(switcher.states, (std::vector<bool>{false, true}));
 }
 
 TEST(ThreadSwitcher, StoppingTheWaitedWorkerEndsItsWait) {
-  OB_ThreadSwitcher::StopWaitingWorker();  // none: returns at once
+  OB_ThreadSwitcher::TerminateWaited();  // none: returns at once
   TRecordingSwitcher switcher;
   std::atomic<int> count{0};
   std::atomic<bool> destroyed{false};
   auto* worker = new TCounter(&switcher, -1, &count, &destroyed);
   std::thread stopper([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
-    EXPECT_TRUE(OB_ThreadSwitcher::IsWorkerRunning());
-    OB_ThreadSwitcher::StopWaitingWorker();
-    EXPECT_FALSE(OB_ThreadSwitcher::IsWorkerRunning());
+    EXPECT_TRUE(OB_ThreadSwitcher::IsWaiting());
+    OB_ThreadSwitcher::TerminateWaited();
+    EXPECT_FALSE(OB_ThreadSwitcher::IsWaiting());
   });
-  TobThreadToWait::Wait(worker);
+  TobThreadToWait::WaitFor(worker);
   stopper.join();
   EXPECT_TRUE(destroyed.load());
   EXPECT_GT(count.load(), 0);
   EXPECT_EQ(switcher.states.back(), true);
+}
+
+namespace {
+// Raises before it reaches Finished.
+class TThrower : public TobThreadToWait {
+ public:
+  using TobThreadToWait::TobThreadToWait;
+  ~TThrower() override { TerminateAndWait(); }
+
+ protected:
+  void DoWork() override { throw EobGridException(u"broken index"); }
+};
+
+// Hands a step to the main thread, then waits to be stopped.
+class TSyncer : public TobThreadToWait {
+ public:
+  TSyncer(IobThreadSwitcher* s, std::atomic<int>* synced) : TobThreadToWait(s), synced_(synced) {}
+  ~TSyncer() override { TerminateAndWait(); }
+
+ protected:
+  void DoWork() override {
+    Synchronize([this] { synced_->fetch_add(1); });
+    while (!Terminated()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Synchronize([this] { synced_->fetch_add(1); });
+    Finished();
+  }
+
+ private:
+  std::atomic<int>* synced_;
+};
+}  // namespace
+
+TEST(ThreadSwitcher, AThrowingWorkerEndsTheWaitAndItsErrorReachesTheWaiter) {
+  SetMainThread();
+  TRecordingSwitcher switcher;
+  auto* worker = new TThrower(&switcher);
+  try {
+    TobThreadToWait::WaitFor(worker);
+    FAIL() << "the worker's error was lost";
+  } catch (const EobGridException& e) {
+    EXPECT_EQ(e.Message(), u"broken index");
+  }
+  EXPECT_FALSE(OB_ThreadSwitcher::IsWaiting());
+  EXPECT_EQ(switcher.states, (std::vector<bool>{false, true}));
+}
+
+TEST(ThreadSwitcher, TerminatingServesAWorkerWaitingInSynchronize) {
+  SetMainThread();
+  TRecordingSwitcher switcher;
+  std::atomic<int> synced{0};
+  auto* worker = new TSyncer(&switcher, &synced);
+  worker->Resume();
+  // The main thread terminates it without ever pumping: the worker's second step must still run.
+  while (synced.load() == 0) CheckSynchronize(5);
+  OB_ThreadSwitcher::TerminateWaited();
+  EXPECT_EQ(synced.load(), 2);
+  EXPECT_FALSE(OB_ThreadSwitcher::IsWaiting());
+  delete worker;
+  EXPECT_EQ(switcher.states, (std::vector<bool>{false, true}));
+}
+
+namespace {
+// Stops the grid's threads from inside its own work, as a row it creates does.
+class TSelfStopper : public TobThreadToWait {
+ public:
+  TSelfStopper(IobThreadSwitcher* s, std::atomic<bool>* stillRunning) : TobThreadToWait(s), running_(stillRunning) {}
+  ~TSelfStopper() override { TerminateAndWait(); }
+
+ protected:
+  void DoWork() override {
+    OB_ThreadSwitcher::TerminateWaited();
+    running_->store(!Terminated() && OB_ThreadSwitcher::IsWaiting());
+  }
+
+ private:
+  std::atomic<bool>* running_;
+};
+}  // namespace
+
+TEST(ThreadSwitcher, TheWorkerNeverStopsItself) {
+  TRecordingSwitcher switcher;
+  std::atomic<bool> running{false};
+  TobThreadToWait::WaitFor(new TSelfStopper(&switcher, &running));
+  EXPECT_TRUE(running.load());
+  EXPECT_FALSE(OB_ThreadSwitcher::IsWaiting());
 }
 
 TEST(ThreadSwitcher, TheGridTakesNoInputWhileAWorkerRuns) {
@@ -91,7 +176,7 @@ TEST(ThreadSwitcher, TheGridTakesNoInputWhileAWorkerRuns) {
   EXPECT_FALSE(g.ThreadIdle);
   g.Perform(WM_KEYDOWN, 'A', 0);
   EXPECT_EQ(keys, 0);
-  TobThreadToWait::Wait(worker);
+  TobThreadToWait::WaitFor(worker);
   EXPECT_TRUE(g.ThreadIdle);
   g.Perform(WM_KEYDOWN, 'A', 0);
   EXPECT_EQ(keys, 1);

@@ -54,7 +54,8 @@ class TThread {
   void Resume();  // starts the thread once; later calls do nothing
   void Terminate() { terminated_.store(true); }
   bool Terminated() const { return terminated_.load(); }
-  bool Finished() const { return finished_.load(); }
+  // Execute has ended (named apart from the waited workers' own Finished, which ends a wait).
+  bool HasFinished() const { return finished_.load(); }
   bool Started() const { return started_; }
   // Waits for Execute to end and returns ReturnValue. On the main thread it keeps running
   // synchronised calls meanwhile, so a worker blocked in Synchronize cannot deadlock it.

@@ -49,7 +49,7 @@ TEST(RtlThread, SynchronizedCallsRunOnTheMainThreadWhileItWaits) {
   EXPECT_EQ(t.WaitFor(), 7);
   EXPECT_EQ(t.sum, 50 * 51 / 2);
   EXPECT_EQ(t.ranOn, std::this_thread::get_id());
-  EXPECT_TRUE(t.Finished());
+  EXPECT_TRUE(t.HasFinished());
 }
 
 TEST(RtlThread, MainThreadDrainsTheQueueWithCheckSynchronize) {
@@ -60,7 +60,7 @@ TEST(RtlThread, MainThreadDrainsTheQueueWithCheckSynchronize) {
   bool terminatedOnMain = false;
   t.OnTerminate = [&](TThread&) { terminatedOnMain = IsMainThread(); };
   t.Resume();
-  while (!t.Finished()) CheckSynchronize(5);
+  while (!t.HasFinished()) CheckSynchronize(5);
   t.WaitFor();
   SetWakeMainThread(nullptr);
   EXPECT_EQ(t.sum, 6);

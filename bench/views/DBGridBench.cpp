@@ -1,0 +1,189 @@
+// The data grid over a data file of N rows (three int32 grouping columns A, B, C with 10, 100
+// and 1,000 values, one int32 value column V): binding it up to the first screen (rows made, the
+// one rebuild, the first screen laid out and painted), and rebuilds grouped by one, two and
+// three columns with the waited worker off and on, beside the same grouping done in the same
+// run with std::sort of the record numbers by the group values plus one linear pass that cuts
+// the runs into groups (the values read once with the storage's batch read, as the grid does).
+// A sort flip of the deepest level of three is timed too (it only reverses child lists).
+//
+// N comes from DOZO_DBGRID_BENCH_ROWS (default 20,000 so that CI stays short); measure with
+// DOZO_DBGRID_BENCH_ROWS=1000000.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "DatafileStartup.h"
+#include "OBDBGrid.h"
+#include "OB_Storage.h"
+#include "RtlTempFolder.h"
+#include "SRF_Reader.h"
+#include "SRF_Writer.h"
+#include "UiApplication.h"
+#include "UiControls.h"
+
+using namespace dozo;
+
+namespace {
+
+int Rows() {
+  const char* s = std::getenv("DOZO_DBGRID_BENCH_ROWS");
+  const int n = s ? std::atoi(s) : 0;
+  return n > 0 ? n : 20000;
+}
+
+struct Data {
+  std::string path;
+  Data() {
+    StartupDatafileLibrary();
+    path = PrivateTempFolder() + "/dbgrid-bench-" + std::to_string(::getpid()) + ".dozo";
+    auto w = TDozoWriter::CreateFile(Utf8ToWide(path), deUtf16LE);
+    w->AddFieldDef("A", dzInteger);
+    w->AddFieldDef("B", dzInteger);
+    w->AddFieldDef("C", dzInteger);
+    w->AddFieldDef("V", dzInteger);
+    w->WriteHeader();
+    std::mt19937 rng(7);
+    for (int r = 0; r < Rows(); ++r) {
+      w->AddInteger(static_cast<int32_t>(rng() % 10));
+      w->AddInteger(static_cast<int32_t>(rng() % 100));
+      w->AddInteger(static_cast<int32_t>(rng() % 1000));
+      w->AddInteger(static_cast<int32_t>(rng() % 5000));
+      w->PostRecord();
+    }
+    w->Close();
+  }
+  ~Data() { ::unlink(path.c_str()); }
+};
+Data& TheData() {
+  static Data d;
+  return d;
+}
+
+struct World {
+  std::unique_ptr<TCustomControl> window;
+  World() {
+    EnsureUiApplication();
+    SetMainThread();
+    StartupGridRows();
+    window = std::make_unique<TCustomControl>();
+    window->SetBounds(0, 0, 1024, 768);
+    window->Show();
+  }
+};
+World& TheWorld() {
+  static World w;
+  return w;
+}
+
+TobDBGrid* OpenGrid() {
+  TobDBGrid* g = CreateGrid<TobDBGrid>(nullptr);
+  g->SetBounds(0, 0, 1024, 768);
+  g->SetParent(TheWorld().window.get());
+  g->SetDataFileName(Utf8ToWide(TheData().path));
+  TDozoReader& r = *g->Reader();
+  for (int32_t f = 0; f < r.GetFieldCount(); ++f) g->AddColumnForFieldDef(*r.FieldDefs().GetItem(f));
+  g->LoadRows();
+  g->UpdateLayout();
+  return g;
+}
+
+std::vector<TobgColumn*> FirstColumns(TobDBGrid& g, int n) {
+  std::vector<TobgColumn*> out;
+  for (TobgVerticalBar* bar : g.Cols)
+    if (auto* c = dynamic_cast<TobgColumn*>(bar); c && static_cast<int>(out.size()) < n) out.push_back(c);
+  return out;
+}
+
+void BM_DBGridFirstScreen(benchmark::State& state) {
+  TheData();
+  TheWorld();
+  for (auto _ : state) {
+    TobDBGrid* g = OpenGrid();
+    benchmark::DoNotOptimize(g->Root()->Children.Count());
+    state.PauseTiming();
+    delete g;
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = Rows();
+}
+BENCHMARK(BM_DBGridFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Arg 0: grouped columns; arg 1: the waited worker on.
+void BM_DBGridRebuild(benchmark::State& state) {
+  TheData();
+  TheWorld();
+  TobDBGrid* g = OpenGrid();
+  if (state.range(1)) g->BehaviourOptions.Include(boPrimaryThreadChange);
+  const std::vector<TobgColumn*> cols = FirstColumns(*g, static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    g->GroupBy(cols);
+    benchmark::DoNotOptimize(g->Root()->Children.Count());
+  }
+  delete g;
+}
+BENCHMARK(BM_DBGridRebuild)
+    ->ArgsProduct({{1, 2, 3}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+void BM_DBGridSortFlipDeepestLevel(benchmark::State& state) {
+  TheData();
+  TheWorld();
+  TobDBGrid* g = OpenGrid();
+  const std::vector<TobgColumn*> cols = FirstColumns(*g, 3);
+  g->GroupBy(cols);
+  uint8_t order = 1;
+  for (auto _ : state) {
+    cols[2]->SortOrder = order;
+    order = order == 1 ? 2 : 1;
+    g->RequestRebuild(2, obrrSortOrderChanged);
+  }
+  delete g;
+}
+BENCHMARK(BM_DBGridSortFlipDeepestLevel)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The peer: read the columns with the batch read, sort the record numbers by the values, and cut
+// the sorted run into groups in one linear pass.
+void BM_SortAndLinearPass(benchmark::State& state) {
+  TheData();
+  const int levels = static_cast<int>(state.range(0));
+  std::unique_ptr<TDozoReader> reader = TDozoReader::CreateFromFile(Utf8ToWide(TheData().path));
+  const int32_t n = reader->GetRecordCount();
+  for (auto _ : state) {
+    std::vector<std::vector<int32_t>> values(static_cast<size_t>(levels));
+    TobCellBatch batch;
+    for (int l = 0; l < levels; ++l) {
+      reader->ReadCells(l, 0, n, batch);
+      values[static_cast<size_t>(l)] = batch.Ints;
+    }
+    std::vector<int32_t> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+      for (const auto& v : values) {
+        if (v[static_cast<size_t>(a)] != v[static_cast<size_t>(b)]) return v[static_cast<size_t>(a)] < v[static_cast<size_t>(b)];
+      }
+      return false;
+    });
+    std::vector<int32_t> groupStarts;
+    groupStarts.reserve(static_cast<size_t>(n) / 4);
+    for (int32_t i = 0; i < n; ++i) {
+      bool starts = i == 0;
+      for (int l = 0; l < levels && !starts; ++l)
+        starts = values[static_cast<size_t>(l)][static_cast<size_t>(order[static_cast<size_t>(i)])] !=
+                 values[static_cast<size_t>(l)][static_cast<size_t>(order[static_cast<size_t>(i - 1)])];
+      if (starts) groupStarts.push_back(i);
+    }
+    benchmark::DoNotOptimize(groupStarts.size());
+  }
+}
+BENCHMARK(BM_SortAndLinearPass)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+

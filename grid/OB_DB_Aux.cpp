@@ -1,0 +1,244 @@
+#include "OB_DB_Aux.h"
+
+#include <algorithm>
+
+#include "DbDataSet.h"
+#include "OB_GridRes.h"
+#include "qelDictionary.h"
+#include "OB_GridDataRows.h"
+#include "OB_GridGroups.h"
+#include "SRF_Types.h"
+#include "SRF_Utils.h"
+
+namespace dozo {
+
+namespace {
+
+template <class C>
+TobgColumn* MakeForType(TobCustomDBGrid* grid, TFieldType fieldType, int32_t fieldIndex, TobDataStorage* storage) {
+  return new C(grid, fieldType, fieldIndex, storage);
+}
+template <class C>
+TobgColumn* MakeForField(TobCustomDBGrid* grid, TField* field, int32_t fieldIndex, TobDataStorage* storage) {
+  return new C(grid, field, fieldIndex, storage);
+}
+template <class C>
+constexpr TobgColumnClass ClassOf(const char* name) {
+  return TobgColumnClass{name, &MakeForType<C>, &MakeForField<C>};
+}
+
+const TobgColumnClass kNumeric = ClassOf<TobgNumericColumn>("TobgNumericColumn");
+const TobgColumnClass kCurrency = ClassOf<TobgCurrencyColumn>("TobgCurrencyColumn");
+const TobgColumnClass kDateTime = ClassOf<TobgDateTimeColumn>("TobgDateTimeColumn");
+const TobgColumnClass kString = ClassOf<TobgStringColumn>("TobgStringColumn");
+const TobgColumnClass kWString = ClassOf<TobgWStringColumn>("TobgWStringColumn");
+const TobgColumnClass kBinary = ClassOf<TobgBinaryColumn>("TobgBinaryColumn");
+const TobgColumnClass kBoolean = ClassOf<TobgBooleanColumn>("TobgBooleanColumn");
+const TobgColumnClass kVariant = ClassOf<TobgVariantColumn>("TobgVariantColumn");
+
+}  // namespace
+
+const TobgColumnClass* ColumnClassForDozoType(uint8_t typeCode) {
+  switch (typeCode & DozoTypeMask) {
+    case dzInteger:
+    case dzInt64:
+    case dzFloat:
+    case dzMvInteger:
+    case dzMvInt64:
+    case dzMvFloat:
+      return &kNumeric;
+    // Multi-value currencies, binaries and Booleans take the column of their items' type, as
+    // every other multi-value does, rather than losing the field.
+    case dzCurrency:
+    case dzMvCurrency:
+      return &kCurrency;
+    case dzDate:
+    case dzTime:
+    case dzDateTime:
+    case dzMvDate:
+    case dzMvTime:
+    case dzMvDateTime:
+      return &kDateTime;
+    case dzString:
+    case dzMvString:
+    case dzMvUtf8:
+      return &kString;
+    case dzWideString:
+    case dzMvWideString:
+      return &kWString;
+    case dzBinary:
+      return &kBinary;
+    case dzBoolean:
+    case dzMvBoolean:
+      return &kBoolean;
+    default:
+      return nullptr;
+  }
+}
+
+const TobgColumnClass* ColumnClassForFieldType(TFieldType fieldType) {
+  uint8_t code;
+  try {
+    code = FieldTypeToDozoType(fieldType);
+  } catch (const ENoDozoType&) {
+    return &kVariant;
+  }
+  const TobgColumnClass* cls = ColumnClassForDozoType(code);
+  return cls ? cls : &kVariant;
+}
+
+const TobgColumnClass& VariantColumnClass() { return kVariant; }
+
+// ---- header-menu items ----------------------------------------------------------------------------
+
+namespace {
+
+struct TCommandEntry {
+  const char16_t* Caption;
+  const char16_t* Bitmap;
+};
+
+constexpr TCommandEntry kCommands[kHeaderMenuCommandCount] = {
+    {u"Ascending", u"SORTASCENDING"},
+    {u"Descending", u"SORTDESCENDING"},
+    {u"Sort by...", u""},
+    {u"", u"GROUP"},
+    {u"Group by calendar...", u"GROUPBYCALENDAR"},
+    {u"Group by range", u"RANGEGROUPING"},
+    {u"Custom Grouping", u""},
+    {u"Numbering mode", u""},
+    {u"", u""},
+    {u"", u""},
+    {u"", u""},
+    {u"Numbering style", u""},
+    {u"", u""},
+    {u"", u""},
+    {u"", u""},
+    {u"", u""},
+    {u"Expand All", u"EXPAND_ALL"},
+    {u"Collapse All", u"COLLAPSE_ALL"},
+    {u"Clear All Filters", u""},
+    {u"Highlight", u"HIGHLIGHT"},
+    {u"New", u""},
+    {u"Clear", u""},
+    {u"Clear All", u""},
+    {u"Font...", u"FONT"},
+    {u"Default font", u""},
+    {u"Color...", u""},
+    {u"Default color", u""},
+    {u"Alignment", u""},
+    {u"", u""},
+    {u"", u""},
+    {u"", u""},
+    {u"Wrap text", u""},
+    {u"Stretch", u""},
+    {u"Format...", u""},
+    {u"New column...", u""},
+    {u"Edit...", u""},
+    {u"Delete...", u""},
+    {u"Column width...", u"WIDTH"},
+    {u"", u"BESTFIT"},
+    {u"Best fit all columns", u"BESTFITALL"},
+    {u"Hide", u""},
+    {u"Unhide all columns", u""},
+    {u"Selection", u""},
+    {u"Font...", u""},
+    {u"Default font", u""},
+    {u"Color...", u""},
+    {u"Default color", u""},
+    {u"Copy", u""},
+    {u"Show Group Total", u""},
+    {u"Show All Total", u""},
+    {u"Column Properties", u""},
+};
+
+}  // namespace
+
+WideString HeaderMenuCommandCaption(int32_t command) {
+  return command >= 0 && command < kHeaderMenuCommandCount ? WideString(kCommands[command].Caption) : WideString();
+}
+
+WideString HeaderMenuCommandBitmap(int32_t command) {
+  return command >= 0 && command < kHeaderMenuCommandCount ? WideString(kCommands[command].Bitmap) : WideString();
+}
+
+TColMenuItem::TColMenuItem(TComponent* owner, uint8_t command) : TMenuItem(owner), Command(command) {
+  const WideString caption = HeaderMenuCommandCaption(command);
+  if (!caption.empty()) SetCaption(Translate(this, caption));
+  const WideString bitmap = HeaderMenuCommandBitmap(command);
+  if (!bitmap.empty()) Bitmap() = LoadGridBitmap(bitmap);
+}
+
+namespace {
+uint8_t AlignmentCommand(uint8_t a) { return a == 0 ? 28 : a == 2 ? 29 : 30; }
+}  // namespace
+
+TAlignmentMenuItem::TAlignmentMenuItem(TComponent* menu, uint8_t alignment)
+    : TColMenuItem(menu, AlignmentCommand(alignment)), Alignment(alignment) {
+  static const char16_t* const kCaptions[] = {u"Left", u"Right", u"Center"};
+  static const char16_t* const kBitmaps[] = {u"ALIGNLEFT", u"ALIGNRIGHT", u"ALIGNCENTER"};
+  if (alignment > 2) return;
+  SetCaption(Translate(this, kCaptions[alignment]));
+  Bitmap() = LoadGridBitmap(kBitmaps[alignment]);
+}
+
+TNumberingModeMenuItem::TNumberingModeMenuItem(TComponent* menu, uint8_t mode)
+    : TColMenuItem(menu, static_cast<uint8_t>(8 + std::min<uint8_t>(mode, 2))), Mode(mode) {
+  static const char16_t* const kCaptions[] = {u"Through", u"Per group", u"Multi-level"};
+  if (mode <= 2) SetCaption(Translate(this, kCaptions[mode]));
+}
+
+TNumberingStyleMenuItem::TNumberingStyleMenuItem(TComponent* menu, uint8_t style)
+    : TColMenuItem(menu, static_cast<uint8_t>(12 + std::min<uint8_t>(style, 3))), Style(style) {
+  static const char16_t* const kCaptions[] = {u"Default", u"1,2,3...", u"I,V,X,...", u"a,b,c,..."};
+  if (style <= 3) SetCaption(Translate(this, kCaptions[style]));
+}
+
+// ---- index ---------------------------------------------------------------------------------------
+
+TobAVLNode::TobAVLNode() : Rows(std::make_unique<TobDataRows>(false)) {}
+TobAVLNode::~TobAVLNode() = default;
+
+void TobAVLNode::FreeData() {
+  Children.reset();
+  Rows.reset();
+  TDozoNode::FreeData();
+}
+
+TobAVLTree::TobAVLTree(uint8_t valueType) : TDozoTree(valueType) { SetNodeClass(NodeClassOf<TobAVLNode>()); }
+
+std::unique_ptr<TAVLTree> TobAVLTree::CreateNew() const { return std::make_unique<TobAVLTree>(ValueType()); }
+
+int32_t TobAVLTree::CountRows() const {
+  int32_t n = 0;
+  ForEach(obsoAscending, nullptr, [&n](TAVLNode* node, void*) {
+    auto* a = static_cast<TobAVLNode*>(node);
+    if (a->Rows) n += a->Rows->Count();
+  });
+  return n;
+}
+
+TobGridIndexingData::TobGridIndexingData(TobgGrouper* grouper, int32_t fromLevel, int32_t depth,
+                                         std::vector<TobgColumn*> columns, TobRebuildReason reason)
+    : Grouper(grouper), Depth(depth), FromLevel(fromLevel), Reason(reason), Columns(std::move(columns)) {
+  Column = Depth >= 0 && Depth < static_cast<int32_t>(Columns.size()) ? Columns[static_cast<size_t>(Depth)] : nullptr;
+}
+
+std::unique_ptr<TobGridIndexingData> TobGridIndexingData::CreateNext(TobgGrouper* grouper,
+                                                                     const TobGridIndexingData& parent) {
+  return std::make_unique<TobGridIndexingData>(grouper, parent.FromLevel, parent.Depth + 1, parent.Columns,
+                                               parent.Reason);
+}
+
+TobGroupNode::TobGroupNode() : Groups(std::make_unique<TobRows>(false)) {}
+
+void TobGroupNode::FreeData() {
+  Groups.reset();
+  TDozoNode::FreeData();
+}
+
+TobGroupsTree::TobGroupsTree(uint8_t valueType) : TDozoTree(valueType) { SetNodeClass(NodeClassOf<TobGroupNode>()); }
+
+std::unique_ptr<TAVLTree> TobGroupsTree::CreateNew() const { return std::make_unique<TobGroupsTree>(ValueType()); }
+
+}  // namespace dozo

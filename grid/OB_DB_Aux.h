@@ -1,0 +1,177 @@
+#pragma once
+// What the grid control and the data grid share: the column class of a field's value type, and
+// the structures of the index walk that turns the data rows into the group tree (one level per
+// grouped column, plus the sort column).
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "DozoTree.h"
+#include "OB_GridBars.h"
+#include "OB_GridColumns.h"
+#include "OB_GridTypes.h"
+#include "RtlFieldTypes.h"
+#include "UiMenus.h"
+
+namespace dozo {
+
+class TobCustomDBGrid;
+class TobDataStorage;
+class TobgGrouper;
+class TField;
+
+// ---- column classes by value type ------------------------------------------------------------
+
+// The data column families. They read and paint through the data column; the class says what
+// the column holds (its filters, formats and totals follow the field's type).
+class TobgNumericColumn : public TobgColumn {
+ public:
+  using TobgColumn::TobgColumn;
+};
+class TobgCurrencyColumn : public TobgColumn {
+ public:
+  using TobgColumn::TobgColumn;
+};
+class TobgDateTimeColumn : public TobgColumn {
+ public:
+  using TobgColumn::TobgColumn;
+};
+class TobgStringColumn : public TobgColumn {
+ public:
+  using TobgColumn::TobgColumn;
+};
+class TobgWStringColumn : public TobgColumn {
+ public:
+  using TobgColumn::TobgColumn;
+};
+class TobgBinaryColumn : public TobgColumn {
+ public:
+  using TobgColumn::TobgColumn;
+};
+class TobgBooleanColumn : public TobgColumn {
+ public:
+  using TobgColumn::TobgColumn;
+};
+// A dataset field whose type has no value type code.
+class TobgVariantColumn : public TobgColumn {
+ public:
+  using TobgColumn::TobgColumn;
+};
+
+// A column class: its name and its two constructors.
+struct TobgColumnClass {
+  const char* Name;
+  TobgColumn* (*CreateForType)(TobCustomDBGrid* grid, TFieldType fieldType, int32_t fieldIndex,
+                               TobDataStorage* storage);
+  TobgColumn* (*CreateForField)(TobCustomDBGrid* grid, TField* field, int32_t fieldIndex, TobDataStorage* storage);
+};
+
+// The class of a column over a field of the value type (bit 7 of the code is ignored): numbers
+// and their multi-values numeric, currencies and their multi-values currency, dates and times
+// date-time, ANSI and UTF-8 texts string, wide texts wide-string, binaries and their
+// multi-values binary, Booleans and their multi-values Boolean; nullptr for any other code.
+const TobgColumnClass* ColumnClassForDozoType(uint8_t typeCode);
+// The class for the dataset field type; a type without a value type code gives the variant
+// column; other errors propagate.
+const TobgColumnClass* ColumnClassForFieldType(TFieldType fieldType);
+const TobgColumnClass& VariantColumnClass();
+
+// ---- header-menu items ------------------------------------------------------------------------
+
+// The commands of the header menu: 0 "Ascending" .. 50 "Column Properties". Captions left empty
+// (3, 8 to 10, 12 to 15, 28 to 30, 38) are set by whoever makes the item.
+constexpr int kHeaderMenuCommandCount = 51;
+// The caption (untranslated) and bitmap resource name of a command; empty outside the table.
+WideString HeaderMenuCommandCaption(int32_t command);
+WideString HeaderMenuCommandBitmap(int32_t command);
+// Commands above 55 are never visible, enabled or checked (the command sets hold 56 bits).
+constexpr bool IsHeaderMenuCommandUsable(int32_t command) { return command >= 0 && command <= 55; }
+
+class TColMenuItem : public TMenuItem {
+ public:
+  // The command's translated caption and its bitmap (none when the resource is missing).
+  TColMenuItem(TComponent* owner, uint8_t command);
+  uint8_t Command;
+};
+
+// Alignments 0 Left (command 28), 2 Center (29), 1 Right (30).
+class TAlignmentMenuItem : public TColMenuItem {
+ public:
+  TAlignmentMenuItem(TComponent* menu, uint8_t alignment);
+  uint8_t Alignment;
+};
+
+// Numbering modes 0 "Through", 1 "Per group", 2 "Multi-level" (commands 8 to 10).
+class TNumberingModeMenuItem : public TColMenuItem {
+ public:
+  TNumberingModeMenuItem(TComponent* menu, uint8_t mode);
+  uint8_t Mode;
+};
+
+// Numbering styles 0 "Default", 1 "1,2,3...", 2 "I,V,X,...", 3 "a,b,c,..." (commands 12 to 15).
+class TNumberingStyleMenuItem : public TColMenuItem {
+ public:
+  TNumberingStyleMenuItem(TComponent* menu, uint8_t style);
+  uint8_t Style;
+};
+
+// ---- the index walk --------------------------------------------------------------------------
+
+class TobAVLTree;
+
+// One node of the index: the rows that share the key values of its path, the group row that
+// shows them (nullptr on the sort column's level), and the nodes of the next level.
+class TobAVLNode : public TDozoNode {
+ public:
+  TobAVLNode();
+  ~TobAVLNode() override;
+  void FreeData() override;
+
+  std::unique_ptr<TobDataRows> Rows;  // not owning
+  TobgGrouper* Grouper = nullptr;
+  std::unique_ptr<TobAVLTree> Children;
+};
+
+// The nodes of one level, keyed by one value type.
+class TobAVLTree : public TDozoTree {
+ public:
+  explicit TobAVLTree(uint8_t valueType);
+  std::unique_ptr<TAVLTree> CreateNew() const override;
+  TobAVLNode* Add(const TDozoVariant& key) { return static_cast<TobAVLNode*>(TDozoTree::Add(key)); }
+  // The sum of the row counts of all nodes.
+  int32_t CountRows() const;
+};
+
+// The parameters of one step of the index walk.
+class TobGridIndexingData {
+ public:
+  TobGridIndexingData(TobgGrouper* grouper, int32_t fromLevel, int32_t depth, std::vector<TobgColumn*> columns,
+                      TobRebuildReason reason);
+  // The data of the next level under the grouper.
+  static std::unique_ptr<TobGridIndexingData> CreateNext(TobgGrouper* grouper, const TobGridIndexingData& parent);
+
+  TobgGrouper* Grouper;
+  int32_t Depth;
+  int32_t FromLevel;
+  TobRebuildReason Reason;
+  std::vector<TobgColumn*> Columns;  // grouped columns in order, then the sort column
+  TobgColumn* Column;                // Columns[Depth], nullptr past the end
+};
+
+// A temporary tree that re-sorts group rows: each node lists the groups of its key in the
+// order they were added.
+class TobGroupNode : public TDozoNode {
+ public:
+  TobGroupNode();
+  void FreeData() override;
+  std::unique_ptr<TobRows> Groups;  // not owning
+};
+
+class TobGroupsTree : public TDozoTree {
+ public:
+  explicit TobGroupsTree(uint8_t valueType);
+  std::unique_ptr<TAVLTree> CreateNew() const override;
+  TobGroupNode* Add(const TDozoVariant& key) { return static_cast<TobGroupNode*>(TDozoTree::Add(key)); }
+};
+
+}  // namespace dozo

@@ -1,0 +1,1110 @@
+#include "OBDBGrid.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "OBDBData.h"
+#include "OB_Storage.h"
+#include "RtlNumbers.h"
+#include "SRF_Types.h"
+#include "SRF_Utils.h"
+#include "qelLocale.h"
+
+namespace dozo {
+
+namespace {
+
+// The value type a level keys on: each item of a multi-value separately in the item modes.
+uint8_t KeyTypeOf(const TobgColumn& c) {
+  const uint8_t type = c.GetTypeClass() & DozoTypeMask;
+  const uint8_t mode = c.MvDisplay.Mode;
+  if ((mode == 0 || mode == 2 || mode == 3) && IsMultiValueDozoType(type)) return MvTypeToItemType(type);
+  return type;
+}
+
+bool KeysByItem(const TobgColumn& c) { return KeyTypeOf(c) != (c.GetTypeClass() & DozoTypeMask); }
+
+// Item i of a multi-value as a value of the key type; null when there is no such item.
+TDozoVariant ItemKey(const TDozoVariant& whole, int32_t index, uint8_t keyType) {
+  TDozoVariant key;
+  if (whole.IsNull || index < 0 || static_cast<size_t>(index) >= whole.ItemCount()) {
+    key.DataType = keyType;
+    key.IsNull = true;
+    return key;
+  }
+  const TDozoMvVariant& it = (*whole.Items)[static_cast<size_t>(index)];
+  TDozoVariant item;
+  static_cast<TDozoValueBase&>(item) = it;
+  if (!it.AsUtf8.empty() && it.AsString.empty() && it.AsWideString.empty()) {
+    item.AsWideString = Utf8ToWide(it.AsUtf8);
+    item.AsString = WideToAnsi(item.AsWideString);
+  }
+  CopyDozoValue(item, keyType, key);
+  return key;
+}
+
+int32_t ItemIndexIn(const TobgDataRow& row, const TobgColumn& c) {
+  const auto it = row.MvPositions.find(c.Id);
+  return it == row.MvPositions.end() ? 0 : it->second;
+}
+
+}  // namespace
+
+// ---- the keys of one column over every record ------------------------------------------------------
+
+// Built once per column and rebuild from whole runs of cells (the storage's batch read): each
+// record's key as an ordinal into the distinct keys, so that every level keys its rows by an
+// array look-up and the tree sees each distinct key once per node.
+struct TobDBGridKeys {
+  std::vector<int32_t> Ordinal;   // per record
+  std::vector<TDozoVariant> Keys;  // per ordinal, of the key type
+  std::vector<TobAVLNode*> Slots;  // scratch: the child of each ordinal under the current node
+};
+
+namespace {
+
+constexpr int32_t kBatchRows = 65536;
+
+void BuildKeys(TobDataStorage& storage, const TobgColumn& c, TobDBGridKeys& out) {
+  const int32_t n = storage.GetRecordCount();
+  const uint8_t keyType = KeyTypeOf(c);
+  out.Ordinal.assign(static_cast<size_t>(n), -1);
+  out.Keys.clear();
+  TDozoTree dict(keyType);
+  std::unordered_map<TAVLNode*, int32_t> ordinalOfNode;
+  std::unordered_map<int64_t, int32_t> byNumber;
+  std::unordered_map<std::string, int32_t> byText;
+  std::unordered_map<std::u16string, int32_t> byWide;
+  int32_t nullOrdinal = -1;
+  auto ordinalOf = [&](int32_t record) {
+    TDozoVariant v = storage.GetValue(record, c.FieldIndex, WholeValuePosition);
+    TDozoVariant key;
+    CopyDozoValue(v, keyType, key);
+    TAVLNode* node = dict.Add(key);
+    auto [it, added] = ordinalOfNode.emplace(node, static_cast<int32_t>(out.Keys.size()));
+    if (added) out.Keys.push_back(static_cast<TDozoNode*>(node)->Key);
+    return it->second;
+  };
+  TobCellBatch batch;
+  for (int32_t first = 0; first < n; first += kBatchRows) {
+    const int32_t count = std::min(kBatchRows, n - first);
+    storage.ReadCells(c.FieldIndex, first, count, batch);
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t record = first + i;
+      int32_t& slot = out.Ordinal[static_cast<size_t>(record)];
+      if (batch.IsNull(i)) {
+        if (nullOrdinal < 0) nullOrdinal = ordinalOf(record);
+        slot = nullOrdinal;
+        continue;
+      }
+      switch (batch.Kind) {
+        case TobCellBatch::bkInt32: {
+          auto [it, added] = byNumber.emplace(batch.Ints[static_cast<size_t>(i)], 0);
+          if (added) it->second = ordinalOf(record);
+          slot = it->second;
+          break;
+        }
+        case TobCellBatch::bkInt64: {
+          auto [it, added] = byNumber.emplace(batch.Int64s[static_cast<size_t>(i)], 0);
+          if (added) it->second = ordinalOf(record);
+          slot = it->second;
+          break;
+        }
+        case TobCellBatch::bkDouble: {
+          int64_t bits;
+          const double d = batch.Doubles[static_cast<size_t>(i)];
+          std::memcpy(&bits, &d, sizeof bits);
+          auto [it, added] = byNumber.emplace(bits, 0);
+          if (added) it->second = ordinalOf(record);
+          slot = it->second;
+          break;
+        }
+        default: {
+          const TDozoVariant& v = batch.Values[static_cast<size_t>(i)];
+          const uint8_t t = v.DataType & DozoTypeMask;
+          if (t == dzString) {
+            auto [it, added] = byText.emplace(v.AsString, 0);
+            if (added) it->second = ordinalOf(record);
+            slot = it->second;
+          } else if (t == dzWideString) {
+            auto [it, added] = byWide.emplace(v.AsWideString, 0);
+            if (added) it->second = ordinalOf(record);
+            slot = it->second;
+          } else {
+            slot = ordinalOf(record);
+          }
+        }
+      }
+    }
+  }
+  out.Slots.assign(out.Keys.size(), nullptr);
+}
+
+}  // namespace
+
+// ---- TobgIndicator --------------------------------------------------------------------------------
+
+TobgIndicator::TobgIndicator(TobCustomDBGrid* grid) : TobgSideHead(grid) {
+  Width = 11;
+  Scrollable = false;
+  Movable = Stretchable = false;
+}
+
+void TobgIndicator::PaintOwnCell(TCanvas& canvas, TobgRow& row, const TRect& rect) {
+  TobCustomDBGrid* g = Grid();
+  if (!g) return;
+  canvas.FillRectWith(rect, g->FixedColor);
+  TobgSideHead::PaintOwnCell(canvas, row, rect);
+  if (&row != g->CurrentRow) return;
+  const int32_t centreY = (rect.Top + rect.Bottom) / 2;
+  const std::vector<TPoint> points{{rect.Left + 1, std::max(rect.Top + 2, centreY - 5)},
+                                   {rect.Right - 2, (rect.Top + rect.Bottom) / 2},
+                                   {rect.Left + 1, std::min(rect.Bottom - 2, centreY + 5)}};
+  canvas.Brush().SetColor(clBlack);
+  canvas.Pen().SetColor(clBlack);
+  canvas.Polygon(points);
+}
+
+// ---- TobgSqnNoCol ---------------------------------------------------------------------------------
+
+TobgSqnNoCol::TobgSqnNoCol(TobCustomDBGrid* grid) : TobgCol(grid) {
+  Caption = u"Seq.No.";
+  Alignment = 1;
+  Scrollable = true;
+  Movable = false;
+  Width = 40;
+  Visible = grid && grid->ShowOptions.Contains(soSequenceNumber);
+}
+
+void TobgSqnNoCol::GetCellText(TobgRow& row, AnsiString& s) const {
+  WideString w;
+  GetCellWideText(row, w);
+  s = WideToAnsi(w);
+}
+
+void TobgSqnNoCol::GetCellWideText(TobgRow& row, WideString& w) const {
+  if (auto* d = row.AsDataRow()) {
+    w = d->SeqNumber > 0 ? IntToStrW(d->SeqNumber) : WideString();
+    return;
+  }
+  TobgCol::GetCellWideText(row, w);
+}
+
+bool TobgSqnNoCol::IsCellEmpty(TobgRow& row) const {
+  if (auto* d = row.AsDataRow()) return d->SeqNumber <= 0;
+  return TobgCol::IsCellEmpty(row);
+}
+
+void TobgSqnNoCol::ResetMeasures() {
+  DataWidthsInvalid = true;
+  InvalidateCaptionWidth();
+}
+
+// ---- threads ---------------------------------------------------------------------------------------
+
+TobgDataLoadThread::TobgDataLoadThread(TobDBGrid* grid) : TobgThread(grid), grid_(grid) {}
+
+TobgDataLoadThread::~TobgDataLoadThread() {
+  TerminateAndWait();
+  if (grid_ && grid_->LoadThread == this) grid_->LoadThread = nullptr;
+}
+
+void TobgDataLoadThread::Execute() { grid_->LoadRemainingRecords(*this); }
+
+TobgUpdateIndexThread::TobgUpdateIndexThread(TobDBGrid* grid, TobGridIndexingData& data)
+    : TobThreadToWait(grid), grid_(grid), data_(data) {}
+
+TobgUpdateIndexThread::~TobgUpdateIndexThread() { TerminateAndWait(); }
+
+void TobgUpdateIndexThread::DoWork() { grid_->BuildIndex(*grid_->IndexRoot, data_); }
+
+// ---- TobDBGrid: life cycle -------------------------------------------------------------------------
+
+TobDBGrid::TobDBGrid(TComponent* owner) : TobCustomDBGrid(owner) {
+  StartupGridRows();
+  AfterConstruction();
+  ReaderClass = [](const WideString& fileName, TDozoProgressStart start, TDozoProgressStep step,
+                   TDozoProgressEnd end) { return TDozoReader::CreateFromFile(fileName, start, step, end); };
+  IndexRoot = std::make_unique<TobAVLNode>();
+  DataRows = IndexRoot->Rows.get();
+  SummaryClickMode = 2;
+  TGridUpdateBracket bracket(*this);
+  Panel = std::make_unique<TobgGroupingPanel>(this);
+  GroupingPanel = Panel.get();
+  ColumnCaptions = std::make_unique<TobgColCap>(this);
+  ColCaptions = ColumnCaptions.get();
+  CreateIndicator();
+  SeqNoColumn = new TobgSqnNoCol(this);
+  Cols.Add(SeqNoColumn);
+  ClearColumns();
+  Modified = false;
+}
+
+TobDBGrid::~TobDBGrid() {
+  Destroying = true;
+  StopLoadThread();
+  StopThreads();
+  DataLink.reset();
+  FreeDataRows();
+  IndexRoot->Children.reset();
+  GroupingPanel = nullptr;
+  ColCaptions = nullptr;
+  Panel.reset();
+  ColumnCaptions.reset();
+  DataRows = nullptr;
+  // The columns read the storage until the grid control frees them.
+  ClearColumns();
+  Cols.Clear();
+  Storage.reset();
+}
+
+void TobDBGrid::CreateIndicator() {
+  auto* ind = new TobgIndicator(this);
+  Cols.Insert(0, ind);
+  Indicator = ind;
+}
+
+TobShowOptions TobDBGrid::DefaultShowOptions() const { return TobShowOptions::FromMask(0x0CB7); }
+TobBehaviourOptions TobDBGrid::DefaultBehaviourOptions() const { return TobBehaviourOptions::FromMask(0x9B7E5); }
+TobPrintOptions TobDBGrid::DefaultPrintOptions() const { return TobPrintOptions::FromMask(0x025A); }
+TobPrintOptions TobDBGrid::GetAvailablePrintOptions() const {
+  uint64_t mask = 0x03FD;
+  if (ShowOptions.Contains(soTitlePanel)) mask |= 0x0002;
+  return TobPrintOptions::FromMask(mask);
+}
+
+TobgGroupRoot* TobDBGrid::Root() const { return static_cast<TobgGroupRoot*>(GroupRoot.get()); }
+
+TDozoReader* TobDBGrid::Reader() const { return FromReader ? dynamic_cast<TDozoReader*>(Storage.get()) : nullptr; }
+
+void TobDBGrid::FreeDataRows() {
+  // The background sizing walks these rows: it stops before they go.
+  StopThreads();
+  if (TobgGroupRoot* root = Root()) {
+    root->ClearChildren();
+    root->ResetTotals();
+  }
+  CurrentRow = nullptr;
+  AnchorRow = nullptr;
+  SelectedRows.clear();
+  std::vector<TobgRow*> rows = IndexRoot->Rows->Raw();
+  IndexRoot->Rows->Clear();
+  IndexRoot->Children.reset();
+  for (TobgRow* r : rows) delete r;
+}
+
+void TobDBGrid::StopLoadThread() {
+  auto* t = dynamic_cast<TobgDataLoadThread*>(LoadThread);
+  if (!t) return;
+  // From the thread itself nothing is stopped; a thread that frees itself is only told to end.
+  if (t->FreesItself) {
+    t->Terminate();
+    return;
+  }
+  if (!t->Started()) {
+    LoadThread = nullptr;
+    delete t;
+    return;
+  }
+  t->Terminate();
+  // Its last step runs on this thread (Synchronize): serve it while waiting.
+  while (!t->HasFinished()) CheckSynchronize(5);
+  LoadThread = nullptr;
+  delete t;
+}
+
+void TobDBGrid::ClearCellStyles() {
+  StopLoadThread();
+  // The grid control empties the group tree; the data rows are the grid's to free.
+  std::vector<TobgRow*> rows = IndexRoot ? IndexRoot->Rows->Raw() : std::vector<TobgRow*>{};
+  TobCustomDBGrid::ClearCellStyles();
+  CurrentRow = nullptr;
+  AnchorRow = nullptr;
+  if (IndexRoot) IndexRoot->Children.reset();
+  for (TobgRow* r : rows) delete r;
+  if (Storage) Storage->Clear();
+}
+
+void TobDBGrid::ClearColumns() {
+  TobCustomDBGrid::ClearColumns();
+  levelDescending_.clear();
+  if (SeqNoColumn) SeqNoColumn->Band = nullptr;
+  HorzLayoutPending = true;
+}
+
+void TobDBGrid::AfterHorzSizing() { TobCustomDBGrid::AfterHorzSizing(); }
+
+void TobDBGrid::Notification(TComponent* component, TOperation operation) {
+  TobCustomDBGrid::Notification(component, operation);
+  if (operation != TOperation::opRemove || Destroying) return;
+  // The source's end has already detached the link.
+  if (DataLink && !DataLink->DataSource()) DataLink.reset();
+  for (TobgVerticalBar* bar : Cols)
+    if (auto* c = dynamic_cast<TobgColumn*>(bar); c && c->Field && static_cast<TComponent*>(c->Field) == component)
+      c->Field = nullptr;
+}
+
+// ---- binding ---------------------------------------------------------------------------------------
+
+void TobDBGrid::SetDataFileName(const WideString& fileName) {
+  if (TDozoReader* r = Reader(); r && r->FileName() == fileName) return;
+  DataLink.reset();
+  std::unique_ptr<TDozoReader> reader = ReaderClass(
+      fileName,
+      [this](void*, const AnsiString& caption, int64_t max) {
+        BeforeProgress();
+        ProgressPosition = 0;
+        progressStep_ = std::max<int32_t>(1, static_cast<int32_t>(max / 100));
+        progressNext_ = progressStep_;
+        BeginProgress(pkDataGrid, static_cast<int32_t>(max));
+      },
+      [this](void*, int32_t position) {
+        if (position <= progressNext_) return;
+        progressNext_ += progressStep_;
+        ProgressPosition = position;
+        ReportProgress(this, u"Loading " + IntToStrW(position));
+      },
+      [this](void*, int32_t) {
+        EndProgress(pkDataGrid);
+        AfterProgress();
+      });
+  // The old rows and columns read the old storage: they go before it does.
+  ClearCellStyles();
+  ClearColumns();
+  Storage = std::move(reader);
+  FromReader = true;
+  TDozoReader& r = *Reader();
+  r.OnColumnsLoaded = [this](void*) {
+    if (TDozoReader* rd = Reader()) ColumnSlicesLoaded(*rd);
+  };
+  Locality->SetLCID(r.FileInfo().LocaleId);
+  SetModified(true);
+}
+
+void TobDBGrid::SetDataSource(TDataSource* source) {
+  if (GetDataSource() == source && (source || !DataLink)) return;
+  ClearCellStyles();
+  ClearColumns();
+  Storage.reset();
+  if (source) {
+    FromReader = false;
+    if (!DataLink) DataLink = std::make_unique<TobGridDataLink>();
+    DataLink->SetDataSource(source);
+    source->FreeNotification(this);
+    Storage = std::make_unique<TobRAMStorage>();
+    SetModified(true);
+  } else {
+    DataLink.reset();
+  }
+}
+
+void TobDBGrid::ColumnSlicesLoaded(TDozoReader& reader) {
+  if (!BehaviourOptions.Contains(boColFiltering)) return;
+  auto loading = [](TobGridState s) { return s == gsCreatingDefs || s == gsLoadingData; };
+  if (loading(State) || std::any_of(StateStack.begin(), StateStack.end(), loading)) return;
+  for (TobgVerticalBar* bar : Cols)
+    if (auto* c = dynamic_cast<TobgCol*>(bar)) c->StorageLoaded(&reader);
+}
+
+TobgColumn* TobDBGrid::AddColumnForField(TField* field) {
+  auto* ram = dynamic_cast<TobRAMStorage*>(Storage.get());
+  if (!ram || !field) throw EobGridException(u"No active data set for TobCustomDBGrid");
+  const TobgColumnClass* cls = ColumnClassForFieldType(field->DataType());
+  TobgColumn* c = cls->CreateForField(this, field, ram->GetFieldCount(), ram);
+  field->FreeNotification(this);
+  c->SetVisible(field->Visible);
+  c->Tag = field->Tag();
+  Cols.Add(c);
+  return c;
+}
+
+TobgColumn* TobDBGrid::AddColumnForFieldDef(const TDozoFieldDef& def) {
+  if (!Storage) throw EobGridException(u"No Datasource or DozoReader assigned");
+  TobgColumn* c = CreateColumnForField(*Storage, def);
+  Cols.Add(c);
+  return c;
+}
+
+void TobDBGrid::LoadRecordFromDataSet() {
+  TDataSet* ds = DataLink->DataSet();
+  auto& ram = static_cast<TobRAMStorage&>(*Storage);
+  // One cell per field at its index, nulls in the gaps, so that no later field is lost.
+  std::vector<std::unique_ptr<TobDozoCell>> cells;
+  for (TobgVerticalBar* bar : Cols) {
+    auto* c = dynamic_cast<TobgColumn*>(bar);
+    if (!c || !c->Field || c->Storage != Storage.get() || c->FieldIndex < 0) continue;
+    if (static_cast<size_t>(c->FieldIndex) >= cells.size()) cells.resize(static_cast<size_t>(c->FieldIndex) + 1);
+    TDozoVariant v;
+    if (dynamic_cast<TobgVariantColumn*>(c))
+      VariantToDozoVariantAuto(c->Field->Value(), v);  // no value type of its own
+    else
+      VariantToDozoVariant(c->Field->Value(), c->GetTypeClass(), v);
+    cells[static_cast<size_t>(c->FieldIndex)] = std::make_unique<TobDozoCell>(v);
+  }
+  const int32_t width = std::max<int32_t>(ram.GetFieldCount(), static_cast<int32_t>(cells.size()));
+  auto record = std::make_unique<TobDataRecord>(width);
+  for (int32_t f = 0; f < width; ++f) {
+    if (static_cast<size_t>(f) < cells.size() && cells[static_cast<size_t>(f)]) {
+      record->Add(std::move(cells[static_cast<size_t>(f)]));
+    } else {
+      TDozoVariant null;
+      try {
+        null.DataType = ram.GetDozoType(f);
+      } catch (const ENoDozoType&) {
+        null.DataType = 0;
+      }
+      null.IsNull = true;
+      record->Add(std::make_unique<TobDozoCell>(null));
+    }
+  }
+  {
+    std::lock_guard<TCriticalSection> guard(Lock);
+    std::unique_ptr<TobgTrueDataRow> row = TobgDataRow::CreateForRecord(this, std::move(record), ram);
+    IndexRoot->Rows->Add(row.release());
+  }
+  ds->Next();
+}
+
+void TobDBGrid::LoadRows() {
+  if (Cols.Empty()) return;
+  if (!Storage) throw EobGridException(u"No Datasource or DozoReader assigned");
+  TDataSet* ds = DataLink ? DataLink->DataSet() : nullptr;
+  if (!FromReader && (!ds || !ds->Active())) throw EobGridException(u"No active data set for TobCustomDBGrid");
+  ClearSearch();
+  HorzLayoutPending = true;
+  PushState(gsLoadingData);
+  if (!FromReader) ds->DisableControls();
+  bool startThread = false;
+  auto finish = [&] {
+    if (!FromReader) ds->EnableControls();
+    for (TobgVerticalBar* c : Cols) c->InvalidateCaptionWidth();
+    if (ShowBands && ColumnCaptions) ColumnCaptions->PutColumnsInBands();
+    PopState();
+    RequestRebuild(0, obrrColOrderChanged);
+  };
+  try {
+    FreeDataRows();
+    if (FromReader) {
+      const int32_t n = Storage->GetRecordCount();
+      std::vector<TobgRow*>& list = IndexRoot->Rows->Raw();
+      list.reserve(static_cast<size_t>(n));
+      for (int32_t r = 0; r < n; ++r) list.push_back(new TobgTrueDataRow(this, r));
+    } else {
+      ds->First();
+      while (!ds->Eof()) {
+        LoadRecordFromDataSet();
+        if (LoadThreshold > 0 && !LoadThread && Storage->GetRecordCount() >= LoadThreshold) {
+          LoadThread = new TobgDataLoadThread(this);
+          startThread = true;
+          break;
+        }
+      }
+      IndexRoot->Rows->Raw().shrink_to_fit();
+    }
+    HasMvTotals = false;
+    for (TobgVerticalBar* bar : Cols)
+      if (auto* c = dynamic_cast<TobgColumn*>(bar); c && c->MvDisplay.Mode == 2) HasMvTotals = true;
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+  if (startThread && LoadThread) LoadThread->Resume();
+}
+
+// ---- the background load ---------------------------------------------------------------------------
+
+void TobDBGrid::LoadRemainingRecords(TobgDataLoadThread& thread) {
+  TDataSet* ds = DataLink ? DataLink->DataSet() : nullptr;
+  while (ds && !ds->Eof() && !thread.Terminated()) LoadRecordFromDataSet();
+  FinishBackgroundLoad(thread);
+}
+
+void TobDBGrid::FinishBackgroundLoad(TobgDataLoadThread& thread) {
+  if (thread.Terminated()) return;
+  thread.Terminate();
+  // Wait until the grid is interactive again (asked on the main thread), at most 5 s.
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(5000)) {
+    bool busy = false;
+    SynchronizeCall([this, &busy] { busy = IsBusy() || OB_ThreadSwitcher::IsWaiting() || UpdateCount > 0; });
+    if (!busy) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  // The rebuild, the filters and the expansion belong to the main thread.
+  thread.InSync = true;
+  SynchronizeCall([this] {
+    std::lock_guard<TCriticalSection> guard(Lock);
+    TGridUpdateBracket bracket(*this);
+    ResetCalculations();
+    for (TobgVerticalBar* c : Cols) c->InvalidateCaptionWidth();
+    if (GroupCount == 0)
+      RequestRebuild(0, obrrIndexingReset);
+    else
+      RequestRebuild(0, obrrColOrderChanged);
+    SetExpandLevel(ExpandLevel);
+  });
+  thread.InSync = false;
+}
+
+// ---- the index -------------------------------------------------------------------------------------
+
+std::vector<TobgColumn*> TobDBGrid::GetGroupColumns() const {
+  std::vector<TobgColumn*> out;
+  for (TobgVerticalBar* bar : Cols)
+    if (bar->IsGrouped())
+      if (auto* c = dynamic_cast<TobgColumn*>(bar)) out.push_back(c);
+  return out;
+}
+
+void TobDBGrid::GroupBy(const std::vector<TobgColumn*>& columns) {
+  TGridUpdateBracket bracket(*this);
+  for (TobgVerticalBar* bar : Cols)
+    if (auto* c = dynamic_cast<TobgCol*>(bar)) c->Grouped = false;
+  // Grouped columns are fixed: they stand right after the indicator, in grouping order.
+  const int32_t first = Indicator && Cols.Contains(Indicator) ? Cols.IndexOf(Indicator) + 1 : 0;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    columns[i]->Grouped = true;
+    Cols.Move(Cols.IndexOf(columns[i]), first + static_cast<int32_t>(i));
+  }
+  GroupCount = static_cast<int32_t>(columns.size());
+  if (GroupingPanel) GroupingPanel->MarkHeightInvalid(true);
+  WidthsDirty = PositionsDirty = HorzLayoutDirty = true;
+  RequestRebuild(0, columns.empty() ? obrrIndexingReset : obrrColOrderChanged);
+  SetModified(true);
+}
+
+bool TobDBGrid::Terminated() const { return OB_ThreadSwitcher::IsWaitedThreadTerminated(); }
+
+void TobDBGrid::LoadColumnSlices(const std::vector<TobgColumn*>& columns, bool load) {
+  TDozoReader* r = Reader();
+  if (!r) return;
+  std::vector<int32_t> fields;
+  for (TobgColumn* c : columns)
+    if (c && c->Storage == r && c->FieldIndex >= 0 && c->FieldIndex < r->GetFieldCount()) fields.push_back(c->FieldIndex);
+  if (fields.empty()) return;
+  if (load)
+    r->LoadColumns(fields);
+  else
+    r->UnloadColumns(fields);
+}
+
+void TobDBGrid::RequestRebuild(int32_t level, TobRebuildReason reason) {
+  if (!IndexRoot || !GroupRoot) {
+    TobCustomDBGrid::RequestRebuild(level, reason);
+    return;
+  }
+  if (level < 0) level = 0;
+  std::lock_guard<TCriticalSection> guard(Lock);
+  TGridUpdateBracket bracket(*this);
+  StopThreads();
+  if (reason != obrrColOrderChanged) ClearSearch();
+  PushState(gsIndexing);
+  if (SelectionKind != skColumns) ClearSelection();
+  std::vector<TobgColumn*> columns = GetGroupColumns();
+  GroupCount = static_cast<int32_t>(columns.size());
+  if (auto* sort = dynamic_cast<TobgColumn*>(SortColumn); sort && !sort->Grouped && sort->SortOrder != 0)
+    columns.push_back(sort);
+  TobGridIndexingData data(nullptr, level, 0, columns, reason);
+  std::vector<TobgColumn*> sliced;
+  if (reason == obrrColOrderChanged) {
+    for (size_t i = static_cast<size_t>(level); i < columns.size(); ++i) sliced.push_back(columns[i]);
+  } else if (static_cast<size_t>(level) < columns.size()) {
+    sliced.push_back(columns[static_cast<size_t>(level)]);
+  }
+  std::unordered_map<const TobgColumn*, TobDBGridKeys> keys;
+  keys_ = &keys;
+  ++RebuildCount;
+  auto cleanup = [&] {
+    keys_ = nullptr;
+    if (reason == obrrSortOrderChanged && static_cast<size_t>(level) < columns.size())
+      levelDescending_[columns[static_cast<size_t>(level)]] = columns[static_cast<size_t>(level)]->SortOrder == 1;
+    EndProgress(pkDataGrid);
+    LoadColumnSlices(sliced, false);
+    TobCustomDBGrid::RequestRebuild(level, reason);
+    if (SeqNoColumn) SeqNoColumn->ResetMeasures();
+    PopState();
+    InvalidateRowHeights();
+    RenumberPending = true;
+    NumberingDirty = true;
+    if (GroupingPanel) GroupingPanel->MarkHeightInvalid(true);
+    if (TobgGroupRoot* root = Root()) root->UpdateGroupVisibility();
+    WidthsDirty = PositionsDirty = true;
+    LayoutPending = true;
+  };
+  try {
+    LoadColumnSlices(sliced, true);
+    ReportProgress(this, u"Indexing: " + AnsiToWide(RebuildReasonName(reason)));
+    BeginProgress(pkDataGrid, IndexRoot->Rows->Count());
+    IndexRoot->Grouper = Root();
+    if (BehaviourOptions.Contains(boPrimaryThreadChange) && !OB_ThreadSwitcher::IsWaiting()) {
+      // The worker builds the tree while this thread only sleeps and pumps (the grid drops
+      // input and paints nothing new inside the update bracket).
+      TobThreadToWait::WaitFor(new TobgUpdateIndexThread(this, data));
+    } else {
+      BuildIndex(*IndexRoot, data);
+    }
+  } catch (...) {
+    cleanup();
+    throw;
+  }
+  cleanup();
+}
+
+void TobDBGrid::BuildIndex(TobAVLNode& node, TobGridIndexingData& data) {
+  if (Terminated()) return;
+  const int32_t d = data.Depth, f = data.FromLevel;
+  const int32_t levels = static_cast<int32_t>(data.Columns.size());
+  // A grouper already placed under the level's grouper (the levels above the change) stays.
+  if (data.Grouper && node.Grouper && node.Grouper->Parent != data.Grouper) data.Grouper->AddChild(node.Grouper);
+  if (d == levels || data.Reason == obrrIndexingReset) {
+    TobgGrouper* target = node.Grouper ? node.Grouper : data.Grouper;
+    if (target) AppendRows(*target, node, data.Reason == obrrIndexingReset);
+    return;
+  }
+  if (d < f) {
+    Descend(node, data);
+    return;
+  }
+  if (d > f) {
+    Rekey(node, data);
+    Descend(node, data);
+    return;
+  }
+  switch (data.Reason) {
+    case obrrSortOrderChanged: {
+      // Unsorted and ascending show the same order: only a change of direction reverses.
+      if (!node.Grouper || !data.Column) return;
+      const bool descending = data.Column->SortOrder == 1;
+      if (levelDescending_.count(data.Column) && levelDescending_[data.Column] == descending) return;
+      std::vector<TobgRow*>& list = node.Grouper->Children.Raw();
+      std::reverse(list.begin(), list.end());
+      return;
+    }
+    case obrrSortByChanged:
+      if (node.Grouper) ResortBySummary(node, data);
+      return;
+    default:
+      if (node.Grouper) node.Grouper->ClearChildren();
+      node.Children.reset();
+      Rekey(node, data);
+      Descend(node, data);
+  }
+}
+
+void TobDBGrid::AppendRows(TobgGrouper& target, TobAVLNode& node, bool reset) {
+  if (reset) {
+    target.ClearChildren();
+    IndexRoot->Children.reset();
+  }
+  target.Children.SetCapacity(target.Children.Count() + node.Rows->Count());
+  for (TobgRow* r : node.Rows->Raw()) {
+    target.Children.Raw().push_back(r);
+    r->Parent = &target;
+  }
+  ProgressPosition += node.Rows->Count();
+  // At the root of a reset the clone rows of expanded multi-values follow their rows.
+  if (reset && &node == IndexRoot.get()) {
+    std::vector<TobgRow*> out;
+    for (TobgRow* r : node.Rows->Raw()) {
+      out.push_back(r);
+      auto* row = r->AsDataRow();
+      if (!row) continue;
+      std::vector<TobgDataRow*> clones;
+      row->CollectClones(clones, true);
+      for (TobgDataRow* c : clones) {
+        c->Parent = &target;
+        out.push_back(c);
+      }
+    }
+    if (out.size() != target.Children.Raw().size()) target.Children.Raw().swap(out);
+  }
+}
+
+void TobDBGrid::Rekey(TobAVLNode& node, TobGridIndexingData& data) {
+  if (Terminated()) return;
+  TobgColumn* c = data.Column;
+  if (!c) return;
+  const uint8_t keyType = KeyTypeOf(*c);
+  node.Children = std::make_unique<TobAVLTree>(keyType);
+  TobAVLTree& children = *node.Children;
+  const bool makeGroups = data.Depth < GroupCount;
+  auto place = [&](TobAVLNode* child, TobgDataRow& row, int32_t item) {
+    if (!child->Grouper && makeGroups) child->Grouper = new TobgGroup(this, item, row.RecordNo, c);
+    child->Rows->Add(&row);
+  };
+  const bool byItem = KeysByItem(*c);
+  const bool stored = c->Storage && c->Storage == Storage.get() && c->FieldIndex >= 0 &&
+                      c->FieldIndex < Storage->GetFieldCount();
+  std::vector<TobgRow*>& rows = node.Rows->Raw();
+  if (stored && !byItem && keys_) {
+    auto it = keys_->find(c);
+    if (it == keys_->end()) {
+      it = keys_->emplace(c, TobDBGridKeys{}).first;
+      BuildKeys(*Storage, *c, it->second);
+    }
+    TobDBGridKeys& keys = it->second;
+    std::vector<int32_t> touched;
+    for (TobgRow* r : rows) {
+      auto& row = static_cast<TobgDataRow&>(*r);
+      const int32_t ord = keys.Ordinal[static_cast<size_t>(row.RecordNo)];
+      TobAVLNode*& child = keys.Slots[static_cast<size_t>(ord)];
+      if (!child) {
+        child = children.Add(keys.Keys[static_cast<size_t>(ord)]);
+        touched.push_back(ord);
+      }
+      place(child, row, ItemIndexIn(row, *c));
+    }
+    for (int32_t ord : touched) keys.Slots[static_cast<size_t>(ord)] = nullptr;
+  } else {
+    // Item keys (and columns without a stored field) are read row by row.
+    std::vector<TobgDataRow*> all;
+    all.reserve(rows.size());
+    for (TobgRow* r : rows) {
+      auto& row = static_cast<TobgDataRow&>(*r);
+      all.push_back(&row);
+      if (data.Depth == 0 && byItem) {
+        if (row.MvClones.find(c->Id) == row.MvClones.end()) row.ExpandMultiValue(*c);
+        std::vector<TobgDataRow*> clones;
+        row.CollectClones(clones, true);
+        all.insert(all.end(), clones.begin(), clones.end());
+      }
+    }
+    for (TobgDataRow* row : all) {
+      TDozoVariant key;
+      const int32_t item = ItemIndexIn(*row, *c);
+      if (byItem && stored) {
+        key = ItemKey(c->Storage->GetValue(row->RecordNo, c->FieldIndex, WholeValuePosition), item, keyType);
+      } else {
+        TDozoVariant v;
+        c->GetCellValue(*row, v);
+        CopyDozoValue(v, keyType, key);
+      }
+      place(children.Add(key), *row, item);
+    }
+  }
+}
+
+void TobDBGrid::Descend(TobAVLNode& node, TobGridIndexingData& data) {
+  if (Terminated() || !node.Children) return;
+  if (node.Grouper)
+    node.Grouper->Children.SetCapacity(node.Grouper->Children.Count() + node.Children->CountRows());
+  std::unique_ptr<TobGridIndexingData> next = TobGridIndexingData::CreateNext(node.Grouper, data);
+  const TobSortOrder order = data.Column && data.Column->SortOrder == 1 ? obsoDescending : obsoAscending;
+  if (data.Column) levelDescending_[data.Column] = order == obsoDescending;
+  node.Children->ForEach(order, nullptr, [&](TAVLNode* child, void*) {
+    BuildIndex(*static_cast<TobAVLNode*>(child), *next);
+  });
+}
+
+void TobDBGrid::ResortBySummary(TobAVLNode& node, TobGridIndexingData& data) {
+  TobgGrouper& grouper = *node.Grouper;
+  if (grouper.Children.Empty()) return;
+  auto* firstGroup = dynamic_cast<TobgGroup*>(grouper.Children.Bar(0));
+  if (!firstGroup) return;
+  auto* g = dynamic_cast<TobgColumn*>(firstGroup->GroupColumn);
+  if (!g) return;
+  const uint8_t kind = g->SortByKind;
+  TobgCol* s = g->SortByCol ? g->SortByCol : g;
+  const uint8_t sType = s->GetTypeClass() & DozoTypeMask;
+  auto itemType = [](uint8_t t) { return IsMultiValueDozoType(t) ? MvTypeToItemType(t) : t; };
+  uint8_t keyType;
+  switch (kind) {
+    case obtkNone:
+      keyType = itemType(g->GetTypeClass() & DozoTypeMask);
+      break;
+    case obtkSum:
+    case obtkRunningSum:
+      keyType = (sType == 0 || sType == 11) ? 1 : (sType == 1 || sType == 12) ? 2 : itemType(sType);
+      break;
+    case obtkCount:
+    case obtkDistinctCount:
+    case obtkRunningCount:
+    case obtkPercentOf:
+    case obtkRunningPercentOf:
+      keyType = 0;
+      break;
+    default:
+      keyType = itemType(sType);
+  }
+  TobGroupsTree tree(keyType);
+  const TobTotalRequest request = MakeTotalRequest(static_cast<TobTotalKind>(kind), -1);
+  for (TobgRow* r : grouper.Children.Raw()) {
+    auto* group = dynamic_cast<TobgGroup*>(r);
+    if (!group) continue;
+    TDozoVariant value, key;
+    if (kind == obtkNone)
+      value = group->GetValue();
+    else
+      group->GetTotalDozoValue(*s, request, value, nullptr);
+    CopyDozoValue(value, keyType, key);
+    tree.Add(key)->Groups->Add(group);
+  }
+  grouper.Children.Raw().clear();
+  grouper.Children.SetCapacity(tree.Count());
+  const TobSortOrder order = g->SortOrder == 1 ? obsoDescending : g->SortOrder == 2 ? obsoAscending : obsoNone;
+  tree.ForEach(order, nullptr, [&](TAVLNode* n, void*) {
+    for (TobgRow* group : static_cast<TobGroupNode*>(n)->Groups->Raw()) grouper.Children.Raw().push_back(group);
+  });
+}
+
+void TobDBGrid::ResetToDefaults() {
+  const bool regroup = GroupCount > 0 || SortColumn != nullptr;
+  {
+    TGridUpdateBracket bracket(*this);
+    PushState(gsCreatingDefs);
+    try {
+      TobCustomDBGrid::ResetToDefaults();
+      SummaryClickMode = 2;
+      LockUndo();
+      for (TobgVerticalBar* bar : Cols) {
+        bar->ResetColor(false);
+        if (auto* c = dynamic_cast<TobgCol*>(bar)) c->Grouped = false;
+        if (auto* c = dynamic_cast<TobgColumn*>(bar)) c->SortOrder = 0;
+      }
+      UnlockUndo();
+      // Indicator, sequence numbers, the storage's fields in order, then the columns of no field.
+      std::vector<TobgVerticalBar*> order(Cols.begin(), Cols.end());
+      auto rank = [this](TobgVerticalBar* b) -> int64_t {
+        if (b == Indicator) return -2;
+        if (b == SeqNoColumn) return -1;
+        auto* c = dynamic_cast<TobgColumn*>(b);
+        return c && c->Storage == Storage.get() ? c->FieldIndex : INT32_MAX;
+      };
+      std::stable_sort(order.begin(), order.end(),
+                       [&](TobgVerticalBar* a, TobgVerticalBar* b) { return rank(a) < rank(b); });
+      Cols.Raw() = order;
+      if (ColumnCaptions && ColumnCaptions->BandCaptions) ColumnCaptions->BandCaptions->SetVisible(false);
+    } catch (...) {
+      PopState();
+      throw;
+    }
+    PopState();
+    SortColumn = nullptr;
+    if (regroup) RequestRebuild(0, obrrIndexingReset);
+  }
+  Modified = false;
+}
+
+// ---- expansion --------------------------------------------------------------------------------------
+
+void TobDBGrid::ForEachGrouper(const std::function<void(TobgGrouper&)>& f) {
+  std::function<void(TobgGrouper&)> walk = [&](TobgGrouper& g) {
+    f(g);
+    for (TobgRow* c : g.Children)
+      if (auto* sub = c->AsGrouper()) walk(*sub);
+  };
+  if (TobgGroupRoot* root = Root()) walk(*root);
+}
+
+void TobDBGrid::SaveExpansion(TobExpansionInfo& info) {
+  int32_t n = 0;
+  ForEachGrouper([&](TobgGrouper&) { ++n; });
+  info.SetBitCount(n);
+  int32_t i = 0;
+  ForEachGrouper([&](TobgGrouper& g) { info.SetBit(i++, g.Expanded); });
+}
+
+void TobDBGrid::RestoreExpansion(TobExpansionInfo& info) {
+  if (info.BitCount() == 0) return;
+  LockUndo();
+  {
+    TGridUpdateBracket bracket(*this);
+    int32_t i = 0;
+    try {
+      ForEachGrouper([&](TobgGrouper& g) {
+        g.Expanded = info.GetBit(i++);
+      });
+    } catch (const EobWrongExpansion&) {
+      // A snapshot of a smaller tree: the groupers past its end keep their state.
+    }
+    InvalidateRowHeights();
+    LayoutPending = true;
+  }
+  UnlockUndo();
+  if (OnExpansionChanged) OnExpansionChanged(*this);
+}
+
+int32_t TobDBGrid::FindExpansionChange(TobExpansionInfo& info) {
+  int32_t i = 0, found = -1;
+  ForEachGrouper([&](TobgGrouper& g) {
+    if (found >= 0) return;
+    if (i >= info.BitCount() || info.GetBit(i) != g.Expanded) found = i;
+    ++i;
+  });
+  return found;
+}
+
+void TobDBGrid::ToggleExpansionAt(TobExpansionInfo& info, int32_t index) {
+  if (index <= 0 || index >= info.BitCount()) return;
+  int32_t i = 0;
+  ForEachGrouper([&](TobgGrouper& g) {
+    if (i++ != index) return;
+    LockUndo();
+    TGridUpdateBracket bracket(*this);
+    g.Expanded = !info.GetBit(index);
+    InvalidateRowHeights();
+    LayoutPending = true;
+    UnlockUndo();
+  });
+}
+
+void TobDBGrid::ExpandAll() {
+  LockUndo();
+  SuppressGroupEvents = true;
+  {
+    TGridUpdateBracket bracket(*this);
+    ForEachGrouper([](TobgGrouper& g) { g.Expanded = true; });
+    ExpandLevel = GroupCount;
+    InvalidateRowHeights();
+    LayoutPending = true;
+  }
+  SuppressGroupEvents = false;
+  UnlockUndo();
+  if (OnExpansionChanged) OnExpansionChanged(*this);
+  SetModified(true);
+}
+
+void TobDBGrid::CollapseAll() {
+  LockUndo();
+  SuppressGroupEvents = true;
+  {
+    TGridUpdateBracket bracket(*this);
+    ClearSelection();
+    ForEachGrouper([this](TobgGrouper& g) {
+      if (&g != Root()) g.Expanded = false;
+    });
+    ExpandLevel = 0;
+    InvalidateRowHeights();
+    LayoutPending = true;
+  }
+  SuppressGroupEvents = false;
+  UnlockUndo();
+  if (OnExpansionChanged) OnExpansionChanged(*this);
+  SetModified(true);
+}
+
+void TobDBGrid::SetExpandLevel(int32_t level) {
+  ExpandLevel = level;
+  if (level < 0) return;
+  {
+    TGridUpdateBracket bracket(*this);
+    // A group at the level is collapsed with everything below it; one above it is expanded.
+    std::function<void(TobgGrouper&, int32_t)> walk = [&](TobgGrouper& g, int32_t depth) {
+      const bool expand = depth < level;
+      g.Expanded = expand;
+      for (TobgRow* c : g.Children)
+        if (auto* sub = c->AsGrouper()) walk(*sub, expand ? depth + 1 : depth);
+    };
+    if (TobgGroupRoot* root = Root())
+      for (TobgRow* c : root->Children)
+        if (auto* g = c->AsGrouper()) walk(*g, 0);
+    InvalidateRowHeights();
+    LayoutPending = true;
+  }
+  SetModified(true);
+}
+
+// ---- numbering, options, colours, painting ------------------------------------------------------------
+
+void TobDBGrid::SetNumberingMode(uint8_t mode) {
+  if (mode == NumberingMode) return;
+  NumberingMode = mode;
+  RenumberPending = true;
+  NumberingDirty = true;
+  if (SeqNoColumn && SeqNoColumn->GetVisible()) HorzLayoutPending = WidthsDirty = true;
+  UpdateLayout();
+  SetModified(true);
+}
+
+void TobDBGrid::NumberingStyleChanged() {
+  if (SeqNoColumn) SeqNoColumn->ResetMeasures();
+  if (SeqNoColumn && SeqNoColumn->GetVisible()) HorzLayoutPending = WidthsDirty = true;
+  UpdateLayout();
+  SetModified(true);
+}
+
+void TobDBGrid::UpdateNumbering() {
+  if (SeqNoColumn) SeqNoColumn->ResetMeasures();
+  int32_t count = 0;
+  if (TobgGroupRoot* root = Root()) root->Renumber(count);
+  if (SeqNoColumn && SeqNoColumn->GetVisible() && !HorzLayoutPending) AutoSizeCol(*SeqNoColumn);
+  RenumberPending = false;
+  NumberingDirty = false;
+}
+
+void TobDBGrid::SetShowOptions(TobShowOptions options) {
+  const bool wasSeq = ShowOptions.Contains(soSequenceNumber);
+  if (options == ShowOptions) {
+    TobCustomDBGrid::SetShowOptions(options);
+    return;
+  }
+  TGridUpdateBracket bracket(*this);
+  TobCustomDBGrid::SetShowOptions(options);
+  if (SeqNoColumn) {
+    SeqNoColumn->SetVisible(options.Contains(soSequenceNumber));
+    if (!wasSeq && options.Contains(soSequenceNumber)) CurrentCol = SeqNoColumn;
+  }
+}
+
+bool TobDBGrid::AreBandsShown() const {
+  return ShowBands && ColumnCaptions && ColumnCaptions->BandCaptions && ColumnCaptions->BandCaptions->GetVisible();
+}
+
+void TobDBGrid::SetShowBands(bool value) {
+  if (!ColumnCaptions || !ColumnCaptions->BandCaptions) return;
+  if (ColumnCaptions->BandCaptions->GetVisible() == value && ShowBands == value) return;
+  TGridUpdateBracket bracket(*this);
+  ShowBands = value;
+  if (value) ColumnCaptions->PutColumnsInBands();
+  ColumnCaptions->BandCaptions->SetVisible(value);
+  InvalidateRowHeights();
+  WidthsDirty = PositionsDirty = true;
+  LayoutPending = true;
+  SetModified(true);
+}
+
+TColor TobDBGrid::GetCellBackColor(TobgRow* row, TobgCol* col) {
+  if (col && col == Indicator) return FixedColor;
+  TColor color;
+  const int kind = row ? row->GetRowKind() : -1;
+  if (row && col && col->IsGrouped() && !IsCaptionRowKind(kind)) {
+    // A grouped column's cell takes the colour of the group row of its level.
+    TobgRow* g = row->AsDataRow() ? row->Parent : row;
+    while (g) {
+      auto* grouper = g->AsGrouper();
+      if (grouper && grouper->GroupColumn == col) break;
+      g = g->Parent;
+    }
+    color = g ? g->GetColor() : TobCustomDBGrid::GetCellBackColor(row, col);
+  } else {
+    color = TobCustomDBGrid::GetCellBackColor(row, col);
+  }
+  if (IsOutputting() && PrintOptions.Contains(poWhiteBackground) && row && row->PrintsOnWhite()) color = clWhite;
+  return color;
+}
+
+TobgRow* TobDBGrid::RowAtY(int32_t y, bool deep) {
+  if (deep)
+    for (TobgRow* r : HeaderRows())
+      if (r->GetVisible() && y >= r->GetTop() && y < r->GetTop() + r->GetHeight()) return r;
+  if (TobgGroupRoot* root = Root()) return root->RowAtY(y, deep);
+  return nullptr;
+}
+
+void TobDBGrid::PaintContent() {
+  TCanvas& c = BackBuffer.Canvas();
+  c.FillRectWith(TRect{0, 0, BackBuffer.Width(), BackBuffer.Height()}, Color());
+  const TRect clip = PaintRect;
+  for (TobgRow* r : HeaderRows())
+    if (r->GetVisible()) r->Paint(c, clip);
+  if (GroupingPanel && !GroupingPanel->GetVisible())
+    DrawHorzLine(c, 0, DataRect.Top - 1, ClientWidth());
+  if (GroupRoot) GroupRoot->Paint(c, clip);
+}
+
+}  // namespace dozo

@@ -1,0 +1,203 @@
+#pragma once
+// The data grid of the analysis window: the grid control over a ".dozo" data file (its rows hold
+// only record numbers; cells are read from the reader on demand) or over a dataset (records
+// copied into an in-memory storage through a read-only data link). Its rows live in an index
+// tree, one level per grouped column plus one for the sort column, from which the group tree
+// is built again from the level that changed; the rebuild runs on the calling thread or, with
+// the behaviour option "Allow primary thread change", on one waited worker.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "DbDataSet.h"
+#include "OB_DB_Aux.h"
+#include "OB_Grid.h"
+#include "OB_GridBands.h"
+#include "OB_GridColumns.h"
+#include "OB_GridDataRows.h"
+#include "OB_GridGroups.h"
+#include "OB_GridHeaders.h"
+#include "OB_GridThreads.h"
+#include "OB_ThreadSwitcher.h"
+#include "SRF_Reader.h"
+
+namespace dozo {
+
+class TobDBGrid;
+class TobRAMStorage;
+struct TobDBGridKeys;
+
+// The row-header column: 11 pixels in the fixed colour; the current row's header carries a
+// black triangle pointing right.
+class TobgIndicator : public TobgSideHead {
+ public:
+  explicit TobgIndicator(TobCustomDBGrid* grid);
+  WideString GetName() const override { return u"Indicator"; }
+  int32_t GetMinWidth() const override { return 11; }
+  int32_t GetMaxWidth() const override { return 11; }
+  void PaintOwnCell(TCanvas& canvas, TobgRow& row, const TRect& rect) override;
+};
+
+// The sequence-number column ("Seq.No."): the number the group tree gave each data row.
+class TobgSqnNoCol : public TobgCol {
+ public:
+  explicit TobgSqnNoCol(TobCustomDBGrid* grid);
+  WideString GetName() const override { return u"Seq.No."; }
+  bool KeepsFirstPlace() const override { return true; }
+  void GetCellText(TobgRow& row, AnsiString& s) const override;
+  void GetCellWideText(TobgRow& row, WideString& w) const override;
+  bool IsCellEmpty(TobgRow& row) const override;
+  // Forgets the measured widths (the numbers changed).
+  void ResetMeasures();
+};
+
+// The read-only link to the data source of a dataset-bound grid.
+class TobGridDataLink : public TDataLink {
+ public:
+  TobGridDataLink() { ReadOnly = true; }
+};
+
+// Loads the rest of a dataset after the first rows are shown.
+class TobgDataLoadThread : public TobgThread {
+ public:
+  explicit TobgDataLoadThread(TobDBGrid* grid);
+  ~TobgDataLoadThread() override;
+
+ protected:
+  void Execute() override;
+
+ private:
+  TobDBGrid* grid_;
+};
+
+// One index rebuild handed to the waited worker.
+class TobgUpdateIndexThread : public TobThreadToWait {
+ public:
+  TobgUpdateIndexThread(TobDBGrid* grid, TobGridIndexingData& data);
+  ~TobgUpdateIndexThread() override;
+
+ protected:
+  void DoWork() override;
+
+ private:
+  TobDBGrid* grid_;
+  TobGridIndexingData& data_;
+};
+
+// How the grid opens a data file (the reader class): the file name and the three progress
+// handlers.
+using TobReaderFactory = std::function<std::unique_ptr<TDozoReader>(
+    const WideString& fileName, TDozoProgressStart start, TDozoProgressStep step, TDozoProgressEnd end)>;
+
+class TobDBGrid : public TobCustomDBGrid {
+ public:
+  explicit TobDBGrid(TComponent* owner = nullptr);
+  ~TobDBGrid() override;
+
+  // ---- fields ----------------------------------------------------------------------------------
+  std::unique_ptr<TobGridDataLink> DataLink;  // only while bound to a data source
+  std::unique_ptr<TobAVLNode> IndexRoot;      // its rows are the grid's data rows
+  TobgSqnNoCol* SeqNoColumn = nullptr;        // owned by the column list
+  std::unique_ptr<TobDataStorage> Storage;    // a reader, or the in-memory copy of a dataset
+  TobReaderFactory ReaderClass;               // TDozoReader::CreateFromFile by default
+  bool FromReader = true;
+  int32_t LoadThreshold = 0;  // dataset records loaded before the rest goes to a thread; <= 0: all
+  uint8_t SummaryClickMode = 2;
+  bool RenumberPending = false;
+  bool HorzLayoutPending = false;
+  int32_t ExpandLevel = -1;
+  std::unique_ptr<TobgColCap> ColumnCaptions;  // with the band caption row it owns
+  std::unique_ptr<TobgGroupingPanel> Panel;
+  // Rebuilds run so far (diagnostics and tests).
+  int32_t RebuildCount = 0;
+  TGridNotify OnExpansionChanged;
+
+  // ---- the data grid's own slots (in slot order) ------------------------------------------------
+  // Binds the grid to a data file; the name of the open file keeps reader, column data and rows.
+  virtual void SetDataFileName(const WideString& fileName);
+  virtual void CreateIndicator();
+  // Fills the rows from the storage and rebuilds the index once.
+  virtual void LoadRows();
+
+  // ---- overrides ---------------------------------------------------------------------------------
+  TobShowOptions DefaultShowOptions() const override;
+  TobBehaviourOptions DefaultBehaviourOptions() const override;
+  TobPrintOptions DefaultPrintOptions() const override;
+  TobPrintOptions GetAvailablePrintOptions() const override;
+  void SetShowOptions(TobShowOptions options) override;
+  void RequestRebuild(int32_t level, TobRebuildReason reason) override;
+  TColor GetCellBackColor(TobgRow* row, TobgCol* col) override;
+  void PaintContent() override;
+  void UpdateNumbering() override;
+  void SetNumberingMode(uint8_t mode) override;
+  void NumberingStyleChanged() override;
+  void SetExpandLevel(int32_t level) override;
+  void ClearCellStyles() override;
+  void ClearColumns() override;
+  void ExpandAll() override;
+  void CollapseAll() override;
+  // The control's defaults, no grouping or sorting, the columns back in storage field order
+  // after the indicator and the sequence-number column.
+  void ResetToDefaults() override;
+  void AfterHorzSizing() override;
+  TobgRow* RowAtY(int32_t y, bool deep) override;
+  // A data source or a dataset field going away: the grid lets go of it.
+  void Notification(TComponent* component, TOperation operation) override;
+
+  // ---- binding -----------------------------------------------------------------------------------
+  TDataSource* GetDataSource() const { return DataLink ? DataLink->DataSource() : nullptr; }
+  void SetDataSource(TDataSource* source);
+  // One column over a dataset field (its index: the in-memory storage's field count) or over a
+  // data file's field, appended to the columns.
+  TobgColumn* AddColumnForField(TField* field);
+  TobgColumn* AddColumnForFieldDef(const TDozoFieldDef& def);
+  // Copies the dataset's current record into the storage and appends its row; moves on.
+  void LoadRecordFromDataSet();
+  // The reader has loaded column slices: the columns hear of it (filtering on, not loading).
+  void ColumnSlicesLoaded(TDozoReader& reader);
+  TDozoReader* Reader() const;
+
+  // ---- bands -------------------------------------------------------------------------------------
+  bool AreBandsShown() const;
+  void SetShowBands(bool value);
+
+  // ---- expansion snapshots (one bit per grouper, depth-first from the group root) ---------------
+  void SaveExpansion(TobExpansionInfo& info);
+  void RestoreExpansion(TobExpansionInfo& info);
+  // The first grouper whose flag differs from its bit, or -1.
+  int32_t FindExpansionChange(TobExpansionInfo& info);
+  // Gives the grouper at the position the opposite of its bit (the root, 0, never).
+  void ToggleExpansionAt(TobExpansionInfo& info, int32_t index);
+
+  // ---- the index walk ----------------------------------------------------------------------------
+  void BuildIndex(TobAVLNode& node, TobGridIndexingData& data);
+  // The grouped columns in grouping order.
+  std::vector<TobgColumn*> GetGroupColumns() const;
+  // Groups by the columns in order (nothing: ungrouped) and rebuilds from level 0.
+  void GroupBy(const std::vector<TobgColumn*>& columns);
+  TobgGroupRoot* Root() const;
+  // The background load of a dataset.
+  void LoadRemainingRecords(TobgDataLoadThread& thread);
+  void FinishBackgroundLoad(TobgDataLoadThread& thread);
+
+ private:
+  friend class TobgDataLoadThread;
+  void Rekey(TobAVLNode& node, TobGridIndexingData& data);
+  void Descend(TobAVLNode& node, TobGridIndexingData& data);
+  void ResortBySummary(TobAVLNode& node, TobGridIndexingData& data);
+  void AppendRows(TobgGrouper& target, TobAVLNode& node, bool reset);
+  void FreeDataRows();
+  void StopLoadThread();
+  void LoadColumnSlices(const std::vector<TobgColumn*>& columns, bool load);
+  void ForEachGrouper(const std::function<void(TobgGrouper&)>& f);
+  bool Terminated() const;
+  // The keys of the columns of the running rebuild (read by whichever thread builds).
+  std::unordered_map<const TobgColumn*, TobDBGridKeys>* keys_ = nullptr;
+  // The direction each column's level was last put in (a sort flip reverses only on a change).
+  std::unordered_map<const TobgColumn*, bool> levelDescending_;
+  int32_t progressStep_ = 1, progressNext_ = 0;
+};
+
+}  // namespace dozo

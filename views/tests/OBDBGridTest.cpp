@@ -1,0 +1,445 @@
+#include "OBDBGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "DBGridTestHost.h"
+#include "DatafileStartup.h"
+#include "DbMemDataSet.h"
+#include "GroupTestSupport.h"
+#include "OBDBData.h"
+#include "RtlStrings.h"
+
+namespace dozo {
+namespace {
+
+using dbgridtest::BindStorage;
+using dbgridtest::ColumnByCaption;
+using dbgridtest::GroupKeys;
+using dbgridtest::MakeSales;
+using dbgridtest::TDBGridHost;
+
+const std::vector<WideString> kSalesCaptions{u"Region", u"Product", u"Amount"};
+
+TEST(DBGrid, TheDemoDataFileBindsWithOneRebuildAndOneRowPerRecord) {
+  StartupDatafileLibrary();
+  TDBGridHost host;
+  TobDBGrid& g = host.Grid();
+  const WideString file = Utf8ToWide(dbgridtest::DemoDataFile());
+  g.SetDataFileName(file);
+  ASSERT_NE(g.Reader(), nullptr);
+  TDozoReader& reader = *g.Reader();
+  for (int32_t f = 0; f < reader.GetFieldCount(); ++f) g.AddColumnForFieldDef(*reader.FieldDefs().GetItem(f));
+  const int32_t before = g.RebuildCount;
+  g.LoadRows();
+  EXPECT_EQ(g.RebuildCount, before + 1);
+  ASSERT_EQ(g.DataRows->Count(), 600);
+  for (int32_t r = 0; r < 600; ++r) ASSERT_EQ(g.DataRows->Items(r)->RecordNo, r);
+  // Ungrouped: every row directly under the root, in storage order.
+  ASSERT_EQ(g.Root()->Children.Count(), 600);
+  EXPECT_EQ(g.Root()->Children.Bar(0), g.DataRows->Bar(0));
+  EXPECT_EQ(g.State, gsNormal);
+  // The same name again keeps reader and rows.
+  TobgRow* first = g.DataRows->Bar(0);
+  g.SetDataFileName(file);
+  EXPECT_EQ(g.Reader(), &reader);
+  EXPECT_EQ(g.DataRows->Bar(0), first);
+}
+
+TEST(DBGrid, LoadingWithoutStorageFailsAndKeepsTheRows) {
+  TDBGridHost host;
+  TobDBGrid& g = host.Grid();
+  try {
+    g.LoadRows();
+    FAIL() << "no storage: no error";
+  } catch (const EobGridException& e) {
+    EXPECT_EQ(e.Message(), u"No Datasource or DozoReader assigned");
+  }
+  BindStorage(g, MakeSales(6), kSalesCaptions);
+  std::unique_ptr<TobDataStorage> kept = std::move(g.Storage);
+  EXPECT_THROW(g.LoadRows(), EobGridException);
+  EXPECT_EQ(g.DataRows->Count(), 6);
+  g.Storage = std::move(kept);
+}
+
+TEST(DBGrid, OptionDefaultsAreTheDataGrids) {
+  TDBGridHost host;
+  TobDBGrid& g = host.Grid();
+  EXPECT_EQ(g.ShowOptions.Mask(), 0x0CB7u);
+  EXPECT_EQ(g.BehaviourOptions.Mask(), 0x9B7E5u);
+  EXPECT_EQ(g.PrintOptions.Mask(), 0x025Au);
+  EXPECT_EQ(g.GetAvailablePrintOptions().Mask(), 0x03FDu);
+  EXPECT_EQ(g.SummaryClickMode, 2);
+  ASSERT_NE(g.Indicator, nullptr);
+  EXPECT_EQ(g.Cols.Bar(0), g.Indicator);
+  EXPECT_EQ(g.Indicator->Width, 11);
+  ASSERT_NE(g.SeqNoColumn, nullptr);
+  EXPECT_EQ(g.SeqNoColumn->GetCaption(), u"Seq.No.");
+  EXPECT_FALSE(g.SeqNoColumn->GetVisible());
+}
+
+TEST(DBGrid, GroupingByTwoColumnsGivesGroupsInKeyOrderWithNullsFirst) {
+  TDBGridHost host;
+  TobDBGrid& g = host.Grid();
+  BindStorage(g, MakeSales(30), kSalesCaptions);
+  TobgColumn* region = ColumnByCaption(g, u"Region");
+  TobgColumn* amount = ColumnByCaption(g, u"Amount");
+  g.GroupBy({region, amount});
+  EXPECT_EQ(GroupKeys(*g.Root()), (std::vector<WideString>{u"North", u"South", u"West"}));
+  int32_t rows = 0;
+  for (TobgRow* r : g.Root()->Children) {
+    auto& level0 = *r->AsGrouper();
+    std::vector<WideString> keys = GroupKeys(level0);
+    ASSERT_FALSE(keys.empty());
+    EXPECT_EQ(keys.front(), u"<null>");
+    // The rest ascending as numbers.
+    std::vector<int32_t> numbers;
+    for (TobgRow* c : level0.Children) {
+      auto* grp = static_cast<TobgGroup*>(c);
+      if (!grp->GetValue().IsNull) numbers.push_back(grp->GetValue().AsInteger());
+      for (TobgRow* d : grp->Children) {
+        auto* row = d->AsDataRow();
+        ASSERT_NE(row, nullptr);
+        ++rows;
+        // Every row sits under the groups of its own values.
+        EXPECT_EQ(g.Storage->GetAsString(row->RecordNo, 0), WideToAnsi(static_cast<TobgGroup&>(level0).GetWideCaption()));
+        EXPECT_EQ(g.Storage->IsNull(row->RecordNo, 2), grp->GetValue().IsNull);
+      }
+    }
+    EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+  }
+  EXPECT_EQ(rows, 30);
+}
+
+TEST(DBGrid, FlippingOneLevelsSortReversesOnlyThatLevelAndKeepsItsGroups) {
+  TDBGridHost host;
+  TobDBGrid& g = host.Grid();
+  BindStorage(g, MakeSales(60), kSalesCaptions);
+  TobgColumn* region = ColumnByCaption(g, u"Region");
+  TobgColumn* product = ColumnByCaption(g, u"Product");
+  TobgColumn* amount = ColumnByCaption(g, u"Amount");
+  g.GroupBy({region, product, amount});
+  std::vector<TobgRow*> top(g.Root()->Children.begin(), g.Root()->Children.end());
+  std::map<TobgRow*, std::vector<TobgRow*>> level1, level2;
+  for (TobgRow* r : top) {
+    level1[r] = r->AsGrouper()->Children.Raw();
+    for (TobgRow* p : r->AsGrouper()->Children) level2[p] = p->AsGrouper()->Children.Raw();
+  }
+  // Collapse one level-2 group: its state must survive.
+  TobgGrouper* probe = level2.begin()->second.front()->AsGrouper();
+  probe->Expanded = false;
+  amount->SortOrder = 1;
+  g.RequestRebuild(2, obrrSortOrderChanged);
+  EXPECT_EQ(std::vector<TobgRow*>(g.Root()->Children.begin(), g.Root()->Children.end()), top);
+  for (auto& [group, children] : level1) EXPECT_EQ(group->AsGrouper()->Children.Raw(), children);
+  for (auto& [group, children] : level2) {
+    std::vector<TobgRow*> reversed(children.rbegin(), children.rend());
+    EXPECT_EQ(group->AsGrouper()->Children.Raw(), reversed);
+  }
+  EXPECT_FALSE(probe->Expanded);
+}
+
+TEST(DBGrid, ChangingAGroupedColumnsSortOrderReversesItsLevel) {
+  TDBGridHost host;
+  TobDBGrid& g = host.Grid();
+  BindStorage(g, MakeSales(30), kSalesCaptions);
+  TobgColumn* region = ColumnByCaption(g, u"Region");
+  TobgColumn* product = ColumnByCaption(g, u"Product");
+  g.GroupBy({region, product});
+  const std::vector<WideString> ascending{u"Apples", u"Figs", u"Pears", u"Plums"};
+  product->SetSortOrder(2);  // unsorted already shows ascending: nothing turns round
+  EXPECT_EQ(GroupKeys(*g.Root()->Children.Bar(0)->AsGrouper()), ascending);
+  product->SetSortOrder(1);
+  EXPECT_EQ(GroupKeys(*g.Root()), (std::vector<WideString>{u"North", u"South", u"West"}));
+  for (TobgRow* r : g.Root()->Children)
+    EXPECT_EQ(GroupKeys(*r->AsGrouper()), (std::vector<WideString>{u"Plums", u"Pears", u"Figs", u"Apples"}));
+  region->SetSortOrder(1);
+  EXPECT_EQ(GroupKeys(*g.Root()), (std::vector<WideString>{u"West", u"South", u"North"}));
+  product->SetSortOrder(2);
+  for (TobgRow* r : g.Root()->Children) EXPECT_EQ(GroupKeys(*r->AsGrouper()), ascending);
+}
+
+TEST(DBGrid, AResetPutsEveryRowUnderTheRootInStorageOrder) {
+  TDBGridHost host;
+  TobDBGrid& g = host.Grid();
+  BindStorage(g, MakeSales(12), kSalesCaptions);
+  g.GroupBy({ColumnByCaption(g, u"Product")});
+  ASSERT_EQ(g.Root()->Children.Count(), 4);
+  g.GroupBy({});
+  ASSERT_EQ(g.Root()->Children.Count(), 12);
+  for (int32_t i = 0; i < 12; ++i) EXPECT_EQ(g.Root()->Children.Bar(i), g.DataRows->Bar(i));
+}
+
+// A storage whose second field holds multi-value texts (value type 18).
+class TMvStorage : public TobRAMStorage {
+ public:
+  uint8_t GetDozoType(int32_t field) override { return field == 1 ? dzMvString : TobRAMStorage::GetDozoType(field); }
+  int32_t GetValueCount(int32_t row, int32_t field) override {
+    return field == 1 ? static_cast<int32_t>(GetValue(row, field, WholeValuePosition).ItemCount()) : 0;
+  }
+};
+
+TEST(DBGrid, ResetToDefaultsUngroupsAndRestoresTheFieldOrder) {
+  TDBGridHost host;
+  TobDBGrid& g = host.Grid();
+  BindStorage(g, MakeSales(12), kSalesCaptions);
+  g.GroupBy({ColumnByCaption(g, u"Amount")});
+  ASSERT_NE(g.Cols.Bar(1), ColumnByCaption(g, u"Region"));
+  g.SummaryClickMode = 1;
+  g.ResetToDefaults();
+  EXPECT_EQ(g.GroupCount, 0);
+  EXPECT_EQ(g.SummaryClickMode, 2);
+  EXPECT_EQ(g.Cols.Bar(0), g.Indicator);
+  EXPECT_EQ(g.Cols.Bar(1), g.SeqNoColumn);
+  EXPECT_EQ(g.Cols.Bar(2), ColumnByCaption(g, u"Region"));
+  EXPECT_EQ(g.Cols.Bar(4), ColumnByCaption(g, u"Amount"));
+  ASSERT_EQ(g.Root()->Children.Count(), 12);
+  for (int32_t i = 0; i < 12; ++i) EXPECT_EQ(g.Root()->Children.Bar(i), g.DataRows->Bar(i));
+}
+
+// One multi-value text cell with three items, one single value.
+std::unique_ptr<TobDataStorage> MakeMultiValues() {
+  auto s = std::make_unique<TMvStorage>();
+  s->SetFieldType(0, ftInteger);
+  s->SetFieldType(1, ftString);
+  auto add = [&](int32_t id, std::vector<const char*> items) {
+    auto rec = std::make_unique<TobDataRecord>(2);
+    TDozoVariant idv;
+    idv.DataType = dzInteger;
+    idv.IsNull = false;
+    idv.SetAsInteger(id);
+    rec->Add(std::make_unique<TobDozoCell>(idv));
+    TDozoVariant mv;
+    mv.DataType = dzMvString;
+    mv.IsNull = false;
+    TDozoMvVarArray arr;
+    for (const char* t : items) {
+      TDozoMvVariant it;
+      it.DataType = dzString;
+      it.IsNull = false;
+      it.AsString = t;
+      arr.push_back(it);
+    }
+    mv.SetItems(arr);
+    rec->Add(std::make_unique<TobDozoCell>(mv));
+    s->AddRecord(std::move(rec));
+  };
+  add(1, {"red", "green", "blue"});
+  add(2, {"green"});
+  return s;
+}
+
+TEST(DBGrid, AThreeItemCellFallsIntoThreeGroupsInTheItemModes) {
+  struct TCase {
+    uint8_t mode;
+    size_t groups;
+  };
+  for (const TCase& c : {TCase{0, 3}, TCase{2, 3}, TCase{3, 3}, TCase{1, 2}, TCase{255, 2}}) {
+    SCOPED_TRACE(c.mode);
+    TDBGridHost host;
+    TobDBGrid& g = host.Grid();
+    BindStorage(g, MakeMultiValues(), {u"Id", u"Colour"});
+    TobgColumn* colour = ColumnByCaption(g, u"Colour");
+    colour->MvDisplay.Mode = c.mode;
+    g.GroupBy({colour});
+    std::vector<WideString> keys;
+    for (TobgRow* r : g.Root()->Children) {
+      auto* grp = static_cast<TobgGroup*>(r);
+      const TDozoVariant v = g.Storage->GetValue(grp->ValueRecord, 1, WholeValuePosition);
+      keys.push_back(c.groups == 3 ? AnsiToWide((*v.Items)[static_cast<size_t>(grp->ItemIndex)].AsString)
+                                   : grp->GetWideCaption());
+    }
+    EXPECT_EQ(keys.size(), c.groups);
+    if (c.groups == 3) {
+      EXPECT_EQ(keys, (std::vector<WideString>{u"blue", u"green", u"red"}));
+      // Record 0 is under all three, record 1 under "green" only.
+      std::multiset<int32_t> records;
+      for (TobgRow* grp : g.Root()->Children)
+        for (TobgRow* r : grp->AsGrouper()->Children) records.insert(r->AsDataRow()->RecordNo);
+      EXPECT_EQ(records.count(0), 3u);
+      EXPECT_EQ(records.count(1), 1u);
+    }
+  }
+}
+
+TEST(DBGrid, ExpansionSnapshotsRoundTrip) {
+  TDBGridHost host;
+  TobDBGrid& g = host.Grid();
+  BindStorage(g, MakeSales(24), kSalesCaptions);
+  g.GroupBy({ColumnByCaption(g, u"Region"), ColumnByCaption(g, u"Product")});
+  g.CollapseAll();
+  TobExpansionInfo collapsed;
+  g.SaveExpansion(collapsed);
+  EXPECT_EQ(collapsed.BitCount(), 1 + 3 + 12);  // root, regions, products
+  EXPECT_TRUE(collapsed.GetBit(0));             // the root stays expanded
+  EXPECT_EQ(g.FindExpansionChange(collapsed), -1);
+  g.Root()->Children.Bar(1)->AsGrouper()->Expanded = true;
+  const int32_t changed = g.FindExpansionChange(collapsed);
+  EXPECT_GT(changed, 0);
+  g.RestoreExpansion(collapsed);
+  EXPECT_FALSE(g.Root()->Children.Bar(1)->AsGrouper()->Expanded);
+  g.ToggleExpansionAt(collapsed, changed);
+  EXPECT_TRUE(g.Root()->Children.Bar(1)->AsGrouper()->Expanded);
+  g.ToggleExpansionAt(collapsed, 0);  // the root is never toggled
+  EXPECT_TRUE(g.Root()->Expanded);
+  // A short snapshot restores what it covers.
+  TobExpansionInfo shortInfo;
+  shortInfo.SetBitCount(2);
+  shortInfo.SetBit(0, true);
+  shortInfo.SetBit(1, true);
+  g.RestoreExpansion(shortInfo);
+  EXPECT_TRUE(g.Root()->Children.Bar(0)->AsGrouper()->Expanded);
+}
+
+TEST(DBGrid, ExpandLevelOpensTheLevelsAboveIt) {
+  TDBGridHost host;
+  TobDBGrid& g = host.Grid();
+  BindStorage(g, MakeSales(24), kSalesCaptions);
+  g.GroupBy({ColumnByCaption(g, u"Region"), ColumnByCaption(g, u"Product")});
+  g.SetExpandLevel(1);
+  for (TobgRow* r : g.Root()->Children) {
+    EXPECT_TRUE(r->AsGrouper()->Expanded);
+    for (TobgRow* p : r->AsGrouper()->Children) EXPECT_FALSE(p->AsGrouper()->Expanded);
+  }
+  g.SetExpandLevel(0);
+  for (TobgRow* r : g.Root()->Children) EXPECT_FALSE(r->AsGrouper()->Expanded);
+}
+
+TEST(DBGrid, GroupsSortedByCountUseTheCounts) {
+  TDBGridHost host;
+  TobDBGrid& g = host.Grid();
+  auto s = std::make_unique<TobRAMStorage>();
+  s->SetFieldType(0, ftString);
+  s->SetFieldType(1, ftFloat);
+  // "b" three times, "a" once, "c" twice.
+  for (const char* k : {"b", "a", "b", "c", "b", "c"}) {
+    auto rec = std::make_unique<TobDataRecord>(2);
+    rec->Add(TobDozoCell::CreateFromString(k));
+    TDozoVariant v;
+    v.DataType = dzFloat;
+    v.IsNull = false;
+    v.SetAsDouble(0.5);
+    rec->Add(std::make_unique<TobDozoCell>(v));
+    s->AddRecord(std::move(rec));
+  }
+  BindStorage(g, std::move(s), {u"Key", u"Value"});
+  TobgColumn* key = ColumnByCaption(g, u"Key");
+  g.GroupBy({key});
+  EXPECT_EQ(GroupKeys(*g.Root()), (std::vector<WideString>{u"a", u"b", u"c"}));
+  std::vector<TobgRow*> groups = g.Root()->Children.Raw();
+  key->SortByKind = obtkCount;
+  key->SortByCol = ColumnByCaption(g, u"Value");
+  key->SortOrder = 1;
+  g.RequestRebuild(0, obrrSortByChanged);
+  EXPECT_EQ(GroupKeys(*g.Root()), (std::vector<WideString>{u"b", u"c", u"a"}));
+  // The same group objects, re-ordered.
+  std::vector<TobgRow*> after = g.Root()->Children.Raw();
+  std::sort(groups.begin(), groups.end());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(groups, after);
+}
+
+TEST(DBGrid, ADatasetWithAFieldGapKeepsTheLaterFields) {
+  TDBGridHost host;
+  TobDBGrid& g = host.Grid();
+  TComponent owner;
+  auto* ds = new TMemoryDataSet(&owner);
+  ds->FieldDefs().Add("Id", ftInteger);
+  ds->FieldDefs().Add("Name", ftString, 20);
+  ds->FieldDefs().Add("Amount", ftFloat);
+  ds->Open();
+  for (int i = 0; i < 4; ++i) ds->AppendRecord({Variant(i + 1), Variant("n"), Variant(i * 1.5)});
+  auto* source = new TDataSource(&owner);
+  source->SetDataSet(ds);
+  g.SetDataSource(source);
+  EXPECT_FALSE(g.FromReader);
+  std::vector<TobgColumn*> cols;
+  for (int f = 0; f < ds->Fields().Count(); ++f) cols.push_back(g.AddColumnForField(ds->Fields()[f]));
+  EXPECT_EQ(cols[0]->FieldIndex, 0);
+  EXPECT_EQ(cols[2]->FieldIndex, 2);
+  EXPECT_NE(dynamic_cast<TobgNumericColumn*>(cols[0]), nullptr);
+  EXPECT_NE(dynamic_cast<TobgStringColumn*>(cols[1]), nullptr);
+  cols[1]->Field = nullptr;  // the middle field went away
+  g.LoadRows();
+  ASSERT_EQ(g.DataRows->Count(), 4);
+  EXPECT_EQ(g.LoadThread, nullptr);
+  for (int32_t r = 0; r < 4; ++r) {
+    EXPECT_TRUE(g.Storage->IsNull(r, 1));
+    EXPECT_DOUBLE_EQ(g.Storage->GetValue(r, 2, WholeValuePosition).AsDouble(), r * 1.5);
+    EXPECT_EQ(g.Storage->GetValue(r, 0, WholeValuePosition).AsInteger(), r + 1);
+  }
+  g.SetDataSource(nullptr);
+  EXPECT_EQ(g.DataLink, nullptr);
+}
+
+TEST(DBGrid, ADatasetGoingAwayLeavesNoDanglingField) {
+  TDBGridHost host;
+  TobDBGrid& g = host.Grid();
+  auto owner = std::make_unique<TComponent>();
+  auto* ds = new TMemoryDataSet(owner.get());
+  ds->FieldDefs().Add("Id", ftInteger);
+  ds->Open();
+  ds->AppendRecord({Variant(7)});
+  auto* source = new TDataSource(owner.get());
+  source->SetDataSet(ds);
+  g.SetDataSource(source);
+  TobgColumn* c = g.AddColumnForField(ds->Fields()[0]);
+  g.LoadRows();
+  owner.reset();  // dataset, fields and source go
+  EXPECT_EQ(c->Field, nullptr);
+  EXPECT_EQ(g.DataLink, nullptr);
+  EXPECT_THROW(g.LoadRows(), EobGridException);
+  // The rows read so far stay readable.
+  ASSERT_EQ(g.DataRows->Count(), 1);
+  EXPECT_EQ(g.Storage->GetValue(0, 0, WholeValuePosition).AsInteger(), 7);
+}
+
+TEST(DBGrid, AnInactiveDatasetIsRefused) {
+  TDBGridHost host;
+  TobDBGrid& g = host.Grid();
+  TComponent owner;
+  auto* ds = new TMemoryDataSet(&owner);
+  ds->FieldDefs().Add("Id", ftInteger);
+  auto* source = new TDataSource(&owner);
+  source->SetDataSet(ds);
+  g.SetDataSource(source);
+  try {
+    g.LoadRows();
+    FAIL();
+  } catch (const EobGridException& e) {
+    EXPECT_EQ(e.Message(), u"No active data set for TobCustomDBGrid");
+  }
+  g.SetDataSource(nullptr);
+}
+
+TEST(DBGrid, TheDemoFilesFirstScreenGroupedByRegionMatchesItsImage) {
+  StartupDatafileLibrary();
+  TDBGridHost host(640, 400);
+  TobDBGrid& g = host.Grid();
+  g.SetDataFileName(Utf8ToWide(dbgridtest::DemoDataFile()));
+  TDozoReader& reader = *g.Reader();
+  for (int32_t f = 0; f < reader.GetFieldCount(); ++f) g.AddColumnForFieldDef(*reader.FieldDefs().GetItem(f));
+  g.LoadRows();
+  TobgColumn* region = nullptr;
+  for (TobgVerticalBar* bar : g.Cols)
+    if (auto* c = dynamic_cast<TobgColumn*>(bar); c && c->FieldName == "Region") region = c;
+  ASSERT_NE(region, nullptr);
+  // The wrapper fits the columns to their contents.
+  g.SetSizingMode(smBestFitColumn);
+  g.GroupBy({region});
+  g.SetExpandLevel(0);
+  g.Root()->Children.Bar(0)->AsGrouper()->Expanded = true;
+  g.SetCurrentRow(g.Root()->Children.Bar(0)->AsGrouper()->Children.Bar(0));
+  g.InvalidateRowHeights();
+  g.WidthsDirty = true;
+  g.UpdateLayout();
+  const std::string diff = grouptest::CompareGolden(grouptest::GridImage(g), "dbgrid_demo_by_region.png");
+  EXPECT_TRUE(diff.empty()) << diff;
+}
+
+}  // namespace
+}  // namespace dozo
