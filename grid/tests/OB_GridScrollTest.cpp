@@ -196,7 +196,7 @@ TEST_F(ScrollFixture, WhileAWorkerOwnsTheGridInputIsDroppedAndOtherMessagesPass)
   int downs = 0, keys = 0;
   grid->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { ++downs; };
   grid->OnKeyDown = [&](TObject*, uint16_t&, TShiftState) { ++keys; };
-  grid->SetThreadState(false);
+  grid->SetInputEnabled(false);
   grid->Perform(WM_LBUTTONDOWN, mk::LBUTTON, MakeLParam(20, 60));
   grid->Perform(WM_LBUTTONUP, 0, MakeLParam(20, 60));
   grid->Perform(WM_KEYDOWN, vk::DOWN);
@@ -214,7 +214,7 @@ TEST_F(ScrollFixture, WhileAWorkerOwnsTheGridInputIsDroppedAndOtherMessagesPass)
   grid->Perform(WM_SIZE);
   EXPECT_GT(grid->LayoutPassCount(), passes);
   // Nothing was queued: switching back does not replay the lost input.
-  grid->SetThreadState(true);
+  grid->SetInputEnabled(true);
   EXPECT_EQ(downs, 0);
   EXPECT_EQ(grid->VertScrollPos, 0);
   grid->Perform(WM_LBUTTONDOWN, mk::LBUTTON, MakeLParam(20, 60));
