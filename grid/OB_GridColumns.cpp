@@ -1131,12 +1131,18 @@ void TobgCol::PaintCellContent(TCanvas& canvas, TobgRow& row, const TRect& rect)
   }
 }
 
+bool TobgCol::HoldsWideText() const {
+  // Wide-text fields and formulas would lose every character outside the ANSI code page if
+  // drawn or measured through 8-bit text.
+  return GetFieldKind() == 2 || GetDataType() == ftWideString;
+}
+
 void TobgCol::DrawCellContent(TCanvas& canvas, TobgRow& row, const TRect& rect) {
   TobCustomDBGrid* g = Grid();
   canvas.Brush().SetStyle(TBrushStyle::bsClear);
   const TobTextFlags flags = GetTextFlags(row);
   if (!UseWideText) {
-    if (GetFieldKind() == 2) {
+    if (HoldsWideText()) {
       WideString w;
       g->GetCellWideText(&row, this, w);
       DrawWideText(canvas, rect, w, Alignment, 0, flags);
@@ -1283,7 +1289,7 @@ void TobgCol::MeasureCell(TobgRow& row, bool forPrint) {
   TobCustomDBGrid* g = Grid();
   if (!g) return;
   WideString text;
-  if (UseWideText || GetFieldKind() == 2) {
+  if (UseWideText || HoldsWideText()) {
     g->GetCellWideText(&row, this, text);
   } else {
     AnsiString s;

@@ -174,6 +174,8 @@ class TobgCol : public TobgVerticalBar {
   virtual void SetDisplayFormat(const WideString& formatText);
   virtual void SetWordWrap(bool value);
   virtual uint8_t GetFieldKind() const { return 0; }
+  // The cell's text is wide text (a wide-text field or formula).
+  bool HoldsWideText() const;
   virtual int32_t GetButtonsWidth() const { return 0; }
   virtual void FormatChanged() {}
   virtual bool IsNotRightAligned() const { return Alignment != 1; }
