@@ -297,6 +297,7 @@ TdsaTMSToolBar::TdsaTMSToolBar(TComponent* owner, IDSANotesFrame* frame, TCommon
   }
   SetSearchText(SearchPrompt(searchMode_));
   miFtSearchContains->SetChecked(true);
+  built_ = true;
   PlaceSearchBar();
 }
 
@@ -345,6 +346,7 @@ void TdsaTMSToolBar::PlaceSearchBar() {
 
 void TdsaTMSToolBar::Resize() {
   TFrame::Resize();
+  if (!built_) return;
   PlaceSearchBar();
   if (SearchText().empty()) {
     AdvEdtSearch->SetEditText(kSearchFiller);

@@ -54,16 +54,19 @@ class TdsaTMSToolBar : public TFrame {
   ~TdsaTMSToolBar() override;
 
   // ---- the two rows ---------------------------------------------------------------------------
-  TToolBarRow *Row1, *Row2;
-  TMorAdvToolBarButton *btnMailArchives, *btnLayouts, *btnSaveOBWR, *btnFormat, *AdvtChartbtn, *AdvBtnMore, *btnAbout;
-  TMorAdvToolBarButton *btnPrint, *btnExport, *btnEmail, *btnSynchronize, *btnAutoSize, *btnBestFit, *btnFullExpand,
-      *btnFullCollapse, *btnLinkedViews;
-  TCustomControl* SearchBar;
-  TMorAdvToolBarButton *btnSearchType, *btnSearch, *btnClearAllFilters;
-  TEdit* AdvEdtSearch;
-  TPopupMenu *popupMailArchives, *popupLayout, *AdvPopupSave, *AdvPopupDummy, *AdvPopupChart, *AdvPopupMore,
-      *AdvHelpAbout, *AdvPopupPrint, *PopupLinkedViews, *AdvPopupsearch;
-  TMenuItem *miHighlightColor, *miFtSearchContains, *miFtSearchThisPage;
+  TToolBarRow *Row1 = nullptr, *Row2 = nullptr;
+  TMorAdvToolBarButton *btnMailArchives = nullptr, *btnLayouts = nullptr, *btnSaveOBWR = nullptr, *btnFormat = nullptr,
+                       *AdvtChartbtn = nullptr, *AdvBtnMore = nullptr, *btnAbout = nullptr;
+  TMorAdvToolBarButton *btnPrint = nullptr, *btnExport = nullptr, *btnEmail = nullptr, *btnSynchronize = nullptr,
+                       *btnAutoSize = nullptr, *btnBestFit = nullptr, *btnFullExpand = nullptr,
+                       *btnFullCollapse = nullptr, *btnLinkedViews = nullptr;
+  TCustomControl* SearchBar = nullptr;
+  TMorAdvToolBarButton *btnSearchType = nullptr, *btnSearch = nullptr, *btnClearAllFilters = nullptr;
+  TEdit* AdvEdtSearch = nullptr;
+  TPopupMenu *popupMailArchives = nullptr, *popupLayout = nullptr, *AdvPopupSave = nullptr, *AdvPopupDummy = nullptr,
+             *AdvPopupChart = nullptr, *AdvPopupMore = nullptr, *AdvHelpAbout = nullptr, *AdvPopupPrint = nullptr,
+             *PopupLinkedViews = nullptr, *AdvPopupsearch = nullptr;
+  TMenuItem *miHighlightColor = nullptr, *miFtSearchContains = nullptr, *miFtSearchThisPage = nullptr;
   TfrmMenuOBVN* FormatForm() const { return formatForm_; }
   // The analysis frame's busy animation, placed at the right end of the first row (not owned).
   TWinControl* Throbber = nullptr;
@@ -116,6 +119,7 @@ class TdsaTMSToolBar : public TFrame {
   IDSANotesFrame* frame_;
   TCommonFrame* analysis_;
   uint8_t searchMode_ = 0;
+  bool built_ = false;
   TfrmMenuOBVN* formatForm_ = nullptr;
 };
 

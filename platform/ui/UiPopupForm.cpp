@@ -26,4 +26,11 @@ void TPopupForm::DoDeactivate() {
   if (Visible()) Hide();
 }
 
+void TPopupForm::WndProc(TMessage& message) {
+  TForm::WndProc(message);
+  // Losing activation hides the form even when it never became the active window (a desktop
+  // that does not hand out activation to pop-ups).
+  if (message.Msg == WM_ACTIVATE && LoWord(message.WParam) == wa::INACTIVE && Visible()) Hide();
+}
+
 }  // namespace dozo

@@ -16,6 +16,7 @@ class TPopupForm : public TForm {
 
  protected:
   void DoDeactivate() override;
+  void WndProc(TMessage& message) override;
 
  private:
   std::unique_ptr<TApplicationEvents> appEvents_;
