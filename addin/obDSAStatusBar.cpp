@@ -73,11 +73,12 @@ void TobDSAStatusBar::DrawPanel(TCanvas& c, int panel, const TRect& rect) {
     c.DrawText(text, r, dt::SINGLELINE | dt::VCENTER | dt::END_ELLIPSIS | dt::NOPREFIX);
     if (panel == 1 && Overlay) {
       // The progress panel covers panel 1 at the same left, top and width.
+      const TRect whole = PanelRect(1);
       const TPoint p = Overlay->Parent() && Overlay->Parent() != this
-                           ? Overlay->Parent()->ScreenToClient(ClientToScreen(Point(rect.Left, rect.Top)))
-                           : Point(rect.Left, rect.Top);
-      if (Overlay->Left() != p.X || Overlay->Top() != p.Y || Overlay->Width() != rect.Width())
-        Overlay->SetBounds(p.X, p.Y, rect.Width(), Overlay->Height());
+                           ? Overlay->Parent()->ScreenToClient(ClientToScreen(Point(whole.Left, whole.Top)))
+                           : Point(whole.Left, whole.Top);
+      if (Overlay->Left() != p.X || Overlay->Top() != p.Y || Overlay->Width() != whole.Width())
+        Overlay->SetBounds(p.X, p.Y, whole.Width(), Overlay->Height());
     }
   }
   c.Brush().SetStyle(TBrushStyle::bsSolid);
