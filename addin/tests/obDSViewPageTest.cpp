@@ -63,7 +63,7 @@ class ViewPage : public ::testing::Test {
     smart.Add(Smart(u"beta"));
     smart.Add(Smart(u"Alpha"));
     smart.Add(Smart(u"alpha"));
-    linked = {Linked(u"zeta link", u"Orders"), Linked(u"Alpha link|AL", u"Contacts"), Linked(u"beta link", u"Deals")};
+    linked = {Linked(u"zeta link", u"Orders"), Linked(u"alpha link|AL", u"Contacts"), Linked(u"Beta link", u"Deals")};
   }
   void TearDown() override {
     page.reset();
@@ -104,7 +104,7 @@ TEST_F(ViewPage, FillAllBuildsTheThreeBranchesUnderTheDatabase) {
   // Smart views by name with case taken into account (the locale's order puts the small letter
   // first, although "Alpha" came first in the list), linked views ignoring case.
   EXPECT_EQ(Captions(BranchOf(u"SmartViews")), (std::vector<std::string>{"alpha", "Alpha", "beta"}));
-  EXPECT_EQ(Captions(BranchOf(u"Linked Views")), (std::vector<std::string>{"Alpha link", "beta link", "zeta link"}));
+  EXPECT_EQ(Captions(BranchOf(u"Linked Views")), (std::vector<std::string>{"alpha link", "Beta link", "zeta link"}));
   EXPECT_EQ(Captions(BranchOf(u"Notes Views")), (std::vector<std::string>{"By Date", "All Documents", "Contacts"}));
   for (TTreeNode* n : page->Tree()->AllNodes()) EXPECT_TRUE(n->Count() == 0 || n->Expanded()) << WideToUtf8(n->Text());
   EXPECT_EQ(page->Tree()->Selected(), Root());
@@ -129,7 +129,7 @@ TEST_F(ViewPage, EachLeafReachesItsSlot) {
   DoubleClick(BranchOf(u"Notes Views")->Item(0));
   DoubleClick(BranchOf(u"Linked Views")->Item(0));
   EXPECT_EQ(opened, (std::vector<std::string>{"smart Alpha", "view Hub/Acme|crm.nsf|By Date",
-                                              "linked Hub/Acme|crm.nsf||Alpha link|AL|Contacts"}));
+                                              "linked Hub/Acme|crm.nsf||alpha link|AL|Contacts"}));
 }
 
 TEST_F(ViewPage, BranchesAndTheRootOpenNothing) {
