@@ -49,7 +49,8 @@ void TobLnDSASideBar::HandleNeeded() {
   titlePane_->SetHeight(30);
   titlePane_->SetImages(&DSAImages().Icons);
   titlePane_->SetImageIndex(2);
-  titlePane_->SetCaption(Tr(u"View Name"));
+  // A title set before the window existed shows at once.
+  titlePane_->SetCaption(title_.empty() ? Tr(u"View Name") : title_);
   // 4. The pages, with the slots copied in. The smart-filter page holds nothing and stays
   // hidden; it keeps the page indexes.
   auto* smartFilters = new TCustomControl(this);
