@@ -26,10 +26,16 @@ TTreeNode::TTreeNode(TTreeView* tree, TTreeNode* parent)
   item_->setData(0, kNodeRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(this)));
 }
 
+void TTreeNode::Detach() {
+  detached_ = true;
+  for (auto& c : children_) c->Detach();
+}
+
 TTreeNode::~TTreeNode() {
-  // Children first, while their Qt items still hang under ours.
+  // The children's Qt items go with ours: they need not be taken out one by one.
+  for (auto& c : children_) c->Detach();
   children_.clear();
-  if (!ownedItem_) {
+  if (!ownedItem_ && !detached_) {
     // Inserted: take the item out of Qt's tree and let it go with us.
     if (QTreeWidgetItem* p = item_->parent()) p->removeChild(item_);
     else if (QTreeWidget* w = item_->treeWidget()) w->takeTopLevelItem(w->indexOfTopLevelItem(item_));
@@ -79,8 +85,7 @@ TTreeView::TTreeView(TComponent* owner) : TWinControl(owner, new QTreeWidget()) 
 
 TTreeView::~TTreeView() {
   SetImages(nullptr);
-  // The nodes take their items out of the widget, which goes with the control.
-  top_.clear();
+  Clear();
 }
 
 TTreeNode* TTreeView::NodeOfItem(const QTreeWidgetItem* item) const {
@@ -117,7 +122,10 @@ void TTreeView::Delete(TTreeNode* node) {
 
 void TTreeView::Clear() {
   QSignalBlocker block(Widget());
+  // Qt frees its items at once; the nodes only let go of them.
+  for (auto& n : top_) n->Detach();
   top_.clear();
+  As<QTreeWidget>(this)->clear();
 }
 
 void TTreeView::Collect(const std::vector<std::unique_ptr<TTreeNode>>& nodes, std::vector<TTreeNode*>& out) const {

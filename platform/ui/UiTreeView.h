@@ -44,12 +44,15 @@ class TTreeNode {
  private:
   friend class TTreeView;
   TTreeNode(TTreeView* tree, TTreeNode* parent);
+  // From now on Qt's tree owns the items of this node and its descendants.
+  void Detach();
   TTreeView* tree_;
   TTreeNode* parent_;
   WideString text_;
   int32_t imageIndex_ = -1;
   std::unique_ptr<QTreeWidgetItem> ownedItem_;  // while not inserted in Qt's tree
   QTreeWidgetItem* item_ = nullptr;
+  bool detached_ = false;
   std::vector<std::unique_ptr<TTreeNode>> children_;
 };
 
