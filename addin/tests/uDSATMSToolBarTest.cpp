@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <memory>
 
 #include "KelvraImpl.h"
 #include "RecordingNotesFrame.h"
+#include "RtlThread.h"
 #include "UiApplication.h"
 #include "UiEditSelect.h"
 #include "UiForms.h"
@@ -429,4 +431,31 @@ TEST_F(ToolBar, MenuButtonsLetTheFrameFillTheirMenusFirst) {
   bar->AdvtChartbtn->DropDownMenu->CloseMenu();
   EXPECT_EQ(frame.Calls,
             (std::vector<std::string>{"BuildDatabaseMenu", "BuildSmartViewMenu", "RefreshTitleAndActions"}));
+}
+
+TEST_F(ToolBar, AWideCaptionButtonDrawsItsArrowAndCaption) {
+  TForm host;
+  host.SetBounds(0, 0, 200, 40);
+  TMorAdvToolBarButton b(&host);
+  b.SetParent(&host);
+  b.SetBounds(0, 0, 120, 24);
+  b.SetDropDownButton(true);
+  host.Show();
+  ProcessMessages();
+  auto darkIn = [&](int32_t x0, int32_t x1) {
+    b.Repaint();
+    ProcessMessages();
+    const QImage& img = b.ScreenImage();
+    int n = 0;
+    for (int32_t y = 0; y < 24; ++y)
+      for (int32_t x = x0; x < x1; ++x) n += qGray(img.pixel(x, y)) < 80;
+    return n;
+  };
+  // The arrow: three short black lines in the 12-pixel strip.
+  EXPECT_EQ(darkIn(108, 120), 5 + 3 + 1);
+  EXPECT_EQ(darkIn(0, 108), 0);
+  b.SetWideCaption(u"\u00C9t\u00E9 2024");
+  EXPECT_FALSE(b.InvalidRegion().IsEmpty());
+  EXPECT_EQ(darkIn(0, TMorAdvToolBarButton::kWideCaptionLeft), 0);
+  EXPECT_GT(darkIn(TMorAdvToolBarButton::kWideCaptionLeft, 108), 10);
 }
