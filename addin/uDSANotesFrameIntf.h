@@ -7,6 +7,7 @@
 #include "OB_Function.h"
 #include "RtlStrings.h"
 #include "UiActions.h"
+#include "UiImgList.h"
 #include "UiMenus.h"
 
 namespace dozo {
@@ -71,6 +72,8 @@ class IDSANotesFrame {
   virtual void RefreshTitleAndActions() = 0;
   virtual void ClearUndoList() = 0;
   virtual void SetAnalysisFrameColor(TColor color) = 0;
+  // The analysis action list shows the toolbar's images.
+  virtual void SetAnalysisActionImages(TCustomImageList* images) = 0;
   // An action of the add-in's action module or of the analysis action list, by name; nullptr
   // when there is none (its button or item then stays unbound).
   virtual TAction* FindAction(const AnsiString& name) const = 0;

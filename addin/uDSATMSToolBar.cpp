@@ -281,6 +281,7 @@ TdsaTMSToolBar::TdsaTMSToolBar(TComponent* owner, IDSANotesFrame* frame, TCommon
   Row1->Arrange();
   Row2->Arrange();
 
+  if (frame_) frame_->SetAnalysisActionImages(&DSAImages().ToolImages);
   formatForm_ = new TfrmMenuOBVN(this, frame_);
 
   if (analysis_) {

@@ -90,6 +90,8 @@ class TRecordingNotesFrame : public IDSANotesFrame {
   void RefreshTitleAndActions() override { Calls.push_back("RefreshTitleAndActions"); }
   void ClearUndoList() override { Calls.push_back("ClearUndoList"); }
   void SetAnalysisFrameColor(TColor color) override { FrameColor = color; }
+  void SetAnalysisActionImages(TCustomImageList* images) override { ActionImages = images; }
+  TCustomImageList* ActionImages = nullptr;
   TAction* FindAction(const AnsiString& name) const override {
     auto it = actions_.find(std::string(name));
     return it == actions_.end() ? nullptr : it->second;

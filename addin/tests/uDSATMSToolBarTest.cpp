@@ -87,6 +87,9 @@ TEST_F(ToolBar, TheRowsHoldTheButtonsWithTheirCaptionsWidthsAndMenus) {
   EXPECT_LT(bar->btnFormat->Left(), bar->AdvBtnMore->Left());
   EXPECT_EQ(bar->SearchBar->Left() + bar->SearchBar->Width(), bar->Row2->Width());
   EXPECT_GT(bar->btnAbout->Left(), bar->AdvBtnMore->Left());
+  // The analysis actions show the toolbar's images.
+  EXPECT_EQ(frame.ActionImages, bar->Row1->Images());
+  EXPECT_NE(frame.ActionImages, nullptr);
 }
 
 TEST_F(ToolBar, UpdateButtonsFollowsGridBusyAndActions) {
