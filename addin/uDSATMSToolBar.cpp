@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "OB_UtilPaint.h"
+#include "UiApplication.h"
 #include "UiEditSelect.h"
 #include "UiKeys.h"
 #include "obDSAImages.h"
@@ -516,9 +517,19 @@ void TdsaTMSToolBar::SearchDblClick() { EditSetSel(*AdvEdtSearch, 0, -1); }
 
 void TdsaTMSToolBar::ClearAllFiltersClick() {
   if (IDSAGrid* grid = frame_ ? frame_->ActiveGrid() : nullptr) {
+    // The hourglass while the grid works; the cursor and the update bracket end whatever happens.
+    const TCursor saved = ScreenCursor();
+    SetScreenCursor(crHourGlass);
     grid->BeginUpdate();
-    grid->ClearAllFilters();
+    try {
+      grid->ClearAllFilters();
+    } catch (...) {
+      grid->EndUpdate();
+      SetScreenCursor(saved);
+      throw;
+    }
     grid->EndUpdate();
+    SetScreenCursor(saved);
   }
   if (frame_) frame_->ClearSearch();
   if (SearchText().empty()) SetSearchText(SearchPrompt(searchMode_));

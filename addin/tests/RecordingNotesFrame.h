@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "UiActions.h"
+#include "UiApplication.h"
 #include "uDSANotesFrameIntf.h"
 
 namespace dozo::addintest {
@@ -32,7 +33,11 @@ class TRecordingGrid : public IDSAGrid {
   bool HasNamedFilterOrFilteredColumn() const override { return NamedFilter; }
   void BeginUpdate() override { ++UpdateDepth; Calls.push_back("BeginUpdate"); }
   void EndUpdate() override { --UpdateDepth; Calls.push_back("EndUpdate"); }
-  void ClearAllFilters() override { Calls.push_back(UpdateDepth > 0 ? "ClearAllFilters(in update)" : "ClearAllFilters"); }
+  void ClearAllFilters() override {
+    Calls.push_back(UpdateDepth > 0 ? "ClearAllFilters(in update)" : "ClearAllFilters");
+    if (CursorSeen) *CursorSeen = ScreenCursor();
+  }
+  TCursor* CursorSeen = nullptr;
   void SetSizingMode(int mode) override { SizingMode = mode; }
   void SetShowIndicator(bool show) override {
     Indicator = show;

@@ -277,8 +277,12 @@ TEST_F(ToolBar, SearchButtonsFollowTheTextAndTheFilters) {
 
 TEST_F(ToolBar, ClearAllPutsThePromptBackIntoAnEmptyBox) {
   frame.Active = &grid;
+  TCursor during = crDefault;
+  grid.CursorSeen = &during;
   bar->SetSearchText(u"");
   bar->ClearAllFiltersClick();
+  EXPECT_EQ(during, crHourGlass);
+  EXPECT_EQ(ScreenCursor(), crDefault);
   EXPECT_EQ(bar->AdvEdtSearch->EditText(), u"Notes Full Text Search");
   EXPECT_EQ(frame.Calls, (std::vector<std::string>{"ClearSearch", "RefreshTitleAndActions"}));
 }
