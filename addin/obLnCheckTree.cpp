@@ -114,9 +114,14 @@ void TobLnCheckBranch::LoadChecks(const TXmlNode& caf, bool expand) {
       for (TCheckTreeNode* n = tree.GetFirstChild(columnsNode_); n; n = tree.GetNextSibling(n)) {
         TsfCheckData* d = tree.CheckData(n);
         if (tree.NodeKind(n) == TLnNodeKind::lnkSelectAll || !d) continue;
+        // Columns added from a view's column list carry neither an item nor a formula; matching
+        // those two alone would give every such column the first saved column's data, so they
+        // are matched by name.
+        const bool byName = d->LnViewField.empty() && d->LnViewFormula.empty();
         const TXmlNode* found = nullptr;
         for (const TXmlNode& e : elements)
-          if (e.GetAttribute(u"LnViewField") == d->LnViewField && e.GetAttribute(u"LnViewFormula") == d->LnViewFormula) {
+          if (e.GetAttribute(u"LnViewField") == d->LnViewField && e.GetAttribute(u"LnViewFormula") == d->LnViewFormula &&
+              (!byName || e.GetAttribute(u"Name") == d->Name)) {
             found = &e;
             break;
           }

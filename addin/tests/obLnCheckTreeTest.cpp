@@ -266,6 +266,31 @@ TEST_F(LnCheckTree, LoadChecksOverExistingColumnsOnlyChangesTheirMarksAndData) {
   EXPECT_TRUE(t.Expanded(t.CheckBranch(0)->ColumnsNode()));
 }
 
+TEST_F(LnCheckTree, ColumnsWithoutItemOrFormulaAreMatchedByName) {
+  // Columns added from a view's column list: no LnViewField, no LnViewFormula.
+  TobLnCheckTree t;
+  t.Init(u"", u"sales.nsf", u"By Region");
+  t.CheckBranch(0)->AddColumns({Col(u"Region", u"Region", 2), Col(u"Total", u"Amount", 0), Col(u"City", u"City", 2)});
+  TXmlNode cols = root.AppendElement(u"COLUMNS_AND_FIELDS").AppendElement(u"COLUMNS");
+  for (const char16_t* name : {u"City", u"Amount"}) {
+    TXmlNode c = cols.AppendElement(u"COLUMN");
+    c.SetAttribute(u"Name", name);
+    c.SetAttribute(u"caption", WideString(u"saved ") + name);
+  }
+  t.LoadFromXML(root, false);
+  const auto items = Items(t, t.CheckBranch(0)->ColumnsNode());
+  ASSERT_EQ(items.size(), 3u);
+  const struct {
+    WideString Name, Caption;
+    bool Checked;
+  } expect[] = {{u"Region", u"Region", false}, {u"Amount", u"saved Amount", true}, {u"City", u"saved City", true}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(t.CheckData(items[i])->Name, expect[i].Name);
+    EXPECT_EQ(t.CheckData(items[i])->Caption, expect[i].Caption);
+    EXPECT_EQ(t.Checked(items[i]), expect[i].Checked);
+  }
+}
+
 TEST_F(LnCheckTree, ABadLinkedViewCostsOnlyItsBranchWithAWarning) {
   TRefusingTree t;
   t.Init(u"Local", u"sales/sales.nsf", u"By Region");
