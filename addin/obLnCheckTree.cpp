@@ -79,7 +79,10 @@ TobLnViewBranch* TobLnCheckBranch::CloneInto(TobLnViewTree& target) const {
     if (!old) continue;
     for (TCheckTreeNode* n = target.GetFirstChild(newGroup); n; n = target.GetNextSibling(n)) {
       const auto* d = dynamic_cast<const TsfCheckData*>(target.NodeData(n));
-      if (d && d->LnViewField == old->LnViewField && d->LnViewFormula == old->LnViewFormula) {
+      // As when loading checks: nodes with neither item nor formula are told apart by name.
+      const bool byName = old->LnViewField.empty() && old->LnViewFormula.empty();
+      if (d && d->LnViewField == old->LnViewField && d->LnViewFormula == old->LnViewFormula &&
+          (!byName || d->Name == old->Name)) {
         b->Links.push_back(TsfLink{link.BaseNode, n});
         break;
       }

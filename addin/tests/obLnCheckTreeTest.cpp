@@ -404,6 +404,18 @@ TEST_F(LnCheckTree, CloneIntoCopiesNodesAndRemapsLinks) {
   EXPECT_EQ(copy->Links[0].LinkNode, items[0]);                // the copy, not the original
 }
 
+TEST_F(LnCheckTree, CloneIntoRemapsLinksOfColumnsWithoutItemByName) {
+  TobLnCheckTree t;
+  Fill(t);  // the columns carry neither an item nor a formula
+  TobLnCheckBranch& src = *t.CheckBranch(1);
+  src.Links[0].LinkNode = src.FindNodeByName(u"Since");  // not the first column
+  TobLnCheckTree target;
+  target.Init(u"", u"sales/sales.nsf", u"By Region");
+  auto* copy = static_cast<TobLnCheckBranch*>(src.CloneInto(target));
+  ASSERT_EQ(copy->Links.size(), 1u);
+  EXPECT_EQ(target.CheckData(copy->Links[0].LinkNode)->Name, u"Since");
+}
+
 TEST_F(LnCheckTree, DescriptionsOfHeadersAndItems) {
   TobLnCheckTree t;
   Fill(t);

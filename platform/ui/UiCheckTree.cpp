@@ -17,6 +17,7 @@ namespace {
 constexpr int32_t kCheckSize = 13;
 constexpr int32_t kButtonSize = 9;
 constexpr int32_t kMargin = 4;
+constexpr uint32_t kUpdateScrollMessage = WM_USER + 0x71;  // private message of the control
 }  // namespace
 
 TCheckTree::TCheckTree(TComponent* owner) : TCustomControl(owner) {
@@ -269,11 +270,14 @@ int32_t TCheckTree::RowsTop() const { return (header_.Options & cho::Visible) ? 
 
 void TCheckTree::StructureChanged() {
   if (destroying_) return;
-  UpdateScrollBar();
+  // Filling a tree adds nodes one by one; the scroll range is worked out once afterwards.
+  if (!scrollPending_) scrollPending_ = PostMessage(kUpdateScrollMessage);
+  if (!scrollPending_) UpdateScrollBar();
   Invalidate();
 }
 
 void TCheckTree::UpdateScrollBar() {
+  scrollPending_ = false;
   std::vector<TCheckTreeNode*> rows;
   ShownRows(rows);
   const int32_t total = int32_t(rows.size()) * nodeHeight_;
@@ -523,6 +527,11 @@ bool TCheckTree::DoMouseWheel(TShiftState shift, int32_t wheelDelta, TPoint mous
 }
 
 void TCheckTree::WndProc(TMessage& message) {
+  if (message.Msg == kUpdateScrollMessage) {
+    scrollPending_ = false;
+    UpdateScrollBar();
+    return;
+  }
   if (message.Msg == WM_VSCROLL) {
     const uint32_t code = uint32_t(message.WParam & 0xFFFF);
     const int32_t page = std::max<int32_t>(nodeHeight_, ClientHeight() - RowsTop());

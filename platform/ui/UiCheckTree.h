@@ -204,6 +204,7 @@ class TCheckTree : public TCustomControl {
   uint32_t options_ = cto::CheckSupport | cto::ToggleOnDblClick;
   TCheckTreeHeader header_;
   bool destroying_ = false;
+  bool scrollPending_ = false;  // a scroll-bar update is queued
 };
 
 }  // namespace dozo

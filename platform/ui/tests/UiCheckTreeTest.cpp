@@ -203,6 +203,16 @@ TEST_F(UiCheckTreeTest, ScrollsToTheFocusedNodeAndTheWheelMovesRows) {
   uitest::ShowWindow(*tree, 200, 5 * 18);
   std::vector<TCheckTreeNode*> nodes;
   for (int32_t i = 0; i < 40; ++i) nodes.push_back(Add(nullptr, i));
+  // The scroll range follows the rows once the queued update has run.
+  EXPECT_TRUE(uitest::WaitFor([&] { return tree->ScrollBarShown(sb::VERT); }, 2000));
+  TScrollInfo info;
+  info.fMask = sif::RANGE | sif::PAGE;
+  ASSERT_TRUE(tree->GetScrollInfo(sb::VERT, info));
+  EXPECT_EQ(info.nMax, 40 * tree->NodeHeight() - 1);
+  tree->FullCollapse();
+  for (int32_t i = 1; i < 40; ++i) tree->SetVisible(nodes[size_t(i)], false);
+  EXPECT_TRUE(uitest::WaitFor([&] { return !tree->ScrollBarShown(sb::VERT); }, 2000));
+  for (int32_t i = 1; i < 40; ++i) tree->SetVisible(nodes[size_t(i)], true);
   tree->SetFocusedNode(nodes[30]);
   const TRect r = tree->GetDisplayRect(nodes[30]);
   EXPECT_GE(r.Top, 0);
