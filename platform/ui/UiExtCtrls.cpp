@@ -116,6 +116,15 @@ void TMemo::SetWordWrap(bool v) {
   As<QPlainTextEdit>(this)->setLineWrapMode(v ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
+void TMemo::SelectAll() { As<QPlainTextEdit>(this)->selectAll(); }
+
+WideString TMemo::SelText() const {
+  // The text edit's selection separates paragraphs with U+2029; give them back as line breaks.
+  QString text = As<QPlainTextEdit>(this)->textCursor().selectedText();
+  text.replace(QChar(0x2029), QChar('\n'));
+  return W16(text);
+}
+
 // ---- TListBox ----------------------------------------------------------------------------------
 
 TListBox::TListBox(TComponent* owner) : TActionControl(owner, new QListWidget()) {

@@ -39,6 +39,9 @@ class TMemo : public TActionControl {
   void SetReadOnly(bool v);
   bool WordWrap() const;
   void SetWordWrap(bool v);
+  // Selects the whole text; the selected text ("" when nothing is selected).
+  void SelectAll();
+  WideString SelText() const;
   TNotifyEvent OnChange;
 
  protected:

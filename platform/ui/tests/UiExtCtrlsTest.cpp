@@ -27,6 +27,9 @@ TEST_F(UiExtCtrls, MemoLinesAndListBoxSelection) {
   EXPECT_EQ(U8(memo.MemoText()), "a\n\nb");
   memo.SetReadOnly(true);
   EXPECT_TRUE(memo.ReadOnly());
+  EXPECT_EQ(U8(memo.SelText()), "");
+  memo.SelectAll();
+  EXPECT_EQ(U8(memo.SelText()), "a\n\nb");
 
   TListBox list;
   for (const char16_t* s : {u"Server", u"Local", u"Recent"}) list.AddItem(s);
