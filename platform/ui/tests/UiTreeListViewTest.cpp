@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QTreeWidget>
+
+#include "UiApplication.h"
+#include "UiListView.h"
+#include "UiTreeView.h"
+
+using namespace dozo;
+
+namespace {
+class UiTreeListView : public ::testing::Test {
+ protected:
+  void SetUp() override { EnsureUiApplication(); }
+};
+
+std::vector<std::u16string> Captions(const TListView& v) {
+  std::vector<std::u16string> out;
+  for (int i = 0; i < v.Count(); ++i) out.push_back(v.Item(i)->Caption());
+  return out;
+}
+}  // namespace
+
+TEST_F(UiTreeListView, ExpandingAsksFirstAndALazyFolderExpandsOnlyWithChildren) {
+  TTreeView tree;
+  TTreeNode* folder = tree.AddChild(nullptr, u"mail");
+  folder->SetHasChildren(true);
+  TTreeNode* empty = tree.AddChild(nullptr, u"empty");
+  empty->SetHasChildren(true);
+  int asked = 0;
+  tree.OnExpanding = [&](TObject*, TTreeNode* node, bool& allow) {
+    ++asked;
+    if (node == folder && node->Count() == 0) tree.AddChild(node, u"a.nsf");
+    allow = true;
+  };
+  EXPECT_TRUE(folder->Expand());
+  EXPECT_TRUE(folder->Expanded());
+  EXPECT_EQ(folder->Count(), 1);
+  EXPECT_EQ(folder->Item(0)->Parent(), folder);
+  EXPECT_FALSE(empty->Expand());  // read, nothing found
+  EXPECT_FALSE(empty->Expanded());
+  EXPECT_EQ(asked, 2);
+  // The user's expansion goes through the same question; a refusal is undone.
+  tree.OnExpanding = [&](TObject*, TTreeNode*, bool& allow) { allow = false; };
+  folder->Collapse();
+  auto* widget = static_cast<QTreeWidget*>(tree.Widget());
+  widget->expandItem(widget->topLevelItem(0));
+  EXPECT_FALSE(folder->Expanded());
+}
+
+TEST_F(UiTreeListView, SelectionFiresOnChangeOnceAndClearForgetsIt) {
+  TTreeView tree;
+  TTreeNode* a = tree.AddChild(nullptr, u"a");
+  TTreeNode* b = tree.AddChild(a, u"b");
+  std::vector<TTreeNode*> changes;
+  tree.OnChange = [&](TObject*, TTreeNode* n) { changes.push_back(n); };
+  tree.SetSelected(b);
+  tree.SetSelected(b);
+  EXPECT_EQ(tree.Selected(), b);
+  EXPECT_TRUE(b->Selected());
+  tree.Clear();
+  EXPECT_EQ(tree.Selected(), nullptr);
+  EXPECT_TRUE(tree.Empty());
+  EXPECT_EQ(changes, (std::vector<TTreeNode*>{b, nullptr}));
+}
+
+TEST_F(UiTreeListView, DoubleClickTellsTheOwnerThenTogglesTheNode) {
+  TTreeView tree;
+  TTreeNode* folder = tree.AddChild(nullptr, u"f");
+  tree.AddChild(folder, u"x.nsf");
+  bool expandedWhenTold = true;
+  tree.OnDblClick = [&](TObject*) { expandedWhenTold = folder->Expanded(); };
+  tree.DblClickNode(folder);
+  EXPECT_FALSE(expandedWhenTold);
+  EXPECT_TRUE(folder->Expanded());
+  EXPECT_EQ(tree.Selected(), folder);
+  tree.DblClickNode(folder);
+  EXPECT_FALSE(folder->Expanded());
+  // A handler that empties the tree leaves nothing to toggle.
+  tree.OnDblClick = [&](TObject*) { tree.Clear(); };
+  tree.DblClickNode(folder);
+  EXPECT_TRUE(tree.Empty());
+}
+
+TEST_F(UiTreeListView, ASortedListKeepsCaptionsInOrderWithoutCase) {
+  TListView v;
+  v.SetSortByText(true);
+  for (const char16_t* c : {u"carla", u"Bob", u"ann", u"Dan"}) v.AddItem(c);
+  EXPECT_EQ(Captions(v), (std::vector<std::u16string>{u"ann", u"Bob", u"carla", u"Dan"}));
+  v.Item(0)->SetCaption(u"Zed");  // moves to its new place
+  EXPECT_EQ(Captions(v), (std::vector<std::u16string>{u"Bob", u"carla", u"Dan", u"Zed"}));
+  EXPECT_EQ(v.Item(3)->Index(), 3);
+  TListView plain;
+  for (const char16_t* c : {u"b", u"a"}) plain.AddItem(c);
+  EXPECT_EQ(Captions(plain), (std::vector<std::u16string>{u"b", u"a"}));
+}
+
+TEST_F(UiTreeListView, SelectItemReportsWhatLostAndWhatWonTheSelection) {
+  TListView v;
+  v.SetMultiSelect(true);
+  TListItem* a = v.AddItem(u"a");
+  TListItem* b = v.AddItem(u"b");
+  TListItem* c = v.AddItem(u"c");
+  std::vector<std::pair<TListItem*, bool>> events;
+  v.OnSelectItem = [&](TObject*, TListItem* i, bool s) { events.emplace_back(i, s); };
+  a->SetSelected(true);
+  b->SetSelected(true);
+  EXPECT_EQ(v.SelCount(), 2);
+  EXPECT_EQ(v.Selected(), a);
+  v.Delete(a);  // a selected item that goes is reported by nobody: it is gone
+  EXPECT_EQ(v.Count(), 2);
+  EXPECT_EQ(v.Selected(), b);
+  v.ClearSelection();
+  EXPECT_EQ(v.Selected(), nullptr);
+  EXPECT_EQ(events, (std::vector<std::pair<TListItem*, bool>>{{a, true}, {b, true}, {b, false}}));
+  // A single-selection list keeps one.
+  TListView single;
+  TListItem* x = single.AddItem(u"x");
+  TListItem* y = single.AddItem(u"y");
+  x->SetSelected(true);
+  y->SetSelected(true);
+  EXPECT_FALSE(x->Selected());
+  EXPECT_EQ(single.SelCount(), 1);
+  (void)c;
+}
