@@ -124,3 +124,30 @@ TEST_F(UiTreeListView, SelectItemReportsWhatLostAndWhatWonTheSelection) {
   EXPECT_EQ(single.SelCount(), 1);
   (void)c;
 }
+
+TEST_F(UiTreeListView, AComboBoxTellsWhenItsListOpensAndClosesAndKeepsItsEditedText) {
+  TComboBox box;
+  box.SetStyle(TComboBoxStyle::csDropDown);
+  box.AddItem(u"Local");
+  box.AddItem(u"Srv/Dozo");
+  std::vector<std::string> events;
+  box.OnDropDown = [&](TObject*) { events.push_back(box.DroppedDown() ? "down twice" : "down"); };
+  box.OnCloseUp = [&](TObject*) { events.push_back("up"); };
+  box.DropDown();
+  box.DropDown();
+  EXPECT_TRUE(box.DroppedDown());
+  box.CloseUp();
+  box.CloseUp();
+  EXPECT_EQ(events, (std::vector<std::string>{"down", "up"}));
+  box.SetComboText(u"Other/Dozo");
+  EXPECT_EQ(box.ComboText(), u"Other/Dozo");
+  box.SetItemIndex(1);
+  EXPECT_EQ(box.ComboText(), u"Srv/Dozo");
+  // A list-only box shows the item of that text, or none.
+  TComboBox list;
+  list.AddItem(u"a");
+  list.SetComboText(u"a");
+  EXPECT_EQ(list.ItemIndex(), 0);
+  list.SetComboText(u"zz");
+  EXPECT_EQ(list.ItemIndex(), -1);
+}

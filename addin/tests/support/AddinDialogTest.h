@@ -1,0 +1,40 @@
+#pragma once
+// What the dialog tests stand on: a client world made from a description, the services that
+// record message boxes and standard dialogs, and a way to act inside a modal dialog.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "NotesTestWorld.h"
+#include "RtlServices.h"
+#include "UiControls.h"
+
+namespace dozo::test {
+
+class TAddinDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Builds the world (program folder, data and server folders) and makes it current.
+  void MakeWorld(const nlohmann::ordered_json& description);
+  std::shared_ptr<TRecordingDialogService> dialogs;
+  std::unique_ptr<TNotesTestWorld> world;
+  // The texts of the message boxes shown so far.
+  std::vector<std::string> Messages() const;
+};
+
+// Runs fn from the event loop once the next modal loop runs.
+inline void Later(std::function<void()> fn, int ms = 0) { QTimer::singleShot(ms, qApp, std::move(fn)); }
+
+// The modal dialog now showing, as T (nullptr when it is not one).
+template <class T>
+T* ActiveModal() {
+  return dynamic_cast<T*>(TWinControl::FromWidget(QApplication::activeModalWidget()));
+}
+
+}  // namespace dozo::test
