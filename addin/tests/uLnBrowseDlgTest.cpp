@@ -38,11 +38,9 @@ class LnBrowseDlgTest : public TAddinDialogTest {
   // body closed it.
   bool Run(WideString& server, WideString& file, const WideString& initial,
            const std::function<void(TLnBrowseDlg&)>& body) {
-    Later([body] {
-      auto* dlg = ActiveModal<TLnBrowseDlg>();
-      ASSERT_NE(dlg, nullptr);
-      body(*dlg);
-      if (dlg->ModalResult() == mrNone) dlg->BtCancel->Click();
+    OnModal<TLnBrowseDlg>([body](TLnBrowseDlg& dlg) {
+      body(dlg);
+      if (dlg.ModalResult() == mrNone) dlg.BtCancel->Click();
     });
     return BrowseForDatabase(server, file, initial, Servers());
   }

@@ -37,4 +37,20 @@ T* ActiveModal() {
   return dynamic_cast<T*>(TWinControl::FromWidget(QApplication::activeModalWidget()));
 }
 
+// Runs body inside the next modal dialog of class T once it shows (asked every few
+// milliseconds, since work before the modal loop may run the event loop); a dialog that never
+// shows fails the test after five seconds.
+template <class T>
+void OnModal(std::function<void(T&)> body, int triesLeft = 500) {
+  Later([body = std::move(body), triesLeft]() mutable {
+    if (T* dlg = ActiveModal<T>()) {
+      body(*dlg);
+    } else if (triesLeft > 0) {
+      OnModal<T>(std::move(body), triesLeft - 1);
+    } else {
+      ADD_FAILURE() << "no modal dialog showed";
+    }
+  }, triesLeft == 500 ? 0 : 10);
+}
+
 }  // namespace dozo::test
