@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <QRadioButton>
 #include <QTreeWidget>
 
+#include "RtlExceptions.h"
 #include "UiApplication.h"
 #include "UiListView.h"
+#include "UiRadioGroup.h"
 #include "UiTreeView.h"
 
 using namespace dozo;
@@ -150,4 +153,32 @@ TEST_F(UiTreeListView, AComboBoxTellsWhenItsListOpensAndClosesAndKeepsItsEditedT
   EXPECT_EQ(list.ItemIndex(), 0);
   list.SetComboText(u"zz");
   EXPECT_EQ(list.ItemIndex(), -1);
+}
+
+TEST_F(UiTreeListView, ARadioGroupChoosesOneItemAndTellsOnlyOfClicks) {
+  TRadioGroup group;
+  group.SetCaption(u"Access");
+  group.SetItems({u"&Only Me", u"&Anyone", u"&Custom"});
+  int clicks = 0;
+  group.OnClick = [&](TObject*) { ++clicks; };
+  EXPECT_EQ(group.ItemIndex(), -1);
+  group.SetItemIndex(0);
+  EXPECT_EQ(clicks, 0);
+  group.ClickItem(2);
+  EXPECT_EQ(group.ItemIndex(), 2);
+  EXPECT_EQ(clicks, 1);
+  // The user's click on a button arrives the same way.
+  auto buttons = group.Widget()->findChildren<QRadioButton*>();
+  ASSERT_EQ(buttons.size(), 3);
+  buttons[1]->click();
+  EXPECT_EQ(group.ItemIndex(), 1);
+  EXPECT_EQ(clicks, 2);
+  EXPECT_TRUE(buttons[1]->isChecked());
+  EXPECT_FALSE(buttons[2]->isChecked());
+  group.SetItemIndex(7);
+  EXPECT_EQ(group.ItemIndex(), -1);
+  EXPECT_THROW(group.ClickItem(3), EListError);
+  group.SetItems({u"a"});
+  EXPECT_EQ(group.ItemIndex(), -1);
+  EXPECT_EQ(group.Widget()->findChildren<QRadioButton*>().size(), 1);
 }
