@@ -3,6 +3,7 @@
 #include "RtlStrUtils.h"
 #include "qelDictionary.h"
 #include "uDSASwitchTo.h"
+#include "uDSAUtil.h"
 
 namespace dozo {
 
@@ -187,8 +188,12 @@ void TDSAModifyDatabasedlg::MoveSelected(int by) {
 void TDSAModifyDatabasedlg::AddDatabase() {
   WideString server, database;
   if (!AddFavoriteDB(server, database)) return;
+  // The same path on another server is another database: pairs are compared, the path without
+  // case and the server in its client form.
   for (int i = 0; i < FavDatabases.Count(); ++i)
-    if (WideSameText(FavDatabases.Get(i), database)) return;
+    if (WideSameText(FavDatabases.Get(i), database) && i < FavServers.Count() &&
+        WideSameText(NotesServerName(FavServers.Get(i)), NotesServerName(server)))
+      return;
   FavServers.Add(server);
   FavDatabases.Add(database);
   FavCaptions.Add(LastPathPart(database));

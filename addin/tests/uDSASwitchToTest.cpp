@@ -264,3 +264,25 @@ TEST_F(SwitchToTest, ApplyRenamesUnlessAnotherFavouriteHasTheCaptionAndCancelKee
   EXPECT_FALSE(dlg.Execute(u"", u"sales.nsf"));
   EXPECT_EQ(FileText(), before);
 }
+
+TEST_F(SwitchToTest, AddingAFavouriteTakesTheSamePathOnAnotherServerButNotTheSamePairAgain) {
+  TDSAModifyDatabasedlg dlg;
+  dlg.FavServers.Add(u"Srv/Dozo");
+  dlg.FavDatabases.Add(u"sales.nsf");
+  dlg.FavCaptions.Add(u"Server sales");
+  auto pick = [](const char16_t* file) {
+    OnModal<TLnBrowseDlg>([file](TLnBrowseDlg& b) {
+      b.EFileName->SetEditText(file);
+      b.BtOpen->Click();
+    });
+  };
+  pick(u"SALES.NSF");
+  dlg.actAddDatabase->Execute();
+  EXPECT_EQ(List(dlg.FavServers), (std::vector<std::string>{"Srv/Dozo", ""}));
+  EXPECT_EQ(List(dlg.FavDatabases), (std::vector<std::string>{"sales.nsf", "SALES.NSF"}));
+  EXPECT_EQ(List(dlg.FavCaptions), (std::vector<std::string>{"Server sales", "SALES.NSF"}));
+  EXPECT_EQ(dlg.lvFavoritesDB->Count(), 2);
+  pick(u"sales.nsf");  // the local pair again
+  dlg.actAddDatabase->Execute();
+  EXPECT_EQ(dlg.FavDatabases.Count(), 2);
+}
