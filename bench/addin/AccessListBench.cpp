@@ -1,6 +1,6 @@
 // Filling the access-list dialog from an address book (its books listed, the book opened, its
 // "($People)" view read and every name shown abbreviated in the sorted list) beside one plain
-// NIFReadEntries walk over the same view in the same run. DOZO_ADDIN_BENCH_PEOPLE people
+// NIFReadEntries walk over the same view (the book opened afresh) in the same run. DOZO_ADDIN_BENCH_PEOPLE people
 // (default 1,000; full 10,000).
 #include <benchmark/benchmark.h>
 
@@ -64,7 +64,11 @@ void BM_AccessListDialogFill(benchmark::State& state) {
 void BM_PlainPeopleViewWalk(benchmark::State& state) {
   World& w = TheWorld();
   for (auto _ : state) {
-    auto walk = bench::WalkViewEntries(w.db, w.viewId);
+    // Opened afresh like the dialog's book, so neither reuses an index built before.
+    DBHANDLE db = 0;
+    if (NSFDbOpen("names.nsf", &db)) std::abort();
+    auto walk = bench::WalkViewEntries(db, w.viewId);
+    NSFDbClose(db);
     if (walk.entries != size_t(People())) std::abort();
     benchmark::DoNotOptimize(walk.bytes);
   }
