@@ -63,7 +63,9 @@ TDSAModifyDatabasedlg::TDSAModifyDatabasedlg(TComponent* owner) : TForm(owner) {
   edtDatabasePath->SetReadOnly(true);
   edtDatabasePath->SetShowHint(true);
   place(edtDatabasePath, 318, 90, 154, 22);
-  Label3 = label(u"", 224, 150, 248);
+  Label3 = label(u"", 224, 156, 248);
+  Label3->SetHeight(48);
+  Label3->SetWordWrap(true);
   Label3->SetCaption(Tr(u"Press Apply to keep the changes of the selected DSA Database before you select another one."));
   btnApply = button(u"Apply ", 318, 120, 74);
   btnApply->SetHint(Tr(u"Apply"));

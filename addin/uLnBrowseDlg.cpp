@@ -39,6 +39,40 @@ class TBusyCursor {
   TCursor old_;
 };
 
+// The tree's icons, drawn in code: a database, a closed and an open folder.
+TBitmap Blank() {
+  TBitmap b;
+  b.SetSize(16, 16);
+  b.Canvas().Brush().SetColor(clWhite);
+  b.Canvas().FillRect(Rect(0, 0, 16, 16));
+  return b;
+}
+
+TBitmap DatabaseIcon() {
+  TBitmap b = Blank();
+  TCanvas& c = b.Canvas();
+  c.Pen().SetColor(TColor(0x804000));
+  c.Brush().SetColor(TColor(0xE0B060));
+  c.Rectangle(3, 4, 13, 14);
+  c.Brush().SetColor(TColor(0xF0D8A0));
+  c.Ellipse(3, 1, 13, 7);
+  return b;
+}
+
+TBitmap FolderIcon(bool open) {
+  TBitmap b = Blank();
+  TCanvas& c = b.Canvas();
+  c.Pen().SetColor(TColor(0x0080A0));
+  c.Brush().SetColor(TColor(0x40C8F0));
+  c.Rectangle(1, 3, 7, 6);
+  c.Rectangle(1, 5, 15, 14);
+  if (open) {
+    c.Brush().SetColor(TColor(0x90E0FF));
+    c.Polygon({Point(3, 8), Point(16, 8), Point(14, 14), Point(1, 14)});
+  }
+  return b;
+}
+
 }  // namespace
 
 TLnBrowseDlg::TLnBrowseDlg(TComponent* owner) : TForm(owner) {
@@ -51,6 +85,9 @@ TLnBrowseDlg::TLnBrowseDlg(TComponent* owner) : TForm(owner) {
     c->SetBounds(x, y, w, h);
   };
   ImageList1 = new TCustomImageList(this, 16, 16);
+  ImageList1->Add(DatabaseIcon());
+  ImageList1->Add(FolderIcon(false));
+  ImageList1->Add(FolderIcon(true));
   Label1 = new TLabel(this);
   Label1->SetCaption(Tr(u"&Server"));
   place(Label1, 8, 8, 100, 16);
@@ -114,9 +151,11 @@ TLnBrowseDlg::TLnBrowseDlg(TComponent* owner) : TForm(owner) {
       allow = node->Count() > 0;
       return;
     }
+    // Marked first: selecting a child while listing makes it visible, which expands this folder
+    // again from inside.
+    node->Data = &gListedMark;
     Populate(node);
     node->SetHasChildren(node->Count() > 0);
-    node->Data = &gListedMark;
     allow = node->Count() > 0;
   };
   auto folderImage = [this](TTreeNode* node, int image) {

@@ -135,6 +135,7 @@ TEST_F(LnBrowseDlgTest, AnInitialFileInsideAFolderOpensItWithTheDatabaseSelected
       TTreeNode* apps = Child(*d.DBdirectoryTree, nullptr, u"apps");
       ASSERT_NE(apps, nullptr);
       EXPECT_EQ(apps->Expanded(), c.appsExpanded) << WideToUtf8(c.initial);
+      if (c.appsExpanded) EXPECT_EQ(apps->Count(), 2) << WideToUtf8(c.initial);  // read once
       EXPECT_EQ(d.EFileName->EditText(), c.fileAfter) << WideToUtf8(c.initial);
     });
   }

@@ -243,8 +243,25 @@ void TRadioButton::Click() {
 
 // ---- TLabel ------------------------------------------------------------------------------------
 
-TLabel::TLabel(TComponent* owner) : TActionControl(owner, new QLabel()) { SetBounds(0, 0, 65, 13); }
-void TLabel::TextChanged() { As<QLabel>(this)->setText(Q(Text())); }
+TLabel::TLabel(TComponent* owner) : TActionControl(owner, new QLabel()) {
+  SetBounds(0, 0, 65, 13);
+  As<QLabel>(this)->setTextFormat(Qt::PlainText);
+}
+bool TLabel::WordWrap() const { return As<QLabel>(this)->wordWrap(); }
+void TLabel::SetWordWrap(bool value) {
+  As<QLabel>(this)->setWordWrap(value);
+  As<QLabel>(this)->setAlignment(value ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignLeft | Qt::AlignVCenter);
+}
+void TLabel::TextChanged() {
+  // A caption marks its accelerator with "&" and writes a real "&" as "&&".
+  const WideString& t = Text();
+  WideString shown;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == u'&' && i + 1 < t.size()) ++i;
+    shown += t[i];
+  }
+  As<QLabel>(this)->setText(Q(shown));
+}
 
 // ---- TComboBox ---------------------------------------------------------------------------------
 

@@ -139,6 +139,9 @@ class TLabel : public TActionControl {
   DOZO_CLASS(TLabel, TActionControl)
  public:
   explicit TLabel(TComponent* owner = nullptr);
+  // Long captions break into lines at the label's width.
+  bool WordWrap() const;
+  void SetWordWrap(bool value);
 
  protected:
   void TextChanged() override;

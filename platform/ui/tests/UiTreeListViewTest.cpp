@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -181,4 +182,18 @@ TEST_F(UiTreeListView, ARadioGroupChoosesOneItemAndTellsOnlyOfClicks) {
   group.SetItems({u"a"});
   EXPECT_EQ(group.ItemIndex(), -1);
   EXPECT_EQ(group.Widget()->findChildren<QRadioButton*>().size(), 1);
+}
+
+TEST_F(UiTreeListView, ALabelShowsItsCaptionWithoutTheAcceleratorMarks) {
+  TLabel label;
+  struct Case {
+    const char16_t* caption;
+    const char* shown;
+  } cases[] = {{u"&Server", "Server"}, {u"&Directories && Databases", "Directories & Databases"},
+               {u"Plain", "Plain"}, {u"End&", "End&"}, {u"<b>x</b>", "<b>x</b>"}};
+  for (const auto& c : cases) {
+    label.SetCaption(c.caption);
+    EXPECT_EQ(static_cast<QLabel*>(label.Widget())->text().toStdString(), c.shown);
+    EXPECT_EQ(label.Caption(), c.caption);
+  }
 }
