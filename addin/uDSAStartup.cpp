@@ -5,6 +5,8 @@
 #include "MorApplication.h"
 #include "MorClasses.h"
 #include "MorSerializer.h"
+#include "NetHttp.h"
+#include "NotesWorld.h"
 #include "OB_Function.h"
 #include "RtlClasses.h"
 #include "qelAlert.h"
@@ -38,6 +40,9 @@ void StartupDSAddin() {
   StartupDSALNDB();
   StartupLNUtils();
   StartupLNDataSetClasses();
+  // The add-in's online test asks the client world: local work must not be refused on a machine
+  // without a network, and a world marked offline gives the offline behaviour.
+  OverrideNetOnlineCheck([] { return NotesWorld::IsOnline(); });
 }
 
 void ShutdownDSAddin() {

@@ -2,7 +2,8 @@
 
 namespace dozo {
 
-// Every library's start-up routine the add-in needs, in the documented order. Idempotent.
+// Every library's start-up routine the add-in needs, in the documented order, and the online
+// test answered by the client world. Idempotent.
 void StartupDSAddin();
 // Unloading, in order: the main form and the launch state, the temp files and the settings, the
 // selected documents.

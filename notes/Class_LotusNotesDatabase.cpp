@@ -472,6 +472,18 @@ STATUS TNotesDirectory::OnMatch(void* context, const SEARCH_MATCH* match, const 
   try {
     TNotesDirEntry entry;
     entry.Title = TrimWide(SummaryText(summary, "$title"));
+    // The store names entries from the data directory; callers get them below the listed folder.
+    if (!self->FPath.empty()) {
+      auto slashes = [](WideString p) {
+        std::replace(p.begin(), p.end(), u'\\', u'/');
+        while (!p.empty() && p.back() == u'/') p.pop_back();
+        return p;
+      };
+      const WideString folder = slashes(Utf8ToWide(self->FPath)), title = slashes(entry.Title);
+      const size_t n = folder.size();
+      if (!folder.empty() && title.size() > n + 1 && title[n] == u'/' && WideSameText(title.substr(0, n), folder))
+        entry.Title = entry.Title.substr(n + 1);
+    }
     entry.IsDir = SameText(WideToUtf8(TrimWide(SummaryText(summary, "$type"))), "$dir");
     const WideString info = SummaryText(summary, "$info");
     const size_t hash = info.find(u'#');

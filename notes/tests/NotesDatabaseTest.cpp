@@ -153,6 +153,9 @@ TEST_F(NotesDatabaseTest, DirectoryListsFoldersFirstThenDatabasesByTitle) {
   // A folder below, and a server's directory.
   ASSERT_TRUE(dir.Open(u"", u"sub", e, 1));
   EXPECT_EQ(e.Info, u"Inner");
+  EXPECT_EQ(e.Title, u"inner.nsf");  // named below the listed folder
+  ASSERT_TRUE(dir.Open(u"", u"SUB\\", e, 1));
+  EXPECT_EQ(e.Title, u"inner.nsf");
   dir.Close();
   ASSERT_TRUE(dir.Open(u"Srv/Acme", u"apps", e, 1));
   EXPECT_EQ(e.Info, u"CRM");

@@ -38,6 +38,8 @@ struct World {
   std::map<std::string, Server> apiServers;
   bool cancelNext = false;
   std::function<int64_t()> clock;
+  bool online = true;  // from notes-world.json "online"
+  int onlineFromApi = -1;  // -1 none, else SetOnline's answer
 };
 
 World& TheWorld() {
@@ -85,6 +87,7 @@ STATUS LoadWorldLocked(World& w) {
   w.ini.clear();
   w.servers.clear();
   if (!w.userFromApi) w.user = "CN=Local User/O=Dozo";
+  w.online = true;
   std::string dir = w.programDir;
   if (dir.empty()) {
     dir = NotesWorld::DefaultProgramDirectory();
@@ -111,6 +114,10 @@ STATUS LoadWorldLocked(World& w) {
     if (j.is_discarded() || !j.is_object()) return nerr::BadConfig;
     if (j.contains("user") && j["user"].is_string() && !w.userFromApi)
       w.user = CanonicalName(j["user"].get<std::string>());
+    if (j.contains("online")) {
+      if (!j["online"].is_boolean()) return nerr::BadConfig;
+      w.online = j["online"].get<bool>();
+    }
     if (j.contains("servers") && j["servers"].is_object()) {
       for (auto& [name, v] : j["servers"].items()) {
         World::Server s;
@@ -293,6 +300,18 @@ std::string CurrentUser() {
   auto& w = TheWorld();
   std::lock_guard lock(w.m);
   return w.user;
+}
+
+void SetOnline(int online) {
+  auto& w = TheWorld();
+  std::lock_guard lock(w.m);
+  w.onlineFromApi = online < 0 ? -1 : online != 0;
+}
+
+bool IsOnline() {
+  auto& w = TheWorld();
+  std::lock_guard lock(w.m);
+  return w.onlineFromApi >= 0 ? w.onlineFromApi != 0 : w.online;
 }
 
 void SetServer(const std::string& name, const std::string& dataFolder) {

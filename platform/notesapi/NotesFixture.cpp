@@ -256,6 +256,10 @@ void FixtureBuilder::WriteWorld(const json& d) {
     }
   }
   world["servers"] = servers;
+  if (d.contains("online")) {
+    if (!d["online"].is_boolean()) Fail("\"online\" must be true or false");
+    world["online"] = d["online"];
+  }
   std::ofstream w(fs::path(programDir_) / "notes-world.json");
   w << world.dump(2) << "\n";
   if (!w) Fail("cannot write notes-world.json");
@@ -297,6 +301,18 @@ void FixtureBuilder::CreateDatabase(const std::string& dataDir, const json& spec
       if (spec.contains("connections"))
         for (const auto& s : spec["connections"]) servers.push_back(s.get<std::string>());
       AddConnectionDocuments(*store, servers);
+      std::vector<std::string> people;
+      if (spec.contains("people")) {
+        if (!spec["people"].is_array()) Fail(file + ": \"people\" must be a list of names");
+        for (const auto& p : spec["people"]) {
+          if (!p.is_string()) Fail(file + ": \"people\" must be a list of names");
+          people.push_back(p.get<std::string>());
+        }
+      }
+      const int generated = spec.value("peopleCount", 0);
+      if (generated < 0) Fail(file + ": \"peopleCount\" must not be negative");
+      for (int i = 1; i <= generated; ++i) people.push_back("Person " + std::to_string(i) + "/Dozo");
+      AddPersonDocuments(*store, people);
     } else if (!stock.empty() && stock != "empty") Fail(file + ": unknown stock \"" + stock + "\"");
     if (stock == "sales" || stock == "names") AddStockViews(*store, stock);
     if (spec.contains("documents")) {
@@ -473,6 +489,31 @@ void AddConnectionDocuments(Store& store, const std::vector<std::string>& server
   Check(store.Commit(), "names");
 }
 
+void AddPersonDocuments(Store& store, const std::vector<std::string>& people) {
+  if (people.empty()) return;
+  auto& rng = FixtureRng();
+  Check(store.Begin(), "names");
+  for (const auto& p : people) {
+    const std::string canonical = CanonicalOf(p);
+    // The common name: the part after "CN=" up to the first "/", or the whole name.
+    std::string common = canonical;
+    if (common.rfind("CN=", 0) == 0) common = common.substr(3, common.find('/') == std::string::npos ? std::string::npos : common.find('/') - 3);
+    const size_t blank = common.rfind(' ');
+    NoteRow row = NewRow(rng, nclass::Document);
+    std::vector<ItemRec> items;
+    Add(items, "Form", iflag::Summary, EncodeText("Person"));
+    Add(items, "Type", iflag::Summary, EncodeText("Person"));
+    Add(items, "FullName", iflag::Summary | iflag::Names, EncodeTextList({canonical, common}));
+    Add(items, "FirstName", iflag::Summary, EncodeText(blank == std::string::npos ? "" : common.substr(0, blank)));
+    Add(items, "LastName", iflag::Summary, EncodeText(blank == std::string::npos ? common : common.substr(blank + 1)));
+    if (STATUS st = store.SaveNote(&row, items)) {
+      store.Rollback();
+      Check(st, "person " + p);
+    }
+  }
+  Check(store.Commit(), "names");
+}
+
 json DemoWorldDescription(int salesCount) {
   json d = json::object();
   d["directory"] = "data";
@@ -489,7 +530,8 @@ json DemoWorldDescription(int salesCount) {
   d["databases"] = json::array({
       json{{"path", "sales.nsf"}, {"title", "Sales"}, {"stock", "sales"}, {"count", salesCount}, {"fulltext", true}},
       json{{"path", "names.nsf"}, {"title", "Local Address Book"}, {"stock", "names"},
-           {"connections", json::array({"Srv/Dozo", "Down/Dozo"})}},
+           {"connections", json::array({"Srv/Dozo", "Down/Dozo"})},
+           {"people", json::array({"Local User/Dozo", "Ann Lee/Sales/Dozo", "Bob Stone/Dozo", "Carla Diaz/Sales/Dozo"})}},
       json{{"path", "mail\\localuser.nsf"}, {"title", "Local User"}, {"stock", "empty"}},
       json{{"path", "DSRudovidid4\\DSASmartViews.nsf"}, {"title", "DSA Smart Views"}, {"stock", "empty"}},
   });

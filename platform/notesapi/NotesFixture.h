@@ -8,6 +8,7 @@
 //   "user": "Ann Lee/Acme",
 //   "servers": { "Srv/Acme": { "directory": "srv", "databases": [ ... ] },
 //                "Down/Acme": { "status": 7287 } },
+//   "online": false,                               // the machine has no network (default true)
 //   "databases": [ {
 //       "path": "sales.nsf", "title": "Sales", "replica": "0011223344556677", "fulltext": true,
 //       "acl": { "-Default-": 6, "Bob/Acme": 2 },
@@ -62,8 +63,11 @@ class FixtureBuilder {
 // "sales": count orders with texts, numbers, times, text lists, number lists, missing values,
 // non-ASCII text and, in the first document, a 70,000-byte text (as two items of the name).
 void AddSalesDocuments(Store& store, int count, uint32_t seed);
-// "names": "Connection" documents whose "Destination" names each server.
+// "names": "Connection" documents whose "Destination" names each server ("connections"), and
+// "Person" documents ("people": names; "peopleCount": n more named "Person 1/Dozo" ...) whose
+// "FullName" lists the canonical and the common name.
 void AddConnectionDocuments(Store& store, const std::vector<std::string>& servers);
+void AddPersonDocuments(Store& store, const std::vector<std::string>& people);
 // The demo world: notes.ini, a server, a down server, sales.nsf, names.nsf and the cache database
 // "DSRudovidid4\DSASmartViews.nsf".
 nlohmann::ordered_json DemoWorldDescription(int salesCount = 20000);
@@ -83,7 +87,8 @@ nlohmann::ordered_json DemoWorldDescription(int salesCount = 20000);
 // Raises ENotesFixture naming a formula that does not compile.
 void AddViewFromJson(Store& store, const nlohmann::ordered_json& spec, const std::string& where);
 // The stock views: "sales" gets "All|orders", "By Region", "(Lookup)" and the folder
-// "Priority Orders"; "names" gets "Connections".
+// "Priority Orders"; "names" gets "Connections" and "($People)" (sorted by last name, column
+// "FullName").
 void AddStockViews(Store& store, const std::string& stock);
 
 // An item value (type word included) from its description as in "items"; raises ENotesFixture.

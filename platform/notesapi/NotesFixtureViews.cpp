@@ -191,6 +191,11 @@ void AddStockViews(Store& store, const std::string& stock) {
     conn.selection = "SELECT Form = \"Connection\"";
     conn.columns = {Column("Destination", "Destination", Sorted), Column("ConnectionType", "Type")};
     SaveView(store, conn, "names view Connections");
+    ViewDesign people;
+    people.title = "($People)|People";
+    people.selection = "SELECT Type = \"Person\"";
+    people.columns = {Column("LastName", "Last name", Sorted | Hidden), Column("FullName", "Name")};
+    SaveView(store, people, "names view ($People)");
   }
 }
 

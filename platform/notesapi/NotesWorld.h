@@ -7,7 +7,8 @@
 // EDITIMPn/EDITEXPn ...) and optionally "notes-world.json":
 //   { "user": "CN=Ann Lee/O=Acme",
 //     "servers": { "Srv/Acme": { "directory": "srv-data" },        // relative to the program folder
-//                  "Down/Acme": { "status": 7287 } } }             // opens fail with this status
+//                  "Down/Acme": { "status": 7287 } },            // opens fail with this status
+//     "online": false }                                            // default true
 // Without a "user" the current user is "CN=Local User/O=Dozo".
 #include <cstdint>
 #include <functional>
@@ -34,6 +35,11 @@ std::string DataDirectory();
 // The current user's canonical name.
 void SetCurrentUser(const std::string& canonicalName);
 std::string CurrentUser();
+
+// Whether the machine counts as connected to a network: the world's "online" entry (default
+// true) unless SetOnline answered for it (1 online, 0 offline, -1 back to the world's entry).
+void SetOnline(int online);
+bool IsOnline();
 
 // Servers, by name (abbreviated or canonical, compared without case).
 void SetServer(const std::string& name, const std::string& dataFolder);

@@ -243,12 +243,50 @@ void TRadioButton::Click() {
 
 // ---- TLabel ------------------------------------------------------------------------------------
 
-TLabel::TLabel(TComponent* owner) : TActionControl(owner, new QLabel()) { SetBounds(0, 0, 65, 13); }
-void TLabel::TextChanged() { As<QLabel>(this)->setText(Q(Text())); }
+TLabel::TLabel(TComponent* owner) : TActionControl(owner, new QLabel()) {
+  SetBounds(0, 0, 65, 13);
+  As<QLabel>(this)->setTextFormat(Qt::PlainText);
+}
+bool TLabel::WordWrap() const { return As<QLabel>(this)->wordWrap(); }
+void TLabel::SetWordWrap(bool value) {
+  As<QLabel>(this)->setWordWrap(value);
+  As<QLabel>(this)->setAlignment(value ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignLeft | Qt::AlignVCenter);
+}
+void TLabel::TextChanged() {
+  // A caption marks its accelerator with "&" and writes a real "&" as "&&".
+  const WideString& t = Text();
+  WideString shown;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == u'&' && i + 1 < t.size()) ++i;
+    shown += t[i];
+  }
+  As<QLabel>(this)->setText(Q(shown));
+}
 
 // ---- TComboBox ---------------------------------------------------------------------------------
 
-TComboBox::TComboBox(TComponent* owner) : TActionControl(owner, new QComboBox()) {
+// Tells its control when the list opens and closes.
+class TComboBoxWidget : public QComboBox {
+ public:
+  TComboBox* control = nullptr;
+  void showPopup() override {
+    if (control && !control->dropped_) {
+      if (control->OnDropDown) control->OnDropDown(control);
+      control->dropped_ = true;
+    }
+    QComboBox::showPopup();
+  }
+  void hidePopup() override {
+    QComboBox::hidePopup();
+    if (control && control->dropped_) {
+      control->dropped_ = false;
+      if (control->OnCloseUp) control->OnCloseUp(control);
+    }
+  }
+};
+
+TComboBox::TComboBox(TComponent* owner) : TActionControl(owner, new TComboBoxWidget()) {
+  static_cast<TComboBoxWidget*>(Widget())->control = this;
   SetTabStop(true);
   Widget()->setFocusPolicy(Qt::StrongFocus);
   SetBounds(0, 0, 145, 21);
@@ -274,6 +312,16 @@ void TComboBox::ClearItems() {
   QSignalBlocker block(Widget());
   As<QComboBox>(this)->clear();
 }
+WideString TComboBox::ComboText() const { return W16(As<QComboBox>(this)->currentText()); }
+void TComboBox::SetComboText(const WideString& text) {
+  QSignalBlocker block(Widget());
+  auto* c = As<QComboBox>(this);
+  if (c->isEditable()) c->setEditText(Q(text));
+  else c->setCurrentIndex(c->findText(Q(text)));
+}
+void TComboBox::DropDown() { As<QComboBox>(this)->showPopup(); }
+void TComboBox::CloseUp() { As<QComboBox>(this)->hidePopup(); }
+bool TComboBox::DroppedDown() const { return dropped_; }
 int TComboBox::ItemIndex() const { return As<QComboBox>(this)->currentIndex(); }
 void TComboBox::SetItemIndex(int index) {
   QSignalBlocker block(Widget());

@@ -139,6 +139,9 @@ class TLabel : public TActionControl {
   DOZO_CLASS(TLabel, TActionControl)
  public:
   explicit TLabel(TComponent* owner = nullptr);
+  // Long captions break into lines at the label's width.
+  bool WordWrap() const;
+  void SetWordWrap(bool value);
 
  protected:
   void TextChanged() override;
@@ -157,7 +160,19 @@ class TComboBox : public TActionControl {
   void ClearItems();
   int ItemIndex() const;
   void SetItemIndex(int index);  // -1 selects nothing
-  TNotifyEvent OnChange;
+  // The text shown: the edited text of a drop-down box, else the selected item's.
+  WideString ComboText() const;
+  void SetComboText(const WideString& text);
+  // Opens and closes the list as the user's click does (OnDropDown before it shows, OnCloseUp
+  // after it closed).
+  void DropDown();
+  void CloseUp();
+  bool DroppedDown() const;
+  TNotifyEvent OnChange, OnDropDown, OnCloseUp;
+
+ private:
+  friend class TComboBoxWidget;
+  bool dropped_ = false;
 };
 
 enum class TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "NotesApi.h"
@@ -38,6 +39,9 @@ TEST(NotesFixture, BadDescriptionsNameWhatIsWrong) {
        "unknown flag"},
       {json{{"servers", {{"S/O", json::object()}}}}, "needs \"directory\" or \"status\""},
       {json{{"ini", {{"Bad\nKey", "v"}}}}, "line break"},
+      {json{{"online", "no"}}, "\"online\" must be true or false"},
+      {json{{"databases", json::array({{{"path", "n.nsf"}, {"stock", "names"}, {"people", "Ann"}}})}}, "list of names"},
+      {json{{"databases", json::array({{{"path", "n.nsf"}, {"stock", "names"}, {"peopleCount", -1}}})}}, "must not be negative"},
       {json{{"stock", {"other"}}}, "unknown stock world"},
       {json{{"databases", json::array({{{"path", "a.nsf"}, {"views", json::array({{{"title", "V"}, {"formatHex", "05x0"}}})}}})}},
        "no hex digit"},
@@ -149,4 +153,57 @@ TEST(NotesFixture, TimesParse) {
   EXPECT_TRUE(TimeDateIsWildDate(nsf::ParseFixtureTime("10:15:00")));
   for (const char* bad : {"2024-02-30", "24:00:00", "2024-03-31T01:30", "2024-03-31 01:30:00Z", "x"})
     EXPECT_THROW(nsf::ParseFixtureTime(bad), ENotesFixture) << bad;
+}
+
+TEST(NotesFixture, TheWorldSaysWhetherItIsOnline) {
+  {
+    dozo::test::TNotesTestWorld world(json{{"databases", json::array()}});
+    EXPECT_TRUE(NotesWorld::IsOnline());  // the default
+  }
+  dozo::test::TNotesTestWorld world(json{{"online", false}});
+  EXPECT_FALSE(NotesWorld::IsOnline());
+  NotesWorld::SetOnline(1);
+  EXPECT_TRUE(NotesWorld::IsOnline());
+  NotesWorld::SetOnline(-1);
+  EXPECT_FALSE(NotesWorld::IsOnline());
+  // A flag that is no Boolean is a bad description.
+  {
+    std::ofstream(fs::path(world.Dir()) / "notes-world.json") << R"({"online": "no"})";
+  }
+  EXPECT_EQ(NotesWorld::Reload(), nerr::BadConfig);
+}
+
+TEST(NotesFixture, AddressBooksHoldPeopleAfterTheirConnections) {
+  dozo::test::TNotesTestWorld world(json{{"databases", json::array({{{"path", "names.nsf"}, {"stock", "names"},
+                                                                     {"people", {"Ann Lee/Sales/Acme"}},
+                                                                     {"peopleCount", 3}}})}});
+  DBHANDLE db;
+  ASSERT_EQ(NSFDbOpen("names.nsf", &db), 0);
+  NOTEID view = 0;
+  EXPECT_EQ(NIFFindDesignNote(db, "($People)", nclass::View, &view), 0);
+  EXPECT_NE(view, 0u);
+  DHANDLE table;
+  TIMEDATE since{{0, 0}}, until;
+  ASSERT_EQ(NSFDbGetModifiedNoteTable(db, nclass::Document, since, &until, &table), 0);
+  std::vector<std::string> forms, names;
+  NOTEID id;
+  for (bool first = true; IDScan(table, first, &id); first = false) {
+    NOTEHANDLE note;
+    ASSERT_EQ(NSFNoteOpen(db, id, 0, &note), 0);
+    char buf[256];
+    NSFItemGetText(note, "Form", buf, sizeof buf);
+    forms.push_back(buf);
+    if (forms.back() == "Person") {
+      NSFItemGetTextListEntry(note, "FullName", 0, buf, sizeof buf);
+      std::string canonical = buf;
+      NSFItemGetTextListEntry(note, "FullName", 1, buf, sizeof buf);
+      names.push_back(canonical + "|" + buf);
+    }
+    NSFNoteClose(note);
+  }
+  IDDestroyTable(table);
+  NSFDbClose(db);
+  EXPECT_EQ(forms, (std::vector<std::string>{"Connection", "Connection", "Person", "Person", "Person", "Person"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"CN=Ann Lee/OU=Sales/O=Acme|Ann Lee", "CN=Person 1/O=Dozo|Person 1",
+                                             "CN=Person 2/O=Dozo|Person 2", "CN=Person 3/O=Dozo|Person 3"}));
 }
