@@ -104,10 +104,23 @@ Variant::Variant(Variant&& other) noexcept
 }
 
 Variant& Variant::operator=(const Variant& other) {
-  if (this != &other) {
-    Variant copy(other);
-    *this = std::move(copy);
+  if (this == &other) return *this;
+  if (!arr_ && !other.arr_ && (other.w_.empty() || other.a_.empty())) {
+    // No array and at most one text: assigned in place, reusing this value's text memory. The
+    // one assignment that can throw comes first, so a failure changes nothing.
+    if (other.w_.empty()) {
+      a_ = other.a_;
+      w_.clear();
+    } else {
+      w_ = other.w_;
+      a_.clear();
+    }
+    type_ = other.type_;
+    i_ = other.i_;
+    return *this;
   }
+  Variant copy(other);
+  *this = std::move(copy);
   return *this;
 }
 

@@ -318,3 +318,38 @@ TEST(RtlVariantArith, Errors) {
     EXPECT_EQ(e.Message(), WideString(u"Floating point division by zero"));
   }
 }
+
+TEST_F(RtlVariant, AssignmentOverEveryKindGivesAnEqualIndependentValue) {
+  // Assignment reuses the target's memory where it can: whatever the target held before, the
+  // result equals the source and shares nothing with it.
+  const WideString longWide(100, u'w');
+  const AnsiString longAnsi(100, 'a');
+  const std::vector<Variant> values = {
+      Variant(),           Variant::Null(),        Variant(7),          Variant(int64_t{1} << 40),
+      Variant(2.5),        Variant::FromDateTime(45000.25), Variant(true), Variant(u"short"),
+      Variant(longWide),   Variant(AnsiString("s")), Variant(longAnsi),  VarArrayOf({Variant(1), Variant(u"x")}),
+  };
+  for (size_t from = 0; from < values.size(); ++from) {
+    for (size_t to = 0; to < values.size(); ++to) {
+      Variant target = values[to];
+      target = values[from];
+      EXPECT_EQ(target.VarType(), values[from].VarType()) << from << " over " << to;
+      if (!values[from].IsArray() && !values[from].IsNull() && !values[from].IsEmpty())
+        EXPECT_TRUE(VarSameValue(target, values[from])) << from << " over " << to;
+      if (target.VarType() == varOleStr) EXPECT_EQ(target.RawWide(), values[from].RawWide());
+      if (target.VarType() == varString) EXPECT_EQ(target.RawAnsi(), values[from].RawAnsi());
+      if (target.IsArray()) {
+        EXPECT_EQ(U8(target[1].AsWideString()), "x");
+        target.Put(0, Variant(99));
+        EXPECT_EQ(values[from][0].AsInteger(), 1);
+      }
+      // Converting the copy afterwards must not show a text left from the old value.
+      if (!target.IsArray() && !target.IsNull() && !target.IsEmpty())
+        EXPECT_EQ(U8(target.AsWideString()), U8(values[from].AsWideString())) << from << " over " << to;
+    }
+  }
+  Variant self(u"self");
+  const Variant& alias = self;
+  self = alias;
+  EXPECT_EQ(U8(self.AsWideString()), "self");
+}
