@@ -142,7 +142,7 @@ TGetResult TMorDataSet::GetRecord(TRecordBuffer& buffer, TGetMode mode, bool doC
   if (r == grOK) {
     buffer.Data.clear();
     buffer.BookmarkFlag = bfCurrent;
-    buffer.Bookmark = BookmarkOfInt(cursor_->Current());
+    SetBookmarkInt(buffer.Bookmark, cursor_->Current());
     buffer.RecNo = cursor_->Current() + 1;
   }
   return r;

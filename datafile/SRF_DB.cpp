@@ -28,6 +28,7 @@ struct TExportField {
   int32_t Writer = 0;  // in the writer's field list
   uint8_t Type = 0;
   bool Wide = false;   // written as wide text (a wide-string field or type code)
+  bool Stored = false;  // the field's class reads the stored value unchanged (read in place)
 };
 
 // Restores the dataset's open state however the export ends.
@@ -112,6 +113,13 @@ void WriteValue(TDozoWriter& writer, const TExportField& ef, const TDozoExportHo
   const uint8_t code = ef.Type & DozoTypeMask;
   // The common cell: one read of the value answers the null test too.
   if (!hooks.OnValue && !ef.Wide && code != dzBinary && !IsMultiValueDozoType(code)) {
+    if (ef.Stored) {
+      // In place where the dataset keeps it: no copy of the value per cell.
+      if (const Variant* stored = f.DataSet()->FieldDataRef(&f)) {
+        if (stored->IsNull() || stored->IsEmpty()) return writer.AddNull(link);
+        return WriteFieldValue(writer, f, code, *stored, link);
+      }
+    }
     const Variant value = f.Value();
     if (value.IsNull()) return writer.AddNull(link);
     return WriteFieldValue(writer, f, code, value, link);
@@ -171,7 +179,8 @@ void ExportDataSet(TDataSet& dataSet, TDozoWriter& writer, bool skip, const TDoz
     else
       wd->DisplayName = def ? def->GetDisplayName() : f->GetDisplayLabel();
     wd->SetHasLinks(static_cast<bool>(hooks.OnLinkText));
-    fields.push_back({f, i, 0, type, dynamic_cast<TWideStringField*>(f) != nullptr || (type & DozoTypeMask) == dzWideString});
+    fields.push_back({f, i, 0, type, dynamic_cast<TWideStringField*>(f) != nullptr || (type & DozoTypeMask) == dzWideString,
+                      f->ReadsStoredValue()});
   }
 
   writer.WriteHeader();

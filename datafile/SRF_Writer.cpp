@@ -1051,11 +1051,22 @@ void TDozoWriter::AddVariantArray(const Variant& values, TDozoLinkText link) {
   TDozoMvVarArray items;
   if (VarIsArray(values)) {
     const int lo = VarArrayLowBound(values), hi = VarArrayHighBound(values);
+    items.reserve(size_t(std::max(0, hi - lo + 1)));
+    const uint8_t itemCode = f.ItemType & DozoTypeMask;
     for (int i = lo; i <= hi; ++i) {
       TDozoVariant item;
       VariantToDozoVariant(VarArrayGet(values, i), f.ItemType, item);
       TDozoMvVariant mv;
-      DozoVariantToMvItem(item, f.ItemType, mv);
+      if (!item.IsNull && (itemCode == dzWideString || itemCode == dzString)) {
+        // What DozoVariantToMvItem makes of a text, with the converted text taken over.
+        mv.DataType = f.ItemType;
+        if (itemCode == dzWideString)
+          mv.AsWideString = std::move(item.AsWideString);
+        else
+          mv.AsString = std::move(item.AsString);
+      } else {
+        DozoVariantToMvItem(item, f.ItemType, mv);
+      }
       mv.IsNull = item.IsNull;
       items.push_back(std::move(mv));
     }

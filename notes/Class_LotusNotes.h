@@ -167,6 +167,7 @@ void LinesToNulText(std::string_view text, std::vector<char>& buffer, bool& mult
 // A one-element array (bounds 0..0) of the value's type holding it; a native string gives an
 // OLE-string array.
 Variant VarArrayOfOne(const Variant& value);
+Variant VarArrayOfOne(Variant&& value);  // the same, taking the value over
 
 // ---- notes -----------------------------------------------------------------------------------
 

@@ -253,12 +253,24 @@ void LinesToNulText(std::string_view text, std::vector<char>& buffer, bool& mult
   if (multiLine) buffer.push_back(0);
 }
 
-Variant VarArrayOfOne(const Variant& value) {
+namespace {
+TVarType OneElementType(const Variant& value) {
   TVarType t = value.VarType();
   if (t == varString) t = varOleStr;
   if (value.IsEmpty() || value.IsNull() || value.IsArray()) t = varVariant;
-  Variant a = VarArrayCreate(0, 0, t);
+  return t;
+}
+}  // namespace
+
+Variant VarArrayOfOne(const Variant& value) {
+  Variant a = VarArrayCreate(0, 0, OneElementType(value));
   a.Put(0, value);
+  return a;
+}
+
+Variant VarArrayOfOne(Variant&& value) {
+  Variant a = VarArrayCreate(0, 0, OneElementType(value));
+  a.Put(0, std::move(value));
   return a;
 }
 

@@ -183,7 +183,7 @@ void DecodeSummaryValue(const uint8_t* value, size_t length, uint8_t flags, Vari
     result = Variant::Null();
     return;
   }
-  result = v.IsArray() ? std::move(v) : VarArrayOfOne(v);
+  result = v.IsArray() ? std::move(v) : VarArrayOfOne(std::move(v));
 }
 
 // The value stays encoded until it is read; a string mode the decoder refuses fails here, as
@@ -198,7 +198,7 @@ void StoreValue(TNotesDocumentCollection& c, int column, int row, const uint8_t*
   Variant v;
   ItemValueToVariant(value, length, type, v, c.RawText(), mode, vkind::Automatic);
   if (v.IsNull() || v.IsEmpty()) return;
-  c.Cache().Put(column, row, v.IsArray() ? std::move(v) : VarArrayOfOne(v));
+  c.Cache().Put(column, row, v.IsArray() ? std::move(v) : VarArrayOfOne(std::move(v)));
 }
 
 // The total length and item count of a summary, checked against what is available.

@@ -30,6 +30,16 @@ bool InFieldForm(const Variant& list, TVarType vt) {
   return true;
 }
 
+// Whether every element is already of the field's type (or has no value): the list then needs
+// no conversion, only the field's list form.
+bool HasFieldElements(const Variant& list, TVarType vt) {
+  for (int i = list.LowBound(); i <= list.HighBound(); ++i) {
+    const Variant& e = list.Get(i);
+    if (e.VarType() != vt && !e.IsEmpty() && !e.IsNull()) return false;
+  }
+  return true;
+}
+
 // Whether the list holds an empty text that a number or date field cannot take: the
 // conversion below would fail on it, and a missing item reads as such a text. Knowing it
 // beforehand spares raising the error for every such row.
@@ -620,6 +630,9 @@ bool TqelLNDataSet::GetRowFieldValue(int32_t rowKey, TField* field, Variant& val
       if (vt != varEmpty && !ShowDataErrors && NeverConverts(value, vt)) {
         value = Variant();
         result = false;
+      } else if (vt != varEmpty && !InFieldForm(value, vt) && HasFieldElements(value, vt)) {
+        // Only the list's own form differs (a typed summary list): its elements are taken over.
+        value = VarArrayAsVariants(std::move(value));
       } else if (vt != varEmpty && !InFieldForm(value, vt)) {
         Variant out = VarArrayCreate(0, value.HighBound() - value.LowBound(), varVariant);
         try {

@@ -155,8 +155,9 @@ Variant TNumberRangeField::Value() const {
   return NoValue(e) ? Variant::Null() : e;
 }
 
-double TNumberRangeField::AsFloat() const {
-  const Variant v = ListValue();
+double TNumberRangeField::AsFloat() const { return FloatOf(ListValue()); }
+
+double TNumberRangeField::FloatOf(const Variant& v) const {
   if (NoValue(v)) return 0;
   try {
     if (!v.IsArray()) return v.AsDouble();
@@ -201,8 +202,9 @@ void TNumberRangeField::SetValue(const Variant& value) { WriteList(this, multipl
 Variant TTimeRangeField::ListValue() const { return ReadList(this); }
 bool TTimeRangeField::IsNull() const { return NoValue(ListValue()); }
 
-Variant TTimeRangeField::Value() const {
-  const Variant v = ListValue();
+Variant TTimeRangeField::Value() const { return ValueOf(ListValue()); }
+
+Variant TTimeRangeField::ValueOf(const Variant& v) const {
   if (NoValue(v)) return Variant::Null();
   if (!v.IsArray()) return v;
   if (multiple_) return Variant::Null();
@@ -216,8 +218,10 @@ Variant TTimeRangeField::Value() const {
   }
 }
 
-TDateTime TTimeRangeField::AsDateTime() const {
-  const Variant v = Value();
+TDateTime TTimeRangeField::AsDateTime() const { return DateTimeOf(ListValue()); }
+
+TDateTime TTimeRangeField::DateTimeOf(const Variant& list) const {
+  const Variant v = ValueOf(list);
   try {
     return v.IsNull() ? 0.0 : v.AsDateTime();
   } catch (const EVariantError&) {
@@ -260,8 +264,9 @@ void TTimeRangeField::SetValue(const Variant& value) { WriteList(this, multiple_
 Variant TWideStringListField::ListValue() const { return ReadList(this); }
 bool TWideStringListField::IsNull() const { return NoValue(ListValue()); }
 
-WideString TWideStringListField::WideText() const {
-  const Variant v = ListValue();
+WideString TWideStringListField::WideText() const { return WideTextOf(ListValue()); }
+
+WideString TWideStringListField::WideTextOf(const Variant& v) const {
   auto one = [&](const Variant& e, WideString& out) -> bool {
     try {
       out = NoValue(e) ? WideString() : e.AsWideString();

@@ -52,6 +52,8 @@ class TNumberRangeField : public TFloatField, public TLnListFieldState {
   bool IsNull() const override;
   Variant Value() const override;
   double AsFloat() const override;
+  // AsFloat of the field holding the list (a list read once serves several answers).
+  double FloatOf(const Variant& list) const;
   AnsiString AsString() const override { return WideToAnsi(GetText(false)); }
   WideString AsWideString() const override { return GetText(false); }
   WideString GetText(bool displayText) const override;
@@ -79,6 +81,9 @@ class TTimeRangeField : public TDateTimeField, public TLnListFieldState {
   bool IsNull() const override;
   Variant Value() const override;
   TDateTime AsDateTime() const override;
+  // Value and AsDateTime of the field holding the list.
+  Variant ValueOf(const Variant& list) const;
+  TDateTime DateTimeOf(const Variant& list) const;
   double AsFloat() const override { return AsDateTime(); }
   AnsiString AsString() const override { return WideToAnsi(GetText(false)); }
   WideString AsWideString() const override { return GetText(false); }
@@ -106,6 +111,8 @@ class TWideStringListField : public TWideStringField, public TLnListFieldState {
   Variant Value() const override;
   // The values joined by the separator, or the value at the value index.
   WideString WideText() const;
+  // WideText of the field holding the list.
+  WideString WideTextOf(const Variant& list) const;
   AnsiString AsString() const override { return WideToAnsi(WideText()); }
   WideString AsWideString() const override { return WideText(); }
   WideString GetText(bool displayText) const override { return WideText(); }

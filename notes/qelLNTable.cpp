@@ -622,7 +622,7 @@ TGetResult TLnTable::GetRecord(TRecordBuffer& buffer, TGetMode mode, bool doChec
   }
   FillRecord(buffer);
   buffer.BookmarkFlag = bfCurrent;
-  buffer.Bookmark = BookmarkOfInt(current_);
+  SetBookmarkInt(buffer.Bookmark, current_);
   buffer.RecNo = current_ + 1;
   return grOK;
 }

@@ -133,14 +133,23 @@ void DataSetToDozo(TDSALNDB& self, TqelLNDataSet& ds, const TStringList& caption
   // The list of a list field, read once per cell: such a field is null exactly when its list
   // holds no value.
   std::vector<std::function<Variant()>> lists(n);
+  // The list fields' own classes, to answer a cell from the list read once (the null test and
+  // the value each read the list otherwise).
+  std::vector<TNumberRangeField*> numberLists(n, nullptr);
+  std::vector<TTimeRangeField*> timeLists(n, nullptr);
+  std::vector<TWideStringListField*> textLists(n, nullptr);
   for (int i = 0; i < n; ++i) {
     TField* field = ds.Fields()[i];
-    if (auto* f = dynamic_cast<TNumberRangeField*>(field))
+    if (auto* f = dynamic_cast<TNumberRangeField*>(field)) {
       lists[i] = [f] { return f->ListValue(); };
-    else if (auto* t = dynamic_cast<TTimeRangeField*>(field))
+      numberLists[i] = f;
+    } else if (auto* t = dynamic_cast<TTimeRangeField*>(field)) {
       lists[i] = [t] { return t->ListValue(); };
-    else if (auto* s = dynamic_cast<TWideStringListField*>(field))
+      timeLists[i] = t;
+    } else if (auto* s = dynamic_cast<TWideStringListField*>(field)) {
       lists[i] = [s] { return s->ListValue(); };
+      textLists[i] = s;
+    }
     TqelLNField* d = ds.DataFields().FindByDataSetField(field);
     uint8_t type;
     if (IsIconColumn(ds, d)) {
@@ -197,6 +206,22 @@ void DataSetToDozo(TDSALNDB& self, TqelLNDataSet& ds, const TStringList& caption
           list = lists[i]();
           const bool none = list.IsNull() || list.IsEmpty();
           what = !none && VarIsArray(list) && VarArrayHighBound(list) >= VarArrayLowBound(list) ? Array : Null;
+        } else if ((kinds[i] == CellKind::Wide && textLists[i]) || (kinds[i] == CellKind::Float && numberLists[i]) ||
+                   (kinds[i] == CellKind::DateTime && timeLists[i])) {
+          // What IsNull, then AsWideString / AsFloat / AsDateTime answer, from one read.
+          list = lists[i]();
+          if (list.IsNull() || list.IsEmpty()) {
+            what = Null;
+          } else if (kinds[i] == CellKind::Wide) {
+            wide = textLists[i]->WideTextOf(list);
+            what = Wide;
+          } else if (kinds[i] == CellKind::Float) {
+            number = numberLists[i]->FloatOf(list);
+            what = Float;
+          } else {
+            number = timeLists[i]->DateTimeOf(list);
+            what = Date;
+          }
         } else if (kinds[i] == CellKind::Icon && lists[i]) {
           // A list field without a value has the empty text, which is no icon either.
           ansi = field->AsString();

@@ -350,3 +350,47 @@ TEST(SRF_DB, TypedCellsWriteTheBytesOfWholeValues) {
   ASSERT_EQ(exported.Size(), direct.Size());
   EXPECT_EQ(std::memcmp(exported.Memory(), direct.Memory(), static_cast<size_t>(direct.Size())), 0);
 }
+
+namespace {
+
+// A field class that answers Value itself: the export must write what it answers, not the stored value.
+class TTenfoldField : public TIntegerField {
+ public:
+  using TIntegerField::TIntegerField;
+  Variant Value() const override {
+    const Variant v = TIntegerField::Value();
+    return v.IsNull() ? v : Variant(v.AsInteger() * 10);
+  }
+};
+
+}  // namespace
+
+TEST(SRF_DB, AFieldClassOfItsOwnIsExportedWithTheValueItAnswers) {
+  TComponent owner;
+  TMemoryDataSet ds(&owner);
+  auto* plain = new TIntegerField(&owner);
+  plain->FieldName = "Plain";
+  plain->SetDataSet(&ds);
+  auto* tenfold = new TTenfoldField(&owner);
+  tenfold->FieldName = "Tenfold";
+  tenfold->SetDataSet(&ds);
+  ds.Open();
+  ds.AppendRecord({Variant(3), Variant(4)});
+  ds.AppendRecord({Variant::Null(), Variant::Null()});
+  ds.AppendRecord({Variant(-1), Variant(7)});
+  TMemoryStream out;
+  SRF_DB::ExportDataSetToStream(ds, out, MorDozo::DefaultEncoding);
+  out.SetPosition(0);
+  auto r = std::make_unique<TDozoReader>(&out);
+  ASSERT_EQ(r->GetRecordCount(), 3);
+  const int want[3][2] = {{3, 40}, {0, 0}, {-1, 70}};
+  for (int row = 0; row < 3; ++row) {
+    for (int f = 0; f < 2; ++f) {
+      if (row == 1) {
+        EXPECT_TRUE(r->IsNull(row, f)) << row << "," << f;
+        continue;
+      }
+      EXPECT_EQ(r->GetValue(row, f, WholeValuePosition).AsInteger(), want[row][f]) << row << "," << f;
+    }
+  }
+}

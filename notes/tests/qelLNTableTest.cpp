@@ -462,6 +462,39 @@ TEST_F(LnTableTest, DateFieldFormatsAndTextFieldSplits) {
   table_.Cancel();
 }
 
+TEST_F(LnTableTest, ListFieldAnswersFromAListReadOnceEqualTheAccessors) {
+  // FloatOf / DateTimeOf / ValueOf / WideTextOf on the list read once answer what AsFloat /
+  // AsDateTime / Value / AsWideString answer by reading it again, whatever the selection.
+  auto* num = AddField<TNumberRangeField>("Num");
+  auto* nums = AddField<TNumberRangeField>("Nums");
+  auto* when = AddField<TTimeRangeField>("When");
+  auto* days = AddField<TTimeRangeField>("Days");
+  auto* name = AddField<TWideStringListField>("Name", 40);
+  auto* tags = AddField<TWideStringListField>("Tags", 255);
+  table_.SetTableName(u"People");
+  table_.Open();
+  int rows = 0;
+  for (bool multiple : {false, true}) {
+    for (TLnListFieldState* f : std::initializer_list<TLnListFieldState*>{num, nums, when, days, name, tags})
+      f->SetMultipleValues(multiple);
+    for (table_.First(); !table_.Eof(); table_.Next(), ++rows) {
+      SCOPED_TRACE(std::to_string(rows));
+      for (TNumberRangeField* f : {num, nums}) EXPECT_EQ(f->FloatOf(f->ListValue()), f->AsFloat()) << f->FieldName;
+      for (TTimeRangeField* f : {when, days}) {
+        EXPECT_EQ(f->DateTimeOf(f->ListValue()), f->AsDateTime()) << f->FieldName;
+        const Variant a = f->ValueOf(f->ListValue()), b = f->Value();
+        EXPECT_EQ(a.VarType(), b.VarType()) << f->FieldName;
+        if (!b.IsNull()) EXPECT_EQ(a.AsDateTime(), b.AsDateTime()) << f->FieldName;
+      }
+      for (TWideStringListField* f : {name, tags}) EXPECT_EQ(f->WideTextOf(f->ListValue()), f->AsWideString()) << f->FieldName;
+    }
+  }
+  EXPECT_EQ(rows, 20);
+  EXPECT_EQ(tags->WideTextOf(tags->ListValue()), u"alpha;beta;gamma");
+  EXPECT_EQ(name->WideTextOf(Variant()), u"");
+  EXPECT_EQ(num->FloatOf(Variant()), 0.0);
+}
+
 TEST(LnFieldClasses, DataSizeOutsideATable) {
   TNumberRangeField f;
   try {

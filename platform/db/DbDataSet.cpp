@@ -139,6 +139,7 @@ void TDataSet::DoClose() {
   state_ = dsInactive;
   hasRecord_ = false;
   active_ = TRecordBuffer{};
+  spare_ = TRecordBuffer{};
   bof_ = eof_ = true;
   CloseCursor();
   BindFields(false);
@@ -249,18 +250,23 @@ TRecordBuffer* TDataSet::ActiveRecordBuffer() {
   }
 }
 
-bool TDataSet::GetFieldData(TField* field, Variant& value) {
+const Variant* TDataSet::BufferFieldData(const TField* field) {
   TRecordBuffer* b = ActiveRecordBuffer();
-  if (!b) return false;
+  if (!b) return nullptr;
   if (field->FieldKind != fkData) {
     const int i = field->Index();
-    if (i < 0 || static_cast<size_t>(i) >= b->Calc.size()) return false;
-    value = b->Calc[static_cast<size_t>(i)];
-  } else {
-    const int32_t n = field->FieldNo();
-    if (n <= 0 || static_cast<size_t>(n) > b->Data.size()) return false;
-    value = b->Data[static_cast<size_t>(n - 1)];
+    if (i < 0 || static_cast<size_t>(i) >= b->Calc.size()) return nullptr;
+    return &b->Calc[static_cast<size_t>(i)];
   }
+  const int32_t n = field->FieldNo();
+  if (n <= 0 || static_cast<size_t>(n) > b->Data.size()) return nullptr;
+  return &b->Data[static_cast<size_t>(n - 1)];
+}
+
+bool TDataSet::GetFieldData(TField* field, Variant& value) {
+  const Variant* v = BufferFieldData(field);
+  if (!v) return false;
+  value = *v;
   return !(value.IsNull() || value.IsEmpty());
 }
 
@@ -355,23 +361,43 @@ TGetResult TDataSet::FetchFiltered(TRecordBuffer& buffer, TGetMode mode) {
   }
 }
 
-bool TDataSet::GetNextRecord() {
+bool TDataSet::FetchActive(TGetMode mode) {
   if (hasRecord_) InternalSetToRecord(active_);
-  TRecordBuffer b;
-  if (FetchFiltered(b, gmNext) != grOK) return false;
-  active_ = std::move(b);
+  if (fetching_) {
+    // A move from inside a fetch (a filter or calculation that walks this dataset) gets a
+    // buffer of its own: the spare one is being filled.
+    TRecordBuffer b;
+    if (FetchFiltered(b, mode) != grOK) return false;
+    active_ = std::move(b);
+    hasRecord_ = true;
+    return true;
+  }
+  // The previous record's buffer is filled again, so a walk allocates no buffer per record and
+  // the stored values are assigned over the earlier ones (GetRecord sets all of them). The rest
+  // starts as in a new buffer.
+  spare_.Calc.clear();
+  spare_.Bookmark.clear();
+  spare_.BookmarkFlag = bfCurrent;
+  spare_.RecNo = -1;
+  spare_.Tag = 0;
+  fetching_ = true;
+  TGetResult r;
+  try {
+    r = FetchFiltered(spare_, mode);
+  } catch (...) {
+    fetching_ = false;
+    throw;
+  }
+  fetching_ = false;
+  if (r != grOK) return false;
+  std::swap(active_, spare_);
   hasRecord_ = true;
   return true;
 }
 
-bool TDataSet::GetPriorRecord() {
-  if (hasRecord_) InternalSetToRecord(active_);
-  TRecordBuffer b;
-  if (FetchFiltered(b, gmPrior) != grOK) return false;
-  active_ = std::move(b);
-  hasRecord_ = true;
-  return true;
-}
+bool TDataSet::GetNextRecord() { return FetchActive(gmNext); }
+
+bool TDataSet::GetPriorRecord() { return FetchActive(gmPrior); }
 
 void TDataSet::First() {
   CheckBrowseMode();
@@ -837,6 +863,7 @@ void TDataSet::DataEvent(TDataEvent event, intptr_t info) {
       pendingChange_ = true;
     if (event != deCheckBrowseMode && event != deUpdateRecord) return;
   }
+  if (dataSources_.empty()) return;
   for (TDataSource* s : std::vector<TDataSource*>(dataSources_)) s->DataEvent(event, info);
 }
 

@@ -73,6 +73,8 @@ using TBookmark = std::vector<uint8_t>;
 TBookmark BookmarkOfInt(int64_t value);
 // The integer of a bookmark made by BookmarkOfInt (0 for a malformed one).
 int64_t BookmarkToInt(const TBookmark& bookmark);
+// Makes the bookmark BookmarkOfInt(value) in place, keeping its memory.
+void SetBookmarkInt(TBookmark& bookmark, int64_t value);
 
 // One record: the stored values (the dataset's layout), the calculated and lookup values (by the
 // field's index), and the cursor bookkeeping.
@@ -166,6 +168,16 @@ class TField : public TComponent {
   // The value in the field's own variant type, or Null.
   virtual Variant Value() const;
   Variant AsVariant() const { return Value(); }
+  // The value in place, without a copy, where the field's class reads it unchanged from the
+  // record (ReadsStoredValue) and the dataset keeps it in its record buffer (FieldDataRef);
+  // valid until the record or the dataset's state changes. Null or Empty there is a null value.
+  // nullptr: read Value().
+  const Variant* ValueRef() const {
+    return dataSet_ && ReadsStoredValue() ? FieldDataRefOf(dataSet_, this) : nullptr;
+  }
+  // The field is of one of the platform's own field classes, which answer Value with the stored
+  // value (a class of its own may answer otherwise).
+  bool ReadsStoredValue() const;
   virtual AnsiString AsString() const;
   virtual WideString AsWideString() const;
   int32_t AsInteger() const;
@@ -210,6 +222,7 @@ class TField : public TComponent {
  private:
   friend class TDataSet;
   friend class TFields;
+  static const Variant* FieldDataRefOf(TDataSet* dataSet, const TField* field);
   TDataSet* dataSet_ = nullptr;
   TFieldType dataType_ = ftUnknown;
   int32_t fieldNo_ = 0;
@@ -489,6 +502,10 @@ class TDataSet : public TComponent {
   virtual bool GetFieldData(TField* field, Variant& value);
   // Stores the value (already of the field's type) into that record.
   virtual void SetFieldData(TField* field, const Variant& value);
+  // The field's value in that record in place, for datasets whose GetFieldData reads the record
+  // buffer unchanged (they answer BufferFieldData); nullptr when there is none or the dataset
+  // answers GetFieldData its own way (the base). Valid until the record or the state changes.
+  virtual const Variant* FieldDataRef(TField* field) { return nullptr; }
 
   // ---- events ---------------------------------------------------------------------------------
   TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
@@ -512,7 +529,8 @@ class TDataSet : public TComponent {
   virtual void InternalInitFieldDefs() = 0;
   virtual bool IsCursorOpen() const = 0;
   // Fills the buffer with the current (gmCurrent), next or prior record and moves the cursor
-  // there. Filtering is the base's work.
+  // there. Filtering is the base's work. The buffer's Data may still hold an earlier record's
+  // values (its memory is reused): on grOK every stored value is set (or Data emptied).
   virtual TGetResult GetRecord(TRecordBuffer& buffer, TGetMode mode, bool doCheck) = 0;
   // Before the first / after the last record.
   virtual void InternalFirst() = 0;
@@ -541,6 +559,8 @@ class TDataSet : public TComponent {
   // ---- the base's services for descendants ----------------------------------------------------
   // The record buffer that reads and writes go to in the current state, or nullptr.
   TRecordBuffer* ActiveRecordBuffer();
+  // The field's value in that buffer (what the base's GetFieldData copies), or nullptr.
+  const Variant* BufferFieldData(const TField* field);
   TRecordBuffer& ActiveBuffer() { return active_; }
   bool HasRecord() const { return hasRecord_; }
   void SetState(TDataSetState state);
@@ -568,6 +588,7 @@ class TDataSet : public TComponent {
     if (event) event(this);
   }
   TGetResult FetchFiltered(TRecordBuffer& buffer, TGetMode mode);
+  bool FetchActive(TGetMode mode);
   bool GetNextRecord();
   bool GetPriorRecord();
   void ResyncCore();
@@ -585,6 +606,8 @@ class TDataSet : public TComponent {
   std::vector<TDataSource*> dataSources_;
   TRecordBuffer active_;
   TRecordBuffer saved_;  // the record before Insert or Edit
+  TRecordBuffer spare_;  // the buffer the next fetch fills (then swapped with active_)
+  bool fetching_ = false;
   TRecordBuffer calc_;
   TRecordBuffer* calcTarget_ = nullptr;
   TRecordBuffer* filterTarget_ = nullptr;

@@ -1,6 +1,7 @@
 // Fields, field definitions and parameters of the dataset layer.
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include "DbDataSet.h"
 #include "RtlDateFormat.h"
@@ -38,6 +39,11 @@ TBookmark BookmarkOfInt(int64_t value) {
   TBookmark b(sizeof value);
   std::memcpy(b.data(), &value, sizeof value);
   return b;
+}
+
+void SetBookmarkInt(TBookmark& bookmark, int64_t value) {
+  bookmark.resize(sizeof value);
+  std::memcpy(bookmark.data(), &value, sizeof value);
 }
 
 int64_t BookmarkToInt(const TBookmark& bookmark) {
@@ -152,6 +158,23 @@ Variant TField::Value() const {
   Variant v;
   if (!dataSet_ || !dataSet_->GetFieldData(const_cast<TField*>(this), v) || v.IsEmpty()) v = Variant::Null();
   return v;
+}
+
+bool TField::ReadsStoredValue() const {
+  // The platform's own field classes answer Value with the stored value; a class of its own
+  // (even without a class declaration of its own) may answer otherwise.
+  const std::type_info& t = typeid(*this);
+  return t == typeid(TField) || t == typeid(TStringField) || t == typeid(TWideStringField) ||
+         t == typeid(TIntegerField) || t == typeid(TFloatField) || t == typeid(TDateTimeField) ||
+         t == typeid(TLargeintField) || t == typeid(TBooleanField) || t == typeid(TSmallintField) ||
+         t == typeid(TWordField) || t == typeid(TAutoIncField) || t == typeid(TCurrencyField) ||
+         t == typeid(TDateField) || t == typeid(TTimeField) || t == typeid(TBlobField) || t == typeid(TMemoField) ||
+         t == typeid(TGraphicField) || t == typeid(TVariantField) || t == typeid(TADTField) ||
+         t == typeid(TNumericField);
+}
+
+const Variant* TField::FieldDataRefOf(TDataSet* dataSet, const TField* field) {
+  return dataSet->FieldDataRef(const_cast<TField*>(field));
 }
 
 AnsiString TField::AsString() const {

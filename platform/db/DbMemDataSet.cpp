@@ -105,7 +105,7 @@ TGetResult TMemoryDataSet::GetRecord(TRecordBuffer& buffer, TGetMode mode, bool 
   pos_ = i;
   const TRow& r = *rows_[static_cast<size_t>(i)];
   buffer.Data = r.Values;
-  buffer.Bookmark = BookmarkOfInt(r.Id);
+  SetBookmarkInt(buffer.Bookmark, r.Id);
   buffer.BookmarkFlag = bfCurrent;
   buffer.RecNo = i + 1;
   buffer.Tag = i;

@@ -32,6 +32,7 @@ class TMemoryDataSet : public TDataSet {
   const TMasterDataLink& MasterLink() const { return masterLink_; }
 
   bool BookmarkValid(const TBookmark& bookmark) override;
+  const Variant* FieldDataRef(TField* field) override { return BufferFieldData(field); }
 
  protected:
   void InternalOpen() override;

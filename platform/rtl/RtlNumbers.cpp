@@ -803,6 +803,10 @@ AnsiString FloatToStr(double value) { return WideToAnsi(FloatToStrW(value, Defau
 AnsiString FloatToStr(double value, const TFormatSettings& fs) { return WideToAnsi(FloatToStrW(value, fs)); }
 WideString FloatToStrW(double value) { return FloatToStrW(value, DefaultFormatSettings()); }
 WideString FloatToStrW(double value, const TFormatSettings& fs) {
+  // A whole number of at most 15 digits is its digits in the general format (no separators, no
+  // exponent): spared the exact decimal expansion. Negative zero takes the general path.
+  if (std::fabs(value) < 1e15 && value == std::trunc(value) && !(value == 0 && std::signbit(value)))
+    return IntToStrW(static_cast<int64_t>(value));
   return rtl_detail::FloatToText(value, ffGeneral, kDoubleDigits, 0, fs);
 }
 

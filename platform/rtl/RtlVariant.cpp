@@ -104,10 +104,23 @@ Variant::Variant(Variant&& other) noexcept
 }
 
 Variant& Variant::operator=(const Variant& other) {
-  if (this != &other) {
-    Variant copy(other);
-    *this = std::move(copy);
+  if (this == &other) return *this;
+  if (!arr_ && !other.arr_ && (other.w_.empty() || other.a_.empty())) {
+    // No array and at most one text: assigned in place, reusing this value's text memory. The
+    // one assignment that can throw comes first, so a failure changes nothing.
+    if (other.w_.empty()) {
+      a_ = other.a_;
+      w_.clear();
+    } else {
+      w_ = other.w_;
+      a_.clear();
+    }
+    type_ = other.type_;
+    i_ = other.i_;
+    return *this;
   }
+  Variant copy(other);
+  *this = std::move(copy);
   return *this;
 }
 
@@ -481,10 +494,31 @@ void Variant::Put(int index, const Variant& value) {
   arr_->items[static_cast<size_t>(i)] = std::move(converted);
 }
 
+void Variant::Put(int index, Variant&& value) {
+  if (!IsArray()) NotAnArray();
+  const int64_t i = static_cast<int64_t>(index) - arr_->low;
+  if (i < 0 || i >= static_cast<int64_t>(arr_->items.size())) IndexOutOfBounds();
+  if (arr_->elementType == varVariant || arr_->elementType == value.type_) {
+    arr_->items[static_cast<size_t>(i)] = std::move(value);
+    return;
+  }
+  Variant converted = value.AsType(arr_->elementType);
+  arr_->items[static_cast<size_t>(i)] = std::move(converted);
+}
+
 void Variant::Redim(int highBound) {
   if (!IsArray()) NotAnArray();
   if (highBound < arr_->low - 1) IndexOutOfBounds();
   arr_->items.resize(static_cast<size_t>(static_cast<int64_t>(highBound) - arr_->low + 1), ZeroOf(arr_->elementType));
+}
+
+Variant VarArrayAsVariants(Variant&& array) {
+  if (!array.IsArray()) NotAnArray();
+  Variant v = std::move(array);
+  v.type_ = static_cast<TVarType>(varArray | varVariant);
+  v.arr_->low = 0;
+  v.arr_->elementType = varVariant;
+  return v;
 }
 
 Variant VarArrayOf(std::initializer_list<Variant> values) { return VarArrayOf(std::vector<Variant>(values)); }

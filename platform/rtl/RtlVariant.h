@@ -135,6 +135,8 @@ class Variant {
   int HighBound() const;
   const Variant& Get(int index) const;
   void Put(int index, const Variant& value);
+  // The same, taking the value over where it needs no conversion.
+  void Put(int index, Variant&& value);
   const Variant& operator[](int index) const { return Get(index); }
   // Changes the high bound, keeping the elements that stay and filling new ones with the element
   // type's zero (Empty for varVariant).
@@ -148,6 +150,7 @@ class Variant {
 
  private:
   friend Variant VarArrayCreate(int low, int high, TVarType elementType);
+  friend Variant VarArrayAsVariants(Variant&& array);
   [[noreturn]] void CastError(TVarType to) const;
   [[noreturn]] void OverflowError(TVarType to) const;
   int64_t ToInt64Checked(TVarType to, int64_t lo, int64_t hi) const;
@@ -188,6 +191,10 @@ Variant VarArrayCreate(int low, int high, TVarType elementType);
 // A varVariant array with bounds 0..n-1 holding the values.
 Variant VarArrayOf(std::initializer_list<Variant> values);
 Variant VarArrayOf(const std::vector<Variant>& values);
+// A varVariant array with bounds 0..n-1 holding the array's elements as they are (what
+// VarArrayCreate(0, n - 1, varVariant) with each element put gives), made by taking the
+// array's own elements over: no element is copied. EVariantError for a value that is no array.
+Variant VarArrayAsVariants(Variant&& array);
 int VarArrayDimCount(const Variant& v);  // 1 for arrays, 0 otherwise
 int VarArrayLowBound(const Variant& v, int dim = 1);
 int VarArrayHighBound(const Variant& v, int dim = 1);

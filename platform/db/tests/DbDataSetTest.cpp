@@ -471,3 +471,141 @@ TEST(Fields, NumericFieldsStartRightAlignedAndNameTheirLabel) {
   f.DisplayLabel = u"Betrag";
   EXPECT_EQ(f.DisplayName(), u"Betrag");
 }
+
+namespace {
+
+// A field class of its own that answers Value itself: never read in place.
+class TDoubledField : public TIntegerField {
+ public:
+  using TIntegerField::TIntegerField;
+  Variant Value() const override {
+    const Variant v = TIntegerField::Value();
+    return v.IsNull() ? v : Variant(v.AsInteger() * 2);
+  }
+};
+
+}  // namespace
+
+TEST(DataSet, WalksGiveEachRecordsOwnValuesWhateverTheRecordBefore) {
+  // Records that differ in kind from one to the next (long and short texts, nulls, a record
+  // stored with fewer values): each move shows exactly the new record's values, forward and back.
+  TMemoryDataSet ds;
+  ds.FieldDefs().Add("N", ftInteger);
+  ds.FieldDefs().Add("S", ftString, 200);
+  ds.FieldDefs().Add("W", ftWideString, 200);
+  ds.Open();
+  const AnsiString longText(150, 'x');
+  const WideString longWide(150, u'\u00e9');
+  struct Row { Variant n, s, w; } rows[] = {
+      {Variant(1), Variant(longText), Variant(longWide)},
+      {Variant::Null(), Variant::Null(), Variant::Null()},
+      {Variant(3), Variant("s"), Variant(u"w")},
+      {Variant(4), Variant(longText + "y"), Variant::Null()},
+      {Variant::Null(), Variant(""), Variant(u"")},
+  };
+  for (const Row& r : rows) ds.AppendRecord({r.n, r.s, r.w});
+  ds.AppendRecord({Variant(6)});  // the other values left out
+  auto check = [&](int index) {
+    SCOPED_TRACE(index);
+    const Row expected = index < 5 ? rows[index] : Row{Variant(6), Variant::Null(), Variant::Null()};
+    const char* names[] = {"N", "S", "W"};
+    const Variant* want[] = {&expected.n, &expected.s, &expected.w};
+    for (int f = 0; f < 3; ++f) {
+      TField* field = ds.FieldByName(names[f]);
+      EXPECT_EQ(field->IsNull(), want[f]->IsNull()) << names[f];
+      EXPECT_EQ(WideToUtf8(field->AsWideString()), want[f]->IsNull() ? "" : WideToUtf8(want[f]->AsWideString()));
+      const Variant* ref = field->ValueRef();
+      ASSERT_NE(ref, nullptr) << names[f];
+      EXPECT_EQ(ref->IsNull() || ref->IsEmpty(), field->Value().IsNull()) << names[f];
+      if (!field->Value().IsNull()) EXPECT_TRUE(VarSameValue(*ref, field->Value())) << names[f];
+    }
+    EXPECT_EQ(ds.RecNo(), index + 1);
+  };
+  int i = 0;
+  for (ds.First(); !ds.Eof(); ds.Next()) check(i++);
+  EXPECT_EQ(i, 6);
+  for (ds.Last(); !ds.Bof(); ds.Prior()) check(--i);
+  EXPECT_EQ(i, 0);
+  // A bookmark taken during a walk still finds its record.
+  ds.SetRecNo(4);
+  const TBookmark mark = ds.GetBookmark();
+  ds.First();
+  ds.Next();
+  ds.GotoBookmark(mark);
+  check(3);
+}
+
+TEST(DataSet, AWalkInsideACalculationLeavesTheOuterRecordIntact) {
+  // The calculation walks its own dataset (a lookup that finds nothing reads every record)
+  // while the walk around it is filling the next record: the record being filled keeps its values.
+  TComponent owner;
+  TMemoryDataSet ds(&owner);
+  auto* id = new TIntegerField(&owner);
+  id->FieldName = "Id";
+  id->SetDataSet(&ds);
+  auto* name = new TStringField(&owner);
+  name->FieldName = "Name";
+  name->Size = 100;
+  name->SetDataSet(&ds);
+  auto* echo = new TStringField(&owner);
+  echo->FieldName = "Echo";
+  echo->Size = 100;
+  echo->FieldKind = fkCalculated;
+  echo->SetDataSet(&ds);
+  bool inside = false;
+  int lookups = 0;
+  ds.OnCalcFields = [&](TDataSet* d) {
+    if (inside) return;
+    inside = true;
+    const Variant found = d->Lookup("Id", Variant(999), "Name");
+    inside = false;
+    ++lookups;
+    if (found.IsNull()) d->FieldByName("Echo")->SetAsString(d->FieldByName("Name")->AsString() + "!");
+  };
+  ds.Open();
+  for (int i = 1; i <= 5; ++i) ds.AppendRecord({Variant(i), Variant(AnsiString(size_t(20 * i), char('a' + i)))});
+  std::vector<std::string> seen;
+  for (ds.First(); !ds.Eof(); ds.Next())
+    seen.push_back(std::to_string(ds.FieldByName("Id")->AsInteger()) + ":" + ds.FieldByName("Echo")->AsString());
+  ASSERT_EQ(seen.size(), 5u);
+  for (int i = 1; i <= 5; ++i)
+    EXPECT_EQ(seen[size_t(i - 1)], std::to_string(i) + ":" + AnsiString(size_t(20 * i), char('a' + i)) + "!");
+  EXPECT_GT(lookups, 5);
+}
+
+TEST(DataSet, ValueRefReadsInPlaceOnlyWhereValueWouldReadTheSame) {
+  TComponent owner;
+  TMemoryDataSet ds(&owner);
+  auto* plain = new TIntegerField(&owner);
+  plain->FieldName = "Plain";
+  plain->SetDataSet(&ds);
+  auto* doubled = new TDoubledField(&owner);
+  doubled->FieldName = "Doubled";
+  doubled->SetDataSet(&ds);
+  auto* calc = new TFloatField(&owner);
+  calc->FieldName = "Calc";
+  calc->FieldKind = fkCalculated;
+  calc->SetDataSet(&ds);
+  ds.OnCalcFields = [](TDataSet* d) { d->FieldByName("Calc")->SetAsFloat(d->FieldByName("Plain")->AsInteger() / 4.0); };
+  ds.Open();
+  EXPECT_EQ(plain->ValueRef(), nullptr);  // no record
+  ds.AppendRecord({Variant(5), Variant(5)});
+  EXPECT_TRUE(plain->ReadsStoredValue());
+  EXPECT_FALSE(doubled->ReadsStoredValue());
+  ASSERT_NE(plain->ValueRef(), nullptr);
+  EXPECT_EQ(plain->ValueRef()->AsInteger(), 5);
+  EXPECT_EQ(doubled->ValueRef(), nullptr);  // the field class answers Value itself
+  EXPECT_EQ(doubled->Value().AsInteger(), 10);
+  ASSERT_NE(calc->ValueRef(), nullptr);
+  EXPECT_DOUBLE_EQ(calc->ValueRef()->AsDouble(), 1.25);
+  // While editing, the edited value.
+  ds.Edit();
+  plain->SetAsInteger(8);
+  EXPECT_EQ(plain->ValueRef()->AsInteger(), 8);
+  EXPECT_DOUBLE_EQ(calc->ValueRef()->AsDouble(), 2.0);
+  ds.Cancel();
+  EXPECT_EQ(plain->ValueRef()->AsInteger(), 5);
+  ds.Close();
+  plain->SetDataSet(nullptr);
+  EXPECT_EQ(plain->ValueRef(), nullptr);  // no dataset
+}

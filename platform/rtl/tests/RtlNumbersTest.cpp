@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "RtlExceptions.h"
 #include "RtlNumbers.h"
@@ -373,4 +374,21 @@ TEST(RtlNumbers, DefaultSettingsAreUsedWithoutExplicitOnes) {
   EXPECT_EQ(FormatFloat("#,##0.00", 1234.5), "1.234,50");
   SetDefaultFormatSettings(saved);
   EXPECT_EQ(FloatToStr(1.5), "1.5");
+}
+
+TEST(RtlNumbers, WholeNumbersTextTheSameAsTheGeneralFormatByDigits) {
+  // FloatToStr of whole numbers below 1E15 against the general format of the same precision,
+  // which takes the exact decimal expansion every time; both settings.
+  std::vector<double> values = {0, 1, -1, 7, -42, 999999999999999.0, -999999999999999.0, 562949953421312.0,
+                                999999999999998.0, 100000000000000.0, 123456789.0, -1000000.0};
+  for (double p = 1; p < 1e15; p *= 10) {
+    values.push_back(p);
+    values.push_back(-p - 1);
+    values.push_back(p * 3 + 7 < 1e15 ? p * 3 + 7 : p);
+  }
+  for (double v : values) {
+    EXPECT_EQ(FloatToStrW(v, En()), FloatToStrFW(v, ffGeneral, 15, 0, En())) << v;
+    EXPECT_EQ(FloatToStrW(v, De()), FloatToStrFW(v, ffGeneral, 15, 0, De())) << v;
+  }
+  EXPECT_EQ(FloatToStrW(-0.0, En()), FloatToStrFW(-0.0, ffGeneral, 15, 0, En()));
 }

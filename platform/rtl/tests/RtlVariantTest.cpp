@@ -324,3 +324,91 @@ TEST(RtlVariantArith, Errors) {
     EXPECT_EQ(e.Message(), WideString(u"Floating point division by zero"));
   }
 }
+
+TEST_F(RtlVariant, AssignmentOverEveryKindGivesAnEqualIndependentValue) {
+  // Assignment reuses the target's memory where it can: whatever the target held before, the
+  // result equals the source and shares nothing with it.
+  const WideString longWide(100, u'w');
+  const AnsiString longAnsi(100, 'a');
+  const std::vector<Variant> values = {
+      Variant(),           Variant::Null(),        Variant(7),          Variant(int64_t{1} << 40),
+      Variant(2.5),        Variant::FromDateTime(45000.25), Variant(true), Variant(u"short"),
+      Variant(longWide),   Variant(AnsiString("s")), Variant(longAnsi),  VarArrayOf({Variant(1), Variant(u"x")}),
+  };
+  for (size_t from = 0; from < values.size(); ++from) {
+    for (size_t to = 0; to < values.size(); ++to) {
+      Variant target = values[to];
+      target = values[from];
+      EXPECT_EQ(target.VarType(), values[from].VarType()) << from << " over " << to;
+      if (!values[from].IsArray() && !values[from].IsNull() && !values[from].IsEmpty())
+        EXPECT_TRUE(VarSameValue(target, values[from])) << from << " over " << to;
+      if (target.VarType() == varOleStr) EXPECT_EQ(target.RawWide(), values[from].RawWide());
+      if (target.VarType() == varString) EXPECT_EQ(target.RawAnsi(), values[from].RawAnsi());
+      if (target.IsArray()) {
+        EXPECT_EQ(U8(target[1].AsWideString()), "x");
+        target.Put(0, Variant(99));
+        EXPECT_EQ(values[from][0].AsInteger(), 1);
+      }
+      // Converting the copy afterwards must not show a text left from the old value.
+      if (!target.IsArray() && !target.IsNull() && !target.IsEmpty())
+        EXPECT_EQ(U8(target.AsWideString()), U8(values[from].AsWideString())) << from << " over " << to;
+    }
+  }
+  Variant self(u"self");
+  const Variant& alias = self;
+  self = alias;
+  EXPECT_EQ(U8(self.AsWideString()), "self");
+}
+
+TEST_F(RtlVariant, PuttingATemporaryConvertsLikePuttingACopy) {
+  // Each case puts the same value once as a copy and once as a temporary: same element, same type.
+  struct Case { TVarType element; Variant value; } cases[] = {
+      {varOleStr, Variant(u"text")}, {varOleStr, Variant(AnsiString("ansi"))}, {varOleStr, Variant(12)},
+      {varDouble, Variant(2.5)},     {varDouble, Variant(u"3.5")},             {varInteger, Variant(7.0)},
+      {varVariant, Variant(u"kept")}, {varVariant, VarArrayOf({Variant(1)})}, {varDate, Variant(45000.5)},
+  };
+  for (const auto& c : cases) {
+    Variant byCopy = VarArrayCreate(1, 2, c.element);
+    Variant byMove = VarArrayCreate(1, 2, c.element);
+    byCopy.Put(2, c.value);
+    Variant temporary = c.value;
+    byMove.Put(2, std::move(temporary));
+    EXPECT_EQ(byMove[2].VarType(), byCopy[2].VarType()) << c.element;
+    if (byCopy[2].IsArray())
+      EXPECT_EQ(byMove[2][0].AsInteger(), 1);
+    else
+      EXPECT_TRUE(VarSameValue(byMove[2], byCopy[2])) << c.element;
+  }
+  // A failed conversion leaves the element as it was.
+  Variant numbers = VarArrayCreate(0, 0, varDouble);
+  numbers.Put(0, Variant(1.5));
+  EXPECT_THROW(numbers.Put(0, Variant(u"not a number")), EVariantError);
+  EXPECT_EQ(numbers[0].AsDouble(), 1.5);
+  Variant scalar(1);
+  EXPECT_THROW(scalar.Put(0, Variant(2)), EVariantError);
+}
+
+TEST_F(RtlVariant, ArrayAsVariantsKeepsEachElementAndItsType) {
+  Variant texts = VarArrayCreate(3, 5, varOleStr);
+  texts.Put(3, Variant(u"a"));
+  texts.Put(5, Variant(u"c"));
+  // What creating a variant array from 0 and putting each element gives.
+  Variant expected = VarArrayCreate(0, 2, varVariant);
+  for (int i = 3; i <= 5; ++i) expected.Put(i - 3, texts[i]);
+  const Variant list = VarArrayAsVariants(Variant(texts));
+  EXPECT_EQ(list.VarType(), varArray | varVariant);
+  EXPECT_EQ(VarArrayLowBound(list), 0);
+  EXPECT_EQ(VarArrayHighBound(list), 2);
+  for (int i = 0; i <= 2; ++i) {
+    EXPECT_EQ(list[i].VarType(), expected[i].VarType()) << i;
+    EXPECT_EQ(U8(list[i].AsWideString()), U8(expected[i].AsWideString())) << i;
+  }
+  // Elements of any type put afterwards are kept as they are.
+  Variant open = VarArrayAsVariants(Variant(texts));
+  open.Put(1, Variant(42));
+  EXPECT_EQ(open[1].VarType(), varInteger);
+  EXPECT_EQ(texts[4].VarType(), varOleStr);  // the source of the copy is untouched
+  const Variant empty = VarArrayAsVariants(VarArrayCreate(0, -1, varDouble));
+  EXPECT_EQ(VarArrayHighBound(empty), -1);
+  EXPECT_THROW(VarArrayAsVariants(Variant(1)), EVariantError);
+}
