@@ -207,8 +207,10 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   void ForEachTotalCell(const std::function<void(TobTotalCell&, int32_t field)>& f);
   std::vector<TctGenericRow*> AllGenericRows() const;
   bool UsesItemWiseColumn(int32_t first, int32_t last) const;
-  void CalculatePerRecord(int32_t def);
-  void CalculateBottomUp(int32_t def);
+  // One pass over the records for definitions over the same values.
+  void CalculatePerRecord(const std::vector<int32_t>& defs);
+  void CalculateBottomUp(const std::vector<int32_t>& defs);
+  void MergeBottomUp(int32_t def);
   // Adds the value of one (record, item) key at (row, column) and every enclosing cell the key has
   // not reached yet; with collect, lists those cells' totals instead of adding.
   void AddValueAt(int32_t def, TctGenericRow& row, TctGenericColumn& column, const TDozoVariant& value, bool running,
@@ -218,6 +220,7 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
 
   std::unique_ptr<TctColumnNode, TAVLNodeDeleter> columnRoot_;
   std::vector<TctValueCursor> rowCursors_, columnCursors_;  // per level, while indexing
+  TctIndexNodeCache nodeCache_;                             // while indexing
   bool columnsBuilt_ = false;
   // Per source record: its leaf columns (the field indexes of the body columns it falls into).
   std::vector<int32_t> recordColumn_;
