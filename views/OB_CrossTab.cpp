@@ -477,7 +477,7 @@ void TobCustomCrossTabGrid::IndexRecordIntoColumns(int32_t record, TctColumnTree
   TobgColumn& field = *static_cast<TobgColumn*>(ColumnFields.Bar(level));
   const TDozoVariant& value = columnCursors_[static_cast<size_t>(level)].At(record);
   const bool last = level + 1 == ColumnFields.Count();
-  const uint8_t kind = field.GetFieldKind();
+  const uint8_t kind = columnKinds_[static_cast<size_t>(level)];
   ForEachPath(value, [&](const TDozoVariant& v, int32_t item) {
     auto* node = NodeFor<TctColumnNode>(tree, v, nodeCache_);
     if (kind == 1 && node->Text.empty()) {
@@ -520,7 +520,7 @@ void TobCustomCrossTabGrid::IndexRecordIntoRows(int32_t record, TctRowTree& tree
   TobgColumn& field = *static_cast<TobgColumn*>(RowFields.Bar(level));
   const TDozoVariant& value = rowCursors_[static_cast<size_t>(level)].At(record);
   const bool last = level + 1 == RowFields.Count();
-  const uint8_t kind = field.GetFieldKind();
+  const uint8_t kind = rowKinds_[static_cast<size_t>(level)];
   ForEachPath(value, [&](const TDozoVariant& v, int32_t item) {
     auto* node = NodeFor<TctRowNode>(tree, v, nodeCache_);
     if (kind == 1 && node->Text.empty()) {
@@ -794,9 +794,11 @@ void TobCustomCrossTabGrid::Rebuild(uint8_t flags) {
         columnRoot_->ChildTree = new TctColumnTree(ItemTypeOf(*StorageOf(first), first.FieldIndex), 0);
         std::vector<TPathStep> path;
         columnCursors_.clear();
+        columnKinds_.clear();
         for (TobgVerticalBar* b : ColumnFields) {
           auto* c = static_cast<TobgColumn*>(b);
           columnCursors_.emplace_back(StorageOf(*c), c->FieldIndex, c->MvDisplay);
+          columnKinds_.push_back(c->GetFieldKind());
         }
         nodeCache_.Clear();
         for (int32_t r = 0; r < records; ++r) {
@@ -840,9 +842,11 @@ void TobCustomCrossTabGrid::Rebuild(uint8_t flags) {
           RowRoot->ChildTree = new TctRowTree(ItemTypeOf(*StorageOf(first), first.FieldIndex), 0);
           std::vector<TPathStep> path;
           rowCursors_.clear();
+          rowKinds_.clear();
           for (TobgVerticalBar* b : RowFields) {
             auto* c = static_cast<TobgColumn*>(b);
             rowCursors_.emplace_back(StorageOf(*c), c->FieldIndex, c->MvDisplay);
+            rowKinds_.push_back(c->GetFieldKind());
           }
           nodeCache_.Clear();
           for (int32_t r = 0; r < records; ++r) {

@@ -220,6 +220,7 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
 
   std::unique_ptr<TctColumnNode, TAVLNodeDeleter> columnRoot_;
   std::vector<TctValueCursor> rowCursors_, columnCursors_;  // per level, while indexing
+  std::vector<uint8_t> rowKinds_, columnKinds_;             // the fields' display kinds, while indexing
   TctIndexNodeCache nodeCache_;                             // while indexing
   bool columnsBuilt_ = false;
   // Per source record: its leaf columns (the field indexes of the body columns it falls into).

@@ -105,6 +105,8 @@ class TctIndexTree : public TDozoTree {
  public:
   TctIndexTree(uint8_t valueType, int32_t level) : TDozoTree(valueType), Level(level) {}
   int32_t Level;
+  // The nodes of small non-negative integer keys by key, while an index node cache serves the tree.
+  std::vector<TDozoNode*> DenseNodes;
 };
 
 class TctRowNode : public TctNode {
@@ -140,10 +142,20 @@ class TctColumnTree : public TctIndexTree {
 // Finds the index nodes of scalar keys by hashing instead of walking the trees while records are
 // indexed. Equal hash keys are exactly the keys the tree's comparer calls equal (the tree's value
 // type picks the member compared; nulls are one key; NaN, which the comparer never calls equal, goes
-// to the tree). Valid for one indexing pass: nodes are only added then.
+// to the tree). Valid for one indexing pass: nodes are only added then, and no tree is freed
+// before Clear.
 class TctIndexNodeCache {
  public:
+  // Integer keys below this are found by index.
+  static constexpr int32_t kDenseKeys = 4096;
   TDozoNode* Find(const TctIndexTree& tree, const TDozoVariant& value, bool& served) const {
+    if (tree.ValueType() == dzInteger && !value.IsNull) {
+      const int32_t k = value.AsInteger();
+      if (k >= 0 && k < kDenseKeys) {
+        served = true;
+        return static_cast<size_t>(k) < tree.DenseNodes.size() ? tree.DenseNodes[static_cast<size_t>(k)] : nullptr;
+      }
+    }
     uint64_t key = 0;
     served = KeyOf(tree, value, key);
     if (!served || slots_.empty()) return nullptr;
@@ -153,7 +165,16 @@ class TctIndexNodeCache {
       if (s.Tree == &tree && s.Key == key) return s.Node;
     }
   }
-  void Put(const TctIndexTree& tree, const TDozoVariant& value, TDozoNode* node) {
+  void Put(TctIndexTree& tree, const TDozoVariant& value, TDozoNode* node) {
+    if (tree.ValueType() == dzInteger && !value.IsNull) {
+      const int32_t k = value.AsInteger();
+      if (k >= 0 && k < kDenseKeys) {
+        if (tree.DenseNodes.empty()) dense_.push_back(&tree);
+        if (static_cast<size_t>(k) >= tree.DenseNodes.size()) tree.DenseNodes.resize(static_cast<size_t>(k) + 1, nullptr);
+        tree.DenseNodes[static_cast<size_t>(k)] = node;
+        return;
+      }
+    }
     uint64_t key = 0;
     if (!KeyOf(tree, value, key)) return;
     if ((size_ + 1) * 2 > slots_.size()) Grow();
@@ -162,6 +183,11 @@ class TctIndexNodeCache {
   void Clear() {
     slots_.clear();
     size_ = 0;
+    for (TctIndexTree* t : dense_) {
+      t->DenseNodes.clear();
+      t->DenseNodes.shrink_to_fit();
+    }
+    dense_.clear();
   }
 
  private:
@@ -224,6 +250,7 @@ class TctIndexNodeCache {
   }
   std::vector<TSlot> slots_;
   size_t size_ = 0;
+  std::vector<TctIndexTree*> dense_;  // the trees whose DenseNodes are filled
 };
 
 // Visits the nodes of an index tree in a sort order (0 insertion order, 1 descending, 2 ascending).
