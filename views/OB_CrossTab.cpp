@@ -542,10 +542,10 @@ void TobCustomCrossTabGrid::IndexRecordIntoRows(int32_t record, TctRowTree& tree
         ++BodyRowCount;
       }
       AddMembership(*body->RecordTree, record, level, item, path);
-      TctBodyRow*& first = recordRow_[static_cast<size_t>(record)];
-      if (!first) {
-        first = body;
-      } else if (first != body) {
+      int32_t& first = recordRow_[static_cast<size_t>(record)];
+      if (first < 0) {
+        first = body->BodyIndex;
+      } else if (first != body->BodyIndex) {
         auto range = extraRecordRows_.equal_range(record);
         if (std::none_of(range.first, range.second, [&](const auto& e) { return e.second == body; })) {
           extraRecordRows_.emplace(record, body);
@@ -834,7 +834,7 @@ void TobCustomCrossTabGrid::Rebuild(uint8_t flags) {
         GrandTotalRow = std::make_unique<TctCrossTabTotalRow>(this);
         RowRoot->Row = GrandTotalRow.get();
         const int32_t records = SourceStorage ? SourceStorage->GetRecordCount() : 0;
-        recordRow_.assign(static_cast<size_t>(records), nullptr);
+        recordRow_.assign(static_cast<size_t>(records), -1);
         recordHasExtras_.resize(static_cast<size_t>(records));
         for (uint8_t& e : recordHasExtras_) e &= 2;
         if (RowFields.Count() > 0) {
@@ -1446,8 +1446,8 @@ void TobCustomCrossTabGrid::RecordPlaces(int32_t record, std::vector<TctBodyRow*
   rows.clear();
   columns.clear();
   if (record < static_cast<int32_t>(recordRow_.size()))
-    if (TctBodyRow* r = recordRow_[static_cast<size_t>(record)]) {
-      rows.push_back(r);
+    if (const int32_t r = recordRow_[static_cast<size_t>(record)]; r >= 0) {
+      rows.push_back(bodyRows_[static_cast<size_t>(r)]);
       if (static_cast<size_t>(record) < recordHasExtras_.size() && (recordHasExtras_[static_cast<size_t>(record)] & 1)) {
         auto range = extraRecordRows_.equal_range(record);
         for (auto it = range.first; it != range.second; ++it) rows.push_back(it->second);
@@ -1548,9 +1548,9 @@ void TobCustomCrossTabGrid::CalculatePerRecord(const std::vector<int32_t>& defs)
   for (int32_t r = 0; r < records; ++r) {
     if (!IsRecordIncluded(r)) continue;
     const auto at = static_cast<size_t>(r);
-    if (!running && at < recordHasExtras_.size() && !recordHasExtras_[at] && recordRow_[at] &&
+    if (!running && at < recordHasExtras_.size() && !recordHasExtras_[at] && recordRow_[at] >= 0 &&
         (!hasColumns || (at < recordColumn_.size() && recordColumn_[at] >= 0))) {
-      TctBodyRow* row = recordRow_[at];
+      TctBodyRow* row = bodyRows_[static_cast<size_t>(recordRow_[at])];
       const size_t leaf = hasColumns ? static_cast<size_t>(recordColumn_[at]) : 0;
       TctGenericColumn* column = hasColumns ? static_cast<TctGenericColumn*>(leafColumns_[leaf]) : GrandTotalColumn.get();
       if (!column || !row->Counts() || (hasColumns && !column->Counts())) continue;
@@ -1615,10 +1615,10 @@ void TobCustomCrossTabGrid::CalculateBottomUp(const std::vector<int32_t>& defs) 
     const auto at = static_cast<size_t>(r);
     if (at < recordHasExtras_.size() && !recordHasExtras_[at] && at < recordColumn_.size()) {
       // One row and one column: no lists.
-      const TctBodyRow* row = recordRow_[at];
+      const int32_t row = recordRow_[at];
       const int32_t leaf = recordColumn_[at];
-      if (!row || leaf < 0 || static_cast<size_t>(leaf) >= leaves) continue;
-      TctTotal* const* cell = &cellOf[(static_cast<size_t>(row->BodyIndex) * leaves + static_cast<size_t>(leaf)) * n];
+      if (row < 0 || leaf < 0 || static_cast<size_t>(leaf) >= leaves) continue;
+      TctTotal* const* cell = &cellOf[(static_cast<size_t>(row) * leaves + static_cast<size_t>(leaf)) * n];
       const TDozoVariant* value = nullptr;
       for (size_t k = 0; k < n; ++k)
         if (TctTotal* t = cell[k]) {

@@ -227,8 +227,9 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   std::vector<int32_t> recordColumn_;
   std::unordered_multimap<int32_t, int32_t> extraRecordColumns_;
   std::vector<TctBodyColumn*> leafColumns_;  // by leaf number
-  // Per source record: the body rows it falls into.
-  std::vector<TctBodyRow*> recordRow_;
+  // Per source record: the BodyIndex of the first body row it falls into (-1: none); the others
+  // in extraRecordRows_.
+  std::vector<int32_t> recordRow_;
   std::vector<TctBodyRow*> bodyRows_;  // by BodyIndex, as the row index made them
   std::unordered_multimap<int32_t, TctBodyRow*> extraRecordRows_;
   // Per source record: bit 0 it falls into more than one body row, bit 1 into more than one column.
