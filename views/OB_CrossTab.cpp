@@ -1331,12 +1331,6 @@ void TobCustomCrossTabGrid::CollapseAll() {
 
 // ---- filters ---------------------------------------------------------------------------------------------------------
 
-bool TobCustomCrossTabGrid::IsRecordIncluded(int32_t record) const {
-  if (record < 0 || record >= static_cast<int32_t>(RecordFilters.size())) return true;
-  const auto& f = RecordFilters[static_cast<size_t>(record)];
-  return !f || f->IsEmpty();
-}
-
 bool TobCustomCrossTabGrid::HasIncludedRecord(const TctBaseInfoTree& baseInfo) const {
   bool found = false;
   baseInfo.ForEachTriple([&](int32_t record, int32_t, int32_t) {

@@ -110,7 +110,12 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   // ---- totals ----------------------------------------------------------------------------------
   void CalculateTotals(int32_t first, int32_t last);
   void Recalculate() override;
-  bool IsRecordIncluded(int32_t record) const;
+  // Inline: the record loops of the totals ask once per record.
+  bool IsRecordIncluded(int32_t record) const {
+    if (record < 0 || record >= static_cast<int32_t>(RecordFilters.size())) return true;
+    const auto& f = RecordFilters[static_cast<size_t>(record)];
+    return !f || f->IsEmpty();
+  }
   bool HasIncludedRecord(const TctBaseInfoTree& baseInfo) const;
   // Records are rejected and accepted again by the filter Id.
   void SetRecordRejected(int32_t record, int32_t filterId, bool rejected);

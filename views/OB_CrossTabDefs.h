@@ -322,10 +322,12 @@ class TctBaseInfoTree : public TWordArrTree {
       return;
     }
     plainLevels_ = levels;
-    if (!plain_.empty() && r <= plain_.back()) {
-      if (r == plain_.back()) return;
+    // The last record is kept beside the list: reading it back would wait on the list's memory.
+    if (!plain_.empty() && r <= lastPlain_) {
+      if (r == lastPlain_) return;
       plainSorted_ = false;
     }
+    lastPlain_ = r;
     plain_.push_back(r);
   }
   // The number of distinct triples.
@@ -358,6 +360,7 @@ class TctBaseInfoTree : public TWordArrTree {
   mutable std::vector<uint32_t> plain_;
   mutable bool plainSorted_ = true;
   int32_t plainLevels_ = 0;
+  uint32_t lastPlain_ = 0;
 };
 
 // The space of one definition inside a cell.
