@@ -77,6 +77,30 @@ void OrderChildren(std::vector<std::unique_ptr<T>>& children, const std::vector<
   children = std::move(sorted);
 }
 
+// The triples of a record at a leaf: its path and its own item.
+template <class Path>
+void AddMembership(TctBaseInfoTree& tree, int32_t record, int32_t level, int32_t item, const Path& path) {
+  bool single = item == MvSingleValueItem;
+  for (const auto& s : path) single = single && s.Item == MvSingleValueItem;
+  if (single) {
+    tree.AddSingleValuedRecord(record, level + 1);
+    return;
+  }
+  for (const auto& s : path) tree.AddTriple(record, s.Level, s.Item);
+  tree.AddTriple(record, level, item);
+}
+
+// The node of a key in an index tree, added when missing.
+template <class Node, class Tree>
+Node* NodeFor(Tree& tree, const TDozoVariant& v, TctIndexNodeCache& cache) {
+  bool served = false;
+  if (auto* hit = cache.Find(tree, v, served)) return static_cast<Node*>(hit);
+  auto* node = static_cast<Node*>(tree.Find(v));
+  if (!node) node = tree.Add(v);
+  if (served) cache.Put(tree, v, node);
+  return node;
+}
+
 bool IsRunningSpread(TobTotalKind kind) {
   return kind == obtkRunningSum || kind == obtkRunningCount || kind == obtkRunningPercentOf;
 }
@@ -453,11 +477,9 @@ void TobCustomCrossTabGrid::IndexRecordIntoColumns(int32_t record, TctColumnTree
   TobgColumn& field = *static_cast<TobgColumn*>(ColumnFields.Bar(level));
   const TDozoVariant& value = columnCursors_[static_cast<size_t>(level)].At(record);
   const bool last = level + 1 == ColumnFields.Count();
-  const uint8_t kind = field.GetFieldKind();
+  const uint8_t kind = columnKinds_[static_cast<size_t>(level)];
   ForEachPath(value, [&](const TDozoVariant& v, int32_t item) {
-    // Most records meet a key that exists: a plain search is cheaper than an insertion attempt.
-    auto* node = static_cast<TctColumnNode*>(tree.Find(v));
-    if (!node) node = tree.Add(v);
+    auto* node = NodeFor<TctColumnNode>(tree, v, nodeCache_);
     if (kind == 1 && node->Text.empty()) {
       AnsiString s;
       field.GetRecordRawText(record, s);
@@ -470,8 +492,7 @@ void TobCustomCrossTabGrid::IndexRecordIntoColumns(int32_t record, TctColumnTree
         node->RecordTree = new TctBaseInfoTree();
         node->LeafNo = LeafColumnCount++;
       }
-      for (const TPathStep& s : path) node->RecordTree->AddTriple(record, s.Level, s.Item);
-      node->RecordTree->AddTriple(record, level, item);
+      AddMembership(*node->RecordTree, record, level, item, path);
       int32_t& first = recordColumn_[static_cast<size_t>(record)];
       if (first < 0) {
         first = node->LeafNo;
@@ -499,10 +520,9 @@ void TobCustomCrossTabGrid::IndexRecordIntoRows(int32_t record, TctRowTree& tree
   TobgColumn& field = *static_cast<TobgColumn*>(RowFields.Bar(level));
   const TDozoVariant& value = rowCursors_[static_cast<size_t>(level)].At(record);
   const bool last = level + 1 == RowFields.Count();
-  const uint8_t kind = field.GetFieldKind();
+  const uint8_t kind = rowKinds_[static_cast<size_t>(level)];
   ForEachPath(value, [&](const TDozoVariant& v, int32_t item) {
-    auto* node = static_cast<TctRowNode*>(tree.Find(v));
-    if (!node) node = tree.Add(v);
+    auto* node = NodeFor<TctRowNode>(tree, v, nodeCache_);
     if (kind == 1 && node->Text.empty()) {
       AnsiString s;
       field.GetRecordRawText(record, s);
@@ -521,12 +541,11 @@ void TobCustomCrossTabGrid::IndexRecordIntoRows(int32_t record, TctRowTree& tree
         node->Row = body;
         ++BodyRowCount;
       }
-      for (const TPathStep& s : path) body->RecordTree->AddTriple(record, s.Level, s.Item);
-      body->RecordTree->AddTriple(record, level, item);
-      TctBodyRow*& first = recordRow_[static_cast<size_t>(record)];
-      if (!first) {
-        first = body;
-      } else if (first != body) {
+      AddMembership(*body->RecordTree, record, level, item, path);
+      int32_t& first = recordRow_[static_cast<size_t>(record)];
+      if (first < 0) {
+        first = body->BodyIndex;
+      } else if (first != body->BodyIndex) {
         auto range = extraRecordRows_.equal_range(record);
         if (std::none_of(range.first, range.second, [&](const auto& e) { return e.second == body; })) {
           extraRecordRows_.emplace(record, body);
@@ -775,14 +794,18 @@ void TobCustomCrossTabGrid::Rebuild(uint8_t flags) {
         columnRoot_->ChildTree = new TctColumnTree(ItemTypeOf(*StorageOf(first), first.FieldIndex), 0);
         std::vector<TPathStep> path;
         columnCursors_.clear();
+        columnKinds_.clear();
         for (TobgVerticalBar* b : ColumnFields) {
           auto* c = static_cast<TobgColumn*>(b);
           columnCursors_.emplace_back(StorageOf(*c), c->FieldIndex, c->MvDisplay);
+          columnKinds_.push_back(c->GetFieldKind());
         }
+        nodeCache_.Clear();
         for (int32_t r = 0; r < records; ++r) {
           IndexRecordIntoColumns(r, *columnRoot_->ChildTree, 0, path);
           path.clear();
         }
+        nodeCache_.Clear();
       }
       RebuildHeadings();
       BuildColumns(*columnRoot_);
@@ -811,7 +834,7 @@ void TobCustomCrossTabGrid::Rebuild(uint8_t flags) {
         GrandTotalRow = std::make_unique<TctCrossTabTotalRow>(this);
         RowRoot->Row = GrandTotalRow.get();
         const int32_t records = SourceStorage ? SourceStorage->GetRecordCount() : 0;
-        recordRow_.assign(static_cast<size_t>(records), nullptr);
+        recordRow_.assign(static_cast<size_t>(records), -1);
         recordHasExtras_.resize(static_cast<size_t>(records));
         for (uint8_t& e : recordHasExtras_) e &= 2;
         if (RowFields.Count() > 0) {
@@ -819,14 +842,18 @@ void TobCustomCrossTabGrid::Rebuild(uint8_t flags) {
           RowRoot->ChildTree = new TctRowTree(ItemTypeOf(*StorageOf(first), first.FieldIndex), 0);
           std::vector<TPathStep> path;
           rowCursors_.clear();
+          rowKinds_.clear();
           for (TobgVerticalBar* b : RowFields) {
             auto* c = static_cast<TobgColumn*>(b);
             rowCursors_.emplace_back(StorageOf(*c), c->FieldIndex, c->MvDisplay);
+            rowKinds_.push_back(c->GetFieldKind());
           }
+          nodeCache_.Clear();
           for (int32_t r = 0; r < records; ++r) {
             IndexRecordIntoRows(r, *RowRoot->ChildTree, GrandTotalRow.get(), 0, path);
             path.clear();
           }
+          nodeCache_.Clear();
         }
       }
       // 5. Rows and cells.
@@ -869,6 +896,7 @@ void TobCustomCrossTabGrid::Rebuild(uint8_t flags) {
     CurrentRow = firstRow;
     LayoutPending = true;
   } catch (...) {
+    nodeCache_.Clear();
     columnRoot_.reset();
     PopState();
     throw;
@@ -1303,12 +1331,6 @@ void TobCustomCrossTabGrid::CollapseAll() {
 
 // ---- filters ---------------------------------------------------------------------------------------------------------
 
-bool TobCustomCrossTabGrid::IsRecordIncluded(int32_t record) const {
-  if (record < 0 || record >= static_cast<int32_t>(RecordFilters.size())) return true;
-  const auto& f = RecordFilters[static_cast<size_t>(record)];
-  return !f || f->IsEmpty();
-}
-
 bool TobCustomCrossTabGrid::HasIncludedRecord(const TctBaseInfoTree& baseInfo) const {
   bool found = false;
   baseInfo.ForEachTriple([&](int32_t record, int32_t, int32_t) {
@@ -1379,12 +1401,28 @@ void TobCustomCrossTabGrid::CalculateTotals(int32_t first, int32_t last) {
     BeginProgress(pkCrossTabBuild, BodyRowCount);
     try {
       const bool perRecord = UsesItemWiseColumn(first, last);
+      // Definitions over the same values share one pass over the records (each total still gets
+      // its records in ascending order).
+      std::vector<uint8_t> done(static_cast<size_t>(last - first + 1), 0);
       for (int32_t d = first; d <= last; ++d) {
-        if (!DataDefs[d]->Source) continue;
+        if (done[static_cast<size_t>(d - first)] || !DataDefs[d]->Source) continue;
+        const TctSourceColumn& a = *DataDefs[d]->Source;
+        const bool running = perRecord ? IsRunningSpread(DataDefs[d]->GetTotalKind()) : false;
+        std::vector<int32_t> group;
+        for (int32_t e = d; e <= last; ++e) {
+          if (done[static_cast<size_t>(e - first)] || !DataDefs[e]->Source) continue;
+          const TctSourceColumn& b = *DataDefs[e]->Source;
+          if (b.Storage != a.Storage || b.FieldIndex != a.FieldIndex || b.Position.Mode != a.Position.Mode ||
+              b.Position.ItemIndex != a.Position.ItemIndex)
+            continue;
+          if (perRecord && IsRunningSpread(DataDefs[e]->GetTotalKind()) != running) continue;
+          group.push_back(e);
+          done[static_cast<size_t>(e - first)] = 1;
+        }
         if (perRecord)
-          CalculatePerRecord(d);
+          CalculatePerRecord(group);
         else
-          CalculateBottomUp(d);
+          CalculateBottomUp(group);
       }
       ++(perRecord ? PerRecordRuns : BottomUpRuns);
     } catch (...) {
@@ -1402,8 +1440,8 @@ void TobCustomCrossTabGrid::RecordPlaces(int32_t record, std::vector<TctBodyRow*
   rows.clear();
   columns.clear();
   if (record < static_cast<int32_t>(recordRow_.size()))
-    if (TctBodyRow* r = recordRow_[static_cast<size_t>(record)]) {
-      rows.push_back(r);
+    if (const int32_t r = recordRow_[static_cast<size_t>(record)]; r >= 0) {
+      rows.push_back(bodyRows_[static_cast<size_t>(r)]);
       if (static_cast<size_t>(record) < recordHasExtras_.size() && (recordHasExtras_[static_cast<size_t>(record)] & 1)) {
         auto range = extraRecordRows_.equal_range(record);
         for (auto it = range.first; it != range.second; ++it) rows.push_back(it->second);
@@ -1484,14 +1522,17 @@ void TobCustomCrossTabGrid::AddValueAt(int32_t def, TctGenericRow& row, TctGener
   }
 }
 
-void TobCustomCrossTabGrid::CalculatePerRecord(int32_t def) {
-  const bool running = IsRunningSpread(DataDefs[def]->GetTotalKind());
+void TobCustomCrossTabGrid::CalculatePerRecord(const std::vector<int32_t>& defs) {
+  if (defs.empty()) return;
+  const int32_t def0 = defs.front();
+  // The definitions of one pass share their values and whether they spread running values.
+  const bool running = IsRunningSpread(DataDefs[def0]->GetTotalKind());
   const int32_t records = static_cast<int32_t>(recordRow_.size());
   std::vector<TctBodyRow*> rows;
   std::vector<TctGenericColumn*> columns;
   std::vector<uint64_t> reached;
-  if (!DataDefs[def]->Source->Storage) return;
-  TctValueCursor cursor = DefinitionCursor(def);
+  if (!DataDefs[def0]->Source->Storage) return;
+  TctValueCursor cursor = DefinitionCursor(def0);
   // A record of one body row and one column reaches the same cells as every other record there:
   // their totals are listed once per (body row, leaf column) (chaining them on the way).
   const bool hasColumns = ColumnFields.Count() > 0;
@@ -1501,16 +1542,18 @@ void TobCustomCrossTabGrid::CalculatePerRecord(int32_t def) {
   for (int32_t r = 0; r < records; ++r) {
     if (!IsRecordIncluded(r)) continue;
     const auto at = static_cast<size_t>(r);
-    if (!running && at < recordHasExtras_.size() && !recordHasExtras_[at] && recordRow_[at] &&
+    if (!running && at < recordHasExtras_.size() && !recordHasExtras_[at] && recordRow_[at] >= 0 &&
         (!hasColumns || (at < recordColumn_.size() && recordColumn_[at] >= 0))) {
-      TctBodyRow* row = recordRow_[at];
+      TctBodyRow* row = bodyRows_[static_cast<size_t>(recordRow_[at])];
       const size_t leaf = hasColumns ? static_cast<size_t>(recordColumn_[at]) : 0;
       TctGenericColumn* column = hasColumns ? static_cast<TctGenericColumn*>(leafColumns_[leaf]) : GrandTotalColumn.get();
       if (!column || !row->Counts() || (hasColumns && !column->Counts())) continue;
       const size_t slot = static_cast<size_t>(row->BodyIndex) * leaves + leaf;
       if (!listed[slot]) {
-        reached.clear();
-        AddValueAt(def, *row, *column, NullDozoVariant, false, reached, &targets[slot]);
+        for (const int32_t def : defs) {
+          reached.clear();
+          AddValueAt(def, *row, *column, NullDozoVariant, false, reached, &targets[slot]);
+        }
         listed[slot] = 1;
       }
       const TDozoVariant& value = cursor.At(r);
@@ -1526,58 +1569,75 @@ void TobCustomCrossTabGrid::CalculatePerRecord(int32_t def) {
     // A null value adds nothing.
     if (value.IsNull) continue;
     ForEachPath(value, [&](const TDozoVariant& v, int32_t) {
-      reached.clear();
-      for (TctBodyRow* row : rows) {
-        if (!row->Counts()) continue;
-        for (TctGenericColumn* c : columns)
-          if (c == GrandTotalColumn.get() || c->Counts()) AddValueAt(def, *row, *c, v, running, reached);
+      for (const int32_t def : defs) {
+        reached.clear();
+        for (TctBodyRow* row : rows) {
+          if (!row->Counts()) continue;
+          for (TctGenericColumn* c : columns)
+            if (c == GrandTotalColumn.get() || c->Counts()) AddValueAt(def, *row, *c, v, running, reached);
+        }
       }
     });
   }
-  StepProgress(pkCrossTabBuild, BodyRowCount);
+  for (size_t i = 0; i < defs.size(); ++i) StepProgress(pkCrossTabBuild, BodyRowCount);
 }
 
-void TobCustomCrossTabGrid::CalculateBottomUp(int32_t def) {
-  const bool running = IsRunningMerge(DataDefs[def]->GetTotalKind());
+void TobCustomCrossTabGrid::CalculateBottomUp(const std::vector<int32_t>& defs) {
+  if (defs.empty()) return;
   if (ColumnFields.Count() == 0) {
-    GrandTotalRow->ComputeRowTotal(def, running);
+    for (const int32_t def : defs) GrandTotalRow->ComputeRowTotal(def, IsRunningMerge(DataDefs[def]->GetTotalKind()));
     return;
   }
   // Body cells from their records: each record once per cell it falls into.
   const int32_t records = static_cast<int32_t>(recordRow_.size());
   std::vector<TctBodyRow*> rows;
   std::vector<TctGenericColumn*> columns;
-  if (!DataDefs[def]->Source->Storage) return;
-  TctValueCursor cursor = DefinitionCursor(def);
-  // The body cells' totals by (body row, leaf column), null where the row or column does not count.
+  if (!DataDefs[defs.front()]->Source->Storage) return;
+  TctValueCursor cursor = DefinitionCursor(defs.front());
+  // The body cells' totals by (body row, leaf column) and definition, null where the row or
+  // column does not count.
   const size_t leaves = leafColumns_.size();
-  std::vector<TctTotal*> cellOf(bodyRows_.size() * leaves, nullptr);
+  const size_t n = defs.size();
+  std::vector<TctTotal*> cellOf(bodyRows_.size() * leaves * n, nullptr);
   for (size_t b = 0; b < bodyRows_.size(); ++b)
     if (bodyRows_[b]->Counts())
       for (size_t l = 0; l < leaves; ++l)
-        if (leafColumns_[l] && leafColumns_[l]->Counts()) cellOf[b * leaves + l] = CellTotal(*bodyRows_[b], *leafColumns_[l], def);
+        if (leafColumns_[l] && leafColumns_[l]->Counts())
+          for (size_t k = 0; k < n; ++k) cellOf[(b * leaves + l) * n + k] = CellTotal(*bodyRows_[b], *leafColumns_[l], defs[k]);
   for (int32_t r = 0; r < records; ++r) {
     if (!IsRecordIncluded(r)) continue;
     const auto at = static_cast<size_t>(r);
     if (at < recordHasExtras_.size() && !recordHasExtras_[at] && at < recordColumn_.size()) {
       // One row and one column: no lists.
-      const TctBodyRow* row = recordRow_[at];
+      const int32_t row = recordRow_[at];
       const int32_t leaf = recordColumn_[at];
-      if (!row || leaf < 0 || static_cast<size_t>(leaf) >= leaves) continue;
-      if (TctTotal* t = cellOf[static_cast<size_t>(row->BodyIndex) * leaves + static_cast<size_t>(leaf)])
-        t->AddValue(cursor.At(r));
+      if (row < 0 || leaf < 0 || static_cast<size_t>(leaf) >= leaves) continue;
+      TctTotal* const* cell = &cellOf[(static_cast<size_t>(row) * leaves + static_cast<size_t>(leaf)) * n];
+      const TDozoVariant* value = nullptr;
+      for (size_t k = 0; k < n; ++k)
+        if (TctTotal* t = cell[k]) {
+          if (!value) value = &cursor.At(r);
+          t->AddValue(*value);
+        }
       continue;
     }
     RecordPlaces(r, rows, columns);
     if (rows.empty() || columns.empty()) continue;
     const TDozoVariant& value = cursor.At(r);
-    for (TctBodyRow* row : rows) {
-      if (!row->Counts()) continue;
-      for (TctGenericColumn* c : columns)
-        if (c->Counts())
-          if (TctTotal* t = CellTotal(*row, *c, def)) t->AddValue(value);
-    }
+    for (const int32_t def : defs)
+      for (TctBodyRow* row : rows) {
+        if (!row->Counts()) continue;
+        for (TctGenericColumn* c : columns)
+          if (c->Counts())
+            if (TctTotal* t = CellTotal(*row, *c, def)) t->AddValue(value);
+      }
   }
+  for (const int32_t def : defs) MergeBottomUp(def);
+}
+
+// Subtotals and total rows from the body cells of one definition.
+void TobCustomCrossTabGrid::MergeBottomUp(int32_t def) {
+  const bool running = IsRunningMerge(DataDefs[def]->GetTotalKind());
   // Subtotal columns of every body row merge their members (the grid's columns are in post-order).
   std::vector<TctTotalColumn*> totalColumns;
   for (TobgVerticalBar* b : Cols)

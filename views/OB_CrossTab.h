@@ -110,7 +110,12 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   // ---- totals ----------------------------------------------------------------------------------
   void CalculateTotals(int32_t first, int32_t last);
   void Recalculate() override;
-  bool IsRecordIncluded(int32_t record) const;
+  // Inline: the record loops of the totals ask once per record.
+  bool IsRecordIncluded(int32_t record) const {
+    if (record < 0 || record >= static_cast<int32_t>(RecordFilters.size())) return true;
+    const auto& f = RecordFilters[static_cast<size_t>(record)];
+    return !f || f->IsEmpty();
+  }
   bool HasIncludedRecord(const TctBaseInfoTree& baseInfo) const;
   // Records are rejected and accepted again by the filter Id.
   void SetRecordRejected(int32_t record, int32_t filterId, bool rejected);
@@ -207,8 +212,10 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   void ForEachTotalCell(const std::function<void(TobTotalCell&, int32_t field)>& f);
   std::vector<TctGenericRow*> AllGenericRows() const;
   bool UsesItemWiseColumn(int32_t first, int32_t last) const;
-  void CalculatePerRecord(int32_t def);
-  void CalculateBottomUp(int32_t def);
+  // One pass over the records for definitions over the same values.
+  void CalculatePerRecord(const std::vector<int32_t>& defs);
+  void CalculateBottomUp(const std::vector<int32_t>& defs);
+  void MergeBottomUp(int32_t def);
   // Adds the value of one (record, item) key at (row, column) and every enclosing cell the key has
   // not reached yet; with collect, lists those cells' totals instead of adding.
   void AddValueAt(int32_t def, TctGenericRow& row, TctGenericColumn& column, const TDozoVariant& value, bool running,
@@ -218,13 +225,16 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
 
   std::unique_ptr<TctColumnNode, TAVLNodeDeleter> columnRoot_;
   std::vector<TctValueCursor> rowCursors_, columnCursors_;  // per level, while indexing
+  std::vector<uint8_t> rowKinds_, columnKinds_;             // the fields' display kinds, while indexing
+  TctIndexNodeCache nodeCache_;                             // while indexing
   bool columnsBuilt_ = false;
   // Per source record: its leaf columns (the field indexes of the body columns it falls into).
   std::vector<int32_t> recordColumn_;
   std::unordered_multimap<int32_t, int32_t> extraRecordColumns_;
   std::vector<TctBodyColumn*> leafColumns_;  // by leaf number
-  // Per source record: the body rows it falls into.
-  std::vector<TctBodyRow*> recordRow_;
+  // Per source record: the BodyIndex of the first body row it falls into (-1: none); the others
+  // in extraRecordRows_.
+  std::vector<int32_t> recordRow_;
   std::vector<TctBodyRow*> bodyRows_;  // by BodyIndex, as the row index made them
   std::unordered_multimap<int32_t, TctBodyRow*> extraRecordRows_;
   // Per source record: bit 0 it falls into more than one body row, bit 1 into more than one column.

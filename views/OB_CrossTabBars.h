@@ -7,6 +7,7 @@
 // way. Rows and columns hold only references into the pivot's cell storages and totals; a total
 // owns its children, and the pivot owns the grand totals.
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -104,6 +105,8 @@ class TctIndexTree : public TDozoTree {
  public:
   TctIndexTree(uint8_t valueType, int32_t level) : TDozoTree(valueType), Level(level) {}
   int32_t Level;
+  // The nodes of small non-negative integer keys by key, while an index node cache serves the tree.
+  std::vector<TDozoNode*> DenseNodes;
 };
 
 class TctRowNode : public TctNode {
@@ -134,6 +137,120 @@ class TctColumnTree : public TctIndexTree {
   TctColumnTree(uint8_t valueType, int32_t level);
   std::unique_ptr<TAVLTree> CreateNew() const override;
   TctColumnNode* Add(const TDozoVariant& value) { return static_cast<TctColumnNode*>(TDozoTree::Add(value)); }
+};
+
+// Finds the index nodes of scalar keys by hashing instead of walking the trees while records are
+// indexed. Equal hash keys are exactly the keys the tree's comparer calls equal (the tree's value
+// type picks the member compared; nulls are one key; NaN, which the comparer never calls equal, goes
+// to the tree). Valid for one indexing pass: nodes are only added then, and no tree is freed
+// before Clear.
+class TctIndexNodeCache {
+ public:
+  // Integer keys below this are found by index.
+  static constexpr int32_t kDenseKeys = 4096;
+  TDozoNode* Find(const TctIndexTree& tree, const TDozoVariant& value, bool& served) const {
+    if (tree.ValueType() == dzInteger && !value.IsNull) {
+      const int32_t k = value.AsInteger();
+      if (k >= 0 && k < kDenseKeys) {
+        served = true;
+        return static_cast<size_t>(k) < tree.DenseNodes.size() ? tree.DenseNodes[static_cast<size_t>(k)] : nullptr;
+      }
+    }
+    uint64_t key = 0;
+    served = KeyOf(tree, value, key);
+    if (!served || slots_.empty()) return nullptr;
+    for (size_t i = Home(&tree, key);; i = (i + 1) & (slots_.size() - 1)) {
+      const TSlot& s = slots_[i];
+      if (!s.Node) return nullptr;
+      if (s.Tree == &tree && s.Key == key) return s.Node;
+    }
+  }
+  void Put(TctIndexTree& tree, const TDozoVariant& value, TDozoNode* node) {
+    if (tree.ValueType() == dzInteger && !value.IsNull) {
+      const int32_t k = value.AsInteger();
+      if (k >= 0 && k < kDenseKeys) {
+        if (tree.DenseNodes.empty()) dense_.push_back(&tree);
+        if (static_cast<size_t>(k) >= tree.DenseNodes.size()) tree.DenseNodes.resize(static_cast<size_t>(k) + 1, nullptr);
+        tree.DenseNodes[static_cast<size_t>(k)] = node;
+        return;
+      }
+    }
+    uint64_t key = 0;
+    if (!KeyOf(tree, value, key)) return;
+    if ((size_ + 1) * 2 > slots_.size()) Grow();
+    Insert({&tree, key, node});
+  }
+  void Clear() {
+    slots_.clear();
+    size_ = 0;
+    for (TctIndexTree* t : dense_) {
+      t->DenseNodes.clear();
+      t->DenseNodes.shrink_to_fit();
+    }
+    dense_.clear();
+  }
+
+ private:
+  struct TSlot {
+    const TctIndexTree* Tree = nullptr;
+    uint64_t Key = 0;
+    TDozoNode* Node = nullptr;
+  };
+  static constexpr uint64_t kNullKey = 0x8000000000000001ULL;  // no number's bits below are this
+  static bool DoubleKey(double d, uint64_t& key) {
+    if (d != d) return false;
+    if (d == 0) d = 0;  // -0 and 0 are one key
+    std::memcpy(&key, &d, sizeof key);
+    key ^= 0x5555555555555555ULL;
+    return key != kNullKey;
+  }
+  static bool KeyOf(const TctIndexTree& tree, const TDozoVariant& v, uint64_t& key) {
+    const uint8_t type = tree.ValueType();
+    if (v.IsNull) {
+      if (type != dzInteger && type != dzInt64 && type != dzFloat && type != dzDate && type != dzTime &&
+          type != dzDateTime && type != dzCurrency && type != dzBoolean)
+        return false;
+      key = kNullKey;
+      return true;
+    }
+    switch (type) {
+      case dzInteger: key = static_cast<uint32_t>(v.AsInteger()); return true;
+      case dzBoolean: key = v.AsBoolean() ? 1 : 0; return true;
+      case dzInt64:
+        key = static_cast<uint64_t>(v.AsInt64());
+        // The one int64 whose bits are the null key goes to the tree.
+        return key != kNullKey;
+      case dzFloat:
+      case dzDate:
+      case dzTime:
+      case dzDateTime: return DoubleKey(v.AsDouble(), key);
+      case dzCurrency: return DoubleKey(v.AsCurrency(), key);
+      default: return false;
+    }
+  }
+  size_t Home(const TctIndexTree* tree, uint64_t key) const {
+    uint64_t h = key ^ (reinterpret_cast<uintptr_t>(tree) * 0x9E3779B97F4A7C15ULL);
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return static_cast<size_t>(h) & (slots_.size() - 1);
+  }
+  void Insert(const TSlot& slot) {
+    size_t i = Home(slot.Tree, slot.Key);
+    while (slots_[i].Node) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = slot;
+    ++size_;
+  }
+  void Grow() {
+    std::vector<TSlot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, TSlot{});
+    size_ = 0;
+    for (const TSlot& s : old)
+      if (s.Node) Insert(s);
+  }
+  std::vector<TSlot> slots_;
+  size_t size_ = 0;
+  std::vector<TctIndexTree*> dense_;  // the trees whose DenseNodes are filled
 };
 
 // Visits the nodes of an index tree in a sort order (0 insertion order, 1 descending, 2 ascending).

@@ -621,7 +621,22 @@ bool KeyLess(const TDWordArr& a, const TDWordArr& b) {
 
 }  // namespace
 
+void TctBaseInfoTree::Unpack() const {
+  if (plain_.empty()) return;
+  // Ascending records after ascending triples stay in order; anything else is sorted by Settle.
+  if (!packed_.empty() && (!plainSorted_ || packed_.back()[0] >= plain_.front())) sorted_ = false;
+  if (!plainSorted_) sorted_ = false;
+  packed_.reserve(packed_.size() + plain_.size() * static_cast<size_t>(plainLevels_));
+  for (const uint32_t r : plain_)
+    for (int32_t l = 0; l < plainLevels_; ++l)
+      packed_.push_back(TTriple{r, static_cast<uint32_t>(l), static_cast<uint32_t>(MvSingleValueItem)});
+  plain_.clear();
+  plain_.shrink_to_fit();
+  plainSorted_ = true;
+}
+
 void TctBaseInfoTree::Settle() const {
+  Unpack();
   if (!TWordArrTree::IsEmpty()) {
     for (TAVLNode* n = TWordArrTree::First(); n; n = n->Next) {
       const auto* w = static_cast<const TWordArrNode*>(n);
@@ -637,6 +652,7 @@ void TctBaseInfoTree::Settle() const {
 }
 
 TWordArrNode* TctBaseInfoTree::FirstTriple() const {
+  Unpack();
   if (!packed_.empty()) {
     auto* self = const_cast<TctBaseInfoTree*>(this);
     for (const TTriple& t : packed_) self->TWordArrTree::Add3(t[0], t[1], t[2]);

@@ -312,12 +312,30 @@ class TctBaseInfoTree : public TWordArrTree {
     }
     packed_.push_back(TTriple{record, level, item});
   }
+  // The triples (record, l, MvSingleValueItem) for l below levels: a record that reached the leaf
+  // through single values only. Kept as the record alone until the triples are first read.
+  void AddSingleValuedRecord(int32_t record, int32_t levels) {
+    const auto r = static_cast<uint32_t>(record);
+    if (levels <= 0) return;
+    if (plainLevels_ != 0 && plainLevels_ != levels) {
+      for (int32_t l = 0; l < levels; ++l) AddTriple(record, l, MvSingleValueItem);
+      return;
+    }
+    plainLevels_ = levels;
+    // The last record is kept beside the list: reading it back would wait on the list's memory.
+    if (!plain_.empty() && r <= lastPlain_) {
+      if (r == lastPlain_) return;
+      plainSorted_ = false;
+    }
+    lastPlain_ = r;
+    plain_.push_back(r);
+  }
   // The number of distinct triples.
   int32_t Count() const {
     Settle();
     return static_cast<int32_t>(packed_.size());
   }
-  bool IsEmpty() const { return packed_.empty() && TWordArrTree::IsEmpty(); }
+  bool IsEmpty() const { return packed_.empty() && plain_.empty() && TWordArrTree::IsEmpty(); }
   // Key order (NextTriple searches from the root; ForEachTriple walks in one pass).
   TWordArrNode* FirstTriple() const;
   TWordArrNode* NextTriple(const TWordArrNode* node) const;
@@ -335,8 +353,14 @@ class TctBaseInfoTree : public TWordArrTree {
  private:
   // One sorted, duplicate-free packed list (the tree's nodes joined in).
   void Settle() const;
+  // Moves the single-valued records into the packed triples.
+  void Unpack() const;
   mutable std::vector<TTriple> packed_;
   mutable bool sorted_ = true;
+  mutable std::vector<uint32_t> plain_;
+  mutable bool plainSorted_ = true;
+  int32_t plainLevels_ = 0;
+  uint32_t lastPlain_ = 0;
 };
 
 // The space of one definition inside a cell.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -626,6 +627,57 @@ TEST_F(CrossTabDefsTest, BaseInfoTreeIsASortedSetOfTriples) {
   EXPECT_FALSE(t.Contains(5, 0));
   EXPECT_FALSE(t.Contains(3, 1));
   EXPECT_EQ(TctBaseInfoTree().FirstTriple(), nullptr);
+}
+
+// Records kept alone read as their single-value triples, merged in order with the other triples
+// and without duplicates, whichever way the triples are read and whenever records are added.
+TEST_F(CrossTabDefsTest, SingleValuedRecordsReadAsTheirTriples) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> plain;                 // AddSingleValuedRecord(r, 2)
+    std::vector<std::array<int32_t, 3>> other;  // AddTriple before them
+    std::vector<std::array<int32_t, 3>> later;  // AddTriple after them
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"ascending", {1, 4}, {}, {}, "1.0.S 1.1.S 4.0.S 4.1.S "},
+      {"out of order, repeated", {4, 1, 4, 4}, {}, {}, "1.0.S 1.1.S 4.0.S 4.1.S "},
+      {"items before", {3}, {{2, 0, 1}, {2, 1, 0}}, {}, "2.0.1 2.1.0 3.0.S 3.1.S "},
+      {"items after and between", {1, 5}, {}, {{3, 0, 0}, {1, 1, MvSingleValueItem}},
+       "1.0.S 1.1.S 3.0.0 5.0.S 5.1.S "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto text = [&](int32_t r, int32_t l, int32_t i) {
+      return std::to_string(r) + "." + std::to_string(l) + "." + (i == MvSingleValueItem ? "S" : std::to_string(i)) + " ";
+    };
+    auto fill = [&](TctBaseInfoTree& t) {
+      for (const auto& x : c.other) t.AddTriple(x[0], x[1], x[2]);
+      for (int32_t r : c.plain) t.AddSingleValuedRecord(r, 2);
+      for (const auto& x : c.later) t.AddTriple(x[0], x[1], x[2]);
+    };
+    TctBaseInfoTree a;
+    EXPECT_TRUE(a.IsEmpty());
+    fill(a);
+    EXPECT_FALSE(a.IsEmpty());
+    std::string pass;
+    a.ForEachTriple([&](int32_t r, int32_t l, int32_t i) {
+      pass += text(r, l, i);
+      return true;
+    });
+    EXPECT_EQ(pass, c.expected);
+    int32_t spaces = 0;
+    for (const char* p = c.expected; *p; ++p) spaces += *p == ' ';
+    EXPECT_EQ(a.Count(), spaces);
+    EXPECT_TRUE(a.Contains(c.plain.front(), 1));
+    TctBaseInfoTree b;
+    fill(b);
+    std::string walk;
+    for (TWordArrNode* n = b.FirstTriple(); n; n = b.NextTriple(n))
+      walk += text(static_cast<int32_t>(n->GetItem(0)), static_cast<int32_t>(n->GetItem(1)),
+                   static_cast<int32_t>(n->GetItem(2)));
+    EXPECT_EQ(walk, c.expected);
+  }
 }
 
 // The record number as a one-valued cell, as the filters of grid columns read it.

@@ -325,6 +325,34 @@ TEST_F(CrossTabTest, AMultiItemValueCountsEachItemInEveryCellOnBothPaths) {
   }
 }
 
+// Number keys group as the index compares them, whatever the range: negative, large and small
+// integers, nulls first, 0 and -0 one key; keys revisited after others find their group.
+TEST_F(CrossTabTest, NumberKeysGroupByValueInEveryRange) {
+  const std::vector<std::vector<TCellValue>> data{
+      {-5, 0.0, 1},    {5000, -0.0, 2}, {3, 1.5, 4},  {-5, 2.5e9, 8},
+      {5000, 1.5, 16}, {TNull{}, TNull{}, 32}, {3, 0.0, 64}, {4095, -1.5, 128},
+  };
+  TobCrossTabGrid& g = host.Open({"K:int", "F:float", "V:int"}, data);
+  g.SetDesign(Names{"K"}, Names{"F"});
+  const int32_t sum = g.DefineData("V", obtkSum, 0, 0, 0);
+  EXPECT_EQ(test::RowCaptions(g), (Strings{"", "-5", "3", "4095", "5000", "Total"}));
+  EXPECT_EQ(AtGrand("", sum, obtkSum), 32);
+  EXPECT_EQ(AtGrand("-5", sum, obtkSum), 9);
+  EXPECT_EQ(AtGrand("3", sum, obtkSum), 68);
+  EXPECT_EQ(AtGrand("4095", sum, obtkSum), 128);
+  EXPECT_EQ(AtGrand("5000", sum, obtkSum), 18);
+  // Columns: null, -1.5, 0 (with -0), 1.5, 2.5e9.
+  ASSERT_EQ(g.DataColumns().size(), 6u);
+  const auto cols = g.DataColumns();
+  auto columnSum = [&](size_t i) { return test::TotalNumber(g, *g.GrandTotalRow, *cols[i], sum, obtkSum); };
+  EXPECT_EQ(columnSum(0), 32);
+  EXPECT_EQ(columnSum(1), 128);
+  EXPECT_EQ(columnSum(2), 1 + 2 + 64);
+  EXPECT_EQ(columnSum(3), 4 + 16);
+  EXPECT_EQ(columnSum(4), 8);
+  EXPECT_EQ(columnSum(5), 255);
+}
+
 TEST_F(CrossTabTest, AMultiValueRowFieldCountsOncePerGroupAndOnceInTheGrandTotal) {
   host.Open({"Tags:mtext", "Kind:text", "N:int"},
             {{Strings{"x", "y"}, std::string("k"), 1}, {Strings{"y"}, std::string("k"), 1}});
