@@ -192,7 +192,7 @@ void TobDSViewPage::FillAll(const WideString& server, const WideString& database
 void TobDSViewPage::RefreshSmartViews(const TdsaLayoutRecords* smartViews) {
   tree_->BeginUpdate();
   FillSmartViews(smartViews);
-  if (TTreeNode* branch = Branch(Tr(kSmartViews), vniSmartViews)) branch->SetExpanded(true);
+  if (TTreeNode* branch = Branch(Tr(kSmartViews), vniSmartViews)) branch->Expand();
   tree_->EndUpdate();
 }
 

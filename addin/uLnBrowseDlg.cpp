@@ -100,7 +100,7 @@ TLnBrowseDlg::TLnBrowseDlg(TComponent* owner) : TForm(owner) {
   Label2 = new TLabel(this);
   Label2->SetCaption(Tr(u"&Directories && Databases"));
   place(Label2, 8, 56, 200, 16);
-  DBdirectoryTree = new TLazyTreeView(this);
+  DBdirectoryTree = new TTreeView(this);
   DBdirectoryTree->SetImages(ImageList1);
   DBdirectoryTree->SetIndent(19);
   place(DBdirectoryTree, 8, 74, 270, 230);
@@ -139,10 +139,10 @@ TLnBrowseDlg::TLnBrowseDlg(TComponent* owner) : TForm(owner) {
   CBServer->OnKeyPress = [this](TObject*, char16_t& key) {
     if (key == u'\r') RefreshTree();
   };
-  DBdirectoryTree->OnChange = [this](TObject*, TLazyTreeNode* node) {
+  DBdirectoryTree->OnChange = [this](TObject*, TTreeNode* node) {
     if (node) EFileName->SetEditText(NodePath(node));
   };
-  DBdirectoryTree->OnExpanding = [this](TObject*, TLazyTreeNode* node, bool& allow) {
+  DBdirectoryTree->OnExpanding = [this](TObject*, TTreeNode* node, bool& allow) {
     if (!IsFolder(node)) {
       allow = false;
       return;
@@ -158,15 +158,15 @@ TLnBrowseDlg::TLnBrowseDlg(TComponent* owner) : TForm(owner) {
     node->SetHasChildren(node->Count() > 0);
     allow = node->Count() > 0;
   };
-  auto folderImage = [this](TLazyTreeNode* node, int image) {
+  auto folderImage = [this](TTreeNode* node, int image) {
     if (!IsFolder(node)) return;
     node->SetImageIndex(image);
     node->SetSelectedIndex(image);
   };
-  DBdirectoryTree->OnExpanded = [folderImage](TObject*, TLazyTreeNode* node) { folderImage(node, kImageOpenFolder); };
-  DBdirectoryTree->OnCollapsed = [folderImage](TObject*, TLazyTreeNode* node) { folderImage(node, kImageFolder); };
+  DBdirectoryTree->OnExpanded = [folderImage](TObject*, TTreeNode* node) { folderImage(node, kImageOpenFolder); };
+  DBdirectoryTree->OnCollapsed = [folderImage](TObject*, TTreeNode* node) { folderImage(node, kImageFolder); };
   DBdirectoryTree->OnDblClick = [this](TObject*) {
-    TLazyTreeNode* node = DBdirectoryTree->Selected();
+    TTreeNode* node = DBdirectoryTree->Selected();
     if (node && !IsFolder(node)) Confirm();
   };
   DBdirectoryTree->OnKeyPress = [this](TObject*, char16_t& key) {
@@ -187,16 +187,16 @@ TLnBrowseDlg::TLnBrowseDlg(TComponent* owner) : TForm(owner) {
 
 TLnBrowseDlg::~TLnBrowseDlg() = default;
 
-WideString TLnBrowseDlg::NodePath(const TLazyTreeNode* node) {
+WideString TLnBrowseDlg::NodePath(const TTreeNode* node) {
   WideString path;
-  for (const TLazyTreeNode* n = node; n; n = n->Parent()) path = PathPart(n->Text()) + (path.empty() ? u"" : u"\\") + path;
+  for (const TTreeNode* n = node; n; n = n->Parent()) path = PathPart(n->Text()) + (path.empty() ? u"" : u"\\") + path;
   if (!path.empty() && path.back() == u'\\') path.pop_back();
   return path;
 }
 
-bool TLnBrowseDlg::IsFolder(const TLazyTreeNode* node) const { return node && node->ImageIndex() != kImageDatabase; }
+bool TLnBrowseDlg::IsFolder(const TTreeNode* node) const { return node && node->ImageIndex() != kImageDatabase; }
 
-bool TLnBrowseDlg::Listed(const TLazyTreeNode* node) const { return node->Data == &gListedMark; }
+bool TLnBrowseDlg::Listed(const TTreeNode* node) const { return node->Data == &gListedMark; }
 
 void TLnBrowseDlg::FillServers() {
   CBServer->ClearItems();
@@ -232,11 +232,11 @@ void TLnBrowseDlg::RefreshTree() {
   Populate(nullptr);
 }
 
-void TLnBrowseDlg::Populate(TLazyTreeNode* node) {
+void TLnBrowseDlg::Populate(TTreeNode* node) {
   TBusyCursor busy(*this);
   DBdirectoryTree->BeginUpdate();
   struct EndUpdate {
-    TLazyTreeView* t;
+    TTreeView* t;
     ~EndUpdate() { t->EndUpdate(); }
   } end{DBdirectoryTree};
   const WideString folder = NodePath(node);
@@ -251,9 +251,9 @@ void TLnBrowseDlg::Populate(TLazyTreeNode* node) {
     return;
   }
   const WideString file = EFileName->EditText();
-  TLazyTreeNode *database = nullptr, *databaseNoCase = nullptr, *folderExact = nullptr, *folderNoCase = nullptr;
+  TTreeNode *database = nullptr, *databaseNoCase = nullptr, *folderExact = nullptr, *folderNoCase = nullptr;
   for (; more; more = Directory->Next(entry)) {
-    TLazyTreeNode* child = DBdirectoryTree->AddChild(node, entry.Title);
+    TTreeNode* child = DBdirectoryTree->AddChild(node, entry.Title);
     const WideString path = NodePath(child);
     if (entry.IsDir) {
       child->SetImageIndex(kImageFolder);
@@ -272,7 +272,7 @@ void TLnBrowseDlg::Populate(TLazyTreeNode* node) {
     }
   }
   Directory->Close();
-  TLazyTreeNode* pick = database ? database : databaseNoCase ? databaseNoCase : folderExact ? folderExact : folderNoCase;
+  TTreeNode* pick = database ? database : databaseNoCase ? databaseNoCase : folderExact ? folderExact : folderNoCase;
   if (!pick) return;
   // The exact folder is opened, which lists it and goes on looking one level down.
   if (pick == folderExact) pick->Expand();

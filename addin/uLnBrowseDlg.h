@@ -10,7 +10,7 @@
 #include "UiForms.h"
 #include "UiImgList.h"
 #include "UiStdCtrls.h"
-#include "UiTreeViewLazy.h"
+#include "UiTreeView.h"
 
 namespace dozo {
 
@@ -28,7 +28,7 @@ class TLnBrowseDlg : public TForm {
   TLabel* Label1;
   TComboBox* CBServer;
   TLabel* Label2;
-  TLazyTreeView* DBdirectoryTree;
+  TTreeView* DBdirectoryTree;
   TLabel* Label3;
   TEdit* EFileName;
   TButton* BtOpen;
@@ -43,12 +43,12 @@ class TLnBrowseDlg : public TForm {
   std::unique_ptr<TNotesDirectory> Directory;
 
   // Lists the children of a folder node (nullptr: the root) from the server's directory.
-  virtual void Populate(TLazyTreeNode* node);
+  virtual void Populate(TTreeNode* node);
   virtual void FillServers();
 
   // The tree's path of a node: each text's part in "[...]" (when it has one), joined with "\".
-  static WideString NodePath(const TLazyTreeNode* node);
-  bool IsFolder(const TLazyTreeNode* node) const;
+  static WideString NodePath(const TTreeNode* node);
+  bool IsFolder(const TTreeNode* node) const;
   // Empties the tree and lists the root again.
   void RefreshTree();
   // What Open, Enter in the file name or the tree, and a double click on a database do.
@@ -59,7 +59,7 @@ class TLnBrowseDlg : public TForm {
 
  private:
   void ServerCloseUp();
-  bool Listed(const TLazyTreeNode* node) const;
+  bool Listed(const TTreeNode* node) const;
 };
 
 // Shows "Open Database" for the server and an initial file name. On OK server and fileName

@@ -78,7 +78,7 @@ class ViewPage : public ::testing::Test {
       if (Root()->Item(i)->Text() == caption) return Root()->Item(i);
     return nullptr;
   }
-  void DoubleClick(TTreeNode* n) { page->Tree()->DoubleClickNode(n); }
+  void DoubleClick(TTreeNode* n) { page->Tree()->DblClickNode(n); }
 
   std::unique_ptr<test::TNotesTestWorld> world;
   std::unique_ptr<TobDSViewPage> page;

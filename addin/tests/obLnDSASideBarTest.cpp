@@ -208,9 +208,9 @@ TEST_F(SideBar, RefreshAndSmartViewsReachTheViewsPage) {
   ASSERT_EQ(tree->TopCount(), 1);
   TTreeNode* root = tree->TopItem(0);
   ASSERT_EQ(root->Count(), 3);
-  tree->DoubleClickNode(root->Item(0)->Item(0));
-  tree->DoubleClickNode(root->Item(1)->Item(0));
-  tree->DoubleClickNode(root->Item(2)->Item(0));
+  tree->DblClickNode(root->Item(0)->Item(0));
+  tree->DblClickNode(root->Item(1)->Item(0));
+  tree->DblClickNode(root->Item(2)->Item(0));
   TdsaLayoutRecords fresh;
   bar->SetSmartViews(&fresh);
   EXPECT_EQ(root->Item(0)->Text(), u"SmartViews");

@@ -44,17 +44,17 @@ class LnBrowseDlgTest : public TAddinDialogTest {
     });
     return BrowseForDatabase(server, file, initial, Servers());
   }
-  static std::vector<std::string> Texts(TLazyTreeView& tree) {
+  static std::vector<std::string> Texts(TTreeView& tree) {
     std::vector<std::string> out;
-    for (int i = 0; i < tree.RootCount(); ++i) out.push_back(WideToUtf8(tree.Root(i)->Text()));
+    for (int i = 0; i < tree.TopCount(); ++i) out.push_back(WideToUtf8(tree.TopItem(i)->Text()));
     return out;
   }
 };
 
-TLazyTreeNode* Child(TLazyTreeView& tree, TLazyTreeNode* parent, const char16_t* text) {
-  const int n = parent ? parent->Count() : tree.RootCount();
+TTreeNode* Child(TTreeView& tree, TTreeNode* parent, const char16_t* text) {
+  const int n = parent ? parent->Count() : tree.TopCount();
   for (int i = 0; i < n; ++i) {
-    TLazyTreeNode* c = parent ? parent->Item(i) : tree.Root(i);
+    TTreeNode* c = parent ? parent->Item(i) : tree.TopItem(i);
     if (c->Text() == text) return c;
   }
   return nullptr;
@@ -63,7 +63,7 @@ TLazyTreeNode* Child(TLazyTreeView& tree, TLazyTreeNode* parent, const char16_t*
 }  // namespace
 
 TEST_F(LnBrowseDlgTest, NodePathsTakeTheBracketedPartAndJoinWithBackslashes) {
-  TLazyTreeView tree;
+  TTreeView tree;
   struct Case {
     std::vector<const char16_t*> chain;
     const char16_t* path;
@@ -76,7 +76,7 @@ TEST_F(LnBrowseDlgTest, NodePathsTakeTheBracketedPartAndJoinWithBackslashes) {
       {{u"x [y] z [w]"}, u"y"},
   };
   for (const auto& c : cases) {
-    TLazyTreeNode* node = nullptr;
+    TTreeNode* node = nullptr;
     for (const char16_t* t : c.chain) node = tree.AddChild(node, t);
     EXPECT_EQ(TLnBrowseDlg::NodePath(node), c.path) << WideToUtf8(c.path);
   }
@@ -89,7 +89,7 @@ TEST_F(LnBrowseDlgTest, TheRootListsFoldersThenDatabasesAndFoldersAreReadWhenOpe
     // "local" picks "Local" without case.
     EXPECT_EQ(d.CBServer->ItemIndex(), 0);
     EXPECT_EQ(Texts(*d.DBdirectoryTree), (std::vector<std::string>{"apps", "mail", "sales.nsf"}));
-    TLazyTreeNode* apps = Child(*d.DBdirectoryTree, nullptr, u"apps");
+    TTreeNode* apps = Child(*d.DBdirectoryTree, nullptr, u"apps");
     ASSERT_NE(apps, nullptr);
     EXPECT_TRUE(apps->HasChildren());
     EXPECT_EQ(apps->Count(), 0);  // not read yet
@@ -130,9 +130,9 @@ TEST_F(LnBrowseDlgTest, AnInitialFileInsideAFolderOpensItWithTheDatabaseSelected
   for (const auto& c : cases) {
     WideString server = u"Local", file;
     Run(server, file, c.initial, [&](TLnBrowseDlg& d) {
-      TLazyTreeNode* sel = d.DBdirectoryTree->Selected();
+      TTreeNode* sel = d.DBdirectoryTree->Selected();
       EXPECT_EQ(sel ? WideToUtf8(sel->Text()) : "", c.selected) << WideToUtf8(c.initial);
-      TLazyTreeNode* apps = Child(*d.DBdirectoryTree, nullptr, u"apps");
+      TTreeNode* apps = Child(*d.DBdirectoryTree, nullptr, u"apps");
       ASSERT_NE(apps, nullptr);
       EXPECT_EQ(apps->Expanded(), c.appsExpanded) << WideToUtf8(c.initial);
       if (c.appsExpanded) EXPECT_EQ(apps->Count(), 2) << WideToUtf8(c.initial);  // read once
@@ -171,7 +171,7 @@ TEST_F(LnBrowseDlgTest, TheConfirmRules) {
       {"empty tree, no file", [](TLnBrowseDlg& d) { d.DBdirectoryTree->Clear(); d.EFileName->SetEditText(u""); },
        false, false, true},
       {"tree, no file", [](TLnBrowseDlg& d) { d.EFileName->SetEditText(u""); }, false, true, false},
-      {"folder selected", [](TLnBrowseDlg& d) { d.DBdirectoryTree->SetSelected(d.DBdirectoryTree->Root(0)); },
+      {"folder selected", [](TLnBrowseDlg& d) { d.DBdirectoryTree->SetSelected(d.DBdirectoryTree->TopItem(0)); },
        false, true, false},
       {"database selected",
        [](TLnBrowseDlg& d) { d.DBdirectoryTree->SetSelected(Child(*d.DBdirectoryTree, nullptr, u"sales.nsf")); },
@@ -202,7 +202,7 @@ TEST_F(LnBrowseDlgTest, TheConfirmRules) {
 TEST_F(LnBrowseDlgTest, EnterAndDoubleClicksConfirmOnlyOnDatabases) {
   WideString server = u"Local", file;
   EXPECT_TRUE(Run(server, file, u"", [](TLnBrowseDlg& d) {
-    TLazyTreeNode* apps = Child(*d.DBdirectoryTree, nullptr, u"apps");
+    TTreeNode* apps = Child(*d.DBdirectoryTree, nullptr, u"apps");
     d.DBdirectoryTree->DblClickNode(apps);  // opens the folder, no message, the dialog stays
     EXPECT_TRUE(apps->Expanded());
     EXPECT_EQ(d.ModalResult(), mrNone);

@@ -1,5 +1,7 @@
 #include "UiTreeView.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QPixmap>
 #include <QSignalBlocker>
@@ -53,6 +55,17 @@ void TTreeNode::SetImageIndex(int32_t index) {
   tree_->ApplyIcon(*this);
 }
 
+void TTreeNode::SetSelectedIndex(int32_t index) {
+  selectedIndex_ = index;
+  tree_->ApplyIcon(*this);
+}
+
+void TTreeNode::SetHasChildren(bool value) {
+  hasChildren_ = value;
+  item_->setChildIndicatorPolicy(value ? QTreeWidgetItem::ShowIndicator
+                                       : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
 int TTreeNode::Index() const {
   const auto& siblings = parent_ ? parent_->children_ : tree_->top_;
   for (size_t i = 0; i < siblings.size(); ++i)
@@ -61,7 +74,9 @@ int TTreeNode::Index() const {
 }
 
 bool TTreeNode::Expanded() const { return item_->isExpanded(); }
-void TTreeNode::SetExpanded(bool value) { item_->setExpanded(value); }
+bool TTreeNode::Expand() { return tree_->TryExpand(this); }
+void TTreeNode::Collapse() { item_->setExpanded(false); }
+bool TTreeNode::Selected() const { return tree_->Selected() == this; }
 
 // ---- TTreeView -------------------------------------------------------------------------------
 
@@ -71,21 +86,47 @@ TTreeView::TTreeView(TComponent* owner) : TWinControl(owner, new QTreeWidget()) 
   w->setColumnCount(1);
   w->setEditTriggers(QAbstractItemView::NoEditTriggers);
   w->setSelectionMode(QAbstractItemView::SingleSelection);
+  w->setExpandsOnDoubleClick(false);  // DblClickNode toggles after OnDblClick
   SetTabStop(true);
   Widget()->setFocusPolicy(Qt::StrongFocus);
   SetBounds(0, 0, 121, 97);
   imagesLink_.OnChange = [this] { RefreshIcons(); };
-  QObject::connect(w, &QTreeWidget::itemDoubleClicked, Widget(), [this](QTreeWidgetItem* item, int) {
-    if (TTreeNode* node = NodeOfItem(item)) DoubleClickNode(node);
+  QObject::connect(w, &QTreeWidget::itemDoubleClicked, Widget(),
+                   [this](QTreeWidgetItem* item, int) { DblClickNode(NodeOfItem(item)); });
+  QObject::connect(w, &QTreeWidget::currentItemChanged, Widget(),
+                   [this](QTreeWidgetItem* current, QTreeWidgetItem*) { SelectionMoved(NodeOfItem(current)); });
+  QObject::connect(w, &QTreeWidget::itemExpanded, Widget(), [this](QTreeWidgetItem* item) {
+    TTreeNode* node = NodeOfItem(item);
+    if (!node || expanding_) return;
+    // Expanded by the user: the owner may still refuse (and reads the children first).
+    bool allow = true;
+    if (OnExpanding) OnExpanding(this, node, allow);
+    if (!allow || node->Count() == 0) {
+      QSignalBlocker block(Widget());
+      item->setExpanded(false);
+      return;
+    }
+    if (OnExpanded) OnExpanded(this, node);
   });
-  QObject::connect(w, &QTreeWidget::currentItemChanged, Widget(), [this](QTreeWidgetItem*, QTreeWidgetItem*) {
-    if (OnChange) OnChange(this);
+  QObject::connect(w, &QTreeWidget::itemCollapsed, Widget(), [this](QTreeWidgetItem* item) {
+    if (TTreeNode* node = NodeOfItem(item); node && OnCollapsed) OnCollapsed(this, node);
   });
 }
 
 TTreeView::~TTreeView() {
-  SetImages(nullptr);
+  // The owner may be half gone: it hears nothing of the nodes going.
+  OnChange = nullptr;
   Clear();
+  SetImages(nullptr);
+}
+
+void TTreeView::SelectionMoved(TTreeNode* node) {
+  if (node == selected_) return;
+  TTreeNode* old = selected_;
+  selected_ = node;
+  if (old) ApplyIcon(*old);
+  if (node) ApplyIcon(*node);
+  if (OnChange) OnChange(this, node);
 }
 
 TTreeNode* TTreeView::NodeOfItem(const QTreeWidgetItem* item) const {
@@ -117,15 +158,35 @@ void TTreeView::Delete(TTreeNode* node) {
   if (!node) return;
   auto& siblings = SiblingsOf(node->parent_);
   const int i = node->Index();
-  if (i >= 0) siblings.erase(siblings.begin() + i);
+  if (i < 0) return;
+  bool selectionGoes = false;
+  for (const TTreeNode* n = selected_; n && !selectionGoes; n = n->parent_) selectionGoes = n == node;
+  if (!selectionGoes) {
+    siblings.erase(siblings.begin() + i);
+    return;
+  }
+  // Qt moves its current item while the nodes go; the new selection is told once they are gone.
+  {
+    QSignalBlocker block(Widget());
+    selected_ = nullptr;
+    siblings.erase(siblings.begin() + i);
+  }
+  selected_ = NodeOfItem(As<QTreeWidget>(this)->currentItem());
+  if (selected_) ApplyIcon(*selected_);
+  if (OnChange) OnChange(this, selected_);
 }
 
 void TTreeView::Clear() {
-  QSignalBlocker block(Widget());
-  // Qt frees its items at once; the nodes only let go of them.
-  for (auto& n : top_) n->Detach();
-  top_.clear();
-  As<QTreeWidget>(this)->clear();
+  const bool hadSelection = selected_ != nullptr;
+  {
+    QSignalBlocker block(Widget());
+    selected_ = nullptr;
+    // Qt frees its items at once; the nodes only let go of them.
+    for (auto& n : top_) n->Detach();
+    top_.clear();
+    As<QTreeWidget>(this)->clear();
+  }
+  if (hadSelection && OnChange) OnChange(this, nullptr);
 }
 
 void TTreeView::Collect(const std::vector<std::unique_ptr<TTreeNode>>& nodes, std::vector<TTreeNode*>& out) const {
@@ -151,17 +212,39 @@ void TTreeView::EndUpdate() {
   if (updates_ > 0 && --updates_ == 0) Widget()->setUpdatesEnabled(true);
 }
 
-TTreeNode* TTreeView::Selected() const { return NodeOfItem(As<QTreeWidget>(this)->currentItem()); }
-
 void TTreeView::SetSelected(TTreeNode* node) {
   auto* w = As<QTreeWidget>(this);
   w->setCurrentItem(node ? node->item_ : nullptr);
+  if (node) w->scrollToItem(node->item_);
 }
 
 void TTreeView::MakeVisible(TTreeNode* node) {
   if (!node) return;
-  for (TTreeNode* p = node->parent_; p; p = p->parent_) p->SetExpanded(true);
+  for (TTreeNode* p = node->parent_; p; p = p->parent_) p->Expand();
   As<QTreeWidget>(this)->scrollToItem(node->item_);
+}
+
+void TTreeView::DblClickNode(TTreeNode* node) {
+  if (!node) return;
+  SetSelected(node);
+  if (OnDblClick) OnDblClick(this);
+  // The owner may have emptied the tree in its handler.
+  const std::vector<TTreeNode*> nodes = AllNodes();
+  if (std::find(nodes.begin(), nodes.end(), node) == nodes.end()) return;
+  if (node->Expanded()) node->Collapse();
+  else if (node->HasChildren() || node->Count() > 0) node->Expand();
+}
+
+bool TTreeView::TryExpand(TTreeNode* node) {
+  if (node->Expanded()) return true;
+  bool allow = true;
+  if (OnExpanding) OnExpanding(this, node, allow);
+  if (!allow || node->Count() == 0) return false;
+  expanding_ = true;
+  node->item_->setExpanded(true);
+  expanding_ = false;
+  if (OnExpanded) OnExpanded(this, node);
+  return true;
 }
 
 void TTreeView::SetImages(TCustomImageList* images) {
@@ -176,12 +259,13 @@ void TTreeView::SetImages(TCustomImageList* images) {
 }
 
 void TTreeView::ApplyIcon(TTreeNode& node) {
-  if (!images_ || node.imageIndex_ < 0 || node.imageIndex_ >= images_->Count()) {
+  const int32_t index = selected_ == &node && node.selectedIndex_ >= 0 ? node.selectedIndex_ : node.imageIndex_;
+  if (!images_ || index < 0 || index >= images_->Count()) {
     node.item_->setIcon(0, QIcon());
     return;
   }
   if (icons_.size() != size_t(images_->Count())) MakeIcons();
-  node.item_->setIcon(0, icons_[size_t(node.imageIndex_)]);
+  node.item_->setIcon(0, icons_[size_t(index)]);
 }
 
 void TTreeView::MakeIcons() {
@@ -222,9 +306,7 @@ void TTreeView::SetBorder(bool value) {
   As<QTreeWidget>(this)->setFrameShape(value ? QFrame::StyledPanel : QFrame::NoFrame);
 }
 
-void TTreeView::DoubleClickNode(TTreeNode* node) {
-  if (node) SetSelected(node);
-  if (OnDblClick) OnDblClick(this);
-}
+int32_t TTreeView::Indent() const { return As<QTreeWidget>(this)->indentation(); }
+void TTreeView::SetIndent(int32_t indent) { As<QTreeWidget>(this)->setIndentation(indent); }
 
 }  // namespace dozo

@@ -9,7 +9,7 @@
 #include "UiApplication.h"
 #include "UiListView.h"
 #include "UiRadioGroup.h"
-#include "UiTreeViewLazy.h"
+#include "UiTreeView.h"
 
 using namespace dozo;
 
@@ -27,13 +27,13 @@ std::vector<std::u16string> Captions(const TListView& v) {
 }  // namespace
 
 TEST_F(UiTreeListView, ExpandingAsksFirstAndALazyFolderExpandsOnlyWithChildren) {
-  TLazyTreeView tree;
-  TLazyTreeNode* folder = tree.AddChild(nullptr, u"mail");
+  TTreeView tree;
+  TTreeNode* folder = tree.AddChild(nullptr, u"mail");
   folder->SetHasChildren(true);
-  TLazyTreeNode* empty = tree.AddChild(nullptr, u"empty");
+  TTreeNode* empty = tree.AddChild(nullptr, u"empty");
   empty->SetHasChildren(true);
   int asked = 0;
-  tree.OnExpanding = [&](TObject*, TLazyTreeNode* node, bool& allow) {
+  tree.OnExpanding = [&](TObject*, TTreeNode* node, bool& allow) {
     ++asked;
     if (node == folder && node->Count() == 0) tree.AddChild(node, u"a.nsf");
     allow = true;
@@ -46,7 +46,7 @@ TEST_F(UiTreeListView, ExpandingAsksFirstAndALazyFolderExpandsOnlyWithChildren) 
   EXPECT_FALSE(empty->Expanded());
   EXPECT_EQ(asked, 2);
   // The user's expansion goes through the same question; a refusal is undone.
-  tree.OnExpanding = [&](TObject*, TLazyTreeNode*, bool& allow) { allow = false; };
+  tree.OnExpanding = [&](TObject*, TTreeNode*, bool& allow) { allow = false; };
   folder->Collapse();
   auto* widget = static_cast<QTreeWidget*>(tree.Widget());
   widget->expandItem(widget->topLevelItem(0));
@@ -54,11 +54,11 @@ TEST_F(UiTreeListView, ExpandingAsksFirstAndALazyFolderExpandsOnlyWithChildren) 
 }
 
 TEST_F(UiTreeListView, SelectionFiresOnChangeOnceAndClearForgetsIt) {
-  TLazyTreeView tree;
-  TLazyTreeNode* a = tree.AddChild(nullptr, u"a");
-  TLazyTreeNode* b = tree.AddChild(a, u"b");
-  std::vector<TLazyTreeNode*> changes;
-  tree.OnChange = [&](TObject*, TLazyTreeNode* n) { changes.push_back(n); };
+  TTreeView tree;
+  TTreeNode* a = tree.AddChild(nullptr, u"a");
+  TTreeNode* b = tree.AddChild(a, u"b");
+  std::vector<TTreeNode*> changes;
+  tree.OnChange = [&](TObject*, TTreeNode* n) { changes.push_back(n); };
   tree.SetSelected(b);
   tree.SetSelected(b);
   EXPECT_EQ(tree.Selected(), b);
@@ -66,12 +66,12 @@ TEST_F(UiTreeListView, SelectionFiresOnChangeOnceAndClearForgetsIt) {
   tree.Clear();
   EXPECT_EQ(tree.Selected(), nullptr);
   EXPECT_TRUE(tree.Empty());
-  EXPECT_EQ(changes, (std::vector<TLazyTreeNode*>{b, nullptr}));
+  EXPECT_EQ(changes, (std::vector<TTreeNode*>{b, nullptr}));
 }
 
 TEST_F(UiTreeListView, DoubleClickTellsTheOwnerThenTogglesTheNode) {
-  TLazyTreeView tree;
-  TLazyTreeNode* folder = tree.AddChild(nullptr, u"f");
+  TTreeView tree;
+  TTreeNode* folder = tree.AddChild(nullptr, u"f");
   tree.AddChild(folder, u"x.nsf");
   bool expandedWhenTold = true;
   tree.OnDblClick = [&](TObject*) { expandedWhenTold = folder->Expanded(); };

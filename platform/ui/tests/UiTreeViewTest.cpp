@@ -68,7 +68,7 @@ TEST_F(TreeView, SelectionExpansionAndDoubleClick) {
   TTreeNode* root = tree.AddChild(nullptr, u"root");
   TTreeNode* leaf = tree.AddChild(tree.AddChild(root, u"branch"), u"leaf");
   int changes = 0, doubles = 0;
-  tree.OnChange = [&](TObject*) { ++changes; };
+  tree.OnChange = [&](TObject*, TTreeNode*) { ++changes; };
   tree.OnDblClick = [&](TObject*) { ++doubles; };
   EXPECT_FALSE(root->Expanded());
   tree.FullExpand();
@@ -121,4 +121,53 @@ TEST_F(TreeView, OptionsReachTheWidget) {
   EXPECT_EQ(Widget(tree)->palette().color(QPalette::Inactive, QPalette::Highlight),
             Widget(tree)->palette().color(QPalette::Active, QPalette::Highlight));
   EXPECT_EQ(Widget(tree)->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+TEST_F(TreeView, DeletingTheSelectedBranchMovesTheSelectionAndSaysSo) {
+  TTreeView tree;
+  TTreeNode* root = tree.AddChild(nullptr, u"root");
+  TTreeNode* branch = tree.AddChild(root, u"branch");
+  TTreeNode* leaf = tree.AddChild(branch, u"leaf");
+  TTreeNode* other = tree.AddChild(root, u"other");
+  tree.FullExpand();
+  tree.SetSelected(leaf);
+  std::vector<TTreeNode*> changes;
+  tree.OnChange = [&](TObject*, TTreeNode* n) { changes.push_back(n); };
+  tree.Delete(other);  // not the selection: nothing to tell
+  EXPECT_TRUE(changes.empty());
+  tree.Delete(branch);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0], tree.Selected());
+  // What Qt made current is what the tree reports: never the node that went.
+  const QTreeWidgetItem* current = Widget(tree)->currentItem();
+  EXPECT_EQ(tree.Selected() == root, current == Widget(tree)->topLevelItem(0));
+  EXPECT_EQ(tree.Selected() == nullptr, current == nullptr);
+  EXPECT_EQ(Texts(tree.AllNodes()), (std::vector<std::string>{"root"}));
+}
+
+TEST_F(TreeView, TheSelectedNodeShowsItsSelectedImageOrElseItsImage) {
+  TCustomImageList images(nullptr, 16, 16);
+  for (TColor c : {clRed, clBlue}) {
+    TBitmap cell(16, 16);
+    cell.Canvas().FillRectWith(Rect(0, 0, 16, 16), c);
+    images.Add(cell);
+  }
+  TTreeView tree;
+  tree.SetImages(&images);
+  TTreeNode* a = tree.AddChild(nullptr, u"a");
+  TTreeNode* b = tree.AddChild(nullptr, u"b");
+  a->SetImageIndex(0);
+  a->SetSelectedIndex(1);
+  b->SetImageIndex(0);  // no selected image of its own
+  auto colour = [&](int row) {
+    return Widget(tree)->topLevelItem(row)->icon(0).pixmap(16, 16).toImage().pixelColor(8, 8);
+  };
+  const QColor red = colour(0);
+  tree.SetSelected(a);
+  EXPECT_NE(colour(0), red);
+  tree.SetSelected(b);
+  EXPECT_EQ(colour(0), red);
+  EXPECT_EQ(colour(1), red);
+  EXPECT_TRUE(b->Selected());
+  EXPECT_FALSE(a->Selected());
 }
