@@ -336,62 +336,43 @@ void TobCustomCrossTabGrid::RefillFields(TobVariantColumns& fields, const std::v
   for (TobgColumn* c : columns) fields.Add(c);
 }
 
-void TobCustomCrossTabGrid::SetRowFields(const std::vector<AnsiString>* names) {
+void TobCustomCrossTabGrid::SetRowFields(const std::vector<AnsiString>* names) { SetFormerFields(true, names); }
+
+void TobCustomCrossTabGrid::SetColumnFields(const std::vector<AnsiString>* names) { SetFormerFields(false, names); }
+
+// Rows and columns differ only in which list, undo caption, rebuild step and event they use; only
+// columns have a limit.
+void TobCustomCrossTabGrid::SetFormerFields(bool rows, const std::vector<AnsiString>* names) {
+  TobVariantColumns& fields = rows ? RowFields : ColumnFields;
+  const char* caption = rows ? "Set CrossTab Rows" : "Set CrossTab Columns";
   const std::vector<AnsiString> empty;
   const std::vector<AnsiString>& list = names ? *names : empty;
+  if (!rows && list.size() > static_cast<size_t>(MaxColumnFields)) throw EobTooManyColumnFormers(u"Too many columns");
   // Every name is checked before anything changes.
   const std::vector<TobgColumn*> columns = LookupFields(list);
-  if (SameFields(RowFields, &list)) return;
+  if (SameFields(fields, &list)) return;
   std::unique_ptr<TUndoCTFields> undo;
   if (CanRecordUndo()) {
-    AddUndoItem(std::make_unique<TUndoCTComplexExpansion>(*this, true, "Set CrossTab Rows"));
-    undo = std::make_unique<TUndoCTFields>(*this, true, FieldNames(RowFields));
+    AddUndoItem(std::make_unique<TUndoCTComplexExpansion>(*this, rows, caption));
+    undo = std::make_unique<TUndoCTFields>(*this, rows, FieldNames(fields));
   }
   {
     TGridUpdateBracket bracket(*this);
-    RefillFields(RowFields, columns);
+    RefillFields(fields, columns);
     try {
-      Rebuild(1);
+      Rebuild(rows ? 1 : 2);
     } catch (...) {
-      RowFields.Clear();
+      fields.Clear();
       throw;
     }
   }
   if (undo) {
     undo->Complete(list);
     AddUndoItem(std::move(undo));
-    if (CompoundUndo) CompoundUndo->SetCaption("Set CrossTab Rows");
+    if (CompoundUndo) CompoundUndo->SetCaption(caption);
   }
-  if (OnRowFieldsChange) OnRowFieldsChange(*this);
-}
-
-void TobCustomCrossTabGrid::SetColumnFields(const std::vector<AnsiString>* names) {
-  const std::vector<AnsiString> empty;
-  const std::vector<AnsiString>& list = names ? *names : empty;
-  if (list.size() > static_cast<size_t>(MaxColumnFields)) throw EobTooManyColumnFormers(u"Too many columns");
-  const std::vector<TobgColumn*> columns = LookupFields(list);
-  if (SameFields(ColumnFields, &list)) return;
-  std::unique_ptr<TUndoCTFields> undo;
-  if (CanRecordUndo()) {
-    AddUndoItem(std::make_unique<TUndoCTComplexExpansion>(*this, false, "Set CrossTab Columns"));
-    undo = std::make_unique<TUndoCTFields>(*this, false, FieldNames(ColumnFields));
-  }
-  {
-    TGridUpdateBracket bracket(*this);
-    RefillFields(ColumnFields, columns);
-    try {
-      Rebuild(2);
-    } catch (...) {
-      ColumnFields.Clear();
-      throw;
-    }
-  }
-  if (undo) {
-    undo->Complete(list);
-    AddUndoItem(std::move(undo));
-    if (CompoundUndo) CompoundUndo->SetCaption("Set CrossTab Columns");
-  }
-  if (OnColumnFieldsChange) OnColumnFieldsChange(*this);
+  const TGridEvent& changed = rows ? OnRowFieldsChange : OnColumnFieldsChange;
+  if (changed) changed(*this);
 }
 
 void TobCustomCrossTabGrid::SetDesign(const std::vector<AnsiString>& rowNames,
