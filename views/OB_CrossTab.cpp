@@ -138,6 +138,19 @@ class TUndoCTFields : public TUndoItem {
   std::vector<AnsiString> old_, new_;
 };
 
+// A heading's text comes from the first record that reaches it, by the field's display kind: 1 the raw
+// text, 2 the shown text, else none.
+void FillNodeText(WideString& text, TobgColumn& field, int32_t record, uint8_t kind) {
+  if (!text.empty()) return;
+  if (kind == 1) {
+    AnsiString s;
+    field.GetRecordRawText(record, s);
+    text = AnsiToWide(s);
+  } else if (kind == 2) {
+    field.GetRecordText(record, text);
+  }
+}
+
 }  // namespace
 
 // ---- TctRowsRoot ------------------------------------------------------------------------------------------
@@ -461,13 +474,7 @@ void TobCustomCrossTabGrid::IndexRecordIntoColumns(int32_t record, TctColumnTree
   const uint8_t kind = columnKinds_[static_cast<size_t>(level)];
   ForEachPath(value, [&](const TDozoVariant& v, int32_t item) {
     auto* node = NodeFor<TctColumnNode>(tree, v, nodeCache_);
-    if (kind == 1 && node->Text.empty()) {
-      AnsiString s;
-      field.GetRecordRawText(record, s);
-      node->Text = AnsiToWide(s);
-    } else if (kind == 2 && node->Text.empty()) {
-      field.GetRecordText(record, node->Text);
-    }
+    FillNodeText(node->Text, field, record, kind);
     if (last) {
       if (!node->RecordTree) {
         node->RecordTree = new TctBaseInfoTree();
@@ -504,13 +511,7 @@ void TobCustomCrossTabGrid::IndexRecordIntoRows(int32_t record, TctRowTree& tree
   const uint8_t kind = rowKinds_[static_cast<size_t>(level)];
   ForEachPath(value, [&](const TDozoVariant& v, int32_t item) {
     auto* node = NodeFor<TctRowNode>(tree, v, nodeCache_);
-    if (kind == 1 && node->Text.empty()) {
-      AnsiString s;
-      field.GetRecordRawText(record, s);
-      node->Text = AnsiToWide(s);
-    } else if (kind == 2 && node->Text.empty()) {
-      field.GetRecordText(record, node->Text);
-    }
+    FillNodeText(node->Text, field, record, kind);
     if (last) {
       auto* body = static_cast<TctBodyRow*>(node->Row);
       if (!body) {
