@@ -2,6 +2,7 @@
 
 #include "RtlStrUtils.h"
 #include "qelDictionary.h"
+#include "uDSADlgLayout.h"
 #include "uDSASwitchTo.h"
 #include "uDSAUtil.h"
 
@@ -30,57 +31,42 @@ TDSAModifyDatabasedlg::TDSAModifyDatabasedlg(TComponent* owner) : TForm(owner) {
   SetBorderStyle(bsDialog);
   SetPosition(TPosition::poScreenCenter);
   SetClientSize(480, 300);
-  auto place = [this](TWinControl* c, int x, int y, int w, int h) {
-    c->SetParent(this);
-    c->SetBounds(x, y, w, h);
-  };
-  auto label = [&](const char16_t* caption, int x, int y, int w) {
-    auto* l = new TLabel(this);
-    l->SetCaption(Tr(caption));
-    place(l, x, y, w, 16);
-    return l;
-  };
-  auto button = [&](const char16_t* caption, int x, int y, int w) {
-    auto* b = new TButton(this);
-    b->SetCaption(Tr(caption));
-    place(b, x, y, w, 25);
-    return b;
-  };
-  Label2 = label(u"DSA Database", 8, 8, 180);
+  const TDSADlgLayout ui(*this);
+  Label2 = ui.Label(u"DSA Database", 8, 8, 180);
   lvFavoritesDB = new TListView(this);
-  place(lvFavoritesDB, 8, 26, 180, 220);
-  btnListUp = button(u"\u25B2", 192, 26, 24);
-  btnListDown = button(u"\u25BC", 192, 56, 24);
-  Label1 = label(u"Caption:", 224, 28, 90);
+  ui.Place(lvFavoritesDB, 8, 26, 180, 220);
+  btnListUp = ui.Button(u"\u25B2", 192, 26, 24);
+  btnListDown = ui.Button(u"\u25BC", 192, 56, 24);
+  Label1 = ui.Label(u"Caption:", 224, 28, 90);
   edtCaption = new TEdit(this);
-  place(edtCaption, 318, 26, 154, 22);
-  lblCreatedBy = label(u"Server Name:", 224, 62, 90);
+  ui.Place(edtCaption, 318, 26, 154, 22);
+  lblCreatedBy = ui.Label(u"Server Name:", 224, 62, 90);
   edtServer = new TEdit(this);
   edtServer->SetEnabled(false);
-  place(edtServer, 318, 60, 154, 22);
-  lblCreatedDate = label(u"Database Path:", 224, 92, 90);
+  ui.Place(edtServer, 318, 60, 154, 22);
+  lblCreatedDate = ui.Label(u"Database Path:", 224, 92, 90);
   edtDatabasePath = new TEdit(this);
   edtDatabasePath->SetReadOnly(true);
   edtDatabasePath->SetShowHint(true);
-  place(edtDatabasePath, 318, 90, 154, 22);
-  Label3 = label(u"", 224, 156, 248);
+  ui.Place(edtDatabasePath, 318, 90, 154, 22);
+  Label3 = ui.Label(u"", 224, 156, 248);
   Label3->SetHeight(48);
   Label3->SetWordWrap(true);
   Label3->SetCaption(Tr(u"Press Apply to keep the changes of the selected DSA Database before you select another one."));
-  btnApply = button(u"Apply ", 318, 120, 74);
+  btnApply = ui.Button(u"Apply ", 318, 120, 74);
   btnApply->SetHint(Tr(u"Apply"));
   btnApply->SetEnabled(false);
   actDelete = new TAction(this);
   actDelete->SetCaption(Tr(u"Delete"));
-  btnDelete = button(u"", 398, 120, 74);
+  btnDelete = ui.Button(u"", 398, 120, 74);
   btnDelete->SetAction(actDelete);
   actAddDatabase = new TAction(this);
   actAddDatabase->SetVisible(false);
-  btnOk = button(u"OK", 318, 266, 74);
+  btnOk = ui.Button(u"OK", 318, 266, 74);
   btnOk->SetDefault(true);
   btnOk->SetModalResult(mrOk);
   btnOk->SetEnabled(false);
-  btnCancel = button(u"Cancel", 398, 266, 74);
+  btnCancel = ui.Button(u"Cancel", 398, 266, 74);
   btnCancel->SetCancel(true);
   btnCancel->SetModalResult(mrCancel);
 

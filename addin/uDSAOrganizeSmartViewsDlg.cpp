@@ -9,6 +9,7 @@
 #include "qelDictionary.h"
 #include "uCommonLNDB.h"
 #include "uCoreCommonConsts.h"
+#include "uDSADlgLayout.h"
 
 namespace dozo {
 
@@ -48,62 +49,46 @@ TuDSAOrganizeSmartViewsdlg::TuDSAOrganizeSmartViewsdlg(TComponent* owner) : TFor
   SetBorderStyle(bsDialog);
   SetPosition(TPosition::poScreenCenter);
   SetClientSize(460, 300);
-  auto place = [this](TWinControl* c, int x, int y, int w, int h) {
-    c->SetParent(this);
-    c->SetBounds(x, y, w, h);
-  };
-  auto label = [&](const char16_t* caption, int x, int y, int w) {
-    auto* l = new TLabel(this);
-    l->SetCaption(Tr(caption));
-    place(l, x, y, w, 16);
-    return l;
-  };
+  const TDSADlgLayout ui(*this);
   auto edit = [&](int y) {
     auto* e = new TEdit(this);
     e->SetEnabled(false);
-    place(e, 290, y, 160, 22);
+    ui.Place(e, 290, y, 160, 22);
     return e;
   };
   ImageList = new TCustomImageList(this, 16, 16);
   ImageList->Add(Mark(false));
   ImageList->Add(Mark(true));
-  Label2 = label(u"Smart View Names", 8, 8, 180);
+  Label2 = ui.Label(u"Smart View Names", 8, 8, 180);
   lvLayouts = new TListView(this);
   lvLayouts->SetMultiSelect(true);
   lvLayouts->SetSmallImages(ImageList);
-  place(lvLayouts, 8, 26, 180, 230);
-  Label1 = label(u"Caption:", 196, 28, 90);
+  ui.Place(lvLayouts, 8, 26, 180, 230);
+  Label1 = ui.Label(u"Caption:", 196, 28, 90);
   edtCaption = new TEdit(this);
-  place(edtCaption, 290, 26, 160, 22);
-  label(u"Created  By:", 196, 62, 90);
+  ui.Place(edtCaption, 290, 26, 160, 22);
+  ui.Label(u"Created  By:", 196, 62, 90);
   edtCreatedBy = edit(60);
-  label(u"Created Date:", 196, 92, 90);
+  ui.Label(u"Created Date:", 196, 92, 90);
   edtCreatedDate = edit(90);
-  label(u"Modified By:", 196, 122, 90);
+  ui.Label(u"Modified By:", 196, 122, 90);
   edtModifiedBy = edit(120);
-  label(u"Modified Date:", 196, 152, 90);
+  ui.Label(u"Modified Date:", 196, 152, 90);
   edtModifieddate = edit(150);
-  btnApply = new TButton(this);
-  btnApply->SetCaption(Tr(u"Apply "));
+  btnApply = ui.Button(u"Apply ", 290, 184, 76);
   btnApply->SetHint(Tr(u"Apply"));
   btnApply->SetEnabled(false);
-  place(btnApply, 290, 184, 76, 25);
   actDelete = new TAction(this);
   actDelete->SetCaption(Tr(u"Delete"));
-  btnDelete = new TButton(this);
+  btnDelete = ui.Button(u"", 374, 184, 76);
   btnDelete->SetAction(actDelete);
-  place(btnDelete, 374, 184, 76, 25);
-  btnOk = new TButton(this);
-  btnOk->SetCaption(Tr(u"OK"));
+  btnOk = ui.Button(u"OK", 290, 266, 76);
   btnOk->SetDefault(true);
   btnOk->SetModalResult(mrOk);
   btnOk->SetEnabled(false);
-  place(btnOk, 290, 266, 76, 25);
-  CancelBtn = new TButton(this);
-  CancelBtn->SetCaption(Tr(u"Cancel"));
+  CancelBtn = ui.Button(u"Cancel", 374, 266, 76);
   CancelBtn->SetCancel(true);
   CancelBtn->SetModalResult(mrCancel);
-  place(CancelBtn, 374, 266, 76, 25);
 
   lvLayouts->OnSelectItem = [this](TObject*, TListItem*, bool) { ShowDetails(); };
   edtCaption->OnChange = [this](TObject*) { EvaluateApply(); };

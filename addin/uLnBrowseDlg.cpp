@@ -5,6 +5,7 @@
 #include "UiKeys.h"
 #include "qelDictionary.h"
 #include "uCommonLNDB.h"
+#include "uDSADlgLayout.h"
 
 namespace dozo {
 
@@ -80,50 +81,47 @@ TLnBrowseDlg::TLnBrowseDlg(TComponent* owner) : TForm(owner) {
   SetBorderStyle(bsDialog);
   SetPosition(TPosition::poScreenCenter);
   SetClientSize(380, 370);
-  auto place = [this](TWinControl* c, int x, int y, int w, int h) {
-    c->SetParent(this);
-    c->SetBounds(x, y, w, h);
-  };
+  const TDSADlgLayout ui(*this);
   ImageList1 = new TCustomImageList(this, 16, 16);
   ImageList1->Add(DatabaseIcon());
   ImageList1->Add(FolderIcon(false));
   ImageList1->Add(FolderIcon(true));
   Label1 = new TLabel(this);
   Label1->SetCaption(Tr(u"&Server"));
-  place(Label1, 8, 8, 100, 16);
+  ui.Place(Label1, 8, 8, 100, 16);
   CBServer = new TComboBox(this);
   CBServer->SetStyle(TComboBoxStyle::csDropDown);
   TFont arial;
   arial.SetName(u"Arial Unicode MS");
   CBServer->SetFont(arial);
-  place(CBServer, 8, 26, 270, 22);
+  ui.Place(CBServer, 8, 26, 270, 22);
   Label2 = new TLabel(this);
   Label2->SetCaption(Tr(u"&Directories && Databases"));
-  place(Label2, 8, 56, 200, 16);
+  ui.Place(Label2, 8, 56, 200, 16);
   DBdirectoryTree = new TTreeView(this);
   DBdirectoryTree->SetImages(ImageList1);
   DBdirectoryTree->SetIndent(19);
-  place(DBdirectoryTree, 8, 74, 270, 230);
+  ui.Place(DBdirectoryTree, 8, 74, 270, 230);
   Label3 = new TLabel(this);
   Label3->SetCaption(Tr(u"&File name"));
-  place(Label3, 8, 312, 100, 16);
+  ui.Place(Label3, 8, 312, 100, 16);
   EFileName = new TEdit(this);
-  place(EFileName, 8, 330, 270, 22);
+  ui.Place(EFileName, 8, 330, 270, 22);
   BtOpen = new TButton(this);
   BtOpen->SetCaption(Tr(u"Open"));
   BtOpen->SetModalResult(mrOk);
-  place(BtOpen, 292, 26, 80, 25);
+  ui.Place(BtOpen, 292, 26, 80, 25);
   BtCancel = new TButton(this);
   BtCancel->SetCaption(Tr(u"Cancel"));
   BtCancel->SetModalResult(mrCancel);
   BtCancel->SetCancel(true);
-  place(BtCancel, 292, 58, 80, 25);
+  ui.Place(BtCancel, 292, 58, 80, 25);
   BtBrowse = new TButton(this);
   BtBrowse->SetCaption(Tr(u"&Browse..."));
-  place(BtBrowse, 292, 98, 80, 25);
+  ui.Place(BtBrowse, 292, 98, 80, 25);
   BtRefresh = new TButton(this);
   BtRefresh->SetCaption(Tr(u"&Refresh"));
-  place(BtRefresh, 292, 130, 80, 25);
+  ui.Place(BtRefresh, 292, 130, 80, 25);
   OpenDialog = new TOpenDialog(this);
   OpenDialog->DefaultExt = u".ntf";
   OpenDialog->Filter = u"Notes database (*.nsf)|*.nsf|Notes template (*.ntf)|*.ntf|All files (*.*)|*.*";

@@ -138,6 +138,19 @@ class TUndoCTFields : public TUndoItem {
   std::vector<AnsiString> old_, new_;
 };
 
+// A heading's text comes from the first record that reaches it, by the field's display kind: 1 the raw
+// text, 2 the shown text, else none.
+void FillNodeText(WideString& text, TobgColumn& field, int32_t record, uint8_t kind) {
+  if (!text.empty()) return;
+  if (kind == 1) {
+    AnsiString s;
+    field.GetRecordRawText(record, s);
+    text = AnsiToWide(s);
+  } else if (kind == 2) {
+    field.GetRecordText(record, text);
+  }
+}
+
 }  // namespace
 
 // ---- TctRowsRoot ------------------------------------------------------------------------------------------
@@ -336,62 +349,43 @@ void TobCustomCrossTabGrid::RefillFields(TobVariantColumns& fields, const std::v
   for (TobgColumn* c : columns) fields.Add(c);
 }
 
-void TobCustomCrossTabGrid::SetRowFields(const std::vector<AnsiString>* names) {
+void TobCustomCrossTabGrid::SetRowFields(const std::vector<AnsiString>* names) { SetFormerFields(true, names); }
+
+void TobCustomCrossTabGrid::SetColumnFields(const std::vector<AnsiString>* names) { SetFormerFields(false, names); }
+
+// Rows and columns differ only in which list, undo caption, rebuild step and event they use; only
+// columns have a limit.
+void TobCustomCrossTabGrid::SetFormerFields(bool rows, const std::vector<AnsiString>* names) {
+  TobVariantColumns& fields = rows ? RowFields : ColumnFields;
+  const char* caption = rows ? "Set CrossTab Rows" : "Set CrossTab Columns";
   const std::vector<AnsiString> empty;
   const std::vector<AnsiString>& list = names ? *names : empty;
+  if (!rows && list.size() > static_cast<size_t>(MaxColumnFields)) throw EobTooManyColumnFormers(u"Too many columns");
   // Every name is checked before anything changes.
   const std::vector<TobgColumn*> columns = LookupFields(list);
-  if (SameFields(RowFields, &list)) return;
+  if (SameFields(fields, &list)) return;
   std::unique_ptr<TUndoCTFields> undo;
   if (CanRecordUndo()) {
-    AddUndoItem(std::make_unique<TUndoCTComplexExpansion>(*this, true, "Set CrossTab Rows"));
-    undo = std::make_unique<TUndoCTFields>(*this, true, FieldNames(RowFields));
+    AddUndoItem(std::make_unique<TUndoCTComplexExpansion>(*this, rows, caption));
+    undo = std::make_unique<TUndoCTFields>(*this, rows, FieldNames(fields));
   }
   {
     TGridUpdateBracket bracket(*this);
-    RefillFields(RowFields, columns);
+    RefillFields(fields, columns);
     try {
-      Rebuild(1);
+      Rebuild(rows ? 1 : 2);
     } catch (...) {
-      RowFields.Clear();
+      fields.Clear();
       throw;
     }
   }
   if (undo) {
     undo->Complete(list);
     AddUndoItem(std::move(undo));
-    if (CompoundUndo) CompoundUndo->SetCaption("Set CrossTab Rows");
+    if (CompoundUndo) CompoundUndo->SetCaption(caption);
   }
-  if (OnRowFieldsChange) OnRowFieldsChange(*this);
-}
-
-void TobCustomCrossTabGrid::SetColumnFields(const std::vector<AnsiString>* names) {
-  const std::vector<AnsiString> empty;
-  const std::vector<AnsiString>& list = names ? *names : empty;
-  if (list.size() > static_cast<size_t>(MaxColumnFields)) throw EobTooManyColumnFormers(u"Too many columns");
-  const std::vector<TobgColumn*> columns = LookupFields(list);
-  if (SameFields(ColumnFields, &list)) return;
-  std::unique_ptr<TUndoCTFields> undo;
-  if (CanRecordUndo()) {
-    AddUndoItem(std::make_unique<TUndoCTComplexExpansion>(*this, false, "Set CrossTab Columns"));
-    undo = std::make_unique<TUndoCTFields>(*this, false, FieldNames(ColumnFields));
-  }
-  {
-    TGridUpdateBracket bracket(*this);
-    RefillFields(ColumnFields, columns);
-    try {
-      Rebuild(2);
-    } catch (...) {
-      ColumnFields.Clear();
-      throw;
-    }
-  }
-  if (undo) {
-    undo->Complete(list);
-    AddUndoItem(std::move(undo));
-    if (CompoundUndo) CompoundUndo->SetCaption("Set CrossTab Columns");
-  }
-  if (OnColumnFieldsChange) OnColumnFieldsChange(*this);
+  const TGridEvent& changed = rows ? OnRowFieldsChange : OnColumnFieldsChange;
+  if (changed) changed(*this);
 }
 
 void TobCustomCrossTabGrid::SetDesign(const std::vector<AnsiString>& rowNames,
@@ -480,13 +474,7 @@ void TobCustomCrossTabGrid::IndexRecordIntoColumns(int32_t record, TctColumnTree
   const uint8_t kind = columnKinds_[static_cast<size_t>(level)];
   ForEachPath(value, [&](const TDozoVariant& v, int32_t item) {
     auto* node = NodeFor<TctColumnNode>(tree, v, nodeCache_);
-    if (kind == 1 && node->Text.empty()) {
-      AnsiString s;
-      field.GetRecordRawText(record, s);
-      node->Text = AnsiToWide(s);
-    } else if (kind == 2 && node->Text.empty()) {
-      field.GetRecordText(record, node->Text);
-    }
+    FillNodeText(node->Text, field, record, kind);
     if (last) {
       if (!node->RecordTree) {
         node->RecordTree = new TctBaseInfoTree();
@@ -523,13 +511,7 @@ void TobCustomCrossTabGrid::IndexRecordIntoRows(int32_t record, TctRowTree& tree
   const uint8_t kind = rowKinds_[static_cast<size_t>(level)];
   ForEachPath(value, [&](const TDozoVariant& v, int32_t item) {
     auto* node = NodeFor<TctRowNode>(tree, v, nodeCache_);
-    if (kind == 1 && node->Text.empty()) {
-      AnsiString s;
-      field.GetRecordRawText(record, s);
-      node->Text = AnsiToWide(s);
-    } else if (kind == 2 && node->Text.empty()) {
-      field.GetRecordText(record, node->Text);
-    }
+    FillNodeText(node->Text, field, record, kind);
     if (last) {
       auto* body = static_cast<TctBodyRow*>(node->Row);
       if (!body) {

@@ -189,6 +189,7 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   std::vector<TobgColumn*> LookupFields(const std::vector<AnsiString>& names) const;
   static bool SameFields(const TobVariantColumns& fields, const std::vector<AnsiString>* names);
   void RefillFields(TobVariantColumns& fields, const std::vector<TobgColumn*>& columns);
+  void SetFormerFields(bool rows, const std::vector<AnsiString>* names);
   void EnsureRowsRoot();
   void TakeOutGridColumns();
   void ClearRows();

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "NetHttp.h"
+#include "FrameNetTestFixture.h"
 #include "NetTestServer.h"
 #include "RtlServices.h"
 #include "RtlThread.h"
@@ -20,23 +21,16 @@ struct TDone {
   int calls = 0;
 };
 
-class HttpAsyncTest : public ::testing::Test {
+class HttpAsyncTest : public FrameNetTest {
  protected:
   void SetUp() override {
     SetMainThread();
-    StartupNet();
-    saved = NetSettings();
-    TNetSettings s;
-    s.UseEnvironmentProxy = false;
-    SetNetSettings(s);
-    dialogs = std::make_shared<TRecordingDialogService>();
-    SetDialogs(dialogs);
+    FrameNetTest::SetUp();
   }
   void TearDown() override {
     // Every worker has freed itself before the next test (and before the server goes).
     WaitUntil([] { return THTTPAsync::RunningCount() == 0; });
-    SetNetSettings(saved);
-    SetDialogs(nullptr);
+    FrameNetTest::TearDown();
   }
   // Serves the main thread's queue until the condition holds (or ten seconds pass).
   static bool WaitUntil(const std::function<bool()>& condition) {
@@ -56,8 +50,6 @@ class HttpAsyncTest : public ::testing::Test {
       ++done.calls;
     };
   }
-  TNetSettings saved;
-  std::shared_ptr<TRecordingDialogService> dialogs;
   TLoopbackServer server;
 };
 

@@ -6,6 +6,7 @@
 
 #include "CookieUnId.h"
 #include "NetHttp.h"
+#include "FrameNetTestFixture.h"
 #include "NetTestServer.h"
 #include "RtlServices.h"
 #include "RtlSystem.h"
@@ -18,38 +19,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Bytes(TMemoryStream* s) {
-  if (!s) return "<none>";
-  return std::string(static_cast<const char*>(s->Memory()), static_cast<size_t>(s->Size()));
-}
-
-class UrlConnectionTest : public ::testing::Test {
+class UrlConnectionTest : public FrameNetTest {
  protected:
   void SetUp() override {
-    StartupNet();
-    saved = NetSettings();
-    TNetSettings s;
-    s.UseEnvironmentProxy = false;
-    SetNetSettings(s);
-    dialogs = std::make_shared<TRecordingDialogService>();
-    SetDialogs(dialogs);
-    root = fs::temp_directory_path() / ("dozo-urlconid-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root);
+    FrameNetTest::SetUp();
+    MakeRoot("urlconid");
   }
-  void TearDown() override {
-    SetNetSettings(saved);
-    SetDialogs(nullptr);
-    fs::remove_all(root);
-  }
-  std::string Write(const std::string& name, const std::string& content) {
-    const std::string path = (root / name).string();
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-  TNetSettings saved;
-  std::shared_ptr<TRecordingDialogService> dialogs;
-  fs::path root;
 };
 
 TEST_F(UrlConnectionTest, SchemeTable) {

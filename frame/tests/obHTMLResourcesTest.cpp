@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "NetHttp.h"
+#include "FrameNetTestFixture.h"
 #include "NetTestServer.h"
 #include "RtlServices.h"
 #include "RtlSystem.h"
@@ -17,38 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Bytes(const TMemoryStream* s) {
-  if (!s) return "<none>";
-  return std::string(static_cast<const char*>(s->Memory()), static_cast<size_t>(const_cast<TMemoryStream*>(s)->Size()));
-}
-
-class ResourcesMapTest : public ::testing::Test {
+class ResourcesMapTest : public FrameNetTest {
  protected:
   void SetUp() override {
-    StartupNet();
-    saved = NetSettings();
-    TNetSettings s;
-    s.UseEnvironmentProxy = false;
-    SetNetSettings(s);
-    dialogs = std::make_shared<TRecordingDialogService>();
-    SetDialogs(dialogs);
-    root = fs::temp_directory_path() / ("dozo-resmap-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root);
+    FrameNetTest::SetUp();
+    MakeRoot("resmap");
   }
-  void TearDown() override {
-    SetNetSettings(saved);
-    SetDialogs(nullptr);
-    fs::remove_all(root);
-  }
-  std::string Write(const std::string& name, const std::string& content) {
-    const std::string path = (root / name).string();
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-  TNetSettings saved;
-  std::shared_ptr<TRecordingDialogService> dialogs;
-  fs::path root;
   TLoopbackServer server;
 };
 

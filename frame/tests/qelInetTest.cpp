@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FrameNetTestFixture.h"
 #include "NetTestServer.h"
 #include "RtlServices.h"
 #include "qelInet.h"
@@ -9,23 +10,8 @@ using namespace dozo::testnet;
 
 namespace {
 
-std::string Text(TMemoryStream& s) { return std::string(static_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size())); }
-
-class qelInetTest : public ::testing::Test {
+class qelInetTest : public FrameNetTest {
  protected:
-  void SetUp() override {
-    StartupNet();
-    saved = NetSettings();
-    TNetSettings s;
-    s.UseEnvironmentProxy = false;
-    SetNetSettings(s);
-    dialogs = std::make_shared<TRecordingDialogService>();
-    SetDialogs(dialogs);
-  }
-  void TearDown() override {
-    SetNetSettings(saved);
-    SetDialogs(nullptr);
-  }
   bool Get(const std::string& path, TMemoryStream& out, const std::string& user = "", const std::string& pass = "",
            bool ask = false) {
     return qelInet::GetIntoStream(nullptr, "127.0.0.1", path, ask, false, server.Port(), out, pass, user);
@@ -52,8 +38,6 @@ class qelInetTest : public ::testing::Test {
       return Answer(401, "Unauthorized", "denied", {{"WWW-Authenticate", "Basic realm=\"r\""}});
     });
   }
-  TNetSettings saved;
-  std::shared_ptr<TRecordingDialogService> dialogs;
   TLoopbackServer server;
 };
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "NetHttp.h"
+#include "FrameNetTestFixture.h"
 #include "NetTestServer.h"
 #include "RtlServices.h"
 #include "qelURLConn.h"
@@ -22,28 +23,21 @@ std::string Slurp(const std::string& file) {
   return s.str();
 }
 
-class URLConnTest : public ::testing::Test {
+class URLConnTest : public FrameNetTest {
  protected:
   void SetUp() override {
-    StartupNet();
-    saved = NetSettings();
-    TNetSettings s;
-    s.UseEnvironmentProxy = false;
-    SetNetSettings(s);
-    SetDialogs(std::make_shared<TRecordingDialogService>());
-    root = (fs::temp_directory_path() / ("dozo-urlconn-" + std::to_string(::getpid()))).string() + "/";
-    fs::remove_all(root);
-    fs::create_directories(root + "out");
-    target = root + "out/doc.obwr";
+    FrameNetTest::SetUp();
+    MakeRoot("urlconn");
+    dir = root.string() + "/";
+    fs::create_directories(dir + "out");
+    target = dir + "out/doc.obwr";
   }
   void TearDown() override {
-    SetNetSettings(saved);
-    SetDialogs(nullptr);
     OverrideNetOnlineCheck(nullptr);
-    fs::remove_all(root);
+    FrameNetTest::TearDown();
   }
   std::unique_ptr<TQELURLConn> Loader() {
-    auto l = std::make_unique<TQELURLConn>(nullptr, nullptr, "", root + "OBCache/");
+    auto l = std::make_unique<TQELURLConn>(nullptr, nullptr, "", dir + "OBCache/");
     l->OnMessage = [this](const WideString& text) { messages.push_back(text); };
     return l;
   }
@@ -52,8 +46,7 @@ class URLConnTest : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(folder)) n += e.is_regular_file() ? 1 : 0;
     return n;
   }
-  TNetSettings saved;
-  std::string root, target;
+  std::string dir, target;
   std::vector<WideString> messages;
   TLoopbackServer server;
 };
@@ -67,7 +60,7 @@ TEST_F(URLConnTest, DownloadsIntoTheFileAndCachesIt) {
   ASSERT_TRUE(loader->GetURL(url, target));
   EXPECT_EQ(Slurp(target), "report bytes");
   EXPECT_EQ(loader->BaseURL(), server.BaseURL() + "/r/");
-  EXPECT_EQ(FilesIn(root + "out"), 1u);  // no temporary left
+  EXPECT_EQ(FilesIn(dir + "out"), 1u);  // no temporary left
   std::string cached;
   int kind;
   ASSERT_TRUE(loader->Cache().Lookup(url, cached, kind));
@@ -108,8 +101,8 @@ TEST_F(URLConnTest, FailuresWriteNothingAndStoreNothing) {
     EXPECT_EQ(Slurp(target), "old content") << path;
   }
   EXPECT_EQ(loader->Cache().Count(), 0u);
-  EXPECT_EQ(FilesIn(root + "out"), 1u);
-  EXPECT_EQ(FilesIn(root + "OBCache"), 0u);
+  EXPECT_EQ(FilesIn(dir + "out"), 1u);
+  EXPECT_EQ(FilesIn(dir + "OBCache"), 0u);
   EXPECT_FALSE(loader->GetURL("", target));
 }
 
@@ -143,12 +136,12 @@ TEST_F(URLConnTest, AbortFromProgressStopsTheDownload) {
   TQELURLConn loader(nullptr, [&](TQELURLConn& sender, int64_t received, int64_t) {
     ++calls;
     if (received > (1 << 20)) sender.Abort();
-  }, "", root + "OBCache/");
+  }, "", dir + "OBCache/");
   loader.OnMessage = [](const WideString&) {};
   EXPECT_FALSE(loader.GetURL(server.BaseURL() + "/big", target));
   EXPECT_GT(calls, 0);
   EXPECT_FALSE(fs::exists(target));
-  EXPECT_EQ(FilesIn(root + "out"), 0u);
+  EXPECT_EQ(FilesIn(dir + "out"), 0u);
   EXPECT_EQ(loader.Cache().Count(), 0u);
 }
 

@@ -168,27 +168,19 @@ void TCheckTree::SetExpanded(TCheckTreeNode* node, bool expanded) {
   StructureChanged();
 }
 
-void TCheckTree::FullExpand(TCheckTreeNode* node) {
-  std::vector<TCheckTreeNode*> stack;
-  if (node) stack.push_back(node);
-  else stack = roots_;
-  while (!stack.empty()) {
-    TCheckTreeNode* n = stack.back();
-    stack.pop_back();
-    n->expanded_ = true;
-    stack.insert(stack.end(), n->children_.begin(), n->children_.end());
-  }
-  StructureChanged();
-}
+void TCheckTree::FullExpand(TCheckTreeNode* node) { ExpandSubtrees(node, true); }
 
-void TCheckTree::FullCollapse(TCheckTreeNode* node) {
+void TCheckTree::FullCollapse(TCheckTreeNode* node) { ExpandSubtrees(node, false); }
+
+// The node and everything below it (all roots for none), in one structure change.
+void TCheckTree::ExpandSubtrees(TCheckTreeNode* node, bool expanded) {
   std::vector<TCheckTreeNode*> stack;
   if (node) stack.push_back(node);
   else stack = roots_;
   while (!stack.empty()) {
     TCheckTreeNode* n = stack.back();
     stack.pop_back();
-    n->expanded_ = false;
+    n->expanded_ = expanded;
     stack.insert(stack.end(), n->children_.begin(), n->children_.end());
   }
   StructureChanged();

@@ -186,6 +186,7 @@ class TCheckTree : public TCustomControl {
   std::vector<TCheckTreeNode*>& ChildrenOf(const TCheckTreeNode* parent);
   const std::vector<TCheckTreeNode*>& ChildrenOf(const TCheckTreeNode* parent) const;
   void ShownRows(std::vector<TCheckTreeNode*>& rows) const;
+  void ExpandSubtrees(TCheckTreeNode* node, bool expanded);
   int32_t Level(const TCheckTreeNode* node) const;
   int32_t RowsTop() const;
   void StructureChanged();
