@@ -2077,6 +2077,11 @@ void TobCustomCrossTabGrid::ClearAllFilters() {
   SetModified();
 }
 
+void TobCustomCrossTabGrid::GetFileInfo(TobFileInfo& info) const {
+  if (auto* reader = dynamic_cast<TDozoReader*>(SourceStorage.get())) info = reader->FileInfo();
+  else info = TobFileInfo{};
+}
+
 void TobCustomCrossTabGrid::StopThreads() {
   // The base waits for workers that may take the lock themselves: only the columns' part holds it.
   TobCustomDBGrid::StopThreads();

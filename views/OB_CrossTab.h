@@ -17,6 +17,7 @@
 #include "OB_CrossTabBars.h"
 #include "OB_CrossTabDefs.h"
 #include "OB_Grid.h"
+#include "SRF_Reader.h"
 
 namespace dozo {
 
@@ -99,6 +100,8 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   void SetColumnFilter(const AnsiString& fieldName, TobFunctionPtr function);
   uint8_t GetColumnSortOrder(TobgCol& column) const;
   void ClearAllFilters() override;
+  // The file information of a shared data file; a cleared record otherwise.
+  void GetFileInfo(TobFileInfo& info) const;
   void StopThreads() override;
   void Notification(TComponent* component, TOperation operation) override;
   // Fires at the end of ApplyFilter with the filter applied.

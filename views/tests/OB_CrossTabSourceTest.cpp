@@ -193,10 +193,19 @@ TEST_F(CrossTabFromGridTest, ADataFileIsSharedThroughAReaderCopyWithoutCopyingCe
     const int32_t last = copy->GetRecordCount() - 1;
     EXPECT_EQ(copy->GetAsString(last, c->FieldIndex), sg.Reader()->GetAsString(last, c->FieldIndex));
   }
+  TobFileInfo info;
+  grid.GetFileInfo(info);
+  EXPECT_EQ(info.RowCount, reader.FileInfo().RowCount);
+  EXPECT_EQ(info.Generator, reader.FileInfo().Generator);
+  EXPECT_EQ(info.LocaleId, reader.FileInfo().LocaleId);
+  EXPECT_EQ(grid.Locality->GetLCID(), sg.Locality->GetLCID());
   // Visible rows only cannot share the file: the values are copied.
   grid.PopulateFromGrid(sg, false, false, nullptr, -1, false);
   EXPECT_TRUE(dynamic_cast<TobRAMStorage*>(grid.SourceStorage.get()));
   EXPECT_EQ(grid.SourceStorage->GetRecordCount(), sg.DataRows->Count());
+  grid.GetFileInfo(info);
+  EXPECT_EQ(info.RowCount, 0);
+  EXPECT_TRUE(info.Generator.empty());
 }
 
 // ---- population from another pivot ----
