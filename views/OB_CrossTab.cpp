@@ -2097,4 +2097,136 @@ void TobCustomCrossTabGrid::Notification(TComponent* component, TOperation opera
     if (static_cast<TComponent*>(SourceColumns[i]->FilterDialog) == component) SourceColumns[i]->FilterDialogFreed();
 }
 
+// ---- commands -----------------------------------------------------------------------------------------------------
+
+void TobCustomCrossTabGrid::Transpose() {
+  StopThreads();
+  TGridUpdateBracket bracket(*this);
+  // The definitions exchange their lines and positions, position by position.
+  std::vector<TobCrossDataDef*> order;
+  for (int32_t p = 0; p < DataDefs.PositionCount; ++p)
+    for (int32_t i = 0; i < DataDefs.Count(); ++i)
+      if (DataDefs[i]->Position == p) order.push_back(DataDefs[i]);
+  for (int32_t i = 0; i < DataDefs.Count(); ++i)
+    if (std::find(order.begin(), order.end(), DataDefs[i]) == order.end()) order.push_back(DataDefs[i]);
+  for (TobCrossDataDef* d : order) d->SwapLinePosition();
+  for (TobCrossDataDef* d : order) {
+    const int32_t from = DataDefs.IndexOf(d);
+    const int32_t to = DataDefs.Reposition(from);
+    if (from != to) MoveDefinitionInPivot(from, to);
+  }
+  // The design's fields change places; the rebuild recomputes the cells.
+  const std::vector<AnsiString> rows = FieldNames(ColumnFields);
+  const std::vector<AnsiString> columns = FieldNames(RowFields);
+  SetDesign(rows, columns);
+}
+
+int32_t TobCustomCrossTabGrid::GetExpansionState() const {
+  bool expanded = false, collapsed = false;
+  auto note = [&](uint8_t flag) { (flag ? expanded : collapsed) = true; };
+  for (TctGenericRow* r : AllGenericRows())
+    if (auto* t = dynamic_cast<TctTotalRow*>(r); t && t != GrandTotalRow.get()) note(t->Expanded);
+  std::function<void(const TctTotalColumn&)> walk = [&](const TctTotalColumn& c) {
+    if (&c != GrandTotalColumn.get()) note(c.Expanded);
+    for (auto& ch : c.Children)
+      if (auto* t = dynamic_cast<const TctTotalColumn*>(ch.get())) walk(*t);
+  };
+  if (GrandTotalColumn) walk(*GrandTotalColumn);
+  return collapsed ? (expanded ? 2 : 1) : 0;
+}
+
+TobExpansionInfo TobCustomCrossTabGrid::GetRowExpansion() const {
+  return GrandTotalRow ? SaveExpansion(*GrandTotalRow, TotalRowCount()) : TobExpansionInfo{};
+}
+
+void TobCustomCrossTabGrid::SetRowExpansion(const TobExpansionInfo& info) {
+  if (!GrandTotalRow || info.BitCount() != TotalRowCount()) return;  // another design's string
+  TGridUpdateBracket bracket(*this);
+  RestoreExpansion(*GrandTotalRow, info);
+  InvalidateRowHeights();
+}
+
+TobExpansionInfo TobCustomCrossTabGrid::GetColumnExpansion() const {
+  return SaveExpansion(*GrandTotalColumn, TotalColumnCount());
+}
+
+void TobCustomCrossTabGrid::SetColumnExpansion(const TobExpansionInfo& info) {
+  if (info.BitCount() != TotalColumnCount()) return;
+  TGridUpdateBracket bracket(*this);
+  RestoreExpansion(*GrandTotalColumn, info);
+  WidthsDirty = true;
+}
+
+bool TobCustomCrossTabGrid::OffersShowAllTotals() const {
+  for (int32_t i = 0; i < Headings.Count(); ++i)
+    if (!Headings[i]->ShowTotals) return true;
+  for (int32_t i = 0; i < SideHeads.Count(); ++i)
+    if (!SideHeads[i]->ShowTotals) return true;
+  return false;
+}
+
+namespace {
+void ForEachSubtotalColumn(TctTotalColumn& c, const std::function<void(TctTotalColumn&)>& f) {
+  for (auto& ch : c.Children)
+    if (auto* t = dynamic_cast<TctTotalColumn*>(ch.get())) {
+      f(*t);
+      ForEachSubtotalColumn(*t, f);
+    }
+}
+}  // namespace
+
+void TobCustomCrossTabGrid::ShowHideAllTotals() {
+  TGridUpdateBracket bracket(*this);
+  const bool show = OffersShowAllTotals();
+  ForEachSubtotalColumn(*GrandTotalColumn, [&](TctTotalColumn& t) { t.SetVisible(show); });
+  for (int32_t i = 0; i < Headings.Count(); ++i) Headings[i]->ShowTotals = show;
+  for (int32_t i = 0; i < SideHeads.Count(); ++i) SideHeads[i]->ShowTotals = show;
+  InvalidateRowHeights();
+  WidthsDirty = true;
+  SetModified();
+}
+
+void TobCustomCrossTabGrid::ToggleHeadingTotals(TctHeading& heading) {
+  TGridUpdateBracket bracket(*this);
+  heading.ShowTotals = !heading.ShowTotals;
+  const int32_t level = Headings.IndexOf(&heading);
+  ForEachSubtotalColumn(*GrandTotalColumn, [&](TctTotalColumn& t) {
+    if (t.Level == level) t.SetVisible(heading.ShowTotals);
+  });
+  InvalidateRowHeights();
+  WidthsDirty = true;
+  SetModified();
+}
+
+WideString TobCustomCrossTabGrid::TotalsItemCaption(TobgCol* column, TctHeading* heading) const {
+  auto caption = [](bool shown, const WideString& name) {
+    return (shown ? WideString(u"Hide \"") : WideString(u"Show \"")) + name + u"\" Total";
+  };
+  auto sourceCaption = [](const TobgColumn* c) { return c ? c->GetCaption() : WideString(); };
+  // The last level has no subtotals of its own.
+  if (heading) {
+    if (heading == Headings[Headings.Count() - 1]) return {};
+    return caption(heading->ShowTotals, sourceCaption(heading->Column));
+  }
+  if (auto* side = dynamic_cast<TctSideHead*>(column)) {
+    if (side == SideHeads[SideHeads.Count() - 1]) return {};
+    return caption(side->ShowTotals, sourceCaption(side->SourceColumn));
+  }
+  if (auto* total = dynamic_cast<TctTotalColumn*>(column); total && total != GrandTotalColumn.get()) {
+    if (total->Level >= 0 && total->Level < Headings.Count() - 1) {
+      const TctHeading* h = Headings[total->Level];
+      return caption(h->ShowTotals, sourceCaption(h->Column));
+    }
+  }
+  return {};
+}
+
+WideString TobCustomCrossTabGrid::AllTotalsItemCaption() const {
+  for (int32_t i = 0; i + 1 < SideHeads.Count(); ++i)
+    if (!SideHeads[i]->ShowTotals) return u"Show All Totals";
+  for (int32_t i = 0; i + 1 < Headings.Count(); ++i)
+    if (!Headings[i]->ShowTotals) return u"Show All Totals";
+  return u"Hide All Totals";
+}
+
 }  // namespace dozo

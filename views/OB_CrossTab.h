@@ -100,6 +100,28 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   void SetColumnFilter(const AnsiString& fieldName, TobFunctionPtr function);
   uint8_t GetColumnSortOrder(TobgCol& column) const;
   void ClearAllFilters() override;
+
+  // ---- commands ----------------------------------------------------------------------------------
+  // Exchanges rows and columns (and the lines and positions of the definitions).
+  void Transpose();
+  // Over the total rows and columns but the grand totals: 0 all expanded (or none), 1 all
+  // collapsed, 2 mixed.
+  int32_t GetExpansionState() const;
+  // The Expanded flags as bits in tree order from the grand total; a string of another length
+  // than the totals is ignored.
+  TobExpansionInfo GetRowExpansion() const;
+  void SetRowExpansion(const TobExpansionInfo& info);
+  TobExpansionInfo GetColumnExpansion() const;
+  void SetColumnExpansion(const TobExpansionInfo& info);
+  // Whether "Show All Totals" is what the menu offers: some heading or side head hides its totals.
+  bool OffersShowAllTotals() const;
+  // Every total column but the grand total shown or hidden, every level's flag set alike.
+  void ShowHideAllTotals();
+  // The subtotal columns of the heading's level shown or hidden, and its flag with them.
+  void ToggleHeadingTotals(TctHeading& heading);
+  // The caption of the show/hide-total item for a heading or side head ("" for no item).
+  WideString TotalsItemCaption(TobgCol* column, TctHeading* heading) const;
+  WideString AllTotalsItemCaption() const;
   // The file information of a shared data file; a cleared record otherwise.
   void GetFileInfo(TobFileInfo& info) const;
   void StopThreads() override;
