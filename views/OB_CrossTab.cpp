@@ -1316,8 +1316,11 @@ void TobCustomCrossTabGrid::ReorderColumns(int32_t level) {
   GrandTotalColumn->Reorder(level);
   if (!shown) Cols.Remove(GrandTotalColumn.get());
   EndProgress(pkCrossTabBuild);
-  for (int32_t d = 0; d < DataDefs.Count(); ++d)
-    if (IsRunningMerge(DataDefs[d]->GetTotalKind())) CalculateTotals(d, d);
+  // Running values follow the column order; a percent of the enclosing total does not.
+  for (int32_t d = 0; d < DataDefs.Count(); ++d) {
+    const TobTotalKind k = DataDefs[d]->GetTotalKind();
+    if (k == obtkRunningSum || k == obtkRunningCount || k == obtkRunningPercentOf) CalculateTotals(d, d);
+  }
   WidthsDirty = true;
 }
 
@@ -2075,6 +2078,25 @@ void TobCustomCrossTabGrid::ClearAllFilters() {
   ResetRecordFilters();
   ApplyRecordFilters(true);
   SetModified();
+}
+
+TFieldType TobCustomCrossTabGrid::GetCellDataType(TobgRow* row, TobgCol* col) {
+  if (!row || !col) return ftUnknown;
+  if (row == SubHead.get()) return ftWideString;
+  auto* heading = dynamic_cast<TctHeading*>(row);
+  if (auto* side = dynamic_cast<TctSideHead*>(col)) {
+    if (heading) return ftWideString;
+    if (auto* g = dynamic_cast<TctGenericRow*>(row); g && !g->IsBody()) return ftString;
+    return side->SourceColumn ? static_cast<TFieldType>(side->SourceColumn->GetDataType()) : ftUnknown;
+  }
+  if (auto* column = dynamic_cast<TctGenericColumn*>(col)) {
+    if (heading) {
+      if (!column->IsBody()) return ftString;
+      return heading->Column ? static_cast<TFieldType>(heading->Column->GetDataType()) : ftUnknown;
+    }
+    return DataDefs.Count() == 1 ? DataDefs[0]->ValueType : ftUnknown;
+  }
+  return TobCustomDBGrid::GetCellDataType(row, col);
 }
 
 void TobCustomCrossTabGrid::GetFileInfo(TobFileInfo& info) const {

@@ -100,6 +100,10 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   void SetColumnFilter(const AnsiString& fieldName, TobFunctionPtr function);
   uint8_t GetColumnSortOrder(TobgCol& column) const;
   void ClearAllFilters() override;
+  // Caption row wide text; side heads: heading rows wide text, total rows text, else the row
+  // field's type; data columns: heading rows text in totals, else the column field's type, other
+  // rows the value type of the one definition (none for several).
+  TFieldType GetCellDataType(TobgRow* row, TobgCol* col) override;
 
   // ---- commands ----------------------------------------------------------------------------------
   // Exchanges rows and columns (and the lines and positions of the definitions).

@@ -196,5 +196,53 @@ TEST_F(CrossTabCommandsTest, ExpansionStatesAndStringsRoundTripAndAStringOfAnoth
   EXPECT_EQ(grid.GetColumnExpansion().ToHex(), columns.ToHex());
 }
 
+TEST_F(CrossTabCommandsTest, ReversingARowLevelRecalculatesPercentsButAColumnLevelDoesNot) {
+  grid.SetDesign(Names{"Region"}, Names{"Product"});
+  const int32_t percent = grid.DefineData("Amount", obtkPercentOf, 0, 0, 0);
+  ASSERT_EQ(grid.DataDefs[percent]->GetTotalKind(), obtkPercentOf);
+  const auto runs = [&]() { return grid.PerRecordRuns + grid.BottomUpRuns; };
+  const Strings columns = test::ColumnCaptions(grid);
+  int32_t before = runs();
+  grid.ReorderColumns(0);
+  EXPECT_EQ(runs(), before);
+  EXPECT_NE(test::ColumnCaptions(grid), columns);
+  before = runs();
+  grid.ReorderRows(0);
+  EXPECT_GT(runs(), before);
+  // A running sum follows the column order.
+  grid.DefineData("Amount", obtkRunningSum, 0, 0, 1);
+  before = runs();
+  grid.ReorderColumns(0);
+  EXPECT_GT(runs(), before);
+}
+
+TEST_F(CrossTabCommandsTest, CellDataTypesFollowTheRowAndColumnKinds) {
+  grid.SetDesign(Names{"Region"}, Names{"Product"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  TctSideHead* side = grid.SideHeads[0];
+  TctHeading* heading = grid.Headings[0];
+  TctGenericColumn* body = nullptr;
+  for (TctGenericColumn* c : grid.DataColumns())
+    if (c->IsBody()) body = c;
+  ASSERT_TRUE(body);
+  TobgRow* bodyRow = nullptr;
+  for (TobgRow* r : grid.PivotRows)
+    if (auto* g = dynamic_cast<TctGenericRow*>(r); g && g->IsBody()) bodyRow = g;
+  ASSERT_TRUE(bodyRow);
+  const TFieldType sumType = grid.DataDefs[0]->ValueType;
+  struct Case {
+    TobgRow* row;
+    TobgCol* col;
+    TFieldType type;
+  };
+  for (const Case c : {Case{grid.SubHead.get(), body, ftWideString}, Case{heading, side, ftWideString},
+                       Case{grid.GrandTotalRow.get(), side, ftString}, Case{bodyRow, side, ftString},
+                       Case{heading, grid.GrandTotalColumn.get(), ftString}, Case{heading, body, ftString},
+                       Case{bodyRow, body, sumType}})
+    EXPECT_EQ(grid.GetCellDataType(c.row, c.col), c.type);
+  grid.DefineData("Amount", obtkCount, 0, 0, 1);
+  EXPECT_EQ(grid.GetCellDataType(bodyRow, body), ftUnknown);
+}
+
 }  // namespace
 }  // namespace dozo
