@@ -1324,18 +1324,34 @@ void TobCustomCrossTabGrid::ReorderColumns(int32_t level) {
   WidthsDirty = true;
 }
 
+namespace {
+void ForEachTotalColumnBelow(TctTotalColumn& c, const std::function<void(TctTotalColumn&)>& f) {
+  for (auto& ch : c.Children)
+    if (auto* t = dynamic_cast<TctTotalColumn*>(ch.get())) {
+      f(*t);
+      ForEachTotalColumnBelow(*t, f);
+    }
+}
+}  // namespace
+
 void TobCustomCrossTabGrid::ExpandAll() {
   TGridUpdateBracket bracket(*this);
   for (TctGenericRow* r : AllGenericRows())
     if (auto* t = dynamic_cast<TctTotalRow*>(r)) t->Expanded = 1;
+  GrandTotalColumn->Expanded = 1;
+  ForEachTotalColumnBelow(*GrandTotalColumn, [](TctTotalColumn& t) { t.Expanded = 1; });
   InvalidateRowHeights();
+  WidthsDirty = true;
 }
 
 void TobCustomCrossTabGrid::CollapseAll() {
   TGridUpdateBracket bracket(*this);
   for (TctGenericRow* r : AllGenericRows())
     if (auto* t = dynamic_cast<TctTotalRow*>(r); t && t != GrandTotalRow.get()) t->Expanded = 0;
+  // The grand totals stay open: a collapsed table keeps its first level.
+  ForEachTotalColumnBelow(*GrandTotalColumn, [](TctTotalColumn& t) { t.Expanded = 0; });
   InvalidateRowHeights();
+  WidthsDirty = true;
 }
 
 // ---- filters ---------------------------------------------------------------------------------------------------------
@@ -2187,20 +2203,10 @@ bool TobCustomCrossTabGrid::OffersShowAllTotals() const {
   return false;
 }
 
-namespace {
-void ForEachSubtotalColumn(TctTotalColumn& c, const std::function<void(TctTotalColumn&)>& f) {
-  for (auto& ch : c.Children)
-    if (auto* t = dynamic_cast<TctTotalColumn*>(ch.get())) {
-      f(*t);
-      ForEachSubtotalColumn(*t, f);
-    }
-}
-}  // namespace
-
 void TobCustomCrossTabGrid::ShowHideAllTotals() {
   TGridUpdateBracket bracket(*this);
   const bool show = OffersShowAllTotals();
-  ForEachSubtotalColumn(*GrandTotalColumn, [&](TctTotalColumn& t) { t.SetVisible(show); });
+  ForEachTotalColumnBelow(*GrandTotalColumn, [&](TctTotalColumn& t) { t.SetVisible(show); });
   for (int32_t i = 0; i < Headings.Count(); ++i) Headings[i]->ShowTotals = show;
   for (int32_t i = 0; i < SideHeads.Count(); ++i) SideHeads[i]->ShowTotals = show;
   InvalidateRowHeights();
@@ -2212,7 +2218,7 @@ void TobCustomCrossTabGrid::ToggleHeadingTotals(TctHeading& heading) {
   TGridUpdateBracket bracket(*this);
   heading.ShowTotals = !heading.ShowTotals;
   const int32_t level = Headings.IndexOf(&heading);
-  ForEachSubtotalColumn(*GrandTotalColumn, [&](TctTotalColumn& t) {
+  ForEachTotalColumnBelow(*GrandTotalColumn, [&](TctTotalColumn& t) {
     if (t.Level == level) t.SetVisible(heading.ShowTotals);
   });
   InvalidateRowHeights();

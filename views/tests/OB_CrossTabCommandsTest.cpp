@@ -174,6 +174,9 @@ TEST_F(CrossTabCommandsTest, ExpansionStatesAndStringsRoundTripAndAStringOfAnoth
   grid.SetDesign(Names{"Region", "City"}, Names{"Product", "Kind"});
   EXPECT_EQ(grid.GetExpansionState(), 0);
   grid.CollapseAll();
+  EXPECT_EQ(grid.GetExpansionState(), 1);  // rows and columns but the grand totals
+  grid.ExpandAll();
+  grid.CollapseAll();
   const TobExpansionInfo rows = grid.GetRowExpansion();
   EXPECT_EQ(rows.BitCount(), grid.TotalRowCount());
   grid.ExpandAll();
@@ -181,6 +184,8 @@ TEST_F(CrossTabCommandsTest, ExpansionStatesAndStringsRoundTripAndAStringOfAnoth
   grid.SetRowExpansion(rows);
   EXPECT_EQ(grid.GetRowExpansion().ToHex(), rows.ToHex());
   EXPECT_EQ(grid.GetExpansionState(), 2);  // rows collapsed, columns expanded
+  for (TctGenericColumn* c : grid.DataColumns())
+    if (auto* t = dynamic_cast<TctTotalColumn*>(c)) EXPECT_EQ(t->Expanded, 1);
   TobExpansionInfo wrong;
   wrong.SetBitCount(grid.TotalRowCount() + 3);
   const WideString kept = grid.GetRowExpansion().ToHex();
