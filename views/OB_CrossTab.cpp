@@ -2159,6 +2159,13 @@ void TobCustomCrossTabGrid::Transpose() {
   SetDesign(rows, columns);
 }
 
+void TobCustomCrossTabGrid::SetDataDefAlignment(int32_t index, uint8_t alignment) {
+  TobCrossDataDef& def = *DataDefs[index];
+  if (def.Alignment == alignment) return;
+  TGridUpdateBracket bracket(*this);
+  def.SetAlignment(alignment);
+}
+
 int32_t TobCustomCrossTabGrid::GetExpansionState() const {
   bool expanded = false, collapsed = false;
   auto note = [&](uint8_t flag) { (flag ? expanded : collapsed) = true; };

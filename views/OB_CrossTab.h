@@ -108,6 +108,8 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   // ---- commands ----------------------------------------------------------------------------------
   // Exchanges rows and columns (and the lines and positions of the definitions).
   void Transpose();
+  // 0 left, 1 right, 2 centre; a definition outside the list is an EListError.
+  void SetDataDefAlignment(int32_t index, uint8_t alignment);
   // Over the total rows and columns but the grand totals: 0 all expanded (or none), 1 all
   // collapsed, 2 mixed.
   int32_t GetExpansionState() const;

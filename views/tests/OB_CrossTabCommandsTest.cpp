@@ -249,5 +249,15 @@ TEST_F(CrossTabCommandsTest, CellDataTypesFollowTheRowAndColumnKinds) {
   EXPECT_EQ(grid.GetCellDataType(bodyRow, body), ftUnknown);
 }
 
+TEST_F(CrossTabCommandsTest, ADefinitionsAlignmentIsSetByIndex) {
+  grid.SetDesign(Names{"Region"}, Names{"Product"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  for (uint8_t a : {uint8_t{2}, uint8_t{1}, uint8_t{1}, uint8_t{0}}) {
+    grid.SetDataDefAlignment(0, a);
+    EXPECT_EQ(grid.DataDefs[0]->Alignment, a);
+  }
+  EXPECT_THROW(grid.SetDataDefAlignment(5, 1), EListError);
+}
+
 }  // namespace
 }  // namespace dozo
