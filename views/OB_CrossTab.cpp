@@ -4,8 +4,14 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "OBDBGrid.h"
 #include "OB_CT_Func.h"
+#include "OB_Evaluator.h"
+#include "OB_Filter.h"
+#include "OB_FilterDlg.h"
+#include "SRF_Reader.h"
 #include "OB_Util.h"
+#include "qelLocale.h"
 #include "RtlMath.h"
 #include "RtlNumbers.h"
 #include "RtlStrUtils.h"
@@ -1292,23 +1298,42 @@ void TobCustomCrossTabGrid::ReorderColumns(int32_t level) {
   GrandTotalColumn->Reorder(level);
   if (!shown) Cols.Remove(GrandTotalColumn.get());
   EndProgress(pkCrossTabBuild);
-  for (int32_t d = 0; d < DataDefs.Count(); ++d)
-    if (IsRunningMerge(DataDefs[d]->GetTotalKind())) CalculateTotals(d, d);
+  // Running values follow the column order; a percent of the enclosing total does not.
+  for (int32_t d = 0; d < DataDefs.Count(); ++d) {
+    const TobTotalKind k = DataDefs[d]->GetTotalKind();
+    if (k == obtkRunningSum || k == obtkRunningCount || k == obtkRunningPercentOf) CalculateTotals(d, d);
+  }
   WidthsDirty = true;
 }
+
+namespace {
+void ForEachTotalColumnBelow(TctTotalColumn& c, const std::function<void(TctTotalColumn&)>& f) {
+  for (auto& ch : c.Children)
+    if (auto* t = dynamic_cast<TctTotalColumn*>(ch.get())) {
+      f(*t);
+      ForEachTotalColumnBelow(*t, f);
+    }
+}
+}  // namespace
 
 void TobCustomCrossTabGrid::ExpandAll() {
   TGridUpdateBracket bracket(*this);
   for (TctGenericRow* r : AllGenericRows())
     if (auto* t = dynamic_cast<TctTotalRow*>(r)) t->Expanded = 1;
+  GrandTotalColumn->Expanded = 1;
+  ForEachTotalColumnBelow(*GrandTotalColumn, [](TctTotalColumn& t) { t.Expanded = 1; });
   InvalidateRowHeights();
+  WidthsDirty = true;
 }
 
 void TobCustomCrossTabGrid::CollapseAll() {
   TGridUpdateBracket bracket(*this);
   for (TctGenericRow* r : AllGenericRows())
     if (auto* t = dynamic_cast<TctTotalRow*>(r); t && t != GrandTotalRow.get()) t->Expanded = 0;
+  // The grand totals stay open: a collapsed table keeps its first level.
+  ForEachTotalColumnBelow(*GrandTotalColumn, [](TctTotalColumn& t) { t.Expanded = 0; });
   InvalidateRowHeights();
+  WidthsDirty = true;
 }
 
 // ---- filters ---------------------------------------------------------------------------------------------------------
@@ -1662,6 +1687,563 @@ void TobCrossTabGrid::PaintContent() {
   for (TobgRow* r : HeaderRows())
     if (r->GetVisible() && r->GetBottom() > clip.Top && r->GetTop() < clip.Bottom) r->Paint(c, clip);
   if (GroupRoot) GroupRoot->Paint(c, clip);
+}
+
+// ---- population -------------------------------------------------------------------------------------------------
+
+namespace {
+
+// How a source column moves into the pivot: 0 it reads the same field (formulas evaluate again),
+// 1 its values go (or the shared reader's field), 2 it stays behind.
+uint8_t DropModeOf(const TobgColumn& column, TobCustomDBGrid* target) {
+  if (auto* c = dynamic_cast<const TobgComputableColumn*>(&column)) return c->DropDependency(target);
+  return column.CanDropInto(target) ? 1 : 2;
+}
+
+std::unique_ptr<TobDataCell> CopiedCell(const TobgColumn& column, int32_t record) {
+  TobDataStorage* storage = column.Storage;
+  const TDozoVariant value = storage ? storage->GetValue(record, column.FieldIndex, WholeValuePosition) : TDozoVariant{};
+  switch (column.GetFieldKind()) {
+    case 1: {
+      AnsiString raw;
+      column.GetRecordRawText(record, raw);
+      return std::make_unique<TobBiValueCell>(value, AnsiToWide(raw));
+    }
+    case 2: {
+      WideString text;
+      column.GetRecordText(record, text);
+      return std::make_unique<TobBiValueCell>(value, text);
+    }
+    default:
+      return std::make_unique<TobDozoCell>(value);
+  }
+}
+
+bool IsSumFieldType(TFieldType t) {
+  return t == ftSmallint || t == ftInteger || t == ftWord || t == ftFloat || t == ftCurrency || t == ftLargeint;
+}
+
+// The state pushed for a population, popped on every way out.
+struct TStateScope {
+  TobCustomDBGrid& grid;
+  TStateScope(TobCustomDBGrid& g, TobGridState s) : grid(g) { grid.PushState(s); }
+  ~TStateScope() { grid.PopState(); }
+};
+
+struct TProgressScope {
+  TobCustomDBGrid& grid;
+  int kind;
+  TProgressScope(TobCustomDBGrid& g, int k, const WideString& message, int32_t maximum) : grid(g), kind(k) {
+    grid.BeginProgress(kind, message, maximum);
+  }
+  ~TProgressScope() { grid.EndProgress(kind); }
+};
+
+}  // namespace
+
+void TobCustomCrossTabGrid::ResetRecordFilters() {
+  RecordFilters.clear();
+  RecordFilters.resize(static_cast<size_t>(std::max(SourceStorage ? SourceStorage->GetRecordCount() : 0, 1)));
+}
+
+void TobCustomCrossTabGrid::ClearSource() {
+  StopThreads();
+  UndefineAllData();
+  if (RowFields.Count() || ColumnFields.Count()) {
+    RowFields.Clear();
+    ColumnFields.Clear();
+    Rebuild(3);
+  }
+  ClearColumns();
+  SourceColumns.Clear();
+}
+
+void TobCustomCrossTabGrid::ReaderLoaded() {
+  // A copy loading while this grid loads reports to the grid, not to the columns.
+  if (State == gsLoadingData || State == gsColSizing) return;
+  for (int32_t i = 0; i < SourceColumns.Count(); ++i) SourceColumns[i]->StorageLoaded(SourceStorage.get());
+}
+
+void TobCustomCrossTabGrid::PopulateFromGrid(TobCustomDBGrid& grid, bool allRecords, bool takeDesign,
+                                             const std::vector<AnsiString>* fieldNames, int32_t dataColumn,
+                                             bool visibleColumnsOnly) {
+  TGridUpdateBracket bracket(*this);
+  if (grid.Locality && Locality) Locality->SetLCID(grid.Locality->GetLCID());
+  ClearSource();
+  auto* dataGrid = dynamic_cast<TobDBGrid*>(&grid);
+  TDozoReader* reader = dataGrid && allRecords ? dataGrid->Reader() : nullptr;
+  TobRAMStorage* ram = nullptr;
+  if (reader) {
+    SourceStorage = TDozoReader::CreateCopy(*reader);
+    static_cast<TDozoReader&>(*SourceStorage).OnColumnsLoaded = [this](void*) { ReaderLoaded(); };
+  } else {
+    auto r = std::make_unique<TobRAMStorage>();
+    ram = r.get();
+    SourceStorage = std::move(r);
+  }
+  std::vector<std::pair<TobgColumn*, TobgColumn*>> copied;  // (source, clone) of the copied columns
+  {
+    TStateScope state(*this, gsLoadingData);
+    const int32_t rowCount = grid.DataRows ? grid.DataRows->Count() : 0;
+    TProgressScope progress(*this, pkFilling, u"Crosstab population", rowCount);
+    ClearColumns();
+    // The columns in take-over order.
+    std::vector<TobgColumn*> order;
+    std::vector<TobgColumn*> all;
+    for (TobgVerticalBar* b : grid.Cols)
+      if (auto* c = dynamic_cast<TobgColumn*>(b)) all.push_back(c);
+    if (fieldNames) {
+      for (const AnsiString& n : *fieldNames)
+        for (TobgColumn* c : all)
+          if (UpperCase(c->FieldName) == UpperCase(n)) {
+            order.push_back(c);
+            break;
+          }
+    } else {
+      std::vector<TobgComputableColumn*> computed;
+      for (TobgColumn* c : all) {
+        if (auto* f = dynamic_cast<TobgComputableColumn*>(c)) computed.push_back(f);
+        else order.push_back(c);
+      }
+      // Formulas others refer to first, so that the others find them by name.
+      auto referenced = [&](const TobgComputableColumn* f) {
+        for (const TobgComputableColumn* o : computed)
+          if (o != f && o->DependsOn(*f)) return true;
+        return false;
+      };
+      for (auto* f : computed)
+        if (referenced(f)) order.push_back(f);
+      for (auto* f : computed)
+        if (!referenced(f)) order.push_back(f);
+    }
+    try {
+      int32_t nextField = 0;
+      for (TobgColumn* c : order) {
+        if (visibleColumnsOnly && !c->GetVisible()) continue;
+        const uint8_t mode = DropModeOf(*c, this);
+        if (mode == 2) continue;
+        TobgColumn* clone = nullptr;
+        if (mode == 0 && dynamic_cast<TobgComputableColumn*>(c)) {
+          clone = c->Clone(this, SourceStorage.get(), c->FieldIndex);
+        } else if (reader && !dynamic_cast<TobgComputableColumn*>(c)) {
+          clone = c->Clone(this, SourceStorage.get(), c->FieldIndex);
+        } else {
+          const int32_t field = nextField++;
+          ram->SetFieldType(field, static_cast<TFieldType>(c->GetDataType()));
+          clone = TobgColumn::CreateNamed(this, false, c->FieldName, static_cast<TFieldType>(c->GetDataType()), field,
+                                          SourceStorage.get());
+          c->CopyAppearanceTo(*clone);
+          copied.emplace_back(c, clone);
+        }
+        if (clone) SourceColumns.Add(clone);
+      }
+    } catch (...) {
+      ClearColumns();
+      throw;
+    }
+    if (ram) {
+      for (int32_t i = 0; i < rowCount; ++i) {
+        TobgDataRow* row = grid.DataRows->Items(i);
+        if (!allRecords && !row->GetVisible()) {
+          StepProgress(pkFilling);
+          continue;
+        }
+        auto record = std::make_unique<TobDataRecord>(static_cast<int32_t>(copied.size()));
+        for (auto& [source, clone] : copied) record->Add(CopiedCell(*source, row->RecordNo));
+        ram->AddRecord(std::move(record));
+        StepProgress(pkFilling);
+      }
+    }
+  }
+  ResetRecordFilters();
+  if (!takeDesign) return;
+  TStateScope state(*this, gsCreatingDefs);
+  std::vector<TobgColumn*> levels;  // the source grid's grouping columns present here
+  std::vector<AnsiString> rowNames;
+  if (dataGrid)
+    for (TobgColumn* g : dataGrid->GetGroupColumns())
+      if (FindDataColumn(g->FieldName)) {
+        levels.push_back(g);
+        rowNames.push_back(g->FieldName);
+      }
+  if (!rowNames.empty()) SetRowFields(&rowNames);
+  std::vector<TobgColumn*> candidates;
+  if (dataColumn >= 0) {
+    if (dataColumn < grid.Cols.Count())
+      if (auto* c = dynamic_cast<TobgColumn*>(grid.Cols[dataColumn])) candidates.push_back(c);
+  } else {
+    for (TobgVerticalBar* b : grid.Cols)
+      if (auto* c = dynamic_cast<TobgColumn*>(b)) candidates.push_back(c);
+  }
+  for (TobgColumn* c : candidates) {
+    if (DataDefs.Count() > 0) break;
+    if (!c->GetVisible() || c->Grouped || !FindDataColumn(c->FieldName)) continue;
+    uint16_t kinds = 0;
+    for (size_t l = levels.size(); l-- > 0;)
+      for (int32_t s = 0; s <= 12; ++s) {
+        const TobTotalKind k = c->GetTotalInfo(s, levels[l]).Kind;
+        if (k >= obtkSum && k <= obtkFormula) kinds |= static_cast<uint16_t>(1u << k);
+      }
+    if (kinds) {
+      for (uint8_t k = obtkSum; k <= obtkFormula && DataDefs.Count() == 0; ++k)
+        if (kinds & (1u << k)) DefineData(c->FieldName, k, 0, 0, DataDefs.Count());
+    } else {
+      DefineData(c->FieldName, IsSumFieldType(static_cast<TFieldType>(c->GetDataType())) ? obtkSum : obtkCount, 0, 0,
+                 0);
+    }
+  }
+}
+
+void TobCustomCrossTabGrid::PopulateFromCrossTab(TobCustomCrossTabGrid& other) {
+  TGridUpdateBracket bracket(*this);
+  if (other.Locality && Locality) Locality->SetLCID(other.Locality->GetLCID());
+  ClearSource();
+  auto* reader = dynamic_cast<TDozoReader*>(other.SourceStorage.get());
+  TobRAMStorage* ram = nullptr;
+  if (reader) {
+    SourceStorage = TDozoReader::CreateCopy(*reader);
+    static_cast<TDozoReader&>(*SourceStorage).OnColumnsLoaded = [this](void*) { ReaderLoaded(); };
+  } else {
+    auto r = std::make_unique<TobRAMStorage>();
+    ram = r.get();
+    SourceStorage = std::move(r);
+  }
+  // Columns with a value storage of their own, with their new storages.
+  std::vector<std::pair<TobgColumn*, TobRAMStorage*>> own;
+  {
+    TStateScope state(*this, gsLoadingData);
+    ClearColumns();
+    try {
+      for (int32_t i = 0; i < other.SourceColumns.Count(); ++i) {
+        TobgColumn* c = other.SourceColumns[i];
+        const bool ownStorage = c->Storage && c->Storage != other.SourceStorage.get() &&
+                                dynamic_cast<TobRAMStorage*>(c->Storage) != nullptr;
+        TobgColumn* clone = nullptr;
+        if (ownStorage) {
+          auto* mine = new TobRAMStorage();
+          mine->SetFieldType(c->FieldIndex, static_cast<TFieldType>(c->GetDataType()));
+          clone = c->Clone(this, mine, c->FieldIndex);
+          clone->OwnsStorage = true;
+          own.emplace_back(c, mine);
+        } else {
+          clone = c->Clone(this, SourceStorage.get(), c->FieldIndex);
+        }
+        if (clone) SourceColumns.Add(clone);
+      }
+      if (ram && other.SourceStorage)
+        for (int32_t f = 0; f < other.SourceStorage->GetFieldCount(); ++f)
+          ram->SetFieldType(f, other.SourceStorage->GetFieldType(f));
+    } catch (...) {
+      ClearColumns();
+      throw;
+    }
+  }
+  // One record per source record; a column of its own storage gets a record with its cell at
+  // its field index (earlier fields null).
+  auto ownRecord = [](const TobgColumn& c, int32_t r) {
+    auto rec = std::make_unique<TobDataRecord>(c.FieldIndex + 1);
+    for (int32_t f = 0; f < c.FieldIndex; ++f) rec->Add(std::make_unique<TobDozoCell>(TDozoVariant{}));
+    rec->Add(std::make_unique<TobDozoCell>(c.Storage->GetValue(r, c.FieldIndex, WholeValuePosition)));
+    return rec;
+  };
+  if (!ram) {
+    TProgressScope progress(*this, pkFilling, u"Crosstab population", static_cast<int32_t>(own.size()));
+    for (auto& [c, mine] : own) {
+      for (int32_t r = 0; r < c->Storage->GetRecordCount(); ++r) mine->AddRecord(ownRecord(*c, r));
+      StepProgress(pkFilling);
+    }
+  } else if (other.SourceStorage) {
+    TobDataStorage& from = *other.SourceStorage;
+    const int32_t count = from.GetRecordCount();
+    const int32_t fields = from.GetFieldCount();
+    TProgressScope progress(*this, pkFilling, u"Crosstab population", count);
+    for (int32_t r = 0; r < count; ++r) {
+      auto rec = std::make_unique<TobDataRecord>(fields);
+      for (int32_t f = 0; f < fields; ++f)
+        rec->Add(std::make_unique<TobDozoCell>(from.GetValue(r, f, WholeValuePosition)));
+      ram->AddRecord(std::move(rec));
+      // A column's own values come from its own storage, the one that holds them.
+      for (auto& [c, mine] : own)
+        if (r < c->Storage->GetRecordCount()) mine->AddRecord(ownRecord(*c, r));
+      StepProgress(pkFilling);
+    }
+  }
+  ResetRecordFilters();
+  if (OnColumnFieldsChange) OnColumnFieldsChange(*this);
+}
+
+// ---- filters of fields and source columns ---------------------------------------------------------------------------
+
+TctHeading* TobCustomCrossTabGrid::HeadingOver(const TobgCol& column) const {
+  for (int32_t i = 0; i < Headings.Count(); ++i)
+    if (Headings[i]->Column == &column) return Headings[i];
+  return nullptr;
+}
+
+TctSideHead* TobCustomCrossTabGrid::SideHeadOver(const TobgCol& column) const {
+  for (int32_t i = 0; i < SideHeads.Count(); ++i)
+    if (SideHeads[i]->SourceColumn == &column) return SideHeads[i];
+  return nullptr;
+}
+
+TobgColumn* TobCustomCrossTabGrid::SourceOf(TobgCol& column) const {
+  if (auto* s = dynamic_cast<TctSideHead*>(&column)) return s->SourceColumn;
+  return dynamic_cast<TobgColumn*>(&column);
+}
+
+TobFilter* TobCustomCrossTabGrid::GetColumnFilter(TobgCol& column) const {
+  if (Cols.Contains(&column) || dynamic_cast<TctSideHead*>(&column)) {
+    auto* c = dynamic_cast<TobgColumn*>(&column);
+    return c ? c->Filter.get() : nullptr;
+  }
+  if (TctHeading* h = HeadingOver(column)) return h->Filter.get();
+  if (TctSideHead* s = SideHeadOver(column)) return s->Filter.get();
+  for (int32_t i = 0; i < SourceColumns.Count(); ++i)
+    if (SourceColumns[i] == &column) return SourceColumns[i]->Filter.get();
+  return nullptr;
+}
+
+void TobCustomCrossTabGrid::SetColumnFilter(const AnsiString& fieldName, TobFunctionPtr function) {
+  TobgColumn* column = FindDataColumn(fieldName);
+  if (!column) return;
+  if (TctSideHead* s = SideHeadOver(*column)) s->Filter->SetFunction(std::move(function));
+  else if (TctHeading* h = HeadingOver(*column)) h->Filter->SetFunction(std::move(function));
+  else if (column->Filter) column->Filter->SetFunction(std::move(function));
+}
+
+uint8_t TobCustomCrossTabGrid::GetColumnSortOrder(TobgCol& column) const {
+  if (Cols.Contains(&column)) {
+    if (auto* s = dynamic_cast<TctSideHead*>(&column)) return s->SortOrder;
+    auto* c = dynamic_cast<TobgColumn*>(&column);
+    return c ? c->SortOrder : 0;
+  }
+  if (TctHeading* h = HeadingOver(column)) return h->SortOrder;
+  if (TctSideHead* s = SideHeadOver(column)) return s->SortOrder;
+  return 0;
+}
+
+void TobCustomCrossTabGrid::ApplyFilter(TobgColumn& column, TobFilter& filter) {
+  TGridUpdateBracket bracket(*this);
+  TobgColumn* source = SourceOf(column);
+  if (!source) source = &column;
+  const bool isRowField = RowFields.Contains(source);
+  const bool isColumnField = ColumnFields.Contains(source);
+  const bool itemWise = source->MvDisplay.Mode != WholeValuePosition.Mode && (isRowField || isColumnField);
+  const int32_t id = source->Id;
+  const int32_t count = SourceStorage ? SourceStorage->GetRecordCount() : 0;
+  if (static_cast<int32_t>(RecordFilters.size()) < count) RecordFilters.resize(static_cast<size_t>(count));
+  if (filter.IsEmpty()) {
+    for (int32_t r = 0; r < count; ++r) SetRecordRejected(r, id, false);
+  } else {
+    const TobMvPosition position = itemWise ? EveryItemPosition : WholeValuePosition;
+    for (int32_t r = 0; r < count; ++r) SetRecordRejected(r, id, !filter.Accepts(r, position));
+  }
+  const bool byItems = itemWise && !filter.IsEmpty();
+  if (!Headings.Empty()) {
+    TProgressScope progress(*this, pkCrossTabBuild, u"Column filtering", LeafColumnCount);
+    bool any = false;
+    const int32_t level = ColumnFields.IndexOf(source);
+    for (auto& c : GrandTotalColumn->Children) {
+      if (byItems && isColumnField) c->ApplyFilterIgnoring(true, any, level, filter);
+      else c->ApplyFilter(true, any);
+    }
+    WidthsDirty = true;
+  }
+  if (!SideHeads.Empty() && GrandTotalRow) {
+    TProgressScope progress(*this, pkCrossTabBuild, u"Filtering", BodyRowCount);
+    bool any = false;
+    const int32_t level = RowFields.IndexOf(source);
+    for (auto& c : GrandTotalRow->Children) {
+      if (byItems && isRowField) c->ApplyFilterIgnoring(true, any, level, filter);
+      else c->ApplyFilter(true, any);
+    }
+  }
+  if (RecalcLockCount > 0) RequestRecalc();
+  else CalculateTotals(0, DataDefs.Count() - 1);
+  InvalidateRowHeights();
+  WidthsDirty = true;
+  SetModified();
+  if (OnFilterApplied) OnFilterApplied(*this, filter);
+}
+
+void TobCustomCrossTabGrid::ClearAllFilters() {
+  TGridUpdateBracket bracket(*this);
+  for (TobgVerticalBar* b : Cols)
+    if (auto* c = dynamic_cast<TobgColumn*>(b)) c->ClearFilter();
+  for (int32_t i = 0; i < Headings.Count(); ++i) Headings[i]->Filter->Clear();
+  for (int32_t i = 0; i < SourceColumns.Count(); ++i) SourceColumns[i]->ClearFilter();
+  // Nothing rejects any record any more.
+  ResetRecordFilters();
+  ApplyRecordFilters(true);
+  SetModified();
+}
+
+TFieldType TobCustomCrossTabGrid::GetCellDataType(TobgRow* row, TobgCol* col) {
+  if (!row || !col) return ftUnknown;
+  if (row == SubHead.get()) return ftWideString;
+  auto* heading = dynamic_cast<TctHeading*>(row);
+  if (auto* side = dynamic_cast<TctSideHead*>(col)) {
+    if (heading) return ftWideString;
+    if (auto* g = dynamic_cast<TctGenericRow*>(row); g && !g->IsBody()) return ftString;
+    return side->SourceColumn ? static_cast<TFieldType>(side->SourceColumn->GetDataType()) : ftUnknown;
+  }
+  if (auto* column = dynamic_cast<TctGenericColumn*>(col)) {
+    if (heading) {
+      if (!column->IsBody()) return ftString;
+      return heading->Column ? static_cast<TFieldType>(heading->Column->GetDataType()) : ftUnknown;
+    }
+    return DataDefs.Count() == 1 ? DataDefs[0]->ValueType : ftUnknown;
+  }
+  return TobCustomDBGrid::GetCellDataType(row, col);
+}
+
+void TobCustomCrossTabGrid::GetFileInfo(TobFileInfo& info) const {
+  if (auto* reader = dynamic_cast<TDozoReader*>(SourceStorage.get())) info = reader->FileInfo();
+  else info = TobFileInfo{};
+}
+
+void TobCustomCrossTabGrid::StopThreads() {
+  // The base waits for workers that may take the lock themselves: only the columns' part holds it.
+  TobCustomDBGrid::StopThreads();
+  Lock.Enter();
+  for (int32_t i = 0; i < SourceColumns.Count(); ++i) SourceColumns[i]->StopWork();
+  Lock.Leave();
+}
+
+void TobCustomCrossTabGrid::Notification(TComponent* component, TOperation operation) {
+  TobCustomDBGrid::Notification(component, operation);
+  if (operation != TOperation::opRemove) return;
+  for (int32_t i = 0; i < SourceColumns.Count(); ++i)
+    if (static_cast<TComponent*>(SourceColumns[i]->FilterDialog) == component) SourceColumns[i]->FilterDialogFreed();
+}
+
+// ---- commands -----------------------------------------------------------------------------------------------------
+
+void TobCustomCrossTabGrid::Transpose() {
+  StopThreads();
+  TGridUpdateBracket bracket(*this);
+  // The definitions exchange their lines and positions, position by position.
+  std::vector<TobCrossDataDef*> order;
+  for (int32_t p = 0; p < DataDefs.PositionCount; ++p)
+    for (int32_t i = 0; i < DataDefs.Count(); ++i)
+      if (DataDefs[i]->Position == p) order.push_back(DataDefs[i]);
+  for (int32_t i = 0; i < DataDefs.Count(); ++i)
+    if (std::find(order.begin(), order.end(), DataDefs[i]) == order.end()) order.push_back(DataDefs[i]);
+  for (TobCrossDataDef* d : order) d->SwapLinePosition();
+  for (TobCrossDataDef* d : order) {
+    const int32_t from = DataDefs.IndexOf(d);
+    const int32_t to = DataDefs.Reposition(from);
+    if (from != to) MoveDefinitionInPivot(from, to);
+  }
+  // The design's fields change places; the rebuild recomputes the cells.
+  const std::vector<AnsiString> rows = FieldNames(ColumnFields);
+  const std::vector<AnsiString> columns = FieldNames(RowFields);
+  SetDesign(rows, columns);
+}
+
+void TobCustomCrossTabGrid::SetDataDefAlignment(int32_t index, uint8_t alignment) {
+  TobCrossDataDef& def = *DataDefs[index];
+  if (def.Alignment == alignment) return;
+  TGridUpdateBracket bracket(*this);
+  def.SetAlignment(alignment);
+}
+
+int32_t TobCustomCrossTabGrid::GetExpansionState() const {
+  bool expanded = false, collapsed = false;
+  auto note = [&](uint8_t flag) { (flag ? expanded : collapsed) = true; };
+  for (TctGenericRow* r : AllGenericRows())
+    if (auto* t = dynamic_cast<TctTotalRow*>(r); t && t != GrandTotalRow.get()) note(t->Expanded);
+  std::function<void(const TctTotalColumn&)> walk = [&](const TctTotalColumn& c) {
+    if (&c != GrandTotalColumn.get()) note(c.Expanded);
+    for (auto& ch : c.Children)
+      if (auto* t = dynamic_cast<const TctTotalColumn*>(ch.get())) walk(*t);
+  };
+  if (GrandTotalColumn) walk(*GrandTotalColumn);
+  return collapsed ? (expanded ? 2 : 1) : 0;
+}
+
+TobExpansionInfo TobCustomCrossTabGrid::GetRowExpansion() const {
+  return GrandTotalRow ? SaveExpansion(*GrandTotalRow, TotalRowCount()) : TobExpansionInfo{};
+}
+
+void TobCustomCrossTabGrid::SetRowExpansion(const TobExpansionInfo& info) {
+  if (!GrandTotalRow || info.BitCount() != TotalRowCount()) return;  // another design's string
+  TGridUpdateBracket bracket(*this);
+  RestoreExpansion(*GrandTotalRow, info);
+  InvalidateRowHeights();
+}
+
+TobExpansionInfo TobCustomCrossTabGrid::GetColumnExpansion() const {
+  return SaveExpansion(*GrandTotalColumn, TotalColumnCount());
+}
+
+void TobCustomCrossTabGrid::SetColumnExpansion(const TobExpansionInfo& info) {
+  if (info.BitCount() != TotalColumnCount()) return;
+  TGridUpdateBracket bracket(*this);
+  RestoreExpansion(*GrandTotalColumn, info);
+  WidthsDirty = true;
+}
+
+bool TobCustomCrossTabGrid::OffersShowAllTotals() const {
+  for (int32_t i = 0; i < Headings.Count(); ++i)
+    if (!Headings[i]->ShowTotals) return true;
+  for (int32_t i = 0; i < SideHeads.Count(); ++i)
+    if (!SideHeads[i]->ShowTotals) return true;
+  return false;
+}
+
+void TobCustomCrossTabGrid::ShowHideAllTotals() {
+  TGridUpdateBracket bracket(*this);
+  const bool show = OffersShowAllTotals();
+  ForEachTotalColumnBelow(*GrandTotalColumn, [&](TctTotalColumn& t) { t.SetVisible(show); });
+  for (int32_t i = 0; i < Headings.Count(); ++i) Headings[i]->ShowTotals = show;
+  for (int32_t i = 0; i < SideHeads.Count(); ++i) SideHeads[i]->ShowTotals = show;
+  InvalidateRowHeights();
+  WidthsDirty = true;
+  SetModified();
+}
+
+void TobCustomCrossTabGrid::ToggleHeadingTotals(TctHeading& heading) {
+  TGridUpdateBracket bracket(*this);
+  heading.ShowTotals = !heading.ShowTotals;
+  const int32_t level = Headings.IndexOf(&heading);
+  ForEachTotalColumnBelow(*GrandTotalColumn, [&](TctTotalColumn& t) {
+    if (t.Level == level) t.SetVisible(heading.ShowTotals);
+  });
+  InvalidateRowHeights();
+  WidthsDirty = true;
+  SetModified();
+}
+
+WideString TobCustomCrossTabGrid::TotalsItemCaption(TobgCol* column, TctHeading* heading) const {
+  auto caption = [](bool shown, const WideString& name) {
+    return (shown ? WideString(u"Hide \"") : WideString(u"Show \"")) + name + u"\" Total";
+  };
+  auto sourceCaption = [](const TobgColumn* c) { return c ? c->GetCaption() : WideString(); };
+  // The last level has no subtotals of its own.
+  if (heading) {
+    if (heading == Headings[Headings.Count() - 1]) return {};
+    return caption(heading->ShowTotals, sourceCaption(heading->Column));
+  }
+  if (auto* side = dynamic_cast<TctSideHead*>(column)) {
+    if (side == SideHeads[SideHeads.Count() - 1]) return {};
+    return caption(side->ShowTotals, sourceCaption(side->SourceColumn));
+  }
+  if (auto* total = dynamic_cast<TctTotalColumn*>(column); total && total != GrandTotalColumn.get()) {
+    if (total->Level >= 0 && total->Level < Headings.Count() - 1) {
+      const TctHeading* h = Headings[total->Level];
+      return caption(h->ShowTotals, sourceCaption(h->Column));
+    }
+  }
+  return {};
+}
+
+WideString TobCustomCrossTabGrid::AllTotalsItemCaption() const {
+  for (int32_t i = 0; i + 1 < SideHeads.Count(); ++i)
+    if (!SideHeads[i]->ShowTotals) return u"Show All Totals";
+  for (int32_t i = 0; i + 1 < Headings.Count(); ++i)
+    if (!Headings[i]->ShowTotals) return u"Show All Totals";
+  return u"Hide All Totals";
 }
 
 }  // namespace dozo

@@ -17,6 +17,7 @@
 #include "OB_CrossTabBars.h"
 #include "OB_CrossTabDefs.h"
 #include "OB_Grid.h"
+#include "SRF_Reader.h"
 
 namespace dozo {
 
@@ -80,6 +81,59 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   // Takes the storage and makes one source column per field (named as given, else "F<i>");
   // clears the design, the grid's columns and the record filters.
   void SetSourceData(std::unique_ptr<TobDataStorage> storage, const std::vector<AnsiString>& names);
+  // Takes over the columns and records of a data grid: a copy of its reader when it reads a data
+  // file and allRecords is set (no cells copied), else copies of the values (without allRecords
+  // only of the visible rows). fieldNames (nullptr: every column) names the columns in order.
+  // takeDesign: the grouping becomes the row fields and the first total that applies of
+  // dataColumn (-1: of every column in order) the one data definition.
+  void PopulateFromGrid(TobCustomDBGrid& grid, bool allRecords, bool takeDesign,
+                        const std::vector<AnsiString>* fieldNames, int32_t dataColumn, bool visibleColumnsOnly);
+  // Takes over the source columns and records of another pivot.
+  void PopulateFromCrossTab(TobCustomCrossTabGrid& other);
+  // Filters the records by the column's filter: a row or column field read item by item keeps a
+  // record in the groups of its accepted items only.
+  void ApplyFilter(TobgColumn& column, TobFilter& filter);
+  // The filter of a grid column, of the source column of a heading or side head, or of a source
+  // column; nullptr for none.
+  TobFilter* GetColumnFilter(TobgCol& column) const;
+  // Sets the function on the field's side head, else heading, else source column filter.
+  void SetColumnFilter(const AnsiString& fieldName, TobFunctionPtr function);
+  uint8_t GetColumnSortOrder(TobgCol& column) const;
+  void ClearAllFilters() override;
+  // Caption row wide text; side heads: heading rows wide text, total rows text, else the row
+  // field's type; data columns: heading rows text in totals, else the column field's type, other
+  // rows the value type of the one definition (none for several).
+  TFieldType GetCellDataType(TobgRow* row, TobgCol* col) override;
+
+  // ---- commands ----------------------------------------------------------------------------------
+  // Exchanges rows and columns (and the lines and positions of the definitions).
+  void Transpose();
+  // 0 left, 1 right, 2 centre; a definition outside the list is an EListError.
+  void SetDataDefAlignment(int32_t index, uint8_t alignment);
+  // Over the total rows and columns but the grand totals: 0 all expanded (or none), 1 all
+  // collapsed, 2 mixed.
+  int32_t GetExpansionState() const;
+  // The Expanded flags as bits in tree order from the grand total; a string of another length
+  // than the totals is ignored.
+  TobExpansionInfo GetRowExpansion() const;
+  void SetRowExpansion(const TobExpansionInfo& info);
+  TobExpansionInfo GetColumnExpansion() const;
+  void SetColumnExpansion(const TobExpansionInfo& info);
+  // Whether "Show All Totals" is what the menu offers: some heading or side head hides its totals.
+  bool OffersShowAllTotals() const;
+  // Every total column but the grand total shown or hidden, every level's flag set alike.
+  void ShowHideAllTotals();
+  // The subtotal columns of the heading's level shown or hidden, and its flag with them.
+  void ToggleHeadingTotals(TctHeading& heading);
+  // The caption of the show/hide-total item for a heading or side head ("" for no item).
+  WideString TotalsItemCaption(TobgCol* column, TctHeading* heading) const;
+  WideString AllTotalsItemCaption() const;
+  // The file information of a shared data file; a cleared record otherwise.
+  void GetFileInfo(TobFileInfo& info) const;
+  void StopThreads() override;
+  void Notification(TComponent* component, TOperation operation) override;
+  // Fires at the end of ApplyFilter with the filter applied.
+  std::function<void(TobCustomCrossTabGrid& grid, TobFilter& filter)> OnFilterApplied;
 
   // ---- design ----------------------------------------------------------------------------------
   void Rebuild(uint8_t flags);
@@ -242,6 +296,13 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   std::vector<uint8_t> recordHasExtras_;
   std::vector<std::unique_ptr<TctGenericColumn>> adoptedColumns_;
   std::vector<std::unique_ptr<TctGenericRow>> adoptedRows_;
+  void ResetRecordFilters();
+  void ClearSource();
+  void RefreshAfterFilter(TobgColumn* itemWiseColumn, TobFilter* filter);
+  TobgColumn* SourceOf(TobgCol& column) const;
+  TctHeading* HeadingOver(const TobgCol& column) const;
+  TctSideHead* SideHeadOver(const TobgCol& column) const;
+  void ReaderLoaded();
 };
 
 // The concrete pivot grid (painting of the heading rows lives with the display).

@@ -210,6 +210,7 @@ bool TctHead::IsIncludedIn(const TobOutputTarget& target) const {
 
 TctHeading::TctHeading(TobCustomDBGrid* grid, int32_t level, TobgColumn* column)
     : TctHead(grid, level), Column(column), SortOrder(column && column->SortOrder == 1 ? 1 : 2) {
+  Filter = std::make_unique<TobFilter>(this);
   Bitmaps = std::make_unique<TobBitmaps>(column ? column->GetFont() : grid->Font());
   auto& pivot = static_cast<TobCustomCrossTabGrid&>(*grid);
   if (column && !column->DefaultColor) {

@@ -285,6 +285,9 @@ class TctHeading : public TctHead {
   TobgColumn* Column;
   uint8_t SortOrder;  // 1 descending, 2 ascending
   std::unique_ptr<TobBitmaps> Bitmaps;
+  // Rejects source records by the column field's values (keyed by the heading).
+  std::unique_ptr<TobFilter> Filter;
+  bool ShowTotals = true;  // the subtotal columns of this level are shown
   bool Created = true;
   void AssignToColumn(TctColumn& column) const override;
   // A change reverses the columns of the heading's level.

@@ -37,6 +37,32 @@ TDozoVariant MakeValue(const TCellValue& v) {
   return out;
 }
 
+int32_t TTypedRAMStorage::GetValueCount(int32_t row, int32_t field) {
+  const TDozoVariant v = TobRAMStorage::GetValue(row, field, WholeValuePosition);
+  if (v.IsNull) return 0;
+  return v.Items ? static_cast<int32_t>(v.ItemCount()) : 1;
+}
+
+TDozoVariant TTypedRAMStorage::GetValue(int32_t row, int32_t field, const TobMvPosition& position) {
+  TDozoVariant v = TobRAMStorage::GetValue(row, field, position);
+  if (position.Mode != 0 || !v.Items) return v;
+  if (position.ItemIndex < 0 || static_cast<size_t>(position.ItemIndex) >= v.ItemCount()) return TDozoVariant{};
+  TDozoVariant item;
+  static_cast<TDozoValueBase&>(item) = (*v.Items)[static_cast<size_t>(position.ItemIndex)];
+  return item;
+}
+
+AnsiString TTypedRAMStorage::GetItemAsString(int32_t row, int32_t field, int32_t itemIndex) {
+  const TDozoVariant v = GetValue(row, field, TobMvPosition{0, itemIndex});
+  return v.IsNull ? AnsiString() : v.AsString;
+}
+
+Variant TTypedRAMStorage::GetItemAsVariant(int32_t row, int32_t field, int32_t itemIndex) {
+  const TDozoVariant v = GetValue(row, field, TobMvPosition{0, itemIndex});
+  if (v.IsNull) return Variant::Null();
+  return Variant(AnsiString(v.AsString));
+}
+
 std::vector<AnsiString> FieldNamesOf(const std::vector<std::string>& fields) {
   std::vector<AnsiString> names;
   for (const std::string& f : fields) names.push_back(f.substr(0, f.find(':')));

@@ -17,6 +17,11 @@ class TTypedRAMStorage : public TobRAMStorage {
  public:
   std::vector<uint8_t> Types;
   uint8_t GetDozoType(int32_t field) override { return Types.at(static_cast<size_t>(field)); }
+  // Multi-values answer item by item, as a data file does (filters read items through these).
+  int32_t GetValueCount(int32_t row, int32_t field) override;
+  TDozoVariant GetValue(int32_t row, int32_t field, const TobMvPosition& position) override;
+  AnsiString GetItemAsString(int32_t row, int32_t field, int32_t itemIndex) override;
+  Variant GetItemAsVariant(int32_t row, int32_t field, int32_t itemIndex) override;
 };
 
 // One cell of a source row: null, an integer, a float, a text or a list of texts (a multi-value).

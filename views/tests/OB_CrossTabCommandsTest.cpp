@@ -1,0 +1,263 @@
+// Transposing a pivot, showing and hiding its subtotals and its expansion strings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CrossTabGridTestSupport.h"
+#include "DatafileStartup.h"
+#include "GridTestSupport.h"
+#include "OB_CT_Func.h"
+#include "OB_CrossTab.h"
+#include "OB_Util.h"
+
+namespace dozo {
+namespace {
+
+using test::TCellValue;
+using test::TNull;
+using Names = std::vector<AnsiString>;
+using Strings = std::vector<std::string>;
+
+const Strings kFields{"Region:text", "City:text", "Product:text", "Kind:text", "Amount:int"};
+const std::vector<std::vector<TCellValue>> kRows{
+    {std::string("North"), std::string("Oslo"), std::string("Pen"), std::string("x"), 10},
+    {std::string("North"), std::string("Bergen"), std::string("Ink"), std::string("y"), 20},
+    {std::string("South"), std::string("Rome"), std::string("Pen"), std::string("y"), 5},
+    {std::string("South"), std::string("Rome"), std::string("Pen"), std::string("x"), 7},
+    {std::string("South"), std::string("Bari"), std::string("Ink"), std::string("x"), 1},
+};
+
+class CrossTabCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetDefaultTextMeasurer(std::make_shared<TFixedTextMeasurer>(7, 13, 3));
+    StartupDatafileLibrary();
+    StartupCTFunctions();
+    host.Open(kFields, kRows);
+  }
+  void TearDown() override { SetDefaultTextMeasurer(nullptr); }
+
+  test::TPivotHost host;
+  TobCrossTabGrid& grid = host.Grid();
+
+  static Names Fields(const TobVariantColumns& list) {
+    Names out;
+    for (int32_t i = 0; i < list.Count(); ++i) out.push_back(static_cast<TobgColumn*>(list.Bar(i))->FieldName);
+    return out;
+  }
+  // Every shown cell's sum by (row caption, column caption).
+  std::map<std::pair<std::string, std::string>, double> Cells() {
+    std::map<std::pair<std::string, std::string>, double> out;
+    const Strings rows = test::RowCaptions(grid);
+    const Strings cols = test::ColumnCaptions(grid);
+    const auto columns = grid.DataColumns();
+    for (size_t r = 0; r < rows.size(); ++r)
+      for (size_t c = 0; c < cols.size(); ++c)
+        out[{rows[r], cols[c]}] = test::TotalNumber(grid, *grid.PivotRows.Bar(static_cast<int32_t>(r)), *columns[c], 0,
+                                                    obtkSum);
+    return out;
+  }
+};
+
+TEST_F(CrossTabCommandsTest, ADoubleTransposeWithoutColumnFieldsIsTheIdentity) {
+  grid.SetDesign(Names{"Region", "City"}, Names{});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  grid.DefineData("Amount", obtkCount, 0, 0, 1);
+  struct Place {
+    int32_t line, position;
+  };
+  std::vector<Place> before;
+  for (int32_t i = 0; i < grid.DataDefs.Count(); ++i) before.push_back({grid.DataDefs[i]->Line, grid.DataDefs[i]->Position});
+  const auto cells = Cells();
+  grid.Transpose();
+  EXPECT_EQ(Fields(grid.RowFields), Names{});
+  EXPECT_EQ(Fields(grid.ColumnFields), (Names{"Region", "City"}));
+  for (int32_t i = 0; i < grid.DataDefs.Count(); ++i) {
+    EXPECT_EQ(grid.DataDefs[i]->Line, before[static_cast<size_t>(i)].position) << i;
+    EXPECT_EQ(grid.DataDefs[i]->Position, before[static_cast<size_t>(i)].line) << i;
+  }
+  grid.Transpose();
+  EXPECT_EQ(Fields(grid.RowFields), (Names{"Region", "City"}));
+  EXPECT_EQ(Fields(grid.ColumnFields), Names{});
+  for (int32_t i = 0; i < grid.DataDefs.Count(); ++i) {
+    EXPECT_EQ(grid.DataDefs[i]->Line, before[static_cast<size_t>(i)].line) << i;
+    EXPECT_EQ(grid.DataDefs[i]->Position, before[static_cast<size_t>(i)].position) << i;
+  }
+  EXPECT_EQ(Cells(), cells);
+}
+
+TEST_F(CrossTabCommandsTest, AFullTransposeKeepsEveryValueAtTheSwappedCoordinates) {
+  grid.SetDesign(Names{"Region"}, Names{"Product"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  const auto before = Cells();
+  ASSERT_FALSE(before.empty());
+  grid.Transpose();
+  EXPECT_EQ(Fields(grid.RowFields), Names{"Product"});
+  EXPECT_EQ(Fields(grid.ColumnFields), Names{"Region"});
+  const auto after = Cells();
+  ASSERT_EQ(after.size(), before.size());
+  for (const auto& [at, value] : before) {
+    const auto it = after.find({at.second, at.first});
+    ASSERT_NE(it, after.end()) << at.first << " / " << at.second;
+    if (std::isnan(value)) EXPECT_TRUE(std::isnan(it->second));
+    else EXPECT_EQ(it->second, value) << at.first << " / " << at.second;
+  }
+}
+
+TEST_F(CrossTabCommandsTest, ShowAllTotalsHidesThemAllWhenAllShowAndShowsThemAllWhenOneIsHidden) {
+  grid.SetDesign(Names{"Region", "City"}, Names{"Product", "Kind"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  ASSERT_EQ(grid.Headings.Count(), 2);
+  TctHeading& outer = *grid.Headings[0];
+  auto subtotalsShown = [&]() {
+    int32_t shown = 0, hidden = 0;
+    for (TctGenericColumn* c : grid.DataColumns())
+      if (auto* t = dynamic_cast<TctTotalColumn*>(c); t && t != grid.GrandTotalColumn.get()) (t->Visible ? shown : hidden)++;
+    return std::pair{shown, hidden};
+  };
+  const int32_t subtotals = subtotalsShown().first;
+  ASSERT_GT(subtotals, 0);
+  struct Step {
+    const char* action;
+    const char* allCaption;  // the item before the step
+    bool flags;              // every level's flag after it
+    std::pair<int32_t, int32_t> columns;
+  };
+  const Step steps[] = {
+      {"all", "Hide All Totals", false, {0, subtotals}},
+      {"all", "Show All Totals", true, {subtotals, 0}},
+      {"outer", "Hide All Totals", false, {0, subtotals}},  // only the outer level's flag goes off
+      {"all", "Show All Totals", true, {subtotals, 0}},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(grid.AllTotalsItemCaption(), AnsiToWide(s.allCaption)) << s.action;
+    if (std::string(s.action) == "all") {
+      grid.ShowHideAllTotals();
+      for (int32_t i = 0; i < grid.Headings.Count(); ++i) EXPECT_EQ(grid.Headings[i]->ShowTotals, s.flags);
+      for (int32_t i = 0; i < grid.SideHeads.Count(); ++i) EXPECT_EQ(grid.SideHeads[i]->ShowTotals, s.flags);
+    } else {
+      grid.ToggleHeadingTotals(outer);
+      EXPECT_FALSE(outer.ShowTotals);
+      EXPECT_TRUE(grid.Headings[1]->ShowTotals);
+    }
+    EXPECT_EQ(subtotalsShown(), s.columns) << s.action;
+  }
+}
+
+TEST_F(CrossTabCommandsTest, TheTotalItemNamesItsLevelAndTheLastLevelHasNone) {
+  grid.SetDesign(Names{"Region", "City"}, Names{"Product", "Kind"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  TctHeading* outer = grid.Headings[0];
+  TctHeading* last = grid.Headings[1];
+  EXPECT_EQ(grid.TotalsItemCaption(nullptr, outer), u"Hide \"Product\" Total");
+  EXPECT_EQ(grid.TotalsItemCaption(nullptr, last), u"");
+  EXPECT_EQ(grid.TotalsItemCaption(grid.SideHeads[0], nullptr), u"Hide \"Region\" Total");
+  EXPECT_EQ(grid.TotalsItemCaption(grid.SideHeads[1], nullptr), u"");
+  EXPECT_EQ(grid.TotalsItemCaption(grid.GrandTotalColumn.get(), nullptr), u"");
+  grid.ToggleHeadingTotals(*outer);
+  EXPECT_EQ(grid.TotalsItemCaption(nullptr, outer), u"Show \"Product\" Total");
+  // A subtotal column of the outer level answers for its heading.
+  for (TctGenericColumn* c : grid.DataColumns())
+    if (auto* t = dynamic_cast<TctTotalColumn*>(c); t && t->Level == 0)
+      EXPECT_EQ(grid.TotalsItemCaption(t, nullptr), u"Show \"Product\" Total");
+  grid.SideHeads[0]->ShowTotals = false;
+  EXPECT_EQ(grid.TotalsItemCaption(grid.SideHeads[0], nullptr), u"Show \"Region\" Total");
+}
+
+TEST_F(CrossTabCommandsTest, ExpansionStatesAndStringsRoundTripAndAStringOfAnotherShapeIsIgnored) {
+  grid.SetDesign(Names{"Region"}, Names{"Product"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  EXPECT_EQ(grid.GetExpansionState(), 0);
+  grid.SetDesign(Names{"Region", "City"}, Names{"Product", "Kind"});
+  EXPECT_EQ(grid.GetExpansionState(), 0);
+  grid.CollapseAll();
+  EXPECT_EQ(grid.GetExpansionState(), 1);  // rows and columns but the grand totals
+  grid.ExpandAll();
+  grid.CollapseAll();
+  const TobExpansionInfo rows = grid.GetRowExpansion();
+  EXPECT_EQ(rows.BitCount(), grid.TotalRowCount());
+  grid.ExpandAll();
+  EXPECT_EQ(grid.GetExpansionState(), 0);
+  grid.SetRowExpansion(rows);
+  EXPECT_EQ(grid.GetRowExpansion().ToHex(), rows.ToHex());
+  EXPECT_EQ(grid.GetExpansionState(), 2);  // rows collapsed, columns expanded
+  for (TctGenericColumn* c : grid.DataColumns())
+    if (auto* t = dynamic_cast<TctTotalColumn*>(c)) EXPECT_EQ(t->Expanded, 1);
+  TobExpansionInfo wrong;
+  wrong.SetBitCount(grid.TotalRowCount() + 3);
+  const WideString kept = grid.GetRowExpansion().ToHex();
+  grid.SetRowExpansion(wrong);  // never raises
+  EXPECT_EQ(grid.GetRowExpansion().ToHex(), kept);
+  TobExpansionInfo columns = grid.GetColumnExpansion();
+  ASSERT_GT(columns.BitCount(), 1);
+  columns.SetBit(1, false);
+  grid.SetColumnExpansion(columns);
+  EXPECT_EQ(grid.GetColumnExpansion().ToHex(), columns.ToHex());
+  TobExpansionInfo empty;
+  grid.SetColumnExpansion(empty);
+  EXPECT_EQ(grid.GetColumnExpansion().ToHex(), columns.ToHex());
+}
+
+TEST_F(CrossTabCommandsTest, ReversingARowLevelRecalculatesPercentsButAColumnLevelDoesNot) {
+  grid.SetDesign(Names{"Region"}, Names{"Product"});
+  const int32_t percent = grid.DefineData("Amount", obtkPercentOf, 0, 0, 0);
+  ASSERT_EQ(grid.DataDefs[percent]->GetTotalKind(), obtkPercentOf);
+  const auto runs = [&]() { return grid.PerRecordRuns + grid.BottomUpRuns; };
+  const Strings columns = test::ColumnCaptions(grid);
+  int32_t before = runs();
+  grid.ReorderColumns(0);
+  EXPECT_EQ(runs(), before);
+  EXPECT_NE(test::ColumnCaptions(grid), columns);
+  before = runs();
+  grid.ReorderRows(0);
+  EXPECT_GT(runs(), before);
+  // A running sum follows the column order.
+  grid.DefineData("Amount", obtkRunningSum, 0, 0, 1);
+  before = runs();
+  grid.ReorderColumns(0);
+  EXPECT_GT(runs(), before);
+}
+
+TEST_F(CrossTabCommandsTest, CellDataTypesFollowTheRowAndColumnKinds) {
+  grid.SetDesign(Names{"Region"}, Names{"Product"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  TctSideHead* side = grid.SideHeads[0];
+  TctHeading* heading = grid.Headings[0];
+  TctGenericColumn* body = nullptr;
+  for (TctGenericColumn* c : grid.DataColumns())
+    if (c->IsBody()) body = c;
+  ASSERT_TRUE(body);
+  TobgRow* bodyRow = nullptr;
+  for (TobgRow* r : grid.PivotRows)
+    if (auto* g = dynamic_cast<TctGenericRow*>(r); g && g->IsBody()) bodyRow = g;
+  ASSERT_TRUE(bodyRow);
+  const TFieldType sumType = grid.DataDefs[0]->ValueType;
+  struct Case {
+    TobgRow* row;
+    TobgCol* col;
+    TFieldType type;
+  };
+  for (const Case c : {Case{grid.SubHead.get(), body, ftWideString}, Case{heading, side, ftWideString},
+                       Case{grid.GrandTotalRow.get(), side, ftString}, Case{bodyRow, side, ftString},
+                       Case{heading, grid.GrandTotalColumn.get(), ftString}, Case{heading, body, ftString},
+                       Case{bodyRow, body, sumType}})
+    EXPECT_EQ(grid.GetCellDataType(c.row, c.col), c.type);
+  grid.DefineData("Amount", obtkCount, 0, 0, 1);
+  EXPECT_EQ(grid.GetCellDataType(bodyRow, body), ftUnknown);
+}
+
+TEST_F(CrossTabCommandsTest, ADefinitionsAlignmentIsSetByIndex) {
+  grid.SetDesign(Names{"Region"}, Names{"Product"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  for (uint8_t a : {uint8_t{2}, uint8_t{1}, uint8_t{1}, uint8_t{0}}) {
+    grid.SetDataDefAlignment(0, a);
+    EXPECT_EQ(grid.DataDefs[0]->Alignment, a);
+  }
+  EXPECT_THROW(grid.SetDataDefAlignment(5, 1), EListError);
+}
+
+}  // namespace
+}  // namespace dozo
