@@ -297,6 +297,35 @@ void ExportRowLines(TobgRow& row, TobDBGridExport& exporter) {
   }
 }
 
+namespace {
+
+// Caption lines are exported only when visible and selected or of a kind always exported.
+bool CaptionIncluded(const TobgRow* row, const TobDBGridExport& exporter) {
+  return row && row->GetVisible() && (row->IsSelected() || RowKindIn(row->GetRowKind(), exporter.RowKinds));
+}
+
+void ExportCaptionLine(TobCustomDBGrid& grid, TobgRow& row, int32_t line, TobDBGridExport& exporter) {
+  exporter.BeginCaptionRow(&row);
+  try {
+    for (TobgListBand* band : BandsOf(grid))
+      if (band->IsIncludedIn(exporter)) ExportBandLine(*band, row, line, exporter);
+  } catch (...) {
+    exporter.EndCaptionRow(&row);
+    throw;
+  }
+  exporter.EndCaptionRow(&row);
+}
+
+// The band caption row first, then each line of the column caption row.
+void ExportCaptionRows(TobCustomDBGrid& grid, TobDBGridExport& exporter) {
+  if (CaptionIncluded(grid.BandCaptions, exporter)) ExportCaptionLine(grid, *grid.BandCaptions, 0, exporter);
+  if (CaptionIncluded(grid.ColCaptions, exporter))
+    for (int32_t line = 0; line < exporter.ExportLineCount; ++line)
+      ExportCaptionLine(grid, *grid.ColCaptions, line, exporter);
+}
+
+}  // namespace
+
 void ExportGridTo(TobCustomDBGrid& grid, TobDBGridExport& exporter) {
   exporter.ExportLineCount = 1;
   if (grid.ShowBands) {
@@ -316,6 +345,7 @@ void ExportGridTo(TobCustomDBGrid& grid, TobDBGridExport& exporter) {
         band->ExportCellCount = std::max(band->ExportCellCount, perLine[size_t(i)]);
     }
   }
+  if (grid.ShowBands) ExportCaptionRows(grid, exporter);
   if (grid.GroupRoot) grid.GroupRoot->Export(exporter);
 }
 

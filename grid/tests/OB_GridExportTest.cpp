@@ -190,6 +190,87 @@ TEST_F(ExportFixture, DefaultValueWritingTurnsValuesIntoText) {
   EXPECT_EQ(e.log[1], "Text ");          // a hidden zero total
 }
 
+// Band lines: a band with 3 columns on its first line and 1 on its second.
+struct BandExportFixture : ExportFixture {
+  TobgListBand* band = nullptr;
+  TobgColumn* extra = nullptr;
+  void SetUp() override {
+    ExportFixture::SetUp();
+    grid->BeginUpdate();
+    grid->ShowBands = true;
+    grid->Captions->Visible = true;
+    band = new TobgListBand(grid);
+    grid->Bands.Add(band);
+    band->Width = 270;
+    for (int i = 0; i < 3; ++i) {
+      grid->Column(i)->RowIndex = 0;
+      grid->Column(i)->ColIndex = i;
+    }
+    extra = new TobgColumn(grid, storage->GetFieldType(0), 0, storage.get());
+    extra->SetCaption(u"Region2");
+    extra->Width = 90;
+    extra->RowIndex = 1;
+    extra->ColIndex = 0;
+    grid->Cols.Add(extra);
+    for (int i = 0; i < 3; ++i) band->AddColumn(grid->Column(i));
+    band->AddColumn(extra);
+    grid->EndUpdate();
+    grid->Relayout();
+  }
+  // The hooks of the first data row's lines.
+  static std::vector<std::string> FirstRowLines(const TRecordingExport& e) {
+    auto from = std::find(e.log.begin(), e.log.end(), "BeginDataRow");
+    std::vector<std::string> out;
+    int rows = 0;
+    for (auto it = from; it != e.log.end(); ++it) {
+      out.push_back(*it);
+      if (*it == "EndDataRow" && ++rows == 2) break;
+    }
+    return out;
+  }
+};
+
+TEST_F(BandExportFixture, EveryLineOfTheBandIsFilledUpWithFillerCells) {
+  ASSERT_EQ(band->GetColCount(), 4);
+  TRecordingExport e;
+  e.Grid = grid;
+  e.Execute();
+  EXPECT_EQ(e.ExportLineCount, 2);
+  EXPECT_EQ(band->ExportCellCount, 3);
+  EXPECT_EQ(FirstRowLines(e),
+            (std::vector<std::string>{"BeginDataRow", "BeginBand", "BeginCell Region", "Text North", "EndCell Region",
+                                      "BeginCell Product", "Text Apples", "EndCell Product", "BeginCell Amount",
+                                      "Text 0", "EndCell Amount", "EndBand", "EndDataRow", "BeginDataRow",
+                                      "BeginBand", "BeginCell Region2", "Text North", "EndCell Region2",
+                                      "BeginCell Product", "Data Product", "EndCell Product", "BeginCell Amount",
+                                      "Data Amount", "EndCell Amount", "EndBand", "EndDataRow"}));
+  // Two caption lines of the column caption row come before the data.
+  EXPECT_EQ(e.Count("BeginCaptionRow"), 2);
+  EXPECT_EQ(e.Count("EndCaptionRow"), 2);
+  EXPECT_EQ(e.Count("Text Region"), 1);  // the caption cells carry the captions
+  EXPECT_EQ(e.Count("Text Region2"), 1);
+  EXPECT_EQ(e.Count("BeginDataRow"), 12);
+}
+
+TEST_F(BandExportFixture, CaptionRowOutsideTheKindsIsLeftOut) {
+  TRecordingExport e;
+  e.Grid = grid;
+  e.RowKinds = TobRowKinds(e.RowKinds & ~RowKindBit(rkGroupRoot));
+  e.Execute();
+  EXPECT_EQ(e.Count("BeginCaptionRow"), 0);
+  EXPECT_EQ(e.Count("BeginDataRow"), 12);
+}
+
+TEST_F(BandExportFixture, FillerCellsAskTheExporterFirst) {
+  struct TPicky : TRecordingExport {
+    bool AcceptsCell(TobgRow*, TobgCol*) override { return false; }
+  } e;
+  e.Grid = grid;
+  e.Execute();
+  EXPECT_EQ(e.Count("Data Product"), 1);        // only the report footer's own empty cell
+  EXPECT_EQ(e.Count("BeginCell Region2"), 8);  // six data rows, a caption line and the footer
+}
+
 TEST(GridExportCluster, ThreeGridsAreConsecutiveTablesAndTheClipboardSeesOne) {
   TGroupHost h1, h2, h3;
   auto s = grouptest::MakeSalesStorage(3);
