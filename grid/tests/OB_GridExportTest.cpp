@@ -169,6 +169,28 @@ TEST_F(ExportFixture, ValuesGoTypedToExportersThatWantThem) {
   EXPECT_EQ(e.Count("Text 10"), 1);
 }
 
+TEST_F(ExportFixture, CountTotalOfATextColumnGoesTypedOrAsText) {
+  TobgColumn& product = *grid->Column(1);
+  product.TotalInfos.Add(MakeTotalInfoKey(-1, 0))->Request = MakeTotalRequest(obtkCount, -1);
+  grid->Root().ResetTotals();
+  TRecordingExport typed;
+  typed.Grid = grid;
+  typed.values = true;
+  typed.Execute();
+  // The footer's count arrives as a number, not as the column's text.
+  auto footer = std::find(typed.log.begin(), typed.log.end(), "BeginSummaryRow");
+  ASSERT_NE(footer, typed.log.end());
+  const std::vector<std::string> line(footer, footer + 10);
+  EXPECT_EQ(line[4], "BeginCell Product");
+  EXPECT_NE(line[5], "Value type 7");
+  EXPECT_NE(line[5], "Value type 8");
+  EXPECT_EQ(line[6], "Text 6");
+  TRecordingExport text;
+  text.Grid = grid;
+  text.Execute();
+  EXPECT_EQ(text.Count("Text 6"), 1);
+}
+
 TEST_F(ExportFixture, DefaultValueWritingTurnsValuesIntoText) {
   TRecordingExport e;
   e.Grid = grid;
