@@ -118,9 +118,10 @@ void TobGridStyle::WriteToXML(const TXmlNode& node) const {
 
 void TobGridStyle::ReadFromXML(const TXmlNode& node, bool loadPictures) {
   Name = ReadTextAttrW(node, u"Name", Name);
-  // A colour is taken only when present: reading a default would resolve a system colour.
+  // A colour is taken only when present: reading a default would resolve a system colour. A
+  // style's colours are RGB; a fourth byte in the text would read as a system colour.
   for (const ColorAttr& a : kColorAttrs)
-    if (HasAttr(node, a.name)) this->*a.field = ReadColorAttr(node, a.name, this->*a.field);
+    if (HasAttr(node, a.name)) this->*a.field = ReadColorAttr(node, a.name, this->*a.field) & 0xFFFFFF;
   for (const BoolAttr& a : kBoolAttrs) this->*a.field = ReadBoolAttr(node, a.name, this->*a.field);
   GridLines = static_cast<uint8_t>(ReadIntAttrInRange(node, u"grid", GridLines, 0, 255));
   SummaryGrid = ReadBoolAttr(node, u"summarygrid", SummaryGrid);

@@ -133,6 +133,9 @@ TEST(GridStyle, EveryValueRoundTrips) {
   c.ReadFromXML(Doc("<STYLE Name=\"x\"/>")->DocumentElement(), false);
   EXPECT_EQ(c.GridColor, clWindow);
   EXPECT_EQ(c.BandsColor, clBtnFace);
+  // A fourth byte in a stored colour is dropped: it must not turn the colour into a system colour.
+  c.ReadFromXML(Doc("<STYLE HighlightColor=\"#1C1D1E80\"/>")->DocumentElement(), false);
+  EXPECT_EQ(c.HighlightColor, 0x1E1D1C);
 }
 
 TEST(GridStyle, BandFontsFollowTheDefaultFontWhenMissing) {
