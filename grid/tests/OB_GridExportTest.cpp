@@ -111,6 +111,33 @@ TEST_F(ExportFixture, PlainGridWalksRowsAndCellsInsideTheFrame) {
   EXPECT_EQ(e.log.back(), "EndExport");
 }
 
+TEST_F(ExportFixture, ProgressRunsOverTheDataRowsFromTableToTable) {
+  std::vector<std::string> events;
+  grid->OnProgressStart = [&](TobCustomDBGrid&, const WideString&, int32_t maximum, int32_t) {
+    events.push_back("start " + std::to_string(maximum));
+  };
+  grid->OnProgressEnd = [&](TobCustomDBGrid&, bool) { events.push_back("end"); };
+  struct TWatch : TRecordingExport {
+    std::vector<std::string>* events = nullptr;
+    void BeginTable(bool first) override {
+      TRecordingExport::BeginTable(first);
+      events->push_back("table " + std::to_string(Grid->ProgressMaximum));
+    }
+    void EndDataRow(TobgRow* r) override {
+      TRecordingExport::EndDataRow(r);
+      positions.push_back(Grid->ProgressPosition);
+    }
+    std::vector<int32_t> positions;
+  } e;
+  e.events = &events;
+  e.Grid = grid;
+  e.Execute();
+  EXPECT_EQ(events, (std::vector<std::string>{"start 6", "table 6", "end"}));
+  // Each data row steps after its line has ended.
+  EXPECT_EQ(e.positions, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(grid->RunningProgress, 0);
+}
+
 TEST_F(ExportFixture, GroupsSendTheirRowAndSummaries) {
   grid->GroupBy({grid->Column(0)});
   TRecordingExport e;
