@@ -521,6 +521,22 @@ void TobGridStylist::DeleteAll() {
 
 void TobGridStylist::KeyDown(uint16_t& key, TShiftState shift) {
   TCustomControl::KeyDown(key, shift);
+  // The menu's shortcuts work while the picker has the focus, for the selected style.
+  TShortCut pressed = key;
+  if (shift.Contains(ssShift)) pressed |= scShift;
+  if (shift.Contains(ssCtrl)) pressed |= scCtrl;
+  if (shift.Contains(ssAlt)) pressed |= scAlt;
+  if (key != 0 && !renaming_) {
+    UpdatePopupMenu(nullptr);
+    for (int i = 0; i < popup_->Items()->Count(); ++i) {
+      TMenuItem* item = popup_->Items()->Items(i);
+      if (item->ShortCut() != scNone && item->ShortCut() == pressed && item->Visible() && item->Enabled()) {
+        key = 0;
+        item->Click();
+        return;
+      }
+    }
+  }
   switch (key) {
     case vk::UP:
     case vk::PRIOR: SetItemIndex(std::max(0, itemIndex_ - columns_)); break;

@@ -44,7 +44,7 @@ class TRecordingStylist : public TobGridStylist {
   void ApplyStyle(TobGridStyle* s) override { applied.push_back(s ? s->Name : u"<nil>"); }
   void PreviewStyle(TobGridStyle* s) override { previewed.push_back(s ? s->Name : u"<nil>"); }
   bool IsCurrentStyle(TobGridStyle* s) override { return s == current; }
-  void Key(uint16_t key) { KeyDown(key, {}); }
+  void Key(uint16_t key, TShiftState shift = {}) { KeyDown(key, shift); }
   void DoubleClick() { DblClick(); }
   void Move(TShiftState shift, int32_t x, int32_t y) { MouseMove(shift, x, y); }
   void PaintNow() { Paint(); }
@@ -277,6 +277,31 @@ TEST(GridStylist, KeysMoveTheSelection) {
     EXPECT_EQ(picker.ItemIndex(), s.expect) << s.key;
   }
   EXPECT_EQ(picker.Perform(WM_GETDLGCODE), intptr_t(dlgc::WANTARROWS));
+}
+
+TEST(GridStylist, MenuShortcutsWorkFromTheKeyboard) {
+  DialogsGuard dialogs;
+  TRecordingStylist picker;
+  picker.SetBounds(0, 0, 300, 100);
+  LoadPredefined(picker, false);
+  picker.SetItemIndex(2);
+  picker.Key(vk::RETURN, TShiftState{ssCtrl});
+  EXPECT_EQ(picker.applied, std::vector<WideString>{u"Gray"});
+  picker.Key(vk::F1 + 1);  // F2
+  EXPECT_TRUE(picker.RenameEditor()->Visible());
+  uint16_t esc = vk::ESCAPE;
+  picker.RenameEditor()->OnKeyDown(picker.RenameEditor(), esc, {});
+  dialogs.rec->QueueAnswer(id::OK);
+  picker.Key(vk::DELETE_);
+  EXPECT_EQ(picker.Styles().Count(), 15);
+  picker.Key(vk::INSERT);
+  EXPECT_EQ(picker.Styles().Count(), 16);
+  EXPECT_EQ(picker.Styles().Items(15)->Name, u"New Style");
+  // A read-only picker keeps its list.
+  picker.SetReadOnly(true);
+  picker.Key(vk::INSERT);
+  picker.Key(vk::DELETE_);
+  EXPECT_EQ(picker.Styles().Count(), 16);
 }
 
 TEST(GridStylist, MouseAndPreview) {
