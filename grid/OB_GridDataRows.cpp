@@ -11,6 +11,7 @@
 #include "OB_UNDO.h"
 #include "OB_UtilPaint.h"
 #include "RtlNumbers.h"
+#include "OB_GridExport.h"
 
 namespace dozo {
 
@@ -218,7 +219,11 @@ void TobgDataRow::Print(TCanvas& canvas, TobPrintWalk& walk) {
 
 void TobgDataRow::DrawGridLine(TCanvas& canvas, int32_t x1, int32_t y, int32_t x2) { DrawHorzGridLine(canvas, x1, y, x2); }
 
-void TobgDataRow::Export(TobDBGridExport&) {}
+void TobgDataRow::Export(TobDBGridExport& exporter) {
+  if (IsIncludedIn(exporter)) ExportRowLines(*this, exporter);
+  // Progress counts every data row, exported or not; a cluster counts grids instead.
+  if (TobCustomDBGrid* g = Grid(); g && !g->SyncCluster) g->StepProgress(7);
+}
 void TobgDataRow::BeginExport(TobDBGridExport&) {}
 void TobgDataRow::EndExport(TobDBGridExport&) {}
 

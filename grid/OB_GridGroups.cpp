@@ -16,6 +16,7 @@
 #include "SRF_Funcs.h"
 #include "SRF_Utils.h"
 #include "qelLocale.h"
+#include "OB_GridExport.h"
 
 namespace dozo {
 
@@ -148,6 +149,7 @@ void TobgGrouper::Print(TCanvas& canvas, TobPrintWalk& walk) {
 }
 
 void TobgGrouper::Export(TobDBGridExport& exporter) {
+  if (auto* group = dynamic_cast<TobgGroup*>(this); group && IsIncludedIn(exporter)) exporter.WriteGroupRow(group);
   if (Expanded)
     for (TobgRow* c : Children) c->Export(exporter);
   for (TobgRow* s : Summaries) s->Export(exporter);

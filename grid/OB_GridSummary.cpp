@@ -12,6 +12,7 @@
 #include "RtlDateTime.h"
 #include "SRF_Types.h"
 #include "qelLocale.h"
+#include "OB_GridExport.h"
 
 namespace dozo {
 
@@ -255,7 +256,9 @@ void TobgSummary::Print(TCanvas& canvas, TobPrintWalk& walk) {
   }
 }
 
-void TobgSummary::Export(TobDBGridExport&) {}
+void TobgSummary::Export(TobDBGridExport& exporter) {
+  if (IsIncludedIn(exporter)) ExportRowLines(*this, exporter);
+}
 
 WideString TobgSummary::CellSummaryText(const TobgCol& col) const {
   return const_cast<TobgSummary*>(this)->GetColTotalText(const_cast<TobgCol&>(col));

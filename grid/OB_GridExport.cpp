@@ -1,0 +1,352 @@
+#include "OB_GridExport.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "OB_DB_Aux.h"
+#include "OB_Grid.h"
+#include "OB_GridBands.h"
+#include "OB_GridColumns.h"
+#include "OB_GridGroups.h"
+#include "OB_GridSummary.h"
+#include "OB_Locale.h"
+
+namespace dozo {
+
+TobDBGridExport::TobDBGridExport() { RowKinds = kDefaultExportRowKinds; }
+
+void TobDBGridExport::WriteCellWideText(TobgRow* row, TobgCol* col, const TobCellStyle& style, const WideString& w) {
+  WriteCellText(row, col, style, WideToAnsi(w));
+}
+
+void TobDBGridExport::WriteBinaryCell(TobgRow* row, TobgCol* col, const TobCellStyle& style) {
+  WriteCellData(row, col, style);
+}
+
+void TobDBGridExport::WriteCellValue(TobgRow* row, TobgCol* col, int32_t, const TobFormatRec& format,
+                                     const TobCellStyle& style, const TDozoVariant& value) {
+  if (!value.IsNull && value.DataType == 8) {
+    WriteCellWideText(row, col, style, value.AsWideString);
+    return;
+  }
+  static const TobLocality fallback(1033);
+  const TobLocality& loc = Grid && Grid->Locality ? *Grid->Locality : fallback;
+  const WideString text =
+      style.TotalKind != 0
+          ? TobLocale(loc).FormatTotalDozoValue(value, format, style.HideZeroes, TobTotalKind(style.TotalKind))
+          : TobLocale(loc).FormatDozoValue(value, format);
+  WriteCellText(row, col, style, WideToAnsi(text));
+}
+
+void TobDBGridExport::Execute() {
+  if (!Grid) return;
+  TobCustomDBGrid& grid = *Grid;
+  grid.PushState(gsSaving);
+  try {
+    BeginExport();
+    TobSyncCluster* cluster = grid.SyncCluster;
+    if (!cluster || IsClipboardExport()) {
+      grid.BeginProgress(7, WideString(), grid.DataRows ? grid.DataRows->Count() : 0);
+      try {
+        BeginTable(true);
+        try {
+          ExportGridTo(grid, *this);
+        } catch (...) {
+          EndTable(true);
+          throw;
+        }
+        EndTable(true);
+      } catch (...) {
+        grid.EndProgress(7);
+        throw;
+      }
+      grid.EndProgress(7);
+    } else {
+      const std::vector<TobCustomDBGrid*> members = cluster->Members();
+      TobCustomDBGrid* first = members.empty() ? &grid : members.front();
+      first->BeginProgress(7, WideString(), int32_t(members.size()) - 1);
+      try {
+        for (size_t i = 0; i < members.size(); ++i) {
+          TobCustomDBGrid& g = *members[i];
+          const bool last = i + 1 == members.size();
+          g.PushState(gsSaving);
+          try {
+            BeginTable(i == 0);
+            try {
+              ExportGridTo(g, *this);
+            } catch (...) {
+              EndTable(last);
+              throw;
+            }
+            EndTable(last);
+          } catch (...) {
+            g.PopState();
+            throw;
+          }
+          g.PopState();
+          first->StepProgress(7);
+        }
+      } catch (...) {
+        first->EndProgress(7);
+        throw;
+      }
+      first->EndProgress(7);
+    }
+  } catch (...) {
+    EndExport();
+    grid.PopState();
+    throw;
+  }
+  EndExport();
+  grid.PopState();
+}
+
+// ---- cells ------------------------------------------------------------------------------------
+
+void ExportCellData(TobDBGridExport& exporter, TobgRow* row, TobgCol* col, const TobCellStyle& style) {
+  exporter.BeginCell(row, col, style);
+  try {
+    exporter.WriteCellData(row, col, style);
+  } catch (...) {
+    exporter.EndCell(row, col);
+    throw;
+  }
+  exporter.EndCell(row, col);
+}
+
+void ExportCellIfAccepted(TobDBGridExport& exporter, TobgRow* row, TobgCol* col, const TobCellStyle& style) {
+  if (exporter.AcceptsCell(row, col)) ExportCellData(exporter, row, col, style);
+}
+
+void ExportCellValue(TobgCol& col, TobgRow* row, TobDBGridExport& exporter, int32_t reserved,
+                     const TobFormatRec& format, const TobCellStyle& style, const TDozoVariant& value) {
+  exporter.BeginCell(row, &col, style);
+  try {
+    if (value.IsNull)
+      exporter.WriteCellData(row, &col, style);
+    else
+      exporter.WriteCellValue(row, &col, reserved, format, style, value);
+  } catch (...) {
+    exporter.EndCell(row, &col);
+    throw;
+  }
+  exporter.EndCell(row, &col);
+}
+
+namespace {
+
+bool IsSummaryKind(int kind) { return kind == rkGroupSummary || kind == rkReportFooter; }
+bool IsCaptionKind(int kind) { return kind == rkGroupRoot || kind == rkBandCaption; }
+bool IsTextKind(uint8_t fieldKind) { return fieldKind == 1 || fieldKind == 2; }
+
+std::vector<TobgCol*> ColsOf(const TobgListBand& band) {
+  std::vector<TobgCol*> out;
+  for (int32_t i = 0; i < band.Cols.Count(); ++i) out.push_back(band.Cols.Items(i));
+  return out;
+}
+std::vector<TobgListBand*> BandsOf(const TobCustomDBGrid& grid) {
+  std::vector<TobgListBand*> out;
+  for (int32_t i = 0; i < grid.Bands.Count(); ++i) out.push_back(grid.Bands.Items(i));
+  return out;
+}
+
+}  // namespace
+
+TobCellStyle MakeCellStyle(TobgCol& col, TobgRow& row) {
+  TobCustomDBGrid& g = *col.Grid();
+  TobCellStyle style;
+  style.Color = g.GetCellBackColor(&row, &col);
+  style.Font.Assign(g.GetCellFont(&row, &col));
+  style.Alignment = col.Alignment;
+  style.IsDefaultColor = g.IsDefaultCellColor(&row, &col);
+  style.IsDefaultFont = g.IsDefaultCellFont(&row, &col);
+  if (auto* column = dynamic_cast<TobgColumn*>(&col)) style.WordWrap = column->IsMultiLine();
+  if (IsSummaryKind(row.GetRowKind())) {
+    if (auto* summary = dynamic_cast<TobgSummary*>(&row)) style.TotalKind = uint8_t(summary->GetColTotalInfo(col).Kind);
+    style.HideZeroes = col.HideSummaryZeroes;
+  }
+  return style;
+}
+
+void ExportCell(TobgCol& col, TobgRow& row, TobDBGridExport& exporter) {
+  TobCustomDBGrid& g = *col.Grid();
+  const TobCellStyle style = MakeCellStyle(col, row);
+  const int kind = row.GetRowKind();
+  exporter.BeginCell(&row, &col, style);
+  try {
+    if (g.IsCellEmpty(&row, &col)) {
+      exporter.WriteCellData(&row, &col, style);
+    } else if (!exporter.ExportAll() && !col.IsCellSelected(row) && kind == rkDataRow) {
+      exporter.WriteCellData(&row, &col, style);
+    } else if (dynamic_cast<TobgBinaryColumn*>(&col) && kind == rkDataRow) {
+      exporter.WriteBinaryCell(&row, &col, style);
+    } else if (exporter.WantsValues()) {
+      auto* summary = IsSummaryKind(kind) ? dynamic_cast<TobgSummary*>(&row) : nullptr;
+      const bool countTotal = style.TotalKind == obtkCount || style.TotalKind == obtkDistinctCount ||
+                              style.TotalKind == obtkRunningCount;
+      if (IsTextKind(col.GetFieldKind()) && (kind == rkDataRow || (summary && !countTotal))) {
+        TDozoVariant text;
+        text.IsNull = false;
+        text.DataType = 8;
+        g.GetCellWideText(&row, &col, text.AsWideString);
+        exporter.WriteCellValue(&row, &col, 0, DefaultNumberFormatRec, MakeCellStyle(col, row), text);
+      } else if (summary) {
+        const TobTotalKind total = summary->GetColTotalInfo(col).Kind;
+        exporter.WriteCellValue(&row, &col, 0, col.TotalFormats[total], style, summary->GetColTotalValue(col));
+      } else {
+        TDozoVariant value;
+        col.GetCellValue(row, value);
+        exporter.WriteCellValue(&row, &col, 0, g.GetCellFormat(&row, &col), style, value);
+      }
+    } else if (!col.UseWideText && !IsTextKind(col.GetFieldKind()) && !IsCaptionKind(kind)) {
+      AnsiString text;
+      g.GetCellText(&row, &col, text);
+      exporter.WriteCellText(&row, &col, style, text);
+    } else {
+      WideString text;
+      g.GetCellWideText(&row, &col, text);
+      exporter.WriteCellWideText(&row, &col, style, text);
+    }
+  } catch (...) {
+    // A cell whose content fails goes out empty; the export goes on.
+    try {
+      exporter.WriteCellData(&row, &col, style);
+    } catch (...) {
+      exporter.EndCell(&row, &col);
+      throw;
+    }
+  }
+  exporter.EndCell(&row, &col);
+}
+
+// ---- rows and bands ----------------------------------------------------------------------------
+
+void ExportBandLine(TobgListBand& band, TobgRow& row, int32_t line, TobDBGridExport& exporter) {
+  TobCustomDBGrid& g = *band.Grid();
+  exporter.BeginBand(&row, &band);
+  try {
+    const bool dataRow = row.GetRowKind() == rkDataRow;
+    bool selectedHere = false;
+    if (dataRow && !exporter.ExportAll()) {
+      if (g.BehaviourOptions.Contains(boRowSelect) && row.IsSelected()) selectedHere = true;
+      for (TobgCol* col : ColsOf(band))
+        if (!selectedHere && col->IsCellSelected(row)) selectedHere = true;
+    }
+    if (exporter.ExportAll() || selectedHere || !dataRow) {
+      if (row.GetRowKind() == rkBandCaption) {
+        exporter.WriteBandCaption(&row, &band);
+      } else {
+        int32_t n = 0;
+        for (TobgCol* col : ColsOf(band))
+          if (col->RowIndex == line && col->IsIncludedIn(exporter)) {
+            ExportCell(*col, row, exporter);
+            ++n;
+          }
+        int32_t skipped = 0;
+        for (TobgCol* col : ColsOf(band)) {
+          if (n >= band.ExportCellCount) break;
+          if (col->RowIndex == line) continue;
+          if (!col->IsIncludedIn(exporter)) {
+            ++skipped;
+            continue;
+          }
+          if (col->ColIndex - skipped < n) continue;
+          TobCellStyle style;
+          style.Color = g.GetCellBackColor(&row, col);
+          style.Font.Assign(g.GetCellFont(&row, col));
+          style.Alignment = 2;
+          style.HideZeroes = true;
+          ExportCellIfAccepted(exporter, &row, col, style);
+          ++n;
+        }
+      }
+    }
+  } catch (...) {
+    exporter.EndBand(&row, &band);
+    throw;
+  }
+  exporter.EndBand(&row, &band);
+}
+
+void ExportRowLines(TobgRow& row, TobDBGridExport& exporter) {
+  TobCustomDBGrid& g = *row.Grid();
+  const bool summary = IsSummaryKind(row.GetRowKind());
+  auto begin = [&] { summary ? exporter.BeginSummaryRow(&row) : exporter.BeginDataRow(&row); };
+  auto end = [&] { summary ? exporter.EndSummaryRow(&row) : exporter.EndDataRow(&row); };
+  auto bracket = [&](auto&& body) {
+    begin();
+    try {
+      body();
+    } catch (...) {
+      end();
+      throw;
+    }
+    end();
+  };
+  if (g.ShowBands) {
+    for (int32_t line = 0; line < exporter.ExportLineCount; ++line)
+      bracket([&] {
+        for (TobgListBand* band : BandsOf(g))
+          if (band->IsIncludedIn(exporter)) ExportBandLine(*band, row, line, exporter);
+      });
+  } else {
+    bracket([&] {
+      for (TobgVerticalBar* bar : g.Cols)
+        if (auto* col = dynamic_cast<TobgCol*>(bar); col && col->IsIncludedIn(exporter)) ExportCell(*col, row, exporter);
+    });
+  }
+}
+
+namespace {
+
+// Caption lines are exported only when visible and selected or of a kind always exported.
+bool CaptionIncluded(const TobgRow* row, const TobDBGridExport& exporter) {
+  return row && row->GetVisible() && (row->IsSelected() || RowKindIn(row->GetRowKind(), exporter.RowKinds));
+}
+
+void ExportCaptionLine(TobCustomDBGrid& grid, TobgRow& row, int32_t line, TobDBGridExport& exporter) {
+  exporter.BeginCaptionRow(&row);
+  try {
+    for (TobgListBand* band : BandsOf(grid))
+      if (band->IsIncludedIn(exporter)) ExportBandLine(*band, row, line, exporter);
+  } catch (...) {
+    exporter.EndCaptionRow(&row);
+    throw;
+  }
+  exporter.EndCaptionRow(&row);
+}
+
+// The band caption row first, then each line of the column caption row.
+void ExportCaptionRows(TobCustomDBGrid& grid, TobDBGridExport& exporter) {
+  if (CaptionIncluded(grid.BandCaptions, exporter)) ExportCaptionLine(grid, *grid.BandCaptions, 0, exporter);
+  if (CaptionIncluded(grid.ColCaptions, exporter))
+    for (int32_t line = 0; line < exporter.ExportLineCount; ++line)
+      ExportCaptionLine(grid, *grid.ColCaptions, line, exporter);
+}
+
+}  // namespace
+
+void ExportGridTo(TobCustomDBGrid& grid, TobDBGridExport& exporter) {
+  exporter.ExportLineCount = 1;
+  if (grid.ShowBands) {
+    for (TobgListBand* band : BandsOf(grid)) {
+      band->ExportCellCount = 0;
+      if (!band->IsIncludedIn(exporter)) continue;
+      int32_t lastLine = -1;
+      std::vector<int32_t> perLine;
+      for (TobgCol* col : ColsOf(*band)) {
+        if (!col->IsIncludedIn(exporter)) continue;
+        lastLine = std::max(lastLine, col->RowIndex);
+        if (col->RowIndex >= int32_t(perLine.size())) perLine.resize(size_t(col->RowIndex) + 1, 0);
+        ++perLine[size_t(col->RowIndex)];
+      }
+      exporter.ExportLineCount = std::max(exporter.ExportLineCount, lastLine + 1);
+      for (int32_t i = 0; i < std::min<int32_t>(band->LineCount(), int32_t(perLine.size())); ++i)
+        band->ExportCellCount = std::max(band->ExportCellCount, perLine[size_t(i)]);
+    }
+  }
+  if (grid.ShowBands) ExportCaptionRows(grid, exporter);
+  if (grid.GroupRoot) grid.GroupRoot->Export(exporter);
+}
+
+}  // namespace dozo

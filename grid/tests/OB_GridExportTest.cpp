@@ -1,0 +1,348 @@
+#include "OB_GridExport.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "GroupTestSupport.h"
+#include "OB_GridSummary.h"
+
+namespace dozo {
+namespace {
+
+using grouptest::TGroupGrid;
+using grouptest::TGroupHost;
+
+std::string Narrow(const WideString& w) { return WideToAnsi(w); }
+
+// Writes one line per hook; cells by column caption and row kind.
+class TRecordingExport : public TobDBGridExport {
+ public:
+  std::vector<std::string> log;
+  std::vector<TobGridState> statesAtBegin;
+  bool values = false;
+  std::string failTextOf;  // WriteCellText raises for this text
+  bool failBeginDataRow = false;
+  bool clipboard = false;
+
+  static std::string Col(TobgCol* c) { return c ? Narrow(c->GetCaption()) : "-"; }
+  void BeginExport() override { statesAtBegin.push_back(Grid->State); log.push_back("BeginExport"); }
+  void EndExport() override { log.push_back("EndExport"); }
+  void BeginTable(bool first) override { log.push_back(std::string("BeginTable ") + (first ? "T" : "F")); }
+  void EndTable(bool last) override { log.push_back(std::string("EndTable ") + (last ? "T" : "F")); }
+  bool IsClipboardExport() const override { return clipboard; }
+  void BeginCaptionRow(TobgRow*) override { log.push_back("BeginCaptionRow"); }
+  void EndCaptionRow(TobgRow*) override { log.push_back("EndCaptionRow"); }
+  void WriteGroupRow(TobgGroup*) override { log.push_back("GroupRow"); }
+  void BeginSummaryRow(TobgRow*) override { log.push_back("BeginSummaryRow"); }
+  void EndSummaryRow(TobgRow*) override { log.push_back("EndSummaryRow"); }
+  void BeginDataRow(TobgRow*) override {
+    if (failBeginDataRow) throw std::runtime_error("row failed");
+    log.push_back("BeginDataRow");
+  }
+  void EndDataRow(TobgRow*) override { log.push_back("EndDataRow"); }
+  void BeginCell(TobgRow*, TobgCol* c, const TobCellStyle&) override { log.push_back("BeginCell " + Col(c)); }
+  void WriteCellText(TobgRow*, TobgCol*, const TobCellStyle&, const AnsiString& s) override {
+    if (!failTextOf.empty() && s == failTextOf) throw std::runtime_error("bad cell");
+    log.push_back("Text " + s);
+  }
+  void WriteCellValue(TobgRow* r, TobgCol* c, int32_t res, const TobFormatRec& f, const TobCellStyle& st,
+                      const TDozoVariant& v) override {
+    log.push_back("Value type " + std::to_string(v.DataType));
+    TobDBGridExport::WriteCellValue(r, c, res, f, st, v);
+  }
+  void WriteCellData(TobgRow*, TobgCol* c, const TobCellStyle&) override { log.push_back("Data " + Col(c)); }
+  void EndCell(TobgRow*, TobgCol* c) override { log.push_back("EndCell " + Col(c)); }
+  void BeginBand(TobgRow*, TobgListBand*) override { log.push_back("BeginBand"); }
+  void EndBand(TobgRow*, TobgListBand*) override { log.push_back("EndBand"); }
+  bool WantsValues() override { return values; }
+
+  int Count(const std::string& line) const { return int(std::count(log.begin(), log.end(), line)); }
+  std::vector<std::string> Tables() const {
+    std::vector<std::string> out;
+    for (const std::string& l : log)
+      if (l.rfind("BeginTable", 0) == 0 || l.rfind("EndTable", 0) == 0) out.push_back(l);
+    return out;
+  }
+};
+
+struct ExportFixture : ::testing::Test {
+  TGroupHost host;
+  TGroupGrid* grid = nullptr;
+  std::unique_ptr<TobDataStorage> storage = grouptest::MakeSalesStorage(6);
+  void SetUp() override {
+    grid = &host.MakeGrid();
+    grid->Open(*storage, {u"Region", u"Product", u"Amount"});
+  }
+};
+
+TEST(GridExport, DefaultsAndNoGrid) {
+  TRecordingExport e;
+  EXPECT_EQ(e.RowKinds, 0x01AC);
+  EXPECT_TRUE(e.ExportAll());
+  EXPECT_FALSE(e.AcceptsGroupedCols());
+  e.Execute();  // no grid: nothing at all
+  EXPECT_TRUE(e.log.empty());
+}
+
+TEST_F(ExportFixture, PlainGridWalksRowsAndCellsInsideTheFrame) {
+  TRecordingExport e;
+  e.Grid = grid;
+  const TobGridState before = grid->State;
+  e.Execute();
+  EXPECT_EQ(grid->State, before);
+  ASSERT_EQ(e.statesAtBegin.size(), 1u);
+  EXPECT_EQ(e.statesAtBegin[0], gsSaving);
+  ASSERT_GE(e.log.size(), 4u);
+  // No caption line without bands; the first data row comes straight after the table begins.
+  const std::vector<std::string> head(e.log.begin(), e.log.begin() + 12);
+  EXPECT_EQ(head, (std::vector<std::string>{"BeginExport", "BeginTable T", "BeginDataRow", "BeginCell Region",
+                                            "Text North", "EndCell Region", "BeginCell Product", "Text Apples",
+                                            "EndCell Product", "BeginCell Amount", "Text 0", "EndCell Amount"}));
+  EXPECT_EQ(e.Count("BeginDataRow"), 6);
+  EXPECT_EQ(e.Count("EndDataRow"), 6);
+  EXPECT_EQ(e.Count("BeginCaptionRow"), 0);
+  // The null amount of row 5 is an empty cell, and so is every cell of the report footer.
+  EXPECT_EQ(e.Count("Data Amount"), 2);
+  EXPECT_EQ(e.Count("BeginSummaryRow"), 1);
+  EXPECT_EQ(e.log[e.log.size() - 2], "EndTable T");
+  EXPECT_EQ(e.log.back(), "EndExport");
+}
+
+TEST_F(ExportFixture, ProgressRunsOverTheDataRowsFromTableToTable) {
+  std::vector<std::string> events;
+  grid->OnProgressStart = [&](TobCustomDBGrid&, const WideString&, int32_t maximum, int32_t) {
+    events.push_back("start " + std::to_string(maximum));
+  };
+  grid->OnProgressEnd = [&](TobCustomDBGrid&, bool) { events.push_back("end"); };
+  struct TWatch : TRecordingExport {
+    std::vector<std::string>* events = nullptr;
+    void BeginTable(bool first) override {
+      TRecordingExport::BeginTable(first);
+      events->push_back("table " + std::to_string(Grid->ProgressMaximum));
+    }
+    void EndDataRow(TobgRow* r) override {
+      TRecordingExport::EndDataRow(r);
+      positions.push_back(Grid->ProgressPosition);
+    }
+    std::vector<int32_t> positions;
+  } e;
+  e.events = &events;
+  e.Grid = grid;
+  e.Execute();
+  EXPECT_EQ(events, (std::vector<std::string>{"start 6", "table 6", "end"}));
+  // Each data row steps after its line has ended.
+  EXPECT_EQ(e.positions, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(grid->RunningProgress, 0);
+}
+
+TEST_F(ExportFixture, GroupsSendTheirRowAndSummaries) {
+  grid->GroupBy({grid->Column(0)});
+  TRecordingExport e;
+  e.Grid = grid;
+  e.Execute();
+  EXPECT_EQ(e.Count("GroupRow"), 3);
+  EXPECT_EQ(e.Count("BeginDataRow"), 6);
+  // One footer per group and the report footer, each a bracketed line.
+  EXPECT_EQ(e.Count("BeginSummaryRow"), e.Count("EndSummaryRow"));
+  EXPECT_GE(e.Count("BeginSummaryRow"), 1);
+  // Group rows precede their data rows.
+  const auto firstGroup = std::find(e.log.begin(), e.log.end(), "GroupRow");
+  const auto firstData = std::find(e.log.begin(), e.log.end(), "BeginDataRow");
+  EXPECT_LT(firstGroup, firstData);
+  // Collapsed groups keep their row and footer but no data rows.
+  for (int i = 0; i < 3; ++i) grid->Group(i)->Expanded = false;
+  TRecordingExport c;
+  c.Grid = grid;
+  c.Execute();
+  EXPECT_EQ(c.Count("GroupRow"), 3);
+  EXPECT_EQ(c.Count("BeginDataRow"), 0);
+}
+
+TEST_F(ExportFixture, FailingCellBecomesEmptyAndTheWalkGoesOn) {
+  TRecordingExport e;
+  e.Grid = grid;
+  e.failTextOf = "Pears";
+  e.Execute();
+  EXPECT_EQ(e.Count("Text Pears"), 0);
+  EXPECT_EQ(e.Count("Data Product"), 3 + 1);  // rows 3..5 hold Pears; the footer's cell is empty
+  EXPECT_EQ(e.Count("BeginCell Product"), e.Count("EndCell Product"));
+  EXPECT_EQ(e.Count("Text South"), 2);
+  EXPECT_EQ(e.log.back(), "EndExport");
+}
+
+TEST_F(ExportFixture, FailingHookClosesEverythingAndPropagates) {
+  TRecordingExport e;
+  e.Grid = grid;
+  e.failBeginDataRow = true;
+  const TobGridState before = grid->State;
+  EXPECT_THROW(e.Execute(), std::runtime_error);
+  EXPECT_EQ(e.log, (std::vector<std::string>{"BeginExport", "BeginTable T", "EndTable T", "EndExport"}));
+  EXPECT_EQ(grid->State, before);
+}
+
+TEST_F(ExportFixture, ValuesGoTypedToExportersThatWantThem) {
+  TRecordingExport e;
+  e.Grid = grid;
+  e.values = true;
+  e.Execute();
+  // The 8-bit text columns send their typed strings, the integer column its typed value; the
+  // default turns each into text with the cell's format.
+  EXPECT_EQ(e.Count("Value type 7"), 12);
+  EXPECT_EQ(e.Count("Text North"), 2);
+  EXPECT_EQ(e.Count("Value type " + std::to_string(int(dzInteger))), 5);
+  EXPECT_EQ(e.Count("Text 10"), 1);
+}
+
+TEST_F(ExportFixture, CountTotalOfATextColumnGoesTypedOrAsText) {
+  TobgColumn& product = *grid->Column(1);
+  product.TotalInfos.Add(MakeTotalInfoKey(-1, 0))->Request = MakeTotalRequest(obtkCount, -1);
+  grid->Root().ResetTotals();
+  TRecordingExport typed;
+  typed.Grid = grid;
+  typed.values = true;
+  typed.Execute();
+  // The footer's count arrives as a number, not as the column's text.
+  auto footer = std::find(typed.log.begin(), typed.log.end(), "BeginSummaryRow");
+  ASSERT_NE(footer, typed.log.end());
+  const std::vector<std::string> line(footer, footer + 10);
+  EXPECT_EQ(line[4], "BeginCell Product");
+  EXPECT_NE(line[5], "Value type 7");
+  EXPECT_NE(line[5], "Value type 8");
+  EXPECT_EQ(line[6], "Text 6");
+  TRecordingExport text;
+  text.Grid = grid;
+  text.Execute();
+  EXPECT_EQ(text.Count("Text 6"), 1);
+}
+
+TEST_F(ExportFixture, DefaultValueWritingTurnsValuesIntoText) {
+  TRecordingExport e;
+  e.Grid = grid;
+  TobCellStyle style;
+  TDozoVariant wide;
+  wide.IsNull = false;
+  wide.DataType = 8;
+  wide.AsWideString = u"caf\u00e9";
+  e.TobDBGridExport::WriteCellValue(nullptr, nullptr, 0, DefaultNumberFormatRec, style, wide);
+  TDozoVariant n;
+  n.DataType = dzInteger;
+  n.IsNull = false;
+  n.SetAsInteger(0);
+  style.TotalKind = obtkSum;
+  style.HideZeroes = true;
+  e.TobDBGridExport::WriteCellValue(nullptr, nullptr, 0, DefaultNumberFormatRec, style, n);
+  ASSERT_EQ(e.log.size(), 2u);
+  EXPECT_EQ(e.log[0], "Text caf\xe9");  // 8-bit text in the ANSI code page
+  EXPECT_EQ(e.log[1], "Text ");          // a hidden zero total
+}
+
+// Band lines: a band with 3 columns on its first line and 1 on its second.
+struct BandExportFixture : ExportFixture {
+  TobgListBand* band = nullptr;
+  TobgColumn* extra = nullptr;
+  void SetUp() override {
+    ExportFixture::SetUp();
+    grid->BeginUpdate();
+    grid->ShowBands = true;
+    grid->Captions->Visible = true;
+    band = new TobgListBand(grid);
+    grid->Bands.Add(band);
+    band->Width = 270;
+    for (int i = 0; i < 3; ++i) {
+      grid->Column(i)->RowIndex = 0;
+      grid->Column(i)->ColIndex = i;
+    }
+    extra = new TobgColumn(grid, storage->GetFieldType(0), 0, storage.get());
+    extra->SetCaption(u"Region2");
+    extra->Width = 90;
+    extra->RowIndex = 1;
+    extra->ColIndex = 0;
+    grid->Cols.Add(extra);
+    for (int i = 0; i < 3; ++i) band->AddColumn(grid->Column(i));
+    band->AddColumn(extra);
+    grid->EndUpdate();
+    grid->Relayout();
+  }
+  // The hooks of the first data row's lines.
+  static std::vector<std::string> FirstRowLines(const TRecordingExport& e) {
+    auto from = std::find(e.log.begin(), e.log.end(), "BeginDataRow");
+    std::vector<std::string> out;
+    int rows = 0;
+    for (auto it = from; it != e.log.end(); ++it) {
+      out.push_back(*it);
+      if (*it == "EndDataRow" && ++rows == 2) break;
+    }
+    return out;
+  }
+};
+
+TEST_F(BandExportFixture, EveryLineOfTheBandIsFilledUpWithFillerCells) {
+  ASSERT_EQ(band->GetColCount(), 4);
+  TRecordingExport e;
+  e.Grid = grid;
+  e.Execute();
+  EXPECT_EQ(e.ExportLineCount, 2);
+  EXPECT_EQ(band->ExportCellCount, 3);
+  EXPECT_EQ(FirstRowLines(e),
+            (std::vector<std::string>{"BeginDataRow", "BeginBand", "BeginCell Region", "Text North", "EndCell Region",
+                                      "BeginCell Product", "Text Apples", "EndCell Product", "BeginCell Amount",
+                                      "Text 0", "EndCell Amount", "EndBand", "EndDataRow", "BeginDataRow",
+                                      "BeginBand", "BeginCell Region2", "Text North", "EndCell Region2",
+                                      "BeginCell Product", "Data Product", "EndCell Product", "BeginCell Amount",
+                                      "Data Amount", "EndCell Amount", "EndBand", "EndDataRow"}));
+  // Two caption lines of the column caption row come before the data.
+  EXPECT_EQ(e.Count("BeginCaptionRow"), 2);
+  EXPECT_EQ(e.Count("EndCaptionRow"), 2);
+  EXPECT_EQ(e.Count("Text Region"), 1);  // the caption cells carry the captions
+  EXPECT_EQ(e.Count("Text Region2"), 1);
+  EXPECT_EQ(e.Count("BeginDataRow"), 12);
+}
+
+TEST_F(BandExportFixture, CaptionRowOutsideTheKindsIsLeftOut) {
+  TRecordingExport e;
+  e.Grid = grid;
+  e.RowKinds = TobRowKinds(e.RowKinds & ~RowKindBit(rkGroupRoot));
+  e.Execute();
+  EXPECT_EQ(e.Count("BeginCaptionRow"), 0);
+  EXPECT_EQ(e.Count("BeginDataRow"), 12);
+}
+
+TEST_F(BandExportFixture, FillerCellsAskTheExporterFirst) {
+  struct TPicky : TRecordingExport {
+    bool AcceptsCell(TobgRow*, TobgCol*) override { return false; }
+  } e;
+  e.Grid = grid;
+  e.Execute();
+  EXPECT_EQ(e.Count("Data Product"), 1);        // only the report footer's own empty cell
+  EXPECT_EQ(e.Count("BeginCell Region2"), 8);  // six data rows, a caption line and the footer
+}
+
+TEST(GridExportCluster, ThreeGridsAreConsecutiveTablesAndTheClipboardSeesOne) {
+  TGroupHost h1, h2, h3;
+  auto s = grouptest::MakeSalesStorage(3);
+  TGroupGrid* grids[] = {&h1.MakeGrid(), &h2.MakeGrid(), &h3.MakeGrid()};
+  for (TGroupGrid* g : grids) g->Open(*s, {u"Region", u"Product", u"Amount"});
+  ASSERT_TRUE(grids[0]->JoinSyncCluster(*grids[1]));
+  ASSERT_TRUE(grids[0]->JoinSyncCluster(*grids[2]));
+  ASSERT_NE(grids[0]->SyncCluster, nullptr);
+  ASSERT_EQ(grids[0]->SyncCluster->Members().size(), 3u);
+  TRecordingExport e;
+  e.Grid = grids[0];
+  e.Execute();
+  EXPECT_EQ(e.Tables(), (std::vector<std::string>{"BeginTable T", "EndTable F", "BeginTable F", "EndTable F",
+                                                  "BeginTable F", "EndTable T"}));
+  EXPECT_EQ(e.Count("BeginDataRow"), 9);
+  for (TGroupGrid* g : grids) EXPECT_NE(g->State, gsSaving);
+  TRecordingExport clip;
+  clip.clipboard = true;
+  clip.Grid = grids[1];
+  clip.Execute();
+  EXPECT_EQ(clip.Tables(), (std::vector<std::string>{"BeginTable T", "EndTable T"}));
+  EXPECT_EQ(clip.Count("BeginDataRow"), 3);
+}
+
+}  // namespace
+}  // namespace dozo
