@@ -1563,4 +1563,177 @@ bool TobDBGrid::ExecuteColumnCommand(int32_t command, TobgCol* col) {
   }
 }
 
+// ---- new views from a grouping level -------------------------------------------------------------
+
+namespace {
+
+bool RowShown(TobgRow* row) {
+  if (!row->Visible) return false;
+  auto* d = dynamic_cast<TobgDataRow*>(row);
+  return !d || (!d->IsFilteredOut() && !d->HiddenByTopN);
+}
+
+}  // namespace
+
+void TobDBGrid::RequestNewView(bool allRecords, TobgRow* row) {
+  TobNewViewRequest request;
+  request.AllRecords = allRecords;
+  request.ExpandLevel = ExpandLevel;
+  request.Mode = 0;
+  if (dynamic_cast<TobgDataRow*>(row)) {
+    request.Level = GroupCount;
+  } else if (auto* g = dynamic_cast<TobgGrouper*>(row); g && g->GroupColumn) {
+    request.Level = std::max(g->GroupColumn->GroupingLevel(), 0);
+  } else {
+    request.Level = 0;
+  }
+  if (!OnNewView) return;
+  TobDBGrid* target = nullptr;
+  OnNewView(*this, target, request);
+  if (target) FillView(target, request.Level, request.AllRecords);
+}
+
+void TobDBGrid::OpenNewView(const TobNewViewRequest& request) {
+  SetExpandLevel(request.ExpandLevel);
+  if (!OnNewView) return;
+  TobNewViewRequest copy = request;
+  TobDBGrid* target = nullptr;
+  OnNewView(*this, target, copy);
+  if (target) FillView(target, copy.Level, copy.AllRecords);
+}
+
+bool TobDBGrid::FillView(TobDBGrid* target, int32_t level, bool allRecords) {
+  if (!target || target == this || !Storage) return false;
+  std::lock_guard<TCriticalSection> guard(Lock);
+  // The walk down the first shown child of each expanded level: a data row at its end means a
+  // copy of the data rows.
+  std::vector<TobgColumn*> collected;
+  bool dataLevel = false;
+  TobgGrouper* g = Root();
+  for (int32_t depth = 0; g && (g == Root() || g->Expanded); ++depth) {
+    TobgRow* first = nullptr;
+    for (TobgRow* child : g->Children)
+      if (allRecords || RowShown(child)) {
+        first = child;
+        break;
+      }
+    if (!first) break;
+    auto* sub = dynamic_cast<TobgGrouper*>(first);
+    if (!sub) {
+      dataLevel = true;
+      break;
+    }
+    if (depth >= level)
+      if (auto* c = dynamic_cast<TobgColumn*>(sub->GroupColumn)) collected.push_back(c);
+    g = sub;
+  }
+  if (!dataLevel) return false;
+
+  PushState(gsCalculations);
+  TGridUpdateBracket bracket(target);
+  try {
+    TDozoReader* reader = Reader();
+    const bool sameFile = reader != nullptr;
+    target->FreeDataRows();
+    target->ClearColumns();
+    if (sameFile)
+      target->Storage = TDozoReader::CreateCopy(*reader);
+    else
+      target->Storage = std::make_unique<TobRAMStorage>();
+    target->FromReader = true;
+    target->PushState(gsCreatingDefs);
+    // Collected group columns first, then the shown data columns, then the formula columns
+    // whose data columns all came along.
+    std::vector<std::pair<TobgColumn*, TobgColumn*>> copies;  // (source, clone)
+    int32_t nextField = 0;
+    auto cloneOf = [&](TobgColumn* source) {
+      auto* ram = dynamic_cast<TobRAMStorage*>(target->Storage.get());
+      TobgColumn* c = nullptr;
+      if (ram) {
+        // A copy of the rows: every column, formula columns too, carries its values.
+        const int32_t field = nextField++;
+        const TFieldType type = source->Storage->GetFieldType(source->FieldIndex);
+        ram->SetFieldType(field, type);
+        if (dynamic_cast<TobgComputableColumn*>(source)) {
+          c = TobgColumn::CreateNamed(target, false, source->FieldName, type, field, ram);
+          if (c) c->SetCaption(source->Caption);
+        } else {
+          c = source->Clone(target, ram, field);
+        }
+      } else {
+        c = source->Clone(target, target->Storage.get(), source->FieldIndex);
+      }
+      if (!c) return;
+      if (!target->Cols.Contains(c)) target->Cols.Add(c);
+      c->SetVisible(source->Visible);
+      copies.emplace_back(source, c);
+    };
+    for (TobgColumn* c : collected) cloneOf(c);
+    auto copied = [&](const TobgColumn* source) {
+      for (auto& [s, c] : copies)
+        if (s == source) return true;
+      return false;
+    };
+    auto referenced = [&](const TobgColumn* column) {
+      for (TobgVerticalBar* bar : Cols)
+        if (auto* f = AsFormulaColumn(bar); f && f != column && f->DependsOn(*column)) return true;
+      return false;
+    };
+    auto cloneQualifying = [&](int pass) {
+      for (TobgVerticalBar* bar : Cols) {
+        auto* c = dynamic_cast<TobgColumn*>(bar);
+        if (!c || c->Grouped || copied(c) || bar == SeqNoColumn) continue;
+        auto* f = AsFormulaColumn(c);
+        if ((pass == 0) == (f != nullptr)) continue;
+        if (!(c->Visible || referenced(c)) || !c->CanDropInto(target)) continue;
+        if (f) {
+          std::vector<TobgColumn*> sources;
+          f->CollectSourceColumns(sources);
+          bool ok = true;
+          for (TobgColumn* s : sources) ok = ok && copied(s);
+          if (!ok) continue;
+        }
+        cloneOf(c);
+      }
+    };
+    cloneQualifying(0);
+    // Over a copy of the rows the formula columns carry values, made with the records; over the
+    // same file they are bound again by field name.
+    if (!sameFile) cloneQualifying(1);
+    target->PopState();
+    target->PushState(gsLoadingData);
+    std::vector<TobgRow*>& rows = target->IndexRoot->Rows->Raw();
+    auto* ram = dynamic_cast<TobRAMStorage*>(target->Storage.get());
+    for (TobgRow* r : *DataRows) {
+      auto* d = dynamic_cast<TobgDataRow*>(r);
+      if (!d || (!allRecords && !RowShown(d))) continue;
+      if (!ram) {
+        rows.push_back(new TobgTrueDataRow(target, d->RecordNo));
+        continue;
+      }
+      auto record = std::make_unique<TobDataRecord>(nextField);
+      for (auto& [s, c] : copies)
+        record->Add(std::make_unique<TobDozoCell>(s->Storage->GetValue(d->RecordNo, s->FieldIndex, WholeValuePosition)));
+      rows.push_back(new TobgTrueDataRow(target, ram->AddRecord(std::move(record))));
+    }
+    if (sameFile) cloneQualifying(1);
+    for (auto& [s, c] : copies)
+      if (auto* f = dynamic_cast<TobgComputableColumn*>(c)) f->Refresh();
+    target->PopState();
+    std::vector<TobgColumn*> groups;
+    for (size_t i = 0; i < collected.size() && i < copies.size(); ++i) groups.push_back(copies[i].second);
+    if (groups.empty())
+      target->RequestRebuild(0, obrrColOrderChanged);
+    else
+      target->GroupBy(groups);
+    if (!target->Suspended)
+      for (auto& [s, c] : copies) target->SizeToBestWidth(*c);
+  } catch (...) {
+    PopState();
+    throw;
+  }
+  PopState();
+  return true;
+}
+
 }  // namespace dozo

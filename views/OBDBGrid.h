@@ -121,6 +121,20 @@ class TUndoComplexGrouping : public TobgUndoItem {
   TobColumnSetState Before, After;
 };
 
+// ---- new views from a grouping level -------------------------------------------------------------
+
+// How a new view is asked for. Level: the grouping level the view starts from (0 the whole data,
+// the group count the data rows); Mode 0 from the row menu, 1 a saved view made again (passed
+// on unchanged); AllRecords false: only the rows that are shown.
+struct TobNewViewRequest {
+  int32_t Level = 0;
+  int32_t ExpandLevel = -1;
+  int32_t Mode = 0;
+  bool AllRecords = true;
+};
+// Supplies the grid that receives the view (left nullptr: no view); may change the request.
+using TobNewViewEvent = std::function<void(TobDBGrid& sender, TobDBGrid*& target, TobNewViewRequest& request)>;
+
 class TobDBGrid : public TobCustomDBGrid {
  public:
   explicit TobDBGrid(TComponent* owner = nullptr);
@@ -210,6 +224,16 @@ class TobDBGrid : public TobCustomDBGrid {
   // Set while a grouping command runs: grouping requests no rebuild of its own.
   bool RebuildDeferred = false;
   TColEvent OnGroupByCalendar, OnNewColumn;
+
+  // ---- new views from a grouping level -------------------------------------------------------
+  // From the row (a data row, a group or its footer; nullptr: the whole data).
+  void RequestNewView(bool allRecords, TobgRow* row);
+  void OpenNewView(const TobNewViewRequest& request);
+  // Fills the target with the data rows below the level (grouped by the deeper levels). False
+  // when the walk down the expanded groups ends on a collapsed level (a table of totals, which
+  // this grid does not make) or there is no target.
+  bool FillView(TobDBGrid* target, int32_t level, bool allRecords);
+  TobNewViewEvent OnNewView;
 
   // ---- bands -------------------------------------------------------------------------------------
   bool AreBandsShown() const;
