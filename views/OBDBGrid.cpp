@@ -8,6 +8,12 @@
 #include <unordered_map>
 
 #include "OBDBData.h"
+#include "OB_Evaluator.h"
+#include "OB_ExprParser.h"
+#include "OB_FunctionLists.h"
+#include "RtlServices.h"
+#include "RtlStrUtils.h"
+#include "qelDictionary.h"
 #include "OB_Storage.h"
 #include "RtlNumbers.h"
 #include "SRF_Types.h"
@@ -594,6 +600,8 @@ void TobDBGrid::LoadColumnSlices(const std::vector<TobgColumn*>& columns, bool l
 }
 
 void TobDBGrid::RequestRebuild(int32_t level, TobRebuildReason reason) {
+  // A grouping command rebuilds once at its end.
+  if (RebuildDeferred) return;
   if (!IndexRoot || !GroupRoot) {
     TobCustomDBGrid::RequestRebuild(level, reason);
     return;
@@ -1105,6 +1113,627 @@ void TobDBGrid::PaintContent() {
   if (GroupingPanel && !GroupingPanel->GetVisible())
     DrawHorzLine(c, 0, DataRect.Top - 1, ClientWidth());
   if (GroupRoot) GroupRoot->Paint(c, clip);
+}
+
+// ---- grouping by periods, ranges and custom groups; formula columns ---------------------------
+
+namespace {
+
+constexpr uint32_t kTaskModal = 0x2000;
+
+TobgComputableColumn* AsFormulaColumn(TobgVerticalBar* bar) { return dynamic_cast<TobgComputableColumn*>(bar); }
+
+bool FormulaIs(const TobgComputableColumn& c, const TobFuncClass& cls) { return c.GetFormula().GetClass().InheritsFrom(cls); }
+
+WideString WithoutBlanks(WideString s) {
+  s.erase(std::remove(s.begin(), s.end(), u' '), s.end());
+  return s;
+}
+
+}  // namespace
+
+TUndoComplexGrouping::TUndoComplexGrouping(TobDBGrid* grid, const AnsiString& caption, TobColumnSetState before)
+    : TobgUndoItem(grid), Before(std::move(before)) {
+  SetCaption(caption);
+}
+
+void TUndoComplexGrouping::Undo() { static_cast<TobDBGrid*>(Grid())->RestoreColumnSet(Before); }
+void TUndoComplexGrouping::Redo() { static_cast<TobDBGrid*>(Grid())->RestoreColumnSet(After); }
+
+AnsiString TobDBGrid::MakeUniqueFieldName(const AnsiString& text) const {
+  auto taken = [&](const AnsiString& name) {
+    const AnsiString key = UpperCase(name);
+    for (TobgVerticalBar* bar : Cols)
+      if (auto* c = dynamic_cast<TobgColumn*>(bar); c && UpperCase(c->FieldName) == key) return true;
+    return false;
+  };
+  AnsiString name = text;
+  for (int32_t n = 1; taken(name); ++n) name = text + "_" + std::to_string(n);
+  return name;
+}
+
+TobgComputableColumn* TobDBGrid::FindDatePartColumn(int32_t partIndex, const TobgColumn& column) const {
+  for (TobgVerticalBar* bar : Cols)
+    if (auto* f = AsFormulaColumn(bar); f && f->IsDatePartOf(partIndex, column)) return f;
+  return nullptr;
+}
+
+void TobDBGrid::InsertComputedColumn(TobgComputableColumn* column, TobgColumn* anchor, bool group) {
+  TGridUpdateBracket bracket(this);
+  if (!Cols.Contains(column)) Cols.Add(column);
+  column->Refresh();
+  if (anchor) {
+    Cols.Move(Cols.IndexOf(column), std::min(Cols.IndexOf(anchor) + 1, Cols.Count() - 1));
+    column->SetRowIndex(anchor->RowIndex);
+    column->SetColIndex(anchor->ColIndex + 1);
+    if (anchor->Band) anchor->Band->AddColumn(column);
+  }
+  if (group) {
+    std::vector<TobgColumn*> groups = GetGroupColumns();
+    groups.push_back(column);
+    GroupBy(groups);
+  }
+  // Measuring reads the group tree, which is stale until the deferred rebuild has run.
+  if (RebuildDeferred)
+    pendingBestWidth_.push_back(column);
+  else if (!Suspended)
+    SizeToBestWidth(*column);
+  WidthsDirty = PositionsDirty = HorzLayoutDirty = true;
+}
+
+void TobDBGrid::SizePendingColumns() {
+  std::vector<TobgVerticalBar*> pending;
+  pending.swap(pendingBestWidth_);
+  if (Suspended) return;
+  for (TobgVerticalBar* c : pending)
+    if (Cols.Contains(c)) SizeToBestWidth(*c);
+}
+
+TobgComputableColumn* TobDBGrid::AddFormulaColumn(TobFunctionPtr formula, const WideString& caption,
+                                                  TobgColumn* anchor, bool group) {
+  auto* column = new TobgComputableColumn(this, MakeUniqueFieldName(WideToUtf8(caption)), std::move(formula));
+  Cols.Add(column);
+  // The base caption keeps the field name just made.
+  column->TobgColumn::SetCaption(caption);
+  InsertComputedColumn(column, anchor, group);
+  return column;
+}
+
+TobColumnSetState TobDBGrid::SaveColumnSet() const {
+  TobColumnSetState state;
+  for (int32_t i = 0; i < Cols.Count(); ++i)
+    if (auto* f = AsFormulaColumn(Cols.Bar(i)))
+      state.Formulas.push_back({f->FieldName, std::shared_ptr<TobObjectProperties>(f->CreateProperties()),
+                                WideToUtf8(f->GetFormula().GetFormulaText()), i});
+  for (TobgColumn* g : GetGroupColumns()) state.Groups.push_back(g->FieldName);
+  state.Formats = std::make_shared<TobConditionFormats>();
+  state.Formats->Assign(ConditionFormats);
+  return state;
+}
+
+void TobDBGrid::RestoreColumnSet(const TobColumnSetState& state) {
+  auto saved = [&](const AnsiString& name) -> const TobColumnSetState::TFormula* {
+    for (const auto& k : state.Formulas)
+      if (k.FieldName == name) return &k;
+    return nullptr;
+  };
+  auto column = [&](const AnsiString& name) -> TobgColumn* {
+    for (TobgVerticalBar* bar : Cols)
+      if (auto* c = dynamic_cast<TobgColumn*>(bar); c && c->FieldName == name) return c;
+    return nullptr;
+  };
+  TGridUpdateBracket bracket(this);
+  const bool deferred = RebuildDeferred;
+  RebuildDeferred = true;
+  LockUndo();
+  try {
+    // Columns that are not in the state, or hold another formula, go; the missing ones are made
+    // anew from their snapshots, bound by field name.
+    for (int32_t i = Cols.Count() - 1; i >= 0; --i)
+      if (auto* f = AsFormulaColumn(Cols.Bar(i))) {
+        const auto* k = saved(f->FieldName);
+        if (!k || k->FormulaText != WideToUtf8(f->GetFormula().GetFormulaText())) {
+          f->Grouped = false;
+          delete f;
+        }
+      }
+    for (const auto& k : state.Formulas)
+      if (!column(k.FieldName)) {
+        auto made = TobgObject::CreateFromProperties(*k.Props, this);
+        if (auto* f = dynamic_cast<TobgComputableColumn*>(made.get())) f->Refresh();
+        made.release();
+      }
+    for (const auto& k : state.Formulas)
+      if (TobgColumn* c = column(k.FieldName)) Cols.Move(Cols.IndexOf(c), std::min(k.Index, Cols.Count() - 1));
+    std::vector<TobgColumn*> groups;
+    for (const AnsiString& name : state.Groups)
+      if (TobgColumn* c = column(name)) groups.push_back(c);
+    GroupBy(groups);
+    if (state.Formats) {
+      // In the saved priority order, each attached again.
+      ConditionFormats.Clear();
+      for (const auto& f : *state.Formats) ConditionFormats.Add(f->Clone());
+    }
+  } catch (...) {
+    UnlockUndo();
+    RebuildDeferred = deferred;
+    throw;
+  }
+  UnlockUndo();
+  RebuildDeferred = deferred;
+  RebuildAfterColumnChange(0);
+}
+
+void TobDBGrid::RebuildAfterColumnChange(int32_t fromLevel) {
+  // Without groups the old group rows go altogether.
+  if (GetGroupColumns().empty())
+    RequestRebuild(0, obrrIndexingReset);
+  else
+    RequestRebuild(std::max(fromLevel, 0), obrrColOrderChanged);
+}
+
+void TobDBGrid::RecordColumnSet(const AnsiString& caption, TobColumnSetState before) {
+  auto item = std::make_unique<TUndoComplexGrouping>(this, caption, std::move(before));
+  item->After = SaveColumnSet();
+  AddUndoItem(std::move(item));
+}
+
+void TobDBGrid::RunGroupingChange(const AnsiString& caption, const std::function<bool(int32_t& fromLevel)>& change) {
+  StopThreads();
+  TGridUpdateBracket bracket(this);
+  const bool record = CanRecordUndo();
+  TobColumnSetState before;
+  if (record) before = SaveColumnSet();
+  int32_t fromLevel = GroupCount;
+  bool changed = false;
+  std::exception_ptr error;
+  // The whole change is one step: its parts record nothing of their own.
+  RebuildDeferred = true;
+  LockUndo();
+  try {
+    changed = change(fromLevel);
+  } catch (...) {
+    error = std::current_exception();
+    changed = true;
+  }
+  RebuildDeferred = false;
+  if (changed) {
+    HorzLayoutPending = true;
+    try {
+      RebuildAfterColumnChange(fromLevel);
+      SizePendingColumns();
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
+  }
+  pendingBestWidth_.clear();
+  UnlockUndo();
+  if (changed && record) RecordColumnSet(caption, std::move(before));
+  if (error) std::rethrow_exception(error);
+}
+
+void TobDBGrid::ApplyCalendarGrouping(const TobCalendarGrouping& list) {
+  RunGroupingChange("Group By Calendar", [&](int32_t& fromLevel) {
+    fromLevel = 0;
+    const std::vector<TobgColumn*> current = GetGroupColumns();
+    auto matches = [&](const TobPeriodRef& item, TobgColumn* grouped) {
+      if (item.Period < 0) return item.Column == grouped;
+      auto* f = dynamic_cast<TobgComputableColumn*>(grouped);
+      return f && item.Column && f->IsDatePartOf(item.Period, *item.Column);
+    };
+    std::vector<TobgColumn*> groups;
+    size_t i = 0;
+    // The levels that already match from the top stay, with their groups.
+    while (i < list.size() && i < current.size() && matches(list[i], current[i])) groups.push_back(current[i++]);
+    fromLevel = static_cast<int32_t>(i);
+    if (i == list.size() && i == current.size()) return false;
+    for (; i < list.size(); ++i) {
+      const TobPeriodRef& item = list[i];
+      if (!item.Column) continue;
+      if (item.Period < 0) {
+        item.Column->SetVisible(true);
+        groups.push_back(item.Column);
+        continue;
+      }
+      TobFunctionPtr formula = MakePeriodFormula(item.Period, *item.Column);
+      if (!formula) continue;
+      WideString name = PeriodName(item.Period);
+      const WideString key = UpperCase(name);
+      for (TobgVerticalBar* bar : Cols)
+        if (auto* c = dynamic_cast<TobgCol*>(bar); c && UpperCase(c->Caption) == key) {
+          name = WithoutBlanks(PeriodFunctionName(item.Period)) + u"(" + item.Column->Caption + u")";
+          break;
+        }
+      groups.push_back(AddFormulaColumn(std::move(formula), name, item.Column, false));
+    }
+    GroupBy(groups);
+    return true;
+  });
+}
+
+void TobDBGrid::GroupByRange(TobgColumn& column) {
+  RunGroupingChange("Group by range", [&](int32_t& fromLevel) {
+    auto* own = dynamic_cast<TobgComputableColumn*>(&column);
+    if (column.Grouped && own) {
+      // Choosing the command again on the range column takes the grouping away.
+      // The rebuild starts at the top: groups of the freed column must not outlive it.
+      fromLevel = 0;
+      std::vector<TobgColumn*> groups = GetGroupColumns();
+      groups.erase(std::remove(groups.begin(), groups.end(), &column), groups.end());
+      GroupBy(groups);
+      delete own;
+      return true;
+    }
+    TobFunctionPtr formula;
+    if (!GridDialogs().RangeGrouping(*this, column, formula) || !formula) return false;
+    fromLevel = GroupCount;
+    for (int32_t i = Cols.Count() - 1; i >= 0; --i) {
+      auto* f = AsFormulaColumn(Cols.Bar(i));
+      if (!f || !FormulaIs(*f, TobIndexOfFirstTruth::Class()) || !f->DependsOn(column)) continue;
+      if (f->Grouped) {
+        // From the top: the index keeps groups of a level whose column is freed here.
+        fromLevel = 0;
+        std::vector<TobgColumn*> groups = GetGroupColumns();
+        groups.erase(std::remove(groups.begin(), groups.end(), f), groups.end());
+        GroupBy(groups);
+      }
+      delete f;
+    }
+    const WideString caption = TranslateText("TobDBGrid", u"Ranges of ") + column.Caption;
+    AddFormulaColumn(std::move(formula), caption, &column, true);
+    return true;
+  });
+}
+
+void TobDBGrid::CustomGroupingOf(TobgColumn& column) {
+  RunGroupingChange("Custom Grouping", [&](int32_t& fromLevel) {
+    auto* own = dynamic_cast<TobgComputableColumn*>(&column);
+    const bool editing = own && FormulaIs(*own, TobStringChoose::Class());
+    TobCustomGrouping g;
+    if (editing) {
+      std::vector<TobgColumn*> sources;
+      own->CollectSourceColumns(sources);
+      g.Source = sources.empty() ? nullptr : sources.front();
+      g.Groups = &own->GetFormula();
+      g.Caption = column.Caption;
+    } else {
+      g.Source = &column;
+      g.Caption = TranslateText("TobDBGrid", u"Custom Group of ") + column.Caption;
+    }
+    if (!GridDialogs().CustomGrouping(*this, g) || !g.Formula) return false;
+    fromLevel = GroupCount;
+    if (editing) {
+      own->SetFormula(std::move(g.Formula));
+      own->TobgColumn::SetCaption(g.Caption);
+      if (column.Grouped) fromLevel = column.GroupingLevel();
+      return true;
+    }
+    AddFormulaColumn(std::move(g.Formula), g.Caption, &column, true);
+    fromLevel = GroupCount - 1;
+    return true;
+  });
+}
+
+void TobDBGrid::NewFormulaColumn(TobgColumn* anchor) {
+  TobFuncDlgData data;
+  data.Caption = TranslateText("TobDBGrid", u"Add new column");
+  for (TobgVerticalBar* bar : Cols)
+    if (auto* c = dynamic_cast<TobgColumn*>(bar)) data.ColumnNames.push_back(c->Caption);
+  while (GridDialogs().EditFormula(*this, data)) {
+    try {
+      TobExprParser parser;
+      InstallGridReferences(parser, *this);
+      if (data.FormulaText.empty()) return;
+      TobFunctionPtr formula = parser.Parse(data.FormulaText);
+      if (!formula) throw EobGridException(parser.ErrorText);
+      TGridUpdateBracket bracket(this);
+      const bool record = CanRecordUndo();
+      TobColumnSetState before;
+      if (record) before = SaveColumnSet();
+      LockUndo();
+      try {
+        AddFormulaColumn(std::move(formula), data.ColumnName, anchor, false);
+      } catch (...) {
+        UnlockUndo();
+        throw;
+      }
+      UnlockUndo();
+      if (record) RecordColumnSet("New column", std::move(before));
+      return;
+    } catch (const Exception& e) {
+      Dialogs().MessageBox(u"Incorrect expression.\r\n" + e.Message(), u"Error", mb::OK | mb::IconError);
+    }
+  }
+}
+
+void TobDBGrid::EditFormulaColumn(TobgComputableColumn& column) {
+  TobFuncDlgData data;
+  data.Caption = TranslateText("TobDBGrid", u"Edit the formula");
+  data.ColumnName = column.Caption;
+  data.FormulaText = column.GetFormula().GetFormulaText();
+  for (TobgVerticalBar* bar : Cols)
+    if (auto* c = dynamic_cast<TobgColumn*>(bar); c && c != &column) data.ColumnNames.push_back(c->Caption);
+  while (GridDialogs().EditFormula(*this, data)) {
+    try {
+      TobExprParser parser;
+      InstallGridReferences(parser, *this);
+      if (data.FormulaText.empty()) return;
+      TobFunctionPtr formula = parser.Parse(data.FormulaText);
+      if (!formula) throw EobGridException(parser.ErrorText);
+      TGridUpdateBracket bracket(this);
+      const bool record = CanRecordUndo();
+      TobColumnSetState before;
+      if (record) before = SaveColumnSet();
+      LockUndo();
+      try {
+        column.SetFormula(std::move(formula));
+        column.TobgColumn::SetCaption(data.ColumnName);
+        RebuildAfterColumnChange(0);
+        if (!Suspended) SizeToBestWidth(column);
+      } catch (...) {
+        UnlockUndo();
+        throw;
+      }
+      UnlockUndo();
+      if (record) RecordColumnSet("Edit formula", std::move(before));
+      return;
+    } catch (const Exception& e) {
+      Dialogs().MessageBox(u"Incorrect expression.\r\n" + e.Message(), u"Error", mb::OK | mb::IconError);
+    }
+  }
+}
+
+void TobDBGrid::DeleteFormulaColumn(TobgComputableColumn& column) {
+  if (Dialogs().MessageBox(u"Delete Column " + column.Caption + u" ?", u"Confirm",
+                           mb::YesNo | mb::IconQuestion | kTaskModal) != id::Yes)
+    return;
+  TGridUpdateBracket bracket(this);
+  const bool record = CanRecordUndo();
+  TobColumnSetState before;
+  if (record) before = SaveColumnSet();
+  const AnsiString caption = "Drop column " + WideToUtf8(column.Caption);
+  const bool grouped = column.Grouped;
+  LockUndo();
+  if (grouped) {
+    std::vector<TobgColumn*> groups = GetGroupColumns();
+    groups.erase(std::remove(groups.begin(), groups.end(), &column), groups.end());
+    RebuildDeferred = true;
+    GroupBy(groups);
+    RebuildDeferred = false;
+  }
+  delete &column;
+  try {
+    RebuildAfterColumnChange(0);
+  } catch (...) {
+    UnlockUndo();
+    throw;
+  }
+  UnlockUndo();
+  if (record) RecordColumnSet(caption, std::move(before));
+}
+
+void TobDBGrid::ClearHighlightsOf(TobgColumn& column) {
+  TGridUpdateBracket bracket(this);
+  const bool record = CanRecordUndo();
+  TobColumnSetState before;
+  if (record) before = SaveColumnSet();
+  const int32_t count = ConditionFormats.Count();
+  LockUndo();
+  RemoveConditionFormatsOf(column.GetName());
+  UnlockUndo();
+  if (record && ConditionFormats.Count() != count) RecordColumnSet("Clear All", std::move(before));
+}
+
+bool TobDBGrid::ExecuteColumnCommand(int32_t command, TobgCol* col) {
+  auto* column = dynamic_cast<TobgColumn*>(col);
+  auto* formula = dynamic_cast<TobgComputableColumn*>(col);
+  switch (command) {
+    case 4:
+      if (!column) return true;
+      if (OnGroupByCalendar) {
+        OnGroupByCalendar(*this, column);
+      } else {
+        TobCalendarGrouping list;
+        if (GridDialogs().GroupByCalendar(*this, *column, list)) ApplyCalendarGrouping(list);
+      }
+      return true;
+    case 5:
+      if (column) GroupByRange(*column);
+      return true;
+    case 6:
+      if (column) CustomGroupingOf(*column);
+      return true;
+    case 22:
+      if (column) ClearHighlightsOf(*column);
+      return true;
+    case 34:
+      if (OnNewColumn)
+        OnNewColumn(*this, col);
+      else
+        NewFormulaColumn(column);
+      return true;
+    case 35:
+      if (formula) EditFormulaColumn(*formula);
+      return true;
+    case 36:
+      if (formula) DeleteFormulaColumn(*formula);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---- new views from a grouping level -------------------------------------------------------------
+
+namespace {
+
+bool RowShown(TobgRow* row) {
+  if (!row->Visible) return false;
+  auto* d = dynamic_cast<TobgDataRow*>(row);
+  return !d || (!d->IsFilteredOut() && !d->HiddenByTopN);
+}
+
+}  // namespace
+
+void TobDBGrid::RequestNewView(bool allRecords, TobgRow* row) {
+  TobNewViewRequest request;
+  request.AllRecords = allRecords;
+  request.ExpandLevel = ExpandLevel;
+  request.Mode = 0;
+  if (dynamic_cast<TobgDataRow*>(row)) {
+    request.Level = GroupCount;
+  } else if (auto* g = dynamic_cast<TobgGrouper*>(row); g && g->GroupColumn) {
+    request.Level = std::max(g->GroupColumn->GroupingLevel(), 0);
+  } else {
+    request.Level = 0;
+  }
+  if (!OnNewView) return;
+  TobDBGrid* target = nullptr;
+  OnNewView(*this, target, request);
+  if (target) FillView(target, request.Level, request.AllRecords);
+}
+
+void TobDBGrid::OpenNewView(const TobNewViewRequest& request) {
+  SetExpandLevel(request.ExpandLevel);
+  if (!OnNewView) return;
+  TobNewViewRequest copy = request;
+  TobDBGrid* target = nullptr;
+  OnNewView(*this, target, copy);
+  if (target) FillView(target, copy.Level, copy.AllRecords);
+}
+
+bool TobDBGrid::FillView(TobDBGrid* target, int32_t level, bool allRecords) {
+  if (!target || target == this || !Storage) return false;
+  std::lock_guard<TCriticalSection> guard(Lock);
+  // The walk down the first shown child of each expanded level: a data row at its end means a
+  // copy of the data rows.
+  std::vector<TobgColumn*> collected;
+  bool dataLevel = false;
+  TobgGrouper* g = Root();
+  for (int32_t depth = 0; g && (g == Root() || g->Expanded); ++depth) {
+    TobgRow* first = nullptr;
+    for (TobgRow* child : g->Children)
+      if (allRecords || RowShown(child)) {
+        first = child;
+        break;
+      }
+    if (!first) break;
+    auto* sub = dynamic_cast<TobgGrouper*>(first);
+    if (!sub) {
+      dataLevel = true;
+      break;
+    }
+    if (depth >= level)
+      if (auto* c = dynamic_cast<TobgColumn*>(sub->GroupColumn)) collected.push_back(c);
+    g = sub;
+  }
+  if (!dataLevel) return false;
+
+  PushState(gsCalculations);
+  TGridUpdateBracket bracket(target);
+  try {
+    TDozoReader* reader = Reader();
+    const bool sameFile = reader != nullptr;
+    target->FreeDataRows();
+    target->ClearColumns();
+    if (sameFile)
+      target->Storage = TDozoReader::CreateCopy(*reader);
+    else
+      target->Storage = std::make_unique<TobRAMStorage>();
+    target->FromReader = true;
+    target->PushState(gsCreatingDefs);
+    // Collected group columns first, then the shown data columns, then the formula columns
+    // whose data columns all came along.
+    std::vector<std::pair<TobgColumn*, TobgColumn*>> copies;  // (source, clone)
+    int32_t nextField = 0;
+    auto cloneOf = [&](TobgColumn* source) {
+      auto* ram = dynamic_cast<TobRAMStorage*>(target->Storage.get());
+      TobgColumn* c = nullptr;
+      if (ram) {
+        // A copy of the rows: every column, formula columns too, carries its values.
+        const int32_t field = nextField++;
+        const TFieldType type = source->Storage->GetFieldType(source->FieldIndex);
+        ram->SetFieldType(field, type);
+        if (dynamic_cast<TobgComputableColumn*>(source)) {
+          c = TobgColumn::CreateNamed(target, false, source->FieldName, type, field, ram);
+          if (c) c->SetCaption(source->Caption);
+        } else {
+          c = source->Clone(target, ram, field);
+        }
+      } else {
+        c = source->Clone(target, target->Storage.get(), source->FieldIndex);
+      }
+      if (!c) return;
+      if (!target->Cols.Contains(c)) target->Cols.Add(c);
+      c->SetVisible(source->Visible);
+      copies.emplace_back(source, c);
+    };
+    for (TobgColumn* c : collected) cloneOf(c);
+    auto copied = [&](const TobgColumn* source) {
+      for (auto& [s, c] : copies)
+        if (s == source) return true;
+      return false;
+    };
+    auto referenced = [&](const TobgColumn* column) {
+      for (TobgVerticalBar* bar : Cols)
+        if (auto* f = AsFormulaColumn(bar); f && f != column && f->DependsOn(*column)) return true;
+      return false;
+    };
+    auto cloneQualifying = [&](int pass) {
+      for (TobgVerticalBar* bar : Cols) {
+        auto* c = dynamic_cast<TobgColumn*>(bar);
+        if (!c || c->Grouped || copied(c) || bar == SeqNoColumn) continue;
+        auto* f = AsFormulaColumn(c);
+        if ((pass == 0) == (f != nullptr)) continue;
+        if (!(c->Visible || referenced(c)) || !c->CanDropInto(target)) continue;
+        if (f) {
+          std::vector<TobgColumn*> sources;
+          f->CollectSourceColumns(sources);
+          bool ok = true;
+          for (TobgColumn* s : sources) ok = ok && copied(s);
+          if (!ok) continue;
+        }
+        cloneOf(c);
+      }
+    };
+    cloneQualifying(0);
+    // Over a copy of the rows the formula columns carry values, made with the records; over the
+    // same file they are bound again by field name.
+    if (!sameFile) cloneQualifying(1);
+    target->PopState();
+    target->PushState(gsLoadingData);
+    std::vector<TobgRow*>& rows = target->IndexRoot->Rows->Raw();
+    auto* ram = dynamic_cast<TobRAMStorage*>(target->Storage.get());
+    for (TobgRow* r : *DataRows) {
+      auto* d = dynamic_cast<TobgDataRow*>(r);
+      if (!d || (!allRecords && !RowShown(d))) continue;
+      if (!ram) {
+        rows.push_back(new TobgTrueDataRow(target, d->RecordNo));
+        continue;
+      }
+      auto record = std::make_unique<TobDataRecord>(nextField);
+      for (auto& [s, c] : copies)
+        record->Add(std::make_unique<TobDozoCell>(s->Storage->GetValue(d->RecordNo, s->FieldIndex, WholeValuePosition)));
+      rows.push_back(new TobgTrueDataRow(target, ram->AddRecord(std::move(record))));
+    }
+    if (sameFile) cloneQualifying(1);
+    for (auto& [s, c] : copies)
+      if (auto* f = dynamic_cast<TobgComputableColumn*>(c)) f->Refresh();
+    target->PopState();
+    std::vector<TobgColumn*> groups;
+    for (size_t i = 0; i < collected.size() && i < copies.size(); ++i) groups.push_back(copies[i].second);
+    if (groups.empty())
+      target->RequestRebuild(0, obrrColOrderChanged);
+    else
+      target->GroupBy(groups);
+    if (!target->Suspended)
+      for (auto& [s, c] : copies) target->SizeToBestWidth(*c);
+  } catch (...) {
+    PopState();
+    throw;
+  }
+  PopState();
+  return true;
 }
 
 }  // namespace dozo

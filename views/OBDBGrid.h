@@ -21,11 +21,14 @@
 #include "OB_GridHeaders.h"
 #include "OB_GridThreads.h"
 #include "OB_ThreadSwitcher.h"
+#include "OB_GroupingDialogs.h"
+#include "OB_UNDO.h"
 #include "SRF_Reader.h"
 
 namespace dozo {
 
 class TobDBGrid;
+class TobgComputableColumn;
 class TobRAMStorage;
 struct TobDBGridKeys;
 
@@ -90,6 +93,47 @@ class TobgUpdateIndexThread : public TobThreadToWait {
 // handlers.
 using TobReaderFactory = std::function<std::unique_ptr<TDozoReader>(
     const WideString& fileName, TDozoProgressStart start, TDozoProgressStep step, TDozoProgressEnd end)>;
+
+
+// ---- grouping by periods, ranges and custom groups; formula columns ---------------------------
+
+// What the header commands that make, change or drop formula columns and derived groupings
+// change: the formula columns (as snapshots, bound again by field name when made anew), the
+// grouped columns by field name, and the condition formats.
+struct TobColumnSetState {
+  struct TFormula {
+    AnsiString FieldName;
+    std::shared_ptr<TobObjectProperties> Props;
+    AnsiString FormulaText;  // compares formulas without binding them
+    int32_t Index = 0;       // in the grid's columns
+  };
+  std::vector<TFormula> Formulas;
+  std::vector<AnsiString> Groups;
+  std::shared_ptr<TobConditionFormats> Formats;
+};
+
+// One header command as one undo step: the column state before and after it.
+class TUndoComplexGrouping : public TobgUndoItem {
+ public:
+  TUndoComplexGrouping(TobDBGrid* grid, const AnsiString& caption, TobColumnSetState before);
+  void Undo() override;
+  void Redo() override;
+  TobColumnSetState Before, After;
+};
+
+// ---- new views from a grouping level -------------------------------------------------------------
+
+// How a new view is asked for. Level: the grouping level the view starts from (0 the whole data,
+// the group count the data rows); Mode 0 from the row menu, 1 a saved view made again (passed
+// on unchanged); AllRecords false: only the rows that are shown.
+struct TobNewViewRequest {
+  int32_t Level = 0;
+  int32_t ExpandLevel = -1;
+  int32_t Mode = 0;
+  bool AllRecords = true;
+};
+// Supplies the grid that receives the view (left nullptr: no view); may change the request.
+using TobNewViewEvent = std::function<void(TobDBGrid& sender, TobDBGrid*& target, TobNewViewRequest& request)>;
 
 class TobDBGrid : public TobCustomDBGrid {
  public:
@@ -159,6 +203,38 @@ class TobDBGrid : public TobCustomDBGrid {
   void ColumnSlicesLoaded(TDozoReader& reader);
   TDozoReader* Reader() const;
 
+
+  // ---- grouping by periods, ranges and custom groups; formula columns -------------------------
+  // Header commands 4 (calendar), 5 (ranges), 6 (custom groups), 22 (clear highlights), 34 (new
+  // formula column), 35 (edit its formula) and 36 (delete it) on the column; false for any other
+  // command, which belongs to the grid control.
+  bool ExecuteColumnCommand(int32_t command, TobgCol* column);
+  // Groups by the list's levels in order, keeping the grouped columns that already match from
+  // the top; a list equal to the current grouping changes nothing and rebuilds nothing.
+  void ApplyCalendarGrouping(const TobCalendarGrouping& list);
+  // text, or text + "_" + n with the first n from 1 that no data column has (case-insensitive).
+  AnsiString MakeUniqueFieldName(const AnsiString& text) const;
+  // Appends the column right after the anchor on the anchor's band line (and band), groups by it
+  // at the deepest level when asked, and sizes it to its widest text unless suspended.
+  void InsertComputedColumn(TobgComputableColumn* column, TobgColumn* anchor, bool group);
+  // The first formula column that is the date part (0 .. 9) of the column; nullptr when none.
+  TobgComputableColumn* FindDatePartColumn(int32_t partIndex, const TobgColumn& column) const;
+  TobColumnSetState SaveColumnSet() const;
+  void RestoreColumnSet(const TobColumnSetState& state);
+  // Set while a grouping command runs: grouping requests no rebuild of its own.
+  bool RebuildDeferred = false;
+  TColEvent OnGroupByCalendar, OnNewColumn;
+
+  // ---- new views from a grouping level -------------------------------------------------------
+  // From the row (a data row, a group or its footer; nullptr: the whole data).
+  void RequestNewView(bool allRecords, TobgRow* row);
+  void OpenNewView(const TobNewViewRequest& request);
+  // Fills the target with the data rows below the level (grouped by the deeper levels). False
+  // when the walk down the expanded groups ends on a collapsed level (a table of totals, which
+  // this grid does not make) or there is no target.
+  bool FillView(TobDBGrid* target, int32_t level, bool allRecords);
+  TobNewViewEvent OnNewView;
+
   // ---- bands -------------------------------------------------------------------------------------
   bool AreBandsShown() const;
   void SetShowBands(bool value);
@@ -184,6 +260,22 @@ class TobDBGrid : public TobCustomDBGrid {
 
  private:
   friend class TobgDataLoadThread;
+  // The frame of the three grouping commands: one undo step, one rebuild from *fromLevel.
+  void RunGroupingChange(const AnsiString& caption, const std::function<bool(int32_t& fromLevel)>& change);
+  void GroupByRange(TobgColumn& column);
+  void CustomGroupingOf(TobgColumn& column);
+  void NewFormulaColumn(TobgColumn* anchor);
+  void EditFormulaColumn(TobgComputableColumn& column);
+  void DeleteFormulaColumn(TobgComputableColumn& column);
+  void ClearHighlightsOf(TobgColumn& column);
+  void RecordColumnSet(const AnsiString& caption, TobColumnSetState before);
+  // Best widths of columns inserted while the rebuild was deferred.
+  void SizePendingColumns();
+  void RebuildAfterColumnChange(int32_t fromLevel);
+  std::vector<TobgVerticalBar*> pendingBestWidth_;
+  // Appends a new formula column and (when asked) groups by it at the deepest level.
+  TobgComputableColumn* AddFormulaColumn(TobFunctionPtr formula, const WideString& caption, TobgColumn* anchor,
+                                         bool group);
   void Rekey(TobAVLNode& node, TobGridIndexingData& data);
   void Descend(TobAVLNode& node, TobGridIndexingData& data);
   void ResortBySummary(TobAVLNode& node, TobGridIndexingData& data);

@@ -156,7 +156,12 @@ bool TobEvaluator::IsNull(int32_t row, int32_t field) {
 
 AnsiString TobEvaluator::GetAsString(int32_t row, int32_t) {
   TLock l = Enter(row);
-  return formula_->AsString(Callback());
+  // A missing value inside the formula reads as the empty text, as in the other readers.
+  try {
+    return formula_->AsString(Callback());
+  } catch (const EFuncIsNull&) {
+    return {};
+  }
 }
 
 TDozoVariant TobEvaluator::ValueLocked(const TobMvPosition& position) {
