@@ -3977,6 +3977,28 @@ void TobCustomDBGrid::MoveGroupColumn(TobgColumn* col, int32_t newPos) {
   LayoutPending = WidthsDirty = HorzLayoutDirty = true;
 }
 
+TobgColumn* TobCustomDBGrid::GroupedColAt(int32_t x, int32_t y) {
+  auto* panel = dynamic_cast<TobgGroupingPanel*>(GroupingPanel);
+  const bool staircase = panel && panel->Layout == 2;
+  for (int32_t level = 0; level < GroupCount; ++level) {
+    TobgColumn* col = GetGroupColumns(level);
+    if (!col->GetVisible()) continue;
+    TRect r;
+    GetColRect(col, true, r);
+    if (r.Left < x && x <= r.Right && (!staircase || (r.Top < y && y <= r.Bottom))) return col;
+  }
+  return nullptr;
+}
+
+int32_t TobCustomDBGrid::GroupPosAtX(int32_t x) {
+  for (int32_t level = 0; level < GroupCount; ++level) {
+    TRect r;
+    GetColRect(GetGroupColumns(level), true, r);
+    if ((r.Left + r.Right) / 2 > x) return level;
+  }
+  return GroupCount;
+}
+
 uint8_t TobCustomDBGrid::GetColumnSortOrder(const TobgCol* col) const {
   auto* c = dynamic_cast<const TobgColumn*>(col);
   if (c && (c->Grouped || c == SortColumn)) return c->SortOrder;

@@ -696,6 +696,11 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   void SetGroupColCount(int32_t count);
   // newPos: a list position among the grouped columns (clamped to theirs).
   void MoveGroupColumn(TobgColumn* col, int32_t newPos);
+  // The grouped column (level order, visible) whose grouping-panel box holds the point: x only,
+  // y as well in the staircase layout (2); nullptr when none.
+  TobgColumn* GroupedColAt(int32_t x, int32_t y);
+  // The level a column dropped at x takes: the first whose box's centre is right of x.
+  int32_t GroupPosAtX(int32_t x);
   // The order shown in the header: a grouped column's or the sort column's, else 0.
   virtual uint8_t GetColumnSortOrder(const TobgCol* col) const;
   void GroupingChanged(TobgCol* col);

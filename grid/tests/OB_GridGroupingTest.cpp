@@ -279,5 +279,25 @@ TEST_F(GroupingFixture, MvTotalsFlagFollowsTheColumnsModes) {
   EXPECT_TRUE(grid->Root().Totals.MultiValue());
 }
 
+TEST_F(GroupingFixture, GroupedColumnAndDropLevelUnderThePanel) {
+  grid->ShowOptions.Include(soGroupingPanel);
+  grid->GroupColumns(0, {Col(u"Region"), Col(u"Product")});
+  grid->Relayout();
+  grid->Repaint();
+  TRect first, second;
+  grid->GetColRect(Col(u"Region"), true, first);
+  grid->GetColRect(Col(u"Product"), true, second);
+  ASSERT_LT(first.Left, first.Right);
+  ASSERT_LE(first.Right, second.Left);
+  const int32_t y = first.Top + 1;
+  EXPECT_EQ(grid->GroupedColAt(first.Left + 1, y), Col(u"Region"));
+  EXPECT_EQ(grid->GroupedColAt(first.Right, y), Col(u"Region"));  // closed at the right
+  EXPECT_EQ(grid->GroupedColAt(first.Left, y), nullptr);          // open at the left
+  EXPECT_EQ(grid->GroupedColAt(second.Left + 1, y), Col(u"Product"));
+  EXPECT_EQ(grid->GroupPosAtX(first.Left), 0);
+  EXPECT_EQ(grid->GroupPosAtX((first.Left + first.Right) / 2 + 1), 1);
+  EXPECT_EQ(grid->GroupPosAtX(second.Right + 5), 2);
+}
+
 }  // namespace
 }  // namespace dozo
