@@ -10,6 +10,8 @@
 #include "OB_GridColumns.h"
 #include "OB_GridDataRows.h"
 #include "OB_GridGroups.h"
+#include "OB_GridQuickFilter.h"
+#include "OB_GridSelection.h"
 #include "OB_GridRes.h"
 #include "OB_GridSummary.h"
 #include "OB_GridThreads.h"
@@ -92,6 +94,8 @@ TobCustomDBGrid::TobCustomDBGrid(TComponent* owner) : TCustomControl(owner) {
   RecomputeMinKindHeights();
   StyleOrientation = 1;
   Menu = std::make_unique<TOBMenu>(nullptr);
+  // The selection object takes the highlight colours.
+  Selection = std::make_unique<TobgSelection>(this);
   Modified = false;
   // Undo stays locked until the subclass's construction is complete too (AfterConstruction).
   inConstructor_ = false;
@@ -3335,6 +3339,7 @@ bool TobCustomDBGrid::TryDropDownFilter(TobgCol* col) {
 
 
 void TobCustomDBGrid::ClearSelection() {
+  if (Selection) Selection->ResetColors();
   if (SelectedRows.empty()) return;
   SelectedRows.clear();
   SelectionChanged();
@@ -3650,6 +3655,16 @@ void TobCustomDBGrid::RecomputeGroupColors() {
                                               mix(GetGValue(StartGroupColor), GetGValue(EndGroupColor)),
                                               mix(GetBValue(StartGroupColor), GetBValue(EndGroupColor)));
   }
+}
+
+// ---- selection object and quick-filter edit ----
+
+TobQuickFilterEdit& TobCustomDBGrid::GetQuickFilterEdit() {
+  if (!QuickFilterEdit) {
+    QuickFilterEdit = std::make_unique<TobQuickFilterEdit>(this);
+    QuickFilterEdit->SetParent(this);
+  }
+  return *QuickFilterEdit;
 }
 
 // ---- grouping, ungrouping and sort state ----
@@ -4160,6 +4175,8 @@ void TobCustomDBGrid::ForgetRow(TobgRow* row) {
 }
 
 void TobCustomDBGrid::ForgetVerticalBar(TobgVerticalBar* bar) {
+  // The quick-filter edit lets go of a column that goes away.
+  if (QuickFilterEdit && QuickFilterEdit->Column == bar) QuickFilterEdit->HideAndDetach();
   if (SideHead == bar) SideHead = nullptr;
   if (SizingBar == bar) SizingBar = nullptr;
   if (HotHead == bar) HotHead = nullptr;

@@ -33,6 +33,8 @@ class TobLocality;
 class TOBMenu;
 class TMenuItem;
 class TobgGroupRoot;
+class TobgSelection;
+class TobQuickFilterEdit;
 class TobCustomDBGrid;
 
 // Grids that change together (a data grid and its cross-tab views): a bracket closed in one
@@ -721,6 +723,12 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   // Loads (or unloads) the columns' data of a storage that reads by column; nothing here.
   virtual void LoadColumnSlices(const std::vector<TobgColumn*>& cols, bool load) {}
   void UpdateMvTotalsFlag();
+
+  // ---- selection object and quick-filter edit ----
+  std::unique_ptr<TobgSelection> Selection;  // made with the grid
+  // The in-place filter editor, made on first use as a child of the grid.
+  TobQuickFilterEdit& GetQuickFilterEdit();
+  std::unique_ptr<TobQuickFilterEdit> QuickFilterEdit;
 
   // ---- scroll messages, bar lookup and cell geometry ----
   // Intervals are open at the left (top) and closed at the right (bottom).

@@ -4,6 +4,7 @@
 
 #include "GroupTestSupport.h"
 #include "OB_Function.h"
+#include "OB_GridSelection.h"
 #include "UiKeys.h"
 
 namespace dozo {
@@ -131,6 +132,21 @@ TEST_F(QuickFilterFixture, AsksForArrowsTabAndAllKeys) {
   m.Msg = WM_GETDLGCODE;
   edit->WndProc(m);
   EXPECT_EQ(m.Result, 131);
+}
+
+TEST(GridQuickFilterEdit, TheGridsEditLetsGoOfAColumnThatGoesAwayAndGoesWithTheGrid) {
+  TGroupHost host;
+  TGroupGrid& grid = host.MakeGrid();
+  auto storage = grouptest::MakeSalesStorage(3);
+  grid.Open(*storage, {u"Region", u"Product", u"Amount"});
+  TobQuickFilterEdit& edit = grid.GetQuickFilterEdit();
+  EXPECT_EQ(&grid.GetQuickFilterEdit(), &edit);  // one per grid
+  edit.ShowFor(grid.Column(1));
+  grid.Cols.Delete(1);  // the list owns its columns
+  EXPECT_EQ(edit.Column, nullptr);
+  EXPECT_FALSE(edit.Visible());
+  ASSERT_NE(grid.Selection, nullptr);
+  EXPECT_EQ(grid.Selection->SelectionColor, grid.HighlightColor);
 }
 
 }  // namespace
