@@ -3645,16 +3645,10 @@ void TobCustomDBGrid::CalcMinRowHeights() {
 }
 
 void TobCustomDBGrid::RecomputeGroupColors() {
+  // The same colours as a grouping change gives (at least one level's).
   const int32_t n = std::max(GroupCount, 1);
   GroupColors.assign(static_cast<size_t>(n), StartGroupColor);
-  for (int32_t i = 0; i < n; ++i) {
-    auto mix = [&](uint8_t a, uint8_t b) {
-      return static_cast<uint8_t>(n == 1 ? a : a + (int32_t(b) - int32_t(a)) * i / (n - 1));
-    };
-    GroupColors[static_cast<size_t>(i)] = RGB(mix(GetRValue(StartGroupColor), GetRValue(EndGroupColor)),
-                                              mix(GetGValue(StartGroupColor), GetGValue(EndGroupColor)),
-                                              mix(GetBValue(StartGroupColor), GetBValue(EndGroupColor)));
-  }
+  CalcGroupColors(GroupColors, n - 1);
 }
 
 // ---- selection object and quick-filter edit ----

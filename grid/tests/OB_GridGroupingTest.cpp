@@ -239,6 +239,12 @@ TEST_F(GroupingFixture, GroupingChangedRecomputesColoursAndFiresEvents) {
   EXPECT_TRUE(grid->Modified);
 }
 
+TEST_F(GroupingFixture, ColourSettersGiveTheSameLevelColours) {
+  grid->GroupColumns(0, {Col(u"Region"), Col(u"Product"), Col(u"Amount")});
+  grid->SetEndGroupColor(0xF0F0F0);
+  EXPECT_EQ(grid->GroupColors, (std::vector<TColor>{0xB0B0B0, 0xD0D0D0, 0xF0F0F0}));
+}
+
 TEST_F(GroupingFixture, ExpansionStateAndMaxExpandLevel) {
   EXPECT_EQ(grid->GetExpansionState(), 3);
   grid->GroupBy({Col(u"Region"), Col(u"Product")});
