@@ -1,6 +1,7 @@
 #include "OB_Grid.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QImage>
 
@@ -9,10 +10,13 @@
 #include "OB_GridColumns.h"
 #include "OB_GridDataRows.h"
 #include "OB_GridGroups.h"
+#include "OB_GridQuickFilter.h"
+#include "OB_GridSelection.h"
 #include "OB_GridRes.h"
 #include "OB_GridSummary.h"
 #include "OB_GridThreads.h"
 #include "OB_UNDO.h"
+#include "OB_UNDOGrouping.h"
 #include "RtlMath.h"
 #include "RtlNumbers.h"
 #include "RtlStrUtils.h"
@@ -90,6 +94,8 @@ TobCustomDBGrid::TobCustomDBGrid(TComponent* owner) : TCustomControl(owner) {
   RecomputeMinKindHeights();
   StyleOrientation = 1;
   Menu = std::make_unique<TOBMenu>(nullptr);
+  // The selection object takes the highlight colours.
+  Selection = std::make_unique<TobgSelection>(this);
   Modified = false;
   // Undo stays locked until the subclass's construction is complete too (AfterConstruction).
   inConstructor_ = false;
@@ -3333,6 +3339,7 @@ bool TobCustomDBGrid::TryDropDownFilter(TobgCol* col) {
 
 
 void TobCustomDBGrid::ClearSelection() {
+  if (Selection) Selection->ResetColors();
   if (SelectedRows.empty()) return;
   SelectedRows.clear();
   SelectionChanged();
@@ -3638,16 +3645,515 @@ void TobCustomDBGrid::CalcMinRowHeights() {
 }
 
 void TobCustomDBGrid::RecomputeGroupColors() {
+  // The same colours as a grouping change gives (at least one level's).
   const int32_t n = std::max(GroupCount, 1);
   GroupColors.assign(static_cast<size_t>(n), StartGroupColor);
-  for (int32_t i = 0; i < n; ++i) {
-    auto mix = [&](uint8_t a, uint8_t b) {
-      return static_cast<uint8_t>(n == 1 ? a : a + (int32_t(b) - int32_t(a)) * i / (n - 1));
-    };
-    GroupColors[static_cast<size_t>(i)] = RGB(mix(GetRValue(StartGroupColor), GetRValue(EndGroupColor)),
-                                              mix(GetGValue(StartGroupColor), GetGValue(EndGroupColor)),
-                                              mix(GetBValue(StartGroupColor), GetBValue(EndGroupColor)));
+  CalcGroupColors(GroupColors, n - 1);
+}
+
+// ---- selection object and quick-filter edit ----
+
+TobQuickFilterEdit& TobCustomDBGrid::GetQuickFilterEdit() {
+  if (!QuickFilterEdit) {
+    QuickFilterEdit = std::make_unique<TobQuickFilterEdit>(this);
+    QuickFilterEdit->SetParent(this);
   }
+  return *QuickFilterEdit;
+}
+
+// ---- grouping, ungrouping and sort state ----
+
+namespace {
+
+constexpr TobRowKinds kFooterKinds = RowKindBit(4) | RowKindBit(5) | RowKindBit(8);
+
+}  // namespace
+
+TobgColumn* TobCustomDBGrid::GetGroupColumns(int32_t index) const {
+  int32_t n = 0;
+  for (TobgVerticalBar* bar : Cols) {
+    if (!bar->IsGrouped()) continue;
+    if (n++ != index) continue;
+    if (auto* c = dynamic_cast<TobgColumn*>(bar)) return c;
+    throw EobGridException(u"Incorect column typecast in GetGroupColumns");
+  }
+  throw EobGridException(u"Incorrect group column number");
+}
+
+int32_t TobCustomDBGrid::GroupIndexOf(const TobgCol* col) const {
+  if (!col) return -1;
+  int32_t n = 0;
+  for (TobgVerticalBar* bar : Cols) {
+    if (n >= GroupCount) break;
+    if (!bar->IsGrouped()) continue;
+    if (bar == col) return n;
+    ++n;
+  }
+  return -1;
+}
+
+bool TobCustomDBGrid::CanGroupColumn(const TobgColumn* col) const { return col && col->Sortable && !col->Grouped; }
+
+// Undo recording locked for a scope.
+class TGroupingUndoLock {
+ public:
+  explicit TGroupingUndoLock(TobCustomDBGrid& g) : g_(g) { g_.LockUndo(); }
+  ~TGroupingUndoLock() { g_.UnlockUndo(); }
+  TGroupingUndoLock(const TGroupingUndoLock&) = delete;
+  TGroupingUndoLock& operator=(const TGroupingUndoLock&) = delete;
+
+ private:
+  TobCustomDBGrid& g_;
+};
+
+// The list position of grouping level 0: after the sequence-number column, which keeps the
+// first place; 0 in a grid without one.
+static int32_t FirstGroupPosition(const TobCustomDBGrid& g) {
+  auto* first = g.Cols.Count() > 0 ? dynamic_cast<TobgCol*>(g.Cols.Bar(0)) : nullptr;
+  return first && first->KeepsFirstPlace() ? 1 : 0;
+}
+
+// A grouped column's move in the list: the left edges of plain columns are chained again.
+static void MoveInColumnList(TobCustomDBGrid& g, int32_t from, int32_t to) {
+  if (from < 0 || to < 0 || from == to) return;
+  to = std::min(to, g.Cols.Count() - 1);
+  {
+    std::lock_guard<TCriticalSection> guard(g.Lock);
+    g.Cols.Move(from, to);
+  }
+  for (int32_t i = std::max(1, std::min(from, to)); i < g.Cols.Count(); ++i) {
+    TobgVerticalBar* prev = g.Cols.Bar(i - 1);
+    TobgVerticalBar* bar = g.Cols.Bar(i);
+    const bool chained = prev->GetVisible() && !prev->GetBand();
+    bar->Left = chained ? prev->GetLeft() + prev->GetWidth() : prev->GetLeft();
+  }
+  g.LayoutPending = g.WidthsDirty = true;
+}
+
+bool TobCustomDBGrid::InsertGroupColumn(int32_t level, TobgColumn* col) {
+  if (!col) return false;
+  if (!col->Visible) throw EobGridException(u"Unvisible columns can\"t be grouped");
+  if (level < 0 || level > GroupCount)
+    throw EobGridException(u"Incorrect group column number in TobCustomDBGrid.InsertGroupColumn");
+  if (!CanGroupColumn(col)) return false;
+  // Inside a several-column operation the compound step holds the steps.
+  TUndoGroupColumn* undo = nullptr;
+  if (!GroupingChanging && CanRecordUndo()) {
+    auto item = std::make_unique<TUndoGroupColumn>(*col, level);
+    undo = item.get();
+    AddUndoItem(std::move(item));
+  }
+  StopThreads();
+  {
+    // The grouping step stands for everything that follows; its parts record nothing.
+    TGroupingUndoLock undoLock(*this);
+    TGridUpdateBracket bracket(*this);
+    if (SelectionKind == skColumns && col->Selected) ClearSelection();
+    int32_t target = FirstGroupPosition(*this);
+    if (GroupCount > 0)
+      target = level == GroupCount ? GetGroupColumns(GroupCount - 1)->GetListIndex() + 1
+                                   : GetGroupColumns(level)->GetListIndex();
+    col->SavedListIndex = col->GetListIndex();
+    col->SavedMvDisplay = col->MvDisplay;
+    if (col->MvDisplay.Mode == 1 && !BehaviourOptions.Contains(boMultiValueGroups)) {
+      // The rows of a multi-value column are split per value while it is grouped.
+      TobMvPosition split = col->MvDisplay;
+      split.Mode = 2;
+      col->SetMvDisplay(split);
+      ToggleMvExpansion(col);
+    }
+    if (SortColumn == col) SortColumn = nullptr;
+    ReportProgress(col, u"Grouped");
+    col->Grouped = true;
+    ++GroupCount;
+    col->BandBeforeGrouping = col->Band;
+    if (col->Band)
+      col->Band->RemoveColumn(col);
+    else if (!ShowBands)
+      HorzLayoutDirty = true;
+    col->SavedWidth = col->Width;
+    col->Width = 14;  // the indent of one grouping level
+    col->MeasureCaption();
+    MoveInColumnList(*this, col->SavedListIndex, target);
+    if (col->SortOrder == 0) col->SortOrder = 2;
+    if (CaptionLineHeight < 2) {
+      if (ColCaptions && ColCaptions->GetVisible())
+        ColCaptions->MarkHeightInvalid(true);
+      else if (GroupRoot)
+        GroupRoot->MarkHeightInvalid(true);
+    }
+    if (!GroupingChanging) RequestRebuild(level, obrrColOrderChanged);
+    GroupingChanged(col);
+    for (int32_t i = 1; i < Cols.Count(); ++i) {
+      auto* other = dynamic_cast<TobgCol*>(Cols.Bar(i));
+      if (!other || other->Grouped) continue;
+      TobTotalKind kind = obtkNone;
+      if (AutoSummary) {
+        const uint16_t allowed = other->GetAllowedTotalKinds();
+        kind = TotalKindInSet(allowed, obtkSum) ? obtkSum : TotalKindInSet(allowed, obtkCount) ? obtkCount : obtkNone;
+      }
+      const TobTotalRequest request = MakeTotalRequest(kind, -1);
+      other->SetTotalInfo(0, col, request);
+      other->SetTotalInfo(0, nullptr, request);
+    }
+    if (col->SortByKind != 0 && !GroupingChanging) RequestRebuild(GroupIndexOf(col), obrrSortByChanged);
+  }
+  if (undo) undo->StoreNewExpansion();
+  return true;
+}
+
+void TobCustomDBGrid::UngroupColumn(TobgColumn* col) {
+  const int32_t level = GroupIndexOf(col);
+  if (level < 0) return;
+  TUndoGroupColumn* undo = nullptr;
+  if (!GroupingChanging && CanRecordUndo()) {
+    auto item = std::make_unique<TUndoGroupColumn>(*col, level);
+    undo = item.get();
+    AddUndoItem(std::move(item));
+  }
+  {
+    TGroupingUndoLock undoLock(*this);
+    TGridUpdateBracket bracket(*this);
+    StopThreads();
+    ReportProgress(col, u"Ungrouped");
+    col->Grouped = false;
+    --GroupCount;
+    if (col->SortOrder != 0) SortColumn = col;
+    const int32_t from = col->GetListIndex();
+    const int32_t to = ShowBands ? Cols.Count() - 1 : std::max(col->SavedListIndex, GroupCount + FirstGroupPosition(*this));
+    MoveInColumnList(*this, from, to);
+    if (SelectionKind == skColumns && col->Selected) ClearSelection();
+    if (col->SavedMvDisplay.Mode != col->MvDisplay.Mode || col->SavedMvDisplay.ItemIndex != col->MvDisplay.ItemIndex) {
+      const bool wasSplit = col->MvDisplay.Mode == 2;
+      col->SetMvDisplay(col->SavedMvDisplay);
+      if (wasSplit) ToggleMvExpansion(col);
+    }
+    if (col->SavedWidth > 0) col->Width = col->SavedWidth;
+    if (col->IsMultiLine()) {
+      InvalidateKinds(kFooterKinds);
+      HorzLayoutDirty = true;
+    }
+    if (SizingMode == smNone) AutoSizeCol(*col);
+    if (!col->Band && col->BandBeforeGrouping && Bands.Contains(col->BandBeforeGrouping))
+      col->BandBeforeGrouping->AddColumn(col);
+    if (col->Band) {
+      col->Band->Relayout(false);
+    } else if (ShowBands && Bands.Count() > 0) {
+      TobgListBand* into = nullptr;
+      for (TobgVerticalBar* b : Bands)
+        if (b->GetVisible()) {
+          into = static_cast<TobgListBand*>(b);
+          break;
+        }
+      (into ? into : static_cast<TobgListBand*>(Bands.Bar(0)))->AddColumn(col);
+    } else if (Bands.Count() == 0) {
+      col->MoveToNewBand();
+    }
+    if (!GroupingChanging) RequestRebuild(std::max(0, std::min(level, GroupCount)), obrrColOrderChanged);
+    GroupingChanged(col);
+  }
+  if (undo) undo->StoreNewExpansion();
+}
+
+namespace {
+
+// The compound step of a several-column operation, handed to the owner; nullptr when nothing
+// is recorded (then the steps are not kept either).
+TUndoComplexGrouping* StartComplexGrouping(TobCustomDBGrid& g, const char16_t* caption) {
+  if (!g.CanRecordUndo()) return nullptr;
+  auto item = std::make_unique<TUndoComplexGrouping>(&g, WideToAnsi(Translate(&g, caption)));
+  TUndoComplexGrouping* raw = item.get();
+  g.AddUndoItem(std::move(item));
+  return raw;
+}
+
+}  // namespace
+
+void TobCustomDBGrid::GroupColumns(int32_t level, const std::vector<TobgColumn*>& cols) {
+  TUndoComplexGrouping* undo = cols.size() >= 2 ? StartComplexGrouping(*this, u"Group Columns") : nullptr;
+  // A single column records its own step.
+  std::optional<TGroupingUndoLock> undoLock;
+  if (cols.size() >= 2) undoLock.emplace(*this);
+  const bool several = cols.size() >= 2;
+  auto finish = [&] {
+    GroupingChanging = false;
+    RequestRebuild(level, obrrColOrderChanged);
+  };
+  {
+    TGridUpdateBracket bracket(*this);
+    GroupingChanging = several;
+    int32_t pos = level;
+    try {
+      for (TobgColumn* col : cols) {
+        if (!CanGroupColumn(col)) continue;
+        if (undo) undo->AddStep(*col, pos);
+        InsertGroupColumn(pos, col);
+        ++pos;
+      }
+    } catch (...) {
+      finish();
+      throw;
+    }
+    finish();
+  }
+  if (undo) undo->StoreNewExpansion();
+}
+
+void TobCustomDBGrid::UngroupColumns(const std::vector<TobgColumn*>& cols, TobgListBand* band, int32_t bandLine,
+                                     int32_t bandPos) {
+  TUndoComplexGrouping* undo = cols.size() >= 2 ? StartComplexGrouping(*this, u"UnGroup Columns") : nullptr;
+  // A single column records its own step.
+  std::optional<TGroupingUndoLock> undoLock;
+  if (cols.size() >= 2) undoLock.emplace(*this);
+  int32_t smallest = INT32_MAX;
+  auto finish = [&] {
+    GroupingChanging = false;
+    if (smallest != INT32_MAX) RequestRebuild(std::max(0, std::min(smallest, GroupCount - 1)), obrrColOrderChanged);
+  };
+  {
+    TGridUpdateBracket bracket(*this);
+    GroupingChanging = cols.size() >= 2;
+    try {
+      for (auto it = cols.rbegin(); it != cols.rend(); ++it) {
+        TobgColumn* col = *it;
+        const int32_t level = GroupIndexOf(col);
+        if (level < 0) continue;
+        smallest = std::min(smallest, level);
+        if (undo) undo->AddStep(*col, level);
+        UngroupColumn(col);
+        if (band) {
+          if (col->Band) col->Band->RemoveColumn(col);
+          col->RowIndex = std::max(0, bandLine);
+          col->ColIndex = std::max(0, bandPos);
+          band->AddColumn(col);
+        }
+      }
+    } catch (...) {
+      finish();
+      throw;
+    }
+    finish();
+  }
+  if (undo) undo->StoreNewExpansion();
+}
+
+void TobCustomDBGrid::SetGroupColCount(int32_t count) {
+  if (count == GroupCount) return;
+  TUndoComplexGrouping* undo = StartComplexGrouping(*this, u"Group Column Count");
+  TGroupingUndoLock undoLock(*this);
+  auto finish = [&] {
+    GroupingChanging = false;
+    WidthsDirty = HorzLayoutDirty = true;
+    RequestRebuild(0, obrrColOrderChanged);
+  };
+  {
+    TGridUpdateBracket bracket(*this);
+    GroupingChanging = true;
+    try {
+      while (std::max(0, count) < GroupCount) {
+        TobgColumn* deepest = GetGroupColumns(GroupCount - 1);
+        if (undo) undo->AddStep(*deepest, GroupCount - 1);
+        UngroupColumn(deepest);
+      }
+      for (int32_t i = 0; i < Cols.Count() && GroupCount < count; ++i) {
+        auto* col = dynamic_cast<TobgColumn*>(Cols.Bar(i));
+        if (!col || col->Grouped) continue;
+        if (col->Band && col->Band->GetColCount() == 1) col->Band->SetVisible(false);
+        if (undo) undo->AddStep(*col, GroupCount);
+        GroupByColumn(col);
+      }
+    } catch (...) {
+      finish();
+      throw;
+    }
+    finish();
+  }
+  if (undo) undo->StoreNewExpansion();
+  SetModified(true);
+}
+
+void TobCustomDBGrid::MoveGroupColumn(TobgColumn* col, int32_t newPos) {
+  const int32_t from = GroupIndexOf(col);
+  if (from < 0) return;
+  const int32_t first = FirstGroupPosition(*this);
+  newPos = std::max(first, std::min(newPos, GroupCount + first - 1));
+  TGridUpdateBracket bracket(*this);
+  ResetCalculations();
+  const int32_t other = GroupIndexOf(dynamic_cast<TobgCol*>(Cols.Bar(newPos)));
+  const int32_t low = other < 0 ? from : std::min(from, other);
+  MoveInColumnList(*this, col->GetListIndex(), newPos);
+  RequestRebuild(low, obrrColOrderChanged);
+  LayoutPending = WidthsDirty = HorzLayoutDirty = true;
+}
+
+TobgColumn* TobCustomDBGrid::GroupedColAt(int32_t x, int32_t y) {
+  auto* panel = dynamic_cast<TobgGroupingPanel*>(GroupingPanel);
+  const bool staircase = panel && panel->Layout == 2;
+  for (int32_t level = 0; level < GroupCount; ++level) {
+    TobgColumn* col = GetGroupColumns(level);
+    if (!col->GetVisible()) continue;
+    TRect r;
+    GetColRect(col, true, r);
+    if (r.Left < x && x <= r.Right && (!staircase || (r.Top < y && y <= r.Bottom))) return col;
+  }
+  return nullptr;
+}
+
+int32_t TobCustomDBGrid::GroupPosAtX(int32_t x) {
+  for (int32_t level = 0; level < GroupCount; ++level) {
+    TRect r;
+    GetColRect(GetGroupColumns(level), true, r);
+    if ((r.Left + r.Right) / 2 > x) return level;
+  }
+  return GroupCount;
+}
+
+uint8_t TobCustomDBGrid::GetColumnSortOrder(const TobgCol* col) const {
+  auto* c = dynamic_cast<const TobgColumn*>(col);
+  if (c && (c->Grouped || c == SortColumn)) return c->SortOrder;
+  return 0;
+}
+
+void TobCustomDBGrid::GroupingChanged(TobgCol* col) {
+  GroupColors.assign(static_cast<size_t>(std::max(GroupCount, 0)), StartGroupColor);
+  CalcGroupColors(GroupColors, GroupCount - 1);
+  if (auto* root = dynamic_cast<TobgGroupRoot*>(GroupRoot.get())) root->UpdateGroupVisibility();
+  LayoutPending = WidthsDirty = HorzLayoutDirty = true;
+  InvalidateKinds(RowKindBit(1) | RowKindBit(2));
+  bool footers = col && col->IsMultiLine();
+  if (col && !footers)
+    for (TobgVerticalBar* bar : Cols)
+      if (bar != col && bar->GetVisible() && !SameFontIgnoringColor(bar->GetFont(), col->GetFont())) {
+        footers = true;
+        break;
+      }
+  if (footers) InvalidateKinds(kFooterKinds);
+  ResetCalculations();
+  UpdateMvTotalsFlag();
+  SetModified(true);
+  if (OnGroupingChanged) OnGroupingChanged(*this, col);
+  if (OnGroupExpanded) OnGroupExpanded(*this, nullptr);
+  GroupingChangedFlag = true;
+}
+
+void TobCustomDBGrid::CalcGroupColors(std::vector<TColor>& colors, int32_t high) const {
+  if (high < 0) return;
+  if (colors.size() < static_cast<size_t>(high) + 1) colors.resize(static_cast<size_t>(high) + 1);
+  const TColor s = ColorToRGB(StartGroupColor), e = ColorToRGB(EndGroupColor);
+  const int32_t sc[3] = {GetRValue(s), GetGValue(s), GetBValue(s)};
+  const int32_t d[3] = {GetRValue(e) - sc[0], GetGValue(e) - sc[1], GetBValue(e) - sc[2]};
+  if (high == 0) {
+    // The default pair gives one level the colour between them.
+    const bool defaults = StartGroupColor == 0xB0B0B0 && EndGroupColor == 0xE0E0E0;
+    colors[0] = defaults ? RGB(sc[0] + d[0] / 2, sc[1] + d[1] / 2, sc[2] + d[2] / 2) : s;
+    return;
+  }
+  for (int32_t i = 0; i <= high; ++i)
+    colors[static_cast<size_t>(i)] =
+        RGB(sc[0] + d[0] / high * i, sc[1] + d[1] / high * i, sc[2] + d[2] / high * i);
+}
+
+TColor TobCustomDBGrid::GetGroupColor(const TobgCol* col) const {
+  const int32_t level = GroupIndexOf(col);
+  if (level < 0 || level >= static_cast<int32_t>(GroupColors.size())) return StartGroupColor;
+  return GroupColors[static_cast<size_t>(level)];
+}
+
+namespace {
+
+void CollapseAtDepth(TobgGrouper& grouper, int32_t depth, int32_t level) {
+  if (depth == level) {
+    TobgGrouper::CollapseAll(grouper);
+    return;
+  }
+  for (TobgRow* c : grouper.Children)
+    if (auto* g = dynamic_cast<TobgGroup*>(c)) CollapseAtDepth(*g, depth + 1, level);
+}
+
+}  // namespace
+
+void TobCustomDBGrid::SetMaxExpandLevel(int32_t level) {
+  if (level < 0) level = INT32_MAX;
+  if (level == MaxExpandLevel) return;
+  MaxExpandLevel = level;
+  {
+    TGridUpdateBracket bracket(*this);
+    if (auto* root = dynamic_cast<TobgGrouper*>(GroupRoot.get()))
+      for (TobgRow* c : root->Children)
+        if (auto* g = dynamic_cast<TobgGroup*>(c)) CollapseAtDepth(*g, 0, level);
+  }
+  SetModified(true);
+}
+
+uint8_t TobCustomDBGrid::GetExpansionState() {
+  if (GroupCount == 0) return 3;
+  bool allExpanded = true, allCollapsed = true, uniform = true;
+  if (auto* root = dynamic_cast<TobgGrouper*>(GroupRoot.get()))
+    root->GetExpansionFlags(allExpanded, allCollapsed, uniform);
+  if (!uniform) return 2;
+  return allExpanded ? 0 : allCollapsed ? 1 : 2;
+}
+
+bool TobCustomDBGrid::GetUniformExpandDepth(bool expandedOnly) {
+  int32_t collapsed = INT32_MAX, expanded = -1;
+  bool uniform = true;
+  if (auto* root = dynamic_cast<TobgGrouper*>(GroupRoot.get()))
+    root->GetExpandDepth(collapsed, expanded, uniform, !expandedOnly, 0);
+  if (uniform) UniformExpandDepth = expanded;
+  return uniform;
+}
+
+int32_t TobCustomDBGrid::GetSummaryRowCount(TobgCol* col) {
+  auto* root = dynamic_cast<TobgGrouper*>(GroupRoot.get());
+  return root ? root->GetSummaryRowCount(col) : 0;
+}
+
+void TobCustomDBGrid::SetSummaryRowCount(TobgCol* col, int32_t count) {
+  auto* root = dynamic_cast<TobgGrouper*>(GroupRoot.get());
+  if (!root) return;
+  TGridUpdateBracket bracket(*this);
+  root->SetSummaryRowCount(col, std::max(0, std::min(12, count)));
+  LayoutPending = true;
+  InvalidateKinds(RowKindBit(5) | RowKindBit(8));
+  HorzLayoutDirty = true;
+}
+
+void TobCustomDBGrid::CalcColumnTotals(TobgCol* col) {
+  auto* root = dynamic_cast<TobgGroupRoot*>(GroupRoot.get());
+  if (!root || !col) return;
+  std::vector<TobgColumn*> slice;
+  if (auto* c = dynamic_cast<TobgColumn*>(col)) slice.push_back(c);
+  LoadColumnSlices(slice, true);
+  try {
+    root->CalcColumnTotals(*col);
+  } catch (...) {
+    LoadColumnSlices(slice, false);
+    throw;
+  }
+  LoadColumnSlices(slice, false);
+}
+
+void TobCustomDBGrid::UpdateMvTotalsFlag() {
+  bool mv = false;
+  for (TobgVerticalBar* bar : Cols)
+    if (auto* c = dynamic_cast<TobgCol*>(bar)) {
+      const uint8_t mode = c->MvDisplay.Mode;
+      if (mode == 0 || mode == 2 || mode == 3) {
+        mv = true;
+        break;
+      }
+    }
+  const bool changed = HasMvTotals != mv;
+  HasMvTotals = mv;
+  if (changed)
+    if (auto* root = dynamic_cast<TobgGrouper*>(GroupRoot.get())) root->ResetTotals();
+  // Depth first over the groupers (the summary rows read their grouper's tree).
+  std::function<void(TobgGrouper&)> hand = [&](TobgGrouper& grouper) {
+    grouper.Totals.SetMultiValue(mv);
+    for (TobgRow* c : grouper.Children)
+      if (auto* g = c->AsGrouper()) hand(*g);
+  };
+  if (auto* root = dynamic_cast<TobgGrouper*>(GroupRoot.get())) hand(*root);
 }
 
 void TobCustomDBGrid::ForgetRow(TobgRow* row) {
@@ -3663,6 +4169,8 @@ void TobCustomDBGrid::ForgetRow(TobgRow* row) {
 }
 
 void TobCustomDBGrid::ForgetVerticalBar(TobgVerticalBar* bar) {
+  // The quick-filter edit lets go of a column that goes away.
+  if (QuickFilterEdit && QuickFilterEdit->Column == bar) QuickFilterEdit->HideAndDetach();
   if (SideHead == bar) SideHead = nullptr;
   if (SizingBar == bar) SizingBar = nullptr;
   if (HotHead == bar) HotHead = nullptr;

@@ -33,6 +33,8 @@ class TobLocality;
 class TOBMenu;
 class TMenuItem;
 class TobgGroupRoot;
+class TobgSelection;
+class TobQuickFilterEdit;
 class TobCustomDBGrid;
 
 // Grids that change together (a data grid and its cross-tab views): a bracket closed in one
@@ -673,6 +675,60 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   TobgVerticalBar* FindColByName(const WideString& name) const;
   TobgVerticalBar* FindBandByName(const WideString& name) const;
   virtual TobgRow* FindRowByName(const WideString& name) const;
+
+  // ---- grouping, ungrouping and sort state ----
+  // Grouping gives every other column a default summary (Sum, else Count) for the new level.
+  bool AutoSummary = false;
+  // Set by every grouping change; the data grid reads and clears it after a rebuild.
+  bool GroupingChangedFlag = false;
+  // The grouped column at grouping level index (grouped bars counted in list order).
+  TobgColumn* GetGroupColumns(int32_t index) const;
+  // -1 when col is not grouped.
+  int32_t GroupIndexOf(const TobgCol* col) const;
+  bool CanGroupColumn(const TobgColumn* col) const;
+  virtual void GroupByColumn(TobgColumn* col) { InsertGroupColumn(GroupCount, col); }
+  // The column moves to list position 1 + level with the width of one indent (14); False when
+  // it cannot be grouped.
+  virtual bool InsertGroupColumn(int32_t level, TobgColumn* col);
+  virtual void UngroupColumn(TobgColumn* col);
+  // Several columns as one undo step and one rebuild; columns that cannot be grouped are skipped.
+  void GroupColumns(int32_t level, const std::vector<TobgColumn*>& cols);
+  // From the last to the first; into band at (bandLine, bandPos) when a band is given.
+  void UngroupColumns(const std::vector<TobgColumn*>& cols, TobgListBand* band, int32_t bandLine, int32_t bandPos);
+  void SetGroupColCount(int32_t count);
+  // newPos: a list position among the grouped columns (clamped to theirs).
+  void MoveGroupColumn(TobgColumn* col, int32_t newPos);
+  // The grouped column (level order, visible) whose grouping-panel box holds the point: x only,
+  // y as well in the staircase layout (2); nullptr when none.
+  TobgColumn* GroupedColAt(int32_t x, int32_t y);
+  // The level a column dropped at x takes: the first whose box's centre is right of x.
+  int32_t GroupPosAtX(int32_t x);
+  // The order shown in the header: a grouped column's or the sort column's, else 0.
+  virtual uint8_t GetColumnSortOrder(const TobgCol* col) const;
+  void GroupingChanged(TobgCol* col);
+  // Colours of the levels 0 .. high, from StartGroupColor towards EndGroupColor.
+  void CalcGroupColors(std::vector<TColor>& colors, int32_t high) const;
+  TColor GetGroupColor(const TobgCol* col) const;
+  // Collapses every group at that depth (0: the top-level groups); negative: no limit.
+  void SetMaxExpandLevel(int32_t level);
+  // 0 all expanded, 1 all collapsed, 2 mixed, 3 not grouped.
+  virtual uint8_t GetExpansionState();
+  // True when every group is expanded to one depth; that depth goes to UniformExpandDepth.
+  bool GetUniformExpandDepth(bool expandedOnly);
+  int32_t GetSummaryRowCount(TobgCol* col);
+  // At most 12.
+  void SetSummaryRowCount(TobgCol* col, int32_t count);
+  // Col's totals for every grouper of the tree in one pass, its data loaded for the time.
+  void CalcColumnTotals(TobgCol* col);
+  // Loads (or unloads) the columns' data of a storage that reads by column; nothing here.
+  virtual void LoadColumnSlices(const std::vector<TobgColumn*>& cols, bool load) {}
+  void UpdateMvTotalsFlag();
+
+  // ---- selection object and quick-filter edit ----
+  std::unique_ptr<TobgSelection> Selection;  // made with the grid
+  // The in-place filter editor, made on first use as a child of the grid.
+  TobQuickFilterEdit& GetQuickFilterEdit();
+  std::unique_ptr<TobQuickFilterEdit> QuickFilterEdit;
 
   // ---- scroll messages, bar lookup and cell geometry ----
   // Intervals are open at the left (top) and closed at the right (bottom).

@@ -23,6 +23,7 @@ TobCellNode* TobCellTree::FindOrAdd(TobgRow* row, TobgCol* col) {
 }
 
 void TobCellTree::Erase(std::map<Key, std::unique_ptr<TobCellNode>>::iterator it) {
+  if (Cursor == it->second.get()) Cursor = nullptr;  // never left pointing at a freed node
   order_.erase(std::find(order_.begin(), order_.end(), it->second.get()));
   nodes_.erase(it);
 }
@@ -45,6 +46,7 @@ void TobCellTree::RemoveCol(const TobgCol* col) {
 }
 
 void TobCellTree::Clear() {
+  Cursor = nullptr;
   order_.clear();
   nodes_.clear();
 }
@@ -75,5 +77,95 @@ std::unique_ptr<TobCellNode> TobFontCellNode::Copy() const {
 }
 
 bool TobFontCellNode::HasOtherFont(const TFont& base) const { return Font && !SameFontIgnoringColor(*Font, base); }
+
+}  // namespace dozo
+
+namespace dozo {
+
+// ---- cursor over a cell tree ----
+
+TobCellNode* TobCellTree::FindAnyInRow(const TobgRow* row) const {
+  const uintptr_t key = reinterpret_cast<uintptr_t>(row);
+  auto it = nodes_.lower_bound(Key{key, 0});
+  return it != nodes_.end() && it->first.first == key ? it->second.get() : nullptr;
+}
+
+TobCellNode* TobCellTree::First() {
+  cursorIndex_ = 0;
+  Cursor = order_.empty() ? nullptr : order_.front();
+  return Cursor;
+}
+
+TobCellNode* TobCellTree::Next() {
+  if (!Cursor) return nullptr;
+  // The remembered index holds unless nodes were removed in between.
+  if (cursorIndex_ >= order_.size() || order_[cursorIndex_] != Cursor)
+    cursorIndex_ = static_cast<size_t>(std::find(order_.begin(), order_.end(), Cursor) - order_.begin());
+  ++cursorIndex_;
+  Cursor = cursorIndex_ < order_.size() ? order_[cursorIndex_] : nullptr;
+  return Cursor;
+}
+
+// ---- row sets ----
+
+TobRowTree::TobRowTree(TNodeMaker maker) : maker_(std::move(maker)) {}
+
+TobRowNode* TobRowTree::AddRow(TobgRow* row) {
+  if (!row) return nullptr;
+  const uintptr_t key = reinterpret_cast<uintptr_t>(row);
+  auto it = nodes_.find(key);
+  if (it != nodes_.end()) return it->second.get();
+  std::unique_ptr<TobRowNode> node = maker_ ? maker_(row) : std::make_unique<TobRowNode>(row);
+  TobRowNode* raw = node.get();
+  raw->Row = row;
+  raw->Prev = last_;
+  if (last_)
+    last_->Next = raw;
+  else
+    first_ = raw;
+  last_ = raw;
+  nodes_.emplace(key, std::move(node));
+  return raw;
+}
+
+bool TobRowTree::Remove(const TobgRow* row) {
+  auto it = nodes_.find(reinterpret_cast<uintptr_t>(row));
+  if (it == nodes_.end()) return false;
+  TobRowNode* n = it->second.get();
+  (n->Prev ? n->Prev->Next : first_) = n->Next;
+  (n->Next ? n->Next->Prev : last_) = n->Prev;
+  nodes_.erase(it);
+  return true;
+}
+
+TobRowNode* TobRowTree::Find(const TobgRow* row) const {
+  auto it = nodes_.find(reinterpret_cast<uintptr_t>(row));
+  return it == nodes_.end() ? nullptr : it->second.get();
+}
+
+void TobRowTree::Clear() {
+  nodes_.clear();
+  first_ = last_ = nullptr;
+}
+
+std::vector<TobgRow*> TobRowTree::Rows() const {
+  std::vector<TobgRow*> out;
+  out.reserve(nodes_.size());
+  for (TobRowNode* n = first_; n; n = n->Next) out.push_back(n->Row);
+  return out;
+}
+
+// ---- multi-value positions ----
+
+TobMvNode* TobMvTree::Find(int32_t key) {
+  auto it = nodes_.find(key);
+  return it == nodes_.end() ? nullptr : &it->second;
+}
+
+TobMvNode* TobMvTree::SetValue(int32_t key, int32_t value) {
+  auto [it, added] = nodes_.try_emplace(key, key, value);
+  it->second.Value = value;
+  return &it->second;
+}
 
 }  // namespace dozo

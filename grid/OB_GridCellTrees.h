@@ -1,7 +1,9 @@
 #pragma once
 // Sets of cells keyed by (row, column): the per-cell colours and fonts of a grid and the cells a
-// condition format matched. Walking visits the cells in the order they were added.
+// condition format matched; sets of rows and of multi-value positions. Walking visits the
+// members in the order they were added.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -24,6 +26,8 @@ class TobCellNode {
   virtual std::unique_ptr<TobCellNode> Copy() const { return std::make_unique<TobCellNode>(Row, Col); }
   TobgRow* Row;
   TobgCol* Col;
+  TobgRow* GetRow() const { return Row; }
+  TobgCol* GetCol() const { return Col; }
 };
 
 class TobCellTree {
@@ -49,6 +53,17 @@ class TobCellTree {
   std::vector<TobCellNode*> Nodes() const;
   void Assign(const TobCellTree& source);
 
+  // ---- iteration with a cursor, in insertion order ----
+  // The node of the cell, added when missing.
+  TobCellNode* Add(TobgRow* row, TobgCol* col) { return FindOrAdd(row, col); }
+  // Some node of the row, nullptr when the row has none.
+  TobCellNode* FindAnyInRow(const TobgRow* row) const;
+  // The cursor goes to the first node (nullptr when empty) and is returned.
+  TobCellNode* First();
+  // The cursor goes to its successor (nullptr after the last); nothing without a cursor.
+  TobCellNode* Next();
+  TobCellNode* Cursor = nullptr;
+
  protected:
   virtual std::unique_ptr<TobCellNode> NewNode(TobgRow* row, TobgCol* col) const {
     return std::make_unique<TobCellNode>(row, col);
@@ -64,6 +79,7 @@ class TobCellTree {
   void Erase(std::map<Key, std::unique_ptr<TobCellNode>>::iterator it);
   std::map<Key, std::unique_ptr<TobCellNode>> nodes_;
   std::vector<TobCellNode*> order_;
+  size_t cursorIndex_ = 0;
 };
 
 class TobColorCellNode : public TobCellNode {
@@ -104,6 +120,73 @@ class TobFontCellTree : public TobCellTree {
   std::unique_ptr<TobCellNode> NewNode(TobgRow* row, TobgCol* col) const override {
     return std::make_unique<TobFontCellNode>(row, col);
   }
+};
+
+// ---- sets of rows and multi-value positions ----
+
+// A node of a row set; subclasses given to the set add what a row carries.
+class TobRowNode {
+ public:
+  explicit TobRowNode(TobgRow* row) : Row(row) {}
+  virtual ~TobRowNode() = default;
+  TobgRow* GetRow() const { return Row; }
+  // The next node in insertion order, nullptr after the last.
+  TobRowNode* GetNext() const { return Next; }
+  TobgRow* Row;
+
+ private:
+  friend class TobRowTree;
+  TobRowNode* Prev = nullptr;
+  TobRowNode* Next = nullptr;
+};
+
+// Rows keyed by their reference; walking (GetFirst, GetNext) visits them in the order they
+// were added, not in display order.
+class TobRowTree {
+ public:
+  using TNodeMaker = std::function<std::unique_ptr<TobRowNode>(TobgRow* row)>;
+  // Nodes of the class the maker makes (TobRowNode without one).
+  explicit TobRowTree(TNodeMaker maker = nullptr);
+  TobRowTree(const TobRowTree&) = delete;
+  TobRowTree& operator=(const TobRowTree&) = delete;
+  // nullptr for a nil row; otherwise the row's node, added when missing.
+  TobRowNode* AddRow(TobgRow* row);
+  bool Remove(const TobgRow* row);
+  TobRowNode* Find(const TobgRow* row) const;
+  TobRowNode* GetFirst() const { return first_; }
+  void Clear();
+  int32_t Count() const { return static_cast<int32_t>(nodes_.size()); }
+  bool Empty() const { return nodes_.empty(); }
+  // The rows in insertion order.
+  std::vector<TobgRow*> Rows() const;
+
+ private:
+  TNodeMaker maker_;
+  std::map<uintptr_t, std::unique_ptr<TobRowNode>> nodes_;
+  TobRowNode* first_ = nullptr;
+  TobRowNode* last_ = nullptr;
+};
+
+// A value per column key (a data row's multi-value positions); copies carry the value.
+class TobMvNode {
+ public:
+  TobMvNode(int32_t key, int32_t value) : Key(key), Value(value) {}
+  int32_t Key;
+  int32_t Value;
+};
+
+class TobMvTree {
+ public:
+  TobMvTree() = default;
+  TobMvTree(const TobMvTree& other) = default;
+  TobMvTree& operator=(const TobMvTree& other) = default;
+  TobMvNode* Find(int32_t key);
+  // Finds or adds the node of key and stores the value.
+  TobMvNode* SetValue(int32_t key, int32_t value);
+  int32_t Count() const { return static_cast<int32_t>(nodes_.size()); }
+
+ private:
+  std::map<int32_t, TobMvNode> nodes_;
 };
 
 }  // namespace dozo

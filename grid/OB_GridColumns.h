@@ -360,6 +360,8 @@ class TobgColumn : public TobgCol {
   bool OffersBlankEntries = false;
   uint8_t FilterOperator = 4;
   uint16_t FilterOperators = 0x0FFF;
+  // ---- grouping: the list position before the column was grouped (-1: never grouped) ----
+  int32_t SavedListIndex = -1;
 
   // ---- the data column's slots ---------------------------------------------------------------
   virtual void SetSortOrder(uint8_t order);

@@ -1,0 +1,49 @@
+#pragma once
+// Undo of grouping changes: one column grouped or ungrouped at a level, and the compound step of
+// an operation that groups or ungroups several columns. The items find their column again by
+// name and keep the groups' expansion after the change, so that redo shows the tree as it was.
+#include <cstdint>
+#include <vector>
+
+#include "OB_UNDO.h"
+#include "RtlStrings.h"
+
+namespace dozo {
+
+class TobgColumn;
+class TobCustomDBGrid;
+
+// The expanded flags of every group, depth first; applied again only to a tree of the same shape.
+std::vector<bool> SaveGroupExpansion(TobCustomDBGrid& grid);
+void RestoreGroupExpansion(TobCustomDBGrid& grid, const std::vector<bool>& flags);
+
+class TUndoGroupColumn : public TobgUndoItem {
+ public:
+  // Made before the change: a column not grouped yet is being grouped at level, a grouped one
+  // is being ungrouped from it.
+  TUndoGroupColumn(TobgColumn& col, int32_t level);
+  void Undo() override;
+  void Redo() override;
+  void StoreNewExpansion();
+  WideString ColName;
+  int32_t Level;
+  bool Grouping;  // the change groups the column
+  std::vector<bool> OldExpansion, NewExpansion;
+
+ private:
+  TobgColumn* FindColumn() const;
+  void Apply(bool group, const std::vector<bool>& expansion);
+};
+
+class TUndoComplexGrouping : public TobgCompoundUndoItem {
+ public:
+  TUndoComplexGrouping(TobCustomDBGrid* grid, const AnsiString& caption);
+  // One step of the operation (the column before its change).
+  void AddStep(TobgColumn& col, int32_t level);
+  void Undo() override;
+  void Redo() override;
+  void StoreNewExpansion();
+  std::vector<bool> OldExpansion, NewExpansion;
+};
+
+}  // namespace dozo
