@@ -1132,13 +1132,13 @@ WideString WithoutBlanks(WideString s) {
 
 }  // namespace
 
-TUndoComplexGrouping::TUndoComplexGrouping(TobDBGrid* grid, const AnsiString& caption, TobColumnSetState before)
+TUndoColumnSetChange::TUndoColumnSetChange(TobDBGrid* grid, const AnsiString& caption, TobColumnSetState before)
     : TobgUndoItem(grid), Before(std::move(before)) {
   SetCaption(caption);
 }
 
-void TUndoComplexGrouping::Undo() { static_cast<TobDBGrid*>(Grid())->RestoreColumnSet(Before); }
-void TUndoComplexGrouping::Redo() { static_cast<TobDBGrid*>(Grid())->RestoreColumnSet(After); }
+void TUndoColumnSetChange::Undo() { static_cast<TobDBGrid*>(Grid())->RestoreColumnSet(Before); }
+void TUndoColumnSetChange::Redo() { static_cast<TobDBGrid*>(Grid())->RestoreColumnSet(After); }
 
 AnsiString TobDBGrid::MakeUniqueFieldName(const AnsiString& text) const {
   auto taken = [&](const AnsiString& name) {
@@ -1273,7 +1273,7 @@ void TobDBGrid::RebuildAfterColumnChange(int32_t fromLevel) {
 }
 
 void TobDBGrid::RecordColumnSet(const AnsiString& caption, TobColumnSetState before) {
-  auto item = std::make_unique<TUndoComplexGrouping>(this, caption, std::move(before));
+  auto item = std::make_unique<TUndoColumnSetChange>(this, caption, std::move(before));
   item->After = SaveColumnSet();
   AddUndoItem(std::move(item));
 }

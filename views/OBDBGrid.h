@@ -113,9 +113,9 @@ struct TobColumnSetState {
 };
 
 // One header command as one undo step: the column state before and after it.
-class TUndoComplexGrouping : public TobgUndoItem {
+class TUndoColumnSetChange : public TobgUndoItem {
  public:
-  TUndoComplexGrouping(TobDBGrid* grid, const AnsiString& caption, TobColumnSetState before);
+  TUndoColumnSetChange(TobDBGrid* grid, const AnsiString& caption, TobColumnSetState before);
   void Undo() override;
   void Redo() override;
   TobColumnSetState Before, After;
