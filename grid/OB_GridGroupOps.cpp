@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include <algorithm>
+
+#include "OBDBData.h"
 #include "OB_Grid.h"
 #include "OB_GridDataRows.h"
 #include "OB_GridSummary.h"
@@ -168,7 +171,98 @@ void UnhideWalk(TobgGrouper& grouper) {
   }
 }
 
+// ---- summaries into another grid ----
+
+// The group's own value; with its caption beside it when the field shows a text for its value
+// (display kind 1 ANSI, 2 wide).
+std::unique_ptr<TobDataCell> GroupValueCell(TobgGroup& group) {
+  const TDozoVariant value = group.GetValue();
+  auto* column = dynamic_cast<TobgColumn*>(group.GroupColumn);
+  const uint8_t kind = column && column->Storage ? column->Storage->GetFieldDisplayKind(column->FieldIndex) : 0;
+  if (kind == 1) return std::make_unique<TobBiValueCell>(value, AnsiToWide(group.GetCaption()));
+  if (kind == 2) return std::make_unique<TobBiValueCell>(value, group.GetWideCaption());
+  return std::make_unique<TobDozoCell>(value);
+}
+
+// Applies a colour and font to one row only, whatever the grid's uniform row format says.
+void StyleRow(TobCustomDBGrid& target, TobgDataRow& row, TColor color, const TFont& font) {
+  const bool saved = target.ApplyingKindFormat;
+  target.ApplyingKindFormat = true;
+  try {
+    row.SetColor(color);
+    row.SetFont(font);
+  } catch (...) {
+    target.ApplyingKindFormat = saved;
+    throw;
+  }
+  target.ApplyingKindFormat = saved;
+}
+
+struct TSummarizer {
+  TobCustomDBGrid& target;
+  TobRAMStorage& storage;
+  bool includeHidden;
+  const std::vector<int32_t>& indexes;
+  const std::vector<TobColToSummarize>& cols;
+  TobgCol* groupCol;
+  std::vector<std::unique_ptr<TobDataCell>>& keyCells;
+  const std::vector<TobgCol*>& keyCols;
+
+  void Children(TobgGrouper& grouper) {
+    for (TobgRow* c : grouper.Children)
+      if (auto* g = dynamic_cast<TobgGroup*>(c)) Group(*g);
+  }
+
+  void Group(TobgGroup& group) {
+    if (!includeHidden && !group.GetVisible()) return;
+    if (group.GroupColumn == groupCol) {
+      AddRow(group);
+      return;
+    }
+    if (std::find(keyCols.begin(), keyCols.end(), group.GroupColumn) == keyCols.end()) {
+      Children(group);
+      return;
+    }
+    keyCells.push_back(GroupValueCell(group));
+    try {
+      Children(group);
+    } catch (...) {
+      keyCells.pop_back();
+      throw;
+    }
+    keyCells.pop_back();
+  }
+
+  void AddRow(TobgGroup& group) {
+    TobCustomDBGrid& source = *group.Grid();
+    auto record = std::make_unique<TobDataRecord>(static_cast<int32_t>(keyCells.size() + 1 + cols.size()));
+    for (const auto& key : keyCells) record->Add(key->Clone());
+    record->Add(GroupValueCell(group));
+    for (size_t i = 0; i < cols.size(); ++i) {
+      TDozoVariant value;
+      TobgSummary* summary = nullptr;
+      if (i < indexes.size()) summary = dynamic_cast<TobgSummary*>(group.Summaries.Bar(indexes[i]));
+      group.GetTotalDozoValue(*cols[i].Col, cols[i].Definition, value, summary);
+      record->Add(std::make_unique<TobDozoCell>(value));
+    }
+    std::unique_ptr<TobgTrueDataRow> row = TobgDataRow::CreateForRecord(&target, std::move(record), storage);
+    source.StepProgress(pkFilling);
+    StyleRow(target, *row, group.DefaultColor ? source.Color() : group.GetColor(),
+             group.HasDefaultFont() ? source.Font() : group.GetFont());
+    target.DataRows->Add(row.release());
+  }
+};
+
 }  // namespace
+
+void SummarizeInto(TobgGrouper& grouper, TobCustomDBGrid& target, TobRAMStorage& storage, bool includeHidden,
+                   const std::vector<int32_t>& indexes, const std::vector<TobColToSummarize>& cols, TobgCol* groupCol,
+                   std::vector<std::unique_ptr<TobDataCell>>& keyCells, const std::vector<TobgCol*>& keyCols) {
+  if (!target.DataRows || !target.DataRows->Owning())
+    throw EobGridException(u"The target grid has no data row list of its own");
+  TSummarizer s{target, storage, includeHidden, indexes, cols, groupCol, keyCells, keyCols};
+  s.Children(grouper);
+}
 
 int32_t CalcVertPages(TobgGroupRoot& root, const int32_t pageHeights[2]) {
   TobCustomDBGrid& g = *root.Grid();

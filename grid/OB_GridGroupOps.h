@@ -3,8 +3,10 @@
 // printed page, keeping the first N rows of every group (and undoing it), and turning the
 // groups of one level into the rows of another grid.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "OBDBData.h"
 #include "OB_GridGroups.h"
 
 namespace dozo {
@@ -21,5 +23,21 @@ void ApplyTopN(TobgGrouper& grouper, int32_t& n, int32_t& mode, TobgCol& col);
 
 // Shows again what ApplyTopN hid; nothing when no Top-N was applied.
 void UnhideRows(TobgGrouper& grouper);
+
+// A column whose group totals SummarizeInto copies, with the total it takes.
+struct TobColToSummarize {
+  TobgCol* Col = nullptr;
+  TobTotalRequest Definition;
+};
+
+// Appends to target's data rows one row per group of groupCol below grouper (hidden groups too
+// when includeHidden): a record in storage holding the key cells of the enclosing levels whose
+// columns are in keyCols, the group's own value, and the group's total of every column of cols
+// (indexes[i], when given, picks the group's summary row that total is asked for). The rows take
+// the group's colour and font. keyCells holds the enclosing keys; it is as before on return,
+// also when a step fails. EobGridException when target has no owning data-row list.
+void SummarizeInto(TobgGrouper& grouper, TobCustomDBGrid& target, TobRAMStorage& storage, bool includeHidden,
+                   const std::vector<int32_t>& indexes, const std::vector<TobColToSummarize>& cols, TobgCol* groupCol,
+                   std::vector<std::unique_ptr<TobDataCell>>& keyCells, const std::vector<TobgCol*>& keyCols);
 
 }  // namespace dozo

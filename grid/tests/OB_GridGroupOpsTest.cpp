@@ -239,3 +239,72 @@ TEST_F(GroupOps, CollapsedGroupsStartPagesOnlyWithTheirOwnRows) {
   for (TobgRow* r : grid->PageStartRows) EXPECT_EQ(r->AsDataRow(), nullptr);
   EXPECT_EQ(grid->PageStartRows[0], grid->Group(0));
 }
+
+namespace {
+
+// Cells of a target storage record as texts.
+std::vector<std::string> RecordTexts(TobRAMStorage& s, int32_t record) {
+  std::vector<std::string> out;
+  TobDataRecord* rec = s.Records.GetItem(record);
+  for (int32_t i = 0; i < rec->Count(); ++i) out.push_back(WideToUtf8(rec->GetItem(i)->AsWideString()));
+  return out;
+}
+
+}  // namespace
+
+TEST_F(GroupOps, SummarizeIntoMakesOneRowPerGroupWithKeysAndTotals) {
+  Open(MakeSalesStorage(12), {u"Region", u"Product", u"Amount"});
+  grid->GroupBy({grid->Column(0), grid->Column(1)});
+  grid->UniformRowFormat = false;  // one group coloured, its neighbours on the default
+  grid->Group(0)->Children.Bar(0)->SetColor(0x00FF00);
+  TGroupHost other;
+  TGroupGrid& target = other.MakeGrid();
+  target.DataRows = &target.OwnedRows;
+  TobRAMStorage out;
+  std::vector<std::unique_ptr<TobDataCell>> keys;
+  const std::vector<TobColToSummarize> cols{{grid->Column(2), MakeTotalRequest(obtkCount, -1)}};
+  SummarizeInto(grid->Root(), target, out, false, {}, cols, grid->Column(1), keys, {grid->Column(0)});
+  EXPECT_TRUE(keys.empty());
+  // Every (region, product) pair of the twelve rows: 3 x 4, each once.
+  ASSERT_EQ(out.Records.Count(), 12);
+  ASSERT_EQ(target.OwnedRows.Count(), 12);
+  int32_t record = 0;
+  for (int gi = 0; gi < 3; ++gi) {
+    TobgGroup* region = grid->Group(gi);
+    for (TobgRow* c : region->Children) {
+      auto* product = dynamic_cast<TobgGroup*>(c);
+      ASSERT_NE(product, nullptr);
+      Variant count;
+      product->GetTotalValue(*grid->Column(2), cols[0].Definition, count, nullptr);
+      const std::vector<std::string> texts = RecordTexts(out, record);
+      ASSERT_EQ(texts.size(), 3u);
+      EXPECT_EQ(texts[0], WideToUtf8(region->GetWideCaption()));
+      EXPECT_EQ(texts[1], WideToUtf8(product->GetWideCaption()));
+      EXPECT_EQ(texts[2], std::to_string(count.AsInteger()));
+      EXPECT_EQ(target.Row(record)->RecordNo, record);
+      ++record;
+    }
+  }
+  // A row takes its group's colour, or the grid's for a group at its default.
+  EXPECT_EQ(target.Row(0)->GetColor(), TColor(0x00FF00));
+  EXPECT_EQ(target.Row(1)->GetColor(), grid->Color());
+}
+
+TEST_F(GroupOps, SummarizeIntoSkipsHiddenGroupsUnlessAsked) {
+  Open(MakeSalesStorage(12), {u"Region", u"Product", u"Amount"});
+  grid->GroupBy({grid->Column(0)});
+  grid->Group(1)->SetVisible(false);
+  TGroupHost other;
+  TGroupGrid& target = other.MakeGrid();
+  target.DataRows = &target.OwnedRows;
+  TobRAMStorage out;
+  std::vector<std::unique_ptr<TobDataCell>> keys;
+  SummarizeInto(grid->Root(), target, out, false, {}, {}, grid->Column(0), keys, {});
+  EXPECT_EQ(out.Records.Count(), 2);
+  SummarizeInto(grid->Root(), target, out, true, {}, {}, grid->Column(0), keys, {});
+  EXPECT_EQ(out.Records.Count(), 5);
+  EXPECT_EQ(target.OwnedRows.Count(), 5);
+  target.DataRows = nullptr;
+  EXPECT_THROW(SummarizeInto(grid->Root(), target, out, true, {}, {}, grid->Column(0), keys, {}), EobGridException);
+  EXPECT_EQ(out.Records.Count(), 5);  // nothing added by the refused call
+}
