@@ -1,12 +1,17 @@
 #include "OB_DB_Aux.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "DbDataSet.h"
 #include "OB_GridRes.h"
 #include "qelDictionary.h"
 #include "OB_GridDataRows.h"
 #include "OB_GridGroups.h"
+#include "RtlSafeSave.h"
+#include "RtlServices.h"
+#include "RtlStreams.h"
+#include "SRF_Reader.h"
 #include "SRF_Types.h"
 #include "SRF_Utils.h"
 
@@ -240,5 +245,34 @@ void TobGroupNode::FreeData() {
 TobGroupsTree::TobGroupsTree(uint8_t valueType) : TDozoTree(valueType) { SetNodeClass(NodeClassOf<TobGroupNode>()); }
 
 std::unique_ptr<TAVLTree> TobGroupsTree::CreateNew() const { return std::make_unique<TobGroupsTree>(ValueType()); }
+
+// ---- saving a picture ----
+
+void TobgBinaryColumn::SaveCellToFile(TobgRow& row, const WideString& fileName, WideString& savedName) {
+  savedName.clear();
+  auto* reader = dynamic_cast<TDozoReader*>(Storage);
+  auto* data = row.AsDataRow();
+  if (!reader || !data || fileName.empty()) return;
+  const int32_t record = data->CellRecord();
+  const uint8_t kind = reader->GetBlobKind(record, FieldIndex);
+  if (kind == bkNone) return;
+  namespace fs = std::filesystem;
+  fs::path path = fs::path(WideToUtf8(fileName));
+  const fs::path folder = path.parent_path().empty() ? fs::current_path() : path.parent_path();
+  // Only into a folder the user chose: it is not created here.
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) throw EInOutError(u"Folder \"" + Utf8ToWide(folder.string()) + u"\" does not exist");
+  if (!path.has_extension() && kind < BlobKindExtensions.size()) path += std::string(BlobKindExtensions[kind]);
+  path = folder / path.filename();
+  if (fs::exists(path, ec) &&
+      Dialogs().MessageBox(u"File \"" + Utf8ToWide(path.filename().string()) + u"\" already exists. Replace it?", u"",
+                           mb::YesNo | mb::IconQuestion) != id::Yes)
+    return;
+  TMemoryStream bytes;
+  reader->ReadBlobInto(record, FieldIndex, bytes);
+  SaveFileAtomically(path.string(), std::string_view(static_cast<const char*>(bytes.Memory()),
+                                                     static_cast<size_t>(bytes.Size())));
+  savedName = Utf8ToWide(path.filename().string());
+}
 
 }  // namespace dozo

@@ -47,6 +47,14 @@ class TobgWStringColumn : public TobgColumn {
 class TobgBinaryColumn : public TobgColumn {
  public:
   using TobgColumn::TobgColumn;
+  // ---- saving a picture ----
+  // Saves the row's picture to fileName, with the extension of its kind appended when the name
+  // has none. The file goes only into the folder of fileName, which must exist; an existing
+  // file is replaced only after the dialog service's Yes. savedName: the name without its
+  // folder, empty when the cell holds nothing or the user declined. Raises EInOutError naming
+  // the file when writing fails (an existing file is then unchanged).
+  void SaveCellToFile(TobgRow& row, const WideString& fileName, WideString& savedName);
+  // ---- end of saving a picture ----
 };
 class TobgBooleanColumn : public TobgColumn {
  public:
