@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "DbDataSet.h"
+#include "OBDBData.h"
+#include "OB_Grid.h"
 #include "OB_GridRes.h"
 #include "qelDictionary.h"
 #include "OB_GridDataRows.h"
@@ -245,6 +247,73 @@ void TobGroupNode::FreeData() {
 TobGroupsTree::TobGroupsTree(uint8_t valueType) : TDozoTree(valueType) { SetNodeClass(NodeClassOf<TobGroupNode>()); }
 
 std::unique_ptr<TAVLTree> TobGroupsTree::CreateNew() const { return std::make_unique<TobGroupsTree>(ValueType()); }
+
+// ---- filter values ----
+
+namespace {
+
+void CollectFromRows(TobgVariantColumn& col, TobgGrouper& grouper, TDozoTree& tree, bool showAll) {
+  TobCustomDBGrid& g = *col.Grid();
+  for (TobgRow* c : grouper.Children) {
+    if (auto* sub = c->AsGrouper()) {
+      CollectFromRows(col, *sub, tree, showAll);
+      continue;
+    }
+    auto* row = c->AsDataRow();
+    if (!row) continue;
+    // The column's own filter does not narrow the values it offers.
+    const bool passes = row->RejectedBy.IsEmpty() || (row->RejectedBy.Count() == 1 && row->RejectedBy.Find(col.Id));
+    if (showAll || passes) {
+      if (col.IsCellEmpty(*row))
+        col.HasEmptyValues = true;
+      else
+        col.AddCellValue(tree, *row);
+    }
+    g.StepProgress(pkColumnFilters);
+  }
+}
+
+}  // namespace
+
+void TobgVariantColumn::AddCellValue(TDozoTree& tree, TobgDataRow& row) {
+  TobCustomDBGrid& g = *Grid();
+  const int32_t record = row.CellRecord();
+  const TobMvPosition position = CellPosition(row);
+  TDozoVariant value = Storage->GetValue(record, FieldIndex, position);
+  const uint8_t kind = Storage->GetFieldDisplayKind(FieldIndex);
+  std::unique_ptr<TobDozoCell> text;
+  if (kind == 1) text = TobDozoCell::CreateFromString(Storage->GetDisplayText(record, FieldIndex, Format, *g.Locality, position));
+  if (kind == 2)
+    text = TobDozoCell::CreateFromWideString(Storage->GetDisplayWideText(record, FieldIndex, Format, *g.Locality, position));
+  if (kind == 1 || kind == 2) {
+    if (!text) return;  // shown as nothing: nothing to offer
+    value = text->Value;
+  }
+  tree.AddValue(value);
+}
+
+void TobgVariantColumn::CollectFilterValues() {
+  TobCustomDBGrid* g = Grid();
+  if (!g || !Storage || Collecting || !FilterValues.empty()) return;
+  auto* root = g->GroupRoot ? g->GroupRoot->AsGrouper() : nullptr;
+  if (!root) return;
+  Collecting = true;
+  HasEmptyValues = false;
+  const int32_t rows = g->DataRows ? g->DataRows->Count() : 0;
+  g->BeginProgress(pkColumnFilters, GetCaption(), rows > 0 ? rows - 1 : 0);
+  try {
+    const uint8_t kind = Storage->GetFieldDisplayKind(FieldIndex);
+    TDozoTree tree(kind == 1 ? dzString : kind == 2 ? dzWideString : MvTypeToItemType(GetTypeClass()));
+    CollectFromRows(*this, *root, tree, g->BehaviourOptions.Contains(boShowAllFilterValues));
+    tree.GetKeys(FilterValues, obsoAscending);
+  } catch (...) {
+    g->EndProgress(pkColumnFilters);
+    Collecting = false;
+    throw;
+  }
+  g->EndProgress(pkColumnFilters);
+  Collecting = false;
+}
 
 // ---- saving a picture ----
 
