@@ -1,12 +1,19 @@
 #include "OB_DB_Aux.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "DbDataSet.h"
+#include "OBDBData.h"
+#include "OB_Grid.h"
 #include "OB_GridRes.h"
 #include "qelDictionary.h"
 #include "OB_GridDataRows.h"
 #include "OB_GridGroups.h"
+#include "RtlSafeSave.h"
+#include "RtlServices.h"
+#include "RtlStreams.h"
+#include "SRF_Reader.h"
 #include "SRF_Types.h"
 #include "SRF_Utils.h"
 
@@ -240,5 +247,101 @@ void TobGroupNode::FreeData() {
 TobGroupsTree::TobGroupsTree(uint8_t valueType) : TDozoTree(valueType) { SetNodeClass(NodeClassOf<TobGroupNode>()); }
 
 std::unique_ptr<TAVLTree> TobGroupsTree::CreateNew() const { return std::make_unique<TobGroupsTree>(ValueType()); }
+
+// ---- filter values ----
+
+namespace {
+
+void CollectFromRows(TobgVariantColumn& col, TobgGrouper& grouper, TDozoTree& tree, bool showAll) {
+  TobCustomDBGrid& g = *col.Grid();
+  for (TobgRow* c : grouper.Children) {
+    if (auto* sub = c->AsGrouper()) {
+      CollectFromRows(col, *sub, tree, showAll);
+      continue;
+    }
+    auto* row = c->AsDataRow();
+    if (!row) continue;
+    // The column's own filter does not narrow the values it offers.
+    const bool passes = row->RejectedBy.IsEmpty() || (row->RejectedBy.Count() == 1 && row->RejectedBy.Find(col.Id));
+    if (showAll || passes) {
+      if (col.IsCellEmpty(*row))
+        col.HasEmptyValues = true;
+      else
+        col.AddCellValue(tree, *row);
+    }
+    g.StepProgress(pkColumnFilters);
+  }
+}
+
+}  // namespace
+
+void TobgVariantColumn::AddCellValue(TDozoTree& tree, TobgDataRow& row) {
+  TobCustomDBGrid& g = *Grid();
+  const int32_t record = row.CellRecord();
+  const TobMvPosition position = CellPosition(row);
+  TDozoVariant value = Storage->GetValue(record, FieldIndex, position);
+  const uint8_t kind = Storage->GetFieldDisplayKind(FieldIndex);
+  std::unique_ptr<TobDozoCell> text;
+  if (kind == 1) text = TobDozoCell::CreateFromString(Storage->GetDisplayText(record, FieldIndex, Format, *g.Locality, position));
+  if (kind == 2)
+    text = TobDozoCell::CreateFromWideString(Storage->GetDisplayWideText(record, FieldIndex, Format, *g.Locality, position));
+  if (kind == 1 || kind == 2) {
+    if (!text) return;  // shown as nothing: nothing to offer
+    value = text->Value;
+  }
+  tree.AddValue(value);
+}
+
+void TobgVariantColumn::CollectFilterValues() {
+  TobCustomDBGrid* g = Grid();
+  if (!g || !Storage || Collecting || !FilterValues.empty()) return;
+  auto* root = g->GroupRoot ? g->GroupRoot->AsGrouper() : nullptr;
+  if (!root) return;
+  Collecting = true;
+  HasEmptyValues = false;
+  const int32_t rows = g->DataRows ? g->DataRows->Count() : 0;
+  g->BeginProgress(pkColumnFilters, GetCaption(), rows > 0 ? rows - 1 : 0);
+  try {
+    const uint8_t kind = Storage->GetFieldDisplayKind(FieldIndex);
+    TDozoTree tree(kind == 1 ? dzString : kind == 2 ? dzWideString : MvTypeToItemType(GetTypeClass()));
+    CollectFromRows(*this, *root, tree, g->BehaviourOptions.Contains(boShowAllFilterValues));
+    tree.GetKeys(FilterValues, obsoAscending);
+  } catch (...) {
+    g->EndProgress(pkColumnFilters);
+    Collecting = false;
+    throw;
+  }
+  g->EndProgress(pkColumnFilters);
+  Collecting = false;
+}
+
+// ---- saving a picture ----
+
+void TobgBinaryColumn::SaveCellToFile(TobgRow& row, const WideString& fileName, WideString& savedName) {
+  savedName.clear();
+  auto* reader = dynamic_cast<TDozoReader*>(Storage);
+  auto* data = row.AsDataRow();
+  if (!reader || !data || fileName.empty()) return;
+  const int32_t record = data->CellRecord();
+  const uint8_t kind = reader->GetBlobKind(record, FieldIndex);
+  if (kind == bkNone) return;
+  namespace fs = std::filesystem;
+  fs::path path = fs::path(WideToUtf8(fileName));
+  const fs::path folder = path.parent_path().empty() ? fs::current_path() : path.parent_path();
+  // Only into a folder the user chose: it is not created here.
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) throw EInOutError(u"Folder \"" + Utf8ToWide(folder.string()) + u"\" does not exist");
+  if (!path.has_extension() && kind < BlobKindExtensions.size()) path += std::string(BlobKindExtensions[kind]);
+  path = folder / path.filename();
+  if (fs::exists(path, ec) &&
+      Dialogs().MessageBox(u"File \"" + Utf8ToWide(path.filename().string()) + u"\" already exists. Replace it?", u"",
+                           mb::YesNo | mb::IconQuestion) != id::Yes)
+    return;
+  TMemoryStream bytes;
+  reader->ReadBlobInto(record, FieldIndex, bytes);
+  SaveFileAtomically(path.string(), std::string_view(static_cast<const char*>(bytes.Memory()),
+                                                     static_cast<size_t>(bytes.Size())));
+  savedName = Utf8ToWide(path.filename().string());
+}
 
 }  // namespace dozo

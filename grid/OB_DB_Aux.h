@@ -17,45 +17,63 @@ namespace dozo {
 
 class TobCustomDBGrid;
 class TobDataStorage;
+class TobgDataRow;
 class TobgGrouper;
 class TField;
 
 // ---- column classes by value type ------------------------------------------------------------
 
 // The data column families. They read and paint through the data column; the class says what
-// the column holds (its filters, formats and totals follow the field's type).
-class TobgNumericColumn : public TobgColumn {
+// the column holds (its filters, formats and totals follow the field's type). The variant
+// column collects the distinct values its filter drop-down offers.
+class TobgVariantColumn : public TobgColumn {
  public:
   using TobgColumn::TobgColumn;
+  // ---- filter values ----
+  bool Collecting = false;  // values are being collected on the main thread
+  // The sorted distinct values of the data rows that pass the other columns' filters (every row
+  // with "Show all values in filter dialog"); empty cells set HasEmptyValues. Nothing while the
+  // values are kept from before.
+  void CollectFilterValues() override;
+  // The cell's value as the filter lists it: a field shown as text gives its formatted text.
+  virtual void AddCellValue(TDozoTree& tree, TobgDataRow& row);
+  // ---- end of filter values ----
 };
-class TobgCurrencyColumn : public TobgColumn {
+class TobgNumericColumn : public TobgVariantColumn {
  public:
-  using TobgColumn::TobgColumn;
+  using TobgVariantColumn::TobgVariantColumn;
 };
-class TobgDateTimeColumn : public TobgColumn {
+class TobgCurrencyColumn : public TobgNumericColumn {
  public:
-  using TobgColumn::TobgColumn;
+  using TobgNumericColumn::TobgNumericColumn;
 };
-class TobgStringColumn : public TobgColumn {
+class TobgDateTimeColumn : public TobgVariantColumn {
  public:
-  using TobgColumn::TobgColumn;
+  using TobgVariantColumn::TobgVariantColumn;
 };
-class TobgWStringColumn : public TobgColumn {
+class TobgStringColumn : public TobgVariantColumn {
  public:
-  using TobgColumn::TobgColumn;
+  using TobgVariantColumn::TobgVariantColumn;
+};
+class TobgWStringColumn : public TobgVariantColumn {
+ public:
+  using TobgVariantColumn::TobgVariantColumn;
+};
+class TobgBooleanColumn : public TobgVariantColumn {
+ public:
+  using TobgVariantColumn::TobgVariantColumn;
 };
 class TobgBinaryColumn : public TobgColumn {
  public:
   using TobgColumn::TobgColumn;
-};
-class TobgBooleanColumn : public TobgColumn {
- public:
-  using TobgColumn::TobgColumn;
-};
-// A dataset field whose type has no value type code.
-class TobgVariantColumn : public TobgColumn {
- public:
-  using TobgColumn::TobgColumn;
+  // ---- saving a picture ----
+  // Saves the row's picture to fileName, with the extension of its kind appended when the name
+  // has none. The file goes only into the folder of fileName, which must exist; an existing
+  // file is replaced only after the dialog service's Yes. savedName: the name without its
+  // folder, empty when the cell holds nothing or the user declined. Raises EInOutError naming
+  // the file when writing fails (an existing file is then unchanged).
+  void SaveCellToFile(TobgRow& row, const WideString& fileName, WideString& savedName);
+  // ---- end of saving a picture ----
 };
 
 // A column class: its name and its two constructors.

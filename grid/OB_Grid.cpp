@@ -7,6 +7,7 @@
 
 #include "OBMenu.h"
 #include "OB_GridBands.h"
+#include "OB_Filter.h"
 #include "OB_GridColumns.h"
 #include "OB_GridDataRows.h"
 #include "OB_GridGroups.h"
@@ -1927,8 +1928,10 @@ void TobCustomDBGrid::ConditionFormatChanged(TobgConditionFormat& format, bool a
   auto* col = dynamic_cast<TobgCol*>(FindColByName(format.GetColumnName()));
   if (!col) return;
   auto* column = dynamic_cast<TobgColumn*>(col);
-  if (column) {
-    if (format.HasFlag(cfFilter) && attached && format.Condition)
+  // Only a filter format touches the column's filter: attaching sets it, detaching clears it.
+  // A colour or font format leaves a filter the user set alone.
+  if (column && format.HasFlag(cfFilter)) {
+    if (attached && format.Condition)
       ApplyConditionFilter(*column, format);
     else if (column->IsFiltered())
       column->ClearFilter();
@@ -1943,10 +1946,8 @@ void TobCustomDBGrid::ConditionFormatChanged(TobgConditionFormat& format, bool a
 }
 
 void TobCustomDBGrid::ApplyConditionFilter(TobgColumn& column, TobgConditionFormat& format) {
-  // The filter dialogs and named filters own the conversion of a condition into a column filter;
-  // the data grid overrides this. The base grid only clears an outdated filter.
-  (void)format;
-  (void)column;
+  // The column filters the rows with its own copy: the format keeps its condition for its cells.
+  if (column.Filter && format.Condition) column.Filter->SetFunction(format.Condition->Clone());
 }
 
 void TobCustomDBGrid::RecheckConditionFormat(TobgConditionFormat& format) {

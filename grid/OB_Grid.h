@@ -158,6 +158,10 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   int32_t SyncUpdateCount = 0;
   int32_t ScreenZoom = 100;
   int32_t PrintZoom = 100;
+  // ---- group tree operations (OB_GridGroupOps.h) ----
+  std::vector<TobgRow*> PageStartRows;  // the rows that start a printed page, from CalcVertPages
+  bool TopNApplied = false;             // some rows are hidden by ApplyTopN
+  // ---- end of group tree operations ----
   int32_t MinColWidth = 30;
   int32_t GroupCaptionWidth = 0;
   int32_t ProgressPosition = 0;

@@ -357,6 +357,7 @@ class TobgColumn : public TobgCol {
   uint8_t SortOrder = 0;
   std::unique_ptr<TobFilter> Filter;
   TDozoVarArray FilterValues;
+  bool HasEmptyValues = false;  // an empty cell was met while FilterValues were collected
   bool OffersBlankEntries = false;
   uint8_t FilterOperator = 4;
   uint16_t FilterOperators = 0x0FFF;

@@ -13,6 +13,15 @@ const char* CondFormatFlagName(int bit) {
   return bit >= 0 && bit < 8 ? kNames[bit] : "";
 }
 
+namespace {
+TobColumnDependencyTest& DependencyTestSlot() {
+  static TobColumnDependencyTest test;
+  return test;
+}
+}  // namespace
+
+void SetColumnDependencyTest(TobColumnDependencyTest test) { DependencyTestSlot() = std::move(test); }
+
 TobgConditionFormat::TobgConditionFormat(TobCustomDBGrid* grid, const AnsiString& formatText, const TFont* font,
                                          TColor color, TobCondFormatFlags flags, TobFunctionPtr condition)
     : TobgObject(grid), Color(color), FormatText(formatText), Flags(flags), Condition(std::move(condition)) {
@@ -52,6 +61,11 @@ int32_t TobgConditionFormat::TextHeight(const TFont& base, int32_t slot) {
   return Measurer->TextHeightOf(slot);
 }
 
+bool TobgConditionFormat::DependsOn(const TobgCol& col) const {
+  const TobColumnDependencyTest& test = DependencyTestSlot();
+  return Condition && test && test(*Condition, col);
+}
+
 void TobgConditionFormat::SetAttached(bool value) {
   TobCustomDBGrid* g = Grid();
   if (!g || GetColumnName().empty() || !g->ConditionFormats.Contains(this)) return;
@@ -87,8 +101,9 @@ void TobConditionFormats::Remove(TobgConditionFormat* format) {
 }
 
 void TobConditionFormats::SetItem(int32_t index, const TobgConditionFormat& format) {
-  GetItem(index);
+  GetItem(index)->SetAttached(false);
   items_[static_cast<size_t>(index)] = format.Clone();
+  items_[static_cast<size_t>(index)]->SetAttached(true);
 }
 
 void TobConditionFormats::Assign(const TobConditionFormats& source) {

@@ -5,6 +5,7 @@
 // measuring and formatting only look the cell up. The concrete rules (a data-grid column, a
 // cross-tab data definition) supply the column name, caption, copy, match test and evaluation.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,11 @@ constexpr TobCondFormatFlags kCondFontMask = 0x3E;
 constexpr TobCondFormatFlags kCondMeasureMask = 0x76;
 // "BkGroung", "FontName", ... ("" outside the table).
 const char* CondFormatFlagName(int bit);
+
+// Whether a formula refers to a column. Column links and cell readers belong to the views, so
+// they install the test at start-up; without one no condition depends on a column.
+using TobColumnDependencyTest = std::function<bool(TobFunction& formula, const TobgCol& col)>;
+void SetColumnDependencyTest(TobColumnDependencyTest test);
 
 class TobgConditionFormat : public TobgObject {
  public:
@@ -72,6 +78,8 @@ class TobgConditionFormat : public TobgObject {
   TFont& ApplyFont(const TFont& base, int32_t slot);
   int32_t TextWidth(const WideString& text, const TFont& base, int32_t slot);
   int32_t TextHeight(const TFont& base, int32_t slot);
+  // True when the condition refers to col (through the installed dependency test).
+  bool DependsOn(const TobgCol& col) const;
   // Attaches the format to the grid's cells (evaluated anew) or detaches it; only for a format
   // with a column name that is in the grid's list.
   void SetAttached(bool value);
@@ -93,7 +101,7 @@ class TobConditionFormats {
   void Remove(TobgConditionFormat* format);
   // Detaches and frees the entry at index.
   void Delete(int32_t index);
-  // Stores a clone of format (the former entry is freed).
+  // Stores a clone of format, attached; the former entry is detached and freed.
   void SetItem(int32_t index, const TobgConditionFormat& format);
   // Clears the list and adds a clone of every format of source, in order.
   void Assign(const TobConditionFormats& source);

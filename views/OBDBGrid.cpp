@@ -1,5 +1,7 @@
 #include "OBDBGrid.h"
 
+#include <typeinfo>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -445,8 +447,10 @@ void TobDBGrid::LoadRecordFromDataSet() {
     if (!c || !c->Field || c->Storage != Storage.get() || c->FieldIndex < 0) continue;
     if (static_cast<size_t>(c->FieldIndex) >= cells.size()) cells.resize(static_cast<size_t>(c->FieldIndex) + 1);
     TDozoVariant v;
-    if (dynamic_cast<TobgVariantColumn*>(c))
-      VariantToDozoVariantAuto(c->Field->Value(), v);  // no value type of its own
+    // The typed columns derive from the variant column: only the variant column itself has no
+    // value type of its own.
+    if (typeid(*c) == typeid(TobgVariantColumn))
+      VariantToDozoVariantAuto(c->Field->Value(), v);
     else
       VariantToDozoVariant(c->Field->Value(), c->GetTypeClass(), v);
     cells[static_cast<size_t>(c->FieldIndex)] = std::make_unique<TobDozoCell>(v);

@@ -1302,6 +1302,10 @@ void StartupEvaluatorFunctions() {
                                     &TobCrossTabCellAsBoolean::Class(), &TobCrossTabCellAsDateTime::Class()})
       RegisterFunction(*cls, false);
     SetColumnCellFunctionMaker(MakeColumnCellFunction);
+    SetColumnDependencyTest([](TobFunction& formula, const TobgCol& col) {
+      auto* column = dynamic_cast<const TobgColumn*>(&col);
+      return column && FormulaDependsOnColumn(formula, *column);
+    });
     SetFormulaTotalEvaluator([](TobgCol& col, TobgSummary& summary, TDozoVariant& value) {
       if (auto* fc = dynamic_cast<TobgComputableColumn*>(&col))
         EvaluateFormulaTotal(*fc, summary, value);

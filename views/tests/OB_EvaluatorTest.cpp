@@ -11,6 +11,7 @@
 #include "OB_ExprParser.h"
 #include "OB_FunctionDateTime.h"
 #include "OB_FunctionLists.h"
+#include "OB_GridCondFormats.h"
 #include "OB_ObjProps.h"
 #include "qelLocale.h"
 
@@ -576,6 +577,28 @@ TEST_F(EvaluatorTest, RunningSumPerItem) {
   // One item read on its own, and an item past the row's own count is missing.
   EXPECT_EQ(rs.Evaluator().GetValue(3, 0, TobMvPosition{0, 1}).AsInteger(), 15);
   EXPECT_TRUE(rs.Evaluator().GetValue(2, 0, TobMvPosition{0, 1}).IsNull);
+}
+
+// A condition format over a formula: whether it depends on a column is asked of the formula's
+// column links and cell readers.
+class TDependencyFormat : public TobgConditionFormat {
+ public:
+  TDependencyFormat(TobCustomDBGrid* grid, TobFunctionPtr condition)
+      : TobgConditionFormat(grid, {}, nullptr, 0, CondFlag(cfBackground), std::move(condition)) {}
+  WideString GetColumnName() const override { return u"Amount"; }
+  WideString GetCaption() const override { return u"Amount"; }
+  std::unique_ptr<TobgConditionFormat> Clone() const override {
+    return std::make_unique<TDependencyFormat>(Grid(), Condition->Clone());
+  }
+  void Evaluate(TobgRow*, TobgCol*, const TobMvPosition&) override {}
+  const char* ClassName() const override { return "TDependencyFormat"; }
+};
+
+TEST_F(EvaluatorTest, ConditionFormatDependsOnTheColumnsItsFormulaReads) {
+  Open({1, 2});
+  TDependencyFormat f(grid, Make<TobGreater>(TobCellAsFloat::CreateForColumn(Col(1)), Make<TobFloatConst>(0.5)));
+  EXPECT_TRUE(f.DependsOn(Col(1)));
+  EXPECT_FALSE(f.DependsOn(Col(0)));
 }
 
 }  // namespace
