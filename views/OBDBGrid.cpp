@@ -1418,11 +1418,9 @@ void TobDBGrid::CustomGroupingOf(TobgColumn& column) {
   });
 }
 
-void TobDBGrid::NewFormulaColumn(TobgColumn* anchor) {
-  TobFuncDlgData data;
-  data.Caption = TranslateText("TobDBGrid", u"Add new column");
-  for (TobgVerticalBar* bar : Cols)
-    if (auto* c = dynamic_cast<TobgColumn*>(bar)) data.ColumnNames.push_back(c->Caption);
+void TobDBGrid::RunFormulaDialog(TobFuncDlgData& data, const AnsiString& undoCaption,
+                                 const std::function<void(TobFunctionPtr)>& apply) {
+  // The dialog comes back until the formula parses or the user cancels; the change is one step.
   while (GridDialogs().EditFormula(*this, data)) {
     try {
       TobExprParser parser;
@@ -1436,18 +1434,28 @@ void TobDBGrid::NewFormulaColumn(TobgColumn* anchor) {
       if (record) before = SaveColumnSet();
       LockUndo();
       try {
-        AddFormulaColumn(std::move(formula), data.ColumnName, anchor, false);
+        apply(std::move(formula));
       } catch (...) {
         UnlockUndo();
         throw;
       }
       UnlockUndo();
-      if (record) RecordColumnSet("New column", std::move(before));
+      if (record) RecordColumnSet(undoCaption, std::move(before));
       return;
     } catch (const Exception& e) {
       Dialogs().MessageBox(u"Incorrect expression.\r\n" + e.Message(), u"Error", mb::OK | mb::IconError);
     }
   }
+}
+
+void TobDBGrid::NewFormulaColumn(TobgColumn* anchor) {
+  TobFuncDlgData data;
+  data.Caption = TranslateText("TobDBGrid", u"Add new column");
+  for (TobgVerticalBar* bar : Cols)
+    if (auto* c = dynamic_cast<TobgColumn*>(bar)) data.ColumnNames.push_back(c->Caption);
+  RunFormulaDialog(data, "New column", [&](TobFunctionPtr formula) {
+    AddFormulaColumn(std::move(formula), data.ColumnName, anchor, false);
+  });
 }
 
 void TobDBGrid::EditFormulaColumn(TobgComputableColumn& column) {
@@ -1457,34 +1465,12 @@ void TobDBGrid::EditFormulaColumn(TobgComputableColumn& column) {
   data.FormulaText = column.GetFormula().GetFormulaText();
   for (TobgVerticalBar* bar : Cols)
     if (auto* c = dynamic_cast<TobgColumn*>(bar); c && c != &column) data.ColumnNames.push_back(c->Caption);
-  while (GridDialogs().EditFormula(*this, data)) {
-    try {
-      TobExprParser parser;
-      InstallGridReferences(parser, *this);
-      if (data.FormulaText.empty()) return;
-      TobFunctionPtr formula = parser.Parse(data.FormulaText);
-      if (!formula) throw EobGridException(parser.ErrorText);
-      TGridUpdateBracket bracket(this);
-      const bool record = CanRecordUndo();
-      TobColumnSetState before;
-      if (record) before = SaveColumnSet();
-      LockUndo();
-      try {
-        column.SetFormula(std::move(formula));
-        column.TobgColumn::SetCaption(data.ColumnName);
-        RebuildAfterColumnChange(0);
-        if (!Suspended) SizeToBestWidth(column);
-      } catch (...) {
-        UnlockUndo();
-        throw;
-      }
-      UnlockUndo();
-      if (record) RecordColumnSet("Edit formula", std::move(before));
-      return;
-    } catch (const Exception& e) {
-      Dialogs().MessageBox(u"Incorrect expression.\r\n" + e.Message(), u"Error", mb::OK | mb::IconError);
-    }
-  }
+  RunFormulaDialog(data, "Edit formula", [&](TobFunctionPtr formula) {
+    column.SetFormula(std::move(formula));
+    column.TobgColumn::SetCaption(data.ColumnName);
+    RebuildAfterColumnChange(0);
+    if (!Suspended) SizeToBestWidth(column);
+  });
 }
 
 void TobDBGrid::DeleteFormulaColumn(TobgComputableColumn& column) {

@@ -31,6 +31,7 @@ class TobDBGrid;
 class TobgComputableColumn;
 class TobRAMStorage;
 struct TobDBGridKeys;
+struct TobFuncDlgData;
 
 // The row-header column: 11 pixels in the fixed colour; the current row's header carries a
 // black triangle pointing right.
@@ -269,6 +270,8 @@ class TobDBGrid : public TobCustomDBGrid {
   void DeleteFormulaColumn(TobgComputableColumn& column);
   void ClearHighlightsOf(TobgColumn& column);
   void RecordColumnSet(const AnsiString& caption, TobColumnSetState before);
+  void RunFormulaDialog(TobFuncDlgData& data, const AnsiString& undoCaption,
+                        const std::function<void(TobFunctionPtr)>& apply);
   // Best widths of columns inserted while the rebuild was deferred.
   void SizePendingColumns();
   void RebuildAfterColumnChange(int32_t fromLevel);
