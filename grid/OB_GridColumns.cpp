@@ -1012,25 +1012,31 @@ void TobgCol::DrawSummaryButton(TCanvas& canvas, TobgRow& row, const TRect& area
   canvas.SetCopyMode(saved);
 }
 
+namespace {
+// Runs an owner-draw handler clipped to Clip; true when it asks for the default drawing too.
+bool OwnerDraws(const TobCustomDBGrid::TCustomDrawCellEvent& handler, TobCustomDBGrid& g, TobgCol* col,
+                TCanvas& canvas, const TRect& clip, const TRect& content, TobgRow& row) {
+  bool defaultDraw = false;
+  canvas.SaveDC();
+  canvas.IntersectClipRect(clip);
+  try {
+    handler(g, col, defaultDraw, content, canvas, &row);
+  } catch (...) {
+    canvas.RestoreDC();
+    throw;
+  }
+  canvas.RestoreDC();
+  return defaultDraw;
+}
+}  // namespace
+
 void TobgCol::PaintCellContent(TCanvas& canvas, TobgRow& row, const TRect& rect) {
   TobCustomDBGrid* g = Grid();
   if (!g) return;
   if (g->RecordCellRects) LastPaintRect = rect;
   TRect content = rect;
   if (!Grouped) g->ApplyTextPadding(rect, content);
-  if (g->OnCustomDrawCell) {
-    bool defaultDraw = false;
-    canvas.SaveDC();
-    canvas.IntersectClipRect(rect);
-    try {
-      g->OnCustomDrawCell(*g, this, defaultDraw, content, canvas, &row);
-    } catch (...) {
-      canvas.RestoreDC();
-      throw;
-    }
-    canvas.RestoreDC();
-    if (!defaultDraw) return;
-  }
+  if (g->OnCustomDrawCell && !OwnerDraws(g->OnCustomDrawCell, *g, this, canvas, rect, content, row)) return;
   canvas.Pen().SetColor(g->GridLineColor);
   const int kind = row.GetRowKind();
   const int32_t lw = g->GetLineWidth();
@@ -1106,19 +1112,8 @@ void TobgCol::PaintCellContent(TCanvas& canvas, TobgRow& row, const TRect& rect)
         }
         if (ShowsSummaryButton()) DrawSummaryButton(canvas, row, area, content);
       }
-      if (g->OnCustomDrawSummary) {
-        bool defaultDraw = false;
-        canvas.SaveDC();
-        canvas.IntersectClipRect(content);
-        try {
-          g->OnCustomDrawSummary(*g, this, defaultDraw, content, canvas, &row);
-        } catch (...) {
-          canvas.RestoreDC();
-          throw;
-        }
-        canvas.RestoreDC();
-        if (!defaultDraw) break;
-      }
+      if (g->OnCustomDrawSummary && !OwnerDraws(g->OnCustomDrawSummary, *g, this, canvas, content, content, row))
+        break;
       WideString text;
       g->GetCellWideText(&row, this, text);
       canvas.Brush().SetStyle(TBrushStyle::bsClear);
