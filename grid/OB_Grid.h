@@ -87,6 +87,15 @@ struct TobGridRowClasses {
 void SetGridRowClasses(TobGridRowClasses classes);
 const TobGridRowClasses& GridRowClasses();
 
+// ---- print pages, page layout and width fitting (OB_GridPrint.cpp) ----
+struct TobListBandPrintInfo;
+// A snapshot of the horizontal layout: per column its position (its left edge within its band
+// when bands are shown, else its left edge) and width; per band its left edge and width.
+struct TobHorizontalInfo {
+  std::vector<int32_t> ColPositions, ColWidths, BandLefts, BandWidths;
+};
+// ---- end of print pages ----
+
 class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
  public:
   // Events (parameters after the sender, in call order).
@@ -812,6 +821,37 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   // through the installed makers. Idempotent; the update brackets, the layout and the option
   // setters call it, so a grid is complete before anything reads its options.
   void AfterConstruction();
+
+  // ---- print pages, page layout and width fitting (OB_GridPrint.cpp) ----
+  // One horizontal page per band print info (bands shown) or per page-start column.
+  std::vector<std::unique_ptr<TobListBandPrintInfo>> BandPrintInfos;
+  std::vector<TobgVerticalBar*> PageStartCols;
+  std::unique_ptr<TobHorizontalInfo> ScreenLayout;  // the layout before fitting to the page
+  std::unique_ptr<TobHorizontalInfo> FittedLayout;  // the layout fitted to the page width
+  // Cuts the grid into horizontal and vertical pages; pageHeights[1] is the height of the first
+  // page, pageHeights[0] that of the others. The height used on the last page.
+  int32_t PreparePages(const int32_t pageHeights[2], int32_t pageWidth, bool printAll);
+  // Draws page index (row-major: vertical page * horizontal count + horizontal page) into rect.
+  void PrintPage(int32_t index, TCanvas& canvas, bool preview, const TRect& rect, int32_t zoom);
+  int32_t GetHorzPageCount() const;
+  int32_t GetVertPageCount() const;
+  int32_t GetPageCount() const { return GetHorzPageCount() * GetVertPageCount(); }
+  void ClearPageLayout();
+  // Prints the title panel on the first vertical page (flag 1) when poTitlePanel is set.
+  virtual void PrintTitlePanel(TCanvas& canvas, TobPrintWalk& walk, uint8_t flags);
+  // The width repeated at the left of the page being built.
+  int32_t FixedColsWidth() const;
+  std::unique_ptr<TobHorizontalInfo> SaveHorizontalLayout() const;
+  void RestoreHorizontalLayout(const TobHorizontalInfo* info);
+  // Stretches or shrinks the visible bars first..last to target; total - target.
+  int32_t FitWidths(int32_t first, int32_t last, const std::vector<TobgVerticalBar*>& bars, int32_t target);
+  // Fits the visible bars first..last to target, date-time columns last when shrinking.
+  void DistributeWidth(int32_t rechainFrom, int32_t first, const std::vector<TobgVerticalBar*>& bars, int32_t target,
+                       int32_t last);
+  // Left edges (band positions inside a band) from the widths, after the bar at from.
+  void RechainLefts(int32_t from, const std::vector<TobgVerticalBar*>& bars);
+  void SetClientWidthToContent();
+  // ---- end of print pages ----
 
  protected:
   void WndProc(TMessage& message) override;

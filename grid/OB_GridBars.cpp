@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "OB_Grid.h"
+#include "OB_GridBands.h"
+#include "OB_GridColumns.h"
 #include "OB_UNDO.h"
 #include "RtlMath.h"
 #include "RtlNumbers.h"
@@ -347,37 +349,54 @@ void TobgRow::PaintScrollingCells(TCanvas& canvas, const TRect& clip) {
   }
 }
 
-void TobgRow::PrintGroupedCols(TCanvas& canvas, const TobPrintWalk& walk) {
+int32_t TobgRow::PrintGroupedCols(TCanvas& canvas, const TobPrintWalk& walk) {
   TobCustomDBGrid& g = *Grid();
+  int32_t x = walk.Pos.X;
   if (!(g.PrintOptions.Contains(poGroupedColsEveryPage) ||
         (g.PrintOptions.Contains(poGroupedCols) && walk.FirstPageColumn)))
-    return;
-  for (TobgVerticalBar* col : g.Cols)
-    if (col->GetVisible() && col->GetScrollKind() == skGrouped) col->PaintCell(canvas, *this, TRect{});
+    return x;
+  for (TobgVerticalBar* bar : g.Cols) {
+    auto* col = dynamic_cast<TobgCol*>(bar);
+    if (!col || !col->GetVisible() || col->GetScrollKind() != skGrouped) continue;
+    int32_t span = 0;
+    col->PrintCell(canvas, x, *this, walk.Pos.Y, span);
+  }
+  return x;
 }
 
-void TobgRow::PrintScrollingCols(TCanvas& canvas, const TobPrintWalk& walk) {
+void TobgRow::PrintScrollingCols(TCanvas& canvas, const TobPrintWalk& walk, int32_t x) {
   TobCustomDBGrid& g = *Grid();
+  // A cell that spans over empty neighbours hides them: they only move the position on.
+  int32_t spanLimit = INT32_MIN;
   for (int32_t i = std::max(walk.FirstCol, 0); i <= walk.LastCol && i < g.Cols.Count(); ++i) {
-    TobgVerticalBar* col = g.Cols.Bar(i);
-    if (col->GetScrollKind() == skScrolling && col->IsIncluded()) col->PaintCell(canvas, *this, TRect{});
+    auto* col = dynamic_cast<TobgCol*>(g.Cols.Bar(i));
+    if (!col || col->GetScrollKind() != skScrolling || !col->IsIncluded()) continue;
+    if (x < spanLimit) {
+      x += col->GetWidth();
+      continue;
+    }
+    const int32_t start = x;
+    int32_t span = 0;
+    col->PrintCell(canvas, x, *this, walk.Pos.Y, span);
+    if (col->IsNotRightAligned()) spanLimit = start + span;
   }
 }
 
-void TobgRow::PrintBands(TCanvas& canvas, const TobPrintWalk& walk) {
+void TobgRow::PrintBands(TCanvas& canvas, const TobPrintWalk& walk, int32_t x) {
   TobCustomDBGrid& g = *Grid();
+  if (!walk.BandInfo) return;
   for (int32_t i = std::max(walk.FirstCol, 0); i <= walk.LastCol && i < g.Bands.Count(); ++i) {
-    TobgVerticalBar* band = g.Bands.Bar(i);
-    if (band->IsIncluded()) band->PaintCell(canvas, *this, TRect{});
+    TobgListBand* band = g.Bands.Items(i);
+    if (band->IsIncluded()) band->Print(canvas, x, *walk.BandInfo, *this, walk.Pos.Y);
   }
 }
 
 void TobgRow::PrintCells(TCanvas& canvas, TobPrintWalk& walk) {
-  PrintGroupedCols(canvas, walk);
+  const int32_t x = PrintGroupedCols(canvas, walk);
   if (Grid()->ShowBands)
-    PrintBands(canvas, walk);
+    PrintBands(canvas, walk, x);
   else
-    PrintScrollingCols(canvas, walk);
+    PrintScrollingCols(canvas, walk, x);
   walk.Pos.Y += GetHeight();
 }
 

@@ -28,6 +28,7 @@ class TobgVerticalBar;
 class TobgCol;
 class TobgColumn;
 class TobgListBand;
+struct TobListBandPrintInfo;
 class TobgGrouper;
 class TobgDataRow;
 class TobgSummary;
@@ -174,6 +175,7 @@ struct TobPrintWalk {
   int32_t FirstCol = 0;         // range of scrolling columns (or bands) of the page
   int32_t LastCol = -1;
   bool FirstPageColumn = false;  // the page holds the first page column (grouped columns print)
+  const TobListBandPrintInfo* BandInfo = nullptr;  // the page's slice of bands (bands shown)
 };
 
 // ---- the roots ------------------------------------------------------------------------------------
@@ -341,9 +343,11 @@ class TobgRow : public TobgBar {
   void PaintBandRow(TCanvas& canvas, const TRect& clip);
   // Every plain (unbanded) visible column on screen from the first scrolling one.
   void PaintScrollingCells(TCanvas& canvas, const TRect& clip);
-  void PrintGroupedCols(TCanvas& canvas, const TobPrintWalk& walk);
-  void PrintScrollingCols(TCanvas& canvas, const TobPrintWalk& walk);
-  void PrintBands(TCanvas& canvas, const TobPrintWalk& walk);
+  // The grouped columns' cells from the walk's position; the x after them.
+  int32_t PrintGroupedCols(TCanvas& canvas, const TobPrintWalk& walk);
+  // The page's range of scrolling columns (or bands) from x.
+  void PrintScrollingCols(TCanvas& canvas, const TobPrintWalk& walk, int32_t x);
+  void PrintBands(TCanvas& canvas, const TobPrintWalk& walk, int32_t x);
   // A printed row's cells: grouped columns, then the bands or the plain columns; the walk moves
   // below the row.
   void PrintCells(TCanvas& canvas, TobPrintWalk& walk);
