@@ -851,6 +851,8 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   // Left edges (band positions inside a band) from the widths, after the bar at from.
   void RechainLefts(int32_t from, const std::vector<TobgVerticalBar*>& bars);
   void SetClientWidthToContent();
+  // The columns an export (or any output target) includes.
+  int32_t CountExportedCols(const TobOutputTarget& exporter) const;
   // ---- end of print pages ----
 
  protected:

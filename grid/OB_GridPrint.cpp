@@ -411,6 +411,13 @@ void TobCustomDBGrid::PrintPage(int32_t index, TCanvas& canvas, bool preview, co
 
 void TobCustomDBGrid::SetClientWidthToContent() { SetWidth(Width() - ClientWidth() + ContentWidth); }
 
+int32_t TobCustomDBGrid::CountExportedCols(const TobOutputTarget& exporter) const {
+  int32_t n = 0;
+  for (TobgVerticalBar* bar : Cols)
+    if (bar->IsIncludedIn(exporter)) ++n;
+  return n;
+}
+
 // ---- width fitting ---------------------------------------------------------------------------------
 
 int32_t TobCustomDBGrid::FitWidths(int32_t first, int32_t last, const std::vector<TobgVerticalBar*>& bars,

@@ -219,6 +219,18 @@ TEST_F(PrintPages, ANarrowGridIsCentredWithCentrePlacement) {
   EXPECT_EQ(PixelAt(image, shift - 1, 0), static_cast<TColor>(0xFFFFFF));
 }
 
+TEST_F(PrintPages, AnExportCountsTheColumnsItIncludes) {
+  Open(3);
+  TobOutputTarget all;
+  EXPECT_EQ(grid->CountExportedCols(all), 3);
+  grid->Column(2)->Visible = false;
+  EXPECT_EQ(grid->CountExportedCols(all), 2);
+  TobOutputTarget selection;
+  selection.OutputAllBars = false;
+  grid->Column(0)->Selected = true;
+  EXPECT_EQ(grid->CountExportedCols(selection), 1);
+}
+
 // ---- golden pages of a grouped grid ----
 
 TEST_F(PrintPages, GoldenFirstTwoPagesOfAGroupedGrid) {
@@ -312,6 +324,23 @@ TEST_F(PrintBands, AColumnWiderThanThePageIsCutAtThePageEdge) {
   Band({500});
   Prepare(200);
   EXPECT_EQ(Slices(), (S{{0, 0, 0, 198}, {0, 0, 198, 198}, {0, 0, 396, 104}}));
+}
+
+TEST_F(PrintBands, APageOfACutBandIsAsWideAsItsSlice) {
+  Band({500});
+  Prepare(200);
+  ASSERT_EQ(grid->GetPageCount(), 3);
+  for (const auto& [index, width] : {std::pair{0, 198}, std::pair{1, 198}, std::pair{2, 104}}) {
+    SCOPED_TRACE(index);
+    const TobPrintPageInfo page = GetPrintPageInfo(*grid, index);
+    EXPECT_EQ(page.BandInfo, grid->BandPrintInfos[static_cast<size_t>(index)].get());
+    EXPECT_EQ(std::make_pair(page.FirstCol, page.LastCol), std::make_pair(0, 0));
+    QImage image = WhitePage(300, 100);
+    TCanvas canvas(&image);
+    grid->PrintPage(index, canvas, false, TRect{0, 0, 300, 100}, 100);
+    EXPECT_EQ(PixelAt(image, 1 + width, 0), grid->ShadowColor);
+    EXPECT_EQ(PixelAt(image, 2 + width, 0), static_cast<TColor>(0xFFFFFF));
+  }
 }
 
 TEST_F(PrintBands, ABandWithoutIncludedColumnsWiderThanThePageEnds) {
