@@ -7,6 +7,7 @@
 #include "OB_GridGroupOps.h"
 #include "OB_GridGroups.h"
 #include "OB_GridSummary.h"
+#include "OB_GridThreads.h"
 #include "RtlMath.h"
 #include "RtlNumbers.h"
 
@@ -145,6 +146,24 @@ void SliceBands(TobCustomDBGrid& g, int32_t pageWidth) {
   }
 }
 
+// Pages need the height of every row: the rows the background sizing has not reached yet are
+// sized here, on the main thread, with the sizing thread stopped.
+void CompleteRowHeights(TobCustomDBGrid& g, TobgGroupRoot& root) {
+  const int32_t last = root.Children.Count() - 1;
+  if (root.LastLaidOut >= last) return;
+  StopSizingThread(g);
+  const int32_t first = std::max(root.LastLaidOut + 1, 0);
+  int32_t pos = g.DataRect.Top, extent = 0;
+  if (first > 0) {
+    const TobgRow* prev = root.Children.Bar(first - 1);
+    pos = prev->Top + (prev->GetVisible() ? prev->Height : 0);
+  }
+  const bool standard = g.CanUseStandardHeights();
+  root.LayoutFrom(first, pos, extent, standard, false, {});
+  root.PlaceFooters(pos, standard, false);
+  root.LastLaidOut = last;
+}
+
 }  // namespace
 
 // ---- page layout ------------------------------------------------------------------------------------
@@ -256,8 +275,10 @@ int32_t TobCustomDBGrid::PreparePages(const int32_t pageHeights[2], int32_t page
         t += w;
       }
     }
-    if (auto* root = dynamic_cast<TobgGroupRoot*>(GroupRoot.get()))
+    if (auto* root = dynamic_cast<TobgGroupRoot*>(GroupRoot.get())) {
+      CompleteRowHeights(*this, *root);
       result = CalcVertPages(*root, pageHeights);
+    }
     else
       PageStartRows.clear();
   } catch (...) {

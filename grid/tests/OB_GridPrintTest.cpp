@@ -92,6 +92,23 @@ TEST_F(PrintPages, ColumnsThatFitShareAPage) {
   EXPECT_EQ(GetPrintPageInfo(*grid, 0).LastCol, 1);
 }
 
+TEST_F(PrintPages, RowsBelowTheLaidOutScreenAreSizedForThePages) {
+  Open(200);
+  auto& root = grid->Root();
+  ASSERT_LT(root.LastLaidOut, root.Children.Count() - 1);  // one screen only
+  Prepare(300, 600);
+  int32_t used = grid->GetCaptionRowsHeight(), pages = 1;
+  for (TobgRow* row : root.Children) {
+    ASSERT_GT(row->Height, 0);
+    if (used + row->Height > 300) {
+      used = 0;
+      ++pages;
+    }
+    used += row->Height;
+  }
+  EXPECT_EQ(grid->GetVertPageCount(), pages);
+}
+
 TEST_F(PrintPages, AnEmptyGridStillHasOneVerticalPage) {
   Open(0);
   Prepare(120, 600);
@@ -203,6 +220,18 @@ TEST_F(PrintPages, TheFrameEnclosesThePrintedContentAndNothingLeavesIt) {
   // Nothing right of the frame.
   for (int32_t x = right + 1; x < 300; ++x)
     for (int32_t y = 0; y < 200; y += 3) ASSERT_EQ(PixelAt(image, x, y), static_cast<TColor>(0xFFFFFF)) << x << "," << y;
+}
+
+TEST_F(PrintPages, APageAtTwiceTheZoomIsTwiceAsWide) {
+  Open(30);
+  Prepare(120, 200);
+  QImage image = WhitePage(400, 300);
+  TCanvas canvas(&image);
+  grid->PrintPage(0, canvas, false, TRect{0, 0, 400, 300}, 200);
+  const int32_t right = 1 + 2 * grid->Column(0)->Width;
+  EXPECT_EQ(PixelAt(image, right, 0), grid->ShadowColor);
+  EXPECT_EQ(PixelAt(image, right + 1, 0), static_cast<TColor>(0xFFFFFF));
+  EXPECT_EQ(grid->Column(0)->GetWidth(), grid->Column(0)->Width);  // the screen widths again
 }
 
 TEST_F(PrintPages, ANarrowGridIsCentredWithCentrePlacement) {
