@@ -69,6 +69,10 @@ struct TWorld {
       root.AddChild(row);
       heights.push_back(row->Height);
     }
+    // As after a complete layout: every height known, nothing left to the sizing thread.
+    grid->InvalidKinds = 0;
+    grid->PartialHeightsInvalid = false;
+    root.LastLaidOut = root.Children.Count() - 1;
   }
   TobDataRows rows{true};
   std::unique_ptr<TBenchGrid> grid;
