@@ -486,6 +486,24 @@ TEST_F(WidthFitting, DistributeWidthGrowsDateTimeColumnsFirstAndShrinksThemLast)
   }
 }
 
+TEST_F(WidthFitting, BandsAreFittedAndTheirLinesDistributedToTheirWidths) {
+  TobgListBand* first = Band({100, 100});
+  TobgListBand* second = Band({100, 100});
+  EXPECT_EQ(grid->FitWidths(0, 1, grid->Bands.Raw(), 300), 0);
+  EXPECT_EQ(std::make_pair(first->Width, second->Width), std::make_pair(150, 150));
+  EXPECT_EQ(second->Left, first->Left + 150);
+  first->Width = second->Width = 200;
+  grid->DistributeWidth(0, 0, grid->Bands.Raw(), 300, 1);
+  EXPECT_EQ(std::make_pair(first->Width, second->Width), std::make_pair(200, 100));
+  auto* a = static_cast<TobgCol*>(second->Cols.Bar(0));
+  auto* b = static_cast<TobgCol*>(second->Cols.Bar(1));
+  ASSERT_EQ(b->GetMinWidth(), 30);
+  // The line's last column gives first, down to its minimum; the one before it takes the rest.
+  EXPECT_EQ(std::make_pair(a->Width, b->Width), std::make_pair(70, 30));
+  EXPECT_EQ(b->BandLeft, 70);
+  EXPECT_EQ(static_cast<TobgCol*>(first->Cols.Bar(1))->Width, 100);
+}
+
 TEST_F(WidthFitting, RechainLeftsChainsTheVisibleBars) {
   grid->BeginUpdate();
   grid->ShowBands = false;
