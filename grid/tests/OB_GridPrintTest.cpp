@@ -219,7 +219,8 @@ TEST_F(PrintPages, TheFrameEnclosesThePrintedContentAndNothingLeavesIt) {
   EXPECT_EQ(PixelAt(image, 10, 100), grid->ShadowColor);
   // Nothing right of the frame.
   for (int32_t x = right + 1; x < 300; ++x)
-    for (int32_t y = 0; y < 200; y += 3) ASSERT_EQ(PixelAt(image, x, y), static_cast<TColor>(0xFFFFFF)) << x << "," << y;
+    for (int32_t y = 0; y < 200; y += 3)
+      ASSERT_EQ(PixelAt(image, x, y), static_cast<TColor>(0xFFFFFF)) << x << "," << y;
 }
 
 TEST_F(PrintPages, APageAtTwiceTheZoomIsTwiceAsWide) {
@@ -472,7 +473,8 @@ TEST_F(WidthFitting, DistributeWidthGrowsDateTimeColumnsFirstAndShrinksThemLast)
     std::vector<std::unique_ptr<TobgColumn>> owned;
     std::vector<TobgVerticalBar*> bars;
     for (int32_t field : {1, 3, 1}) {
-      owned.emplace_back(TobgColumn::CreateNamed(grid, false, "Col", storage->GetFieldType(field), field, storage.get()));
+      owned.emplace_back(
+          TobgColumn::CreateNamed(grid, false, "Col", storage->GetFieldType(field), field, storage.get()));
       owned.back()->Width = 100;
       owned.back()->WidestData = 300;  // best widths far above the target
       owned.back()->DataWidthsInvalid = owned.back()->TotalWidthsInvalid = false;
