@@ -326,9 +326,52 @@ void TobTotal::AddSingle(const TDozoValueBase& item) {
   ++Count;
 }
 
+// A number already of the item type and carrying no texts, the common case of a sum or count over
+// a number column: the steps of AddSingle and the distinct set without the per-type dispatch and
+// without copying the value's texts. Answers false for everything else.
+bool TobTotal::AddPlainNumber(const TDozoVariant& value) {
+  if (value.DataType != ItemType || !value.AsString.empty() || !value.AsWideString.empty()) return false;
+  const auto keep = [this](const TDozoVariant& v, TDozoVariant& dest) {
+    std::memcpy(dest.Value, v.Value, sizeof dest.Value);
+    dest.DataType = ItemType;
+    dest.IsNull = false;
+    dest.Items.reset();
+  };
+  switch (ItemType) {
+    case dzInteger: {
+      const int32_t i = value.AsInteger();
+      if (Min.IsNull || i < Min.AsInteger()) keep(value, Min);
+      if (Max.IsNull || i > Max.AsInteger()) keep(value, Max);
+      const uint64_t a = static_cast<uint64_t>(Sum.IsNull ? 0 : Sum.AsInt64());
+      Sum.SetAsInt64(static_cast<int64_t>(a + static_cast<uint64_t>(static_cast<int64_t>(i))));
+      Sum.IsNull = false;
+      break;
+    }
+    case dzFloat:
+    case dzDate:
+    case dzTime:
+    case dzDateTime: {
+      const double d = value.AsDouble();
+      // NaN goes in as the smallest, as the general comparison takes it.
+      if (Min.IsNull || !(d >= Min.AsDouble())) keep(value, Min);
+      if (Max.IsNull || d > Max.AsDouble()) keep(value, Max);
+      if (ItemType == dzFloat) {
+        Sum.SetAsDouble((Sum.IsNull ? 0.0 : Sum.AsDouble()) + d);
+        Sum.IsNull = false;
+      }
+      break;
+    }
+    default: return false;
+  }
+  ++Count;
+  if (Accumulating && distinctNumbers_) distinctNumbers_->Add(value);
+  return true;
+}
+
 void TobTotal::AddValue(const TDozoVariant& value) {
   ++TotalCount;
   if (value.IsNull) return;
+  if (AddPlainNumber(value)) return;
   if (!IsMultiValueDozoType(value.DataType)) {
     AddSingle(value);
     if (!Accumulating) return;

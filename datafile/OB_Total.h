@@ -73,22 +73,24 @@ class TobTotal {
   TobTotal(const TobTotal&) = delete;
   TobTotal& operator=(const TobTotal&) = delete;
 
+  // What every added value touches comes first, so that an add reads as few cache lines as it
+  // can: a pivot adds each record to totals scattered over thousands of cells.
   int32_t Count = 0;
   int32_t CountBefore = 0;
   int32_t DistinctCount = 0;
   int32_t TotalCount = 0;
   int32_t Level = -1;
-  TDozoVariant Sum;
-  TDozoVariant SumBefore;
-  TDozoVariant Min;
-  TDozoVariant Max;
-  // The distinct values while accumulating: a tree for texts; numbers, dates and booleans go to
-  // a hash set of their keys instead (DistinctValues stays null for them).
-  std::unique_ptr<TDozoTree> DistinctValues;
   bool Accumulating = false;
   uint8_t ValueType = 0;
   uint8_t ItemType = 0;
   uint8_t SumType = 0;
+  TDozoVariant Sum;
+  TDozoVariant Min;
+  TDozoVariant Max;
+  TDozoVariant SumBefore;
+  // The distinct values while accumulating: a tree for texts; numbers, dates and booleans go to
+  // a hash set of their keys instead (DistinctValues stays null for them).
+  std::unique_ptr<TDozoTree> DistinctValues;
   TobTotal* Parent = nullptr;
 
   virtual void Reset();
@@ -118,6 +120,7 @@ class TobTotal {
   int32_t Percent(const TDozoVariant& part, const TDozoVariant& whole) const;
   TDozoVariant EmptySum() const;
   void AddSingle(const TDozoValueBase& item);
+  bool AddPlainNumber(const TDozoVariant& value);
   [[noreturn]] static void NotInChain();
 
  private:

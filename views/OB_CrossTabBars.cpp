@@ -111,7 +111,7 @@ TctValueCursor::TctValueCursor(TobDataStorage* storage, int32_t field, const Tob
   batch_.SkipNullValues = true;
 }
 
-const TDozoVariant& TctValueCursor::At(int32_t record) {
+const TDozoVariant& TctValueCursor::AtAny(int32_t record) {
   if (!batched_) {
     storage_->GetValueInto(record, field_, position_, scratch_);
     return scratch_;

@@ -78,10 +78,29 @@ class TctValueCursor {
  public:
   TctValueCursor() = default;
   TctValueCursor(TobDataStorage* storage, int32_t field, const TobMvPosition& position);
-  // The value at the record (valid until the next call).
-  const TDozoVariant& At(int32_t record);
+  // The value at the record (valid until the next call). A number inside the current run is
+  // answered inline: the totals pass asks once per record.
+  const TDozoVariant& At(int32_t record) {
+    const int32_t i = record - first_;
+    if (batched_ && i >= 0 && i < count_ && !batch_.IsNull(i)) {
+      if (batch_.Kind == TobCellBatch::bkDouble) {
+        scratch_.DataType = batch_.DataType;
+        scratch_.IsNull = false;
+        scratch_.SetAsDouble(batch_.Doubles[static_cast<size_t>(i)]);
+        return scratch_;
+      }
+      if (batch_.Kind == TobCellBatch::bkInt32 && (batch_.DataType & DozoTypeMask) != dzBoolean) {
+        scratch_.DataType = batch_.DataType;
+        scratch_.IsNull = false;
+        scratch_.SetAsInteger(batch_.Ints[static_cast<size_t>(i)]);
+        return scratch_;
+      }
+    }
+    return AtAny(record);
+  }
 
  private:
+  const TDozoVariant& AtAny(int32_t record);
   static constexpr int32_t kRun = 4096;
   TobDataStorage* storage_ = nullptr;
   int32_t field_ = -1;

@@ -34,8 +34,8 @@ struct Sets {
     const int n = N();
     std::mt19937 rng(11);
     for (int r = 0; r < n; ++r) {
-      if (r % 2 == 0) rows.push_back({static_cast<uint32_t>(r), rng() % 2, MvSingleValueItem});
-      if (r % 3 == 0) cols.push_back({static_cast<uint32_t>(r), rng() % 2, MvSingleValueItem});
+      if (r % 2 == 0) rows.push_back({static_cast<uint32_t>(r), static_cast<uint32_t>(rng() % 2), static_cast<uint32_t>(MvSingleValueItem)});
+      if (r % 3 == 0) cols.push_back({static_cast<uint32_t>(r), static_cast<uint32_t>(rng() % 2), static_cast<uint32_t>(MvSingleValueItem)});
     }
     std::shuffle(rows.begin(), rows.end(), rng);
     std::shuffle(cols.begin(), cols.end(), rng);

@@ -49,16 +49,6 @@ struct Scene {
   const char* name;
 };
 
-std::string StyleName(TqelTabStyle s) {
-  switch (s) {
-    case dxtsTabs: return "tabs";
-    case dxtsButtons: return "buttons";
-    case dxtsFlatButtons: return "flatbuttons";
-    case dxtsFlat: return "flat";
-  }
-  return "?";
-}
-
 QImage Render(const Scene& s, TImageList& images) {
   TqelPageControl pc;
   TFont f = pc.Font();
