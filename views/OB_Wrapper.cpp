@@ -333,14 +333,9 @@ void TobgWrapper::ResetLayout() {
         }
     }
     Grid->ResetColumnFormats();
-    // Bands added by the user go; their columns return to the first band.
-    for (int32_t i = Grid->Bands.Count() - 1; i >= 1 && Grid->Bands.Count() >= 2; --i) {
-      TobgListBand* band = Grid->Bands.Items(i);
-      if (band->Id == 0) continue;
-      for (TobgVerticalBar* bar : Grid->Cols)
-        if (auto* col = dynamic_cast<TobgCol*>(bar); col && col->Band == band) col->Band = Grid->Bands.Items(0);
-      Grid->Bands.Delete(i);
-    }
+    // Bands with an identifier after the first go (a band lets go of its columns).
+    for (int32_t i = Grid->Bands.Count() - 1; i >= 1 && Grid->Bands.Count() >= 2; --i)
+      if (Grid->Bands.Items(i)->Id != 0) Grid->Bands.Delete(i);
     Grid->ResetToDefaults();
     if (DBGrid() && Grid->Bands.Count() == 1) {
       TobgListBand* band = Grid->Bands.Items(0);
