@@ -96,7 +96,11 @@ void TobTabSheet::SetDrillDownHandler(TobNewViewEvent handler) {
 void TobTabSheet::Notification(TComponent* component, TOperation operation) {
   TqelTabSheet::Notification(component, operation);
   if (operation != TOperation::opRemove) return;
-  if (component == ActiveGrid) SetActiveGrid(nullptr);
+  if (component == ActiveGrid) {
+    // The grid is half gone: its panel is not asked for.
+    ActiveGrid = nullptr;
+    if (OnActiveGridChange) OnActiveGridChange(this);
+  }
   if (component == MainWrapper) MainWrapper = nullptr;
   // The wrapper is being destroyed: it is found by its address as a component.
   for (TobgWrapper* w : Wrappers)

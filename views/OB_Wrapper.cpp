@@ -104,6 +104,11 @@ TobgWrapper::~TobgWrapper() {
   Connection.reset();
 }
 
+void TobgWrapper::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation == TOperation::opRemove && component == Grid) Grid = nullptr;
+}
+
 void TobgWrapper::DetachGridHandlers() {
   if (!Grid) return;
   Grid->OnMeasureCell = nullptr;

@@ -179,6 +179,8 @@ class TobgWrapper : public TComponent {
   void SetShowBandCaptions(bool value);
 
  protected:
+  // The grid freed by its parent control: the wrapper forgets it.
+  void Notification(TComponent* component, TOperation operation) override;
   // The grid's handlers.
   void MeasureCell(TobgCol* col, int32_t& width, const WideString& text, TobgRow* row);
   void GetPlainCellText(WideString& text);
