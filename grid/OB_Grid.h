@@ -813,6 +813,11 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   // setters call it, so a grid is complete before anything reads its options.
   void AfterConstruction();
 
+  // ---- 8-bit cell texts ----
+  using TGetCellAnsiTextEvent = std::function<void(TobCustomDBGrid& sender, TobgCol* col, TobgRow* row, AnsiString& text)>;
+  // Answers GetCellText in place of OnGetCellText, without its wide round trip per cell.
+  TGetCellAnsiTextEvent OnGetCellAnsiText;
+
  protected:
   void WndProc(TMessage& message) override;
   void KeyDown(uint16_t& key, TShiftState shift) override;

@@ -113,6 +113,7 @@ void TobgWrapper::DetachGridHandlers() {
   if (!Grid) return;
   Grid->OnMeasureCell = nullptr;
   Grid->OnGetCellText = nullptr;
+  Grid->OnGetCellAnsiText = nullptr;
   Grid->OnCustomDrawCell = nullptr;
   Grid->OnCustomDrawDataCell = nullptr;
   Grid->OnCustomDrawSummary = nullptr;
@@ -130,6 +131,9 @@ void TobgWrapper::Construct(bool visible, TWinControl* parent) {
   Grid->OnMeasureCell = [this](TobCustomDBGrid&, TobgCol* col, int32_t& width, const WideString& text,
                                TobgRow* row) { MeasureCell(col, width, text, row); };
   Grid->OnGetCellText = [this](TobCustomDBGrid&, TobgCol*, TobgRow*, WideString& text) { GetPlainCellText(text); };
+  Grid->OnGetCellAnsiText = [this](TobCustomDBGrid&, TobgCol*, TobgRow*, AnsiString& text) {
+    if (ExpandTextMacros(text, 0, false, false)) text = WideToAnsi(HTMLToTextW(AnsiToWide(text)));
+  };
   Grid->OnCustomDrawCell = [this](TobCustomDBGrid&, TobgCol*, bool& defaultDraw, const TRect& rect, TCanvas& canvas,
                                   TobgRow* row) {
     if (row && row->GetRowKind() == rkGroup) {

@@ -183,6 +183,7 @@ class TobgWrapper : public TComponent {
   void Notification(TComponent* component, TOperation operation) override;
   // The grid's handlers.
   void MeasureCell(TobgCol* col, int32_t& width, const WideString& text, TobgRow* row);
+  // The plain text of a markup cell or caption (tags removed); any other text as it is.
   void GetPlainCellText(WideString& text);
   void DrawCell(TobgCol* col, bool& defaultDraw, const TRect& rect, TCanvas& canvas, TobgRow* row);
   void HandleLinkClick(TobgCol* col, bool& open, WideString& text);

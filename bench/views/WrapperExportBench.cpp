@@ -5,11 +5,13 @@
 // walk reads every cell once, so the difference between the two is what the hooks cost.
 //
 // N comes from DOZO_WRAPPER_BENCH_ROWS (default 20,000 so that CI stays short); measure with
-// DOZO_WRAPPER_BENCH_ROWS=1000000.
+// DOZO_WRAPPER_BENCH_ROWS=1000000 DOZO_WRAPPER_BENCH_REPS=5.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 #include <memory>
 #include <random>
 #include <string>
@@ -71,6 +73,7 @@ struct World {
   TobgWrapper* wrapper = nullptr;
   // The wrapper's handlers, to put back after a walk without them.
   TobCustomDBGrid::TGetCellTextEvent text;
+  TobCustomDBGrid::TGetCellAnsiTextEvent ansiText;
   TobCustomDBGrid::TMeasureCellEvent measure;
   TobCustomDBGrid::TCustomDrawCellEvent draw, drawData, drawSummary;
   World() {
@@ -84,6 +87,7 @@ struct World {
     wrapper->BindReader();
     TobCustomDBGrid& g = *wrapper->Grid;
     text = g.OnGetCellText;
+    ansiText = g.OnGetCellAnsiText;
     measure = g.OnMeasureCell;
     draw = g.OnCustomDrawCell;
     drawData = g.OnCustomDrawDataCell;
@@ -92,6 +96,7 @@ struct World {
   void Hooks(bool on) {
     TobCustomDBGrid& g = *wrapper->Grid;
     g.OnGetCellText = on ? text : nullptr;
+    g.OnGetCellAnsiText = on ? ansiText : nullptr;
     g.OnMeasureCell = on ? measure : nullptr;
     g.OnCustomDrawCell = on ? draw : nullptr;
     g.OnCustomDrawDataCell = on ? drawData : nullptr;
@@ -133,9 +138,23 @@ void Walk(benchmark::State& state, bool hooks) {
 
 void BM_ExportWalkPlain(benchmark::State& state) { Walk(state, false); }
 void BM_ExportWalkThroughWrapperHooks(benchmark::State& state) { Walk(state, true); }
-BENCHMARK(BM_ExportWalkPlain)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ExportWalkThroughWrapperHooks)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ExportWalkPlain)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ExportWalkThroughWrapperHooks)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Repetitions from DOZO_WRAPPER_BENCH_REPS (default 1); compare the minima, which a busy machine
+// disturbs least.
+int Reps() {
+  const char* s = std::getenv("DOZO_WRAPPER_BENCH_REPS");
+  const int n = s ? std::atoi(s) : 0;
+  return n > 0 ? n : 1;
+}
+double Min(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+BENCHMARK(BM_ExportWalkPlain)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(Reps())
+    ->ComputeStatistics("min", Min);
+BENCHMARK(BM_ExportWalkThroughWrapperHooks)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(Reps())
+    ->ComputeStatistics("min", Min);
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "AUNDOLIST.h"
 #include "DatafileStartup.h"
+#include "GuiText.h"
 #include "RtlDateFormat.h"
 #include "RtlDateTime.h"
 #include "RtlServices.h"
@@ -147,6 +148,76 @@ TEST_F(WrapperTest, ADataSetGetsAColumnPerFieldExceptNestedDataSetsAndTagMinus99
   wrapper_->SetDataSource(nullptr);
 }
 
+TEST_F(WrapperTest, FillMemoryTableCopiesTheGridsRowsAsText) {
+  Grid().SetDataFileName(Utf8ToWide(WriteFixture()));
+  wrapper_->BindReader();
+  TMemoryDataSet table;
+  table.FieldDefs().Add("City", ftWideString, 40);
+  table.FieldDefs().Add("Amount", ftInteger);
+  table.FieldDefs().Add("NotInTheGrid", ftWideString, 10);
+  table.Open();
+  int32_t count = 5;
+  wrapper_->FillMemoryTable(table, false, count);
+  EXPECT_EQ(count, 8);
+  ASSERT_EQ(table.RecordCount(), 3);
+  table.First();
+  EXPECT_EQ(table.FieldByName("City")->AsWideString(), u"Oslo");
+  EXPECT_EQ(table.FieldByName("Amount")->AsInteger(), 10);
+  EXPECT_TRUE(table.FieldByName("NotInTheGrid")->IsNull());
+  table.Last();
+  EXPECT_EQ(table.FieldByName("City")->AsWideString(), u"Lima");
+  // Only the rows shown.
+  Grid().DataRows->Items(1)->SetVisible(false);
+  table.EmptyDataSet();
+  count = 0;
+  wrapper_->FillMemoryTable(table, true, count);
+  EXPECT_EQ(count, 2);
+  table.First();
+  table.Next();
+  EXPECT_EQ(table.FieldByName("City")->AsWideString(), u"Lima");
+}
+
+TEST_F(WrapperTest, BoldOrItalicMarkupIsMeasuredInItsFontAndOtherTextsKeepTheGridsWidth) {
+  Grid().SetDataFileName(Utf8ToWide(WriteFixture()));
+  wrapper_->BindReader();
+  SetDefaultTextMeasurer(std::make_shared<TFixedTextMeasurer>(8, 16, 3));
+  TobgRow* row = Grid().DataRows->Items(0);
+  TobgColumn* col = Column("City");
+  ASSERT_TRUE(Grid().OnMeasureCell);
+  int32_t width = 17;
+  Grid().OnMeasureCell(Grid(), col, width, u"  <b>Oslo</b> ", row);
+  EXPECT_EQ(width, 8 * 11 + 3);
+  EXPECT_TRUE(wrapper_->MeasureFont.Style() & fsBold);
+  width = 17;
+  Grid().OnMeasureCell(Grid(), col, width, u"<i>x</i>", row);
+  EXPECT_EQ(width, 8 * 8 + 3);
+  EXPECT_TRUE(wrapper_->MeasureFont.Style() & fsItalic);
+  for (const char16_t* plain : {u"Oslo", u"<u>under</u>", u""}) {
+    width = 17;
+    Grid().OnMeasureCell(Grid(), col, width, plain, row);
+    EXPECT_EQ(width, 17);
+  }
+  SetDefaultTextMeasurer(nullptr);
+}
+
+TEST_F(WrapperTest, TheGridsCellTextTakesTheEightBitHookFirst) {
+  Grid().SetDataFileName(Utf8ToWide(WriteFixture()));
+  wrapper_->BindReader();
+  TobgRow* row = Grid().DataRows->Items(0);
+  AnsiString text;
+  Grid().GetCellText(row, Column("Amount"), text);
+  EXPECT_EQ(text, "10");
+  int wide = 0;
+  Grid().OnGetCellText = [&](TobCustomDBGrid&, TobgCol*, TobgRow*, WideString&) { ++wide; };
+  Grid().OnGetCellAnsiText = [](TobCustomDBGrid&, TobgCol*, TobgRow*, AnsiString& t) { t += "!"; };
+  Grid().GetCellText(row, Column("Amount"), text);
+  EXPECT_EQ(text, "10!");
+  EXPECT_EQ(wide, 0);
+  Grid().OnGetCellAnsiText = nullptr;
+  Grid().GetCellText(row, Column("Amount"), text);
+  EXPECT_EQ(wide, 1);
+}
+
 struct MacroCase {
   const char16_t* text;
   uint8_t alignment;
@@ -207,6 +278,16 @@ TEST_F(WrapperTest, TextWithoutMarkupIsNeverCopied) {
   cell = u"<b>bold</b>\nnext";
   Grid().OnGetCellText(Grid(), nullptr, nullptr, cell);
   EXPECT_EQ(cell, u"bold\r\nnext");
+  // The 8-bit hook the grid's GetCellText uses answers the same.
+  ASSERT_TRUE(Grid().OnGetCellAnsiText);
+  AnsiString cell8 = "12345.67";
+  const char* data8 = cell8.data();
+  Grid().OnGetCellAnsiText(Grid(), nullptr, nullptr, cell8);
+  EXPECT_EQ(cell8, "12345.67");
+  EXPECT_EQ(cell8.data(), data8);
+  cell8 = "<i>it</i>\n2";
+  Grid().OnGetCellAnsiText(Grid(), nullptr, nullptr, cell8);
+  EXPECT_EQ(cell8, "it\r\n2");
 }
 
 TEST_F(WrapperTest, FieldTagsTakeEscapedValuesFromTheMemoryTableOrTheFirstRow) {
