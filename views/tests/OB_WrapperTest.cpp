@@ -8,6 +8,7 @@
 
 #include "AUNDOLIST.h"
 #include "DatafileStartup.h"
+#include "GuiGraphic.h"
 #include "GuiText.h"
 #include "RtlDateFormat.h"
 #include "RtlDateTime.h"
@@ -216,6 +217,30 @@ TEST_F(WrapperTest, TheGridsCellTextTakesTheEightBitHookFirst) {
   Grid().OnGetCellAnsiText = nullptr;
   Grid().GetCellText(row, Column("Amount"), text);
   EXPECT_EQ(wide, 1);
+}
+
+TEST_F(WrapperTest, MarkupCellsAreDrawnByTheWrapperAndOthersByTheGrid) {
+  TMemoryDataSet table;
+  table.FieldDefs().Add("Note", ftWideString, 80);
+  table.Open();
+  table.AppendRecord({Variant(u"<b>bold</b> text")});
+  table.AppendRecord({Variant(u"plain text")});
+  TDataSource source;
+  source.SetDataSet(&table);
+  wrapper_->SetDataSource(&source);
+  ASSERT_EQ(Grid().DataRows->Count(), 2);
+  TBitmap bitmap;
+  bitmap.SetSize(120, 20);
+  ASSERT_TRUE(Grid().OnCustomDrawDataCell);
+  bool defaultDraw = false;
+  Grid().OnCustomDrawDataCell(Grid(), Column("Note"), defaultDraw, TRect{0, 0, 120, 20}, bitmap.Canvas(),
+                              Grid().DataRows->Items(0));
+  EXPECT_FALSE(defaultDraw);
+  defaultDraw = false;
+  Grid().OnCustomDrawDataCell(Grid(), Column("Note"), defaultDraw, TRect{0, 0, 120, 20}, bitmap.Canvas(),
+                              Grid().DataRows->Items(1));
+  EXPECT_TRUE(defaultDraw);
+  wrapper_->SetDataSource(nullptr);
 }
 
 struct MacroCase {
