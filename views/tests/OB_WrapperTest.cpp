@@ -243,6 +243,23 @@ TEST_F(WrapperTest, MarkupCellsAreDrawnByTheWrapperAndOthersByTheGrid) {
   wrapper_->SetDataSource(nullptr);
 }
 
+TEST_F(WrapperTest, TheDefaultFontResetsTheFontsOfColumnsAndCaptionBars) {
+  Grid().SetDataFileName(Utf8ToWide(WriteFixture()));
+  wrapper_->BindReader();
+  TFont big;
+  big.SetSize(20);
+  Column("City")->SetFont(big);
+  Grid().ColumnCaptions->SetFont(big);
+  ASSERT_FALSE(Column("City")->HasDefaultFont());
+  TFont font;
+  font.SetSize(13);
+  wrapper_->SetDefaultFont(font);
+  EXPECT_EQ(Grid().Font().Size(), 13);
+  EXPECT_TRUE(Column("City")->HasDefaultFont());
+  EXPECT_EQ(Column("City")->GetFont().Size(), 13);
+  EXPECT_TRUE(Grid().ColumnCaptions->HasDefaultFont());
+}
+
 struct MacroCase {
   const char16_t* text;
   uint8_t alignment;
