@@ -1731,6 +1731,10 @@ void TobCustomDBGrid::GetCellBaseText(TobgRow* row, TobgCol* col, AnsiString& te
 
 void TobCustomDBGrid::GetCellText(TobgRow* row, TobgCol* col, AnsiString& text) {
   GetCellBaseText(row, col, text);
+  if (OnGetCellAnsiText) {
+    OnGetCellAnsiText(*this, col, row, text);
+    return;
+  }
   if (!OnGetCellText) return;
   WideString w = AnsiToWide(text);
   OnGetCellText(*this, col, row, w);

@@ -854,6 +854,10 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   // The columns an export (or any output target) includes.
   int32_t CountExportedCols(const TobOutputTarget& exporter) const;
   // ---- end of print pages ----
+  // ---- 8-bit cell texts ----
+  using TGetCellAnsiTextEvent = std::function<void(TobCustomDBGrid& sender, TobgCol* col, TobgRow* row, AnsiString& text)>;
+  // Answers GetCellText in place of OnGetCellText, without its wide round trip per cell.
+  TGetCellAnsiTextEvent OnGetCellAnsiText;
 
  protected:
   void WndProc(TMessage& message) override;

@@ -50,6 +50,14 @@ class TobExport : public TobOutputTarget {
   virtual void EndTable(bool last) { (void)last; }
   virtual void Execute() {}
   virtual bool AcceptsGroupedCols() { return false; }
+
+  // ---- what the grid wrapper's export sets ----
+  WideString Title;        // the product name
+  int32_t OptionFlag = 0;  // the caller's option word, passed on unread
+  // The grid to export (the grid exporters take it; others ignore it).
+  virtual void SetGrid(TobCustomDBGrid* grid) { (void)grid; }
+  // The page argument of exporters that page their output; ignored by the others.
+  virtual void SetPageArgument(int32_t value) { (void)value; }
 };
 
 // The row kinds exported even when not selected: caption rows and the group root, groups, group
@@ -64,6 +72,7 @@ class TobDBGridExport : public TobExport {
   int32_t ExportLineCount = 1;
   // The clipboard exporter answers true: it exports its own grid only, never the cluster.
   virtual bool IsClipboardExport() const { return false; }
+  void SetGrid(TobCustomDBGrid* grid) override { Grid = grid; }
 
   void Execute() override;
 

@@ -1,0 +1,239 @@
+#pragma once
+// The grid wrapper: the non-visual component between a document or tab sheet and one grid. It
+// makes the grid (a data grid unless a subclass chooses another), places it on its parent,
+// answers the grid's text, drawing, link and undo events, binds the grid to a data source or to
+// its data-file reader and makes the columns, expands text macros in captions and cells, drives
+// an export, resets the layout and applies grid styles as undoable steps.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "AUNDO.h"
+#include "DbAdo.h"
+#include "DbDataSet.h"
+#include "DbMemDataSet.h"
+#include "GridStyle.h"
+#include "MorClasses.h"
+#include "OBDBGrid.h"
+#include "OB_GridExport.h"
+
+namespace dozo {
+
+class TobgWrapper;
+
+// How a wrapper class is made (the virtual constructor): owner, visible, parent.
+using TobgWrapperClass = std::function<TobgWrapper*(TComponent* owner, bool visible, TWinControl* parent)>;
+// How an exporter class is made.
+using TobExportClass = std::function<std::unique_ptr<TobExport>()>;
+// A link in a cell was clicked: its target (may be changed), the column's index in the grid's
+// columns, and whether the click is handled (then it is opened).
+using TobLinkClickEvent = std::function<void(WideString& text, int32_t columnIndex, bool& handled)>;
+
+// Makes a wrapper of class T and completes it (the grid needs T's GridClass).
+template <class T>
+T* CreateWrapper(TComponent* owner, bool visible, TWinControl* parent) {
+  T* w = new T(owner);
+  w->Construct(visible, parent);
+  return w;
+}
+template <class T>
+TobgWrapperClass WrapperClassOf() {
+  return [](TComponent* owner, bool visible, TWinControl* parent) -> TobgWrapper* {
+    return CreateWrapper<T>(owner, visible, parent);
+  };
+}
+
+class TobgWrapper : public TComponent {
+  DOZO_CLASS(TobgWrapper, TComponent)
+ public:
+  // Use CreateWrapper: the grid is made by Construct.
+  explicit TobgWrapper(TComponent* owner = nullptr);
+  ~TobgWrapper() override;
+  // The grid of GridClass, on parent, client-aligned, with the wrapper's handlers; InitGrid.
+  void Construct(bool visible, TWinControl* parent);
+
+  // ---- fields ----------------------------------------------------------------------------------
+  TobCustomDBGrid* Grid = nullptr;  // owned as one of the wrapper's components
+  bool HasLinkColumns = false;
+  bool Previewing = false;
+  // Field caption = caption to show (filled by the owner).
+  TWideStringList ColumnCaptions;
+  TFont MeasureFont;
+  std::unique_ptr<TDataSource> DataSource;
+  std::unique_ptr<TMemoryDataSet> MemoryTable;
+  std::unique_ptr<TADOConnection> Connection;
+  std::unique_ptr<TADOTable> Table;
+  TobLinkClickEvent OnLinkClick;
+  // Lent to the grid while an export runs.
+  TobCustomDBGrid::TProgressStartEvent OnExportBegin;
+  TobCustomDBGrid::TProgressEvent OnExportStep;
+  TobCustomDBGrid::TProgressEndEvent OnExportEnd;
+
+  // The grid as a data grid; nullptr for other grids.
+  TobDBGrid* DBGrid() const { return dynamic_cast<TobDBGrid*>(Grid); }
+
+  // ---- virtual operations (in slot order) ------------------------------------------------------
+  virtual void InitGrid();
+  // After the columns were made: the link test and the link-click handler.
+  virtual void ColumnsCreated();
+  // IsLink := the upper-cased text holds "<A HREF".
+  virtual void GetCellLink(const WideString& text, bool& isLink);
+  // Empty; subclasses answer the grid's reserved event.
+  virtual void ReservedHook() {}
+  // Group rows: a selected group row draws in black; the grid draws the caption.
+  virtual void DrawGroupCaption(TobgRow* group, bool& defaultDraw, const TRect& rect, TCanvas& canvas);
+  // The grid to make: a data grid.
+  virtual TobCustomDBGrid* GridClass();
+  // The grid font, and the fonts of columns, bands and caption bars re-derived from it.
+  virtual void SetDefaultFont(const TFont& font);
+  virtual void UpdateActions() {}
+
+  // ---- brackets ---------------------------------------------------------------------------------
+  void BeginUpdate() { Grid->BeginUpdate(); }
+  void EndUpdate() { Grid->EndUpdate(); }
+  void DisableControls();
+  void EnableControls();
+
+  // ---- data -------------------------------------------------------------------------------------
+  // With a connection string: a table of that name over a new connection; without one: a new
+  // empty in-memory table (it opens once it is given fields). The data set is opened.
+  void CreateDataSource(const AnsiString& name, const AnsiString& connectionString);
+  // The columns made again: one per field of the source (or of the data-file reader without
+  // one), each set up by SetupColumn; then the rows are loaded.
+  void SetDataSource(TDataSource* source);
+  void BindReader() { SetDataSource(nullptr); }
+  void BindOwnDataSource() { SetDataSource(DataSource.get()); }
+  TDataSet* GetDataSet() const { return DataSource ? DataSource->DataSet() : nullptr; }
+  int32_t GetRecordCount() const;
+  void SetupColumn(TobgColumn* column, int32_t index);
+  // One record per data row of the grid (with visibleOnly, only rows shown); count grows by one
+  // per record.
+  void FillMemoryTable(TDataSet& table, bool visibleOnly, int32_t& count);
+  // The default layout: column formats, summaries and order, no extra bands, sizes fitted.
+  void ResetLayout();
+
+  // ---- names of columns -----------------------------------------------------------------------
+  std::vector<AnsiString> GroupColumnNames() const;
+  AnsiString GroupColumnNamesText() const;
+  std::vector<AnsiString> HiddenColumnNames() const;
+  AnsiString HiddenColumnNamesText() const;
+
+  // ---- text and cells ----------------------------------------------------------------------------
+  // Expands the macros of a markup text (a "<" before the first ">"): line feeds as "<BR>", the
+  // translated "<date>", "<time>" and "<datetime>", with expandFields the field tags
+  // ("<FIELD>", values escaped), and with wrapAlignment a paragraph for alignment 1 (right) or
+  // 2 (centre). Any text loses its trailing CR LF pairs. True for markup. Text without "<" is
+  // never copied.
+  bool ExpandTextMacros(AnsiString& text, uint8_t alignment, bool expandFields, bool wrapAlignment);
+  bool ExpandTextMacrosW(WideString& text, uint8_t alignment, bool expandFields, bool wrapAlignment);
+  // Draws a markup text with the mini-HTML renderer; defaultDraw for any other text.
+  void DrawMarkupText(WideString text, TCanvas& canvas, bool expandFields, uint8_t alignment, bool& defaultDraw,
+                      const TRect& rect);
+  static double PercentOf(const Variant& value, const Variant& percent);
+  int32_t PreferredHeight() const { return Grid->ContentHeight + 21; }
+  int32_t PreferredWidth() const { return Grid->ContentWidth + 16; }
+
+  // ---- export -----------------------------------------------------------------------------------
+  // The exporter of the class gets the grid, the file name, the option flag, the page argument
+  // and the product name as title; the grid's progress events are the wrapper's export handlers
+  // while it runs (restored also when it fails).
+  void ExportGrid(const TobExportClass& exportClass, const AnsiString& fileName, int32_t pageArg,
+                  int32_t optionFlag);
+
+  // ---- grid styles ---------------------------------------------------------------------------------
+  std::unique_ptr<TobGridStyle> GetStyle();
+  // The grid's look into the style (its name untouched).
+  void FillStyle(TobGridStyle& style);
+  // One undoable step (none while previewing); the setters record nothing of their own.
+  void ApplyStyle(const TobGridStyle& style);
+  // For display only: no undo, the modified flag kept.
+  void PreviewStyle(const TobGridStyle& style);
+  bool StyleEquals(const TobGridStyle& style);
+  TColor GroupPanelColor() const;
+  void SetGroupPanelColor(TColor color);
+  TColor SummaryColor() const;
+  void SetSummaryColor(TColor color);
+  TColor GridLineColor() const { return Grid->GridLineColor; }
+  void SetGridLineColor(TColor color);
+  // 0 none, 1 both, 2 vertical only, 3 horizontal only.
+  uint8_t GridLines() const;
+  void SetGridLines(uint8_t kind);
+  bool ShowGroups() const { return Grid->ShowOptions.Contains(soGroupingPanel); }
+  void SetShowGroups(bool value) { SetShowOption(soGroupingPanel, value); }
+  bool ShowHeaders() const { return Grid->ShowOptions.Contains(soColumnHeader); }
+  void SetShowHeaders(bool value) { SetShowOption(soColumnHeader, value); }
+  bool ShowIndicator() const { return Grid->ShowOptions.Contains(soIndicator); }
+  void SetShowIndicator(bool value) { SetShowOption(soIndicator, value); }
+  bool ShowSequence() const { return Grid->ShowOptions.Contains(soSequenceNumber); }
+  void SetShowSequence(bool value) { SetShowOption(soSequenceNumber, value); }
+  bool ShowSummaryGrid() const { return Grid->ShowOptions.Contains(soSummaryBorder); }
+  void SetShowSummaryGrid(bool value) { SetShowOption(soSummaryBorder, value); }
+  bool SummaryFooter() const { return Grid->BehaviourOptions.Contains(boColCalculations); }
+  void SetSummaryFooter(bool value) { SetBehaviourOption(boColCalculations, value); }
+  bool GroupSummary() const { return !Grid->BehaviourOptions.Contains(boNoSummariesForGroups); }
+  void SetGroupSummary(bool value) { SetBehaviourOption(boNoSummariesForGroups, !value); }
+  bool UseAltColor() const { return Grid->BehaviourOptions.Contains(boAlternateColor); }
+  void SetUseAltColor(bool value) { SetBehaviourOption(boAlternateColor, value); }
+  bool ShowBandCaptions() const;
+  void SetShowBandCaptions(bool value);
+
+ protected:
+  // The grid freed by its parent control: the wrapper forgets it.
+  void Notification(TComponent* component, TOperation operation) override;
+  // The grid's handlers.
+  void MeasureCell(TobgCol* col, int32_t& width, const WideString& text, TobgRow* row);
+  // The plain text of a markup cell or caption (tags removed); any other text as it is.
+  void GetPlainCellText(WideString& text);
+  void DrawCell(TobgCol* col, bool& defaultDraw, const TRect& rect, TCanvas& canvas, TobgRow* row);
+  void HandleLinkClick(TobgCol* col, bool& open, WideString& text);
+
+ private:
+  void SetShowOption(TobShowOption option, bool value);
+  void SetBehaviourOption(TobBehaviourOption option, bool value);
+  // The markup steps on a text already known to be markup.
+  void ExpandMarkup(WideString& text, uint8_t alignment, bool expandFields, bool wrapAlignment);
+  void DetachGridHandlers();
+};
+
+// Grids with at most this many data rows get their best widths on ResetLayout.
+extern int32_t BestFitRowLimit;
+
+// A non-owning list of wrappers.
+class TobWrappers {
+ public:
+  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+  TobgWrapper* Items(int32_t index) const;
+  int32_t Add(TobgWrapper* wrapper);
+  int32_t IndexOf(const TobgWrapper* wrapper) const;
+  // -1 when absent.
+  int32_t Remove(const TobgWrapper* wrapper);
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+
+ private:
+  std::vector<TobgWrapper*> items_;
+};
+
+// ---- undo items of the wrapper -------------------------------------------------------------------
+
+class TUndoGridWrapperOperation : public TUndoItem {
+ public:
+  explicit TUndoGridWrapperOperation(TobgWrapper* wrapper) : Wrapper(wrapper) {}
+  bool RefersTo(const void* object) const override { return object == Wrapper; }
+  TobgWrapper* Wrapper;
+};
+
+// A style applied: the look before and the style applied.
+class TUndoGridStyle : public TUndoGridWrapperOperation {
+ public:
+  TUndoGridStyle(TobgWrapper* wrapper, const TobGridStyle& style);
+  void Undo() override;
+  void Redo() override;
+  std::unique_ptr<TobGridStyle> OldStyle, NewStyle;
+};
+
+// The entities a field value needs so that it stays text inside markup.
+WideString EscapeMarkupText(const WideString& text);
+
+}  // namespace dozo
