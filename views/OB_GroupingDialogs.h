@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "GuiFont.h"
 #include "OB_Function.h"
 #include "RtlStrings.h"
 
@@ -51,6 +52,15 @@ struct TobFuncDlgData {
   uint32_t Categories = 127;            // the function categories offered
 };
 
+// What the highlight dialog edits: it shows Text, and answers the typed value, a colour and a
+// font (given the grid's).
+struct TobHighlightRequest {
+  WideString Text;
+  WideString Value;
+  TColor Color = 0;
+  TFont Font;
+};
+
 class IobGridDialogs {
  public:
   virtual ~IobGridDialogs() = default;
@@ -60,6 +70,7 @@ class IobGridDialogs {
   virtual bool RangeGrouping(TobDBGrid& grid, TobgColumn& column, TobFunctionPtr& formula) = 0;
   virtual bool CustomGrouping(TobDBGrid& grid, TobCustomGrouping& grouping) = 0;
   virtual bool EditFormula(TobDBGrid& grid, TobFuncDlgData& data) = 0;
+  virtual bool Highlight(TobDBGrid& grid, TobHighlightRequest& request) { return false; }
 };
 
 // The installed service; until one is installed every dialog is cancelled.
