@@ -261,6 +261,7 @@ TobDBGrid::~TobDBGrid() {
   IndexRoot->Children.reset();
   GroupingPanel = nullptr;
   ColCaptions = nullptr;
+  BandCaptions = nullptr;
   Panel.reset();
   ColumnCaptions.reset();
   DataRows = nullptr;
@@ -1074,6 +1075,8 @@ void TobDBGrid::SetShowBands(bool value) {
   ShowBands = value;
   if (value) ColumnCaptions->PutColumnsInBands();
   ColumnCaptions->BandCaptions->SetVisible(value);
+  // While shown, the band-caption row is a header row of the control (laid out, hit-tested).
+  BandCaptions = value ? ColumnCaptions->BandCaptions.get() : nullptr;
   InvalidateRowHeights();
   WidthsDirty = PositionsDirty = true;
   LayoutPending = true;
@@ -1570,13 +1573,8 @@ void TobDBGrid::RequestNewView(bool allRecords, TobgRow* row) {
   request.AllRecords = allRecords;
   request.ExpandLevel = ExpandLevel;
   request.Mode = 0;
-  if (dynamic_cast<TobgDataRow*>(row)) {
-    request.Level = GroupCount;
-  } else if (auto* g = dynamic_cast<TobgGrouper*>(row); g && g->GroupColumn) {
-    request.Level = std::max(g->GroupColumn->GroupingLevel(), 0);
-  } else {
-    request.Level = 0;
-  }
+  // A group footer stands for its group's level too.
+  request.Level = RowLevel(row);
   if (!OnNewView) return;
   TobDBGrid* target = nullptr;
   OnNewView(*this, target, request);

@@ -1,6 +1,7 @@
 #include "OBDBGridMenus.h"
 
 #include <algorithm>
+#include <climits>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -307,6 +308,24 @@ bool HasRunningOrPercentTotal(uint8_t kind) {
 
 bool BandIsDefaultFont(TobgListBand* band) { return band->HasDefaultFont(); }
 
+// A separator shows only between two shown groups of items.
+void TidySeparators(TMenuItem* root) {
+  TMenuItem* pending = nullptr;
+  bool anyBefore = false;
+  for (int i = 0; i < root->Count(); ++i) {
+    TMenuItem* item = root->Items(i);
+    if (item->IsLine()) {
+      item->SetVisible(false);
+      if (anyBefore && !pending) pending = item;
+      continue;
+    }
+    if (!item->Visible()) continue;
+    if (pending) pending->SetVisible(true);
+    pending = nullptr;
+    anyBefore = true;
+  }
+}
+
 }  // namespace
 
 void TobDBGrid::BuildPopupMenus() {
@@ -436,10 +455,11 @@ void TobDBGrid::UpdateRowMenu() {
   auto uniformDepth = [this](bool includeHidden) {
     TobgGroupRoot* root = Root();
     if (!root) return false;
-    int32_t collapsed = 0, expanded = 0;
+    int32_t collapsed = INT32_MAX, expanded = -1;
     bool uniform = true;
     root->GetExpandDepth(collapsed, expanded, uniform, includeHidden, 0);
-    if (uniform) SetExpandLevel(expanded);
+    // The root is depth 0, the first groups depth 1: groups collapsed at depth d are level d - 1.
+    if (uniform) SetExpandLevel(collapsed == INT32_MAX ? GroupCount : collapsed - 1);
     return uniform;
   };
   auto newViewClick = [this](TObject* sender) { RowPopupClick(dynamic_cast<TMenuItem*>(sender)); };
@@ -477,6 +497,7 @@ void TobDBGrid::UpdateRowMenu() {
   m.UnhideAll->SetVisible(kind == rkDataRow);
   m.UnhideAll->SetEnabled(hiddenRow);
   m.OpenHTML->SetVisible(OnOpenHTML != nullptr || m.OpenHTML->Action() != nullptr);
+  TidySeparators(m.Items());
 }
 
 void TobDBGrid::RowPopupClick(TMenuItem* item) {
@@ -564,6 +585,7 @@ void TobDBGrid::UpdateColumnMenu() {
     i->SetEnabled(data && !HasRunningOrPercentTotal(info.Kind));
   }
   m.SelectGroups->SetChecked(BehaviourOptions.Contains(boEntireGroupSelection));
+  TidySeparators(m.Items());
 }
 
 void TobDBGrid::RowMenuClick(TMenuItem* item, TobgSummary* row, TobgCol* col) {
@@ -694,6 +716,7 @@ void TobDBGrid::UpdateBandMenu() {
   m.UnhideAll->SetEnabled(anyHidden);
   m.Hide->SetEnabled(m.GetBandCount() < visible);
   m.Delete->SetEnabled(m.Hide->Enabled() && onlyHiddenCols);
+  TidySeparators(m.Items());
 }
 
 void TobDBGrid::BandMenuClick(TMenuItem* item) {

@@ -559,6 +559,64 @@ TEST_F(DBGridMenus, ViewDataAtThisLevelSetsTheExpandLevel) {
   EXPECT_EQ(grid().ExpandLevel, 1);
 }
 
+TEST_F(DBGridMenus, ANewViewFromAGroupFooterStartsAtItsGroupsLevel) {
+  grid().GroupBy({&col(u"Region"), &col(u"Paid")});
+  auto* region = dynamic_cast<TobgGrouper*>(grid().Root()->Children.Items(0));
+  ASSERT_NE(region, nullptr);
+  auto* paid = dynamic_cast<TobgGrouper*>(region->Children.Items(0));
+  ASSERT_NE(paid, nullptr);
+  if (paid->Summaries.Empty()) grid().AddSummaryBand(&col(u"Paid"));
+  ASSERT_FALSE(paid->Summaries.Empty());
+  TobgRow* footer = paid->Summaries.Items(0);
+  int32_t level = -1;
+  grid().OnNewView = [&](TobDBGrid&, TobDBGrid*&, TobNewViewRequest& r) { level = r.Level; };
+  grid().RequestNewView(true, footer);
+  EXPECT_EQ(level, 1);
+  grid().RequestNewView(true, region);
+  EXPECT_EQ(level, 0);
+  grid().RequestNewView(true, static_cast<TobgRow*>(grid().DataRows->Items(0)));
+  EXPECT_EQ(level, 2);
+}
+
+TEST_F(DBGridMenus, ARightClickOnABandCaptionAimsTheBandMenu) {
+  grid().SetShowBands(true);
+  while (grid().Bands.Count() < 4) grid().InsertBand(grid().Bands.Count());
+  grid().UpdateLayout();
+  TobgRow* captions = grid().ColumnCaptions->BandCaptions.get();
+  // The middle of the band on the first client line that hits the band-caption row.
+  auto pointIn = [&](TobgListBand* band) {
+    const int32_t x = band->GetLeft() + band->GetWidth() / 2;
+    for (int32_t y = 0; y < 200; ++y) {
+      TobgVerticalBar* b = nullptr;
+      TobgRow* r = nullptr;
+      TobgCol* c = nullptr;
+      int z = 0;
+      grid().GetHitInfo(x, y, b, r, c, z);
+      if (r == captions && b == band) return TPoint{x, y + 1};
+    }
+    ADD_FAILURE() << "band caption not found";
+    return TPoint{x, 0};
+  };
+  // Band 0 holds the columns (the others are empty and not shown); bands 1 and 2 are selected.
+  grid().SelectionKind = skBands;
+  grid().Bands.Items(1)->Selected = grid().Bands.Items(2)->Selected = true;
+  TobgListBand* band = grid().Bands.Items(0);
+  for (bool selected : {true, false}) {
+    band->Selected = selected;
+    const TPoint p = pointIn(band);
+    grid().MouseDownPoint = p;
+    TPopupMenu* menu = grid().GetPopupMenu(p);
+    ASSERT_EQ(menu, grid().BandMenu.get()) << selected;
+    ASSERT_TRUE(grid().BandMenu->Prepare());
+    EXPECT_EQ(grid().BandMenu->GetBandCount(), selected ? 3 : 1) << selected;
+    if (!selected) EXPECT_EQ(grid().BandMenu->Bands.front(), band);
+  }
+  // Pressed elsewhere: no band menu.
+  const TPoint p = pointIn(band);
+  grid().MouseDownPoint = TPoint{p.X, p.Y + 200};
+  EXPECT_NE(grid().GetPopupMenu(p), grid().BandMenu.get());
+}
+
 // ---- golden images --------------------------------------------------------------------------------
 
 // The visible top-level items of a menu, measured and painted by the flat menu painter.
