@@ -1615,7 +1615,7 @@ bool TobDBGrid::FillView(TobDBGrid* target, int32_t level, bool allRecords) {
       if (auto* c = dynamic_cast<TobgColumn*>(sub->GroupColumn)) collected.push_back(c);
     g = sub;
   }
-  if (!dataLevel) return false;
+  if (!dataLevel) return FillTotalsView(target, collected, allRecords);
 
   PushState(gsCalculations);
   TGridUpdateBracket bracket(target);

@@ -239,9 +239,9 @@ class TobDBGrid : public TobCustomDBGrid {
   // From the row (a data row, a group or its footer; nullptr: the whole data).
   void RequestNewView(bool allRecords, TobgRow* row);
   void OpenNewView(const TobNewViewRequest& request);
-  // Fills the target with the data rows below the level (grouped by the deeper levels). False
-  // when the walk down the expanded groups ends on a collapsed level (a table of totals, which
-  // this grid does not make) or there is no target.
+  // Fills the target with the data rows below the level (grouped by the deeper levels), or,
+  // when the walk down the expanded groups ends on a collapsed level, with the table of that
+  // level's group totals. False without a target.
   bool FillView(TobDBGrid* target, int32_t level, bool allRecords);
   TobNewViewEvent OnNewView;
 
@@ -310,6 +310,9 @@ class TobDBGrid : public TobCustomDBGrid {
   // The level a row stands for: the group count for a data row, a group's grouping level, the
   // level of a footer's group; 0 otherwise.
   int32_t RowLevel(TobgRow* row) const;
+  // The table of the group totals at the deepest collected level (one row per group, one
+  // column per total of that level), grouped by the other collected columns.
+  bool FillTotalsView(TobDBGrid* target, std::vector<TobgColumn*> collected, bool allRecords);
   TobgCol* HighlightColumn = nullptr;  // the header menu's column
   TGridNotify OnOpenHTML;
   TobSummaryCaptionEvent OnSummaryCaption;
