@@ -1629,6 +1629,7 @@ bool TobDBGrid::FillView(TobDBGrid* target, int32_t level, bool allRecords) {
     else
       target->Storage = std::make_unique<TobRAMStorage>();
     target->FromReader = true;
+    if (Locality && target->Locality) target->Locality->SetLCID(Locality->GetLCID());
     target->PushState(gsCreatingDefs);
     // Collected group columns first, then the shown data columns, then the formula columns
     // whose data columns all came along.
@@ -1692,18 +1693,41 @@ bool TobDBGrid::FillView(TobDBGrid* target, int32_t level, bool allRecords) {
     target->PushState(gsLoadingData);
     std::vector<TobgRow*>& rows = target->IndexRoot->Rows->Raw();
     auto* ram = dynamic_cast<TobRAMStorage*>(target->Storage.get());
+    target->BeginProgress(pkFilling, u"Grid population", DataRows->Count());
     for (TobgRow* r : *DataRows) {
       auto* d = dynamic_cast<TobgDataRow*>(r);
       if (!d || (!allRecords && !RowShown(d))) continue;
+      target->StepProgress(pkFilling);
       if (!ram) {
         rows.push_back(new TobgTrueDataRow(target, d->RecordNo));
         continue;
       }
+      // Fields shown as text beside their value (display kinds 1 and 2) keep both.
       auto record = std::make_unique<TobDataRecord>(nextField);
-      for (auto& [s, c] : copies)
-        record->Add(std::make_unique<TobDozoCell>(s->Storage->GetValue(d->RecordNo, s->FieldIndex, WholeValuePosition)));
-      rows.push_back(new TobgTrueDataRow(target, ram->AddRecord(std::move(record))));
+      for (auto& [s, c] : copies) {
+        const TDozoVariant value = s->Storage->GetValue(d->RecordNo, s->FieldIndex, WholeValuePosition);
+        const uint8_t kind = s->Storage->GetFieldDisplayKind(s->FieldIndex);
+        if (kind == 1) {
+          AnsiString raw;
+          s->GetRecordRawText(d->RecordNo, raw);
+          record->Add(std::make_unique<TobBiValueCell>(value, AnsiToWide(raw)));
+        } else if (kind == 2) {
+          WideString text;
+          s->GetCellWideText(*d, text);
+          record->Add(std::make_unique<TobBiValueCell>(value, text));
+        } else {
+          record->Add(std::make_unique<TobDozoCell>(value));
+        }
+      }
+      auto* row = new TobgTrueDataRow(target, ram->AddRecord(std::move(record)));
+      if (!d->DefaultColor) {
+        row->Color = d->GetColor();
+        row->DefaultColor = false;
+      }
+      if (!d->HasDefaultFont()) row->SetFont(d->GetFont());
+      rows.push_back(row);
     }
+    target->EndProgress(pkFilling);
     if (sameFile) cloneQualifying(1);
     for (auto& [s, c] : copies)
       if (auto* f = dynamic_cast<TobgComputableColumn*>(c)) f->Refresh();

@@ -6,6 +6,7 @@
 #include "OB_Evaluator.h"
 #include "OB_ExprParser.h"
 #include "OB_GridSummary.h"
+#include "RtlNumbers.h"
 #include "RtlStrings.h"
 
 namespace dozo {
@@ -43,7 +44,7 @@ class DBGridNewView : public ::testing::Test {
     return *f;
   }
 
-  TDBGridHost sourceHost, targetHost;
+  TDBGridHost sourceHost, targetHost, other;
   std::vector<TobNewViewRequest> requests;
 };
 
@@ -130,6 +131,39 @@ TEST_F(DBGridNewView, CollapsedLevelsOrNoTargetMakeNoDataView) {
   source().RequestNewView(true, nullptr);  // no target: nothing happens
   EXPECT_EQ(dataCaptions(target()), before);
   EXPECT_EQ(target().DataRows->Count(), rows);
+}
+
+TEST_F(DBGridNewView, AnInMemoryCopyKeepsRowColoursAndTheTextsBesideTheValues) {
+  // A field shown as text beside its value (display kind 2).
+  auto s = std::make_unique<TobRAMStorage>();
+  s->SetFieldType(0, ftInteger);
+  for (int32_t r = 0; r < 4; ++r) {
+    auto rec = std::make_unique<TobDataRecord>(1);
+    TDozoVariant v;
+    v.DataType = dzInteger;
+    v.IsNull = false;
+    v.SetAsInteger(r);
+    rec->Add(std::make_unique<TobBiValueCell>(v, u"code " + IntToStrW(r * 10)));
+    s->AddRecord(std::move(rec));
+  }
+  BindStorage(other.Grid(), std::move(s), {u"Code"});
+  other.Grid().OnNewView = [this](TobDBGrid&, TobDBGrid*& t, TobNewViewRequest&) { t = &target(); };
+  TobgDataRow* red = other.Grid().DataRows->Items(2);
+  red->Color = 0x0000FF;
+  red->DefaultColor = false;
+  other.Grid().RequestNewView(true, other.Grid().DataRows->Items(0));
+  ASSERT_EQ(target().DataRows->Count(), 4);
+  EXPECT_EQ(target().Storage->GetFieldDisplayKind(0), 2);
+  TobgColumn* code = ColumnByCaption(target(), u"Code");
+  ASSERT_NE(code, nullptr);
+  for (int32_t i = 0; i < 4; ++i) {
+    TobgDataRow* row = target().DataRows->Items(i);
+    WideString text;
+    code->GetCellWideText(*row, text);
+    EXPECT_EQ(text, u"code " + IntToStrW(row->RecordNo * 10)) << i;
+    EXPECT_EQ(target().Storage->GetValue(row->RecordNo, 0, WholeValuePosition).AsInteger(), row->RecordNo);
+    EXPECT_EQ(row->DefaultColor, row->RecordNo != 2) << i;
+  }
 }
 
 TEST_F(DBGridNewView, FromACollapsedLevelOneRowPerGroupAndOneColumnPerTotal) {
