@@ -1635,6 +1635,24 @@ bool TobDBGrid::FillView(TobDBGrid* target, int32_t level, bool allRecords) {
     // whose data columns all came along.
     std::vector<std::pair<TobgColumn*, TobgColumn*>> copies;  // (source, clone)
     int32_t nextField = 0;
+    // Each source band used gets one target band at its index, with its look and identity.
+    const bool bandsToo = AreBandsShown();
+    std::unordered_map<const TobgListBand*, TobgListBand*> pairedBands;
+    auto pairBand = [&](const TobgColumn* source, TobgColumn* clone) {
+      const TobgListBand* sb = source->Band;
+      if (!bandsToo || !sb) return;
+      TobgListBand*& tb = pairedBands[sb];
+      if (!tb) {
+        tb = target->InsertBand(std::min(sb->GetIndex(), target->Bands.Count()));
+        tb->SetAlignment(sb->Alignment);
+        tb->SetCaption(sb->GetCaption());
+        tb->SetWidth(sb->Width);
+        tb->SetId(sb->Id);
+        if (!sb->DefaultColor) tb->SetColor(sb->GetColor());
+        if (!sb->HasDefaultFont()) tb->SetFont(sb->GetFont());
+      }
+      tb->AddColumn(clone);
+    };
     auto cloneOf = [&](TobgColumn* source) {
       auto* ram = dynamic_cast<TobRAMStorage*>(target->Storage.get());
       TobgColumn* c = nullptr;
@@ -1655,6 +1673,7 @@ bool TobDBGrid::FillView(TobDBGrid* target, int32_t level, bool allRecords) {
       if (!c) return;
       if (!target->Cols.Contains(c)) target->Cols.Add(c);
       c->SetVisible(source->Visible);
+      pairBand(source, c);
       copies.emplace_back(source, c);
     };
     for (TobgColumn* c : collected) cloneOf(c);
@@ -1738,6 +1757,7 @@ bool TobDBGrid::FillView(TobDBGrid* target, int32_t level, bool allRecords) {
       target->RequestRebuild(0, obrrColOrderChanged);
     else
       target->GroupBy(groups);
+    if (bandsToo) target->SetShowBands(true);  // columns without a band are put into bands
     if (!target->Suspended)
       for (auto& [s, c] : copies) target->SizeToBestWidth(*c);
   } catch (...) {

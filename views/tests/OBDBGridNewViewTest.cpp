@@ -166,6 +166,27 @@ TEST_F(DBGridNewView, AnInMemoryCopyKeepsRowColoursAndTheTextsBesideTheValues) {
   }
 }
 
+TEST_F(DBGridNewView, EachSourceBandUsedIsPairedWithATargetBand) {
+  source().SetShowBands(true);
+  TobgListBand* extra = source().InsertBand(source().Bands.Count());
+  extra->SetCaption(u"Figures");
+  extra->SetAlignment(1);
+  extra->AddColumn(ColumnByCaption(source(), u"Amount"));
+  source().RequestNewView(true, source().DataRows->Items(0));
+  TobgColumn* amount = ColumnByCaption(target(), u"Amount");
+  TobgColumn* region = ColumnByCaption(target(), u"Region");
+  ASSERT_NE(amount, nullptr);
+  ASSERT_NE(region, nullptr);
+  ASSERT_NE(amount->Band, nullptr);
+  EXPECT_EQ(amount->Band->GetCaption(), u"Figures");
+  EXPECT_EQ(amount->Band->Alignment, 1);
+  EXPECT_EQ(amount->Band->Id, extra->Id);
+  ASSERT_NE(region->Band, nullptr);
+  EXPECT_NE(region->Band, amount->Band);
+  EXPECT_EQ(region->Band->GetCaption(), ColumnByCaption(source(), u"Region")->Band->GetCaption());
+  EXPECT_TRUE(target().AreBandsShown());
+}
+
 TEST_F(DBGridNewView, FromACollapsedLevelOneRowPerGroupAndOneColumnPerTotal) {
   TobgColumn* region = ColumnByCaption(source(), u"Region");
   TobgColumn* amount = ColumnByCaption(source(), u"Amount");
