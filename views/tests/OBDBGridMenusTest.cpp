@@ -431,6 +431,53 @@ TEST_F(DBGridMenus, ARightClickOnASummaryOfTheGroupedColumnOpensNoSummaryMenu) {
   (void)footer;
 }
 
+TEST_F(DBGridMenus, TheSummaryMenuTakesTheSelectedColumnsGroupedOnesFirst) {
+  grid().SelectionKind = skColumns;
+  for (const char16_t* c : {u"Amount", u"Price"}) col(c).Selected = true;
+  summary().Cols.Clear();
+  summary().Row = nullptr;
+  ASSERT_TRUE(summary().Prepare());
+  EXPECT_EQ(summary().GetColCount(), 2);
+  // Once a grouped column is taken, later ungrouped ones are left out.
+  grid().GroupBy({&col(u"Region")});
+  col(u"Region").Selected = true;
+  summary().CollectColumns(true);
+  std::vector<TobgCol*> got;
+  for (int32_t i = 0; i < summary().GetColCount(); ++i) got.push_back(summary().Cols.Items(i));
+  std::vector<TobgCol*> expected;
+  bool grouped = false;
+  for (int32_t i = 0; i < grid().Cols.Count(); ++i) {
+    TobgCol* c = grid().Cols.Items(i);
+    if (!c->IsSelected() || (grouped && !c->IsGrouped())) continue;
+    grouped = grouped || c->IsGrouped();
+    expected.push_back(c);
+  }
+  EXPECT_EQ(got, expected);
+  EXPECT_NE(std::find(got.begin(), got.end(), &col(u"Region")), got.end());
+}
+
+TEST_F(DBGridMenus, TheCaptionCommandFiresTheSummaryCaptionEvent) {
+  TobgSummary& footer = groupBySumOfAmount();
+  TobgCol* gotCol = nullptr;
+  TobgCol* gotGroup = nullptr;
+  int32_t gotIndex = -1;
+  grid().OnSummaryCaption = [&](TobDBGrid&, TobgCol* c, TobgCol* g, int32_t index, TobgSummary* row) {
+    gotCol = c;
+    gotGroup = g;
+    gotIndex = index;
+    EXPECT_EQ(row, &footer);
+  };
+  summary().SetColumn(&col(u"Amount"));
+  summary().Row = &footer;
+  ASSERT_TRUE(summary().Prepare());
+  EXPECT_TRUE(summary().Caption->Visible());
+  EXPECT_TRUE(summary().Caption->Enabled());  // the column has a total here
+  summary().Caption->Click();
+  EXPECT_EQ(gotCol, &col(u"Amount"));
+  EXPECT_EQ(gotGroup, &col(u"Region"));
+  EXPECT_EQ(gotIndex, 0);
+}
+
 // ---- the band menu -----------------------------------------------------------------------------------
 
 TEST_F(DBGridMenus, BandMenuStates) {
@@ -505,6 +552,15 @@ TEST_F(DBGridMenus, RenameBandAsksWithTheBandsCaption) {
 TEST_F(DBGridMenus, RowMenuWithoutARowIsNotShown) {
   rows().Row = nullptr;
   EXPECT_FALSE(rows().Prepare());
+}
+
+TEST_F(DBGridMenus, WithRowSelectTheMenusRowBecomesTheSelection) {
+  grid().BehaviourOptions.Include(boRowSelect);
+  TobgRow* row = static_cast<TobgRow*>(grid().DataRows->Items(4));
+  rows().Row = row;
+  ASSERT_TRUE(rows().Prepare());
+  ASSERT_EQ(grid().SelectedRows.size(), 1u);
+  EXPECT_EQ(grid().SelectedRows.front(), row);
 }
 
 TEST_F(DBGridMenus, RowMenuHidesAndUnhidesDataRows) {
