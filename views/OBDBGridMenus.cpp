@@ -763,6 +763,17 @@ void TobDBGrid::BandMenuClick(TMenuItem* item) {
     InUpdate(*this, [&] {
       for (TobgListBand* b : bands) b->SetAlignment(a->Alignment);
     });
+  } else if (item == m.Width) {
+    if (bands.empty()) return;
+    TobWidthRequest request;
+    request.Unit = WidthUnit;
+    request.Width = PixelsToWidthUnit(bands.front()->Width, WidthUnit);
+    if (!GridDialogs().Width(*this, request)) return;
+    WidthUnit = request.Unit;
+    const int32_t px = WidthUnitToPixels(request.Width, request.Unit);
+    InUpdate(*this, [&] {
+      for (TobgListBand* b : bands) b->SetWidth(px);
+    });
   } else if (item == m.BestFit) {
     InUpdate(*this, [&] {
       for (TobgListBand* b : bands) b->BestFit(nullptr);
