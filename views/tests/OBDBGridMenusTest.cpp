@@ -547,6 +547,30 @@ TEST_F(DBGridMenus, RenameBandAsksWithTheBandsCaption) {
   EXPECT_EQ(band->GetCaption(), u"Totals");
 }
 
+TEST_F(DBGridMenus, BandColourFromTheDialogAndBackToTheDefault) {
+  grid().SetShowBands(true);
+  grid().BehaviourOptions.Include(boBandEditing);
+  TobgListBand* band = grid().Bands.Items(0);
+  TRecordingDialogService::Reply reply;
+  reply.Color = 0x00C0FF;
+  boxes->QueueReply(reply);
+  bands().SetColumn(band);
+  ASSERT_TRUE(bands().Prepare());
+  EXPECT_TRUE(bands().Color->Visible());
+  EXPECT_TRUE(bands().DefaultColor->Checked());
+  EXPECT_FALSE(bands().DefaultColor->Enabled());
+  bands().Color->Click();
+  EXPECT_EQ(band->GetColor(), TColor(0x00C0FF));
+  ASSERT_TRUE(bands().Prepare());
+  EXPECT_FALSE(bands().DefaultColor->Checked());
+  EXPECT_TRUE(bands().DefaultColor->Enabled());
+  bands().DefaultColor->Click();
+  EXPECT_TRUE(band->DefaultColor);
+  // A cancelled dialog changes nothing.
+  bands().Color->Click();
+  EXPECT_TRUE(band->DefaultColor);
+}
+
 // ---- the row menu ------------------------------------------------------------------------------------
 
 TEST_F(DBGridMenus, RowMenuWithoutARowIsNotShown) {
