@@ -1748,8 +1748,8 @@ void TobgColumn::SetSortBy(uint8_t kind, TobgCol* col) {
   SortByCol = col;
   if (g) {
     if (Grouped) {
-      int32_t level = std::max(0, g->Cols.IndexOf(this));
-      g->RequestRebuild(level, obrrSortByChanged);
+      // The column's grouping level (its place in the column list is no level).
+      g->RequestRebuild(std::max(0, GroupingLevel()), obrrSortByChanged);
     }
     g->SetModified();
   }

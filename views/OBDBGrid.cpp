@@ -261,6 +261,7 @@ TobDBGrid::~TobDBGrid() {
   IndexRoot->Children.reset();
   GroupingPanel = nullptr;
   ColCaptions = nullptr;
+  BandCaptions = nullptr;
   Panel.reset();
   ColumnCaptions.reset();
   DataRows = nullptr;
@@ -1074,6 +1075,8 @@ void TobDBGrid::SetShowBands(bool value) {
   ShowBands = value;
   if (value) ColumnCaptions->PutColumnsInBands();
   ColumnCaptions->BandCaptions->SetVisible(value);
+  // While shown, the band-caption row is a header row of the control (laid out, hit-tested).
+  BandCaptions = value ? ColumnCaptions->BandCaptions.get() : nullptr;
   InvalidateRowHeights();
   WidthsDirty = PositionsDirty = true;
   LayoutPending = true;
@@ -1570,13 +1573,8 @@ void TobDBGrid::RequestNewView(bool allRecords, TobgRow* row) {
   request.AllRecords = allRecords;
   request.ExpandLevel = ExpandLevel;
   request.Mode = 0;
-  if (dynamic_cast<TobgDataRow*>(row)) {
-    request.Level = GroupCount;
-  } else if (auto* g = dynamic_cast<TobgGrouper*>(row); g && g->GroupColumn) {
-    request.Level = std::max(g->GroupColumn->GroupingLevel(), 0);
-  } else {
-    request.Level = 0;
-  }
+  // A group footer stands for its group's level too.
+  request.Level = RowLevel(row);
   if (!OnNewView) return;
   TobDBGrid* target = nullptr;
   OnNewView(*this, target, request);
@@ -1617,7 +1615,7 @@ bool TobDBGrid::FillView(TobDBGrid* target, int32_t level, bool allRecords) {
       if (auto* c = dynamic_cast<TobgColumn*>(sub->GroupColumn)) collected.push_back(c);
     g = sub;
   }
-  if (!dataLevel) return false;
+  if (!dataLevel) return FillTotalsView(target, collected, allRecords);
 
   PushState(gsCalculations);
   TGridUpdateBracket bracket(target);
@@ -1631,11 +1629,30 @@ bool TobDBGrid::FillView(TobDBGrid* target, int32_t level, bool allRecords) {
     else
       target->Storage = std::make_unique<TobRAMStorage>();
     target->FromReader = true;
+    if (Locality && target->Locality) target->Locality->SetLCID(Locality->GetLCID());
     target->PushState(gsCreatingDefs);
     // Collected group columns first, then the shown data columns, then the formula columns
     // whose data columns all came along.
     std::vector<std::pair<TobgColumn*, TobgColumn*>> copies;  // (source, clone)
     int32_t nextField = 0;
+    // Each source band used gets one target band at its index, with its look and identity.
+    const bool bandsToo = AreBandsShown();
+    std::unordered_map<const TobgListBand*, TobgListBand*> pairedBands;
+    auto pairBand = [&](const TobgColumn* source, TobgColumn* clone) {
+      const TobgListBand* sb = source->Band;
+      if (!bandsToo || !sb) return;
+      TobgListBand*& tb = pairedBands[sb];
+      if (!tb) {
+        tb = target->InsertBand(std::min(sb->GetIndex(), target->Bands.Count()));
+        tb->SetAlignment(sb->Alignment);
+        tb->SetCaption(sb->GetCaption());
+        tb->SetWidth(sb->Width);
+        tb->SetId(sb->Id);
+        if (!sb->DefaultColor) tb->SetColor(sb->GetColor());
+        if (!sb->HasDefaultFont()) tb->SetFont(sb->GetFont());
+      }
+      tb->AddColumn(clone);
+    };
     auto cloneOf = [&](TobgColumn* source) {
       auto* ram = dynamic_cast<TobRAMStorage*>(target->Storage.get());
       TobgColumn* c = nullptr;
@@ -1656,6 +1673,7 @@ bool TobDBGrid::FillView(TobDBGrid* target, int32_t level, bool allRecords) {
       if (!c) return;
       if (!target->Cols.Contains(c)) target->Cols.Add(c);
       c->SetVisible(source->Visible);
+      pairBand(source, c);
       copies.emplace_back(source, c);
     };
     for (TobgColumn* c : collected) cloneOf(c);
@@ -1694,18 +1712,41 @@ bool TobDBGrid::FillView(TobDBGrid* target, int32_t level, bool allRecords) {
     target->PushState(gsLoadingData);
     std::vector<TobgRow*>& rows = target->IndexRoot->Rows->Raw();
     auto* ram = dynamic_cast<TobRAMStorage*>(target->Storage.get());
+    target->BeginProgress(pkFilling, u"Grid population", DataRows->Count());
     for (TobgRow* r : *DataRows) {
       auto* d = dynamic_cast<TobgDataRow*>(r);
       if (!d || (!allRecords && !RowShown(d))) continue;
+      target->StepProgress(pkFilling);
       if (!ram) {
         rows.push_back(new TobgTrueDataRow(target, d->RecordNo));
         continue;
       }
+      // Fields shown as text beside their value (display kinds 1 and 2) keep both.
       auto record = std::make_unique<TobDataRecord>(nextField);
-      for (auto& [s, c] : copies)
-        record->Add(std::make_unique<TobDozoCell>(s->Storage->GetValue(d->RecordNo, s->FieldIndex, WholeValuePosition)));
-      rows.push_back(new TobgTrueDataRow(target, ram->AddRecord(std::move(record))));
+      for (auto& [s, c] : copies) {
+        const TDozoVariant value = s->Storage->GetValue(d->RecordNo, s->FieldIndex, WholeValuePosition);
+        const uint8_t kind = s->Storage->GetFieldDisplayKind(s->FieldIndex);
+        if (kind == 1) {
+          AnsiString raw;
+          s->GetRecordRawText(d->RecordNo, raw);
+          record->Add(std::make_unique<TobBiValueCell>(value, AnsiToWide(raw)));
+        } else if (kind == 2) {
+          WideString text;
+          s->GetCellWideText(*d, text);
+          record->Add(std::make_unique<TobBiValueCell>(value, text));
+        } else {
+          record->Add(std::make_unique<TobDozoCell>(value));
+        }
+      }
+      auto* row = new TobgTrueDataRow(target, ram->AddRecord(std::move(record)));
+      if (!d->DefaultColor) {
+        row->Color = d->GetColor();
+        row->DefaultColor = false;
+      }
+      if (!d->HasDefaultFont()) row->SetFont(d->GetFont());
+      rows.push_back(row);
     }
+    target->EndProgress(pkFilling);
     if (sameFile) cloneQualifying(1);
     for (auto& [s, c] : copies)
       if (auto* f = dynamic_cast<TobgComputableColumn*>(c)) f->Refresh();
@@ -1716,6 +1757,7 @@ bool TobDBGrid::FillView(TobDBGrid* target, int32_t level, bool allRecords) {
       target->RequestRebuild(0, obrrColOrderChanged);
     else
       target->GroupBy(groups);
+    if (bandsToo) target->SetShowBands(true);  // columns without a band are put into bands
     if (!target->Suspended)
       for (auto& [s, c] : copies) target->SizeToBestWidth(*c);
   } catch (...) {

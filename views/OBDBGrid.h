@@ -22,6 +22,7 @@
 #include "OB_GridThreads.h"
 #include "OB_ThreadSwitcher.h"
 #include "OB_GroupingDialogs.h"
+#include "OBDBGridMenus.h"
 #include "OB_UNDO.h"
 #include "SRF_Reader.h"
 
@@ -89,6 +90,14 @@ class TobgUpdateIndexThread : public TobThreadToWait {
   TobDBGrid* grid_;
   TobGridIndexingData& data_;
 };
+
+// Header-command sets (commands 0 .. 55, one bit each).
+using TobHeaderCommands = uint64_t;
+constexpr TobHeaderCommands HeaderCommand(int32_t command) { return command >= 0 && command <= 55 ? 1ull << command : 0; }
+// The summary-caption event: the grid, the column, the row's group column, the row's index
+// among its grouper's summary rows, the row.
+using TobSummaryCaptionEvent =
+    std::function<void(TobDBGrid& sender, TobgCol* col, TobgCol* groupCol, int32_t index, TobgSummary* row)>;
 
 // How the grid opens a data file (the reader class): the file name and the three progress
 // handlers.
@@ -230,9 +239,9 @@ class TobDBGrid : public TobCustomDBGrid {
   // From the row (a data row, a group or its footer; nullptr: the whole data).
   void RequestNewView(bool allRecords, TobgRow* row);
   void OpenNewView(const TobNewViewRequest& request);
-  // Fills the target with the data rows below the level (grouped by the deeper levels). False
-  // when the walk down the expanded groups ends on a collapsed level (a table of totals, which
-  // this grid does not make) or there is no target.
+  // Fills the target with the data rows below the level (grouped by the deeper levels), or,
+  // when the walk down the expanded groups ends on a collapsed level, with the table of that
+  // level's group totals. False without a target.
   bool FillView(TobDBGrid* target, int32_t level, bool allRecords);
   TobNewViewEvent OnNewView;
 
@@ -258,6 +267,55 @@ class TobDBGrid : public TobCustomDBGrid {
   // The background load of a dataset.
   void LoadRemainingRecords(TobgDataLoadThread& thread);
   void FinishBackgroundLoad(TobgDataLoadThread& thread);
+
+
+  // ---- pop-up menus of rows, summaries and bands; highlight rules -------------------------------
+  std::unique_ptr<TRowMenu> RowMenu;
+  std::unique_ptr<TSummaryMenu> SummaryMenu;
+  std::unique_ptr<TBandMenu> BandMenu;
+  // The three menus, made once (their items translated).
+  void BuildPopupMenus();
+  void BuildRowMenu();
+  void BuildSummaryMenu();
+  void BuildBandMenu();
+  // The menu a right click at the client point opens, aimed at what was hit; nullptr: none (the
+  // header menu is the control's, answered as headerMenu).
+  TPopupMenu* GetPopupMenu(TPoint point, TPopupMenu* headerMenu = nullptr);
+  void PopupSummaryMenu(TobgGrouper* group, TobgCol* col, TPoint screenPoint) override;
+  bool IsOnBandButton(TobgListBand* band) override;
+  void UpdateRowMenu();
+  void UpdateColumnMenu();
+  void UpdateBandMenu();
+  void RowPopupClick(TMenuItem* item);
+  // The summary menu's commands other than the total kinds.
+  void RowMenuClick(TMenuItem* item, TobgSummary* row, TobgCol* col);
+  void BandMenuClick(TMenuItem* item);
+  void ApplyBandMenuItem(TMenuItem* item, TobgListBand& band);
+  // A summary row for the column's level (nullptr: the report footers) at the end, at index, or
+  // dropped.
+  void AddSummaryBand(TobgCol* column);
+  void InsertSummaryBand(TobgCol* column, int32_t index);
+  void DropSummaryBand(TobgCol* column, int32_t index);
+  // The data grid's header-command states for the columns the header menu acts on; clearItem
+  // (command 21, may be nullptr) gets one entry per highlight rule of a single data column.
+  void GetHeaderMenuStates(const std::vector<TobgCol*>& cols, TobHeaderCommands& visible, TobHeaderCommands& enabled,
+                           TobHeaderCommands& checked, TMenuItem* clearItem = nullptr);
+  // A "New" highlight entry: on the hot column for Tag 100, else on HighlightColumn.
+  void HighlightValue(TMenuItem* item) override;
+  // The highlight dialog for the comparison on the column; on OK the new rule is appended to
+  // the grid's rules (one undo step). False when cancelled.
+  bool HighlightColumnValue(const TobFuncClass& comparison, const WideString& comparisonCaption, TobgColumn& column);
+  // Every rule but the entry's.
+  void DeleteHighlight(TMenuItem* item);
+  // The level a row stands for: the group count for a data row, a group's grouping level, the
+  // level of a footer's group; 0 otherwise.
+  int32_t RowLevel(TobgRow* row) const;
+  // The table of the group totals at the deepest collected level (one row per group, one
+  // column per total of that level), grouped by the other collected columns.
+  bool FillTotalsView(TobDBGrid* target, std::vector<TobgColumn*> collected, bool allRecords);
+  TobgCol* HighlightColumn = nullptr;  // the header menu's column
+  TGridNotify OnOpenHTML;
+  TobSummaryCaptionEvent OnSummaryCaption;
 
  private:
   friend class TobgDataLoadThread;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "GuiFont.h"
 #include "OB_Function.h"
 #include "RtlStrings.h"
 
@@ -51,6 +52,24 @@ struct TobFuncDlgData {
   uint32_t Categories = 127;            // the function categories offered
 };
 
+// What the highlight dialog edits: it shows Text, and answers the typed value, a colour and a
+// font (given the grid's).
+struct TobHighlightRequest {
+  WideString Text;
+  WideString Value;
+  TColor Color = 0;
+  TFont Font;
+};
+
+// What the width dialog edits: a width in a unit (0 pixels, 1 millimetres, 2 inches).
+struct TobWidthRequest {
+  double Width = 0;
+  uint8_t Unit = 0;
+};
+// Pixels at 96 per inch and the units of the width dialog; unknown units count as pixels.
+double PixelsToWidthUnit(int32_t pixels, uint8_t unit);
+int32_t WidthUnitToPixels(double width, uint8_t unit);
+
 class IobGridDialogs {
  public:
   virtual ~IobGridDialogs() = default;
@@ -60,6 +79,8 @@ class IobGridDialogs {
   virtual bool RangeGrouping(TobDBGrid& grid, TobgColumn& column, TobFunctionPtr& formula) = 0;
   virtual bool CustomGrouping(TobDBGrid& grid, TobCustomGrouping& grouping) = 0;
   virtual bool EditFormula(TobDBGrid& grid, TobFuncDlgData& data) = 0;
+  virtual bool Highlight(TobDBGrid& grid, TobHighlightRequest& request) { return false; }
+  virtual bool Width(TobDBGrid& grid, TobWidthRequest& request) { return false; }
 };
 
 // The installed service; until one is installed every dialog is cancelled.

@@ -5,6 +5,8 @@
 #include "OBDBGrid.h"
 #include "OB_Evaluator.h"
 #include "OB_ExprParser.h"
+#include "OB_GridSummary.h"
+#include "RtlNumbers.h"
 #include "RtlStrings.h"
 
 namespace dozo {
@@ -42,7 +44,7 @@ class DBGridNewView : public ::testing::Test {
     return *f;
   }
 
-  TDBGridHost sourceHost, targetHost;
+  TDBGridHost sourceHost, targetHost, other;
   std::vector<TobNewViewRequest> requests;
 };
 
@@ -120,12 +122,122 @@ TEST_F(DBGridNewView, FromAnExpandedGroupTheViewKeepsTheDeeperGrouping) {
 TEST_F(DBGridNewView, CollapsedLevelsOrNoTargetMakeNoDataView) {
   source().GroupBy({ColumnByCaption(source(), u"Region")});
   source().CollapseAll();
-  EXPECT_FALSE(source().FillView(&target(), 0, true));
+  EXPECT_TRUE(source().FillView(&target(), 0, true));  // a table of the group totals
   EXPECT_FALSE(source().FillView(nullptr, 0, true));
   source().OnNewView = [](TobDBGrid&, TobDBGrid*&, TobNewViewRequest&) {};
   source().ExpandAll();
+  const std::vector<WideString> before = dataCaptions(target());
+  const int32_t rows = target().DataRows->Count();
   source().RequestNewView(true, nullptr);  // no target: nothing happens
-  EXPECT_TRUE(dataCaptions(target()).empty());
+  EXPECT_EQ(dataCaptions(target()), before);
+  EXPECT_EQ(target().DataRows->Count(), rows);
+}
+
+TEST_F(DBGridNewView, AnInMemoryCopyKeepsRowColoursAndTheTextsBesideTheValues) {
+  // A field shown as text beside its value (display kind 2).
+  auto s = std::make_unique<TobRAMStorage>();
+  s->SetFieldType(0, ftInteger);
+  for (int32_t r = 0; r < 4; ++r) {
+    auto rec = std::make_unique<TobDataRecord>(1);
+    TDozoVariant v;
+    v.DataType = dzInteger;
+    v.IsNull = false;
+    v.SetAsInteger(r);
+    rec->Add(std::make_unique<TobBiValueCell>(v, u"code " + IntToStrW(r * 10)));
+    s->AddRecord(std::move(rec));
+  }
+  BindStorage(other.Grid(), std::move(s), {u"Code"});
+  other.Grid().OnNewView = [this](TobDBGrid&, TobDBGrid*& t, TobNewViewRequest&) { t = &target(); };
+  TobgDataRow* red = other.Grid().DataRows->Items(2);
+  red->Color = 0x0000FF;
+  red->DefaultColor = false;
+  other.Grid().RequestNewView(true, other.Grid().DataRows->Items(0));
+  ASSERT_EQ(target().DataRows->Count(), 4);
+  EXPECT_EQ(target().Storage->GetFieldDisplayKind(0), 2);
+  TobgColumn* code = ColumnByCaption(target(), u"Code");
+  ASSERT_NE(code, nullptr);
+  for (int32_t i = 0; i < 4; ++i) {
+    TobgDataRow* row = target().DataRows->Items(i);
+    WideString text;
+    code->GetCellWideText(*row, text);
+    EXPECT_EQ(text, u"code " + IntToStrW(row->RecordNo * 10)) << i;
+    EXPECT_EQ(target().Storage->GetValue(row->RecordNo, 0, WholeValuePosition).AsInteger(), row->RecordNo);
+    EXPECT_EQ(row->DefaultColor, row->RecordNo != 2) << i;
+  }
+}
+
+TEST_F(DBGridNewView, EachSourceBandUsedIsPairedWithATargetBand) {
+  source().SetShowBands(true);
+  TobgListBand* extra = source().InsertBand(source().Bands.Count());
+  extra->SetCaption(u"Figures");
+  extra->SetAlignment(1);
+  extra->AddColumn(ColumnByCaption(source(), u"Amount"));
+  source().RequestNewView(true, source().DataRows->Items(0));
+  TobgColumn* amount = ColumnByCaption(target(), u"Amount");
+  TobgColumn* region = ColumnByCaption(target(), u"Region");
+  ASSERT_NE(amount, nullptr);
+  ASSERT_NE(region, nullptr);
+  ASSERT_NE(amount->Band, nullptr);
+  EXPECT_EQ(amount->Band->GetCaption(), u"Figures");
+  EXPECT_EQ(amount->Band->Alignment, 1);
+  EXPECT_EQ(amount->Band->Id, extra->Id);
+  ASSERT_NE(region->Band, nullptr);
+  EXPECT_NE(region->Band, amount->Band);
+  EXPECT_EQ(region->Band->GetCaption(), ColumnByCaption(source(), u"Region")->Band->GetCaption());
+  EXPECT_TRUE(target().AreBandsShown());
+}
+
+TEST_F(DBGridNewView, FromACollapsedLevelOneRowPerGroupAndOneColumnPerTotal) {
+  TobgColumn* region = ColumnByCaption(source(), u"Region");
+  TobgColumn* amount = ColumnByCaption(source(), u"Amount");
+  source().GroupBy({region});
+  auto* first = dynamic_cast<TobgGrouper*>(source().Root()->Children.Bar(0));
+  ASSERT_NE(first, nullptr);
+  while (first->Summaries.Count() < 2) source().AddSummaryBand(region);
+  // Two sums of one column (different summary rows) and a count.
+  amount->SetTotalInfo(0, region, MakeTotalRequest(obtkSum, -1));
+  amount->SetTotalInfo(1, region, MakeTotalRequest(obtkSum, -1));
+  ColumnByCaption(source(), u"Product")->SetTotalInfo(0, region, MakeTotalRequest(obtkCount, -1));
+  source().CollapseAll();
+  ASSERT_TRUE(source().FillView(&target(), 0, true));
+  EXPECT_EQ(dataCaptions(target()),
+            (std::vector<WideString>{u"Region", u"Count_of_Product", u"Sum_of_Amount", u"Sum_of_Amount"}));
+  std::vector<AnsiString> names;
+  for (TobgVerticalBar* b : target().Cols)
+    if (auto* c = dynamic_cast<TobgColumn*>(b); c && b != target().SeqNoColumn) names.push_back(c->FieldName);
+  EXPECT_EQ(names, (std::vector<AnsiString>{"Region", "Count_of_Product", "Sum_of_Amount", "_Sum_of_Amount"}));
+  ASSERT_EQ(target().DataRows->Count(), 3);
+  EXPECT_TRUE(target().GetGroupColumns().empty());
+  // Sums of Amount (nulls in rows 4 and 9): North 4, South 12, West 9; counts of Product 4 each.
+  std::vector<std::pair<WideString, int32_t>> rows;
+  TobDataStorage& st = *target().Storage;
+  for (TobgRow* r : *target().DataRows) {
+    const int32_t rec = static_cast<TobgDataRow*>(r)->RecordNo;
+    rows.emplace_back(AnsiToWide(st.GetAsString(rec, 0)), st.GetValue(rec, 2, WholeValuePosition).AsInteger());
+    EXPECT_EQ(st.GetValue(rec, 1, WholeValuePosition).AsInteger(), 4);
+    EXPECT_EQ(st.GetValue(rec, 3, WholeValuePosition).AsInteger(), rows.back().second);
+  }
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (std::vector<std::pair<WideString, int32_t>>{{u"North", 4}, {u"South", 12}, {u"West", 9}}));
+}
+
+TEST_F(DBGridNewView, FromACollapsedSecondLevelTheTotalsAreGroupedByTheLevelAbove) {
+  TobgColumn* region = ColumnByCaption(source(), u"Region");
+  TobgColumn* product = ColumnByCaption(source(), u"Product");
+  source().GroupBy({region, product});
+  auto* west = dynamic_cast<TobgGrouper*>(source().Root()->Children.Bar(0));
+  ASSERT_NE(west, nullptr);
+  auto* sub = dynamic_cast<TobgGrouper*>(west->Children.Bar(0));
+  ASSERT_NE(sub, nullptr);
+  if (sub->Summaries.Empty()) source().AddSummaryBand(product);
+  ColumnByCaption(source(), u"Amount")->SetTotalInfo(0, product, MakeTotalRequest(obtkMax, -1));
+  source().SetExpandLevel(1);  // regions open, products closed
+  ASSERT_TRUE(source().FillView(&target(), 0, true));
+  EXPECT_EQ(dataCaptions(target()), (std::vector<WideString>{u"Region", u"Product", u"Max_of_Amount"}));
+  std::vector<WideString> groups;
+  for (TobgColumn* c : target().GetGroupColumns()) groups.push_back(c->Caption);
+  EXPECT_EQ(groups, (std::vector<WideString>{u"Region"}));
+  EXPECT_EQ(target().DataRows->Count(), 12);  // 3 regions x 4 products (one row each here)
 }
 
 }  // namespace
