@@ -36,6 +36,8 @@ class TobgGroupRoot;
 class TobgSelection;
 class TobQuickFilterEdit;
 class TobCustomDBGrid;
+class TobFuncLoader;
+class TXmlNode;
 
 // Grids that change together (a data grid and its cross-tab views): a bracket closed in one
 // member lays out nothing while another member is still inside a bracket; the last member to
@@ -812,6 +814,16 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   // through the installed makers. Idempotent; the update brackets, the layout and the option
   // setters call it, so a grid is complete before anything reads its options.
   void AfterConstruction();
+
+  // ---- view state XML and function loaders ----
+  // The loader of function trees over this grid's columns (the views' grids make their own).
+  virtual std::unique_ptr<TobFuncLoader> CreateFuncLoader();
+  // The view state into node ("V3-OPTIONS"; options bit 0 control rows, bit 1 per-cell styles)
+  // and back, through the hooks the views install (OB_GridState.h); loading runs in an update
+  // bracket.
+  void SaveToXML(const TXmlNode& node, int32_t options);
+  void LoadFromXML(const TXmlNode& node);
+  // ---- end of view state XML ----
 
  protected:
   void WndProc(TMessage& message) override;

@@ -1748,7 +1748,8 @@ void TobgColumn::SetSortBy(uint8_t kind, TobgCol* col) {
   SortByCol = col;
   if (g) {
     if (Grouped) {
-      int32_t level = std::max(0, g->Cols.IndexOf(this));
+      // The grouping level (not the list position): the groups of that level are re-sorted.
+      int32_t level = std::max(0, g->GroupIndexOf(this));
       g->RequestRebuild(level, obrrSortByChanged);
     }
     g->SetModified();

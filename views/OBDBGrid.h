@@ -259,6 +259,9 @@ class TobDBGrid : public TobCustomDBGrid {
   void LoadRemainingRecords(TobgDataLoadThread& thread);
   void FinishBackgroundLoad(TobgDataLoadThread& thread);
 
+  // ---- function trees over the grid's columns (XMLToolsV3.h) ----
+  std::unique_ptr<TobFuncLoader> CreateFuncLoader() override;
+
  private:
   friend class TobgDataLoadThread;
   // The frame of the three grouping commands: one undo step, one rebuild from *fromLevel.
