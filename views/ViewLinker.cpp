@@ -179,12 +179,12 @@ WideString TobMDViewLink::MasterFile() const { return WithDozoExtension(Master);
 WideString TobMDViewLink::DetailFile() const { return WithDozoExtension(Detail); }
 
 void TobMDViewLink::Load(const TXmlNode& node) {
-  Master = ReadTextAttrW(node, u"Master");
-  Detail = ReadTextAttrW(node, u"Detail");
+  Master = node.GetAttribute(u"Master");
+  Detail = node.GetAttribute(u"Detail");
   for (const TXmlNode& e : node.FindChildElements(u"LINK_DEF")) {
     auto link = std::make_unique<TobMDColumnLink>();
-    link->Master = ReadTextAttrW(e, u"Master");
-    link->Detail = ReadTextAttrW(e, u"Detail");
+    link->Master = e.GetAttribute(u"Master");
+    link->Detail = e.GetAttribute(u"Detail");
     if (const TXmlNode t = e.FindChildElement(u"TEMPLATE")) {
       link->Template = CreateXmlModel(false);
       link->Template->SetIgnoreCase(node.IgnoresCase());

@@ -4,7 +4,7 @@
 // filter (one instance of the link's condition per row, joined into a balanced OR tree) and the
 // filter is run over every detail row; the peer builds a hash set of the k master values and
 // tests every detail value for membership. The detail has DOZO_VIEWLINK_BENCH_DETAIL_ROWS rows
-// (default 10,000; measure with 100000).
+// (default 2,000; measure with 100000).
 //
 // Grid state: the state of a data grid of DOZO_VIEWSTATE_BENCH_ROWS rows (default 20,000;
 // measure with 1000000) with every hundredth row hidden is written into "V3-OPTIONS" and read
@@ -88,7 +88,7 @@ struct TLinkWorld {
   int32_t detailRows;
   TLinkWorld() {
     Start();
-    detailRows = EnvInt("DOZO_VIEWLINK_BENCH_DETAIL_ROWS", 10000);
+    detailRows = EnvInt("DOZO_VIEWLINK_BENCH_DETAIL_ROWS", 2000);
     master.reset(MakeGrid(kMasterRows, 0));
     detail.reset(MakeGrid(detailRows, kMasterRows * 2));  // half the detail rows have no master
     master->SetBehaviourOptions(TobBehaviourOptions(master->BehaviourOptions).Include(boRowSelect));

@@ -489,5 +489,36 @@ TEST(XMLToolsV3, CrossTabExpansionTakesTheFlagsReadAndKeepsTheRest) {
   EXPECT_EQ(p.GetRowExpansion().BitCount(), n);
 }
 
+TEST(XMLToolsV3, ColumnTagsNeverStartWithADigit) {
+  InstallMakers();
+  test::TPivotHost a, b;
+  std::vector<std::vector<test::TCellValue>> rows;
+  for (int i = 0; i < 6; ++i) rows.push_back({std::string(i % 2 ? "North" : "South"), std::string(i % 3 ? "2019" : "2020"), i});
+  for (test::TPivotHost* h : {&a, &b}) {
+    TobCrossTabGrid& p = h->Open(kPivotFields, rows);
+    p.SetDesign({"Region"}, {"Product"});
+    p.DefineData("Amount", obtkSum, 0, 0, 0);
+  }
+  TobCustomCrossTabGrid& p = a.Grid();
+  TctGenericColumn* year = nullptr;
+  for (TctGenericColumn* c : p.DataColumns())
+    if (c->GetName().find(u"2019") != WideString::npos) year = c;
+  ASSERT_NE(year, nullptr);
+  year->SetColor(0x00FF00);
+  p.SetCellColor(p.PivotRows.Bar(0), year, 0x0000FF);
+  const WideString xml = Saved(p);
+  auto parsed = Doc(WideToUtf8(xml));
+  const TXmlNode columns = parsed->DocumentElement().FindChildElement(u"V3_COLUMNS");
+  ASSERT_FALSE(columns.ChildElements().empty()) << WideToUtf8(xml);
+  for (const TXmlNode& e : columns.ChildElements()) EXPECT_EQ(e.Name()[0], u'_') << WideToUtf8(e.Name());
+  Load(b.Grid(), xml);  // parses again
+  TctGenericColumn* loaded = nullptr;
+  for (TctGenericColumn* c : b.Grid().DataColumns())
+    if (c->GetName() == year->GetName()) loaded = c;
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->GetColor(), TColor(0x00FF00));
+  EXPECT_EQ(b.Grid().GetCellOwnColor(b.Grid().PivotRows.Bar(0), loaded), TColor(0x0000FF));
+}
+
 }  // namespace
 }  // namespace dozo
