@@ -489,12 +489,15 @@ class TRowFinder {
 
 void ReadRows(TobCustomDBGrid& grid, const TXmlNode& rows, TRowFinder& finder) {
   if (rows.IsNull()) return;
+  // Visibility changes go to the grid together at the end: one change of many rows, not a
+  // re-layout and a totals reset per row.
+  std::vector<TobgRow*> show, hide;
   for (const TXmlNode& e : rows.ChildElements()) {
     try {
       TobgRow* row = finder.Find(e.Name());
       if (!row) continue;
       const bool visible = ReadBoolAttr(e, u"visible", row->Visible);
-      if (visible != row->Visible) row->SetVisible(visible);
+      if (visible != row->Visible) (visible ? show : hide).push_back(row);
       if (auto* data = row->AsDataRow()) data->HiddenByTopN = ReadBoolAttr(e, u"TopNVisible", data->HiddenByTopN);
       TColor color;
       if (ReadOwnColor(e, color)) row->SetColor(color);
@@ -506,6 +509,8 @@ void ReadRows(TobCustomDBGrid& grid, const TXmlNode& rows, TRowFinder& finder) {
       // One row that cannot take its state does not stop the others.
     }
   }
+  grid.SetRowsVisible(hide, false);
+  grid.SetRowsVisible(show, true);
 }
 
 void ReadCells(TobCustomDBGrid& grid, const TXmlNode& cells, TRowFinder& finder) {
