@@ -320,10 +320,12 @@ void WriteRows(TobCustomDBGrid& grid, const TXmlNode& node) {
   while (!pending.empty()) {
     TobgRow* r = pending.back();
     pending.pop_back();
-    const WideString name = r->GetName();
     auto* data = r->AsDataRow();
     const bool topN = data && data->HiddenByTopN;
-    if (!name.empty() && (!r->Visible || topN || !r->DefaultColor || !r->HasDefaultFont())) {
+    // The name only of rows that write an element: most rows write none.
+    const WideString name =
+        !r->Visible || topN || !r->DefaultColor || !r->HasDefaultFont() ? r->GetName() : WideString();
+    if (!name.empty()) {
       TXmlNode e = rows.AppendElement(MakeValidIdent(name));
       if (!r->Visible) e.SetAttribute(u"visible", u"0");
       if (topN) e.SetAttribute(u"TopNVisible", u"-1");
