@@ -194,11 +194,6 @@ void TobMDViewLink::Load(const TXmlNode& node) {
   }
 }
 
-namespace {
-// Master references as their cell-reference form with an empty "Master".
-class TMasterDetailSaver : public TqelFuncSaver {};
-}  // namespace
-
 void TobMDViewLink::Save(const TXmlNode& node) const {
   TXmlNode n = node;
   n.SetAttribute(u"Master", MasterFile());
@@ -207,7 +202,7 @@ void TobMDViewLink::Save(const TXmlNode& node) const {
     TXmlNode e = n.AppendElement(u"LINK_DEF");
     e.SetAttribute(u"Master", link->Master);
     e.SetAttribute(u"Detail", link->Detail);
-    if (link->HasCondition()) TMasterDetailSaver().SaveFunction(e.AppendElement(u"TEMPLATE"), link->Condition());
+    if (link->HasCondition()) TqelFuncSaver().SaveFunction(e.AppendElement(u"TEMPLATE"), link->Condition());
   }
 }
 

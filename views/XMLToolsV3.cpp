@@ -381,7 +381,7 @@ void WriteDataGridState(TobDBGrid& grid, const TXmlNode& node, int32_t options) 
 }
 
 // The format text, alignment, colour, sort order, font, show-total flag and filter of a head.
-void WriteHead(TXmlNode e, TobCustomCrossTabGrid& pivot, const AnsiString& fieldName, const TobgCol& formatted,
+void WriteHead(TXmlNode e, const AnsiString& fieldName, const TobgCol& formatted,
                const TobgBar& styled, bool ascending, bool showTotal, TobFilter* filter) {
   e.SetAttribute(u"Name", AnsiToWide(fieldName));
   if (!formatted.Format.Format.empty()) e.SetAttribute(u"DataFormat", formatted.Format.Format);
@@ -391,7 +391,6 @@ void WriteHead(TXmlNode e, TobCustomCrossTabGrid& pivot, const AnsiString& field
   if (!styled.HasDefaultFont()) WriteFont(e, u"", styled.GetFont());
   if (!showTotal) e.SetAttribute(u"ShowTotal", u"0");
   if (filter && filter->Func) SaveGridFunction(e.AppendElement(u"FILTER"), filter->Func.get());
-  (void)pivot;
 }
 
 void WriteCrossTabState(TobCustomCrossTabGrid& pivot, const TXmlNode& node, int32_t options) {
@@ -401,7 +400,7 @@ void WriteCrossTabState(TobCustomCrossTabGrid& pivot, const TXmlNode& node, int3
   for (int32_t hi = 0; hi < pivot.SideHeads.Count(); ++hi) {
     TctSideHead* h = pivot.SideHeads[hi];
     const AnsiString field = h->SourceColumn ? h->SourceColumn->FieldName : h->FieldName;
-    WriteHead(sides.AppendElement(u"V3_COLUMN"), pivot, field, *h, *h, h->SortOrder != 1, h->ShowTotals,
+    WriteHead(sides.AppendElement(u"V3_COLUMN"), field, *h, *h, h->SortOrder != 1, h->ShowTotals,
               pivot.GetColumnFilter(*h));
   }
   TXmlNode heads = FindOrAddChild(node, u"HEADINGS");
@@ -410,7 +409,7 @@ void WriteCrossTabState(TobCustomCrossTabGrid& pivot, const TXmlNode& node, int3
   for (int32_t hi = 0; hi < pivot.Headings.Count(); ++hi) {
     TctHeading* h = pivot.Headings[hi];
     if (!h->Column) continue;
-    WriteHead(heads.AppendElement(u"V3_COLUMN"), pivot, h->Column->FieldName, *h->Column, *h, h->SortOrder != 1,
+    WriteHead(heads.AppendElement(u"V3_COLUMN"), h->Column->FieldName, *h->Column, *h, h->SortOrder != 1,
               h->ShowTotals, h->Filter.get());
   }
   TXmlNode defs = FindOrAddChild(node, u"DATA_DEFINITIONS");
