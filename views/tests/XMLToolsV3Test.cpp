@@ -210,6 +210,15 @@ TEST(XMLToolsV3, DataGridStateRoundTripsByteForByte) {
   ASSERT_NE(f.Condition, nullptr);
   EXPECT_TRUE(f.Condition->IsEqual(DateIsFirst(*ColumnByCaption(g, u"Order Date")).get()));
   EXPECT_EQ(Saved(g), first);
+  // The grid's own entry points go through the same writer and reader.
+  auto doc = CreateXmlModel(false);
+  TXmlNode root = doc->CreateDocumentElement(u"V3-OPTIONS");
+  a.Grid().SaveToXML(root, 3);
+  EXPECT_EQ(root.OuterXml(), first);
+  g.SetNumberingMode(nmPerGroup);
+  g.LoadFromXML(root);
+  EXPECT_EQ(g.NumberingMode, nmThrough);
+  EXPECT_EQ(g.UpdateCount, 0);
 }
 
 TEST(XMLToolsV3, SavingTwiceIntoOneElementWritesEachColumnOnce) {
