@@ -36,6 +36,8 @@ class TobgGroupRoot;
 class TobgSelection;
 class TobQuickFilterEdit;
 class TobCustomDBGrid;
+class TobFuncLoader;
+class TXmlNode;
 
 // Grids that change together (a data grid and its cross-tab views): a bracket closed in one
 // member lays out nothing while another member is still inside a bracket; the last member to
@@ -858,6 +860,15 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   using TGetCellAnsiTextEvent = std::function<void(TobCustomDBGrid& sender, TobgCol* col, TobgRow* row, AnsiString& text)>;
   // Answers GetCellText in place of OnGetCellText, without its wide round trip per cell.
   TGetCellAnsiTextEvent OnGetCellAnsiText;
+  // ---- view state XML and function loaders ----
+  // The loader of function trees over this grid's columns (the views' grids make their own).
+  virtual std::unique_ptr<TobFuncLoader> CreateFuncLoader();
+  // The view state into node ("V3-OPTIONS"; options bit 0 control rows, bit 1 per-cell styles)
+  // and back, through the hooks the views install (OB_GridState.h); loading runs in an update
+  // bracket.
+  void SaveToXML(const TXmlNode& node, int32_t options);
+  void LoadFromXML(const TXmlNode& node);
+  // ---- end of view state XML ----
 
  protected:
   void WndProc(TMessage& message) override;

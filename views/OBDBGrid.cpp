@@ -21,6 +21,7 @@
 #include "SRF_Types.h"
 #include "SRF_Utils.h"
 #include "qelLocale.h"
+#include "XMLToolsV3.h"
 
 namespace dozo {
 
@@ -675,6 +676,8 @@ void TobDBGrid::BuildIndex(TobAVLNode& node, TobGridIndexingData& data) {
   // A grouper already placed under the level's grouper (the levels above the change) stays.
   if (data.Grouper && node.Grouper && node.Grouper->Parent != data.Grouper) data.Grouper->AddChild(node.Grouper);
   if (d == levels || data.Reason == obrrIndexingReset) {
+    // A re-order at or below this level left the rows where they were.
+    if (d <= f && (data.Reason == obrrSortOrderChanged || data.Reason == obrrSortByChanged)) return;
     TobgGrouper* target = node.Grouper ? node.Grouper : data.Grouper;
     if (target) AppendRows(*target, node, data.Reason == obrrIndexingReset);
     return;
@@ -1767,5 +1770,9 @@ bool TobDBGrid::FillView(TobDBGrid* target, int32_t level, bool allRecords) {
   PopState();
   return true;
 }
+
+// ---- function trees over the grid's columns ----
+
+std::unique_ptr<TobFuncLoader> TobDBGrid::CreateFuncLoader() { return std::make_unique<TobgFuncLoader>(*this); }
 
 }  // namespace dozo

@@ -316,6 +316,8 @@ class TobDBGrid : public TobCustomDBGrid {
   TobgCol* HighlightColumn = nullptr;  // the header menu's column
   TGridNotify OnOpenHTML;
   TobSummaryCaptionEvent OnSummaryCaption;
+  // ---- function trees over the grid's columns (XMLToolsV3.h) ----
+  std::unique_ptr<TobFuncLoader> CreateFuncLoader() override;
 
  private:
   friend class TobgDataLoadThread;

@@ -17,6 +17,7 @@
 #include "RtlStrUtils.h"
 #include "SRF_Types.h"
 #include "SRF_Utils.h"
+#include "XMLToolsV3.h"
 
 namespace dozo {
 
@@ -2244,6 +2245,12 @@ WideString TobCustomCrossTabGrid::AllTotalsItemCaption() const {
   for (int32_t i = 0; i + 1 < Headings.Count(); ++i)
     if (!Headings[i]->ShowTotals) return u"Show All Totals";
   return u"Hide All Totals";
+}
+
+// ---- function trees over the pivot's cells and columns ----
+
+std::unique_ptr<TobFuncLoader> TobCustomCrossTabGrid::CreateFuncLoader() {
+  return std::make_unique<TobgCrossTabFuncLoader>(*this);
 }
 
 }  // namespace dozo

@@ -225,6 +225,9 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   TobPrintOptions DefaultPrintOptions() const override { return {poHeader}; }
   TobPrintOptions GetAvailablePrintOptions() const override { return TobPrintOptions::FromMask(0x3FF); }
 
+  // ---- function trees over the pivot's cells and columns (XMLToolsV3.h) ----
+  std::unique_ptr<TobFuncLoader> CreateFuncLoader() override;
+
  protected:
   // The source storage a design's fields read (the column's own storage, else SourceStorage).
   TobDataStorage* StorageOf(const TobgColumn& column) const;
