@@ -159,6 +159,10 @@ void FillNodeText(WideString& text, TobgColumn& field, int32_t record, uint8_t k
 
 }  // namespace
 
+std::vector<TColor> TobCustomCrossTabGrid::PivotLevelColors(TColor start, TColor end, int32_t n) {
+  return LevelColors(start, end, n);
+}
+
 // ---- TctRowsRoot ------------------------------------------------------------------------------------------
 
 TctRowsRoot::TctRowsRoot(TobCustomDBGrid* grid) : TobgRow(grid) {
@@ -746,6 +750,7 @@ std::vector<TctGenericRow*> TobCustomCrossTabGrid::AllGenericRows() const {
 void TobCustomCrossTabGrid::Rebuild(uint8_t flags) {
   // The first build always makes the column index (without column fields: the grand total alone).
   if (!columnsBuilt_) flags |= 2;
+  if (rowIndexStale_) flags |= 1;  // a transposition took the row index
   const bool rows = flags & 1;
   const bool cols = flags & 2;
   TGridUpdateBracket bracket(*this);
@@ -756,6 +761,7 @@ void TobCustomCrossTabGrid::Rebuild(uint8_t flags) {
   try {
     // 1. Rows: the old rows and the side heads.
     if (rows) {
+      rowIndexStale_ = false;
       ClearRows();
       if (cols) Headings.Clear();
       RebuildSideHeads();
@@ -2135,7 +2141,12 @@ void TobCustomCrossTabGrid::Transpose() {
     const int32_t to = DataDefs.Reposition(from);
     if (from != to) MoveDefinitionInPivot(from, to);
   }
-  // The design's fields change places; the rebuild recomputes the cells.
+  // A table with both dimensions moves its cells; otherwise the fields change places and the
+  // rebuild makes the one dimension there is.
+  if (RowFields.Count() > 0 && ColumnFields.Count() > 0) {
+    TransposeInPlace();
+    return;
+  }
   const std::vector<AnsiString> rows = FieldNames(ColumnFields);
   const std::vector<AnsiString> columns = FieldNames(RowFields);
   SetDesign(rows, columns);

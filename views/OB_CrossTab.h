@@ -303,6 +303,19 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   TctHeading* HeadingOver(const TobgCol& column) const;
   TctSideHead* SideHeadOver(const TobgCol& column) const;
   void ReaderLoaded();
+
+  // ---- in-place transposition (OB_CrossTabTranspose.cpp) ---------------------------------------
+ public:
+  // The headings' sort orders carried over to the side heads by the last transposition.
+  std::vector<uint8_t> SavedSortOrders;
+
+ private:
+  // Moves the built table's rows, columns and cells to exchanged places; nothing is recomputed.
+  void TransposeInPlace();
+  // The row index went with a transposition: the next rebuild of the columns rebuilds the rows.
+  bool rowIndexStale_ = false;
+  // The colours of n levels from the start to the end colour.
+  static std::vector<TColor> PivotLevelColors(TColor start, TColor end, int32_t n);
 };
 
 // The concrete pivot grid (painting of the heading rows lives with the display).

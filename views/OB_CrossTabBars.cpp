@@ -103,6 +103,19 @@ TobDataCell* TctCellStorage::FindCell(int32_t row, int32_t field) const {
   return r[static_cast<size_t>(field)].get();
 }
 
+std::unique_ptr<TobDataCell> TctCellStorage::TakeCell(int32_t row, int32_t field) {
+  if (row < 0 || row >= static_cast<int32_t>(records_.size())) return nullptr;
+  auto& r = records_[static_cast<size_t>(row)];
+  if (field < 0 || field >= static_cast<int32_t>(r.size())) return nullptr;
+  return std::move(r[static_cast<size_t>(field)]);
+}
+
+void TctCellStorage::SwapContents(TctCellStorage& other) noexcept {
+  records_.swap(other.records_);
+  types_.swap(other.types_);
+  sizes_.swap(other.sizes_);
+}
+
 // ---- TctValueCursor -----------------------------------------------------------------------------------
 
 TctValueCursor::TctValueCursor(TobDataStorage* storage, int32_t field, const TobMvPosition& position)
@@ -348,7 +361,7 @@ TctGenericColumn* TctBodyRow::ToColumn(TctTotalColumn* parent) {
   TctGenericColumn* raw = column.get();
   if (parent) parent->Children.push_back(std::move(column));
   else p.AdoptColumn(std::move(column));
-  p.AppendColumn(raw);
+  p.Cols.Add(raw);  // a new column: no look-up
   return raw;
 }
 
@@ -452,7 +465,7 @@ TctGenericColumn* TctTotalRow::ToColumn(TctTotalColumn* parent) {
   if (parent) parent->Children.push_back(std::move(column));
   else p.AdoptColumn(std::move(column));
   for (auto& c : Children) c->ToColumn(raw);
-  p.AppendColumn(raw);
+  p.Cols.Add(raw);  // a new column: no look-up
   return raw;
 }
 
@@ -646,7 +659,7 @@ TctGenericRow* TctBodyColumn::ToRow(TctTotalRow* parent) {
   TctGenericRow* raw = row.get();
   if (parent) parent->Children.push_back(std::move(row));
   else p.AdoptRow(std::move(row));
-  p.AppendRow(raw);
+  p.PivotRows.Add(raw);  // a new row: no look-up
   return raw;
 }
 
@@ -726,7 +739,7 @@ TctGenericRow* TctTotalColumn::ToRow(TctTotalRow* parent) {
   if (parent) parent->Children.push_back(std::move(row));
   else p.AdoptRow(std::move(row));
   for (auto& c : Children) c->ToRow(raw);
-  p.AppendRow(raw);
+  p.PivotRows.Add(raw);  // a new row: no look-up
   return raw;
 }
 

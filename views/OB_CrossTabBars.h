@@ -65,6 +65,10 @@ class TctCellStorage : public TobDataStorage {
   // Every field type ftUnknown and size 0, no fields.
   void ResetFields();
   void EnsureFields(int32_t count);
+  // The cell taken out of its record (the slot stays, empty); nullptr when there is none.
+  std::unique_ptr<TobDataCell> TakeCell(int32_t row, int32_t field);
+  // Exchanges records, types and sizes with the other storage.
+  void SwapContents(TctCellStorage& other) noexcept;
 
  private:
   std::vector<std::vector<std::unique_ptr<TobDataCell>>> records_;
