@@ -231,8 +231,10 @@ TobCustomCrossTabGrid::~TobCustomCrossTabGrid() {
   SourceStorage.reset();
 }
 
-TobShowOptions TobCustomCrossTabGrid::DefaultShowOptions() const { return {soVertLines, soHorzLines, soColumnHeader}; }
-TobBehaviourOptions TobCustomCrossTabGrid::DefaultBehaviourOptions() const { return {boColSizing}; }
+TobShowOptions TobCustomCrossTabGrid::DefaultShowOptions() const { return TobShowOptions::FromMask(0x403); }
+TobBehaviourOptions TobCustomCrossTabGrid::DefaultBehaviourOptions() const {
+  return TobBehaviourOptions::FromMask(0x2881A5);
+}
 
 void TobCustomCrossTabGrid::EnsureRowsRoot() {
   if (!dynamic_cast<TctRowsRoot*>(GroupRoot.get())) GroupRoot = std::make_unique<TctRowsRoot>(this);

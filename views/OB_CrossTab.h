@@ -10,6 +10,8 @@
 // from the body rows.
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -222,8 +224,8 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   void CollapseAll() override;
   TobShowOptions DefaultShowOptions() const override;
   TobBehaviourOptions DefaultBehaviourOptions() const override;
-  TobPrintOptions DefaultPrintOptions() const override { return {poHeader}; }
-  TobPrintOptions GetAvailablePrintOptions() const override { return TobPrintOptions::FromMask(0x3FF); }
+  TobPrintOptions DefaultPrintOptions() const override { return TobPrintOptions::FromMask(0x58); }
+  TobPrintOptions GetAvailablePrintOptions() const override { return TobPrintOptions::FromMask(0x302); }
 
  protected:
   // The source storage a design's fields read (the column's own storage, else SourceStorage).
@@ -316,6 +318,50 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   bool rowIndexStale_ = false;
   // The colours of n levels from the start to the end colour.
   static std::vector<TColor> PivotLevelColors(TColor start, TColor end, int32_t n);
+
+  // ---- header menu, options and cell colours (OB_CrossTabCommands.cpp) ---------------------------
+ public:
+  // What a header-menu command acts on.
+  struct TctMenuTarget {
+    enum TKind : uint8_t { mtNone, mtDataDef, mtHeading, mtRow, mtColumn };
+    TKind Kind = mtNone;
+    TobCrossDataDef* DataDef = nullptr;
+    TctHeading* Heading = nullptr;
+    TctRow* Row = nullptr;
+    TobgCol* Column = nullptr;  // the column under the cursor (always set with a target)
+  };
+  // The header menu's items by command number: shown, enabled, checked, and captions that differ
+  // from the command table's.
+  struct TctMenuStates {
+    std::set<int32_t> Visible, Enabled, Checked;
+    std::map<int32_t, WideString> Captions;
+    bool IsVisible(int32_t c) const { return Visible.count(c) > 0; }
+    bool IsEnabled(int32_t c) const { return Enabled.count(c) > 0; }
+    bool IsChecked(int32_t c) const { return Checked.count(c) > 0; }
+  };
+  TctMenuTarget MenuTarget;
+  // Chooses the target under the client point; false (no menu) during a mouse operation, with a
+  // filter drop-down open, or with no row or column there.
+  bool GetPopupMenu(int32_t x, int32_t y);
+  void SetMenuTarget(const TctMenuTarget& target) { MenuTarget = target; }
+  TctMenuStates GetHeaderMenuStates();
+  void ExecuteMenuCommand(int32_t command);
+  // The grid's own handling of a column command; 48 on a total column of level 0 also hides it.
+  void ExecuteColumnCommand(int32_t command, TobgCol* column);
+  TColor GetCellBackColor(TobgRow* row, TobgCol* col) override;
+  void SetShowOptions(TobShowOptions options) override;
+  void SetBehaviourOptions(TobBehaviourOptions options) override;
+  void ResetToDefaults() override;
+  void ApplySizeCommand(uint8_t mode) override;
+  void Resize() override;
+  void SetGridLineColor(TColor color) override;
+  void SetFixedColor(TColor color) override;
+  // A side head: its place in the caption row; a heading's field: the first side head's place in
+  // that heading row; otherwise (-1, -1, -1, -1).
+  TRect GetColRect(TobgCol* col);
+
+ private:
+  void ExecuteOwnColumnCommand(int32_t command, TobgCol* column);
 };
 
 // The concrete pivot grid (painting of the heading rows lives with the display).
