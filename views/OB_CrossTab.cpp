@@ -2111,6 +2111,7 @@ void TobCustomCrossTabGrid::GetFileInfo(TobFileInfo& info) const {
 }
 
 void TobCustomCrossTabGrid::StopThreads() {
+  if (threadsStopped_) return;  // a transposition stopped them and starts none
   // The base waits for workers that may take the lock themselves: only the columns' part holds it.
   TobCustomDBGrid::StopThreads();
   Lock.Enter();

@@ -316,6 +316,9 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   void TransposeInPlace();
   // The row index went with a transposition: the next rebuild of the columns rebuilds the rows.
   bool rowIndexStale_ = false;
+  // Set while a transposition runs: the threads were stopped at its start (every column it makes
+  // would stop them again).
+  bool threadsStopped_ = false;
   // The colours of n levels from the start to the end colour.
   static std::vector<TColor> PivotLevelColors(TColor start, TColor end, int32_t n);
 

@@ -54,6 +54,12 @@ void SwapFields(TobVariantColumns& a, TobVariantColumns& b) {
 }  // namespace
 
 void TobCustomCrossTabGrid::TransposeInPlace() {
+  StopThreads();
+  struct TStopped {
+    bool& flag;
+    explicit TStopped(bool& f) : flag(f) { flag = true; }
+    ~TStopped() { flag = false; }
+  } stopped(threadsStopped_);
   PushState(gsCreatingDefs);
   ClearSelection();
   try {
