@@ -242,6 +242,7 @@ void TobCustomCrossTabGrid::EnsureRowsRoot() {
 
 void TobCustomCrossTabGrid::UpdateRowHeights() {
   EnsureRowsRoot();
+  MarkSideHeadCells();
   TobCustomDBGrid::UpdateRowHeights();
 }
 

@@ -362,6 +362,11 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   // A side head: its place in the caption row; a heading's field: the first side head's place in
   // that heading row; otherwise (-1, -1, -1, -1).
   TRect GetColRect(TobgCol* col);
+  // The merge flags of the side-head cells (lines, text, buttons) and of the heading cells (lines
+  // and text, buttons): runs of equal keys are drawn as one cell.
+  void MarkSideHeadCells();
+  void MarkHeadingCells();
+  void BeforeHorzSizing() override;
 
  private:
   void ExecuteOwnColumnCommand(int32_t command, TobgCol* column);

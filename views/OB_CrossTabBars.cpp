@@ -761,6 +761,218 @@ void TctTotalColumn::SetExpanded(bool value) {
   InvalidateCaptionWidth();
 }
 
+// ---- merged head cells ---------------------------------------------------------------------------------------
+// A head cell's LineBefore is its right line and LineAfter its bottom line.
+
+TctHeadCell* TctGenericRow::SideHeadCell(int32_t level) const {
+  return dynamic_cast<TctHeadCell*>(Pivot().SideCells.FindCell(RecordNo, level));
+}
+
+TctHeadCell* TctGenericColumn::HeadingCell(int32_t level) const {
+  return dynamic_cast<TctHeadCell*>(Pivot().DataCells.FindCell(level, FieldIndex));
+}
+
+namespace {
+// The children of a total in pass order.
+template <class Children, class F>
+void Visit(Children& children, bool backwards, F&& f) {
+  if (backwards)
+    for (auto it = children.rbegin(); it != children.rend(); ++it) f(**it);
+  else
+    for (auto& c : children) f(*c);
+}
+}  // namespace
+
+// Lines: a total before its members, the members last to first; a cell has no bottom line while
+// the run goes on below it.
+namespace {
+bool HidesText(TobDataCell* cell) {
+  auto* h = dynamic_cast<TctHeadCell*>(cell);
+  return h && !h->ShowsText;
+}
+}  // namespace
+
+void TctSideHead::GetCellText(TobgRow& row, AnsiString& s) const {
+  auto* r = dynamic_cast<TctGenericRow*>(&row);
+  if (r && HidesText(Pivot().SideCells.FindCell(r->RecordNo, FieldIndex))) {
+    s.clear();
+    return;
+  }
+  TctColumn::GetCellText(row, s);
+}
+
+void TctSideHead::GetCellWideText(TobgRow& row, WideString& w) const {
+  auto* r = dynamic_cast<TctGenericRow*>(&row);
+  if (r && HidesText(Pivot().SideCells.FindCell(r->RecordNo, FieldIndex))) {
+    w.clear();
+    return;
+  }
+  TctColumn::GetCellWideText(row, w);
+}
+
+// On a heading row: the key of the heading record in the heading's format ("Total" as it is).
+void TctGenericColumn::GetCellText(TobgRow& row, AnsiString& s) const {
+  auto* h = dynamic_cast<TctHeading*>(&row);
+  if (!h) {
+    TctColumn::GetCellText(row, s);
+    return;
+  }
+  TctHeadCell* cell = HeadingCell(h->RecordNo);
+  s.clear();
+  if (!cell || !cell->ShowsText) return;
+  if (cell->Value.IsNull && cell->DisplayKind == 0) s = cell->AsString();
+  else if (h->Column) s = cell->AsFormatted(h->Column->Format, Pivot().GetLocality());
+  else s = cell->AsString();
+}
+
+void TctGenericColumn::GetCellWideText(TobgRow& row, WideString& w) const {
+  auto* h = dynamic_cast<TctHeading*>(&row);
+  if (!h) {
+    TctColumn::GetCellWideText(row, w);
+    return;
+  }
+  TctHeadCell* cell = HeadingCell(h->RecordNo);
+  w = cell ? cell->AsWideString() : WideString();
+}
+
+void TctGenericRow::MarkSideHeadLines(std::vector<uint8_t>& seen, std::vector<TctHeadCell*>& last) {
+  const int32_t k = static_cast<int32_t>(seen.size());
+  const bool visible = GetVisible();
+  auto* total = dynamic_cast<TctTotalRow*>(this);
+  const int32_t level = total ? total->Level : k - 1;
+  if (total && level >= 0) seen[static_cast<size_t>(level)] = 0;
+  for (int32_t i = 0; i < k; ++i) {
+    TctHeadCell* cell = SideHeadCell(i);
+    const auto at = static_cast<size_t>(i);
+    TctHeadCell* above = last[at];
+    if (cell) {
+      if (!total) {
+        cell->LineAfter = i == k - 1 || (above && above->LineAfter && !seen[at]);
+        cell->LineBefore = true;
+      } else if (i < level) {
+        cell->LineAfter = above && above->LineAfter && !seen[at];
+        cell->LineBefore = true;
+      } else {
+        cell->LineAfter = true;
+        cell->LineBefore = i == k - 1;
+      }
+    }
+    if (total && i == level) {
+      last[at] = cell;
+      seen[at] = visible;
+    }
+    seen[at] = seen[at] || visible;
+  }
+  if (total) Visit(total->Children, true, [&](TctGenericRow& c) { c.MarkSideHeadLines(seen, last); });
+}
+
+// Text: the members first to last, then the total; a run's text stands in its first visible row.
+void TctGenericRow::MarkSideHeadText(std::vector<uint8_t>& seen) {
+  const int32_t k = static_cast<int32_t>(seen.size());
+  const bool visible = GetVisible();
+  auto* total = dynamic_cast<TctTotalRow*>(this);
+  if (total) Visit(total->Children, false, [&](TctGenericRow& c) { c.MarkSideHeadText(seen); });
+  const int32_t level = total ? total->Level : k - 1;
+  for (int32_t i = 0; i < k; ++i) {
+    TctHeadCell* cell = SideHeadCell(i);
+    const auto at = static_cast<size_t>(i);
+    bool shows;
+    if (!total) {
+      shows = i == k - 1 || !seen[at];
+      seen[at] = seen[at] || (shows && visible);
+    } else if (i > level + 1) {
+      shows = false;
+    } else if (i == level + 1) {
+      shows = true;
+    } else if (i == level) {
+      shows = !seen[at];
+      seen[at] = 0;
+    } else {
+      shows = !seen[at];
+      seen[at] = seen[at] || visible;
+    }
+    if (cell) cell->ShowsText = shows;
+  }
+}
+
+// Buttons: one per run, in its first visible row, or in the total when its members are hidden.
+void TctGenericRow::MarkSideHeadButtons(std::vector<uint8_t>& seen) {
+  const int32_t k = static_cast<int32_t>(seen.size());
+  const bool visible = GetVisible();
+  auto* total = dynamic_cast<TctTotalRow*>(this);
+  const int32_t level = total ? total->Level : k - 1;
+  if (total) {
+    if (level >= 0) seen[static_cast<size_t>(level)] = 0;
+    Visit(total->Children, false, [&](TctGenericRow& c) { c.MarkSideHeadButtons(seen); });
+  }
+  for (int32_t i = 0; i + 1 < k; ++i) {
+    TctHeadCell* cell = SideHeadCell(i);
+    const auto at = static_cast<size_t>(i);
+    const bool button = total ? i <= level && !seen[at] : !seen[at];
+    if (cell) cell->HotButton = button;
+    seen[at] = seen[at] || (total ? button && visible : visible);
+  }
+  if (k > 0)
+    if (TctHeadCell* cell = SideHeadCell(k - 1)) cell->HotButton = false;
+}
+
+// Lines and text of the heading cells: a total before its members, the members last to first; a
+// run's text spans from its total column.
+void TctGenericColumn::MarkHeadingLinesAndText(std::vector<uint8_t>& seen, std::vector<TctHeadCell*>& last) {
+  const int32_t h = static_cast<int32_t>(seen.size());
+  const bool visible = GetVisible();
+  auto* total = dynamic_cast<TctTotalColumn*>(this);
+  const int32_t level = total ? total->Level : h - 1;
+  for (int32_t i = 0; i < h; ++i) {
+    TctHeadCell* cell = HeadingCell(i);
+    const auto at = static_cast<size_t>(i);
+    TctHeadCell* from = last[at];
+    if (cell) {
+      if (total && i >= level) {
+        cell->LineBefore = true;
+        cell->LineAfter = i == h - 1;
+        cell->ShowsText = i == level || i == level + 1;
+      } else {
+        cell->LineAfter = true;
+        if (!total && i == h - 1) {
+          cell->LineBefore = cell->ShowsText = true;
+        } else if (seen[at]) {
+          cell->LineBefore = cell->ShowsText = false;
+        } else {
+          cell->LineBefore = from ? from->LineBefore : true;
+          cell->ShowsText = from ? from->ShowsText : true;
+        }
+      }
+    }
+    if (total && i == level) {
+      last[at] = cell;
+      seen[at] = visible;
+    }
+    seen[at] = seen[at] || visible;
+  }
+  if (total) Visit(total->Children, true, [&](TctGenericColumn& c) { c.MarkHeadingLinesAndText(seen, last); });
+}
+
+void TctGenericColumn::MarkHeadingButtons(std::vector<uint8_t>& seen) {
+  const int32_t h = static_cast<int32_t>(seen.size());
+  const bool visible = GetVisible();
+  auto* total = dynamic_cast<TctTotalColumn*>(this);
+  const int32_t level = total ? total->Level : h - 1;
+  if (total) {
+    if (level >= 0) seen[static_cast<size_t>(level)] = 0;
+    Visit(total->Children, false, [&](TctGenericColumn& c) { c.MarkHeadingButtons(seen); });
+  }
+  for (int32_t i = 0; i + 1 < h; ++i) {
+    TctHeadCell* cell = HeadingCell(i);
+    const auto at = static_cast<size_t>(i);
+    const bool button = total ? i <= level && !seen[at] : !seen[at];
+    if (cell) cell->HotButton = button;
+    seen[at] = seen[at] || (total ? button && visible : visible);
+  }
+  if (h > 0)
+    if (TctHeadCell* cell = HeadingCell(h - 1)) cell->HotButton = false;
+}
+
 // ---- expansion states -------------------------------------------------------------------------------------
 
 namespace {

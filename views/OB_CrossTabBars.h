@@ -335,6 +335,14 @@ class TctGenericRow : public TctRow {
   virtual void Reorder(int32_t level) = 0;
   // The transposed element under the parent total column (appended to the grid's columns).
   virtual TctGenericColumn* ToColumn(TctTotalColumn* parent) = 0;
+
+  // The merge passes over the row's side-head cells (run from the grand total row; seen has one
+  // flag per side head, last one cell per side head): which line, text and button each shows.
+  void MarkSideHeadLines(std::vector<uint8_t>& seen, std::vector<TctHeadCell*>& last);
+  void MarkSideHeadButtons(std::vector<uint8_t>& seen);
+  void MarkSideHeadText(std::vector<uint8_t>& seen);
+  // The row's side-head cell of a level (nullptr when it is not a head cell).
+  TctHeadCell* SideHeadCell(int32_t level) const;
 };
 
 class TctBodyRow : public TctGenericRow {
@@ -410,7 +418,9 @@ class TctSideHead : public TctColumn {
   WideString GetName() const override;
   void AssignToRow(TctRow& row) const override;
   // The widest cell text of the column over the visible rows (and its caption).
-  void RecomputeWidth();
+  void RecomputeWidth();  // Empty where a merged run shows its text in another row.
+  void GetCellText(TobgRow& row, AnsiString& s) const override;
+  void GetCellWideText(TobgRow& row, WideString& w) const override;
 };
 
 class TctGenericColumn : public TctColumn {
@@ -442,6 +452,13 @@ class TctGenericColumn : public TctColumn {
   virtual TctGenericRow* ToRow(TctTotalRow* parent) = 0;
 
   WideString UniqueName;  // given by the pivot after every build
+
+  // The merge passes over the column's heading cells (run from the grand total column).
+  void MarkHeadingLinesAndText(std::vector<uint8_t>& seen, std::vector<TctHeadCell*>& last);
+  void MarkHeadingButtons(std::vector<uint8_t>& seen);
+  TctHeadCell* HeadingCell(int32_t level) const;  // On heading rows: empty where a merged run shows its text in another column.
+  void GetCellText(TobgRow& row, AnsiString& s) const override;
+  void GetCellWideText(TobgRow& row, WideString& w) const override;
 };
 
 class TctBodyColumn : public TctGenericColumn {

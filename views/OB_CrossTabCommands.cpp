@@ -135,6 +135,33 @@ TRect TobCustomCrossTabGrid::GetColRect(TobgCol* col) {
   return none;
 }
 
+// ---- merged head cells ------------------------------------------------------------------------------------
+
+void TobCustomCrossTabGrid::MarkSideHeadCells() {
+  if (!GrandTotalRow || SideHeads.Empty()) return;
+  const size_t k = static_cast<size_t>(SideHeads.Count());
+  std::vector<uint8_t> seen(k, 0);
+  std::vector<TctHeadCell*> last(k, nullptr);
+  GrandTotalRow->MarkSideHeadLines(seen, last);
+  seen.assign(k, 0);
+  GrandTotalRow->MarkSideHeadText(seen);
+  GrandTotalRow->MarkSideHeadButtons(seen);
+}
+
+void TobCustomCrossTabGrid::MarkHeadingCells() {
+  if (!GrandTotalColumn || Headings.Empty()) return;
+  const size_t h = static_cast<size_t>(Headings.Count());
+  std::vector<uint8_t> seen(h, 0);
+  std::vector<TctHeadCell*> last(h, nullptr);
+  GrandTotalColumn->MarkHeadingLinesAndText(seen, last);
+  GrandTotalColumn->MarkHeadingButtons(seen);
+}
+
+void TobCustomCrossTabGrid::BeforeHorzSizing() {
+  TobCustomDBGrid::BeforeHorzSizing();
+  MarkHeadingCells();
+}
+
 // ---- cell colours -----------------------------------------------------------------------------------------
 
 TColor TobCustomCrossTabGrid::GetCellBackColor(TobgRow* row, TobgCol* col) {

@@ -1,0 +1,136 @@
+// Merged head cells of a pivot: which cell of a run of equal keys shows its text, its lines and
+// its button.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CrossTabGridTestSupport.h"
+#include "DatafileStartup.h"
+#include "GridTestSupport.h"
+#include "OB_CT_Func.h"
+#include "OB_CrossTab.h"
+#include "OB_Evaluator.h"
+#include "OB_Util.h"
+
+namespace dozo {
+namespace {
+
+using test::TCellValue;
+using Names = std::vector<AnsiString>;
+using Strings = std::vector<std::string>;
+
+const Strings kFields{"Region:text", "City:text", "Product:text", "Kind:text", "Amount:int"};
+const std::vector<std::vector<TCellValue>> kRows{
+    {std::string("North"), std::string("Oslo"), std::string("Pen"), std::string("x"), 10},
+    {std::string("North"), std::string("Bergen"), std::string("Ink"), std::string("y"), 20},
+    {std::string("South"), std::string("Rome"), std::string("Pen"), std::string("y"), 5},
+    {std::string("South"), std::string("Rome"), std::string("Pen"), std::string("x"), 7},
+    {std::string("South"), std::string("Bari"), std::string("Ink"), std::string("x"), 1},
+};
+
+class CrossTabDrawTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetDefaultTextMeasurer(std::make_shared<TFixedTextMeasurer>(7, 13, 3));
+    StartupDatafileLibrary();
+    StartupCTFunctions();
+    StartupEvaluatorFunctions();
+    host.Open(kFields, kRows);
+    grid.SetDesign(Names{"Region", "City"}, Names{"Product", "Kind"});
+    grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  }
+  void TearDown() override { SetDefaultTextMeasurer(nullptr); }
+
+  // One letter per row (display order) of a side head's flag: T set, F clear.
+  std::string SideFlags(int32_t level, bool TctHeadCell::*flag) {
+    std::string out;
+    for (TobgRow* r : grid.PivotRows) {
+      auto* cell = static_cast<TctGenericRow*>(r)->SideHeadCell(level);
+      out += cell ? (cell->*flag ? 'T' : 'F') : '-';
+    }
+    return out;
+  }
+  std::string HeadingFlags(int32_t level, bool TctHeadCell::*flag) {
+    std::string out;
+    for (TctGenericColumn* c : grid.DataColumns()) {
+      auto* cell = c->HeadingCell(level);
+      out += cell ? (cell->*flag ? 'T' : 'F') : '-';
+    }
+    return out;
+  }
+  TctGenericRow* RowNamed(const std::string& caption) {
+    const Strings rows = test::RowCaptions(grid);
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i] == caption) return static_cast<TctGenericRow*>(grid.PivotRows.Bar(static_cast<int32_t>(i)));
+    return nullptr;
+  }
+
+  test::TPivotHost host;
+  TobCrossTabGrid& grid = host.Grid();
+};
+
+TEST_F(CrossTabDrawTest, ARunOfEqualSideHeadKeysShowsItsTextOnceWithNoLinesInside) {
+  ASSERT_EQ(test::RowCaptions(grid), (Strings{"North|Bergen", "North|Oslo", "North|Total", "South|Bari", "South|Rome",
+                                              "South|Total", "Total|"}));
+  grid.MarkSideHeadCells();
+  struct Case {
+    const char* what;
+    int32_t level;
+    bool TctHeadCell::*flag;
+    const char* flags;
+  };
+  const Case cases[] = {
+      {"region text", 0, &TctHeadCell::ShowsText, "TFFTFFT"},
+      {"city text", 1, &TctHeadCell::ShowsText, "TTTTTTF"},
+      {"region bottom line", 0, &TctHeadCell::LineAfter, "FFTFFTT"},
+      {"city bottom line", 1, &TctHeadCell::LineAfter, "TTTTTTT"},
+      {"region right line", 0, &TctHeadCell::LineBefore, "TTFTTFF"},
+      {"region button", 0, &TctHeadCell::HotButton, "TFFTFFF"},
+      {"city button", 1, &TctHeadCell::HotButton, "FFFFFFF"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SideFlags(c.level, c.flag), c.flags) << c.what;
+}
+
+TEST_F(CrossTabDrawTest, HidingTheFirstRowOfARunMovesItsTextAndACollapsedTotalTakesTheButton) {
+  RowNamed("North|Bergen")->SetVisible(false);
+  grid.MarkSideHeadCells();
+  // (The hidden row's own flags are never drawn.)
+  EXPECT_EQ(SideFlags(0, &TctHeadCell::ShowsText).substr(1), "TFTFFT");
+  EXPECT_EQ(SideFlags(0, &TctHeadCell::HotButton).substr(1), "TFTFFF");
+  static_cast<TctTotalRow*>(RowNamed("South|Total"))->SetExpanded(false);
+  grid.MarkSideHeadCells();
+  // The collapsed total shows its key and its button itself.
+  EXPECT_EQ(SideFlags(0, &TctHeadCell::HotButton).substr(1), "TFTTTF");
+  EXPECT_EQ(SideFlags(0, &TctHeadCell::ShowsText).substr(1), "TFTTTT");
+}
+
+TEST_F(CrossTabDrawTest, AHeadingValueSpansItsRunUpToAndIncludingItsTotalColumn) {
+  ASSERT_EQ(test::ColumnCaptions(grid),
+            (Strings{"Ink|x", "Ink|y", "Ink|Total", "Pen|x", "Pen|y", "Pen|Total", "Total|"}));
+  grid.MarkHeadingCells();
+  struct Case {
+    const char* what;
+    int32_t level;
+    bool TctHeadCell::*flag;
+    const char* flags;
+  };
+  const Case cases[] = {
+      {"product text", 0, &TctHeadCell::ShowsText, "FFTFFTT"},
+      {"product right line", 0, &TctHeadCell::LineBefore, "FFTFFTT"},
+      {"product bottom line", 0, &TctHeadCell::LineAfter, "TTFTTFF"},
+      {"kind text", 1, &TctHeadCell::ShowsText, "TTTTTTF"},
+      {"kind right line", 1, &TctHeadCell::LineBefore, "TTTTTTT"},
+      {"product button", 0, &TctHeadCell::HotButton, "TFFTFFF"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HeadingFlags(c.level, c.flag), c.flags) << c.what;
+  // The side head and the heading row read empty texts where the run shows its text elsewhere.
+  AnsiString text;
+  grid.DataColumns()[0]->GetCellText(*grid.Headings[0], text);
+  EXPECT_EQ(text, "");
+  grid.DataColumns()[2]->GetCellText(*grid.Headings[0], text);
+  EXPECT_EQ(text, "Ink");
+}
+
+}  // namespace
+}  // namespace dozo
