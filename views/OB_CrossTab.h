@@ -44,6 +44,8 @@ class TctRowsRoot : public TobgRow {
   bool IsOnScreen() const override { return false; }
   int GetRowKind() const override { return rkGroupRoot; }
   WideString GetName() const override { return u"CrossTabRows"; }
+  // The heading rows and the caption row, then the rows (OB_CrossTabCommands.cpp).
+  void Export(TobDBGridExport& exporter) override;
 };
 
 class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {

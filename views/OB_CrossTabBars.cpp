@@ -973,6 +973,187 @@ void TctGenericColumn::MarkHeadingButtons(std::vector<uint8_t>& seen) {
     if (TctHeadCell* cell = HeadingCell(h - 1)) cell->HotButton = false;
 }
 
+// ---- export of pivot rows ----------------------------------------------------------------------------------
+
+namespace {
+
+// The visible definitions of one layout line, by position.
+std::vector<int32_t> DefinitionsOfLine(const TobCrossDataDefs& defs, int32_t line) {
+  std::vector<int32_t> out;
+  for (int32_t d = 0; d < defs.Count(); ++d)
+    if (defs[d]->Visible && defs[d]->Line == line) out.push_back(d);
+  std::stable_sort(out.begin(), out.end(), [&](int32_t a, int32_t b) { return defs[a]->Position < defs[b]->Position; });
+  return out;
+}
+
+template <class F>
+void InCell(TobDBGridExport& exporter, TobgRow& row, TobgCol& col, const TobCellStyle& style, F&& write) {
+  exporter.BeginCell(&row, &col, style);
+  try {
+    write();
+  } catch (...) {
+    exporter.EndCell(&row, &col);
+    throw;
+  }
+  exporter.EndCell(&row, &col);
+}
+
+void EmptyCell(TobDBGridExport& exporter, TobgRow& row, TobgCol& col) {
+  ExportCellData(exporter, &row, &col, MakeCellStyle(col, row));
+}
+
+void TextCell(TobDBGridExport& exporter, TobgRow& row, TobgCol& col, const TobCellStyle& style, const WideString& text) {
+  InCell(exporter, row, col, style, [&] { exporter.WriteCellWideText(&row, &col, style, text); });
+}
+
+// A definition's look in an exported cell.
+TobCellStyle DefinitionStyle(TobgCol& col, TobgRow& row, const TobCrossDataDef& def) {
+  TobCellStyle style = MakeCellStyle(col, row);
+  if (!def.DefaultColor) {
+    style.Color = def.Color;
+    style.IsDefaultColor = false;
+  }
+  if (!def.DefaultFont) {
+    style.Font.Assign(def.GetFont());
+    style.IsDefaultFont = false;
+  }
+  style.Alignment = def.Alignment;
+  return style;
+}
+
+template <class F>
+void RowLine(TobDBGridExport& exporter, TobgRow& row, bool caption, F&& cells) {
+  caption ? exporter.BeginCaptionRow(&row) : exporter.BeginDataRow(&row);
+  try {
+    cells();
+  } catch (...) {
+    caption ? exporter.EndCaptionRow(&row) : exporter.EndDataRow(&row);
+    throw;
+  }
+  caption ? exporter.EndCaptionRow(&row) : exporter.EndDataRow(&row);
+}
+
+// The grid's columns that the export includes, side heads first (the grid's order).
+std::vector<TobgCol*> ExportedColumns(TobCustomCrossTabGrid& p, TobDBGridExport& exporter) {
+  std::vector<TobgCol*> out;
+  for (TobgVerticalBar* b : p.Cols)
+    if (auto* c = dynamic_cast<TobgCol*>(b); c && c->IsIncludedIn(exporter)) out.push_back(c);
+  return out;
+}
+
+}  // namespace
+
+void TctHead::Export(TobDBGridExport& exporter) {
+  if (!IsIncludedIn(exporter)) return;
+  TobCustomCrossTabGrid& p = Pivot();
+  const std::vector<TobgCol*> columns = ExportedColumns(p, exporter);
+  const int32_t positions = std::max(p.DataDefs.PositionCount, 1);
+  if (auto* heading = dynamic_cast<TctHeading*>(this)) {
+    RowLine(exporter, *this, true, [&] {
+      for (TobgCol* c : columns) {
+        if (auto* side = dynamic_cast<TctSideHead*>(c)) {
+          TobCellStyle style = MakeCellStyle(*c, *this);
+          if (heading->Column) style.Alignment = heading->Column->Alignment;
+          TobDataCell* cell = p.SideCells.FindCell(RecordNo, side->FieldIndex);
+          const TDozoVariant value = cell ? p.SideCells.GetValue(RecordNo, side->FieldIndex, WholeValuePosition) : TDozoVariant{};
+          if (cell && !value.IsNull)
+            ExportCellValue(*c, this, exporter, 0, TobFormatRec{}, style, value);
+          else if (cell && !cell->AsWideString().empty())
+            TextCell(exporter, *this, *c, style, cell->AsWideString());
+          else
+            EmptyCell(exporter, *this, *c);
+          continue;
+        }
+        auto* g = dynamic_cast<TctGenericColumn*>(c);
+        if (!g) continue;
+        TctHeadCell* cell = g->HeadingCell(RecordNo);
+        int32_t written = 0;
+        if (cell && cell->ShowsText) {
+          const TobCellStyle style = MakeCellStyle(*c, *this);
+          const TobFormatRec format = g == p.GrandTotalColumn.get() || !heading->Column ? TobFormatRec{} : heading->Column->Format;
+          if (cell->Value.IsNull || cell->DisplayKind == 2)
+            TextCell(exporter, *this, *c, style, cell->AsWideString());
+          else if (cell->DisplayKind == 1)
+            InCell(exporter, *this, *c, style, [&] { exporter.WriteCellText(this, c, style, cell->AsString()); });
+          else
+            ExportCellValue(*c, this, exporter, 0, format, style, cell->Value);
+          written = 1;
+        }
+        for (; written < positions; ++written) EmptyCell(exporter, *this, *c);
+      }
+    });
+    return;
+  }
+  // The definition-caption row.
+  const int32_t lines = std::max(p.DataDefs.LineCount, 1);
+  for (int32_t line = 0; line < lines; ++line)
+    RowLine(exporter, *this, true, [&] {
+      const std::vector<int32_t> defs = DefinitionsOfLine(p.DataDefs, line);
+      for (TobgCol* c : columns) {
+        if (auto* side = dynamic_cast<TctSideHead*>(c)) {
+          if (line == 0) TextCell(exporter, *this, *c, MakeCellStyle(*c, *this), side->GetCaption());
+          else EmptyCell(exporter, *this, *c);
+          continue;
+        }
+        if (!dynamic_cast<TctGenericColumn*>(c)) continue;
+        int32_t written = 0;
+        if (p.DataDefs.Count() >= 2)
+          for (int32_t d : defs) {
+            const TobCrossDataDef& def = *p.DataDefs[d];
+            TextCell(exporter, *this, *c, DefinitionStyle(*c, *this, def), def.Name);
+            ++written;
+          }
+        for (; written < positions; ++written) {
+          if (p.Headings.Empty()) TextCell(exporter, *this, *c, MakeCellStyle(*c, *this), u"Total");
+          else EmptyCell(exporter, *this, *c);
+        }
+      }
+    });
+}
+
+void TctGenericRow::Export(TobDBGridExport& exporter) {
+  TobCustomCrossTabGrid& p = Pivot();
+  if (IsIncludedIn(exporter)) {
+    const std::vector<TobgCol*> columns = ExportedColumns(p, exporter);
+    const int32_t positions = std::max(p.DataDefs.PositionCount, 1);
+    const int32_t lines = std::max(p.DataDefs.LineCount, 1);
+    for (int32_t line = 0; line < lines; ++line)
+      RowLine(exporter, *this, false, [&] {
+        const std::vector<int32_t> defs = DefinitionsOfLine(p.DataDefs, line);
+        for (TobgCol* c : columns) {
+          if (auto* side = dynamic_cast<TctSideHead*>(c)) {
+            TctHeadCell* cell = SideHeadCell(side->FieldIndex);
+            if (line == 0 && cell && cell->ShowsText) {
+              TobCellStyle style = MakeCellStyle(*c, *this);
+              if (cell->DisplayKind != 0 || cell->Value.IsNull)
+                TextCell(exporter, *this, *c, style, cell->AsWideString());
+              else
+                ExportCellValue(*c, this, exporter, 0, side->Format, style, cell->Value);
+            } else {
+              EmptyCell(exporter, *this, *c);
+            }
+            continue;
+          }
+          auto* g = dynamic_cast<TctGenericColumn*>(c);
+          if (!g) continue;
+          auto* cell = dynamic_cast<TobTotalCell*>(p.DataCells.FindCell(RecordNo, g->FieldIndex));
+          int32_t written = 0;
+          for (int32_t d : defs) {
+            const TobCrossDataDef& def = *p.DataDefs[d];
+            const TobFormatRec format = def.GetCellFormat(this, c);
+            const TDozoVariant value = cell ? cell->GetTotalValue(d) : TDozoVariant{};
+            const bool empty = !cell || value.IsNull || cell->GetTotalWideText(d, format).empty();
+            if (empty) EmptyCell(exporter, *this, *c);
+            else ExportCellValue(*c, this, exporter, 0, format, DefinitionStyle(*c, *this, def), value);
+            ++written;
+          }
+          for (; written < positions; ++written) EmptyCell(exporter, *this, *c);
+        }
+      });
+  }
+  if (!p.SyncCluster) p.StepProgress(7);
+}
+
 // ---- expansion states -------------------------------------------------------------------------------------
 
 namespace {

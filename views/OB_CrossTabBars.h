@@ -18,6 +18,7 @@
 #include "OB_GridColumns.h"
 #include "OB_GridDataRows.h"
 #include "AUNDO.h"
+#include "OB_GridExport.h"
 
 namespace dozo {
 
@@ -278,7 +279,8 @@ class TctHead : public TctRow {
   bool IsIncludedIn(const TobOutputTarget& target) const override;
   bool IsIncluded() const override { return GetVisible(); }
   bool GetVisible() const override { return Visible; }
-  int GetRowKind() const override { return rkGroupRoot; }
+  int GetRowKind() const override { return rkGroupRoot; }  // A heading row writes one line; the definition-caption row one line per layout line.
+  void Export(TobDBGridExport& exporter) override;
 };
 
 // One heading row per column field (record = the field's level).
@@ -343,6 +345,8 @@ class TctGenericRow : public TctRow {
   void MarkSideHeadText(std::vector<uint8_t>& seen);
   // The row's side-head cell of a level (nullptr when it is not a head cell).
   TctHeadCell* SideHeadCell(int32_t level) const;
+  // One output line per layout line of the data definitions.
+  void Export(TobDBGridExport& exporter) override;
 };
 
 class TctBodyRow : public TctGenericRow {

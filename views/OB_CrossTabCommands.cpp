@@ -135,6 +135,17 @@ TRect TobCustomCrossTabGrid::GetColRect(TobgCol* col) {
   return none;
 }
 
+// ---- export ---------------------------------------------------------------------------------------------
+
+void TctRowsRoot::Export(TobDBGridExport& exporter) {
+  auto& pivot = static_cast<TobCustomCrossTabGrid&>(*Grid());
+  for (TobgRow* h : pivot.Headings)
+    if (h->GetVisible()) h->Export(exporter);
+  if (pivot.SubHead && pivot.SubHead->GetVisible()) pivot.SubHead->Export(exporter);
+  for (TobgRow* r : pivot.PivotRows)
+    if (r->GetVisible()) r->Export(exporter);
+}
+
 // ---- merged head cells ------------------------------------------------------------------------------------
 
 void TobCustomCrossTabGrid::MarkSideHeadCells() {

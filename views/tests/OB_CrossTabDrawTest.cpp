@@ -11,6 +11,7 @@
 #include "OB_CT_Func.h"
 #include "OB_CrossTab.h"
 #include "OB_Evaluator.h"
+#include "OB_GridExport.h"
 #include "OB_Util.h"
 
 namespace dozo {
@@ -27,6 +28,16 @@ const std::vector<std::vector<TCellValue>> kRows{
     {std::string("South"), std::string("Rome"), std::string("Pen"), std::string("y"), 5},
     {std::string("South"), std::string("Rome"), std::string("Pen"), std::string("x"), 7},
     {std::string("South"), std::string("Bari"), std::string("Ink"), std::string("x"), 1},
+};
+
+// Every exported line as its kind ("C" caption, "D" data) and its cells' texts joined by "|".
+class TLinesExport : public TobDBGridExport {
+ public:
+  std::vector<std::string> lines;
+  void BeginCaptionRow(TobgRow*) override { lines.push_back("C"); }
+  void BeginDataRow(TobgRow*) override { lines.push_back("D"); }
+  void BeginCell(TobgRow*, TobgCol*, const TobCellStyle&) override { lines.back() += "|"; }
+  void WriteCellText(TobgRow*, TobgCol*, const TobCellStyle&, const AnsiString& s) override { lines.back() += s; }
 };
 
 class CrossTabDrawTest : public ::testing::Test {
@@ -130,6 +141,30 @@ TEST_F(CrossTabDrawTest, AHeadingValueSpansItsRunUpToAndIncludingItsTotalColumn)
   EXPECT_EQ(text, "");
   grid.DataColumns()[2]->GetCellText(*grid.Headings[0], text);
   EXPECT_EQ(text, "Ink");
+}
+
+TEST_F(CrossTabDrawTest, ExportingTwoLayoutLinesWritesTwoOutputLinesPerPivotRow) {
+  grid.SetDesign(Names{"Region"}, Names{"Product"});
+  grid.DefineData("Amount", obtkCount, 0, 1, 0);  // the second layout line
+  ASSERT_EQ(grid.DataDefs.LineCount, 2);
+  ASSERT_EQ(grid.DataDefs.PositionCount, 1);
+  TLinesExport exporter;
+  exporter.Grid = &grid;
+  exporter.Execute();
+  const Strings expected{
+      // The heading row (side head, Ink, Pen, grand total), then the caption row's two lines.
+      "C||Ink|Pen|Total",
+      "C|Region|Sum_of_Amount|Sum_of_Amount|Sum_of_Amount",
+      "C||Count_of_Amount|Count_of_Amount|Count_of_Amount",
+      // Each row: the sums, then the counts; the key only on the first line.
+      "D|North|20|10|30",
+      "D||1|1|2",
+      "D|South|1|12|13",
+      "D||1|2|3",
+      "D|Total|21|22|43",
+      "D||2|3|5",
+  };
+  EXPECT_EQ(exporter.lines, expected);
 }
 
 }  // namespace
