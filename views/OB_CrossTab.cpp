@@ -1448,6 +1448,7 @@ void TobCustomCrossTabGrid::CalculateTotals(int32_t first, int32_t last) {
     EndProgress(pkCrossTabBuild);
     ForEachTotalCell([&](TobTotalCell& cell, int32_t) { cell.FinishDistinctCounts(first, last); });
   }
+  RecheckDataDefCondFormats();
 }
 
 // The rows and columns a record falls into at the last level of each dimension.

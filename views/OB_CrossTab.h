@@ -211,8 +211,9 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   TColor GetCellBackColor(TobgRow*, TobgCol*) const override { return GetGridColor(); }
   bool IsDefaultCellFont(TobgRow*, TobgCol*) const override { return true; }
   const TFont& GetCellFont(TobgRow*, TobgCol*) const override { return GetGridFont(); }
-  bool FindDataDefCondFormat(const TobCrossDataDef&, TobgRow*, TobgCol*, WideString&) const override { return false; }
-  void RemoveDataDefCondFormats(const TobCrossDataDef&) override {}
+  // The format text of the first attached condition format of the definition matching the cell.
+  bool FindDataDefCondFormat(const TobCrossDataDef& def, TobgRow* row, TobgCol* col, WideString& text) const override;
+  void RemoveDataDefCondFormats(const TobCrossDataDef& def) override;
   void RecordDataDefUndo(TctDataDefChange, TobCrossDataDef&) override {}
   void BeginUpdate() override { TobCustomDBGrid::BeginUpdate(); }
   void EndUpdate() override { TobCustomDBGrid::EndUpdate(); }
@@ -369,6 +370,10 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   void MarkSideHeadCells();
   void MarkHeadingCells();
   void BeforeHorzSizing() override;
+  // Appends a condition format of a data definition and marks its cells.
+  void AddDataDefCondFormat(std::unique_ptr<TobgConditionFormat> format);
+  // Every data-definition condition format marks its cells again (after the totals change).
+  void RecheckDataDefCondFormats();
 
  private:
   void ExecuteOwnColumnCommand(int32_t command, TobgCol* column);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "OB_CrossTab.h"
+#include "OB_CrossTabCondFormats.h"
 #include "OB_Filter.h"
 #include "RtlServices.h"
 #include "qelDialogs.h"
@@ -133,6 +134,42 @@ TRect TobCustomCrossTabGrid::GetColRect(TobgCol* col) {
   if (auto* s = dynamic_cast<TctSideHead*>(col)) return SubHead ? rowRect(*s, *SubHead) : none;
   if (TctHeading* h = HeadingOver(*col); h && !SideHeads.Empty()) return rowRect(*SideHeads[0], *h);
   return none;
+}
+
+// ---- condition formats of data definitions -------------------------------------------------------------
+
+bool TobCustomCrossTabGrid::FindDataDefCondFormat(const TobCrossDataDef& def, TobgRow* row, TobgCol* col,
+                                                  WideString& text) const {
+  for (int32_t i = 0; i < ConditionFormats.Count(); ++i)
+    if (auto* f = dynamic_cast<TobgDataDefCondFormat*>(ConditionFormats.GetItem(i));
+        f && f->DataDef == &def && f->Matches(row, col)) {
+      text = AnsiToWide(f->FormatText);
+      return true;
+    }
+  return false;
+}
+
+void TobCustomCrossTabGrid::RemoveDataDefCondFormats(const TobCrossDataDef& def) {
+  for (int32_t i = ConditionFormats.Count() - 1; i >= 0; --i)
+    if (auto* f = dynamic_cast<TobgDataDefCondFormat*>(ConditionFormats.GetItem(i)); f && f->DataDef == &def)
+      ConditionFormats.Delete(i);
+}
+
+void TobCustomCrossTabGrid::AddDataDefCondFormat(std::unique_ptr<TobgConditionFormat> format) {
+  auto* f = dynamic_cast<TobgDataDefCondFormat*>(format.get());
+  ConditionFormats.Add(std::move(format));
+  if (!f) return;
+  f->MatchedCells.Clear();
+  for (TobgRow* r : PivotRows) f->EvaluateCell(*r);
+  FullRepaint = true;
+}
+
+void TobCustomCrossTabGrid::RecheckDataDefCondFormats() {
+  for (int32_t i = 0; i < ConditionFormats.Count(); ++i)
+    if (auto* f = dynamic_cast<TobgDataDefCondFormat*>(ConditionFormats.GetItem(i))) {
+      f->MatchedCells.Clear();
+      for (TobgRow* r : PivotRows) f->EvaluateCell(*r);
+    }
 }
 
 // ---- export ---------------------------------------------------------------------------------------------

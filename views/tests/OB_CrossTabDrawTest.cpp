@@ -10,6 +10,7 @@
 #include "GridTestSupport.h"
 #include "OB_CT_Func.h"
 #include "OB_CrossTab.h"
+#include "OB_CrossTabCondFormats.h"
 #include "OB_Evaluator.h"
 #include "OB_GridExport.h"
 #include "OB_Util.h"
@@ -165,6 +166,60 @@ TEST_F(CrossTabDrawTest, ExportingTwoLayoutLinesWritesTwoOutputLinesPerPivotRow)
       "D||2|3|5",
   };
   EXPECT_EQ(exporter.lines, expected);
+}
+
+// The condition "the definition's cell > limit".
+TobFunctionPtr Above(const TobCrossDataDef& def, double limit) {
+  auto f = std::make_unique<TobGreater>();
+  f->Args.Add(TobCrossTabCellAsFloat::Create(def));
+  f->Args.Add(std::make_unique<TobFloatConst>(limit));
+  return f;
+}
+
+TEST_F(CrossTabDrawTest, ADefinitionsConditionFormatMarksTheCellsWhoseTotalSatisfiesIt) {
+  grid.SetDesign(Names{"City"}, Names{"Product"});
+  grid.DefineData("Amount", obtkCount, 0, 0, 1);
+  TobCrossDataDef& sum = *grid.DataDefs[0];
+  TobCrossDataDef& count = *grid.DataDefs[1];
+  // Far below every value: only the empty cells (Oslo has no Ink) stay unmarked.
+  grid.AddDataDefCondFormat(std::make_unique<TobgDataDefCondFormat>(&grid, "0.00", nullptr, clRed,
+                                                                   CondFlag(cfBackground) | CondFlag(cfFormat), Above(sum, -1000), &sum));
+  auto* any = static_cast<TobgDataDefCondFormat*>(grid.ConditionFormats.GetItem(0));
+  const Strings rows = test::RowCaptions(grid);
+  const Strings cols = test::ColumnCaptions(grid);
+  const auto columns = grid.DataColumns();
+  std::string marked;
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t c = 0; c < cols.size(); ++c)
+      if (!any->Matches(grid.PivotRows.Bar(static_cast<int32_t>(r)), columns[c])) marked += rows[r] + "/" + cols[c] + " ";
+  EXPECT_EQ(marked, "Bari/Pen Bergen/Pen Oslo/Ink Rome/Ink ");
+  // A sum above 10: Bergen's ink (20), Rome's pen (12), and the totals above 10.
+  grid.ConditionFormats.Delete(0);
+  grid.AddDataDefCondFormat(std::make_unique<TobgDataDefCondFormat>(&grid, "#,##0.0", nullptr, clRed,
+                                                                   CondFlag(cfBackground) | CondFlag(cfFormat), Above(sum, 10), &sum));
+  auto* above = static_cast<TobgDataDefCondFormat*>(grid.ConditionFormats.GetItem(0));
+  TobgRow* rome = grid.PivotRows.Bar(static_cast<int32_t>(std::find(rows.begin(), rows.end(), "Rome") - rows.begin()));
+  TobgRow* oslo = grid.PivotRows.Bar(static_cast<int32_t>(std::find(rows.begin(), rows.end(), "Oslo") - rows.begin()));
+  TctGenericColumn* pen = columns[static_cast<size_t>(std::find(cols.begin(), cols.end(), "Pen") - cols.begin())];
+  EXPECT_TRUE(above->Matches(rome, pen));
+  EXPECT_FALSE(above->Matches(oslo, pen));  // 10 is not above 10
+  // The matching cell takes the format's number format; the count keeps its own.
+  EXPECT_EQ(sum.GetCellFormat(rome, pen).Format, u"#,##0.0");
+  EXPECT_NE(sum.GetCellFormat(oslo, pen).Format, u"#,##0.0");
+  EXPECT_NE(count.GetCellFormat(rome, pen).Format, u"#,##0.0");
+  // Equal settings over another definition are another format; a clone keeps its definition.
+  TobgDataDefCondFormat other(&grid, "#,##0.0", nullptr, clRed, CondFlag(cfBackground) | CondFlag(cfFormat), Above(sum, 10), &count);
+  EXPECT_FALSE(above->IsEqual(other));
+  std::unique_ptr<TobgConditionFormat> clone = above->Clone();
+  auto* copy = static_cast<TobgDataDefCondFormat*>(clone.get());
+  EXPECT_EQ(copy->DataDef, &sum);
+  EXPECT_TRUE(above->IsEqual(*copy));
+  copy->EvaluateCell(*rome);
+  EXPECT_TRUE(copy->Matches(rome, pen));
+  EXPECT_EQ(above->GetColumnName(), u"Amount");
+  // Removing the definition removes its formats.
+  grid.UndefineData(0);
+  EXPECT_EQ(grid.ConditionFormats.Count(), 0);
 }
 
 }  // namespace
