@@ -370,6 +370,9 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   void MarkSideHeadCells();
   void MarkHeadingCells();
   void BeforeHorzSizing() override;
+  // The head cell under the mouse whose button is hot (nullptr, nullptr: none).
+  TobgRow* HotCellRow = nullptr;
+  TobgCol* HotCellCol = nullptr;
   // Appends a condition format of a data definition and marks its cells.
   void AddDataDefCondFormat(std::unique_ptr<TobgConditionFormat> format);
   // Every data-definition condition format marks its cells again (after the totals change).
@@ -384,6 +387,9 @@ class TobCrossTabGrid : public TobCustomCrossTabGrid {
  public:
   using TobCustomCrossTabGrid::TobCustomCrossTabGrid;
   void PaintContent() override;
+  // With "buttons highlighting": a head cell's button (or a title cell's button area) under the
+  // mouse becomes the hot cell (OB_CrossTabCommands.cpp).
+  void UpdateHotTracking(int32_t x, int32_t y) override;
 };
 
 }  // namespace dozo

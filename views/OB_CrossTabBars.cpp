@@ -5,6 +5,8 @@
 
 #include "OB_CrossTab.h"
 #include "OB_Filter.h"
+#include "OB_UtilPaint.h"
+#include "RtlMath.h"
 #include "RtlNumbers.h"
 #include "SRF_Types.h"
 #include "Util_XML.h"
@@ -542,7 +544,9 @@ void TctSideHead::RecomputeWidth() {
     if (TobDataCell* c = p.SideCells.FindCell(r->RecordNo, FieldIndex)) widest = std::max(widest, WideTextWidth(c->AsWideString()));
     StepProgress(pkSideHeadSizing);
   }
-  SetWidth(widest + p.HorzMargins + 8);
+  // Room for the expand buttons of the levels above the last.
+  const bool last = p.SideHeads.Count() > 0 && p.SideHeads[p.SideHeads.Count() - 1] == this;
+  SetWidth(widest + p.HorzMargins + 8 + (last ? 0 : 16));
 }
 
 // ---- generic columns -------------------------------------------------------------------------------------
@@ -798,6 +802,10 @@ void TctSideHead::GetCellText(TobgRow& row, AnsiString& s) const {
     s.clear();
     return;
   }
+  if (r && !r->IsBody()) {  // total rows read their own record, like data rows
+    s = Storage->GetDisplayText(r->RecordNo, FieldIndex, Format, Pivot().GetLocality(), WholeValuePosition);
+    return;
+  }
   TctColumn::GetCellText(row, s);
 }
 
@@ -807,12 +815,20 @@ void TctSideHead::GetCellWideText(TobgRow& row, WideString& w) const {
     w.clear();
     return;
   }
+  if (r && !r->IsBody()) {
+    w = Storage->GetDisplayWideText(r->RecordNo, FieldIndex, TobFormatRec{}, Pivot().GetLocality(), WholeValuePosition);
+    return;
+  }
   TctColumn::GetCellWideText(row, w);
 }
 
 // On a heading row: the key of the heading record in the heading's format ("Total" as it is).
 void TctGenericColumn::GetCellText(TobgRow& row, AnsiString& s) const {
   auto* h = dynamic_cast<TctHeading*>(&row);
+  if (auto* r = dynamic_cast<TctGenericRow*>(&row); r && !r->IsBody()) {
+    s = Storage->GetDisplayText(r->RecordNo, FieldIndex, Format, Pivot().GetLocality(), WholeValuePosition);
+    return;
+  }
   if (!h) {
     TctColumn::GetCellText(row, s);
     return;
@@ -827,6 +843,10 @@ void TctGenericColumn::GetCellText(TobgRow& row, AnsiString& s) const {
 
 void TctGenericColumn::GetCellWideText(TobgRow& row, WideString& w) const {
   auto* h = dynamic_cast<TctHeading*>(&row);
+  if (auto* r = dynamic_cast<TctGenericRow*>(&row); r && !r->IsBody()) {
+    w = Storage->GetDisplayWideText(r->RecordNo, FieldIndex, Format, Pivot().GetLocality(), WholeValuePosition);
+    return;
+  }
   if (!h) {
     TctColumn::GetCellWideText(row, w);
     return;
@@ -971,6 +991,166 @@ void TctGenericColumn::MarkHeadingButtons(std::vector<uint8_t>& seen) {
   }
   if (h > 0)
     if (TctHeadCell* cell = HeadingCell(h - 1)) cell->HotButton = false;
+}
+
+// ---- painting of head cells --------------------------------------------------------------------------------
+
+namespace {
+
+// One head cell: background, the lines its merge flags keep, the expand button, the text.
+// The text of a cell in a rectangle (a run's text across its cells).
+void PaintHeadText(TCanvas& canvas, TobCustomCrossTabGrid& p, TobgRow& row, TobgCol& col, const TRect& cell,
+                   int32_t left, const WideString& text, int32_t alignment) {
+  if (text.empty()) return;
+  TFont font;
+  p.AssignZoomedFont(font, p.GetCellFont(&row, &col));
+  canvas.SetFont(font);
+  canvas.Brush().SetStyle(TBrushStyle::bsClear);
+  const TRect r{left + p.ZoomedMarginLeft, cell.Top, cell.Right - p.ZoomedMarginRight, cell.Bottom - 1};
+  DrawWideText(canvas, r, text, alignment, 1, 0);
+  canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+}
+
+void PaintHeadCell(TCanvas& canvas, TobCustomCrossTabGrid& p, TobgRow& row, TobgCol& col, const TRect& cell,
+                   int32_t textLeft, const WideString& text, int32_t alignment, const TctHeadCell* head,
+                   int expanded /* -1: no button */) {
+  const int32_t zoom = p.GetZoom();
+  canvas.FillRectWith(cell, p.GetCellBackColor(&row, &col));
+  canvas.Pen().SetColor(p.GridLineColor);
+  if (p.ShowOptions.Contains(soVertLines) && (!head || head->LineBefore)) {
+    canvas.MoveTo(cell.Right - 1, cell.Top);
+    canvas.LineTo(cell.Right - 1, cell.Bottom);
+  }
+  if (p.ShowOptions.Contains(soHorzLines) && (!head || head->LineAfter)) {
+    canvas.MoveTo(cell.Left, cell.Bottom - 1);
+    canvas.LineTo(cell.Right, cell.Bottom - 1);
+  }
+  int32_t left = textLeft;
+  if (expanded >= 0) {
+    const int32_t w = MulDiv(16, zoom, 100);
+    const TRect button{cell.Left, cell.Top, std::min(cell.Left + w, cell.Right), cell.Bottom - 1};
+    const bool hot = p.HotCellRow == &row && p.HotCellCol == &col;
+    if (hot) canvas.FillRectWith(button, p.HotColor == clNone ? p.LightLineColor : p.HotColor);
+    p.DrawExpandButton(canvas, button, p.ButtonColor, expanded != 0, &col, &row);
+    left = std::max(left, button.Right);
+  }
+  PaintHeadText(canvas, p, row, col, cell, left, text, alignment);
+}
+
+bool Deferred(TobCustomCrossTabGrid& p) {
+  return p.UpdateCount > 0 && (p.LayoutPending || p.State == gsCreatingDefs || p.State == gsLoadingData);
+}
+
+}  // namespace
+
+void TctHead::CalcHeight(bool, bool) {
+  TobCustomCrossTabGrid& p = Pivot();
+  const int32_t line = p.TextHeight + p.ZoomedVertPadding + (p.ShowOptions.Contains(soHorzLines) ? 1 : 0);
+  const bool captions = this == p.SubHead.get() && p.DataDefs.Count() >= 2;
+  Height = line * (captions ? std::max(p.DataDefs.LineCount, 1) : 1);
+  HeightInvalid = false;
+}
+
+void TctHead::Paint(TCanvas& canvas, const TRect& clip) {
+  if (!GetVisible()) return;
+  TobCustomDBGrid& g = *Grid();
+  for (TobgVerticalBar* bar : g.Cols) {
+    if (!bar->GetVisible()) continue;
+    if (g.HorzScrolling && !bar->IsScrollable()) continue;
+    if (!bar->PaintCell(canvas, *this, clip)) break;
+  }
+}
+
+int32_t TctSideHead::CalcBestWidth(bool forPrint) {
+  TobCustomCrossTabGrid& p = Pivot();
+  const bool last = p.SideHeads.Count() > 0 && p.SideHeads[p.SideHeads.Count() - 1] == this;
+  int32_t w = std::max(TctColumn::CalcBestWidth(forPrint), HorzPadding() + WideTextWidth(GetCaption()) + 13);
+  if (last)  // the last side head also names the column fields
+    for (int32_t i = 0; i < p.Headings.Count(); ++i)
+      if (TobgColumn* c = p.Headings[i]->Column) w = std::max(w, HorzPadding() + WideTextWidth(c->GetCaption()));
+  return w + (last ? 0 : MulDiv(16, p.GetZoom(), 100));
+}
+
+bool TctSideHead::PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) {
+  TobCustomCrossTabGrid& p = Pivot();
+  if (!GetVisible()) return true;
+  if (Deferred(p)) {
+    p.LayoutPending = true;
+    return true;
+  }
+  const TRect cell{GetLeft(), row.GetTop(), GetRight(), row.GetBottom()};
+  if (cell.Left >= clip.Right) return false;
+  if (auto* heading = dynamic_cast<TctHeading*>(&row)) {
+    // The last side head names the heading's field.
+    const bool last = p.SideHeads.Count() > 0 && p.SideHeads[p.SideHeads.Count() - 1] == this;
+    const WideString text = last && heading->Column ? heading->Column->GetCaption() : WideString();
+    PaintHeadCell(canvas, p, row, *this, cell, cell.Left, text, 1, nullptr, -1);
+    return true;
+  }
+  if (&row == p.SubHead.get()) {
+    PaintHeadCell(canvas, p, row, *this, cell, cell.Left, GetCaption(), 0, nullptr, -1);
+    return true;
+  }
+  auto* r = dynamic_cast<TctGenericRow*>(&row);
+  if (!r) return TctColumn::PaintCell(canvas, row, clip);
+  TctHeadCell* head = r->SideHeadCell(FieldIndex);
+  int expanded = -1;
+  if (head && head->HotButton)
+    if (TctTotalRow* t = r->FindTotalRowOf(this)) expanded = t->Expanded ? 1 : 0;
+  WideString text;
+  GetCellWideText(row, text);
+  PaintHeadCell(canvas, p, row, *this, cell, cell.Left, text, Alignment, head, expanded);
+  return true;
+}
+
+bool TctGenericColumn::PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) {
+  auto* headRow = dynamic_cast<TctHead*>(&row);
+  if (!headRow) return TctColumn::PaintCell(canvas, row, clip);
+  TobCustomCrossTabGrid& p = Pivot();
+  if (!GetVisible()) return true;
+  if (Deferred(p)) {
+    p.LayoutPending = true;
+    return true;
+  }
+  const TRect cell{GetLeft(), row.GetTop(), GetRight(), row.GetBottom()};
+  if (cell.Left >= clip.Right) return false;
+  if (headRow == p.SubHead.get()) {
+    WideString text;
+    if (p.DataDefs.Count() >= 2) {
+      for (int32_t d = 0; d < p.DataDefs.Count(); ++d)
+        if (p.DataDefs[d]->Visible) text += (text.empty() ? u"" : u"  ") + p.DataDefs[d]->Name;
+    } else if (TobDataCell* c = p.DataCells.FindCell(SubHeadRecord, FieldIndex)) {
+      text = c->AsWideString();
+    }
+    PaintHeadCell(canvas, p, row, *this, cell, cell.Left, text, 2, nullptr, -1);
+    return true;
+  }
+  auto* heading = static_cast<TctHeading*>(headRow);
+  TctHeadCell* head = HeadingCell(heading->RecordNo);
+  // The text of a run spans back to the nearest column that closes the run before it.
+  int32_t spanLeft = cell.Left;
+  if (head && head->ShowsText && heading->RecordNo + 1 < p.Headings.Count())
+    for (int32_t i = p.Cols.IndexOf(this) - 1; i >= 0; --i) {
+      auto* c = dynamic_cast<TctGenericColumn*>(p.Cols.Bar(i));
+      if (!c) break;
+      if (!c->GetVisible()) continue;
+      TctHeadCell* h = c->HeadingCell(heading->RecordNo);
+      if (!h || h->LineBefore) break;
+      spanLeft = c->GetLeft();
+    }
+  int expanded = -1;
+  if (head && head->HotButton)
+    if (TctTotalColumn* t = FindTotalColumnOf(heading)) expanded = t->Expanded ? 1 : 0;
+  WideString text;
+  GetCellWideText(row, text);
+  if (spanLeft < cell.Left) {
+    // The run's own background first, then the text across it.
+    PaintHeadCell(canvas, p, row, *this, cell, cell.Left, WideString(), 2, head, expanded);
+    PaintHeadText(canvas, p, row, *this, TRect{spanLeft, cell.Top, cell.Right, cell.Bottom}, spanLeft, text, 2);
+  } else {
+    PaintHeadCell(canvas, p, row, *this, cell, cell.Left, text, 2, head, expanded);
+  }
+  return true;
 }
 
 // ---- export of pivot rows ----------------------------------------------------------------------------------

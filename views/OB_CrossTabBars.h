@@ -281,6 +281,10 @@ class TctHead : public TctRow {
   bool GetVisible() const override { return Visible; }
   int GetRowKind() const override { return rkGroupRoot; }  // A heading row writes one line; the definition-caption row one line per layout line.
   void Export(TobDBGridExport& exporter) override;
+  // A text line (one per layout line on the caption row).
+  void CalcHeight(bool useKindHeight, bool inThread) override;
+  // Above the data area: every visible column paints its cell.
+  void Paint(TCanvas& canvas, const TRect& clip) override;
 };
 
 // One heading row per column field (record = the field's level).
@@ -425,6 +429,10 @@ class TctSideHead : public TctColumn {
   void RecomputeWidth();  // Empty where a merged run shows its text in another row.
   void GetCellText(TobgRow& row, AnsiString& s) const override;
   void GetCellWideText(TobgRow& row, WideString& w) const override;
+  // Head rows draw the title cells; generic rows the merged runs and the expand buttons.
+  bool PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) override;
+  // The widest text (the caption row's too), plus the expand buttons of the levels above the last.
+  int32_t CalcBestWidth(bool forPrint) override;
 };
 
 class TctGenericColumn : public TctColumn {
@@ -463,6 +471,8 @@ class TctGenericColumn : public TctColumn {
   TctHeadCell* HeadingCell(int32_t level) const;  // On heading rows: empty where a merged run shows its text in another column.
   void GetCellText(TobgRow& row, AnsiString& s) const override;
   void GetCellWideText(TobgRow& row, WideString& w) const override;
+  // Head rows draw the merged heading cells, their buttons and the definition captions.
+  bool PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) override;
 };
 
 class TctBodyColumn : public TctGenericColumn {

@@ -5,6 +5,7 @@
 #include "OB_CrossTab.h"
 #include "OB_CrossTabCondFormats.h"
 #include "OB_Filter.h"
+#include "RtlMath.h"
 #include "RtlServices.h"
 #include "qelDialogs.h"
 #include "qelDictionary.h"
@@ -170,6 +171,42 @@ void TobCustomCrossTabGrid::RecheckDataDefCondFormats() {
       f->MatchedCells.Clear();
       for (TobgRow* r : PivotRows) f->EvaluateCell(*r);
     }
+}
+
+// ---- hot tracking ------------------------------------------------------------------------------------------
+
+void TobCrossTabGrid::UpdateHotTracking(int32_t x, int32_t y) {
+  TobgRow* hotRow = nullptr;
+  TobgCol* hotCol = nullptr;
+  if (ShowOptions.Contains(soButtonsHighlighting)) {
+    auto* col = dynamic_cast<TobgCol*>(ColAtX(x));
+    TobgRow* row = nullptr;
+    for (TobgRow* r : HeaderRows())
+      if (r->GetVisible() && r->GetTop() < y && y <= r->GetBottom()) row = r;
+    if (!row) row = HitRowAtY(y);
+    const int32_t button = MulDiv(16, GetZoom(), 100);
+    if (col && row && (dynamic_cast<TctHeading*>(row) || col->IsSideHead())) {
+      TctHeadCell* head = nullptr;
+      if (auto* h = dynamic_cast<TctHeading*>(row)) {
+        if (auto* g = dynamic_cast<TctGenericColumn*>(col)) head = g->HeadingCell(h->RecordNo);
+      } else if (auto* g = dynamic_cast<TctGenericRow*>(row)) {
+        head = g->SideHeadCell(static_cast<TobgColumn*>(col)->FieldIndex);
+      }
+      if (head && head->HotButton && x < col->GetLeft() + button) {
+        hotRow = row;
+        hotCol = col;
+      } else if (!head && row == SubHead.get() && x > col->GetRight() - row->GetHeight()) {
+        hotRow = row;  // a title cell's sort button
+        hotCol = col;
+      }
+    }
+  }
+  if (hotRow != HotCellRow || hotCol != HotCellCol) {
+    HotCellRow = hotRow;
+    HotCellCol = hotCol;
+    FullRepaint = true;
+    Invalidate();
+  }
 }
 
 // ---- export ---------------------------------------------------------------------------------------------
