@@ -390,6 +390,14 @@ class TobCrossTabGrid : public TobCustomCrossTabGrid {
   // With "buttons highlighting": a head cell's button (or a title cell's button area) under the
   // mouse becomes the hot cell (OB_CrossTabCommands.cpp).
   void UpdateHotTracking(int32_t x, int32_t y) override;
+  // The head cell whose button (or title cell whose button area) lies at the client point;
+  // false when none does.
+  bool HeadButtonAt(int32_t x, int32_t y, TobgRow*& row, TobgCol*& col);
+  // A button of a head cell: the caption row's title cells flip their side head's sort order, a
+  // heading row's title cell its heading's; a total row's button expands or collapses the total
+  // row of that level, a heading cell's button the total column of its heading.
+  void CellButtonClick(TobgRow* row, TobgCol* col);
+  void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
 };
 
 }  // namespace dozo

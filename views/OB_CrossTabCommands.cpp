@@ -178,7 +178,19 @@ void TobCustomCrossTabGrid::RecheckDataDefCondFormats() {
 void TobCrossTabGrid::UpdateHotTracking(int32_t x, int32_t y) {
   TobgRow* hotRow = nullptr;
   TobgCol* hotCol = nullptr;
-  if (ShowOptions.Contains(soButtonsHighlighting)) {
+  if (ShowOptions.Contains(soButtonsHighlighting)) HeadButtonAt(x, y, hotRow, hotCol);
+  if (hotRow != HotCellRow || hotCol != HotCellCol) {
+    HotCellRow = hotRow;
+    HotCellCol = hotCol;
+    FullRepaint = true;
+    Invalidate();
+  }
+}
+
+bool TobCrossTabGrid::HeadButtonAt(int32_t x, int32_t y, TobgRow*& hotRow, TobgCol*& hotCol) {
+  hotRow = nullptr;
+  hotCol = nullptr;
+  {
     auto* col = dynamic_cast<TobgCol*>(ColAtX(x));
     TobgRow* row = nullptr;
     for (TobgRow* r : HeaderRows())
@@ -198,15 +210,39 @@ void TobCrossTabGrid::UpdateHotTracking(int32_t x, int32_t y) {
       } else if (!head && row == SubHead.get() && x > col->GetRight() - row->GetHeight()) {
         hotRow = row;  // a title cell's sort button
         hotCol = col;
+      } else if (!head && dynamic_cast<TctHeading*>(row) && col->IsSideHead() && x > col->GetRight() - row->GetHeight()) {
+        hotRow = row;
+        hotCol = col;
       }
     }
   }
-  if (hotRow != HotCellRow || hotCol != HotCellCol) {
-    HotCellRow = hotRow;
-    HotCellCol = hotCol;
-    FullRepaint = true;
-    Invalidate();
+  return hotRow != nullptr;
+}
+
+void TobCrossTabGrid::CellButtonClick(TobgRow* row, TobgCol* col) {
+  if (!row || !col) return;
+  auto* side = dynamic_cast<TctSideHead*>(col);
+  if (side && row == SubHead.get()) {
+    side->SetSortOrder(side->SortOrder == 2 ? 1 : 2);
+  } else if (auto* heading = dynamic_cast<TctHeading*>(row); heading && side) {
+    heading->SetSortOrder(heading->SortOrder == 2 ? 1 : 2);
+  } else if (auto* generic = dynamic_cast<TctGenericRow*>(row); generic && side) {
+    if (TctTotalRow* t = generic->FindTotalRowOf(side)) t->SetExpanded(!t->Expanded);
+  } else if (heading) {
+    if (auto* g = dynamic_cast<TctGenericColumn*>(col))
+      if (TctTotalColumn* t = g->FindTotalColumnOf(heading)) t->SetExpanded(!t->Expanded);
   }
+  UpdateLayout();
+}
+
+void TobCrossTabGrid::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
+  TobgRow* row = nullptr;
+  TobgCol* col = nullptr;
+  if (button == TMouseButton::mbLeft && State == gsNormal && !FilterDropDownShown() && HeadButtonAt(x, y, row, col)) {
+    CellButtonClick(row, col);
+    return;
+  }
+  TobCustomCrossTabGrid::MouseDown(button, shift, x, y);
 }
 
 // ---- export ---------------------------------------------------------------------------------------------

@@ -222,5 +222,32 @@ TEST_F(CrossTabDrawTest, ADefinitionsConditionFormatMarksTheCellsWhoseTotalSatis
   EXPECT_EQ(grid.ConditionFormats.Count(), 0);
 }
 
+TEST_F(CrossTabDrawTest, HeadButtonsExpandCollapseAndSortTheirLevel) {
+  grid.MarkSideHeadCells();
+  grid.MarkHeadingCells();
+  auto* north = static_cast<TctTotalRow*>(RowNamed("North|Total"));
+  TctGenericRow* bergen = RowNamed("North|Bergen");
+  TctSideHead& region = *grid.SideHeads[0];
+  ASSERT_TRUE(bergen->SideHeadCell(0)->HotButton);
+  grid.CellButtonClick(bergen, &region);  // the run's button collapses its total row
+  EXPECT_FALSE(north->Expanded);
+  EXPECT_FALSE(bergen->GetVisible());
+  grid.CellButtonClick(north, &region);
+  EXPECT_TRUE(north->Expanded);
+  // A heading cell's button collapses the total column of its heading.
+  TctGenericColumn* inkX = grid.DataColumns()[0];
+  auto* ink = dynamic_cast<TctTotalColumn*>(grid.DataColumns()[2]);
+  ASSERT_TRUE(ink);
+  grid.CellButtonClick(grid.Headings[0], inkX);
+  EXPECT_FALSE(ink->Expanded);
+  EXPECT_FALSE(inkX->GetVisible());
+  // Title cells flip the sort order of their level.
+  grid.CellButtonClick(grid.SubHead.get(), &region);
+  EXPECT_EQ(region.SortOrder, 1);
+  EXPECT_EQ(test::RowCaptions(grid).front(), "South|Bari");  // the regions reversed, their cities not
+  grid.CellButtonClick(grid.Headings[0], grid.SideHeads[1]);
+  EXPECT_EQ(grid.Headings[0]->SortOrder, 1);
+}
+
 }  // namespace
 }  // namespace dozo
