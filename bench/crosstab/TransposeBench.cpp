@@ -90,6 +90,25 @@ void BM_PivotTranspose(benchmark::State& state) {
 }
 BENCHMARK(BM_PivotTranspose)->Unit(benchmark::kMillisecond);
 
+// The same transposition with the grid's best-fit column sizing off: the cost of moving the table
+// without measuring the widths of the new columns afterwards.
+void BM_PivotTransposeWithoutBestFit(benchmark::State& state) {
+  TheWorld();
+  const int rows = Rows(), columns = Columns();
+  TobCrossTabGrid* g = CreateGrid<TobCrossTabGrid>(nullptr);
+  g->SetBounds(0, 0, 1024, 768);
+  g->SetParent(TheWorld().window.get());
+  g->SetSourceData(MakeCells(rows, columns), {"R", "C", "V"});
+  g->SetDesign({"R"}, {"C"});
+  g->DefineData("V", obtkSum, 0, 0, 0);
+  g->SetSizingMode(smNone);
+  for (auto _ : state) g->Transpose();
+  state.counters["per_cell"] = benchmark::Counter(static_cast<double>(rows) * columns,
+                                                 benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  delete g;
+}
+BENCHMARK(BM_PivotTransposeWithoutBestFit)->Unit(benchmark::kMillisecond);
+
 // The same exchange by a rebuild of the swapped fields (what a transposition would cost if it
 // indexed and computed again).
 void BM_PivotRebuildSwapped(benchmark::State& state) {
