@@ -52,9 +52,9 @@ TEST_P(CrossTabImageTest, APivotWithSideHeadsTwoColumnLevelsSubtotalsAConditionF
   const int32_t zoom = GetParam();
   test::TPivotHost host(zoom == 100 ? 560 : 1120, zoom == 100 ? 300 : 600);
   TobCrossTabGrid& grid = host.Open(kFields, kRows);
-  grid.SetScreenZoom(zoom);
   grid.SetDesign(Names{"Region", "City"}, Names{"Product", "Kind"});
   grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  grid.SetScreenZoom(zoom);
   TobCrossDataDef& sum = *grid.DataDefs[0];
   grid.AddDataDefCondFormat(std::make_unique<TobgDataDefCondFormat>(&grid, "", nullptr, RGB(255, 200, 200),
                                                                    CondFlag(cfBackground), Above(sum, 10), &sum));
