@@ -1061,6 +1061,29 @@ void TctHead::Paint(TCanvas& canvas, const TRect& clip) {
   }
 }
 
+void TctSideHead::SetFont(const TFont& font) {
+  TGridUpdateBracket bracket(*Grid());
+  TctColumn::SetFont(font);
+  if (SourceColumn) SourceColumn->SetFont(font);
+}
+
+void TctSideHead::ResetFont(bool recordUndo) {
+  TGridUpdateBracket bracket(*Grid());
+  TctColumn::ResetFont(recordUndo);
+  if (SourceColumn) SourceColumn->ResetFont(false);
+}
+
+void TctSideHead::SetAlignment(uint8_t value) {
+  TGridUpdateBracket bracket(*Grid());
+  TctColumn::SetAlignment(value);
+  if (SourceColumn) SourceColumn->SetAlignment(value);
+}
+
+bool TctSideHead::IsIncludedIn(const TobOutputTarget& target) const {
+  if (target.RowKinds & 4u) return true;
+  return TctColumn::IsIncludedIn(target);
+}
+
 int32_t TctSideHead::CalcBestWidth(bool forPrint) {
   TobCustomCrossTabGrid& p = Pivot();
   const bool last = p.SideHeads.Count() > 0 && p.SideHeads[p.SideHeads.Count() - 1] == this;

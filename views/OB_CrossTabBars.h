@@ -433,6 +433,13 @@ class TctSideHead : public TctColumn {
   bool PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) override;
   // The widest text (the caption row's too), plus the expand buttons of the levels above the last.
   int32_t CalcBestWidth(bool forPrint) override;
+  // The side head mirrors its source column: font and alignment go to it too.
+  void SetFont(const TFont& font) override;
+  void ResetFont(bool recordUndo) override;
+  void SetAlignment(uint8_t value) override;
+  bool IsActive() const override { return false; }
+  // Exported when the target takes head rows (bit 4), else as any column.
+  bool IsIncludedIn(const TobOutputTarget& target) const override;
 };
 
 class TctGenericColumn : public TctColumn {

@@ -249,5 +249,17 @@ TEST_F(CrossTabDrawTest, HeadButtonsExpandCollapseAndSortTheirLevel) {
   EXPECT_EQ(grid.Headings[0]->SortOrder, 1);
 }
 
+TEST_F(CrossTabDrawTest, ASideHeadHandsItsFontAndAlignmentToItsSourceColumn) {
+  TctSideHead& region = *grid.SideHeads[0];
+  TFont bold = region.GetFont();
+  bold.SetSize(bold.Size() + 3);
+  region.SetFont(bold);
+  EXPECT_EQ(region.SourceColumn->GetFont().Size(), bold.Size());
+  region.SetAlignment(2);
+  EXPECT_EQ(region.SourceColumn->Alignment, 2);
+  region.ResetFont(false);
+  EXPECT_TRUE(region.SourceColumn->HasDefaultFont());
+}
+
 }  // namespace
 }  // namespace dozo
