@@ -163,5 +163,30 @@ TEST_F(CrossTabTransposeTest, TwoTranspositionsGiveBackTheTableWithItsSortOrders
   ExpectSameCells(before, CellsOf(a, false));
 }
 
+TEST_F(CrossTabTransposeTest, RecordsInSeveralRowsByTheirItemsMoveWithTheirColumns) {
+  // A record falls into one row per tag: after the move, into one column per tag.
+  const Strings fields{"Region:text", "Tags:mtext", "Amount:int"};
+  const std::vector<std::vector<TCellValue>> rows{
+      {std::string("North"), std::vector<std::string>{"a", "b"}, 10},
+      {std::string("North"), std::vector<std::string>{"b"}, 20},
+      {std::string("South"), std::vector<std::string>{"a", "c"}, 5},
+      {std::string("South"), std::vector<std::string>{"c", "b", "a"}, 7},
+  };
+  TobCrossTabGrid& a = moved.Open(fields, rows);
+  TobCrossTabGrid& b = built.Open(fields, rows);
+  for (TobCrossTabGrid* g : {&a, &b}) g->FindDataColumn("Tags")->MvDisplay = EveryItemPosition;
+  a.SetDesign(Names{"Tags"}, Names{"Region"});
+  a.DefineData("Amount", obtkSum, 0, 0, 0);
+  a.DefineData("Amount", obtkCount, 0, 0, 1);
+  a.Transpose();
+  b.SetDesign(Names{"Region"}, Names{"Tags"});
+  b.DefineData("Amount", obtkSum, 0, 0, 0);
+  b.DefineData("Amount", obtkCount, 0, 1, 0);
+  ExpectSameCells(CellsOf(a, false), CellsOf(b, false));
+  // The per-record path of the item-wise field finds the same cells afterwards.
+  a.CalculateTotals(0, a.DataDefs.Count() - 1);
+  ExpectSameCells(CellsOf(a, false), CellsOf(b, false));
+}
+
 }  // namespace
 }  // namespace dozo
