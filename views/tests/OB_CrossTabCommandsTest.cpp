@@ -399,5 +399,28 @@ TEST_F(CrossTabCommandsTest, CellColoursFollowTheKindOfRowAndColumn) {
   for (const Case& c : cases) EXPECT_EQ(grid.GetCellBackColor(c.row, c.col), c.color) << c.name;
 }
 
+TEST_F(CrossTabCommandsTest, ResetToDefaultsAndTheColumnCommandOfALevelTotal) {
+  grid.SetDesign(Names{"Region"}, Names{"Product", "Kind"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  TobShowOptions show = grid.ShowOptions;
+  show.Include(soTitlePanel);
+  grid.SetShowOptions(show);
+  TctGenericColumn* body = nullptr;
+  TctTotalColumn* outer = nullptr;
+  for (TctGenericColumn* c : grid.DataColumns()) {
+    if (c->IsBody() && !body) body = c;
+    if (auto* t = dynamic_cast<TctTotalColumn*>(c); t && t->Level == 0 && !outer) outer = t;
+  }
+  ASSERT_TRUE(body && outer);
+  body->SetColor(0x123456);
+  ASSERT_FALSE(body->DefaultColor);
+  grid.ResetToDefaults();
+  EXPECT_FALSE(grid.ShowOptions.Contains(soTitlePanel));
+  EXPECT_TRUE(body->DefaultColor);
+  EXPECT_EQ(grid.StyleOrientation, 0);
+  grid.ExecuteColumnCommand(48, outer);  // a total of the outer level goes
+  EXPECT_FALSE(outer->Visible);
+}
+
 }  // namespace
 }  // namespace dozo
