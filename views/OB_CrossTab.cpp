@@ -160,6 +160,10 @@ void FillNodeText(WideString& text, TobgColumn& field, int32_t record, uint8_t k
 
 }  // namespace
 
+std::vector<TColor> TobCustomCrossTabGrid::PivotLevelColors(TColor start, TColor end, int32_t n) {
+  return LevelColors(start, end, n);
+}
+
 // ---- TctRowsRoot ------------------------------------------------------------------------------------------
 
 TctRowsRoot::TctRowsRoot(TobCustomDBGrid* grid) : TobgRow(grid) {
@@ -228,8 +232,10 @@ TobCustomCrossTabGrid::~TobCustomCrossTabGrid() {
   SourceStorage.reset();
 }
 
-TobShowOptions TobCustomCrossTabGrid::DefaultShowOptions() const { return {soVertLines, soHorzLines, soColumnHeader}; }
-TobBehaviourOptions TobCustomCrossTabGrid::DefaultBehaviourOptions() const { return {boColSizing}; }
+TobShowOptions TobCustomCrossTabGrid::DefaultShowOptions() const { return TobShowOptions::FromMask(0x403); }
+TobBehaviourOptions TobCustomCrossTabGrid::DefaultBehaviourOptions() const {
+  return TobBehaviourOptions::FromMask(0x2881A5);
+}
 
 void TobCustomCrossTabGrid::EnsureRowsRoot() {
   if (!dynamic_cast<TctRowsRoot*>(GroupRoot.get())) GroupRoot = std::make_unique<TctRowsRoot>(this);
@@ -237,6 +243,7 @@ void TobCustomCrossTabGrid::EnsureRowsRoot() {
 
 void TobCustomCrossTabGrid::UpdateRowHeights() {
   EnsureRowsRoot();
+  MarkSideHeadCells();
   TobCustomDBGrid::UpdateRowHeights();
 }
 
@@ -747,6 +754,7 @@ std::vector<TctGenericRow*> TobCustomCrossTabGrid::AllGenericRows() const {
 void TobCustomCrossTabGrid::Rebuild(uint8_t flags) {
   // The first build always makes the column index (without column fields: the grand total alone).
   if (!columnsBuilt_) flags |= 2;
+  if (rowIndexStale_) flags |= 1;  // a transposition took the row index
   const bool rows = flags & 1;
   const bool cols = flags & 2;
   TGridUpdateBracket bracket(*this);
@@ -757,6 +765,7 @@ void TobCustomCrossTabGrid::Rebuild(uint8_t flags) {
   try {
     // 1. Rows: the old rows and the side heads.
     if (rows) {
+      rowIndexStale_ = false;
       ClearRows();
       if (cols) Headings.Clear();
       RebuildSideHeads();
@@ -1440,6 +1449,7 @@ void TobCustomCrossTabGrid::CalculateTotals(int32_t first, int32_t last) {
     EndProgress(pkCrossTabBuild);
     ForEachTotalCell([&](TobTotalCell& cell, int32_t) { cell.FinishDistinctCounts(first, last); });
   }
+  RecheckDataDefCondFormats();
 }
 
 // The rows and columns a record falls into at the last level of each dimension.
@@ -2104,6 +2114,7 @@ void TobCustomCrossTabGrid::GetFileInfo(TobFileInfo& info) const {
 }
 
 void TobCustomCrossTabGrid::StopThreads() {
+  if (threadsStopped_) return;  // a transposition stopped them and starts none
   // The base waits for workers that may take the lock themselves: only the columns' part holds it.
   TobCustomDBGrid::StopThreads();
   Lock.Enter();
@@ -2136,7 +2147,12 @@ void TobCustomCrossTabGrid::Transpose() {
     const int32_t to = DataDefs.Reposition(from);
     if (from != to) MoveDefinitionInPivot(from, to);
   }
-  // The design's fields change places; the rebuild recomputes the cells.
+  // A table with both dimensions moves its cells; otherwise the fields change places and the
+  // rebuild makes the one dimension there is.
+  if (RowFields.Count() > 0 && ColumnFields.Count() > 0) {
+    TransposeInPlace();
+    return;
+  }
   const std::vector<AnsiString> rows = FieldNames(ColumnFields);
   const std::vector<AnsiString> columns = FieldNames(RowFields);
   SetDesign(rows, columns);

@@ -10,6 +10,8 @@
 // from the body rows.
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -42,6 +44,8 @@ class TctRowsRoot : public TobgRow {
   bool IsOnScreen() const override { return false; }
   int GetRowKind() const override { return rkGroupRoot; }
   WideString GetName() const override { return u"CrossTabRows"; }
+  // The heading rows and the caption row, then the rows (OB_CrossTabCommands.cpp).
+  void Export(TobDBGridExport& exporter) override;
 };
 
 class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
@@ -207,8 +211,9 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   TColor GetCellBackColor(TobgRow*, TobgCol*) const override { return GetGridColor(); }
   bool IsDefaultCellFont(TobgRow*, TobgCol*) const override { return true; }
   const TFont& GetCellFont(TobgRow*, TobgCol*) const override { return GetGridFont(); }
-  bool FindDataDefCondFormat(const TobCrossDataDef&, TobgRow*, TobgCol*, WideString&) const override { return false; }
-  void RemoveDataDefCondFormats(const TobCrossDataDef&) override {}
+  // The format text of the first attached condition format of the definition matching the cell.
+  bool FindDataDefCondFormat(const TobCrossDataDef& def, TobgRow* row, TobgCol* col, WideString& text) const override;
+  void RemoveDataDefCondFormats(const TobCrossDataDef& def) override;
   void RecordDataDefUndo(TctDataDefChange, TobCrossDataDef&) override {}
   void BeginUpdate() override { TobCustomDBGrid::BeginUpdate(); }
   void EndUpdate() override { TobCustomDBGrid::EndUpdate(); }
@@ -222,8 +227,8 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   void CollapseAll() override;
   TobShowOptions DefaultShowOptions() const override;
   TobBehaviourOptions DefaultBehaviourOptions() const override;
-  TobPrintOptions DefaultPrintOptions() const override { return {poHeader}; }
-  TobPrintOptions GetAvailablePrintOptions() const override { return TobPrintOptions::FromMask(0x3FF); }
+  TobPrintOptions DefaultPrintOptions() const override { return TobPrintOptions::FromMask(0x58); }
+  TobPrintOptions GetAvailablePrintOptions() const override { return TobPrintOptions::FromMask(0x302); }
 
   // ---- function trees over the pivot's cells and columns (XMLToolsV3.h) ----
   std::unique_ptr<TobFuncLoader> CreateFuncLoader() override;
@@ -306,6 +311,78 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   TctHeading* HeadingOver(const TobgCol& column) const;
   TctSideHead* SideHeadOver(const TobgCol& column) const;
   void ReaderLoaded();
+
+  // ---- in-place transposition (OB_CrossTabTranspose.cpp) ---------------------------------------
+ public:
+  // The headings' sort orders carried over to the side heads by the last transposition.
+  std::vector<uint8_t> SavedSortOrders;
+
+ private:
+  // Moves the built table's rows, columns and cells to exchanged places; nothing is recomputed.
+  void TransposeInPlace();
+  // The row index went with a transposition: the next rebuild of the columns rebuilds the rows.
+  bool rowIndexStale_ = false;
+  // Set while a transposition runs: the threads were stopped at its start (every column it makes
+  // would stop them again).
+  bool threadsStopped_ = false;
+  // The colours of n levels from the start to the end colour.
+  static std::vector<TColor> PivotLevelColors(TColor start, TColor end, int32_t n);
+
+  // ---- header menu, options and cell colours (OB_CrossTabCommands.cpp) ---------------------------
+ public:
+  // What a header-menu command acts on.
+  struct TctMenuTarget {
+    enum TKind : uint8_t { mtNone, mtDataDef, mtHeading, mtRow, mtColumn };
+    TKind Kind = mtNone;
+    TobCrossDataDef* DataDef = nullptr;
+    TctHeading* Heading = nullptr;
+    TctRow* Row = nullptr;
+    TobgCol* Column = nullptr;  // the column under the cursor (always set with a target)
+  };
+  // The header menu's items by command number: shown, enabled, checked, and captions that differ
+  // from the command table's.
+  struct TctMenuStates {
+    std::set<int32_t> Visible, Enabled, Checked;
+    std::map<int32_t, WideString> Captions;
+    bool IsVisible(int32_t c) const { return Visible.count(c) > 0; }
+    bool IsEnabled(int32_t c) const { return Enabled.count(c) > 0; }
+    bool IsChecked(int32_t c) const { return Checked.count(c) > 0; }
+  };
+  TctMenuTarget MenuTarget;
+  // Chooses the target under the client point; false (no menu) during a mouse operation, with a
+  // filter drop-down open, or with no row or column there.
+  bool GetPopupMenu(int32_t x, int32_t y);
+  void SetMenuTarget(const TctMenuTarget& target) { MenuTarget = target; }
+  TctMenuStates GetHeaderMenuStates();
+  void ExecuteMenuCommand(int32_t command);
+  // The grid's own handling of a column command; 48 on a total column of level 0 also hides it.
+  void ExecuteColumnCommand(int32_t command, TobgCol* column);
+  TColor GetCellBackColor(TobgRow* row, TobgCol* col) override;
+  void SetShowOptions(TobShowOptions options) override;
+  void SetBehaviourOptions(TobBehaviourOptions options) override;
+  void ResetToDefaults() override;
+  void ApplySizeCommand(uint8_t mode) override;
+  void Resize() override;
+  void SetGridLineColor(TColor color) override;
+  void SetFixedColor(TColor color) override;
+  // A side head: its place in the caption row; a heading's field: the first side head's place in
+  // that heading row; otherwise (-1, -1, -1, -1).
+  TRect GetColRect(TobgCol* col);
+  // The merge flags of the side-head cells (lines, text, buttons) and of the heading cells (lines
+  // and text, buttons): runs of equal keys are drawn as one cell.
+  void MarkSideHeadCells();
+  void MarkHeadingCells();
+  void BeforeHorzSizing() override;
+  // The head cell under the mouse whose button is hot (nullptr, nullptr: none).
+  TobgRow* HotCellRow = nullptr;
+  TobgCol* HotCellCol = nullptr;
+  // Appends a condition format of a data definition and marks its cells.
+  void AddDataDefCondFormat(std::unique_ptr<TobgConditionFormat> format);
+  // Every data-definition condition format marks its cells again (after the totals change).
+  void RecheckDataDefCondFormats();
+
+ private:
+  void ExecuteOwnColumnCommand(int32_t command, TobgCol* column);
 };
 
 // The concrete pivot grid (painting of the heading rows lives with the display).
@@ -313,6 +390,17 @@ class TobCrossTabGrid : public TobCustomCrossTabGrid {
  public:
   using TobCustomCrossTabGrid::TobCustomCrossTabGrid;
   void PaintContent() override;
+  // With "buttons highlighting": a head cell's button (or a title cell's button area) under the
+  // mouse becomes the hot cell (OB_CrossTabCommands.cpp).
+  void UpdateHotTracking(int32_t x, int32_t y) override;
+  // The head cell whose button (or title cell whose button area) lies at the client point;
+  // false when none does.
+  bool HeadButtonAt(int32_t x, int32_t y, TobgRow*& row, TobgCol*& col);
+  // A button of a head cell: the caption row's title cells flip their side head's sort order, a
+  // heading row's title cell its heading's; a total row's button expands or collapses the total
+  // row of that level, a heading cell's button the total column of its heading.
+  void CellButtonClick(TobgRow* row, TobgCol* col);
+  void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
 };
 
 }  // namespace dozo

@@ -5,6 +5,8 @@
 
 #include "OB_CrossTab.h"
 #include "OB_Filter.h"
+#include "OB_UtilPaint.h"
+#include "RtlMath.h"
 #include "RtlNumbers.h"
 #include "SRF_Types.h"
 #include "Util_XML.h"
@@ -101,6 +103,19 @@ TobDataCell* TctCellStorage::FindCell(int32_t row, int32_t field) const {
   const auto& r = records_[static_cast<size_t>(row)];
   if (field < 0 || field >= static_cast<int32_t>(r.size())) return nullptr;
   return r[static_cast<size_t>(field)].get();
+}
+
+std::unique_ptr<TobDataCell> TctCellStorage::TakeCell(int32_t row, int32_t field) {
+  if (row < 0 || row >= static_cast<int32_t>(records_.size())) return nullptr;
+  auto& r = records_[static_cast<size_t>(row)];
+  if (field < 0 || field >= static_cast<int32_t>(r.size())) return nullptr;
+  return std::move(r[static_cast<size_t>(field)]);
+}
+
+void TctCellStorage::SwapContents(TctCellStorage& other) noexcept {
+  records_.swap(other.records_);
+  types_.swap(other.types_);
+  sizes_.swap(other.sizes_);
 }
 
 // ---- TctValueCursor -----------------------------------------------------------------------------------
@@ -348,7 +363,7 @@ TctGenericColumn* TctBodyRow::ToColumn(TctTotalColumn* parent) {
   TctGenericColumn* raw = column.get();
   if (parent) parent->Children.push_back(std::move(column));
   else p.AdoptColumn(std::move(column));
-  p.AppendColumn(raw);
+  p.Cols.Add(raw);  // a new column: no look-up
   return raw;
 }
 
@@ -452,7 +467,7 @@ TctGenericColumn* TctTotalRow::ToColumn(TctTotalColumn* parent) {
   if (parent) parent->Children.push_back(std::move(column));
   else p.AdoptColumn(std::move(column));
   for (auto& c : Children) c->ToColumn(raw);
-  p.AppendColumn(raw);
+  p.Cols.Add(raw);  // a new column: no look-up
   return raw;
 }
 
@@ -529,7 +544,9 @@ void TctSideHead::RecomputeWidth() {
     if (TobDataCell* c = p.SideCells.FindCell(r->RecordNo, FieldIndex)) widest = std::max(widest, WideTextWidth(c->AsWideString()));
     StepProgress(pkSideHeadSizing);
   }
-  SetWidth(widest + p.HorzMargins + 8);
+  // Room for the expand buttons of the levels above the last.
+  const bool last = p.SideHeads.Count() > 0 && p.SideHeads[p.SideHeads.Count() - 1] == this;
+  SetWidth(widest + p.HorzMargins + 8 + (last ? 0 : 16));
 }
 
 // ---- generic columns -------------------------------------------------------------------------------------
@@ -646,7 +663,7 @@ TctGenericRow* TctBodyColumn::ToRow(TctTotalRow* parent) {
   TctGenericRow* raw = row.get();
   if (parent) parent->Children.push_back(std::move(row));
   else p.AdoptRow(std::move(row));
-  p.AppendRow(raw);
+  p.PivotRows.Add(raw);  // a new row: no look-up
   return raw;
 }
 
@@ -726,7 +743,7 @@ TctGenericRow* TctTotalColumn::ToRow(TctTotalRow* parent) {
   if (parent) parent->Children.push_back(std::move(row));
   else p.AdoptRow(std::move(row));
   for (auto& c : Children) c->ToRow(raw);
-  p.AppendRow(raw);
+  p.PivotRows.Add(raw);  // a new row: no look-up
   return raw;
 }
 
@@ -746,6 +763,598 @@ void TctTotalColumn::SetExpanded(bool value) {
     p.AddUndoItem(std::move(undo));
   }
   InvalidateCaptionWidth();
+}
+
+// ---- merged head cells ---------------------------------------------------------------------------------------
+// A head cell's LineBefore is its right line and LineAfter its bottom line.
+
+TctHeadCell* TctGenericRow::SideHeadCell(int32_t level) const {
+  return dynamic_cast<TctHeadCell*>(Pivot().SideCells.FindCell(RecordNo, level));
+}
+
+TctHeadCell* TctGenericColumn::HeadingCell(int32_t level) const {
+  return dynamic_cast<TctHeadCell*>(Pivot().DataCells.FindCell(level, FieldIndex));
+}
+
+namespace {
+// The children of a total in pass order.
+template <class Children, class F>
+void Visit(Children& children, bool backwards, F&& f) {
+  if (backwards)
+    for (auto it = children.rbegin(); it != children.rend(); ++it) f(**it);
+  else
+    for (auto& c : children) f(*c);
+}
+}  // namespace
+
+// Lines: a total before its members, the members last to first; a cell has no bottom line while
+// the run goes on below it.
+namespace {
+bool HidesText(TobDataCell* cell) {
+  auto* h = dynamic_cast<TctHeadCell*>(cell);
+  return h && !h->ShowsText;
+}
+}  // namespace
+
+void TctSideHead::GetCellText(TobgRow& row, AnsiString& s) const {
+  auto* r = dynamic_cast<TctGenericRow*>(&row);
+  if (r && HidesText(Pivot().SideCells.FindCell(r->RecordNo, FieldIndex))) {
+    s.clear();
+    return;
+  }
+  if (r && !r->IsBody()) {  // total rows read their own record, like data rows
+    s = Storage->GetDisplayText(r->RecordNo, FieldIndex, Format, Pivot().GetLocality(), WholeValuePosition);
+    return;
+  }
+  TctColumn::GetCellText(row, s);
+}
+
+void TctSideHead::GetCellWideText(TobgRow& row, WideString& w) const {
+  auto* r = dynamic_cast<TctGenericRow*>(&row);
+  if (r && HidesText(Pivot().SideCells.FindCell(r->RecordNo, FieldIndex))) {
+    w.clear();
+    return;
+  }
+  if (r && !r->IsBody()) {
+    w = Storage->GetDisplayWideText(r->RecordNo, FieldIndex, TobFormatRec{}, Pivot().GetLocality(), WholeValuePosition);
+    return;
+  }
+  TctColumn::GetCellWideText(row, w);
+}
+
+// On a heading row: the key of the heading record in the heading's format ("Total" as it is).
+void TctGenericColumn::GetCellText(TobgRow& row, AnsiString& s) const {
+  auto* h = dynamic_cast<TctHeading*>(&row);
+  if (auto* r = dynamic_cast<TctGenericRow*>(&row); r && !r->IsBody()) {
+    s = Storage->GetDisplayText(r->RecordNo, FieldIndex, Format, Pivot().GetLocality(), WholeValuePosition);
+    return;
+  }
+  if (!h) {
+    TctColumn::GetCellText(row, s);
+    return;
+  }
+  TctHeadCell* cell = HeadingCell(h->RecordNo);
+  s.clear();
+  if (!cell || !cell->ShowsText) return;
+  if (cell->Value.IsNull && cell->DisplayKind == 0) s = cell->AsString();
+  else if (h->Column) s = cell->AsFormatted(h->Column->Format, Pivot().GetLocality());
+  else s = cell->AsString();
+}
+
+void TctGenericColumn::GetCellWideText(TobgRow& row, WideString& w) const {
+  auto* h = dynamic_cast<TctHeading*>(&row);
+  if (auto* r = dynamic_cast<TctGenericRow*>(&row); r && !r->IsBody()) {
+    w = Storage->GetDisplayWideText(r->RecordNo, FieldIndex, Format, Pivot().GetLocality(), WholeValuePosition);
+    return;
+  }
+  if (!h) {
+    TctColumn::GetCellWideText(row, w);
+    return;
+  }
+  TctHeadCell* cell = HeadingCell(h->RecordNo);
+  w = cell ? cell->AsWideString() : WideString();
+}
+
+void TctGenericRow::MarkSideHeadLines(std::vector<uint8_t>& seen, std::vector<TctHeadCell*>& last) {
+  const int32_t k = static_cast<int32_t>(seen.size());
+  const bool visible = GetVisible();
+  auto* total = dynamic_cast<TctTotalRow*>(this);
+  const int32_t level = total ? total->Level : k - 1;
+  if (total && level >= 0) seen[static_cast<size_t>(level)] = 0;
+  for (int32_t i = 0; i < k; ++i) {
+    TctHeadCell* cell = SideHeadCell(i);
+    const auto at = static_cast<size_t>(i);
+    TctHeadCell* above = last[at];
+    if (cell) {
+      if (!total) {
+        cell->LineAfter = i == k - 1 || (above && above->LineAfter && !seen[at]);
+        cell->LineBefore = true;
+      } else if (i < level) {
+        cell->LineAfter = above && above->LineAfter && !seen[at];
+        cell->LineBefore = true;
+      } else {
+        cell->LineAfter = true;
+        cell->LineBefore = i == k - 1;
+      }
+    }
+    if (total && i == level) {
+      last[at] = cell;
+      seen[at] = visible;
+    }
+    seen[at] = seen[at] || visible;
+  }
+  if (total) Visit(total->Children, true, [&](TctGenericRow& c) { c.MarkSideHeadLines(seen, last); });
+}
+
+// Text: the members first to last, then the total; a run's text stands in its first visible row.
+void TctGenericRow::MarkSideHeadText(std::vector<uint8_t>& seen) {
+  const int32_t k = static_cast<int32_t>(seen.size());
+  const bool visible = GetVisible();
+  auto* total = dynamic_cast<TctTotalRow*>(this);
+  if (total) Visit(total->Children, false, [&](TctGenericRow& c) { c.MarkSideHeadText(seen); });
+  const int32_t level = total ? total->Level : k - 1;
+  for (int32_t i = 0; i < k; ++i) {
+    TctHeadCell* cell = SideHeadCell(i);
+    const auto at = static_cast<size_t>(i);
+    bool shows;
+    if (!total) {
+      shows = i == k - 1 || !seen[at];
+      seen[at] = seen[at] || (shows && visible);
+    } else if (i > level + 1) {
+      shows = false;
+    } else if (i == level + 1) {
+      shows = true;
+    } else if (i == level) {
+      shows = !seen[at];
+      seen[at] = 0;
+    } else {
+      shows = !seen[at];
+      seen[at] = seen[at] || visible;
+    }
+    if (cell) cell->ShowsText = shows;
+  }
+}
+
+// Buttons: one per run, in its first visible row, or in the total when its members are hidden.
+void TctGenericRow::MarkSideHeadButtons(std::vector<uint8_t>& seen) {
+  const int32_t k = static_cast<int32_t>(seen.size());
+  const bool visible = GetVisible();
+  auto* total = dynamic_cast<TctTotalRow*>(this);
+  const int32_t level = total ? total->Level : k - 1;
+  if (total) {
+    if (level >= 0) seen[static_cast<size_t>(level)] = 0;
+    Visit(total->Children, false, [&](TctGenericRow& c) { c.MarkSideHeadButtons(seen); });
+  }
+  for (int32_t i = 0; i + 1 < k; ++i) {
+    TctHeadCell* cell = SideHeadCell(i);
+    const auto at = static_cast<size_t>(i);
+    const bool button = total ? i <= level && !seen[at] : !seen[at];
+    if (cell) cell->HotButton = button;
+    seen[at] = seen[at] || (total ? button && visible : visible);
+  }
+  if (k > 0)
+    if (TctHeadCell* cell = SideHeadCell(k - 1)) cell->HotButton = false;
+}
+
+// Lines and text of the heading cells: a total before its members, the members last to first; a
+// run's text spans from its total column.
+void TctGenericColumn::MarkHeadingLinesAndText(std::vector<uint8_t>& seen, std::vector<TctHeadCell*>& last) {
+  const int32_t h = static_cast<int32_t>(seen.size());
+  const bool visible = GetVisible();
+  auto* total = dynamic_cast<TctTotalColumn*>(this);
+  const int32_t level = total ? total->Level : h - 1;
+  for (int32_t i = 0; i < h; ++i) {
+    TctHeadCell* cell = HeadingCell(i);
+    const auto at = static_cast<size_t>(i);
+    TctHeadCell* from = last[at];
+    if (cell) {
+      if (total && i >= level) {
+        cell->LineBefore = true;
+        cell->LineAfter = i == h - 1;
+        cell->ShowsText = i == level || i == level + 1;
+      } else {
+        cell->LineAfter = true;
+        if (!total && i == h - 1) {
+          cell->LineBefore = cell->ShowsText = true;
+        } else if (seen[at]) {
+          cell->LineBefore = cell->ShowsText = false;
+        } else {
+          cell->LineBefore = from ? from->LineBefore : true;
+          cell->ShowsText = from ? from->ShowsText : true;
+        }
+      }
+    }
+    if (total && i == level) {
+      last[at] = cell;
+      seen[at] = visible;
+    }
+    seen[at] = seen[at] || visible;
+  }
+  if (total) Visit(total->Children, true, [&](TctGenericColumn& c) { c.MarkHeadingLinesAndText(seen, last); });
+}
+
+void TctGenericColumn::MarkHeadingButtons(std::vector<uint8_t>& seen) {
+  const int32_t h = static_cast<int32_t>(seen.size());
+  const bool visible = GetVisible();
+  auto* total = dynamic_cast<TctTotalColumn*>(this);
+  const int32_t level = total ? total->Level : h - 1;
+  if (total) {
+    if (level >= 0) seen[static_cast<size_t>(level)] = 0;
+    Visit(total->Children, false, [&](TctGenericColumn& c) { c.MarkHeadingButtons(seen); });
+  }
+  for (int32_t i = 0; i + 1 < h; ++i) {
+    TctHeadCell* cell = HeadingCell(i);
+    const auto at = static_cast<size_t>(i);
+    const bool button = total ? i <= level && !seen[at] : !seen[at];
+    if (cell) cell->HotButton = button;
+    seen[at] = seen[at] || (total ? button && visible : visible);
+  }
+  if (h > 0)
+    if (TctHeadCell* cell = HeadingCell(h - 1)) cell->HotButton = false;
+}
+
+// ---- painting of head cells --------------------------------------------------------------------------------
+
+namespace {
+
+// One head cell: background, the lines its merge flags keep, the expand button, the text.
+// The text of a cell in a rectangle (a run's text across its cells).
+void PaintHeadText(TCanvas& canvas, TobCustomCrossTabGrid& p, TobgRow& row, TobgCol& col, const TRect& cell,
+                   int32_t left, const WideString& text, int32_t alignment) {
+  if (text.empty()) return;
+  TFont font;
+  p.AssignZoomedFont(font, p.GetCellFont(&row, &col));
+  canvas.SetFont(font);
+  canvas.Brush().SetStyle(TBrushStyle::bsClear);
+  const TRect r{left + p.ZoomedMarginLeft, cell.Top, cell.Right - p.ZoomedMarginRight, cell.Bottom - 1};
+  DrawWideText(canvas, r, text, alignment, 1, 0);
+  canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+}
+
+void PaintHeadCell(TCanvas& canvas, TobCustomCrossTabGrid& p, TobgRow& row, TobgCol& col, const TRect& cell,
+                   int32_t textLeft, const WideString& text, int32_t alignment, const TctHeadCell* head,
+                   int expanded /* -1: no button */) {
+  const int32_t zoom = p.GetZoom();
+  canvas.FillRectWith(cell, p.GetCellBackColor(&row, &col));
+  canvas.Pen().SetColor(p.GridLineColor);
+  if (p.ShowOptions.Contains(soVertLines) && (!head || head->LineBefore)) {
+    canvas.MoveTo(cell.Right - 1, cell.Top);
+    canvas.LineTo(cell.Right - 1, cell.Bottom);
+  }
+  if (p.ShowOptions.Contains(soHorzLines) && (!head || head->LineAfter)) {
+    canvas.MoveTo(cell.Left, cell.Bottom - 1);
+    canvas.LineTo(cell.Right, cell.Bottom - 1);
+  }
+  int32_t left = textLeft;
+  if (expanded >= 0) {
+    const int32_t w = MulDiv(16, zoom, 100);
+    const TRect button{cell.Left, cell.Top, std::min(cell.Left + w, cell.Right), cell.Bottom - 1};
+    const bool hot = p.HotCellRow == &row && p.HotCellCol == &col;
+    if (hot) canvas.FillRectWith(button, p.HotColor == clNone ? p.LightLineColor : p.HotColor);
+    p.DrawExpandButton(canvas, button, p.ButtonColor, expanded != 0, &col, &row);
+    left = std::max(left, button.Right);
+  }
+  PaintHeadText(canvas, p, row, col, cell, left, text, alignment);
+}
+
+bool Deferred(TobCustomCrossTabGrid& p) {
+  return p.UpdateCount > 0 && (p.LayoutPending || p.State == gsCreatingDefs || p.State == gsLoadingData);
+}
+
+}  // namespace
+
+void TctHead::CalcHeight(bool, bool) {
+  TobCustomCrossTabGrid& p = Pivot();
+  const int32_t line = p.TextHeight + p.ZoomedVertPadding + (p.ShowOptions.Contains(soHorzLines) ? 1 : 0);
+  const bool captions = this == p.SubHead.get() && p.DataDefs.Count() >= 2;
+  Height = line * (captions ? std::max(p.DataDefs.LineCount, 1) : 1);
+  HeightInvalid = false;
+}
+
+void TctHead::Paint(TCanvas& canvas, const TRect& clip) {
+  if (!GetVisible()) return;
+  TobCustomDBGrid& g = *Grid();
+  for (TobgVerticalBar* bar : g.Cols) {
+    if (!bar->GetVisible()) continue;
+    if (g.HorzScrolling && !bar->IsScrollable()) continue;
+    if (!bar->PaintCell(canvas, *this, clip)) break;
+  }
+}
+
+void TctSideHead::SetFont(const TFont& font) {
+  TGridUpdateBracket bracket(*Grid());
+  TctColumn::SetFont(font);
+  if (SourceColumn) SourceColumn->SetFont(font);
+}
+
+void TctSideHead::ResetFont(bool recordUndo) {
+  TGridUpdateBracket bracket(*Grid());
+  TctColumn::ResetFont(recordUndo);
+  if (SourceColumn) SourceColumn->ResetFont(false);
+}
+
+void TctSideHead::SetAlignment(uint8_t value) {
+  TGridUpdateBracket bracket(*Grid());
+  TctColumn::SetAlignment(value);
+  if (SourceColumn) SourceColumn->SetAlignment(value);
+}
+
+bool TctSideHead::IsIncludedIn(const TobOutputTarget& target) const {
+  if (target.RowKinds & 4u) return true;
+  return TctColumn::IsIncludedIn(target);
+}
+
+int32_t TctSideHead::CalcBestWidth(bool forPrint) {
+  TobCustomCrossTabGrid& p = Pivot();
+  const bool last = p.SideHeads.Count() > 0 && p.SideHeads[p.SideHeads.Count() - 1] == this;
+  int32_t w = std::max(TctColumn::CalcBestWidth(forPrint), HorzPadding() + WideTextWidth(GetCaption()) + 13);
+  if (last)  // the last side head also names the column fields
+    for (int32_t i = 0; i < p.Headings.Count(); ++i)
+      if (TobgColumn* c = p.Headings[i]->Column) w = std::max(w, HorzPadding() + WideTextWidth(c->GetCaption()));
+  return w + (last ? 0 : MulDiv(16, p.GetZoom(), 100));
+}
+
+bool TctSideHead::PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) {
+  TobCustomCrossTabGrid& p = Pivot();
+  if (!GetVisible()) return true;
+  if (Deferred(p)) {
+    p.LayoutPending = true;
+    return true;
+  }
+  const TRect cell{GetLeft(), row.GetTop(), GetRight(), row.GetBottom()};
+  if (cell.Left >= clip.Right) return false;
+  if (auto* heading = dynamic_cast<TctHeading*>(&row)) {
+    // The last side head names the heading's field.
+    const bool last = p.SideHeads.Count() > 0 && p.SideHeads[p.SideHeads.Count() - 1] == this;
+    const WideString text = last && heading->Column ? heading->Column->GetCaption() : WideString();
+    PaintHeadCell(canvas, p, row, *this, cell, cell.Left, text, 1, nullptr, -1);
+    return true;
+  }
+  if (&row == p.SubHead.get()) {
+    PaintHeadCell(canvas, p, row, *this, cell, cell.Left, GetCaption(), 0, nullptr, -1);
+    return true;
+  }
+  auto* r = dynamic_cast<TctGenericRow*>(&row);
+  if (!r) return TctColumn::PaintCell(canvas, row, clip);
+  TctHeadCell* head = r->SideHeadCell(FieldIndex);
+  int expanded = -1;
+  if (head && head->HotButton)
+    if (TctTotalRow* t = r->FindTotalRowOf(this)) expanded = t->Expanded ? 1 : 0;
+  WideString text;
+  GetCellWideText(row, text);
+  PaintHeadCell(canvas, p, row, *this, cell, cell.Left, text, Alignment, head, expanded);
+  return true;
+}
+
+bool TctGenericColumn::PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) {
+  auto* headRow = dynamic_cast<TctHead*>(&row);
+  if (!headRow) return TctColumn::PaintCell(canvas, row, clip);
+  TobCustomCrossTabGrid& p = Pivot();
+  if (!GetVisible()) return true;
+  if (Deferred(p)) {
+    p.LayoutPending = true;
+    return true;
+  }
+  const TRect cell{GetLeft(), row.GetTop(), GetRight(), row.GetBottom()};
+  if (cell.Left >= clip.Right) return false;
+  if (headRow == p.SubHead.get()) {
+    WideString text;
+    if (p.DataDefs.Count() >= 2) {
+      for (int32_t d = 0; d < p.DataDefs.Count(); ++d)
+        if (p.DataDefs[d]->Visible) text += (text.empty() ? u"" : u"  ") + p.DataDefs[d]->Name;
+    } else if (TobDataCell* c = p.DataCells.FindCell(SubHeadRecord, FieldIndex)) {
+      text = c->AsWideString();
+    }
+    PaintHeadCell(canvas, p, row, *this, cell, cell.Left, text, 2, nullptr, -1);
+    return true;
+  }
+  auto* heading = static_cast<TctHeading*>(headRow);
+  TctHeadCell* head = HeadingCell(heading->RecordNo);
+  // The text of a run spans back to the nearest column that closes the run before it.
+  int32_t spanLeft = cell.Left;
+  if (head && head->ShowsText && heading->RecordNo + 1 < p.Headings.Count())
+    for (int32_t i = p.Cols.IndexOf(this) - 1; i >= 0; --i) {
+      auto* c = dynamic_cast<TctGenericColumn*>(p.Cols.Bar(i));
+      if (!c) break;
+      if (!c->GetVisible()) continue;
+      TctHeadCell* h = c->HeadingCell(heading->RecordNo);
+      if (!h || h->LineBefore) break;
+      spanLeft = c->GetLeft();
+    }
+  int expanded = -1;
+  if (head && head->HotButton)
+    if (TctTotalColumn* t = FindTotalColumnOf(heading)) expanded = t->Expanded ? 1 : 0;
+  WideString text;
+  GetCellWideText(row, text);
+  if (spanLeft < cell.Left) {
+    // The run's own background first, then the text across it.
+    PaintHeadCell(canvas, p, row, *this, cell, cell.Left, WideString(), 2, head, expanded);
+    PaintHeadText(canvas, p, row, *this, TRect{spanLeft, cell.Top, cell.Right, cell.Bottom}, spanLeft, text, 2);
+  } else {
+    PaintHeadCell(canvas, p, row, *this, cell, cell.Left, text, 2, head, expanded);
+  }
+  return true;
+}
+
+// ---- export of pivot rows ----------------------------------------------------------------------------------
+
+namespace {
+
+// The visible definitions of one layout line, by position.
+std::vector<int32_t> DefinitionsOfLine(const TobCrossDataDefs& defs, int32_t line) {
+  std::vector<int32_t> out;
+  for (int32_t d = 0; d < defs.Count(); ++d)
+    if (defs[d]->Visible && defs[d]->Line == line) out.push_back(d);
+  std::stable_sort(out.begin(), out.end(), [&](int32_t a, int32_t b) { return defs[a]->Position < defs[b]->Position; });
+  return out;
+}
+
+template <class F>
+void InCell(TobDBGridExport& exporter, TobgRow& row, TobgCol& col, const TobCellStyle& style, F&& write) {
+  exporter.BeginCell(&row, &col, style);
+  try {
+    write();
+  } catch (...) {
+    exporter.EndCell(&row, &col);
+    throw;
+  }
+  exporter.EndCell(&row, &col);
+}
+
+void EmptyCell(TobDBGridExport& exporter, TobgRow& row, TobgCol& col) {
+  ExportCellData(exporter, &row, &col, MakeCellStyle(col, row));
+}
+
+void TextCell(TobDBGridExport& exporter, TobgRow& row, TobgCol& col, const TobCellStyle& style, const WideString& text) {
+  InCell(exporter, row, col, style, [&] { exporter.WriteCellWideText(&row, &col, style, text); });
+}
+
+// A definition's look in an exported cell.
+TobCellStyle DefinitionStyle(TobgCol& col, TobgRow& row, const TobCrossDataDef& def) {
+  TobCellStyle style = MakeCellStyle(col, row);
+  if (!def.DefaultColor) {
+    style.Color = def.Color;
+    style.IsDefaultColor = false;
+  }
+  if (!def.DefaultFont) {
+    style.Font.Assign(def.GetFont());
+    style.IsDefaultFont = false;
+  }
+  style.Alignment = def.Alignment;
+  return style;
+}
+
+template <class F>
+void RowLine(TobDBGridExport& exporter, TobgRow& row, bool caption, F&& cells) {
+  caption ? exporter.BeginCaptionRow(&row) : exporter.BeginDataRow(&row);
+  try {
+    cells();
+  } catch (...) {
+    caption ? exporter.EndCaptionRow(&row) : exporter.EndDataRow(&row);
+    throw;
+  }
+  caption ? exporter.EndCaptionRow(&row) : exporter.EndDataRow(&row);
+}
+
+// The grid's columns that the export includes, side heads first (the grid's order).
+std::vector<TobgCol*> ExportedColumns(TobCustomCrossTabGrid& p, TobDBGridExport& exporter) {
+  std::vector<TobgCol*> out;
+  for (TobgVerticalBar* b : p.Cols)
+    if (auto* c = dynamic_cast<TobgCol*>(b); c && c->IsIncludedIn(exporter)) out.push_back(c);
+  return out;
+}
+
+}  // namespace
+
+void TctHead::Export(TobDBGridExport& exporter) {
+  if (!IsIncludedIn(exporter)) return;
+  TobCustomCrossTabGrid& p = Pivot();
+  const std::vector<TobgCol*> columns = ExportedColumns(p, exporter);
+  const int32_t positions = std::max(p.DataDefs.PositionCount, 1);
+  if (auto* heading = dynamic_cast<TctHeading*>(this)) {
+    RowLine(exporter, *this, true, [&] {
+      for (TobgCol* c : columns) {
+        if (auto* side = dynamic_cast<TctSideHead*>(c)) {
+          TobCellStyle style = MakeCellStyle(*c, *this);
+          if (heading->Column) style.Alignment = heading->Column->Alignment;
+          TobDataCell* cell = p.SideCells.FindCell(RecordNo, side->FieldIndex);
+          const TDozoVariant value = cell ? p.SideCells.GetValue(RecordNo, side->FieldIndex, WholeValuePosition) : TDozoVariant{};
+          if (cell && !value.IsNull)
+            ExportCellValue(*c, this, exporter, 0, TobFormatRec{}, style, value);
+          else if (cell && !cell->AsWideString().empty())
+            TextCell(exporter, *this, *c, style, cell->AsWideString());
+          else
+            EmptyCell(exporter, *this, *c);
+          continue;
+        }
+        auto* g = dynamic_cast<TctGenericColumn*>(c);
+        if (!g) continue;
+        TctHeadCell* cell = g->HeadingCell(RecordNo);
+        int32_t written = 0;
+        if (cell && cell->ShowsText) {
+          const TobCellStyle style = MakeCellStyle(*c, *this);
+          const TobFormatRec format = g == p.GrandTotalColumn.get() || !heading->Column ? TobFormatRec{} : heading->Column->Format;
+          if (cell->Value.IsNull || cell->DisplayKind == 2)
+            TextCell(exporter, *this, *c, style, cell->AsWideString());
+          else if (cell->DisplayKind == 1)
+            InCell(exporter, *this, *c, style, [&] { exporter.WriteCellText(this, c, style, cell->AsString()); });
+          else
+            ExportCellValue(*c, this, exporter, 0, format, style, cell->Value);
+          written = 1;
+        }
+        for (; written < positions; ++written) EmptyCell(exporter, *this, *c);
+      }
+    });
+    return;
+  }
+  // The definition-caption row.
+  const int32_t lines = std::max(p.DataDefs.LineCount, 1);
+  for (int32_t line = 0; line < lines; ++line)
+    RowLine(exporter, *this, true, [&] {
+      const std::vector<int32_t> defs = DefinitionsOfLine(p.DataDefs, line);
+      for (TobgCol* c : columns) {
+        if (auto* side = dynamic_cast<TctSideHead*>(c)) {
+          if (line == 0) TextCell(exporter, *this, *c, MakeCellStyle(*c, *this), side->GetCaption());
+          else EmptyCell(exporter, *this, *c);
+          continue;
+        }
+        if (!dynamic_cast<TctGenericColumn*>(c)) continue;
+        int32_t written = 0;
+        if (p.DataDefs.Count() >= 2)
+          for (int32_t d : defs) {
+            const TobCrossDataDef& def = *p.DataDefs[d];
+            TextCell(exporter, *this, *c, DefinitionStyle(*c, *this, def), def.Name);
+            ++written;
+          }
+        for (; written < positions; ++written) {
+          if (p.Headings.Empty()) TextCell(exporter, *this, *c, MakeCellStyle(*c, *this), u"Total");
+          else EmptyCell(exporter, *this, *c);
+        }
+      }
+    });
+}
+
+void TctGenericRow::Export(TobDBGridExport& exporter) {
+  TobCustomCrossTabGrid& p = Pivot();
+  if (IsIncludedIn(exporter)) {
+    const std::vector<TobgCol*> columns = ExportedColumns(p, exporter);
+    const int32_t positions = std::max(p.DataDefs.PositionCount, 1);
+    const int32_t lines = std::max(p.DataDefs.LineCount, 1);
+    for (int32_t line = 0; line < lines; ++line)
+      RowLine(exporter, *this, false, [&] {
+        const std::vector<int32_t> defs = DefinitionsOfLine(p.DataDefs, line);
+        for (TobgCol* c : columns) {
+          if (auto* side = dynamic_cast<TctSideHead*>(c)) {
+            TctHeadCell* cell = SideHeadCell(side->FieldIndex);
+            if (line == 0 && cell && cell->ShowsText) {
+              TobCellStyle style = MakeCellStyle(*c, *this);
+              if (cell->DisplayKind != 0 || cell->Value.IsNull)
+                TextCell(exporter, *this, *c, style, cell->AsWideString());
+              else
+                ExportCellValue(*c, this, exporter, 0, side->Format, style, cell->Value);
+            } else {
+              EmptyCell(exporter, *this, *c);
+            }
+            continue;
+          }
+          auto* g = dynamic_cast<TctGenericColumn*>(c);
+          if (!g) continue;
+          auto* cell = dynamic_cast<TobTotalCell*>(p.DataCells.FindCell(RecordNo, g->FieldIndex));
+          int32_t written = 0;
+          for (int32_t d : defs) {
+            const TobCrossDataDef& def = *p.DataDefs[d];
+            const TobFormatRec format = def.GetCellFormat(this, c);
+            const TDozoVariant value = cell ? cell->GetTotalValue(d) : TDozoVariant{};
+            const bool empty = !cell || value.IsNull || cell->GetTotalWideText(d, format).empty();
+            if (empty) EmptyCell(exporter, *this, *c);
+            else ExportCellValue(*c, this, exporter, 0, format, DefinitionStyle(*c, *this, def), value);
+            ++written;
+          }
+          for (; written < positions; ++written) EmptyCell(exporter, *this, *c);
+        }
+      });
+  }
+  if (!p.SyncCluster) p.StepProgress(7);
 }
 
 // ---- expansion states -------------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "OB_GridColumns.h"
 #include "OB_GridDataRows.h"
 #include "AUNDO.h"
+#include "OB_GridExport.h"
 
 namespace dozo {
 
@@ -65,6 +66,10 @@ class TctCellStorage : public TobDataStorage {
   // Every field type ftUnknown and size 0, no fields.
   void ResetFields();
   void EnsureFields(int32_t count);
+  // The cell taken out of its record (the slot stays, empty); nullptr when there is none.
+  std::unique_ptr<TobDataCell> TakeCell(int32_t row, int32_t field);
+  // Exchanges records, types and sizes with the other storage.
+  void SwapContents(TctCellStorage& other) noexcept;
 
  private:
   std::vector<std::vector<std::unique_ptr<TobDataCell>>> records_;
@@ -293,7 +298,12 @@ class TctHead : public TctRow {
   bool IsIncludedIn(const TobOutputTarget& target) const override;
   bool IsIncluded() const override { return GetVisible(); }
   bool GetVisible() const override { return Visible; }
-  int GetRowKind() const override { return rkGroupRoot; }
+  int GetRowKind() const override { return rkGroupRoot; }  // A heading row writes one line; the definition-caption row one line per layout line.
+  void Export(TobDBGridExport& exporter) override;
+  // A text line (one per layout line on the caption row).
+  void CalcHeight(bool useKindHeight, bool inThread) override;
+  // Above the data area: every visible column paints its cell.
+  void Paint(TCanvas& canvas, const TRect& clip) override;
 };
 
 // One heading row per column field (record = the field's level).
@@ -350,6 +360,16 @@ class TctGenericRow : public TctRow {
   virtual void Reorder(int32_t level) = 0;
   // The transposed element under the parent total column (appended to the grid's columns).
   virtual TctGenericColumn* ToColumn(TctTotalColumn* parent) = 0;
+
+  // The merge passes over the row's side-head cells (run from the grand total row; seen has one
+  // flag per side head, last one cell per side head): which line, text and button each shows.
+  void MarkSideHeadLines(std::vector<uint8_t>& seen, std::vector<TctHeadCell*>& last);
+  void MarkSideHeadButtons(std::vector<uint8_t>& seen);
+  void MarkSideHeadText(std::vector<uint8_t>& seen);
+  // The row's side-head cell of a level (nullptr when it is not a head cell).
+  TctHeadCell* SideHeadCell(int32_t level) const;
+  // One output line per layout line of the data definitions.
+  void Export(TobDBGridExport& exporter) override;
 };
 
 class TctBodyRow : public TctGenericRow {
@@ -425,7 +445,20 @@ class TctSideHead : public TctColumn {
   WideString GetName() const override;
   void AssignToRow(TctRow& row) const override;
   // The widest cell text of the column over the visible rows (and its caption).
-  void RecomputeWidth();
+  void RecomputeWidth();  // Empty where a merged run shows its text in another row.
+  void GetCellText(TobgRow& row, AnsiString& s) const override;
+  void GetCellWideText(TobgRow& row, WideString& w) const override;
+  // Head rows draw the title cells; generic rows the merged runs and the expand buttons.
+  bool PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) override;
+  // The widest text (the caption row's too), plus the expand buttons of the levels above the last.
+  int32_t CalcBestWidth(bool forPrint) override;
+  // The side head mirrors its source column: font and alignment go to it too.
+  void SetFont(const TFont& font) override;
+  void ResetFont(bool recordUndo) override;
+  void SetAlignment(uint8_t value) override;
+  bool IsActive() const override { return false; }
+  // Exported when the target takes head rows (bit 4), else as any column.
+  bool IsIncludedIn(const TobOutputTarget& target) const override;
 };
 
 class TctGenericColumn : public TctColumn {
@@ -457,6 +490,15 @@ class TctGenericColumn : public TctColumn {
   virtual TctGenericRow* ToRow(TctTotalRow* parent) = 0;
 
   WideString UniqueName;  // given by the pivot after every build
+
+  // The merge passes over the column's heading cells (run from the grand total column).
+  void MarkHeadingLinesAndText(std::vector<uint8_t>& seen, std::vector<TctHeadCell*>& last);
+  void MarkHeadingButtons(std::vector<uint8_t>& seen);
+  TctHeadCell* HeadingCell(int32_t level) const;  // On heading rows: empty where a merged run shows its text in another column.
+  void GetCellText(TobgRow& row, AnsiString& s) const override;
+  void GetCellWideText(TobgRow& row, WideString& w) const override;
+  // Head rows draw the merged heading cells, their buttons and the definition captions.
+  bool PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) override;
 };
 
 class TctBodyColumn : public TctGenericColumn {

@@ -217,8 +217,9 @@ class TctTotal : public TobTotal {
 
   void Reset() override;
 
-  // The totals of the grand total column.
-  virtual bool IsMasterColumnTotal() const { return false; }
+  // The totals of the grand total column (a transposition moves the flag with that column).
+  virtual bool IsMasterColumnTotal() const { return MasterColumn; }
+  bool MasterColumn = false;
 
   void GetRunningSum(int32_t level, TDozoVariant& out) override;
   int32_t GetRunningCount(int32_t level) override;
@@ -236,8 +237,7 @@ class TctTotal : public TobTotal {
 
 class TctMasterColumnTotal : public TctTotal {
  public:
-  using TctTotal::TctTotal;
-  bool IsMasterColumnTotal() const override { return true; }
+  explicit TctMasterColumnTotal(TobCrossDataDef& def) : TctTotal(def) { MasterColumn = true; }
 };
 
 using TctTotals = std::vector<std::unique_ptr<TctTotal>>;

@@ -1,5 +1,6 @@
 // Transposing a built pivot of R rows x C columns (one record per cell, one sum definition),
-// beside moving the same R x C values into a transposed array in a plain loop.
+// beside building the transposed design from scratch and beside moving the same R x C values
+// into a transposed array in a plain loop.
 // Counter: time per cell.
 //
 // R and C from DOZO_CROSSTAB_BENCH_ROWS / DOZO_CROSSTAB_BENCH_COLUMNS (defaults 500 x 20);
@@ -88,6 +89,48 @@ void BM_PivotTranspose(benchmark::State& state) {
   delete g;
 }
 BENCHMARK(BM_PivotTranspose)->Unit(benchmark::kMillisecond);
+
+// The same transposition with the grid's best-fit column sizing off: the cost of moving the table
+// without measuring the widths of the new columns afterwards.
+void BM_PivotTransposeWithoutBestFit(benchmark::State& state) {
+  TheWorld();
+  const int rows = Rows(), columns = Columns();
+  TobCrossTabGrid* g = CreateGrid<TobCrossTabGrid>(nullptr);
+  g->SetBounds(0, 0, 1024, 768);
+  g->SetParent(TheWorld().window.get());
+  g->SetSourceData(MakeCells(rows, columns), {"R", "C", "V"});
+  g->SetDesign({"R"}, {"C"});
+  g->DefineData("V", obtkSum, 0, 0, 0);
+  g->SetSizingMode(smNone);
+  for (auto _ : state) g->Transpose();
+  state.counters["per_cell"] = benchmark::Counter(static_cast<double>(rows) * columns,
+                                                 benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  delete g;
+}
+BENCHMARK(BM_PivotTransposeWithoutBestFit)->Unit(benchmark::kMillisecond);
+
+// The same exchange by a rebuild of the swapped fields (what a transposition would cost if it
+// indexed and computed again).
+void BM_PivotRebuildSwapped(benchmark::State& state) {
+  TheWorld();
+  const int rows = Rows(), columns = Columns();
+  TobCrossTabGrid* g = CreateGrid<TobCrossTabGrid>(nullptr);
+  g->SetBounds(0, 0, 1024, 768);
+  g->SetParent(TheWorld().window.get());
+  g->SetSourceData(MakeCells(rows, columns), {"R", "C", "V"});
+  g->SetDesign({"R"}, {"C"});
+  g->DefineData("V", obtkSum, 0, 0, 0);
+  bool swapped = false;
+  for (auto _ : state) {
+    swapped = !swapped;
+    if (swapped) g->SetDesign({"C"}, {"R"});
+    else g->SetDesign({"R"}, {"C"});
+  }
+  state.counters["per_cell"] = benchmark::Counter(static_cast<double>(rows) * columns,
+                                                 benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  delete g;
+}
+BENCHMARK(BM_PivotRebuildSwapped)->Unit(benchmark::kMillisecond);
 
 void BM_PlainTransposeLoop(benchmark::State& state) {
   const int rows = Rows(), columns = Columns();

@@ -259,5 +259,168 @@ TEST_F(CrossTabCommandsTest, ADefinitionsAlignmentIsSetByIndex) {
   EXPECT_THROW(grid.SetDataDefAlignment(5, 1), EListError);
 }
 
+TEST_F(CrossTabCommandsTest, TheOptionsStartAtTheirDefaultsAndKeepOnlyWhatAPivotAllows) {
+  EXPECT_EQ(grid.ShowOptions.Mask(), 0x403u);
+  EXPECT_EQ(grid.BehaviourOptions.Mask(), 0x2881A5u);
+  EXPECT_EQ(grid.DefaultPrintOptions().Mask(), 0x58u);
+  EXPECT_EQ(grid.GetAvailablePrintOptions().Mask(), 0x302u);
+  grid.SetShowOptions(TobShowOptions::FromMask(0xFFF));
+  EXPECT_EQ(grid.ShowOptions.Mask(), 0x40Bu);  // the defaults and the title panel
+  grid.SetBehaviourOptions(TobBehaviourOptions::FromMask(0xFFFFFF));
+  EXPECT_EQ(grid.BehaviourOptions.Mask(), 0x2881A5u | 0x800u | 0x20000u);
+}
+
+TEST_F(CrossTabCommandsTest, TheHeaderMenuShowsTheItemsOfItsTarget) {
+  grid.SetDesign(Names{"Region", "City"}, Names{"Product", "Kind"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  TctGenericColumn* body = nullptr;
+  for (TctGenericColumn* c : grid.DataColumns())
+    if (c->IsBody() && !body) body = c;
+  ASSERT_TRUE(body);
+  grid.SetDataDefAlignment(0, 2);  // centred: item 29
+  using T = TobCustomCrossTabGrid::TctMenuTarget;
+  struct Case {
+    const char* name;
+    T target;
+    const char16_t* caption;
+    std::vector<int32_t> shown, hidden, checked, disabled;
+    std::map<int32_t, std::u16string> captions;
+  };
+  const std::vector<Case> cases{
+      {"definition", {T::mtDataDef, grid.DataDefs[0], nullptr, nullptr, body}, u"", {23, 24, 25, 26, 27, 28, 29, 30},
+       {33, 48, 49, 40}, {24, 26, 29}, {24, 26}, {}},
+      {"outer heading", {T::mtHeading, nullptr, grid.Headings[0], nullptr, grid.SideHeads[0]}, u"Product",
+       {16, 17, 18, 23, 28, 48, 49}, {33}, {24, 26}, {16, 18, 24, 26},
+       {{48, u"Hide \"Product\" Total"}, {49, u"Hide All Totals"}}},
+      {"last heading", {T::mtHeading, nullptr, grid.Headings[1], nullptr, grid.SideHeads[0]}, u"Kind", {18, 23},
+       {48, 49}, {}, {}, {}},
+      {"row", {T::mtRow, nullptr, nullptr, grid.GrandTotalRow.get(), body}, u" Row ", {23, 24, 25, 26, 40, 41, 48, 49},
+       {27}, {24}, {41}, {{41, u"Unhide all rows"}}},
+      {"outer side head", {T::mtColumn, nullptr, nullptr, nullptr, grid.SideHeads[0]}, u"Region", {27, 40, 41, 48, 49},
+       {31, 33, 4, 5, 6}, {}, {41}, {{48, u"Hide \"Region\" Total"}, {41, u"Unhide all columns"}}},
+      {"last side head", {T::mtColumn, nullptr, nullptr, nullptr, grid.SideHeads[1]}, u"City", {27, 40}, {48, 49},
+       {}, {}, {}},
+      {"body column", {T::mtColumn, nullptr, nullptr, nullptr, body}, u" Column ", {23, 41, 49}, {27, 40, 48}, {}, {},
+       {}},
+      {"grand total", {T::mtColumn, nullptr, nullptr, nullptr, grid.GrandTotalColumn.get()}, u" Column ", {23},
+       {48, 49}, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    grid.SetMenuTarget(c.target);
+    const auto states = grid.GetHeaderMenuStates();
+    if (*c.caption) EXPECT_EQ(grid.MenuCaption, WideString(c.caption)) << c.name;
+    for (int32_t i : c.shown) EXPECT_TRUE(states.IsVisible(i)) << c.name << " shows " << i;
+    for (int32_t i : c.hidden) EXPECT_FALSE(states.IsVisible(i)) << c.name << " hides " << i;
+    for (int32_t i : c.checked) EXPECT_TRUE(states.IsChecked(i)) << c.name << " checks " << i;
+    for (int32_t i : c.disabled) EXPECT_FALSE(states.IsEnabled(i)) << c.name << " disables " << i;
+    for (const auto& [item, text] : c.captions) {
+      ASSERT_TRUE(states.Captions.count(item)) << c.name << " captions " << item;
+      EXPECT_EQ(states.Captions.at(item), WideString(text)) << c.name;
+    }
+  }
+  // A filter on a heading enables "Clear All Filters"; a collapsed table enables "Expand All".
+  grid.SetColumnFilter("Product", grid.FindDataColumn("Product")->CreateCondition(0, false, u"Pen"));
+  grid.CollapseAll();
+  grid.SetMenuTarget({T::mtHeading, nullptr, grid.Headings[0], nullptr, grid.SideHeads[0]});
+  const auto states = grid.GetHeaderMenuStates();
+  EXPECT_TRUE(states.IsEnabled(18));
+  EXPECT_TRUE(states.IsEnabled(16));
+  EXPECT_FALSE(states.IsEnabled(17));
+}
+
+TEST_F(CrossTabCommandsTest, MenuCommandsActOnTheirTarget) {
+  grid.SetDesign(Names{"Region", "City"}, Names{"Product", "Kind"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  using T = TobCustomCrossTabGrid::TctMenuTarget;
+  TobCrossDataDef& def = *grid.DataDefs[0];
+  grid.SetMenuTarget({T::mtDataDef, &def, nullptr, nullptr, grid.GrandTotalColumn.get()});
+  for (const auto& [command, alignment] : std::vector<std::pair<int32_t, uint8_t>>{{29, 2}, {30, 1}, {28, 0}}) {
+    grid.ExecuteMenuCommand(command);
+    EXPECT_EQ(def.Alignment, alignment) << command;
+  }
+  grid.ExecuteMenuCommand(25);  // the headless colour dialog is cancelled: nothing changes
+  EXPECT_TRUE(def.DefaultColor);
+  TctHeading& outer = *grid.Headings[0];
+  grid.SetMenuTarget({T::mtHeading, nullptr, &outer, nullptr, grid.SideHeads[0]});
+  grid.ExecuteMenuCommand(48);
+  EXPECT_FALSE(outer.ShowTotals);
+  grid.ExecuteMenuCommand(49);  // something is hidden: show them all
+  EXPECT_TRUE(outer.ShowTotals);
+  grid.ExecuteMenuCommand(30);
+  EXPECT_EQ(outer.Column->Alignment, 1);
+  TctSideHead& side = *grid.SideHeads[0];
+  grid.SetMenuTarget({T::mtColumn, nullptr, nullptr, nullptr, &side});
+  grid.ExecuteMenuCommand(48);
+  EXPECT_FALSE(side.ShowTotals);
+  grid.ExecuteMenuCommand(41);  // unhiding turns every level's totals on first
+  EXPECT_TRUE(side.ShowTotals);
+  grid.ExecuteMenuCommand(49);
+  for (int32_t i = 0; i < grid.SideHeads.Count(); ++i) EXPECT_FALSE(grid.SideHeads[i]->ShowTotals);
+}
+
+TEST_F(CrossTabCommandsTest, CellColoursFollowTheKindOfRowAndColumn) {
+  grid.SetDesign(Names{"Region", "City"}, Names{"Product", "Kind"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  TctSideHead& outer = *grid.SideHeads[0];
+  TctSideHead& inner = *grid.SideHeads[1];
+  outer.Color = 0x0000AA;
+  outer.DefaultColor = false;
+  inner.Color = 0x00BB00;
+  inner.DefaultColor = false;
+  grid.Headings[0]->Color = 0xCC0000;
+  TctTotalRow* regionTotal = nullptr;
+  TctGenericRow* body = nullptr;
+  for (TobgRow* r : grid.PivotRows) {
+    if (auto* t = dynamic_cast<TctTotalRow*>(r); t && t->Level == 0 && !regionTotal) regionTotal = t;
+    if (auto* g = dynamic_cast<TctGenericRow*>(r); g && g->IsBody() && !body) body = g;
+  }
+  TctTotalColumn* productTotal = nullptr;
+  TctGenericColumn* bodyColumn = nullptr;
+  for (TctGenericColumn* c : grid.DataColumns()) {
+    if (auto* t = dynamic_cast<TctTotalColumn*>(c); t && t->Level == 0 && !productTotal) productTotal = t;
+    if (c->IsBody() && !bodyColumn) bodyColumn = c;
+  }
+  ASSERT_TRUE(regionTotal && body && productTotal && bodyColumn);
+  struct Case {
+    const char* name;
+    TobgRow* row;
+    TobgCol* col;
+    TColor color;
+  };
+  const Case cases[] = {
+      {"heading in a side head", grid.Headings[0], &inner, grid.FixedColor},
+      {"level total in a deeper side head", regionTotal, &inner, 0x0000AA},
+      {"body row in a side head", body, &inner, 0x00BB00},
+      {"subtotal column on a body row", body, productTotal, 0xCC0000},
+      {"total row in a data column", regionTotal, bodyColumn, 0x0000AA},
+      // The first body row is an even row: the alternate colour of the default options.
+      {"body cell", body, bodyColumn, body->AsDataRow()->IsEvenRow() ? grid.AlternateColor : grid.Color()},
+  };
+  for (const Case& c : cases) EXPECT_EQ(grid.GetCellBackColor(c.row, c.col), c.color) << c.name;
+}
+
+TEST_F(CrossTabCommandsTest, ResetToDefaultsAndTheColumnCommandOfALevelTotal) {
+  grid.SetDesign(Names{"Region"}, Names{"Product", "Kind"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  TobShowOptions show = grid.ShowOptions;
+  show.Include(soTitlePanel);
+  grid.SetShowOptions(show);
+  TctGenericColumn* body = nullptr;
+  TctTotalColumn* outer = nullptr;
+  for (TctGenericColumn* c : grid.DataColumns()) {
+    if (c->IsBody() && !body) body = c;
+    if (auto* t = dynamic_cast<TctTotalColumn*>(c); t && t->Level == 0 && !outer) outer = t;
+  }
+  ASSERT_TRUE(body && outer);
+  body->SetColor(0x123456);
+  ASSERT_FALSE(body->DefaultColor);
+  grid.ResetToDefaults();
+  EXPECT_FALSE(grid.ShowOptions.Contains(soTitlePanel));
+  EXPECT_TRUE(body->DefaultColor);
+  EXPECT_EQ(grid.StyleOrientation, 0);
+  grid.ExecuteColumnCommand(48, outer);  // a total of the outer level goes
+  EXPECT_FALSE(outer->Visible);
+}
+
 }  // namespace
 }  // namespace dozo

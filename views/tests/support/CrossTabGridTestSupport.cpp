@@ -118,6 +118,17 @@ TobCrossTabGrid& TPivotHost::Open(const std::vector<std::string>& fields,
   return *grid_;
 }
 
+// A head cell's key text also where a merged run shows it in another cell.
+static std::string KeyText(TobDataCell* cell) {
+  auto* head = dynamic_cast<TctHeadCell*>(cell);
+  if (!head) return cell ? WideToAnsi(cell->AsWideString()) : std::string();
+  const bool shows = head->ShowsText;
+  head->ShowsText = true;
+  std::string s = WideToAnsi(head->AsWideString());
+  head->ShowsText = shows;
+  return s;
+}
+
 std::vector<std::string> RowCaptions(TobCustomCrossTabGrid& grid) {
   std::vector<std::string> out;
   for (TobgRow* r : grid.PivotRows) {
@@ -125,7 +136,7 @@ std::vector<std::string> RowCaptions(TobCustomCrossTabGrid& grid) {
     const int32_t rec = static_cast<TobgDataRow*>(r)->RecordNo;
     for (int32_t i = 0; i < grid.SideCells.CellCount(rec); ++i) {
       if (i) s += "|";
-      s += WideToAnsi(grid.SideCells.FindCell(rec, i)->AsWideString());
+      s += KeyText(grid.SideCells.FindCell(rec, i));
     }
     out.push_back(s);
   }
@@ -138,7 +149,7 @@ std::vector<std::string> ColumnCaptions(TobCustomCrossTabGrid& grid) {
     std::string s;
     for (int32_t h = 0; h < grid.Headings.Count(); ++h) {
       if (h) s += "|";
-      if (TobDataCell* cell = grid.DataCells.FindCell(h, c->FieldIndex)) s += WideToAnsi(cell->AsWideString());
+      if (TobDataCell* cell = grid.DataCells.FindCell(h, c->FieldIndex)) s += KeyText(cell);
     }
     out.push_back(s);
   }

@@ -1,0 +1,606 @@
+// The pivot as a grid control: the options it allows, its header menu (targets, item states and
+// commands), its cell colours and the grid slots it refines.
+#include <algorithm>
+
+#include "OB_CrossTab.h"
+#include "OB_CrossTabCondFormats.h"
+#include "OB_Filter.h"
+#include "RtlMath.h"
+#include "RtlServices.h"
+#include "qelDialogs.h"
+#include "qelDictionary.h"
+
+namespace dozo {
+
+namespace {
+
+constexpr uint64_t kDefaultShowMask = 0x403;
+constexpr uint64_t kAllowedShowMask = kDefaultShowMask | (1u << soTitlePanel);
+constexpr uint64_t kDefaultBehaviourMask = 0x2881A5;
+constexpr uint64_t kAllowedBehaviourMask =
+    kDefaultBehaviourMask | (1u << boNoSummariesForGroups) | (1u << boOpenExportedFile);
+
+// Menu commands.
+enum : int32_t {
+  cmExpandAll = 16,
+  cmCollapseAll = 17,
+  cmClearAllFilters = 18,
+  cmFont = 23,
+  cmDefaultFont = 24,
+  cmColor = 25,
+  cmDefaultColor = 26,
+  cmAlignment = 27,
+  cmLeft = 28,
+  cmCenter = 29,
+  cmRight = 30,
+  cmWrapText = 31,
+  cmFormat = 33,
+  cmHide = 40,
+  cmUnhideAll = 41,
+  cmShowGroupTotal = 48,
+  cmShowAllTotals = 49,
+};
+
+void ShowItems(TobCustomCrossTabGrid::TctMenuStates& s, std::initializer_list<int32_t> commands, bool enabled = true) {
+  for (int32_t c : commands) {
+    s.Visible.insert(c);
+    if (enabled) s.Enabled.insert(c);
+  }
+}
+
+void HideItems(TobCustomCrossTabGrid::TctMenuStates& s, std::initializer_list<int32_t> commands) {
+  for (int32_t c : commands) {
+    s.Visible.erase(c);
+    s.Enabled.erase(c);
+  }
+}
+
+// Alignment codes 0 left, 1 right, 2 centre and their items.
+int32_t AlignmentItem(uint8_t alignment) { return alignment == 1 ? cmRight : alignment == 2 ? cmCenter : cmLeft; }
+uint8_t ItemAlignment(int32_t command) { return command == cmRight ? 1 : command == cmCenter ? 2 : 0; }
+
+// The font dialog over a font; true with the chosen one.
+bool ChooseFont(const TFont& font, std::unique_ptr<TFont>& chosen) {
+  chosen = ExecuteFontDialog(nullptr, font);
+  return chosen != nullptr;
+}
+
+bool ChooseColor(TColor current, TColor& chosen) {
+  int32_t c = static_cast<int32_t>(current);
+  if (!Dialogs().ColorDialog(c)) return false;
+  chosen = static_cast<TColor>(c);
+  return true;
+}
+
+}  // namespace
+
+// ---- options ------------------------------------------------------------------------------------------
+
+void TobCustomCrossTabGrid::SetShowOptions(TobShowOptions options) {
+  TobCustomDBGrid::SetShowOptions(TobShowOptions::FromMask(options.Mask() & kAllowedShowMask));
+}
+
+void TobCustomCrossTabGrid::SetBehaviourOptions(TobBehaviourOptions options) {
+  TobCustomDBGrid::SetBehaviourOptions(TobBehaviourOptions::FromMask(options.Mask() & kAllowedBehaviourMask));
+}
+
+void TobCustomCrossTabGrid::ResetToDefaults() {
+  TobCustomDBGrid::ResetToDefaults();
+  TGridUpdateBracket bracket(*this);
+  StyleOrientation = 0;
+  TobShowOptions show = ShowOptions;
+  show.Exclude(soTitlePanel);
+  SetShowOptions(show);
+  const bool record = CanRecordUndo();
+  for (TctGenericColumn* c : DataColumns())
+    if (c->IsBody()) c->ResetColor(record);
+  for (TobgRow* r : PivotRows)
+    if (auto* g = dynamic_cast<TctGenericRow*>(r); g && g->IsBody()) g->ResetColor(record);
+}
+
+void TobCustomCrossTabGrid::ApplySizeCommand(uint8_t mode) {
+  const uint8_t sizing = SizingMode;
+  TobCustomDBGrid::ApplySizeCommand(mode);
+  SizingMode = sizing;
+}
+
+void TobCustomCrossTabGrid::Resize() {
+  TobCustomDBGrid::Resize();
+  ApplySideHeadWidthLimit();
+}
+
+void TobCustomCrossTabGrid::SetGridLineColor(TColor color) {
+  {
+    TGridUpdateBracket bracket(*this);
+    TobCustomDBGrid::SetGridLineColor(color);
+  }
+  LightLineColor = RGB((GetRValue(GridLineColor) + 255) / 2, (GetGValue(GridLineColor) + 255) / 2,
+                       (GetBValue(GridLineColor) + 255) / 2);
+}
+
+void TobCustomCrossTabGrid::SetFixedColor(TColor color) {
+  {
+    TGridUpdateBracket bracket(*this);
+    TobCustomDBGrid::SetFixedColor(color);
+  }
+  if (SubHead) SubHead->Color = color;
+}
+
+TRect TobCustomCrossTabGrid::GetColRect(TobgCol* col) {
+  const TRect none{-1, -1, -1, -1};
+  if (!col) return none;
+  auto rowRect = [](const TobgVerticalBar& c, const TobgRow& r) {
+    return TRect{c.GetLeft(), r.GetTop(), c.GetRight(), r.GetBottom()};
+  };
+  if (auto* s = dynamic_cast<TctSideHead*>(col)) return SubHead ? rowRect(*s, *SubHead) : none;
+  if (TctHeading* h = HeadingOver(*col); h && !SideHeads.Empty()) return rowRect(*SideHeads[0], *h);
+  return none;
+}
+
+// ---- condition formats of data definitions -------------------------------------------------------------
+
+bool TobCustomCrossTabGrid::FindDataDefCondFormat(const TobCrossDataDef& def, TobgRow* row, TobgCol* col,
+                                                  WideString& text) const {
+  for (int32_t i = 0; i < ConditionFormats.Count(); ++i)
+    if (auto* f = dynamic_cast<TobgDataDefCondFormat*>(ConditionFormats.GetItem(i));
+        f && f->DataDef == &def && f->Matches(row, col)) {
+      text = AnsiToWide(f->FormatText);
+      return true;
+    }
+  return false;
+}
+
+void TobCustomCrossTabGrid::RemoveDataDefCondFormats(const TobCrossDataDef& def) {
+  for (int32_t i = ConditionFormats.Count() - 1; i >= 0; --i)
+    if (auto* f = dynamic_cast<TobgDataDefCondFormat*>(ConditionFormats.GetItem(i)); f && f->DataDef == &def)
+      ConditionFormats.Delete(i);
+}
+
+void TobCustomCrossTabGrid::AddDataDefCondFormat(std::unique_ptr<TobgConditionFormat> format) {
+  auto* f = dynamic_cast<TobgDataDefCondFormat*>(format.get());
+  ConditionFormats.Add(std::move(format));
+  if (!f) return;
+  f->MatchedCells.Clear();
+  for (TobgRow* r : PivotRows) f->EvaluateCell(*r);
+  FullRepaint = true;
+}
+
+void TobCustomCrossTabGrid::RecheckDataDefCondFormats() {
+  for (int32_t i = 0; i < ConditionFormats.Count(); ++i)
+    if (auto* f = dynamic_cast<TobgDataDefCondFormat*>(ConditionFormats.GetItem(i))) {
+      f->MatchedCells.Clear();
+      for (TobgRow* r : PivotRows) f->EvaluateCell(*r);
+    }
+}
+
+// ---- hot tracking ------------------------------------------------------------------------------------------
+
+void TobCrossTabGrid::UpdateHotTracking(int32_t x, int32_t y) {
+  TobgRow* hotRow = nullptr;
+  TobgCol* hotCol = nullptr;
+  if (ShowOptions.Contains(soButtonsHighlighting)) HeadButtonAt(x, y, hotRow, hotCol);
+  if (hotRow != HotCellRow || hotCol != HotCellCol) {
+    HotCellRow = hotRow;
+    HotCellCol = hotCol;
+    FullRepaint = true;
+    Invalidate();
+  }
+}
+
+bool TobCrossTabGrid::HeadButtonAt(int32_t x, int32_t y, TobgRow*& hotRow, TobgCol*& hotCol) {
+  hotRow = nullptr;
+  hotCol = nullptr;
+  {
+    auto* col = dynamic_cast<TobgCol*>(ColAtX(x));
+    TobgRow* row = nullptr;
+    for (TobgRow* r : HeaderRows())
+      if (r->GetVisible() && r->GetTop() < y && y <= r->GetBottom()) row = r;
+    if (!row) row = HitRowAtY(y);
+    const int32_t button = MulDiv(16, GetZoom(), 100);
+    if (col && row && (dynamic_cast<TctHeading*>(row) || col->IsSideHead())) {
+      TctHeadCell* head = nullptr;
+      if (auto* h = dynamic_cast<TctHeading*>(row)) {
+        if (auto* g = dynamic_cast<TctGenericColumn*>(col)) head = g->HeadingCell(h->RecordNo);
+      } else if (auto* g = dynamic_cast<TctGenericRow*>(row)) {
+        head = g->SideHeadCell(static_cast<TobgColumn*>(col)->FieldIndex);
+      }
+      if (head && head->HotButton && x < col->GetLeft() + button) {
+        hotRow = row;
+        hotCol = col;
+      } else if (!head && row == SubHead.get() && x > col->GetRight() - row->GetHeight()) {
+        hotRow = row;  // a title cell's sort button
+        hotCol = col;
+      } else if (!head && dynamic_cast<TctHeading*>(row) && col->IsSideHead() && x > col->GetRight() - row->GetHeight()) {
+        hotRow = row;
+        hotCol = col;
+      }
+    }
+  }
+  return hotRow != nullptr;
+}
+
+void TobCrossTabGrid::CellButtonClick(TobgRow* row, TobgCol* col) {
+  if (!row || !col) return;
+  auto* side = dynamic_cast<TctSideHead*>(col);
+  if (side && row == SubHead.get()) {
+    side->SetSortOrder(side->SortOrder == 2 ? 1 : 2);
+  } else if (auto* heading = dynamic_cast<TctHeading*>(row); heading && side) {
+    heading->SetSortOrder(heading->SortOrder == 2 ? 1 : 2);
+  } else if (auto* generic = dynamic_cast<TctGenericRow*>(row); generic && side) {
+    if (TctTotalRow* t = generic->FindTotalRowOf(side)) t->SetExpanded(!t->Expanded);
+  } else if (heading) {
+    if (auto* g = dynamic_cast<TctGenericColumn*>(col))
+      if (TctTotalColumn* t = g->FindTotalColumnOf(heading)) t->SetExpanded(!t->Expanded);
+  }
+  UpdateLayout();
+}
+
+void TobCrossTabGrid::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
+  TobgRow* row = nullptr;
+  TobgCol* col = nullptr;
+  if (button == TMouseButton::mbLeft && State == gsNormal && !FilterDropDownShown() && HeadButtonAt(x, y, row, col)) {
+    CellButtonClick(row, col);
+    return;
+  }
+  TobCustomCrossTabGrid::MouseDown(button, shift, x, y);
+}
+
+// ---- export ---------------------------------------------------------------------------------------------
+
+void TctRowsRoot::Export(TobDBGridExport& exporter) {
+  auto& pivot = static_cast<TobCustomCrossTabGrid&>(*Grid());
+  for (TobgRow* h : pivot.Headings)
+    if (h->GetVisible()) h->Export(exporter);
+  if (pivot.SubHead && pivot.SubHead->GetVisible()) pivot.SubHead->Export(exporter);
+  for (TobgRow* r : pivot.PivotRows)
+    if (r->GetVisible()) r->Export(exporter);
+}
+
+// ---- merged head cells ------------------------------------------------------------------------------------
+
+void TobCustomCrossTabGrid::MarkSideHeadCells() {
+  if (!GrandTotalRow || SideHeads.Empty()) return;
+  const size_t k = static_cast<size_t>(SideHeads.Count());
+  std::vector<uint8_t> seen(k, 0);
+  std::vector<TctHeadCell*> last(k, nullptr);
+  GrandTotalRow->MarkSideHeadLines(seen, last);
+  seen.assign(k, 0);
+  GrandTotalRow->MarkSideHeadText(seen);
+  GrandTotalRow->MarkSideHeadButtons(seen);
+}
+
+void TobCustomCrossTabGrid::MarkHeadingCells() {
+  if (!GrandTotalColumn || Headings.Empty()) return;
+  const size_t h = static_cast<size_t>(Headings.Count());
+  std::vector<uint8_t> seen(h, 0);
+  std::vector<TctHeadCell*> last(h, nullptr);
+  GrandTotalColumn->MarkHeadingLinesAndText(seen, last);
+  GrandTotalColumn->MarkHeadingButtons(seen);
+}
+
+void TobCustomCrossTabGrid::BeforeHorzSizing() {
+  TobCustomDBGrid::BeforeHorzSizing();
+  MarkHeadingCells();
+}
+
+// ---- cell colours -----------------------------------------------------------------------------------------
+
+TColor TobCustomCrossTabGrid::GetCellBackColor(TobgRow* row, TobgCol* col) {
+  const TColor own = GetCellOwnColor(row, col);
+  if (own != static_cast<TColor>(kDefaultColorMarker)) return own;
+  auto* heading = dynamic_cast<TctHeading*>(row);
+  auto* generic = dynamic_cast<TctGenericRow*>(row);
+  auto* total = dynamic_cast<TctTotalRow*>(row);
+  auto sideHeadOf = [&](const TctTotalRow& t) -> TctSideHead* {
+    const int32_t level = t.Level < 0 ? 0 : t.Level;
+    return level < SideHeads.Count() ? SideHeads[level] : nullptr;
+  };
+  if (auto* side = dynamic_cast<TctSideHead*>(col)) {
+    if (heading) return FixedColor;
+    if (total && (total == GrandTotalRow.get() || total->Level <= side->Level))
+      if (TctSideHead* s = sideHeadOf(*total)) return s->GetColor();
+    return side->GetColor();
+  }
+  if (auto* t = dynamic_cast<TctTotalColumn*>(col); t && t != GrandTotalColumn.get() && t->Level >= 0) {
+    const int32_t level = t->Level;
+    if (heading) {
+      if (heading->RecordNo < level) return heading->GetColor();
+      return level < Headings.Count() ? Headings[level]->GetColor() : t->GetColor();
+    }
+    return level < Headings.Count() ? Headings[level]->GetColor() : t->GetColor();
+  }
+  if (auto* g = dynamic_cast<TctGenericColumn*>(col); g && g->DefaultColor) {
+    if (heading || (row && !row->DefaultColor)) return row->GetColor();
+    if (total)
+      if (TctSideHead* s = sideHeadOf(*total)) return s->GetColor();
+    if (generic || !row) {
+      auto* d = row ? row->AsDataRow() : nullptr;
+      if (d && BehaviourOptions.Contains(boAlternateColor) && d->IsEvenRow()) return AlternateColor;
+      return Color();
+    }
+  }
+  return col ? col->GetColor() : Color();
+}
+
+// ---- the header menu ----------------------------------------------------------------------------------------
+
+bool TobCustomCrossTabGrid::GetPopupMenu(int32_t x, int32_t y) {
+  MenuTarget = {};
+  if (State != gsNormal || FilterDropDownShown()) return false;
+  auto* col = dynamic_cast<TobgCol*>(ColAtX(x));
+  TobgRow* row = HitRowAtY(y);
+  if (!col || !row) return false;
+  MenuTarget.Column = col;
+  auto* heading = dynamic_cast<TctHeading*>(row);
+  if (col->IsSideHead()) {
+    if (heading) {
+      MenuTarget.Kind = TctMenuTarget::mtHeading;
+      MenuTarget.Heading = heading;
+    } else {
+      MenuTarget.Kind = TctMenuTarget::mtColumn;
+    }
+    return true;
+  }
+  if (heading || row == SubHead.get()) {
+    MenuTarget.Kind = TctMenuTarget::mtColumn;
+    return true;
+  }
+  TobCrossDataDef* def = nullptr;
+  if (auto* g = dynamic_cast<TctGenericColumn*>(col)) {
+    auto* r = dynamic_cast<TctGenericRow*>(row);
+    const TobAllocations* layout = r && r->Allocations && g->UsesDefaultFont ? r->Allocations.get() : g->Allocations.get();
+    if (layout) def = layout->DefinitionAt(x - g->GetLeft(), y - row->GetTop());
+  }
+  MenuTarget.Kind = def ? TctMenuTarget::mtDataDef : TctMenuTarget::mtColumn;
+  MenuTarget.DataDef = def;
+  return true;
+}
+
+TobCustomCrossTabGrid::TctMenuStates TobCustomCrossTabGrid::GetHeaderMenuStates() {
+  TctMenuStates s;
+  const TctMenuTarget& t = MenuTarget;
+  auto lastSideHead = [&]() { return SideHeads.Empty() ? nullptr : SideHeads[SideHeads.Count() - 1]; };
+  auto lastHeading = [&]() { return Headings.Empty() ? nullptr : Headings[Headings.Count() - 1]; };
+  auto totalsItems = [&](TobgCol* column, TctHeading* heading) {
+    const WideString caption = TotalsItemCaption(column, heading);
+    if (caption.empty()) {
+      HideItems(s, {cmShowGroupTotal});
+    } else {
+      ShowItems(s, {cmShowGroupTotal});
+      s.Captions[cmShowGroupTotal] = caption;
+    }
+    ShowItems(s, {cmShowAllTotals});
+    s.Captions[cmShowAllTotals] = AllTotalsItemCaption();
+  };
+  switch (t.Kind) {
+    case TctMenuTarget::mtNone: break;
+    case TctMenuTarget::mtDataDef: {
+      TobCrossDataDef& d = *t.DataDef;
+      MenuCaption = d.Name;
+      ShowItems(s, {cmFont, cmDefaultFont, cmColor, cmDefaultColor, cmAlignment, cmLeft, cmCenter, cmRight, cmFormat});
+      if (d.DefaultFont) {
+        s.Enabled.erase(cmDefaultFont);
+        s.Checked.insert(cmDefaultFont);
+      }
+      if (d.DefaultColor) {
+        s.Enabled.erase(cmDefaultColor);
+        s.Checked.insert(cmDefaultColor);
+      }
+      s.Checked.insert(AlignmentItem(d.Alignment));
+      if (!OnDataDefFormat) HideItems(s, {cmFormat});
+      break;
+    }
+    case TctMenuTarget::mtHeading: {
+      TctHeading& h = *t.Heading;
+      MenuCaption = h.Column ? h.Column->GetCaption() : WideString();
+      ShowItems(s, {cmClearAllFilters, cmFont, cmDefaultFont, cmColor, cmDefaultColor, cmAlignment, cmLeft, cmCenter,
+               cmRight, cmFormat});
+      bool anyFilter = false;
+      for (int32_t i = 0; i < Headings.Count(); ++i)
+        anyFilter = anyFilter || (Headings[i]->Filter && !Headings[i]->Filter->IsEmpty());
+      if (!anyFilter) s.Enabled.erase(cmClearAllFilters);
+      if (!h.OwnFont) {
+        s.Enabled.erase(cmDefaultFont);
+        s.Checked.insert(cmDefaultFont);
+      }
+      if (h.DefaultColor) {
+        s.Enabled.erase(cmDefaultColor);
+        s.Checked.insert(cmDefaultColor);
+      }
+      if (h.Column) s.Checked.insert(AlignmentItem(h.Column->Alignment));
+      if (!OnFormatColumn) HideItems(s, {cmFormat});
+      if (&h != lastHeading()) totalsItems(nullptr, &h);
+      if (RowFields.Count() > 1 || ColumnFields.Count() > 1) {
+        ShowItems(s, {cmExpandAll, cmCollapseAll}, false);
+        const int32_t state = GetExpansionState();
+        if (state == 1 || state == 2) s.Enabled.insert(cmExpandAll);
+        if (state == 0 || state == 2) s.Enabled.insert(cmCollapseAll);
+      }
+      break;
+    }
+    case TctMenuTarget::mtRow: {
+      TctRow& r = *t.Row;
+      MenuCaption = u" Row ";
+      ShowItems(s, {cmFont, cmDefaultFont, cmColor, cmDefaultColor, cmHide});
+      if (!r.OwnFont) {
+        s.Enabled.erase(cmDefaultFont);
+        s.Checked.insert(cmDefaultFont);
+      }
+      if (r.DefaultColor) {
+        s.Enabled.erase(cmDefaultColor);
+        s.Checked.insert(cmDefaultColor);
+      }
+      bool anyHidden = false;
+      for (TobgRow* row : PivotRows) anyHidden = anyHidden || !row->Visible;
+      ShowItems(s, {cmUnhideAll}, anyHidden);
+      s.Captions[cmUnhideAll] = u"Unhide all rows";
+      ShowItems(s, {cmShowGroupTotal, cmShowAllTotals});
+      s.Captions[cmShowAllTotals] = AllTotalsItemCaption();
+      break;
+    }
+    case TctMenuTarget::mtColumn: {
+      TobgCol* c = t.Column;
+      auto* side = dynamic_cast<TctSideHead*>(c);
+      // The grid's own items of a column.
+      ShowItems(s, {cmFont, cmDefaultFont, cmColor, cmDefaultColor, cmAlignment, cmLeft, cmCenter, cmRight, cmFormat,
+               cmHide});
+      if (c && c->HasDefaultFont()) {
+        s.Enabled.erase(cmDefaultFont);
+        s.Checked.insert(cmDefaultFont);
+      }
+      if (c && c->DefaultColor) {
+        s.Enabled.erase(cmDefaultColor);
+        s.Checked.insert(cmDefaultColor);
+      }
+      if (auto* vb = dynamic_cast<TobgVerticalBar*>(c)) s.Checked.insert(AlignmentItem(vb->Alignment));
+      if (side) {
+        MenuCaption = side->GetCaption();
+      } else {
+        MenuCaption = u" Column ";
+        HideItems(s, {cmAlignment, cmLeft, cmCenter, cmRight});
+      }
+      HideItems(s, {cmWrapText, cmHide, 42, 4, 5, 6});
+      bool anyHidden = false;
+      for (TctGenericColumn* g : DataColumns()) anyHidden = anyHidden || !g->Visible;
+      ShowItems(s, {cmUnhideAll}, anyHidden);
+      s.Captions[cmUnhideAll] = TranslateText("OB_CrossTab", u"Unhide all columns");
+      if (side) {
+        if (OnFormatColumn) ShowItems(s, {cmFormat});
+        else {
+          HideItems(s, {cmFormat});
+          ShowItems(s, {cmHide});
+        }
+      } else {
+        HideItems(s, {cmFormat});
+      }
+      const bool grand = c == GrandTotalColumn.get();
+      if (side != lastSideHead() && !grand) totalsItems(c, nullptr);
+      auto* body = dynamic_cast<TctGenericColumn*>(c);
+      if (grand || (body && body->IsBody())) HideItems(s, {cmShowGroupTotal});
+      if (grand) HideItems(s, {cmShowAllTotals});
+      break;
+    }
+  }
+  return s;
+}
+
+void TobCustomCrossTabGrid::ExecuteMenuCommand(int32_t command) {
+  const TctMenuTarget t = MenuTarget;
+  if (t.Kind == TctMenuTarget::mtNone || command == cmClearAllFilters) {
+    ExecuteOwnColumnCommand(command, t.Column);
+    return;
+  }
+  Lock.Enter();
+  try {
+    TGridUpdateBracket bracket(*this);
+    std::unique_ptr<TFont> font;
+    TColor color = 0;
+    switch (t.Kind) {
+      case TctMenuTarget::mtDataDef: {
+        TobCrossDataDef& d = *t.DataDef;
+        if (command == cmFont && ChooseFont(d.GetFont(), font)) d.SetFont(*font);
+        else if (command == cmDefaultFont) d.ResetFont();
+        else if (command == cmColor && ChooseColor(d.Color, color)) d.SetColor(color);
+        else if (command == cmDefaultColor) d.ResetColor();
+        else if (command >= cmLeft && command <= cmRight) d.SetAlignment(ItemAlignment(command));
+        else if (command == cmFormat && OnDataDefFormat) OnDataDefFormat(*this, d);
+        break;
+      }
+      case TctMenuTarget::mtHeading:
+      case TctMenuTarget::mtRow: {
+        TctRow& bar = t.Kind == TctMenuTarget::mtHeading ? *t.Heading : *t.Row;
+        if (command == cmFont && ChooseFont(bar.GetFont(), font)) bar.SetFont(*font);
+        else if (command == cmDefaultFont) bar.ResetFont(CanRecordUndo());
+        else if (command == cmColor && ChooseColor(bar.GetColor(), color)) bar.SetColor(color);
+        else if (command == cmDefaultColor) bar.ResetColor(CanRecordUndo());
+        else if (command == cmHide) bar.SetVisible(false);
+        else if (command == cmUnhideAll)
+          for (TobgRow* r : PivotRows) r->SetVisible(true);
+        else if (t.Kind == TctMenuTarget::mtHeading) {
+          TctHeading& h = *t.Heading;
+          if (command == cmExpandAll) ExpandAll();
+          else if (command == cmCollapseAll) CollapseAll();
+          else if (command >= cmLeft && command <= cmRight && h.Column) h.Column->SetAlignment(ItemAlignment(command));
+          else if (command == cmFormat && OnFormatColumn && h.Column) OnFormatColumn(*this, h.Column);
+          else if (command == cmShowGroupTotal) ToggleHeadingTotals(h);
+          else if (command == cmShowAllTotals) ShowHideAllTotals();
+        }
+        break;
+      }
+      case TctMenuTarget::mtColumn: {
+        TobgCol* c = t.Column;
+        if (command == cmUnhideAll) {
+          for (int32_t i = 0; i < Headings.Count(); ++i) Headings[i]->ShowTotals = true;
+          for (int32_t i = 0; i < SideHeads.Count(); ++i) SideHeads[i]->ShowTotals = true;
+        }
+        if (command == cmShowGroupTotal) {
+          if (auto* side = dynamic_cast<TctSideHead*>(c)) {
+            side->ShowTotals = !side->ShowTotals;
+          } else if (auto* total = dynamic_cast<TctTotalColumn*>(c); total && total->Level >= 0 &&
+                                                                     total->Level < Headings.Count()) {
+            ToggleHeadingTotals(*Headings[total->Level]);
+          }
+        } else if (command == cmShowAllTotals) {
+          ShowHideAllTotals();
+        }
+        if (command == cmShowGroupTotal || command == cmShowAllTotals) {
+          InvalidateRowHeights();
+          SetModified();
+        } else {
+          ExecuteOwnColumnCommand(command, c);
+        }
+        break;
+      }
+      case TctMenuTarget::mtNone: break;
+    }
+  } catch (...) {
+    Lock.Leave();
+    throw;
+  }
+  Lock.Leave();
+  UpdateLayout();
+}
+
+void TobCustomCrossTabGrid::ExecuteColumnCommand(int32_t command, TobgCol* column) {
+  ExecuteOwnColumnCommand(command, column);
+  if (command == cmShowGroupTotal)
+    if (auto* t = dynamic_cast<TctTotalColumn*>(column); t && t->Level == 0) t->SetVisible(false);
+}
+
+// What the grid itself does with a column command.
+void TobCustomCrossTabGrid::ExecuteOwnColumnCommand(int32_t command, TobgCol* c) {
+  TGridUpdateBracket bracket(*this);
+  std::unique_ptr<TFont> font;
+  TColor color = 0;
+  switch (command) {
+    case cmExpandAll: ExpandAll(); break;
+    case cmCollapseAll: CollapseAll(); break;
+    case cmClearAllFilters: ClearAllFilters(); break;
+    case cmFont:
+      if (c && ChooseFont(c->GetFont(), font)) c->SetFont(*font);
+      break;
+    case cmDefaultFont:
+      if (c) c->ResetFont(CanRecordUndo());
+      break;
+    case cmColor:
+      if (c && ChooseColor(c->GetColor(), color)) c->SetColor(color);
+      break;
+    case cmDefaultColor:
+      if (c) c->ResetColor(CanRecordUndo());
+      break;
+    case cmLeft:
+    case cmCenter:
+    case cmRight:
+      if (auto* vb = dynamic_cast<TobgVerticalBar*>(c)) vb->SetAlignment(ItemAlignment(command));
+      break;
+    case cmHide:
+      if (c) c->SetVisible(false);
+      break;
+    case cmUnhideAll:
+      for (TctGenericColumn* g : DataColumns()) g->SetVisible(true);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace dozo
