@@ -6,6 +6,8 @@
 #include <unordered_map>
 
 #include "OBDBGrid.h"
+#include "OBDBGridHighlight.h"
+#include "OB_CrossTabCondFormats.h"
 #include "OB_CrossTab.h"
 #include "OB_Evaluator.h"
 #include "OB_Filter.h"
@@ -768,6 +770,30 @@ void StartupXMLToolsV3() {
   std::call_once(once, [] {
     StartupEvaluatorFunctions();
     SetGridStateHooks(TobGridStateHooks{WriteGridState, ReadGridState});
+    // The data grid's highlight rules are read back as what they were written from.
+    if (!StateCondFormatMakers().Column) {
+      TobStateCondFormatMakers makers = StateCondFormatMakers();
+      makers.Column = [](TobDBGrid& grid, const AnsiString& formatText, const TFont* font, TColor color,
+                         TobCondFormatFlags flags, TobFunctionPtr condition, const WideString& columnName) {
+        return std::unique_ptr<TobgConditionFormat>(
+            std::make_unique<TobgColumnCondFormat>(&grid, formatText, font, color, flags, std::move(condition), columnName));
+      };
+      SetStateCondFormatMakers(std::move(makers));
+    }
+    // And the pivot's data-definition formats likewise.
+    if (!StateCondFormatMakers().DataDef) {
+      TobStateCondFormatMakers makers = StateCondFormatMakers();
+      makers.DataDef = [](TobCustomCrossTabGrid& grid, const AnsiString& formatText, const TFont* font, TColor color,
+                          TobCondFormatFlags flags, TobFunctionPtr condition, TobCrossDataDef& def) {
+        return std::unique_ptr<TobgConditionFormat>(
+            std::make_unique<TobgDataDefCondFormat>(&grid, formatText, font, color, flags, std::move(condition), &def));
+      };
+      makers.DataDefOf = [](const TobgConditionFormat& format) -> TobCrossDataDef* {
+        const auto* f = dynamic_cast<const TobgDataDefCondFormat*>(&format);
+        return f ? f->DataDef : nullptr;
+      };
+      SetStateCondFormatMakers(std::move(makers));
+    }
   });
 }
 
