@@ -312,6 +312,14 @@ bool TobSyncCluster::CanPropagate() {
   return !PropagationSuspended;
 }
 
+// ---- synchronised cluster: member access by index ----
+TobCustomDBGrid* TobSyncCluster::GetGrid(int32_t index) const {
+  if (index < 0 || index >= Count())
+    throw EListError(u"List index out of bounds (" + IntToStrW(index) + u")");
+  return members_[static_cast<size_t>(index)];
+}
+// ---- end of member access by index ----
+
 // ---- synchronised cluster: brackets and propagation ------------------------------------------------
 
 namespace {
