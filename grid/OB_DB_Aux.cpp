@@ -13,6 +13,7 @@
 #include "RtlSafeSave.h"
 #include "RtlServices.h"
 #include "RtlStreams.h"
+#include "SRF_RAM_Column.h"
 #include "SRF_Reader.h"
 #include "SRF_Types.h"
 #include "SRF_Utils.h"
@@ -252,28 +253,63 @@ std::unique_ptr<TAVLTree> TobGroupsTree::CreateNew() const { return std::make_un
 
 namespace {
 
-void CollectFromRows(TobgVariantColumn& col, TobgGrouper& grouper, TDozoTree& tree, bool showAll) {
-  TobCustomDBGrid& g = *col.Grid();
-  for (TobgRow* c : grouper.Children) {
-    if (auto* sub = c->AsGrouper()) {
-      CollectFromRows(col, *sub, tree, showAll);
-      continue;
+// One collection over the rows, on the main thread (progress) or on a background thread (no
+// progress; a stop request raises EFilterValuesThreadTerminated).
+struct TValueCollection {
+  TobgVariantColumn& Col;
+  TDozoTree& Tree;
+  bool ShowAll;
+  TThread* Thread;  // nullptr on the main thread
+  bool HasEmpty = false;
+
+  void FromRows(TobgGrouper& grouper) {
+    TobCustomDBGrid& g = *Col.Grid();
+    for (TobgRow* c : grouper.Children) {
+      if (Thread && Thread->Terminated()) throw EFilterValuesThreadTerminated(u"Filter values thread terminated");
+      if (auto* sub = c->AsGrouper()) {
+        FromRows(*sub);
+        continue;
+      }
+      auto* row = c->AsDataRow();
+      if (!row) continue;
+      // The column's own filter does not narrow the values it offers.
+      const bool passes =
+          row->RejectedBy.IsEmpty() || (row->RejectedBy.Count() == 1 && row->RejectedBy.Find(Col.Id));
+      if (ShowAll || passes) {
+        if (Col.IsCellEmpty(*row))
+          HasEmpty = true;
+        else
+          Col.AddCellValue(Tree, *row);
+      }
+      if (!Thread) g.StepProgress(pkColumnFilters);
     }
-    auto* row = c->AsDataRow();
-    if (!row) continue;
-    // The column's own filter does not narrow the values it offers.
-    const bool passes = row->RejectedBy.IsEmpty() || (row->RejectedBy.Count() == 1 && row->RejectedBy.Find(col.Id));
-    if (showAll || passes) {
-      if (col.IsCellEmpty(*row))
-        col.HasEmptyValues = true;
-      else
-        col.AddCellValue(tree, *row);
-    }
-    g.StepProgress(pkColumnFilters);
   }
+};
+
+TobgGrouper* RootOf(const TobgVariantColumn& col) {
+  TobCustomDBGrid* g = col.Grid();
+  return g && g->GroupRoot ? g->GroupRoot->AsGrouper() : nullptr;
+}
+
+// A reader holds a field's cells in memory once its column is loaded; other storages always do.
+bool FieldLoaded(TobDataStorage& storage, int32_t field) {
+  if (auto* reader = dynamic_cast<TDozoReader*>(&storage)) return reader->Columns().Column(field) != nullptr;
+  return true;
 }
 
 }  // namespace
+
+TobgVariantColumn::~TobgVariantColumn() {
+  if (FilterThread) {
+    FilterThread->Terminate();
+    delete FilterThread;  // waits for it; it lets go of this column
+  }
+}
+
+uint8_t TobgVariantColumn::FilterValueType() const {
+  const uint8_t kind = Storage ? Storage->GetFieldDisplayKind(FieldIndex) : 0;
+  return kind == 1 ? dzString : kind == 2 ? static_cast<uint8_t>(dzWideString) : MvTypeToItemType(GetTypeClass());
+}
 
 void TobgVariantColumn::AddCellValue(TDozoTree& tree, TobgDataRow& row) {
   TobCustomDBGrid& g = *Grid();
@@ -293,18 +329,25 @@ void TobgVariantColumn::AddCellValue(TDozoTree& tree, TobgDataRow& row) {
 }
 
 void TobgVariantColumn::CollectFilterValues() {
+  // The main thread never collects beside the background: it waits for the result instead.
+  if (FilterThread) {
+    if (FilterThread->InSync) return;
+    FilterThread->WaitFor();
+    delete FilterThread;
+  }
   TobCustomDBGrid* g = Grid();
   if (!g || !Storage || Collecting || !FilterValues.empty()) return;
-  auto* root = g->GroupRoot ? g->GroupRoot->AsGrouper() : nullptr;
+  TobgGrouper* root = RootOf(*this);
   if (!root) return;
   Collecting = true;
   HasEmptyValues = false;
   const int32_t rows = g->DataRows ? g->DataRows->Count() : 0;
   g->BeginProgress(pkColumnFilters, GetCaption(), rows > 0 ? rows - 1 : 0);
   try {
-    const uint8_t kind = Storage->GetFieldDisplayKind(FieldIndex);
-    TDozoTree tree(kind == 1 ? dzString : kind == 2 ? dzWideString : MvTypeToItemType(GetTypeClass()));
-    CollectFromRows(*this, *root, tree, g->BehaviourOptions.Contains(boShowAllFilterValues));
+    TDozoTree tree(FilterValueType());
+    TValueCollection collection{*this, tree, g->BehaviourOptions.Contains(boShowAllFilterValues), nullptr};
+    collection.FromRows(*root);
+    HasEmptyValues = collection.HasEmpty;
     tree.GetKeys(FilterValues, obsoAscending);
   } catch (...) {
     g->EndProgress(pkColumnFilters);
@@ -313,6 +356,72 @@ void TobgVariantColumn::CollectFilterValues() {
   }
   g->EndProgress(pkColumnFilters);
   Collecting = false;
+}
+
+void TobgVariantColumn::StorageLoaded(TobDataStorage* storage) {
+  TobgColumn::StorageLoaded(storage);
+  TobCustomDBGrid* g = Grid();
+  if (!storage || storage != Storage || FilterThread || Collecting || !FilterValues.empty() || !g ||
+      !g->IsInteractive() || !RootOf(*this) || !FieldLoaded(*storage, FieldIndex))
+    return;
+  FilterThread = new TobColumnFilterThread(*this);
+  FilterThread->Resume();
+}
+
+void TobgVariantColumn::FormatChanged() {
+  StopFilterThread();
+  TobgColumn::FormatChanged();
+}
+
+void TobgVariantColumn::DataChanged() {
+  TobgColumn::DataChanged();
+  StopFilterThread();
+}
+
+void TobgVariantColumn::StopFilterThread() {
+  TobColumnFilterThread* t = FilterThread;
+  if (!t) return;
+  if (!t->Started()) {
+    delete t;
+    return;
+  }
+  if (Grid()) {
+    Grid()->StopThread(t);  // frees it unless it is inside its main-thread step
+    return;
+  }
+  t->Terminate();
+  delete t;
+}
+
+TobColumnFilterThread::TobColumnFilterThread(TobgVariantColumn& column)
+    : TobgThread(column.Grid()),
+      Column(&column),
+      Tree(std::make_unique<TDozoTree>(column.FilterValueType())),
+      showAll_(Grid->BehaviourOptions.Contains(boShowAllFilterValues)) {}
+
+TobColumnFilterThread::~TobColumnFilterThread() {
+  TerminateAndWait();
+  if (Column && Column->FilterThread == this) Column->FilterThread = nullptr;
+}
+
+void TobColumnFilterThread::Execute() {
+  if (Terminated()) return;
+  TobgVariantColumn& col = *Column;
+  TobgGrouper* root = RootOf(col);
+  if (!root) return;
+  TValueCollection collection{col, *Tree, showAll_, this};
+  try {
+    collection.FromRows(*root);
+  } catch (const EFilterValuesThreadTerminated&) {
+    return;
+  }
+  if (Terminated()) return;
+  SyncStep([&] {
+    if (Terminated() || col.FilterThread != this) return;
+    std::lock_guard<TCriticalSection> lock(Grid->Lock);
+    col.HasEmptyValues = collection.HasEmpty;
+    Tree->GetKeys(col.FilterValues, obsoAscending);
+  });
 }
 
 // ---- saving a picture ----

@@ -9,6 +9,7 @@
 #include "DozoTree.h"
 #include "OB_GridBars.h"
 #include "OB_GridColumns.h"
+#include "OB_GridThreads.h"
 #include "OB_GridTypes.h"
 #include "RtlFieldTypes.h"
 #include "UiMenus.h"
@@ -26,17 +27,35 @@ class TField;
 // The data column families. They read and paint through the data column; the class says what
 // the column holds (its filters, formats and totals follow the field's type). The variant
 // column collects the distinct values its filter drop-down offers.
+class TobColumnFilterThread;
+
 class TobgVariantColumn : public TobgColumn {
  public:
   using TobgColumn::TobgColumn;
+  // Stops the background collection.
+  ~TobgVariantColumn() override;
   // ---- filter values ----
   bool Collecting = false;  // values are being collected on the main thread
+  // The background collection, running or finished (owned); nullptr when none.
+  TobColumnFilterThread* FilterThread = nullptr;
   // The sorted distinct values of the data rows that pass the other columns' filters (every row
-  // with "Show all values in filter dialog"); empty cells set HasEmptyValues. Nothing while the
-  // values are kept from before.
+  // with "Show all values in filter dialog"); empty cells set HasEmptyValues. A background
+  // collection that runs is waited for first. Nothing while the values are kept from before.
   void CollectFilterValues() override;
   // The cell's value as the filter lists it: a field shown as text gives its formatted text.
   virtual void AddCellValue(TDozoTree& tree, TobgDataRow& row);
+  // The key type of the tree the values are collected in.
+  uint8_t FilterValueType() const;
+  // Once the storage has the column's field loaded, an interactive grid collects the values in
+  // the background (unless they are there or being collected).
+  void StorageLoaded(TobDataStorage* storage) override;
+  // A format or data change stops the collection; a format change also drops the values.
+  void FormatChanged() override;
+  void DataChanged() override;
+  void StopWork() override { StopFilterThread(); }
+  // Asks the background collection to stop and waits for it (serving its main-thread step);
+  // one inside its main-thread step is only asked.
+  void StopFilterThread();
   // ---- end of filter values ----
 };
 class TobgNumericColumn : public TobgVariantColumn {
@@ -75,6 +94,29 @@ class TobgBinaryColumn : public TobgColumn {
   void SaveCellToFile(TobgRow& row, const WideString& fileName, WideString& savedName);
   // ---- end of saving a picture ----
 };
+
+// ---- background collection of filter values ----
+// The internal signal that a background collection was asked to stop.
+DOZO_DECLARE_EXCEPTION(EFilterValuesThreadTerminated, Exception);
+
+// Collects a variant column's distinct filter values from the grid's rows without the grid
+// lock, and hands them to the column on the main thread under the lock. Nothing is handed over
+// once it was asked to stop.
+class TobColumnFilterThread : public TobgThread {
+ public:
+  explicit TobColumnFilterThread(TobgVariantColumn& column);
+  // Stops and waits; the column forgets it.
+  ~TobColumnFilterThread() override;
+  TobgVariantColumn* Column;
+  std::unique_ptr<TDozoTree> Tree;
+
+ protected:
+  void Execute() override;
+
+ private:
+  bool showAll_;  // the grid's option when the collection began
+};
+// ---- end of background collection of filter values ----
 
 // A column class: its name and its two constructors.
 struct TobgColumnClass {

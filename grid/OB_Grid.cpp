@@ -2088,6 +2088,7 @@ void TobCustomDBGrid::ResetSelectionFont() {
 
 void TobCustomDBGrid::ResetAllFormats() {
   TGridUpdateBracket bracket(this);
+  StopThreads();  // background work reads the formats (filter values)
   for (TobgVerticalBar* b : Cols)
     if (auto* col = dynamic_cast<TobgCol*>(b)) {
       col->Format = TobFormatRec{};
@@ -2102,6 +2103,7 @@ void TobCustomDBGrid::ResetAllFormats() {
 
 void TobCustomDBGrid::ResetColumnFormats() {
   TGridUpdateBracket bracket(this);
+  StopThreads();  // background work reads the formats (filter values)
   for (TobgVerticalBar* b : Cols)
     if (auto* col = dynamic_cast<TobgCol*>(b)) {
       col->Format = TobFormatRec{};
