@@ -77,6 +77,13 @@ class TobgStringColumn : public TobgVariantColumn {
 class TobgWStringColumn : public TobgVariantColumn {
  public:
   using TobgVariantColumn::TobgVariantColumn;
+  // ---- wide-text painting ----
+  // Right-to-left languages (Arabic, Hebrew) align their texts right.
+  bool PrefersRightAlign() const override;
+  // A data cell of a data file's field without links is drawn from its stored text (the whole
+  // value, one item, or every item joined by the separator); other cells as their display text.
+  void DrawCellContent(TCanvas& canvas, TobgRow& row, const TRect& rect) override;
+  // ---- end of wide-text painting ----
 };
 class TobgBooleanColumn : public TobgVariantColumn {
  public:
@@ -84,7 +91,30 @@ class TobgBooleanColumn : public TobgVariantColumn {
 };
 class TobgBinaryColumn : public TobgColumn {
  public:
-  using TobgColumn::TobgColumn;
+  // Not sortable.
+  TobgBinaryColumn(TobCustomDBGrid* grid, TFieldType fieldType, int32_t fieldIndex, TobDataStorage* storage);
+  TobgBinaryColumn(TobCustomDBGrid* grid, TField* field, int32_t fieldIndex, TobDataStorage* storage);
+  // ---- pictures ----
+  bool Stretch = false;  // pictures fill the cell instead of keeping their size
+  void SetStretch(bool value);
+  bool IsBinary() const override { return true; }
+  // Caption rows: the caption; every other cell has no text.
+  void GetCellText(TobgRow& row, AnsiString& s) const override;
+  void GetCellWideText(TobgRow& row, WideString& w) const override;
+  // The picture of a data file's cell, scaled by the zoom (or stretched), placed by the
+  // alignment. Metafiles are recognised but not drawn, as are pictures that cannot be read.
+  void DrawCellContent(TCanvas& canvas, TobgRow& row, const TRect& rect) override;
+  // The widest data becomes at least the picture's width.
+  void MeasureCell(TobgRow& row, bool forPrint) override;
+  // Data rows: the picture's stored width / height; other rows as any column.
+  int32_t GetCellWidth(TobgRow& row);
+  int32_t GetCellContentHeight(TobgRow& row, bool forPrint) override;
+  int32_t MeasureCellHeight(TobgRow& row, bool inThread) override;
+  // Only whether some considered data row has no picture; pictures offer no values.
+  void CollectFilterValues() override;
+  // Also Stretch and the measured widths.
+  void CopyAppearanceTo(TobgColumn& target) const override;
+  // ---- end of pictures ----
   // ---- saving a picture ----
   // Saves the row's picture to fileName, with the extension of its kind appended when the name
   // has none. The file goes only into the folder of fileName, which must exist; an existing
@@ -117,6 +147,42 @@ class TobColumnFilterThread : public TobgThread {
   bool showAll_;  // the grid's option when the collection began
 };
 // ---- end of background collection of filter values ----
+
+// ---- the sequence-number column ----
+// "Seq.No.": the number the group tree gave each data row, in the grid's numbering style
+// (decimal, Roman, letters); in multi-level numbering the numbers of the enclosing groups come
+// first, outermost first, each followed by ".".
+class TobgSqnNoCol : public TobgCol {
+ public:
+  explicit TobgSqnNoCol(TobCustomDBGrid* grid);
+  bool PlaceAtStart = true;  // when it becomes visible it takes the first place of its band
+  WideString GetName() const override { return u"Seq_No"; }
+  uint8_t GetDataType() const override { return ftInteger; }
+  bool KeepsFirstPlace() const override { return true; }
+  // Hidden, or in no band while the grid shows bands: invisible.
+  bool GetVisible() const override;
+  // In an update bracket; shown: the first place of its band (with PlaceAtStart), into the
+  // first visible band when bands are shown and it has none; a band holding only this column
+  // follows its visibility.
+  void SetVisible(bool value) override;
+  // Into the first visible band; without one, a band of its own.
+  void MoveToNewBand() override;
+  void GetCellText(TobgRow& row, AnsiString& s) const override;
+  // The number text in the locality's native digits; plain decimal numbering through the
+  // locality's integer format with the column's format.
+  void GetCellWideText(TobgRow& row, WideString& w) const override;
+  bool IsCellEmpty(TobgRow& row) const override;
+  // Data rows: the number; the caption row: the caption; other rows: Null (an empty value).
+  void GetCellVariant(TobgRow& row, Variant& v) const override;
+  void GetCellValue(TobgRow& row, TDozoVariant& value) const override;
+  // Band nil, PlaceAtStart True.
+  void Detach();
+  // Forgets the measured widths (the numbers changed).
+  void ResetMeasures();
+  // The row's number text in the grid's style and mode (8-bit digits and letters).
+  AnsiString NumberTextOf(TobgRow& row) const;
+};
+// ---- end of the sequence-number column ----
 
 // A column class: its name and its two constructors.
 struct TobgColumnClass {
