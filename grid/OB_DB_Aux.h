@@ -44,6 +44,8 @@ class TobgVariantColumn : public TobgColumn {
   void CollectFilterValues() override;
   // The cell's value as the filter lists it: a field shown as text gives its formatted text.
   virtual void AddCellValue(TDozoTree& tree, TobgDataRow& row);
+  // Visible and not grouped.
+  bool ShowsFilterButton() const override { return GetVisible() && !Grouped; }
   // The key type of the tree the values are collected in.
   uint8_t FilterValueType() const;
   // Once the storage has the column's field loaded, an interactive grid collects the values in
