@@ -63,22 +63,32 @@ class TobgVariantColumn : public TobgColumn {
 class TobgNumericColumn : public TobgVariantColumn {
  public:
   using TobgVariantColumn::TobgVariantColumn;
+  // The background collection calls this column's slots: it stops before the column goes.
+  ~TobgNumericColumn() override { StopFilterThread(); }
 };
 class TobgCurrencyColumn : public TobgNumericColumn {
  public:
   using TobgNumericColumn::TobgNumericColumn;
+  // The background collection calls this column's slots: it stops before the column goes.
+  ~TobgCurrencyColumn() override { StopFilterThread(); }
 };
 class TobgDateTimeColumn : public TobgVariantColumn {
  public:
   using TobgVariantColumn::TobgVariantColumn;
+  // The background collection calls this column's slots: it stops before the column goes.
+  ~TobgDateTimeColumn() override { StopFilterThread(); }
 };
 class TobgStringColumn : public TobgVariantColumn {
  public:
   using TobgVariantColumn::TobgVariantColumn;
+  // The background collection calls this column's slots: it stops before the column goes.
+  ~TobgStringColumn() override { StopFilterThread(); }
 };
 class TobgWStringColumn : public TobgVariantColumn {
  public:
   using TobgVariantColumn::TobgVariantColumn;
+  // The background collection calls this column's slots: it stops before the column goes.
+  ~TobgWStringColumn() override { StopFilterThread(); }
   // ---- wide-text painting ----
   // Right-to-left languages (Arabic, Hebrew) align their texts right.
   bool PrefersRightAlign() const override;
@@ -90,6 +100,8 @@ class TobgWStringColumn : public TobgVariantColumn {
 class TobgBooleanColumn : public TobgVariantColumn {
  public:
   using TobgVariantColumn::TobgVariantColumn;
+  // The background collection calls this column's slots: it stops before the column goes.
+  ~TobgBooleanColumn() override { StopFilterThread(); }
 };
 class TobgBinaryColumn : public TobgColumn {
  public:
