@@ -66,6 +66,8 @@ struct SizingThread : ::testing::Test {
   void SetUp() override {
     reader = TDozoReader::CreateFromFile(Utf8ToWide(file.string()));
     grid = &host.MakeGrid();
+    // One layout at the end: its scroll bars appear before any sizing thread runs.
+    TGridUpdateBracket bracket(*grid);
     TobBehaviourOptions options = grid->BehaviourOptions;
     options.Include(boRowHeightAutoAdjust);
     grid->SetBehaviourOptions(options);
