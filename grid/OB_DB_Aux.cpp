@@ -6,13 +6,17 @@
 #include "DbDataSet.h"
 #include "OBDBData.h"
 #include "OB_Grid.h"
+#include "OB_GridBands.h"
 #include "OB_GridRes.h"
 #include "qelDictionary.h"
+#include "qelLocale.h"
 #include "OB_GridDataRows.h"
 #include "OB_GridGroups.h"
+#include "RtlMath.h"
 #include "RtlSafeSave.h"
 #include "RtlServices.h"
 #include "RtlStreams.h"
+#include "SRF_RAM_Column.h"
 #include "SRF_Reader.h"
 #include "SRF_Types.h"
 #include "SRF_Utils.h"
@@ -252,28 +256,63 @@ std::unique_ptr<TAVLTree> TobGroupsTree::CreateNew() const { return std::make_un
 
 namespace {
 
-void CollectFromRows(TobgVariantColumn& col, TobgGrouper& grouper, TDozoTree& tree, bool showAll) {
-  TobCustomDBGrid& g = *col.Grid();
-  for (TobgRow* c : grouper.Children) {
-    if (auto* sub = c->AsGrouper()) {
-      CollectFromRows(col, *sub, tree, showAll);
-      continue;
+// One collection over the rows, on the main thread (progress) or on a background thread (no
+// progress; a stop request raises EFilterValuesThreadTerminated).
+struct TValueCollection {
+  TobgVariantColumn& Col;
+  TDozoTree& Tree;
+  bool ShowAll;
+  TThread* Thread;  // nullptr on the main thread
+  bool HasEmpty = false;
+
+  void FromRows(TobgGrouper& grouper) {
+    TobCustomDBGrid& g = *Col.Grid();
+    for (TobgRow* c : grouper.Children) {
+      if (Thread && Thread->Terminated()) throw EFilterValuesThreadTerminated(u"Filter values thread terminated");
+      if (auto* sub = c->AsGrouper()) {
+        FromRows(*sub);
+        continue;
+      }
+      auto* row = c->AsDataRow();
+      if (!row) continue;
+      // The column's own filter does not narrow the values it offers.
+      const bool passes =
+          row->RejectedBy.IsEmpty() || (row->RejectedBy.Count() == 1 && row->RejectedBy.Find(Col.Id));
+      if (ShowAll || passes) {
+        if (Col.IsCellEmpty(*row))
+          HasEmpty = true;
+        else
+          Col.AddCellValue(Tree, *row);
+      }
+      if (!Thread) g.StepProgress(pkColumnFilters);
     }
-    auto* row = c->AsDataRow();
-    if (!row) continue;
-    // The column's own filter does not narrow the values it offers.
-    const bool passes = row->RejectedBy.IsEmpty() || (row->RejectedBy.Count() == 1 && row->RejectedBy.Find(col.Id));
-    if (showAll || passes) {
-      if (col.IsCellEmpty(*row))
-        col.HasEmptyValues = true;
-      else
-        col.AddCellValue(tree, *row);
-    }
-    g.StepProgress(pkColumnFilters);
   }
+};
+
+TobgGrouper* RootOf(const TobgVariantColumn& col) {
+  TobCustomDBGrid* g = col.Grid();
+  return g && g->GroupRoot ? g->GroupRoot->AsGrouper() : nullptr;
+}
+
+// A reader holds a field's cells in memory once its column is loaded; other storages always do.
+bool FieldLoaded(TobDataStorage& storage, int32_t field) {
+  if (auto* reader = dynamic_cast<TDozoReader*>(&storage)) return reader->Columns().Column(field) != nullptr;
+  return true;
 }
 
 }  // namespace
+
+TobgVariantColumn::~TobgVariantColumn() {
+  if (FilterThread) {
+    FilterThread->Terminate();
+    delete FilterThread;  // waits for it; it lets go of this column
+  }
+}
+
+uint8_t TobgVariantColumn::FilterValueType() const {
+  const uint8_t kind = Storage ? Storage->GetFieldDisplayKind(FieldIndex) : 0;
+  return kind == 1 ? dzString : kind == 2 ? static_cast<uint8_t>(dzWideString) : MvTypeToItemType(GetTypeClass());
+}
 
 void TobgVariantColumn::AddCellValue(TDozoTree& tree, TobgDataRow& row) {
   TobCustomDBGrid& g = *Grid();
@@ -293,18 +332,25 @@ void TobgVariantColumn::AddCellValue(TDozoTree& tree, TobgDataRow& row) {
 }
 
 void TobgVariantColumn::CollectFilterValues() {
+  // The main thread never collects beside the background: it waits for the result instead.
+  if (FilterThread) {
+    if (FilterThread->InSync) return;
+    FilterThread->WaitFor();
+    delete FilterThread;
+  }
   TobCustomDBGrid* g = Grid();
   if (!g || !Storage || Collecting || !FilterValues.empty()) return;
-  auto* root = g->GroupRoot ? g->GroupRoot->AsGrouper() : nullptr;
+  TobgGrouper* root = RootOf(*this);
   if (!root) return;
   Collecting = true;
   HasEmptyValues = false;
   const int32_t rows = g->DataRows ? g->DataRows->Count() : 0;
   g->BeginProgress(pkColumnFilters, GetCaption(), rows > 0 ? rows - 1 : 0);
   try {
-    const uint8_t kind = Storage->GetFieldDisplayKind(FieldIndex);
-    TDozoTree tree(kind == 1 ? dzString : kind == 2 ? dzWideString : MvTypeToItemType(GetTypeClass()));
-    CollectFromRows(*this, *root, tree, g->BehaviourOptions.Contains(boShowAllFilterValues));
+    TDozoTree tree(FilterValueType());
+    TValueCollection collection{*this, tree, g->BehaviourOptions.Contains(boShowAllFilterValues), nullptr};
+    collection.FromRows(*root);
+    HasEmptyValues = collection.HasEmpty;
     tree.GetKeys(FilterValues, obsoAscending);
   } catch (...) {
     g->EndProgress(pkColumnFilters);
@@ -313,6 +359,388 @@ void TobgVariantColumn::CollectFilterValues() {
   }
   g->EndProgress(pkColumnFilters);
   Collecting = false;
+}
+
+void TobgVariantColumn::StorageLoaded(TobDataStorage* storage) {
+  TobgColumn::StorageLoaded(storage);
+  TobCustomDBGrid* g = Grid();
+  if (!storage || storage != Storage || FilterThread || Collecting || !FilterValues.empty() || !g ||
+      !g->IsInteractive() || !RootOf(*this) || !FieldLoaded(*storage, FieldIndex))
+    return;
+  FilterThread = new TobColumnFilterThread(*this);
+  FilterThread->Resume();
+}
+
+void TobgVariantColumn::FormatChanged() {
+  StopFilterThread();
+  TobgColumn::FormatChanged();
+}
+
+void TobgVariantColumn::DataChanged() {
+  TobgColumn::DataChanged();
+  StopFilterThread();
+}
+
+void TobgVariantColumn::StopFilterThread() {
+  TobColumnFilterThread* t = FilterThread;
+  if (!t) return;
+  if (!t->Started()) {
+    delete t;
+    return;
+  }
+  if (Grid()) {
+    Grid()->StopThread(t);  // frees it unless it is inside its main-thread step
+    return;
+  }
+  t->Terminate();
+  delete t;
+}
+
+TobColumnFilterThread::TobColumnFilterThread(TobgVariantColumn& column)
+    : TobgThread(column.Grid()),
+      Column(&column),
+      Tree(std::make_unique<TDozoTree>(column.FilterValueType())),
+      showAll_(Grid->BehaviourOptions.Contains(boShowAllFilterValues)) {}
+
+TobColumnFilterThread::~TobColumnFilterThread() {
+  TerminateAndWait();
+  if (Column && Column->FilterThread == this) Column->FilterThread = nullptr;
+}
+
+void TobColumnFilterThread::Execute() {
+  if (Terminated()) return;
+  TobgVariantColumn& col = *Column;
+  TobgGrouper* root = RootOf(col);
+  if (!root) return;
+  TValueCollection collection{col, *Tree, showAll_, this};
+  try {
+    collection.FromRows(*root);
+  } catch (const EFilterValuesThreadTerminated&) {
+    return;
+  }
+  if (Terminated()) return;
+  SyncStep([&] {
+    if (Terminated() || col.FilterThread != this) return;
+    std::lock_guard<TCriticalSection> lock(Grid->Lock);
+    col.HasEmptyValues = collection.HasEmpty;
+    Tree->GetKeys(col.FilterValues, obsoAscending);
+  });
+}
+
+// ---- the sequence-number column ----
+
+TobgSqnNoCol::TobgSqnNoCol(TobCustomDBGrid* grid) : TobgCol(grid) {
+  Caption = u"Seq.No.";
+  Alignment = 1;
+  Movable = true;
+  Stretchable = true;
+  Scrollable = true;
+  Sortable = false;
+  Width = 40;
+  Visible = grid && grid->ShowOptions.Contains(soSequenceNumber);
+}
+
+bool TobgSqnNoCol::GetVisible() const {
+  if (!Visible) return false;
+  const TobCustomDBGrid* g = Grid();
+  if (g && g->ShowBands && !Band) return false;
+  return TobgCol::GetVisible();
+}
+
+void TobgSqnNoCol::SetVisible(bool value) {
+  TobCustomDBGrid* g = Grid();
+  TGridUpdateBracket u(g);
+  const bool was = Visible;
+  TobgCol::SetVisible(value);
+  if (!g || was == Visible) return;
+  if (Visible) {
+    if (PlaceAtStart) {
+      RowIndex = 0;
+      ColIndex = 0;
+      if (Band) {
+        Band->RemoveColumn(this);
+        Band->AddColumn(this);
+      }
+    }
+    if (g->ShowBands && !Band) MoveToNewBand();
+  }
+  if (Band && Band->GetColCount() == 1) Band->SetVisible(Visible);
+}
+
+void TobgSqnNoCol::MoveToNewBand() {
+  TobCustomDBGrid* g = Grid();
+  if (!g) return;
+  TGridUpdateBracket u(g);
+  for (int32_t i = 0; i < g->Bands.Count(); ++i) {
+    TobgListBand* band = g->Bands.Items(i);
+    if (!band->GetVisible()) continue;
+    if (Band == band) return;
+    if (Band) Band->RemoveColumn(this);
+    Band = band;
+    band->AddColumn(this);
+    return;
+  }
+  TobgCol::MoveToNewBand();
+}
+
+void TobgSqnNoCol::Detach() {
+  Band = nullptr;
+  PlaceAtStart = true;
+}
+
+void TobgSqnNoCol::ResetMeasures() {
+  DataWidthsInvalid = true;
+  InvalidateCaptionWidth();
+}
+
+AnsiString TobgSqnNoCol::NumberTextOf(TobgRow& row) const {
+  const auto* d = row.AsDataRow();
+  const TobCustomDBGrid* g = Grid();
+  if (!d || !g || d->SeqNumber <= 0) return {};
+  const int32_t style = g->NumberingStyle;
+  AnsiString text = NumberText(d->SeqNumber, style);
+  if (text.empty() || g->NumberingMode != nmMultiLevel) return text;
+  // The enclosing groups (the root, which has no parent, is no group).
+  for (const TobgGrouper* p = d->Parent; p && p->Parent; p = p->Parent) text = NumberText(p->Number, style) + "." + text;
+  return text;
+}
+
+void TobgSqnNoCol::GetCellText(TobgRow& row, AnsiString& s) const {
+  if (row.AsDataRow()) {
+    s = NumberTextOf(row);
+    return;
+  }
+  TobgCol::GetCellText(row, s);
+}
+
+void TobgSqnNoCol::GetCellWideText(TobgRow& row, WideString& w) const {
+  const auto* d = row.AsDataRow();
+  if (!d) {
+    TobgCol::GetCellWideText(row, w);
+    return;
+  }
+  const TobCustomDBGrid* g = Grid();
+  if (g && g->Locality && d->SeqNumber > 0 && g->NumberingStyle == nsArabic && g->NumberingMode == nmThrough) {
+    w = g->Locality->FormatIntegerRec(d->SeqNumber, Format);
+    return;
+  }
+  const AnsiString text = NumberTextOf(row);
+  w = g && g->Locality ? g->Locality->ToNativeDigits(text) : AnsiToWide(text);
+}
+
+bool TobgSqnNoCol::IsCellEmpty(TobgRow& row) const {
+  if (row.AsDataRow()) return NumberTextOf(row).empty();
+  return TobgCol::IsCellEmpty(row);
+}
+
+void TobgSqnNoCol::GetCellVariant(TobgRow& row, Variant& v) const {
+  if (const auto* d = row.AsDataRow()) {
+    v = Variant(static_cast<int32_t>(d->SeqNumber));
+  } else if (&row == Grid()->ColCaptions) {
+    v = Variant(GetCaption());
+  } else {
+    v = Variant::Null();
+  }
+}
+
+void TobgSqnNoCol::GetCellValue(TobgRow& row, TDozoVariant& value) const {
+  value = TDozoVariant{};
+  if (const auto* d = row.AsDataRow()) {
+    value.IsNull = false;
+    value.DataType = dzInteger;
+    value.SetAsInteger(d->SeqNumber);
+  } else if (&row == Grid()->ColCaptions) {
+    value.IsNull = false;
+    value.DataType = dzWideString;
+    value.AsWideString = GetCaption();
+  }
+}
+
+// ---- wide-text painting ----
+
+bool TobgWStringColumn::PrefersRightAlign() const {
+  const TobCustomDBGrid* g = Grid();
+  if (!g || !g->Locality) return false;
+  const uint32_t language = static_cast<uint32_t>(g->Locality->GetLCID()) & 0x3FF;
+  return language == 1 || language == 13;
+}
+
+void TobgWStringColumn::DrawCellContent(TCanvas& canvas, TobgRow& row, const TRect& rect) {
+  TobCustomDBGrid* g = Grid();
+  auto* data = row.AsDataRow();
+  if (!g || !data || !Storage || row.GetRowKind() != rkDataRow) {
+    TobgVariantColumn::DrawCellContent(canvas, row, rect);
+    return;
+  }
+  if (IsCellEmpty(row)) return;
+  const int32_t record = data->CellRecord();
+  const TobMvPosition position = CellPosition(*data);
+  const TobTextFlags flags = GetTextFlags(row);
+  auto* reader = dynamic_cast<TDozoReader*>(Storage);
+  const TDozoFieldDef* def = reader ? reader->GetFieldDef(FieldIndex) : nullptr;
+  WideString text;
+  if (def && !def->HasLinks() && position.Mode == 255) {
+    // The stored text as it is, without formatting.
+    const TDozoWideTextBuffer buffer = reader->GetWideTextBuffer(record, FieldIndex);
+    text = buffer.IsUtf8 ? Utf8ToWide(buffer.Utf8) : buffer.Wide;
+  } else if (def && !def->HasLinks() && position.Mode == 0) {
+    const TDozoVariant value = Storage->GetValue(record, FieldIndex, position);
+    if (value.IsNull) return;
+    text = value.DataType == dzWideString ? value.AsWideString : AnsiToWide(value.AsString);
+  } else if (def && !def->HasLinks() && position.Mode == 1) {
+    const WideString separator = AnsiToWide(Format.MvSeparator);
+    const int32_t n = Storage->GetValueCount(record, FieldIndex);
+    for (int32_t i = 0; i < n; ++i) {
+      if (i > 0) text += separator;
+      text += Storage->GetItemAsVariant(record, FieldIndex, i).AsWideString();
+    }
+  } else {
+    text = Storage->GetDisplayWideText(record, FieldIndex, Format, *g->Locality, position);
+  }
+  canvas.Brush().SetStyle(TBrushStyle::bsClear);
+  DrawWideTextBuf(canvas, rect, text.data(), static_cast<int32_t>(text.size()), Alignment, 0, flags);
+  canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+}
+
+// ---- pictures ----
+
+TobgBinaryColumn::TobgBinaryColumn(TobCustomDBGrid* grid, TFieldType fieldType, int32_t fieldIndex,
+                                   TobDataStorage* storage)
+    : TobgColumn(grid, fieldType, fieldIndex, storage) {
+  Sortable = false;
+}
+
+TobgBinaryColumn::TobgBinaryColumn(TobCustomDBGrid* grid, TField* field, int32_t fieldIndex, TobDataStorage* storage)
+    : TobgColumn(grid, field, fieldIndex, storage) {
+  Sortable = false;
+}
+
+void TobgBinaryColumn::SetStretch(bool value) {
+  if (Stretch == value) return;
+  Stretch = value;
+  if (TobCustomDBGrid* g = Grid()) {
+    TGridUpdateBracket u(g);
+    DataWidthsInvalid = true;
+    g->WidthsDirty = true;
+    g->UpdateLayout(this);
+  }
+}
+
+void TobgBinaryColumn::GetCellText(TobgRow& row, AnsiString& s) const {
+  s = IsCaptionRowKind(row.GetRowKind()) ? WideToAnsi(GetCaption()) : AnsiString();
+}
+
+void TobgBinaryColumn::GetCellWideText(TobgRow& row, WideString& w) const {
+  w = IsCaptionRowKind(row.GetRowKind()) ? GetCaption() : WideString();
+}
+
+namespace {
+// The data file and record of a picture cell; nullptr for other rows and storages.
+TDozoReader* PictureCell(const TobgColumn& col, TobgRow& row, int32_t& record) {
+  auto* data = row.AsDataRow();
+  auto* reader = dynamic_cast<TDozoReader*>(col.Storage);
+  if (!data || !reader || row.GetRowKind() != rkDataRow) return nullptr;
+  record = data->CellRecord();
+  return record >= 0 ? reader : nullptr;
+}
+}  // namespace
+
+void TobgBinaryColumn::DrawCellContent(TCanvas& canvas, TobgRow& row, const TRect& rect) {
+  TobCustomDBGrid* g = Grid();
+  int32_t record = 0;
+  TDozoReader* reader = g ? PictureCell(*this, row, record) : nullptr;
+  if (!reader) return;
+  std::lock_guard<TCriticalSection> lock(g->Lock);
+  const uint8_t kind = reader->GetBlobKind(record, FieldIndex) & 0x7F;
+  if (kind < bkBitmap || kind > bkMetafile) return;
+  std::unique_ptr<TGraphic> picture;
+  try {
+    picture = reader->CreateBlobStream(record, FieldIndex);
+  } catch (const EInvalidGraphic&) {
+    return;  // metafiles (and unreadable pictures) are recognised but not drawn
+  }
+  if (!picture || picture->Empty()) return;
+  const int32_t zoom = g->GetZoom();
+  TRect dest = rect;
+  if (!Stretch) {
+    const int32_t w = MulDiv(picture->Width(), zoom, 100), h = MulDiv(picture->Height(), zoom, 100);
+    int32_t left = rect.Left;
+    if (Alignment == 1) left = rect.Right - w;
+    if (Alignment == 2) left = rect.Left + (rect.Width() - w) / 2;
+    dest = TRect{left, rect.Top, left + w, rect.Top + h};
+  }
+  canvas.SaveDC();
+  try {
+    canvas.IntersectClipRect(rect);
+    if (kind == bkIcon && (Stretch || zoom != 100)) {
+      // Icons are drawn at their size first, then scaled as a bitmap.
+      TBitmap bitmap;
+      bitmap.SetSize(picture->Width(), picture->Height());
+      bitmap.Canvas().Brush().SetColor(g->GetCellBackColor(&row, this));
+      bitmap.Canvas().FillRect(TRect{0, 0, picture->Width(), picture->Height()});
+      bitmap.Canvas().Draw(0, 0, *picture);
+      canvas.StretchDraw(dest, bitmap);
+    } else if (kind == bkIcon) {
+      canvas.Draw(dest.Left, dest.Top, *picture);
+    } else {
+      canvas.StretchDraw(dest, *picture);
+    }
+  } catch (...) {
+    canvas.RestoreDC();
+    throw;
+  }
+  canvas.RestoreDC();
+}
+
+int32_t TobgBinaryColumn::GetCellWidth(TobgRow& row) {
+  int32_t record = 0;
+  if (TDozoReader* reader = PictureCell(*this, row, record)) return reader->GetImageWidth(record, FieldIndex);
+  return 0;
+}
+
+void TobgBinaryColumn::MeasureCell(TobgRow& row, bool forPrint) {
+  WidestData = std::max(WidestData, GetCellWidth(row));
+}
+
+int32_t TobgBinaryColumn::GetCellContentHeight(TobgRow& row, bool forPrint) {
+  int32_t record = 0;
+  if (TDozoReader* reader = PictureCell(*this, row, record)) return reader->GetImageHeight(record, FieldIndex);
+  return TobgColumn::GetCellContentHeight(row, forPrint);
+}
+
+int32_t TobgBinaryColumn::MeasureCellHeight(TobgRow& row, bool inThread) {
+  int32_t record = 0;
+  TDozoReader* reader = PictureCell(*this, row, record);
+  TobCustomDBGrid* g = Grid();
+  if (!reader || !g || Stretch) return TobgColumn::MeasureCellHeight(row, inThread);
+  const int32_t lines = g->ShowOptions.Contains(soHorzLines) ? 1 : 0;
+  const int32_t picture = MulDiv(reader->GetImageHeight(record, FieldIndex), g->GetZoom(), 100);
+  return std::max(picture + g->ZoomedVertPadding + lines, TobgColumn::MeasureCellHeight(row, inThread));
+}
+
+void TobgBinaryColumn::CollectFilterValues() {
+  TobCustomDBGrid* g = Grid();
+  if (!g || !Storage || !g->DataRows) return;
+  HasEmptyValues = false;
+  const bool showAll = g->BehaviourOptions.Contains(boShowAllFilterValues);
+  const TobDataRows& rows = *g->DataRows;
+  for (int32_t i = 0; i < rows.Count(); ++i) {
+    TobgDataRow* row = rows.Items(i);
+    const bool passes = row->RejectedBy.IsEmpty() || (row->RejectedBy.Count() == 1 && row->RejectedBy.Find(Id));
+    if ((showAll || passes) && IsCellEmpty(*row)) {
+      HasEmptyValues = true;
+      return;
+    }
+  }
+}
+
+void TobgBinaryColumn::CopyAppearanceTo(TobgColumn& target) const {
+  TobgColumn::CopyAppearanceTo(target);
+  if (auto* binary = dynamic_cast<TobgBinaryColumn*>(&target)) {
+    binary->Stretch = Stretch;
+    binary->WidestData = WidestData;
+    binary->LongestData = LongestData;
+  }
 }
 
 // ---- saving a picture ----

@@ -9,6 +9,7 @@
 #include "DozoTree.h"
 #include "OB_GridBars.h"
 #include "OB_GridColumns.h"
+#include "OB_GridThreads.h"
 #include "OB_GridTypes.h"
 #include "RtlFieldTypes.h"
 #include "UiMenus.h"
@@ -26,46 +27,108 @@ class TField;
 // The data column families. They read and paint through the data column; the class says what
 // the column holds (its filters, formats and totals follow the field's type). The variant
 // column collects the distinct values its filter drop-down offers.
+class TobColumnFilterThread;
+
 class TobgVariantColumn : public TobgColumn {
  public:
   using TobgColumn::TobgColumn;
+  // Stops the background collection.
+  ~TobgVariantColumn() override;
   // ---- filter values ----
   bool Collecting = false;  // values are being collected on the main thread
+  // The background collection, running or finished (owned); nullptr when none.
+  TobColumnFilterThread* FilterThread = nullptr;
   // The sorted distinct values of the data rows that pass the other columns' filters (every row
-  // with "Show all values in filter dialog"); empty cells set HasEmptyValues. Nothing while the
-  // values are kept from before.
+  // with "Show all values in filter dialog"); empty cells set HasEmptyValues. A background
+  // collection that runs is waited for first. Nothing while the values are kept from before.
   void CollectFilterValues() override;
   // The cell's value as the filter lists it: a field shown as text gives its formatted text.
   virtual void AddCellValue(TDozoTree& tree, TobgDataRow& row);
+  // Visible and not grouped.
+  bool ShowsFilterButton() const override { return GetVisible() && !Grouped; }
+  // The key type of the tree the values are collected in.
+  uint8_t FilterValueType() const;
+  // Once the storage has the column's field loaded, an interactive grid collects the values in
+  // the background (unless they are there or being collected).
+  void StorageLoaded(TobDataStorage* storage) override;
+  // A format or data change stops the collection; a format change also drops the values.
+  void FormatChanged() override;
+  void DataChanged() override;
+  void StopWork() override { StopFilterThread(); }
+  // Asks the background collection to stop and waits for it (serving its main-thread step);
+  // one inside its main-thread step is only asked.
+  void StopFilterThread();
   // ---- end of filter values ----
 };
 class TobgNumericColumn : public TobgVariantColumn {
  public:
   using TobgVariantColumn::TobgVariantColumn;
+  // The background collection calls this column's slots: it stops before the column goes.
+  ~TobgNumericColumn() override { StopFilterThread(); }
 };
 class TobgCurrencyColumn : public TobgNumericColumn {
  public:
   using TobgNumericColumn::TobgNumericColumn;
+  // The background collection calls this column's slots: it stops before the column goes.
+  ~TobgCurrencyColumn() override { StopFilterThread(); }
 };
 class TobgDateTimeColumn : public TobgVariantColumn {
  public:
   using TobgVariantColumn::TobgVariantColumn;
+  // The background collection calls this column's slots: it stops before the column goes.
+  ~TobgDateTimeColumn() override { StopFilterThread(); }
 };
 class TobgStringColumn : public TobgVariantColumn {
  public:
   using TobgVariantColumn::TobgVariantColumn;
+  // The background collection calls this column's slots: it stops before the column goes.
+  ~TobgStringColumn() override { StopFilterThread(); }
 };
 class TobgWStringColumn : public TobgVariantColumn {
  public:
   using TobgVariantColumn::TobgVariantColumn;
+  // The background collection calls this column's slots: it stops before the column goes.
+  ~TobgWStringColumn() override { StopFilterThread(); }
+  // ---- wide-text painting ----
+  // Right-to-left languages (Arabic, Hebrew) align their texts right.
+  bool PrefersRightAlign() const override;
+  // A data cell of a data file's field without links is drawn from its stored text (the whole
+  // value, one item, or every item joined by the separator); other cells as their display text.
+  void DrawCellContent(TCanvas& canvas, TobgRow& row, const TRect& rect) override;
+  // ---- end of wide-text painting ----
 };
 class TobgBooleanColumn : public TobgVariantColumn {
  public:
   using TobgVariantColumn::TobgVariantColumn;
+  // The background collection calls this column's slots: it stops before the column goes.
+  ~TobgBooleanColumn() override { StopFilterThread(); }
 };
 class TobgBinaryColumn : public TobgColumn {
  public:
-  using TobgColumn::TobgColumn;
+  // Not sortable.
+  TobgBinaryColumn(TobCustomDBGrid* grid, TFieldType fieldType, int32_t fieldIndex, TobDataStorage* storage);
+  TobgBinaryColumn(TobCustomDBGrid* grid, TField* field, int32_t fieldIndex, TobDataStorage* storage);
+  // ---- pictures ----
+  bool Stretch = false;  // pictures fill the cell instead of keeping their size
+  void SetStretch(bool value);
+  bool IsBinary() const override { return true; }
+  // Caption rows: the caption; every other cell has no text.
+  void GetCellText(TobgRow& row, AnsiString& s) const override;
+  void GetCellWideText(TobgRow& row, WideString& w) const override;
+  // The picture of a data file's cell, scaled by the zoom (or stretched), placed by the
+  // alignment. Metafiles are recognised but not drawn, as are pictures that cannot be read.
+  void DrawCellContent(TCanvas& canvas, TobgRow& row, const TRect& rect) override;
+  // The widest data becomes at least the picture's width.
+  void MeasureCell(TobgRow& row, bool forPrint) override;
+  // Data rows: the picture's stored width / height; other rows as any column.
+  int32_t GetCellWidth(TobgRow& row);
+  int32_t GetCellContentHeight(TobgRow& row, bool forPrint) override;
+  int32_t MeasureCellHeight(TobgRow& row, bool inThread) override;
+  // Only whether some considered data row has no picture; pictures offer no values.
+  void CollectFilterValues() override;
+  // Also Stretch and the measured widths.
+  void CopyAppearanceTo(TobgColumn& target) const override;
+  // ---- end of pictures ----
   // ---- saving a picture ----
   // Saves the row's picture to fileName, with the extension of its kind appended when the name
   // has none. The file goes only into the folder of fileName, which must exist; an existing
@@ -75,6 +138,65 @@ class TobgBinaryColumn : public TobgColumn {
   void SaveCellToFile(TobgRow& row, const WideString& fileName, WideString& savedName);
   // ---- end of saving a picture ----
 };
+
+// ---- background collection of filter values ----
+// The internal signal that a background collection was asked to stop.
+DOZO_DECLARE_EXCEPTION(EFilterValuesThreadTerminated, Exception);
+
+// Collects a variant column's distinct filter values from the grid's rows without the grid
+// lock, and hands them to the column on the main thread under the lock. Nothing is handed over
+// once it was asked to stop.
+class TobColumnFilterThread : public TobgThread {
+ public:
+  explicit TobColumnFilterThread(TobgVariantColumn& column);
+  // Stops and waits; the column forgets it.
+  ~TobColumnFilterThread() override;
+  TobgVariantColumn* Column;
+  std::unique_ptr<TDozoTree> Tree;
+
+ protected:
+  void Execute() override;
+
+ private:
+  bool showAll_;  // the grid's option when the collection began
+};
+// ---- end of background collection of filter values ----
+
+// ---- the sequence-number column ----
+// "Seq.No.": the number the group tree gave each data row, in the grid's numbering style
+// (decimal, Roman, letters); in multi-level numbering the numbers of the enclosing groups come
+// first, outermost first, each followed by ".".
+class TobgSqnNoCol : public TobgCol {
+ public:
+  explicit TobgSqnNoCol(TobCustomDBGrid* grid);
+  bool PlaceAtStart = true;  // when it becomes visible it takes the first place of its band
+  WideString GetName() const override { return u"Seq_No"; }
+  uint8_t GetDataType() const override { return ftInteger; }
+  bool KeepsFirstPlace() const override { return true; }
+  // Hidden, or in no band while the grid shows bands: invisible.
+  bool GetVisible() const override;
+  // In an update bracket; shown: the first place of its band (with PlaceAtStart), into the
+  // first visible band when bands are shown and it has none; a band holding only this column
+  // follows its visibility.
+  void SetVisible(bool value) override;
+  // Into the first visible band; without one, a band of its own.
+  void MoveToNewBand() override;
+  void GetCellText(TobgRow& row, AnsiString& s) const override;
+  // The number text in the locality's native digits; plain decimal numbering through the
+  // locality's integer format with the column's format.
+  void GetCellWideText(TobgRow& row, WideString& w) const override;
+  bool IsCellEmpty(TobgRow& row) const override;
+  // Data rows: the number; the caption row: the caption; other rows: Null (an empty value).
+  void GetCellVariant(TobgRow& row, Variant& v) const override;
+  void GetCellValue(TobgRow& row, TDozoVariant& value) const override;
+  // Band nil, PlaceAtStart True.
+  void Detach();
+  // Forgets the measured widths (the numbers changed).
+  void ResetMeasures();
+  // The row's number text in the grid's style and mode (8-bit digits and letters).
+  AnsiString NumberTextOf(TobgRow& row) const;
+};
+// ---- end of the sequence-number column ----
 
 // A column class: its name and its two constructors.
 struct TobgColumnClass {

@@ -312,6 +312,14 @@ bool TobSyncCluster::CanPropagate() {
   return !PropagationSuspended;
 }
 
+// ---- synchronised cluster: member access by index ----
+TobCustomDBGrid* TobSyncCluster::GetGrid(int32_t index) const {
+  if (index < 0 || index >= Count())
+    throw EListError(u"List index out of bounds (" + IntToStrW(index) + u")");
+  return members_[static_cast<size_t>(index)];
+}
+// ---- end of member access by index ----
+
 // ---- synchronised cluster: brackets and propagation ------------------------------------------------
 
 namespace {
@@ -2084,6 +2092,7 @@ void TobCustomDBGrid::ResetSelectionFont() {
 
 void TobCustomDBGrid::ResetAllFormats() {
   TGridUpdateBracket bracket(this);
+  StopThreads();  // background work reads the formats (filter values)
   for (TobgVerticalBar* b : Cols)
     if (auto* col = dynamic_cast<TobgCol*>(b)) {
       col->Format = TobFormatRec{};
@@ -2098,6 +2107,7 @@ void TobCustomDBGrid::ResetAllFormats() {
 
 void TobCustomDBGrid::ResetColumnFormats() {
   TGridUpdateBracket bracket(this);
+  StopThreads();  // background work reads the formats (filter values)
   for (TobgVerticalBar* b : Cols)
     if (auto* col = dynamic_cast<TobgCol*>(b)) {
       col->Format = TobFormatRec{};

@@ -62,6 +62,12 @@ class TobSyncCluster {
   // False while propagation is suspended (the change is remembered in ChangesPending).
   bool CanPropagate();
 
+  // ---- member access by index ----
+  int32_t Count() const { return static_cast<int32_t>(members_.size()); }
+  // The member at index; EListError outside the list.
+  TobCustomDBGrid* GetGrid(int32_t index) const;
+  // ---- end of member access by index ----
+
  private:
   std::vector<TobCustomDBGrid*> members_;
 };

@@ -308,6 +308,7 @@ void TobgCol::SetFormat(const TobFormatRec& format) {
   if (g && g->CanRecordUndo()) g->AddUndoItem(std::make_unique<TUndoColFormat>(*this, format));
   if (SameFormatRec(format, Format)) return;
   TGridUpdateBracket u(g);
+  StopWork();  // background work reads the format
   StoreFormat(format);
   if (g) g->SetModified();
   InvalidateCaptionWidth();

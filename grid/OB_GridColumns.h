@@ -273,7 +273,7 @@ class TobgCol : public TobgVerticalBar {
   // Decorations and content of a cell by the row's kind.
   void PaintCellContent(TCanvas& canvas, TobgRow& row, const TRect& rect);
   // The text of a data cell.
-  void DrawCellContent(TCanvas& canvas, TobgRow& row, const TRect& rect);
+  virtual void DrawCellContent(TCanvas& canvas, TobgRow& row, const TRect& rect);
   // The vertical line at the right edge; rect loses the line width.
   void DrawVertGridLine(TCanvas& canvas, TobgRow& row, TRect& rect);
   // Prints the cell at x (advanced by the column's width).
@@ -286,7 +286,7 @@ class TobgCol : public TobgVerticalBar {
   bool IsCellSelected(TobgRow& row) const;
   // Measuring walks: a text at most half as long as the longest seen is not measured (unless the
   // grid's measure event wants every text).
-  void MeasureCell(TobgRow& row, bool forPrint);
+  virtual void MeasureCell(TobgRow& row, bool forPrint);
   void MeasureRows(TobgRow& row, bool forPrint);
   void MeasureTotals(TobgRow& grouper, int32_t& count, bool forPrint);
   // The widest of data, totals and caption (with buttons), across a synchronised cluster.
@@ -301,7 +301,7 @@ class TobgCol : public TobgVerticalBar {
   // Heights: the wrapped text's height in the column's width less indent (times the zoom), and
   // the content height a cell needs.
   int32_t MultiLineHeight(TobgRow& row, int32_t indent, bool forPrint);
-  int32_t GetCellContentHeight(TobgRow& row, bool forPrint);
+  virtual int32_t GetCellContentHeight(TobgRow& row, bool forPrint);
   // The grouping level of a grouped column (its place among the grouped columns), else -1.
   int32_t GroupingLevel() const;
 

@@ -229,8 +229,11 @@ void TobgGrouper::DeleteSummaryRow(TobgCol* groupCol, int32_t index) {
     if (auto* g = c->AsGrouper()) g->DeleteSummaryRow(groupCol, index);
 }
 
-TobgRow* TobgGrouper::RowAtY(int32_t y, bool deep) {
-  int32_t lo = 0, hi = Children.Count() - 1;
+TobgRow* TobgGrouper::RowAtY(int32_t y, bool deep) { return RowAtYUpTo(y, deep, Children.Count() - 1); }
+
+TobgRow* TobgGrouper::RowAtYUpTo(int32_t y, bool deep, int32_t last) {
+  int32_t lo = 0, hi = std::min(last, Children.Count() - 1);
+  const int32_t end = hi;
   while (lo <= hi) {
     const int32_t mid = (lo + hi) / 2;
     TobgRow* child = Children.Bar(mid);
@@ -241,13 +244,13 @@ TobgRow* TobgGrouper::RowAtY(int32_t y, bool deep) {
     lo = mid + 1;
     if (child->GetBottom() >= y && child->GetVisible()) return child;
     if (auto* g = child->AsGrouper()) {
-      TobgRow* next = Children.Bar(mid + 1);
+      TobgRow* next = mid < end ? Children.Bar(mid + 1) : nullptr;
       if (hi == mid || !next || next->GetTop() >= y) {
         if (TobgRow* r = g->RowAtY(y, deep)) return r;
       }
     }
   }
-  if (TobgRow* child = Children.Bar(lo)) {
+  if (TobgRow* child = lo <= end ? Children.Bar(lo) : nullptr) {
     if (child->GetVisible()) {
       if (Contains(*child, y)) return child;
       if (auto* g = child->AsGrouper()) return g->RowAtY(y, deep);
@@ -688,6 +691,8 @@ void TobgGroupRoot::DeleteSummaryRow(TobgCol* groupCol, int32_t index) {
 }
 
 TobgRow* TobgGroupRoot::RowAtY(int32_t y, bool deep) {
+  // While the sizing thread runs, the rows after LastLaidOut are its own.
+  if (Grid()->SizingThread) return RowAtYUpTo(y, deep, LastLaidOut);
   if (TobgRow* r = TobgGrouper::RowAtY(y, deep)) return r;
   if (Grid()->ShowOptions.Contains(soColumnFooter)) return nullptr;
   for (TobgRow* s : Summaries)

@@ -42,6 +42,8 @@ class TobgGrouper : public TobgControlRow, public IobgCellRow {
   virtual void DeleteSummaryRow(TobgCol* groupCol, int32_t index);
   // The visible row of the subtree whose extent holds y (top < y <= bottom), or nullptr.
   virtual TobgRow* RowAtY(int32_t y, bool deep);
+  // The same among the children up to index last.
+  TobgRow* RowAtYUpTo(int32_t y, bool deep, int32_t last);
   virtual void GetExpansionFlags(bool& allExpanded, bool& allCollapsed, bool& uniform);
   virtual void GetExpandDepth(int32_t& collapsedDepth, int32_t& expandedDepth, bool& uniform, bool includeHidden,
                               int32_t depth);

@@ -1,8 +1,12 @@
 #include "OB_GridThreads.h"
 
+#include "CFileTypes.h"
 #include "OB_Grid.h"
+#include "OB_GridColumns.h"
+#include "OB_GridDataRows.h"
 #include "OB_GridGroups.h"
 #include "RtlThread.h"
+#include "SRF_Reader.h"
 
 namespace dozo {
 
@@ -46,6 +50,7 @@ void TobgVSizingThread::Execute() {
         g.ContentHeight = Extent;
         g.VertScrollUnit = ScrollUnitFor(g.ContentHeight);
         g.UpdateScrollBars();
+        g.ReportProgressPos(g.ProgressPosition);
         ++PartialSteps;
       });
       published = Extent;
@@ -102,5 +107,44 @@ void StopSizingThread(TobCustomDBGrid& grid) {
   // Its finishing step (run here) clears the grid's reference; then it deletes itself.
   while (grid.SizingThread == t) CheckSynchronize(1);
 }
+
+// ---- waited workers ----
+
+TobgThreadToWait::TobgThreadToWait(TobCustomDBGrid* grid) : TobThreadToWait(grid), Grid(grid) {}
+
+TobgLoadColumnSlicesThread::TobgLoadColumnSlicesThread(TobCustomDBGrid* grid, bool load, std::vector<TobgColumn*> cols)
+    : TobgThreadToWait(grid), Cols(std::move(cols)), Load(load) {}
+
+TobgLoadColumnSlicesThread::~TobgLoadColumnSlicesThread() { TerminateAndWait(); }
+
+void TobgLoadColumnSlicesThread::DoWork() {
+  if (Grid) Grid->LoadColumnSlices(Cols, Load);
+}
+
+TobgFilteringThread::TobgFilteringThread(TobCustomDBGrid* grid, TobgColumn* column, TobFilter* filter,
+                                         int32_t filterId)
+    : TobgThreadToWait(grid), Column(column), Filter(filter), FilterId(filterId) {}
+
+TobgFilteringThread::~TobgFilteringThread() { TerminateAndWait(); }
+
+void TobgFilteringThread::DoWork() {
+  if (!Grid || !Filter || !Grid->DataRows) return;
+  std::lock_guard<TCriticalSection> lock(Grid->Lock);
+  const TobDataRows& rows = *Grid->DataRows;
+  for (int32_t i = 0; i < rows.Count(); ++i) {
+    if (Terminated()) return;
+    TobgDataRow* row = rows.Items(i);
+    if (Column)
+      row->ApplyColumnFilterResult(*Filter, FilterId, *Column);
+    else
+      row->ApplyFilterResult(*Filter, FilterId);
+  }
+}
+
+// ---- the data-file check ----
+
+uint8_t CheckDataFileType(const WideString& fileName) { return TDozoReader::IsDozoFile(fileName) ? 4 : 0; }
+
+void StartupGridFileTypes() { RegisterFileTypeCheck(&CheckDataFileType); }
 
 }  // namespace dozo

@@ -6,12 +6,17 @@
 // and the rows the main thread paints (up to the root's LastLaidOut) are never written by the
 // thread.
 #include <cstdint>
+#include <vector>
 
+#include "OB_ThreadSwitcher.h"
 #include "OB_Util.h"
+#include "RtlStrings.h"
 
 namespace dozo {
 
 class TobCustomDBGrid;
+class TobgColumn;
+class TobFilter;
 
 class TobgThread : public TobThread {
  public:
@@ -50,5 +55,48 @@ void ResumeSizingThread(TobCustomDBGrid& grid);
 // main-thread steps meanwhile). A thread inside one of its main-thread steps is only told to
 // stop; one that never ran is freed.
 void StopSizingThread(TobCustomDBGrid& grid);
+
+// ---- waited workers ----
+// Grid work the user waits for anyway, run on a worker while the main thread keeps painting
+// (TobThreadToWait::WaitFor). The grid's input is off while the worker exists.
+class TobgThreadToWait : public TobThreadToWait {
+ public:
+  explicit TobgThreadToWait(TobCustomDBGrid* grid);
+  TobCustomDBGrid* Grid;
+};
+
+// Loads (or unloads) the stored data of columns.
+class TobgLoadColumnSlicesThread : public TobgThreadToWait {
+ public:
+  TobgLoadColumnSlicesThread(TobCustomDBGrid* grid, bool load, std::vector<TobgColumn*> cols);
+  ~TobgLoadColumnSlicesThread() override;
+  std::vector<TobgColumn*> Cols;  // not owned
+  bool Load;
+
+ protected:
+  void DoWork() override;
+};
+
+// Evaluates a filter over every data row of the grid, in list order: with a column at the
+// column's cell position (each multi-value clone judged by its item), else over whole records.
+// The rows record a rejection under filterId. The worker holds the grid's lock for its pass, so
+// a layout the waiting main thread runs meanwhile waits for it.
+class TobgFilteringThread : public TobgThreadToWait {
+ public:
+  TobgFilteringThread(TobCustomDBGrid* grid, TobgColumn* column, TobFilter* filter, int32_t filterId);
+  ~TobgFilteringThread() override;
+  TobgColumn* Column;  // nullptr: whole records
+  TobFilter* Filter;
+  int32_t FilterId;
+
+ protected:
+  void DoWork() override;
+};
+
+// ---- the data-file check of the document-type detection ----
+// 4 when the file can be read and begins with the data-file signature, else 0.
+uint8_t CheckDataFileType(const WideString& fileName);
+// Registers CheckDataFileType with the file-type registry; idempotent.
+void StartupGridFileTypes();
 
 }  // namespace dozo

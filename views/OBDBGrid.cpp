@@ -178,41 +178,6 @@ void TobgIndicator::PaintOwnCell(TCanvas& canvas, TobgRow& row, const TRect& rec
   canvas.Polygon(points);
 }
 
-// ---- TobgSqnNoCol ---------------------------------------------------------------------------------
-
-TobgSqnNoCol::TobgSqnNoCol(TobCustomDBGrid* grid) : TobgCol(grid) {
-  Caption = u"Seq.No.";
-  Alignment = 1;
-  Scrollable = true;
-  Movable = false;
-  Width = 40;
-  Visible = grid && grid->ShowOptions.Contains(soSequenceNumber);
-}
-
-void TobgSqnNoCol::GetCellText(TobgRow& row, AnsiString& s) const {
-  WideString w;
-  GetCellWideText(row, w);
-  s = WideToAnsi(w);
-}
-
-void TobgSqnNoCol::GetCellWideText(TobgRow& row, WideString& w) const {
-  if (auto* d = row.AsDataRow()) {
-    w = d->SeqNumber > 0 ? IntToStrW(d->SeqNumber) : WideString();
-    return;
-  }
-  TobgCol::GetCellWideText(row, w);
-}
-
-bool TobgSqnNoCol::IsCellEmpty(TobgRow& row) const {
-  if (auto* d = row.AsDataRow()) return d->SeqNumber <= 0;
-  return TobgCol::IsCellEmpty(row);
-}
-
-void TobgSqnNoCol::ResetMeasures() {
-  DataWidthsInvalid = true;
-  InvalidateCaptionWidth();
-}
-
 // ---- threads ---------------------------------------------------------------------------------------
 
 TobgDataLoadThread::TobgDataLoadThread(TobDBGrid* grid) : TobgThread(grid), grid_(grid) {}

@@ -45,19 +45,6 @@ class TobgIndicator : public TobgSideHead {
   void PaintOwnCell(TCanvas& canvas, TobgRow& row, const TRect& rect) override;
 };
 
-// The sequence-number column ("Seq.No."): the number the group tree gave each data row.
-class TobgSqnNoCol : public TobgCol {
- public:
-  explicit TobgSqnNoCol(TobCustomDBGrid* grid);
-  WideString GetName() const override { return u"Seq.No."; }
-  bool KeepsFirstPlace() const override { return true; }
-  void GetCellText(TobgRow& row, AnsiString& s) const override;
-  void GetCellWideText(TobgRow& row, WideString& w) const override;
-  bool IsCellEmpty(TobgRow& row) const override;
-  // Forgets the measured widths (the numbers changed).
-  void ResetMeasures();
-};
-
 // The read-only link to the data source of a dataset-bound grid.
 class TobGridDataLink : public TDataLink {
  public:
