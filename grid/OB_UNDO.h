@@ -6,6 +6,7 @@
 // so the setters they call record nothing.
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "AUNDO.h"
@@ -17,6 +18,10 @@
 namespace dozo {
 
 class TobCustomDBGrid;
+class TobConditionFormats;
+class TobgConditionFormat;
+class TobgObject;
+class TobObjectProperties;
 class TobgBar;
 class TobgRow;
 class TobgVerticalBar;
@@ -177,16 +182,91 @@ class TUndoBandPosition : public TUndoBarOperation {
 // them again by name.
 class TobgUndoRowsVisible : public TobgUndoItem {
  public:
-  TobgUndoRowsVisible(TobCustomDBGrid* grid, const AnsiString& caption, bool visible);
+  TobgUndoRowsVisible(TobCustomDBGrid* grid, const WideString& caption, bool visible);
+  // Each row once.
   void AddRow(TobgRow& row);
   void Undo() override;
   void Redo() override;
   const std::vector<WideString>& RowNames() const { return rows_; }
 
  private:
+  // One walk of the row tree with a hash lookup per row, so that 100k rows stay linear.
   void Apply(bool visible);
   std::vector<WideString> rows_;
+  std::unordered_set<WideString> names_;
   bool visible_;
+};
+
+// The grid's condition formats before and after a change, kept as detached copies.
+class TUndoGridConditionFormats : public TobgUndoItem {
+ public:
+  // newFormats nullptr: the list becomes empty.
+  TUndoGridConditionFormats(TobCustomDBGrid* grid, const TobConditionFormats* newFormats);
+  ~TUndoGridConditionFormats() override;
+  void Undo() override;
+  void Redo() override;
+  std::vector<std::unique_ptr<TobgConditionFormat>> OldFormats, NewFormats;
+
+ private:
+  void Apply(const std::vector<std::unique_ptr<TobgConditionFormat>>& formats);
+};
+
+// An object made or destroyed. It keeps the object's name and, while the object is gone, its
+// snapshot, from which Restore builds it anew.
+class TUndoObjInstance : public TobgUndoItem {
+ public:
+  explicit TUndoObjInstance(TobCustomDBGrid* grid);
+  ~TUndoObjInstance() override;
+  // The object the item is about (its name is what finds it again).
+  void SetObject(const TobgObject& object);
+  virtual TobgObject* FindObject() const = 0;
+  // Snapshots the object and destroys it; nothing when it cannot be found.
+  void Remove();
+  // Builds the object anew from the snapshot; the snapshot is then freed.
+  void Restore();
+  WideString ObjectName;
+  std::unique_ptr<TobObjectProperties> Props;
+};
+
+class TUndoColInstance : public TUndoObjInstance {
+ public:
+  using TUndoObjInstance::TUndoObjInstance;
+  TobgObject* FindObject() const override;
+};
+
+class TUndoBandInstance : public TUndoObjInstance {
+ public:
+  using TUndoObjInstance::TUndoObjInstance;
+  TobgObject* FindObject() const override;
+};
+
+class TUndoNewColumn : public TUndoColInstance {
+ public:
+  explicit TUndoNewColumn(TobCustomDBGrid* grid);
+  void Undo() override { Remove(); }
+  void Redo() override { Restore(); }
+};
+
+class TUndoDropColumn : public TUndoColInstance {
+ public:
+  // Name and snapshot are taken at once.
+  explicit TUndoDropColumn(TobgVerticalBar& column);
+  void Undo() override { Restore(); }
+  void Redo() override { Remove(); }
+};
+
+class TUndoNewBand : public TUndoBandInstance {
+ public:
+  explicit TUndoNewBand(TobCustomDBGrid* grid);
+  void Undo() override { Remove(); }
+  void Redo() override { Restore(); }
+};
+
+class TUndoDropBand : public TUndoBandInstance {
+ public:
+  explicit TUndoDropBand(TobgVerticalBar& band);
+  void Undo() override { Restore(); }
+  void Redo() override { Remove(); }
 };
 
 }  // namespace dozo
