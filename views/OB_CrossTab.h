@@ -209,7 +209,7 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   const TFont& GetCellFont(TobgRow*, TobgCol*) const override { return GetGridFont(); }
   bool FindDataDefCondFormat(const TobCrossDataDef&, TobgRow*, TobgCol*, WideString&) const override { return false; }
   void RemoveDataDefCondFormats(const TobCrossDataDef&) override {}
-  void RecordDataDefUndo(TctDataDefChange, TobCrossDataDef&) override {}
+  void RecordDataDefUndo(TctDataDefChange change, TobCrossDataDef& def) override;
   void BeginUpdate() override { TobCustomDBGrid::BeginUpdate(); }
   void EndUpdate() override { TobCustomDBGrid::EndUpdate(); }
   void DataDefChanged(TobCrossDataDef& def, bool remeasure) override;

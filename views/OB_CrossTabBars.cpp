@@ -5,6 +5,7 @@
 
 #include "OB_CrossTab.h"
 #include "OB_Filter.h"
+#include "OB_UNDOCrossTab.h"
 #include "RtlNumbers.h"
 #include "SRF_Types.h"
 #include "Util_XML.h"
@@ -459,9 +460,8 @@ TctGenericColumn* TctTotalRow::ToColumn(TctTotalColumn* parent) {
 void TctTotalRow::SetExpanded(bool value) {
   if (static_cast<bool>(Expanded) == value) return;
   TobCustomCrossTabGrid& p = Pivot();
-  std::unique_ptr<TUndoCTComplexExpansion> undo;
-  if (p.CanRecordUndo())
-    undo = std::make_unique<TUndoCTComplexExpansion>(p, true, value ? "Expand Row" : "Collapse Row");
+  std::unique_ptr<TUndoCTComplexVertExpansion> undo;
+  if (p.CanRecordUndo()) undo = std::make_unique<TUndoCTComplexVertExpansion>(p);
   {
     TGridUpdateBracket bracket(p);
     Expanded = value;
@@ -469,7 +469,7 @@ void TctTotalRow::SetExpanded(bool value) {
     p.UpdateLayout();
   }
   if (undo) {
-    undo->Complete();
+    undo->StoreNewExpansion();
     p.AddUndoItem(std::move(undo));
   }
 }
@@ -732,9 +732,8 @@ TctGenericRow* TctTotalColumn::ToRow(TctTotalRow* parent) {
 
 void TctTotalColumn::SetExpanded(bool value) {
   TobCustomCrossTabGrid& p = Pivot();
-  std::unique_ptr<TUndoCTComplexExpansion> undo;
-  if (p.CanRecordUndo())
-    undo = std::make_unique<TUndoCTComplexExpansion>(p, false, value ? "Expand Column" : "Collapse Column");
+  std::unique_ptr<TUndoCTComplexHorizExpansion> undo;
+  if (p.CanRecordUndo()) undo = std::make_unique<TUndoCTComplexHorizExpansion>(p);
   if (static_cast<bool>(Expanded) != value) {
     Expanded = value;
     p.SetModified();
@@ -742,7 +741,7 @@ void TctTotalColumn::SetExpanded(bool value) {
     p.UpdateLayout();
   }
   if (undo) {
-    undo->Complete();
+    undo->StoreNewExpansion();
     p.AddUndoItem(std::move(undo));
   }
   InvalidateCaptionWidth();
@@ -795,37 +794,5 @@ void RestoreExpansion(TctTotalColumn& grand, const TobExpansionInfo& info) {
   copy.Rewind();
   RestoreFlags(grand, copy);
 }
-
-TUndoCTComplexExpansion::TUndoCTComplexExpansion(TobCustomCrossTabGrid& grid, bool vertical, const AnsiString& caption)
-    : grid_(&grid), vertical_(vertical) {
-  SetCaption(caption);
-  before_ = Take();
-}
-
-TobExpansionInfo TUndoCTComplexExpansion::Take() const {
-  if (vertical_) return grid_->GrandTotalRow ? SaveExpansion(*grid_->GrandTotalRow, grid_->TotalRowCount()) : TobExpansionInfo{};
-  return SaveExpansion(*grid_->GrandTotalColumn, grid_->TotalColumnCount());
-}
-
-void TUndoCTComplexExpansion::Complete() { after_ = Take(); }
-
-void TUndoCTComplexExpansion::Apply(const TobExpansionInfo& info) {
-  grid_->LockUndo();
-  try {
-    TGridUpdateBracket bracket(*grid_);
-    if (!vertical_)
-      RestoreExpansion(*grid_->GrandTotalColumn, info);
-    else if (grid_->GrandTotalRow)
-      RestoreExpansion(*grid_->GrandTotalRow, info);
-  } catch (...) {
-    grid_->UnlockUndo();
-    throw;
-  }
-  grid_->UnlockUndo();
-}
-
-void TUndoCTComplexExpansion::Undo() { Apply(before_); }
-void TUndoCTComplexExpansion::Redo() { Apply(after_); }
-bool TUndoCTComplexExpansion::RefersTo(const void* object) const { return object == grid_; }
 
 }  // namespace dozo
