@@ -22,6 +22,9 @@ void Close(TobCustomDBGrid* g) {
 }
 }  // namespace
 
+TGridUndoLock::TGridUndoLock(TobCustomDBGrid& grid) : grid_(grid) { grid_.LockUndo(); }
+TGridUndoLock::~TGridUndoLock() { grid_.UnlockUndo(); }
+
 void TobgUndoItem::BeforeUndo() {
   TUndoItem::BeforeUndo();
   Open(grid_);
@@ -317,6 +320,7 @@ void TUndoObjInstance::Remove() {
   TobgObject* object = FindObject();
   if (!object) return;
   Props = object->CreateProperties();
+  Place = PlaceOf(*object);
   // The grid's lists own their bars; destroying one takes it out of them.
   delete object;
 }
@@ -326,11 +330,26 @@ void TUndoObjInstance::Restore() {
   std::unique_ptr<TobgObject> made = TobgObject::CreateFromProperties(*Props, Grid());
   // Applying the snapshot put the object into the grid's owning list.
   ObjectName = made->GetName();
-  made.release();
+  TobgObject* object = made.release();
   Props.reset();
+  if (Place >= 0) PutBack(*object, Place);
 }
 
 TobgObject* TUndoColInstance::FindObject() const { return Grid()->FindColByName(ObjectName); }
+
+int32_t TUndoColInstance::PlaceOf(const TobgObject& object) const {
+  return Grid()->Cols.IndexOf(dynamic_cast<const TobgVerticalBar*>(&object));
+}
+
+void TUndoColInstance::PutBack(TobgObject& object, int32_t place) {
+  TobCustomDBGrid* g = Grid();
+  const int32_t now = g->Cols.IndexOf(dynamic_cast<TobgVerticalBar*>(&object));
+  if (now < 0 || now == place) return;
+  TGridUpdateBracket bracket(g);
+  g->Cols.Move(now, std::min(place, g->Cols.Count() - 1));
+  g->WidthsDirty = g->PositionsDirty = g->HorzLayoutDirty = true;
+  g->LayoutPending = true;
+}
 TobgObject* TUndoBandInstance::FindObject() const { return Grid()->FindBandByName(ObjectName); }
 
 TUndoNewColumn::TUndoNewColumn(TobCustomDBGrid* grid) : TUndoColInstance(grid) { SetCaption("New Column"); }
@@ -338,6 +357,7 @@ TUndoNewColumn::TUndoNewColumn(TobCustomDBGrid* grid) : TUndoColInstance(grid) {
 TUndoDropColumn::TUndoDropColumn(TobgVerticalBar& column) : TUndoColInstance(column.Grid()) {
   SetObject(column);
   Props = column.CreateProperties();
+  Place = PlaceOf(column);
   SetCaption(u"Delete " + column.GetCaption());
 }
 

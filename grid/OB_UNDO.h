@@ -26,6 +26,19 @@ class TobgBar;
 class TobgRow;
 class TobgVerticalBar;
 
+// Locks undo recording of a grid for a scope: an operation that has recorded its one step makes
+// its change under it, so that the setters it calls on the way record nothing of their own.
+class TGridUndoLock {
+ public:
+  explicit TGridUndoLock(TobCustomDBGrid& grid);
+  ~TGridUndoLock();
+  TGridUndoLock(const TGridUndoLock&) = delete;
+  TGridUndoLock& operator=(const TGridUndoLock&) = delete;
+
+ private:
+  TobCustomDBGrid& grid_;
+};
+
 // An undo item of one grid: Before-hooks open a bracket and lock recording, After-hooks undo that.
 class TobgUndoItem : public TUndoItem {
  public:
@@ -226,12 +239,24 @@ class TUndoObjInstance : public TobgUndoItem {
   void Restore();
   WideString ObjectName;
   std::unique_ptr<TobObjectProperties> Props;
+
+ protected:
+  // Where the object stood in its grid's list, and putting a made object back there.
+  virtual int32_t PlaceOf(const TobgObject& object) const { return -1; }
+  virtual void PutBack(TobgObject& object, int32_t place) {}
+  int32_t Place = -1;
 };
 
+// Columns come back at their place in the grid's column list too: outside bands that is where
+// they show.
 class TUndoColInstance : public TUndoObjInstance {
  public:
   using TUndoObjInstance::TUndoObjInstance;
   TobgObject* FindObject() const override;
+
+ protected:
+  int32_t PlaceOf(const TobgObject& object) const override;
+  void PutBack(TobgObject& object, int32_t place) override;
 };
 
 class TUndoBandInstance : public TUndoObjInstance {

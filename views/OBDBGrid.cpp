@@ -1077,6 +1077,7 @@ void TobDBGrid::SetShowBands(bool value) {
   if (!ColumnCaptions || !ColumnCaptions->BandCaptions) return;
   if (ColumnCaptions->BandCaptions->GetVisible() == value && ShowBands == value) return;
   if (CanRecordUndo()) AddUndoItem(std::make_unique<TUndoShowBands>(*this, value));  // undo
+  TGridUndoLock undoLock(*this);  // the bands' new widths are part of the step
   TGridUpdateBracket bracket(*this);
   ShowBands = value;
   if (value) ColumnCaptions->PutColumnsInBands();

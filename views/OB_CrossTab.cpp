@@ -346,6 +346,7 @@ void TobCustomCrossTabGrid::SetFormerFields(bool rows, const std::vector<AnsiStr
   if (CanRecordUndo()) AddUndoItem(MakeFieldsUndo(*this, rows, list, caption));
   {
     TGridUpdateBracket bracket(*this);
+    TGridUndoLock undoLock(*this);  // undo: the change is that one step
     RefillFields(fields, columns);
     try {
       Rebuild(rows ? 1 : 2);
@@ -376,6 +377,7 @@ void TobCustomCrossTabGrid::SetDesign(const std::vector<AnsiString>& rowNames,
   }
   {
     TGridUpdateBracket bracket(*this);
+    TGridUndoLock undoLock(*this);  // undo: the change is that one step
     if (rowsChanged) RefillFields(RowFields, rows);
     if (colsChanged) RefillFields(ColumnFields, cols);
     try {
@@ -1073,6 +1075,7 @@ int32_t TobCustomCrossTabGrid::DefineData(const AnsiString& columnName, uint8_t 
   int32_t result = -1;
   {
     TGridUpdateBracket bracket(*this);
+    TGridUndoLock undoLock(*this);  // undo
     const auto kind = static_cast<TobTotalKind>(totalKind);
     if (Suspended) {
       const int32_t existing = DataDefs.FindByTypeAndName(MakeTotalType(kind, interLeveling), column->FieldName);
@@ -1122,6 +1125,7 @@ int32_t TobCustomCrossTabGrid::DefineFormulaData(TobFunctionPtr formula, const W
   int32_t result;
   {
     TGridUpdateBracket bracket(*this);
+    TGridUndoLock undoLock(*this);  // undo
     auto def = std::make_unique<TobCrossDataDef>(*this, std::move(formula), caption, line, position);
     TobCrossDataDef* raw = def.get();
     result = DataDefs.Insert(std::move(def));
@@ -1144,6 +1148,7 @@ void TobCustomCrossTabGrid::UndefineData(int32_t index) {
   StopThreads();
   {
     TGridUpdateBracket bracket(*this);
+    TGridUndoLock undoLock(*this);  // undo
     TobCrossDataDef* def = DataDefs[index];
     const std::vector<int32_t> refs = DataDefs.CountReferences();
     if (def->IsFormula() || refs[static_cast<size_t>(index)] == 0) {
@@ -1211,6 +1216,7 @@ void TobCustomCrossTabGrid::Clear() {
     compound->Add(MakeFieldsUndo(*this, true, {}, "Clear Pivot Table"));
     AddUndoItem(std::move(compound));
   }
+  TGridUndoLock undoLock(*this);  // undo: the change is that one step
   TGridUpdateBracket bracket(*this);
   CloseOwnedForms();
   for (auto& f : RecordFilters) f.reset();
@@ -2092,6 +2098,7 @@ void TobCustomCrossTabGrid::Notification(TComponent* component, TOperation opera
 
 void TobCustomCrossTabGrid::Transpose() {
   if (CanRecordUndo()) AddUndoItem(std::make_unique<TUndoCrossTabTranspose>(*this));  // undo
+  TGridUndoLock undoLock(*this);  // the design changes inside are that one step
   StopThreads();
   TGridUpdateBracket bracket(*this);
   // The definitions exchange their lines and positions, position by position.

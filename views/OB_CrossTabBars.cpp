@@ -464,6 +464,7 @@ void TctTotalRow::SetExpanded(bool value) {
   if (p.CanRecordUndo()) undo = std::make_unique<TUndoCTComplexVertExpansion>(p);
   {
     TGridUpdateBracket bracket(p);
+    TGridUndoLock undoLock(p);  // undo
     Expanded = value;
     p.InvalidateRowHeights();
     p.UpdateLayout();
@@ -735,6 +736,7 @@ void TctTotalColumn::SetExpanded(bool value) {
   std::unique_ptr<TUndoCTComplexHorizExpansion> undo;
   if (p.CanRecordUndo()) undo = std::make_unique<TUndoCTComplexHorizExpansion>(p);
   if (static_cast<bool>(Expanded) != value) {
+    TGridUndoLock undoLock(p);  // undo
     Expanded = value;
     p.SetModified();
     p.WidthsDirty = true;

@@ -339,7 +339,7 @@ TEST_F(Columns, SortOrderRebuildsOnlyWhenItChangesSomething) {
   ASSERT_EQ(grid->Requests.size(), 1u);
   EXPECT_EQ(grid->Requests[0], (std::pair<int32_t, TobRebuildReason>{0, obrrSortOrderChanged}));
   ASSERT_EQ(undo->Items.size(), 1u);
-  EXPECT_EQ(undo->Items[0]->Caption(), u"Number Sort Order");
+  EXPECT_EQ(undo->Items[0]->Caption(), u"Number Sort Order Ascending");
   undo->UndoLast();
   EXPECT_EQ(a->SortOrder, 0);
   EXPECT_EQ(grid->SortColumn, nullptr);
