@@ -3390,6 +3390,7 @@ void TobCustomDBGrid::SetRowsVisible(const std::vector<TobgRow*>& rows, bool vis
   // The owner keeps the item only when it can record; otherwise it is freed here.
   auto item = std::make_unique<TobgUndoRowsVisible>(this, visible ? u"Show rows" : u"Hide rows", visible);
   const bool record = CanRecordUndo();
+  if (record) item->Reserve(rows.size());  // undo
   TobRowKinds changed = 0;
   bool currentHidden = false;
   {

@@ -1,5 +1,7 @@
 #include "OB_UNDO.h"
 
+#include <functional>
+
 #include "OB_Grid.h"
 #include "OB_GridBands.h"
 #include "OB_GridBars.h"
@@ -259,7 +261,18 @@ TobgUndoRowsVisible::TobgUndoRowsVisible(TobCustomDBGrid* grid, const WideString
 
 void TobgUndoRowsVisible::AddRow(TobgRow& row) {
   WideString name = row.GetName();
-  if (names_.insert(name).second) rows_.push_back(std::move(name));
+  if (!order_.empty() && order_.back() == name) return;
+  order_.push_back(std::move(name));
+  index_.clear();
+}
+
+bool TobgUndoRowsVisible::Lookup(const WideString& name, size_t& next) {
+  if (index_.empty())
+    for (size_t i = order_.size(); i-- > 0;) index_[order_[i]] = i;  // the first of equal names wins
+  const auto hit = index_.find(name);
+  if (hit == index_.end()) return false;
+  next = hit->second + 1;
+  return true;
 }
 
 void TobgUndoRowsVisible::Apply(bool visible) {
@@ -267,16 +280,23 @@ void TobgUndoRowsVisible::Apply(bool visible) {
   TobgGrouper* root = g->GroupRoot ? g->GroupRoot->AsGrouper() : nullptr;
   if (!root) return;
   std::vector<TobgRow*> rows;
-  std::vector<TobgGrouper*> pending{root};
-  while (!pending.empty()) {
-    TobgGrouper* grouper = pending.back();
-    pending.pop_back();
-    for (TobgRow* s : grouper->Summaries) rows.push_back(s);
-    for (TobgRow* r : grouper->Children) {
-      if (names_.count(r->GetName())) rows.push_back(r);
-      if (TobgGrouper* sub = r->AsGrouper()) pending.push_back(sub);
+  size_t next = 0;
+  // Pre-order, the order in which the grid hands its rows over.
+  std::function<void(TobgGrouper&)> walk = [&](TobgGrouper& grouper) {
+    for (TobgRow* s : grouper.Summaries) rows.push_back(s);
+    for (TobgRow* r : grouper.Children) {
+      // A row that already shows the flag changes nothing: its name need not be looked up.
+      if (r->Visible != visible) {
+        const WideString name = r->GetName();
+        if (next < order_.size() && order_[next] == name)
+          ++next, rows.push_back(r);
+        else if (Lookup(name, next))
+          rows.push_back(r);
+      }
+      if (TobgGrouper* sub = r->AsGrouper()) walk(*sub);
     }
-  }
+  };
+  walk(*root);
   g->SetRowsVisible(rows, visible);
 }
 

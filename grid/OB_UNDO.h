@@ -6,7 +6,7 @@
 // so the setters they call record nothing.
 #include <cstdint>
 #include <memory>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "AUNDO.h"
@@ -196,17 +196,21 @@ class TUndoBandPosition : public TUndoBarOperation {
 class TobgUndoRowsVisible : public TobgUndoItem {
  public:
   TobgUndoRowsVisible(TobCustomDBGrid* grid, const WideString& caption, bool visible);
-  // Each row once.
   void AddRow(TobgRow& row);
+  void Reserve(size_t rows) { order_.reserve(rows); }
   void Undo() override;
   void Redo() override;
-  const std::vector<WideString>& RowNames() const { return rows_; }
+  // The names kept, in the order added.
+  const std::vector<WideString>& RowNames() const { return order_; }
 
  private:
-  // One walk of the row tree with a hash lookup per row, so that 100k rows stay linear.
+  // One walk of the row tree. The rows come in the order they were added as a rule, so each is
+  // matched against the next kept name; a row out of that order is looked up in a hash index
+  // (made on first need), which also puts the walk back in step. Linear in the rows either way.
   void Apply(bool visible);
-  std::vector<WideString> rows_;
-  std::unordered_set<WideString> names_;
+  bool Lookup(const WideString& name, size_t& next);
+  std::vector<WideString> order_;
+  std::unordered_map<WideString, size_t> index_;
   bool visible_;
 };
 

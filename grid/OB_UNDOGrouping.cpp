@@ -5,6 +5,7 @@
 #include "OB_Grid.h"
 #include "OB_GridColumns.h"
 #include "OB_GridGroups.h"
+#include "OB_GridHeaders.h"
 
 namespace dozo {
 
@@ -116,14 +117,33 @@ void TUndoComplexGrouping::AddMoveGroupColumn(TobgColumn& col, int32_t level) {
   Add(std::move(step));
 }
 
+void TUndoComplexGrouping::AddNewGroupColumn(TobgColumn& col) {
+  auto made = std::make_unique<TUndoNewColumn>(Grid());
+  made->SetObject(col);
+  Add(std::move(made));
+  AddStep(col, Grid()->GroupCount);
+}
+
+namespace {
+// After the steps the grouping panel shows the grouped columns again.
+void DefaultPanelMode(TobCustomDBGrid* grid) {
+  if (auto* panel = dynamic_cast<TobgGroupingPanel*>(grid->GroupingPanel); panel && panel->ItemsMode != 0)
+    panel->SetItemsMode(0);
+}
+}  // namespace
+
 void TUndoComplexGrouping::Undo() {
   TobgCompoundUndoItem::Undo();
-  if (Grid()) RestoreGroupExpansion(*Grid(), OldExpansion);
+  if (!Grid()) return;
+  DefaultPanelMode(Grid());
+  RestoreGroupExpansion(*Grid(), OldExpansion);
 }
 
 void TUndoComplexGrouping::Redo() {
   TobgCompoundUndoItem::Redo();
-  if (Grid()) RestoreGroupExpansion(*Grid(), NewExpansion);
+  if (!Grid()) return;
+  DefaultPanelMode(Grid());
+  RestoreGroupExpansion(*Grid(), NewExpansion);
 }
 
 void TUndoComplexGrouping::StoreNewExpansion() {

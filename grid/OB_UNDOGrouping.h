@@ -62,6 +62,8 @@ class TUndoComplexGrouping : public TobgCompoundUndoItem {
   void AddStep(TobgColumn& col, int32_t level);
   void AddGroupColumn(TobgColumn& col, int32_t level) { AddStep(col, level); }
   void AddMoveGroupColumn(TobgColumn& col, int32_t level);
+  // A column the operation makes and then groups at the level after the grouped ones.
+  void AddNewGroupColumn(TobgColumn& col);
   void Undo() override;
   void Redo() override;
   void StoreNewExpansion();
