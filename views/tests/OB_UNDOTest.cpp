@@ -373,6 +373,33 @@ TEST_F(UndoTest, BarAndColumnSettersRoundTrip) {
   RoundTrip([&] { grid.SetShowBands(true); });
 }
 
+TEST_F(UndoTest, GridColoursComeBackAsOneStep) {
+  TUndoGridSettings::TColors after;
+  after.GridLine = 0x010101;
+  after.BandLine = 0x020202;
+  after.Alternate = 0x030303;
+  after.Background = 0x040404;
+  after.GroupingPanel = 0x050505;
+  auto colours = [&] {
+    const auto c = TUndoGridSettings::Current(grid);
+    return std::vector<TColor>{c.GridLine, c.BandLine, c.Alternate, c.Background, c.GroupingPanel};
+  };
+  const std::vector<TColor> old = colours();
+  sink.Items.clear();
+  grid.AddUndoItem(std::make_unique<TUndoGridSettings>(grid, after));
+  {
+    TGridUndoLock lock(grid);
+    TUndoGridSettings::Apply(grid, after);
+  }
+  const std::vector<TColor> now = colours();
+  ASSERT_EQ(now[0], TColor(0x010101));
+  ASSERT_EQ(sink.Items.size(), 1u);
+  sink.Items[0]->DoUndo();
+  EXPECT_EQ(colours(), old);
+  sink.Items[0]->DoRedo();
+  EXPECT_EQ(colours(), now);
+}
+
 TEST_F(UndoTest, WideCaptionsSurviveARenameAndItsUndo) {
   TobgColumn& amount = Col(u"Amount");
   const WideString greek = u"\u03a3\u03cd\u03bd\u03bf\u03bb\u03bf \u5408\u8a08";
