@@ -4,7 +4,7 @@
 
 namespace dozo {
 
-void TUndoItem::SetCaption(const AnsiString& text) {
+void TUndoItem::SetCaption(const WideString& text) {
   if (text == caption_) return;
   caption_ = text;
   UndoList().ItemCaptionChanged(this);

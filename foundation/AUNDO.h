@@ -13,10 +13,14 @@ class TUndoItem : public TObject {
  public:
   TUndoItem() = default;
 
-  const AnsiString& Caption() const { return caption_; }
+  // Wide, because captions carry the names of columns and bands, which may hold any character.
+  const WideString& Caption() const { return caption_; }
   // Shown after "Undo " or "Redo ". A changed caption is reported to the history, whose menu
   // captions may change with it.
-  void SetCaption(const AnsiString& text);
+  void SetCaption(const WideString& text);
+  // For fixed 8-bit texts (read in the ANSI code page).
+  void SetCaption(const AnsiString& text) { SetCaption(AnsiToWide(text)); }
+  void SetCaption(const char* text) { SetCaption(AnsiToWide(text)); }
 
   // BeforeUndo, Undo, AfterUndo; the after-hook runs also when Undo raises, and the error passes on.
   void DoUndo();
@@ -33,7 +37,7 @@ class TUndoItem : public TObject {
   virtual bool RefersTo(const void* object) const { return false; }
 
  private:
-  AnsiString caption_;
+  WideString caption_;
 };
 
 // Several actions undone and redone as one. The history runs it through DoUndo/DoRedo, so the

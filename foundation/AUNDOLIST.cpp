@@ -12,7 +12,7 @@ bool UndoEnabled = false;
 namespace {
 constexpr const char* kUnit = "AUNDOLIST";
 
-AnsiString Tr(const char16_t* text) { return WideToAnsi(TranslateText(kUnit, text)); }
+WideString Tr(const char16_t* text) { return TranslateText(kUnit, text); }
 }  // namespace
 
 TUndoItemList& UndoList() {
@@ -72,12 +72,12 @@ void TUndoItemList::Redo() {
   if (failure) std::rethrow_exception(failure);
 }
 
-AnsiString TUndoItemList::GetUndoCaption() const {
+WideString TUndoItemList::GetUndoCaption() const {
   if (position_ >= 0 && position_ < Count()) return Tr(u"Undo ") + items_.Get(position_)->Caption();
   return Tr(u"Can't Undo");
 }
 
-AnsiString TUndoItemList::GetRedoCaption() const {
+WideString TUndoItemList::GetRedoCaption() const {
   if (position_ + 1 < Count()) return Tr(u"Redo ") + items_.Get(position_ + 1)->Caption();
   return Tr(u"Can't Redo");
 }

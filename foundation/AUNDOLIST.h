@@ -32,8 +32,8 @@ class TUndoItemList {
   void Redo();
   bool CanUndo() const { return position_ >= 0; }
   bool CanRedo() const { return position_ < Count() - 1; }
-  AnsiString GetUndoCaption() const;
-  AnsiString GetRedoCaption() const;
+  WideString GetUndoCaption() const;
+  WideString GetRedoCaption() const;
 
   // True adds one suspension, false takes one away (never below 0).
   void SuspendRecording(bool suspend);

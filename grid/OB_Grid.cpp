@@ -1934,7 +1934,10 @@ void TobCustomDBGrid::SetConditionFormats(const TobConditionFormats& formats) {
   FullRepaint = true;
 }
 
-std::unique_ptr<TUndoItem> TobCustomDBGrid::MakeConditionFormatsUndo(const TobConditionFormats&) { return nullptr; }
+std::unique_ptr<TUndoItem> TobCustomDBGrid::MakeConditionFormatsUndo(const TobConditionFormats& formats) {
+  if (!CanRecordUndo()) return nullptr;
+  return std::make_unique<TUndoGridConditionFormats>(this, &formats);
+}
 
 void TobCustomDBGrid::ConditionFormatChanged(TobgConditionFormat& format, bool attached) {
   auto* col = dynamic_cast<TobgCol*>(FindColByName(format.GetColumnName()));
@@ -3399,8 +3402,9 @@ void TobCustomDBGrid::UnhideAllRows() {
 void TobCustomDBGrid::SetRowsVisible(const std::vector<TobgRow*>& rows, bool visible) {
   if (rows.empty()) return;
   // The owner keeps the item only when it can record; otherwise it is freed here.
-  auto item = std::make_unique<TobgUndoRowsVisible>(this, visible ? "Show rows" : "Hide rows", visible);
+  auto item = std::make_unique<TobgUndoRowsVisible>(this, visible ? u"Show rows" : u"Hide rows", visible);
   const bool record = CanRecordUndo();
+  if (record) item->Reserve(rows.size());  // undo
   TobRowKinds changed = 0;
   bool currentHidden = false;
   {

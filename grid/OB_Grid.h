@@ -505,7 +505,7 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   TobgConditionFormat* MatchingFormat(TobgRow* row, TobgCol* col, TobCondFormatFlags mask) const;
   // Printing without colours, or printing or previewing black and white: every cell is white.
   bool OutputsWhite() const;
-  // The undo item of a change of the condition formats (the data grid's; none here).
+  // The undo item of a change of the condition formats (nullptr when nothing is recorded).
   virtual std::unique_ptr<TUndoItem> MakeConditionFormatsUndo(const TobConditionFormats& formats);
   // A filter format attached: the column's filter becomes its condition (the data grid's).
   virtual void ApplyConditionFilter(TobgColumn& column, TobgConditionFormat& format);

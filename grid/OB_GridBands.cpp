@@ -556,6 +556,7 @@ void TobgListBand::MoveColumnTo(TobgCol* col, int32_t x, TCompoundUndoItem* comp
     else
       g->AddUndoItem(std::move(item));
   }
+  TGridUndoLock undoLock(*g);  // the band's new widths are part of the step
   TGridUpdateBracket u(g);
   col->ColIndex = pos;
   col->RowIndex = line;

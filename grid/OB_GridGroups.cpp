@@ -1096,7 +1096,8 @@ void TobgGroup::InvertSelection() {
 
 TUndoExpandGroup::TUndoExpandGroup(TobgGroup& group, bool expanded)
     : TobgUndoItem(group.Grid()), expanded_(expanded), group_(&group) {
-  SetCaption(expanded ? "Expand" : "Collapse");
+  const WideString column = group.GroupColumn ? group.GroupColumn->GetCaption() : WideString();
+  SetCaption((expanded ? u"Expand '" : u"Collapse '") + column + u": " + group.GetWideCaption() + u"'");
 }
 
 void TUndoExpandGroup::Done() {

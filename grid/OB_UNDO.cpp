@@ -1,8 +1,12 @@
 #include "OB_UNDO.h"
 
+#include <functional>
+
 #include "OB_Grid.h"
 #include "OB_GridBands.h"
 #include "OB_GridBars.h"
+#include "OB_GridCondFormats.h"
+#include "OB_GridGroups.h"
 #include "qelDictionary.h"
 
 namespace dozo {
@@ -19,6 +23,9 @@ void Close(TobCustomDBGrid* g) {
   g->EndUpdate();
 }
 }  // namespace
+
+TGridUndoLock::TGridUndoLock(TobCustomDBGrid& grid) : grid_(grid) { grid_.LockUndo(); }
+TGridUndoLock::~TGridUndoLock() { grid_.UnlockUndo(); }
 
 void TobgUndoItem::BeforeUndo() {
   TUndoItem::BeforeUndo();
@@ -87,7 +94,7 @@ void TUndoGridBehaviourOptions::Redo() { Grid()->SetBehaviourOptions(NewOptions)
 
 TUndoGridSizeCommand::TUndoGridSizeCommand(TobCustomDBGrid* grid, uint8_t command) : TobgUndoItem(grid), Command(command) {
   for (TobgVerticalBar* col : grid->Cols) Widths.push_back(col->Width);
-  SetCaption(WideToAnsi(Tr(command == 2 ? u"Best Fit Columns" : u"Auto Size")));
+  SetCaption((Tr(command == 2 ? u"Best Fit Columns" : u"Auto Size")));
 }
 void TUndoGridSizeCommand::Undo() {
   TobCustomDBGrid* g = Grid();
@@ -126,7 +133,7 @@ WideString TUndoBarOperation::BarCaption(const TobgBar& bar) {
 
 TUndoBarVisible::TUndoBarVisible(TobgBar& bar, bool newValue)
     : TUndoBarOperation(bar), OldValue(bar.GetVisible()), NewValue(newValue) {
-  SetCaption(WideToAnsi((newValue ? u"Show " : u"Hide ") + BarCaption(bar)));
+  SetCaption(((newValue ? u"Show " : u"Hide ") + BarCaption(bar)));
 }
 void TUndoBarVisible::Undo() {
   if (TobgBar* b = FindBar()) b->SetVisible(OldValue);
@@ -137,7 +144,7 @@ void TUndoBarVisible::Redo() {
 
 TUndoBarColor::TUndoBarColor(TobgBar& bar, TColor newColor)
     : TUndoBarOperation(bar), OldColor(bar.GetColor()), NewColor(newColor), OldDefault(bar.DefaultColor) {
-  SetCaption(WideToAnsi(BarCaption(bar) + u" " + Tr(u"Color")));
+  SetCaption((BarCaption(bar) + u" " + Tr(u"Color")));
 }
 void TUndoBarColor::Undo() {
   if (TobgBar* b = FindBar()) {
@@ -152,12 +159,12 @@ void TUndoBarColor::Redo() {
 }
 
 TUndoBarDefaultColor::TUndoBarDefaultColor(TobgBar& bar, TColor gridColor) : TUndoBarColor(bar, gridColor) {
-  SetCaption(WideToAnsi(BarCaption(bar) + u" " + Tr(u"Default Color")));
+  SetCaption((BarCaption(bar) + u" " + Tr(u"Default Color")));
 }
 
 TUndoBarFont::TUndoBarFont(TobgBar& bar, const TFont& newFont)
     : TUndoBarOperation(bar), OldFont(bar.GetFont()), NewFont(newFont), OldDefault(bar.HasDefaultFont()) {
-  SetCaption(WideToAnsi(BarCaption(bar) + u" " + Tr(u"Font")));
+  SetCaption((BarCaption(bar) + u" " + Tr(u"Font")));
 }
 void TUndoBarFont::Undo() {
   if (TobgBar* b = FindBar()) {
@@ -172,7 +179,7 @@ void TUndoBarFont::Redo() {
 }
 
 TUndoBarDefaultFont::TUndoBarDefaultFont(TobgBar& bar, const TFont& gridFont) : TUndoBarFont(bar, gridFont) {
-  SetCaption(WideToAnsi(BarCaption(bar) + u" " + Tr(u"Default Font")));
+  SetCaption((BarCaption(bar) + u" " + Tr(u"Default Font")));
 }
 
 TUndoRowHeight::TUndoRowHeight(TobgRow& row, int32_t newHeight)
@@ -200,7 +207,7 @@ WideString VBarCaption(const TobgVerticalBar& bar) {
 
 TUndoVBarWidth::TUndoVBarWidth(TobgVerticalBar& bar, int32_t newWidth)
     : TUndoBarOperation(bar), OldWidth(bar.GetWidth()), NewWidth(newWidth) {
-  SetCaption(WideToAnsi(VBarCaption(bar) + u" " + Tr(u"Width")));
+  SetCaption((VBarCaption(bar) + u" " + Tr(u"Width")));
 }
 void TUndoVBarWidth::Undo() {
   if (auto* b = FindVBar(Grid(), BarName)) b->SetWidth(OldWidth);
@@ -211,7 +218,7 @@ void TUndoVBarWidth::Redo() {
 
 TUndoVBarCaption::TUndoVBarCaption(TobgVerticalBar& bar, const WideString& newCaption)
     : TUndoBarOperation(bar), OldCaption(bar.GetCaption()), NewCaption(newCaption) {
-  SetCaption(WideToAnsi(Tr(u"Rename") + u" " + bar.GetCaption()));
+  SetCaption((Tr(u"Rename") + u" " + bar.GetCaption()));
 }
 void TUndoVBarCaption::Undo() {
   if (auto* b = FindVBar(Grid(), BarName)) b->SetCaption(OldCaption);
@@ -222,7 +229,7 @@ void TUndoVBarCaption::Redo() {
 
 TUndoVBarAlignment::TUndoVBarAlignment(TobgVerticalBar& bar, uint8_t newValue)
     : TUndoBarOperation(bar), OldValue(bar.Alignment), NewValue(newValue) {
-  SetCaption(WideToAnsi(VBarCaption(bar) + u" " + Tr(u"Alignment")));
+  SetCaption((VBarCaption(bar) + u" " + Tr(u"Alignment")));
 }
 void TUndoVBarAlignment::Undo() {
   if (auto* b = FindVBar(Grid(), BarName)) b->SetAlignment(OldValue);
@@ -235,7 +242,7 @@ void TUndoVBarAlignment::Redo() {
 
 TUndoBandPosition::TUndoBandPosition(TobgVerticalBar& band, int32_t newIndex)
     : TUndoBarOperation(band), OldIndex(band.Grid()->Bands.IndexOf(&band)), NewIndex(newIndex) {
-  SetCaption("Band Position");
+  SetCaption(u"Move " + VBarCaption(band));
 }
 
 void TUndoBandPosition::MoveTo(int32_t index) {
@@ -247,22 +254,139 @@ void TUndoBandPosition::Redo() { MoveTo(NewIndex); }
 
 // ---- bulk row visibility ----
 
-TobgUndoRowsVisible::TobgUndoRowsVisible(TobCustomDBGrid* grid, const AnsiString& caption, bool visible)
+TobgUndoRowsVisible::TobgUndoRowsVisible(TobCustomDBGrid* grid, const WideString& caption, bool visible)
     : TobgUndoItem(grid), visible_(visible) {
   SetCaption(caption);
 }
 
-void TobgUndoRowsVisible::AddRow(TobgRow& row) { rows_.push_back(row.GetName()); }
+void TobgUndoRowsVisible::AddRow(TobgRow& row) {
+  WideString name = row.GetName();
+  if (!order_.empty() && order_.back() == name) return;
+  order_.push_back(std::move(name));
+  index_.clear();
+}
+
+bool TobgUndoRowsVisible::Lookup(const WideString& name, size_t& next) {
+  if (index_.empty())
+    for (size_t i = order_.size(); i-- > 0;) index_[order_[i]] = i;  // the first of equal names wins
+  const auto hit = index_.find(name);
+  if (hit == index_.end()) return false;
+  next = hit->second + 1;
+  return true;
+}
 
 void TobgUndoRowsVisible::Apply(bool visible) {
   TobCustomDBGrid* g = Grid();
+  TobgGrouper* root = g->GroupRoot ? g->GroupRoot->AsGrouper() : nullptr;
+  if (!root) return;
   std::vector<TobgRow*> rows;
-  for (const WideString& name : rows_)
-    if (TobgRow* r = g->FindRowByName(name)) rows.push_back(r);
+  size_t next = 0;
+  // Pre-order, the order in which the grid hands its rows over.
+  std::function<void(TobgGrouper&)> walk = [&](TobgGrouper& grouper) {
+    for (TobgRow* s : grouper.Summaries) rows.push_back(s);
+    for (TobgRow* r : grouper.Children) {
+      // A row that already shows the flag changes nothing: its name need not be looked up.
+      if (r->Visible != visible) {
+        const WideString name = r->GetName();
+        if (next < order_.size() && order_[next] == name)
+          ++next, rows.push_back(r);
+        else if (Lookup(name, next))
+          rows.push_back(r);
+      }
+      if (TobgGrouper* sub = r->AsGrouper()) walk(*sub);
+    }
+  };
+  walk(*root);
   g->SetRowsVisible(rows, visible);
 }
 
 void TobgUndoRowsVisible::Undo() { Apply(!visible_); }
 void TobgUndoRowsVisible::Redo() { Apply(visible_); }
+
+// ---- condition formats ----
+
+namespace {
+void CopyFormats(const TobConditionFormats& from, std::vector<std::unique_ptr<TobgConditionFormat>>& to) {
+  for (int32_t i = 0; i < from.Count(); ++i) to.push_back(from.GetItem(i)->Clone());
+}
+}  // namespace
+
+TUndoGridConditionFormats::TUndoGridConditionFormats(TobCustomDBGrid* grid, const TobConditionFormats* newFormats)
+    : TobgUndoItem(grid) {
+  CopyFormats(grid->ConditionFormats, OldFormats);
+  if (newFormats) CopyFormats(*newFormats, NewFormats);
+  SetCaption("Conditional Formatting");
+}
+
+TUndoGridConditionFormats::~TUndoGridConditionFormats() = default;
+
+void TUndoGridConditionFormats::Apply(const std::vector<std::unique_ptr<TobgConditionFormat>>& formats) {
+  TobConditionFormats list;
+  for (const auto& f : formats) list.Add(f->Clone());
+  Grid()->SetConditionFormats(list);
+}
+
+void TUndoGridConditionFormats::Undo() { Apply(OldFormats); }
+void TUndoGridConditionFormats::Redo() { Apply(NewFormats); }
+
+// ---- objects made and destroyed ----
+
+TUndoObjInstance::TUndoObjInstance(TobCustomDBGrid* grid) : TobgUndoItem(grid) {}
+TUndoObjInstance::~TUndoObjInstance() = default;
+
+void TUndoObjInstance::SetObject(const TobgObject& object) { ObjectName = object.GetName(); }
+
+void TUndoObjInstance::Remove() {
+  TobgObject* object = FindObject();
+  if (!object) return;
+  Props = object->CreateProperties();
+  Place = PlaceOf(*object);
+  // The grid's lists own their bars; destroying one takes it out of them.
+  delete object;
+}
+
+void TUndoObjInstance::Restore() {
+  if (!Props) return;
+  std::unique_ptr<TobgObject> made = TobgObject::CreateFromProperties(*Props, Grid());
+  // Applying the snapshot put the object into the grid's owning list.
+  ObjectName = made->GetName();
+  TobgObject* object = made.release();
+  Props.reset();
+  if (Place >= 0) PutBack(*object, Place);
+}
+
+TobgObject* TUndoColInstance::FindObject() const { return Grid()->FindColByName(ObjectName); }
+
+int32_t TUndoColInstance::PlaceOf(const TobgObject& object) const {
+  return Grid()->Cols.IndexOf(dynamic_cast<const TobgVerticalBar*>(&object));
+}
+
+void TUndoColInstance::PutBack(TobgObject& object, int32_t place) {
+  TobCustomDBGrid* g = Grid();
+  const int32_t now = g->Cols.IndexOf(dynamic_cast<TobgVerticalBar*>(&object));
+  if (now < 0 || now == place) return;
+  TGridUpdateBracket bracket(g);
+  g->Cols.Move(now, std::min(place, g->Cols.Count() - 1));
+  g->WidthsDirty = g->PositionsDirty = g->HorzLayoutDirty = true;
+  g->LayoutPending = true;
+}
+TobgObject* TUndoBandInstance::FindObject() const { return Grid()->FindBandByName(ObjectName); }
+
+TUndoNewColumn::TUndoNewColumn(TobCustomDBGrid* grid) : TUndoColInstance(grid) { SetCaption("New Column"); }
+
+TUndoDropColumn::TUndoDropColumn(TobgVerticalBar& column) : TUndoColInstance(column.Grid()) {
+  SetObject(column);
+  Props = column.CreateProperties();
+  Place = PlaceOf(column);
+  SetCaption(u"Delete " + column.GetCaption());
+}
+
+TUndoNewBand::TUndoNewBand(TobCustomDBGrid* grid) : TUndoBandInstance(grid) { SetCaption("New Band"); }
+
+TUndoDropBand::TUndoDropBand(TobgVerticalBar& band) : TUndoBandInstance(band.Grid()) {
+  SetObject(band);
+  Props = band.CreateProperties();
+  SetCaption(u"Delete " + band.GetCaption());
+}
 
 }  // namespace dozo

@@ -6,6 +6,7 @@
 // so the setters they call record nothing.
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "AUNDO.h"
@@ -17,9 +18,26 @@
 namespace dozo {
 
 class TobCustomDBGrid;
+class TobConditionFormats;
+class TobgConditionFormat;
+class TobgObject;
+class TobObjectProperties;
 class TobgBar;
 class TobgRow;
 class TobgVerticalBar;
+
+// Locks undo recording of a grid for a scope: an operation that has recorded its one step makes
+// its change under it, so that the setters it calls on the way record nothing of their own.
+class TGridUndoLock {
+ public:
+  explicit TGridUndoLock(TobCustomDBGrid& grid);
+  ~TGridUndoLock();
+  TGridUndoLock(const TGridUndoLock&) = delete;
+  TGridUndoLock& operator=(const TGridUndoLock&) = delete;
+
+ private:
+  TobCustomDBGrid& grid_;
+};
 
 // An undo item of one grid: Before-hooks open a bracket and lock recording, After-hooks undo that.
 class TobgUndoItem : public TUndoItem {
@@ -177,16 +195,107 @@ class TUndoBandPosition : public TUndoBarOperation {
 // them again by name.
 class TobgUndoRowsVisible : public TobgUndoItem {
  public:
-  TobgUndoRowsVisible(TobCustomDBGrid* grid, const AnsiString& caption, bool visible);
+  TobgUndoRowsVisible(TobCustomDBGrid* grid, const WideString& caption, bool visible);
   void AddRow(TobgRow& row);
+  void Reserve(size_t rows) { order_.reserve(rows); }
   void Undo() override;
   void Redo() override;
-  const std::vector<WideString>& RowNames() const { return rows_; }
+  // The names kept, in the order added.
+  const std::vector<WideString>& RowNames() const { return order_; }
 
  private:
+  // One walk of the row tree. The rows come in the order they were added as a rule, so each is
+  // matched against the next kept name; a row out of that order is looked up in a hash index
+  // (made on first need), which also puts the walk back in step. Linear in the rows either way.
   void Apply(bool visible);
-  std::vector<WideString> rows_;
+  bool Lookup(const WideString& name, size_t& next);
+  std::vector<WideString> order_;
+  std::unordered_map<WideString, size_t> index_;
   bool visible_;
+};
+
+// The grid's condition formats before and after a change, kept as detached copies.
+class TUndoGridConditionFormats : public TobgUndoItem {
+ public:
+  // newFormats nullptr: the list becomes empty.
+  TUndoGridConditionFormats(TobCustomDBGrid* grid, const TobConditionFormats* newFormats);
+  ~TUndoGridConditionFormats() override;
+  void Undo() override;
+  void Redo() override;
+  std::vector<std::unique_ptr<TobgConditionFormat>> OldFormats, NewFormats;
+
+ private:
+  void Apply(const std::vector<std::unique_ptr<TobgConditionFormat>>& formats);
+};
+
+// An object made or destroyed. It keeps the object's name and, while the object is gone, its
+// snapshot, from which Restore builds it anew.
+class TUndoObjInstance : public TobgUndoItem {
+ public:
+  explicit TUndoObjInstance(TobCustomDBGrid* grid);
+  ~TUndoObjInstance() override;
+  // The object the item is about (its name is what finds it again).
+  void SetObject(const TobgObject& object);
+  virtual TobgObject* FindObject() const = 0;
+  // Snapshots the object and destroys it; nothing when it cannot be found.
+  void Remove();
+  // Builds the object anew from the snapshot; the snapshot is then freed.
+  void Restore();
+  WideString ObjectName;
+  std::unique_ptr<TobObjectProperties> Props;
+
+ protected:
+  // Where the object stood in its grid's list, and putting a made object back there.
+  virtual int32_t PlaceOf(const TobgObject& object) const { return -1; }
+  virtual void PutBack(TobgObject& object, int32_t place) {}
+  int32_t Place = -1;
+};
+
+// Columns come back at their place in the grid's column list too: outside bands that is where
+// they show.
+class TUndoColInstance : public TUndoObjInstance {
+ public:
+  using TUndoObjInstance::TUndoObjInstance;
+  TobgObject* FindObject() const override;
+
+ protected:
+  int32_t PlaceOf(const TobgObject& object) const override;
+  void PutBack(TobgObject& object, int32_t place) override;
+};
+
+class TUndoBandInstance : public TUndoObjInstance {
+ public:
+  using TUndoObjInstance::TUndoObjInstance;
+  TobgObject* FindObject() const override;
+};
+
+class TUndoNewColumn : public TUndoColInstance {
+ public:
+  explicit TUndoNewColumn(TobCustomDBGrid* grid);
+  void Undo() override { Remove(); }
+  void Redo() override { Restore(); }
+};
+
+class TUndoDropColumn : public TUndoColInstance {
+ public:
+  // Name and snapshot are taken at once.
+  explicit TUndoDropColumn(TobgVerticalBar& column);
+  void Undo() override { Restore(); }
+  void Redo() override { Remove(); }
+};
+
+class TUndoNewBand : public TUndoBandInstance {
+ public:
+  explicit TUndoNewBand(TobCustomDBGrid* grid);
+  void Undo() override { Remove(); }
+  void Redo() override { Restore(); }
+};
+
+class TUndoDropBand : public TUndoBandInstance {
+ public:
+  explicit TUndoDropBand(TobgVerticalBar& band);
+  void Undo() override { Restore(); }
+  void Redo() override { Remove(); }
 };
 
 }  // namespace dozo

@@ -3,6 +3,7 @@
 #include "OB_Grid.h"
 #include "OB_GridBands.h"
 #include "OB_Total.h"
+#include "qelDictionary.h"
 
 namespace dozo {
 
@@ -22,11 +23,13 @@ TobgListBand* BandByName(TobCustomDBGrid* grid, const WideString& name) {
   return nullptr;
 }
 
-AnsiString CaptionOf(const TobgCol& col) { return WideToAnsi(col.GetCaption()); }
+WideString CaptionOf(const TobgCol& col) { return col.GetCaption(); }
 
-AnsiString KindCaption(uint8_t kind, const TobgCol& col) {
-  return WideToAnsi(TotalKindCaption(static_cast<TobTotalKind>(kind), static_cast<TFieldType>(col.GetDataType())));
+WideString KindCaption(uint8_t kind, const TobgCol& col) {
+  return TotalKindCaption(static_cast<TobTotalKind>(kind), static_cast<TFieldType>(col.GetDataType()));
 }
+
+WideString Tr(const char16_t* text) { return Translate(nullptr, text); }
 
 }  // namespace
 
@@ -36,7 +39,7 @@ TobgColumn* TUndoColOperation::FindColumn() const { return dynamic_cast<TobgColu
 
 TUndoColFormat::TUndoColFormat(TobgCol& col, const TobFormatRec& format)
     : TUndoColOperation(col), OldFormat(col.Format), NewFormat(format) {
-  SetCaption(CaptionOf(col) + " Format");
+  SetCaption(CaptionOf(col) + u" Format");
 }
 void TUndoColFormat::Undo() {
   if (TobgCol* c = FindCol()) c->SetFormat(OldFormat);
@@ -48,9 +51,9 @@ void TUndoColFormat::Redo() {
 TUndoColSummaryFormat::TUndoColSummaryFormat(TobgCol& col, const TobFormatRec& format, uint8_t kind)
     : TUndoColOperation(col), Kind(kind), OldFormat(col.GetTotalFormat(kind)), NewFormat(format) {
   if (kind != obtkNone)
-    SetCaption("Format " + KindCaption(kind, col) + "(" + CaptionOf(col) + ")");
+    SetCaption(u"Format " + KindCaption(kind, col) + u"(" + CaptionOf(col) + u")");
   else
-    SetCaption("Format Summary Of " + CaptionOf(col));
+    SetCaption(u"Format Summary Of " + CaptionOf(col));
 }
 void TUndoColSummaryFormat::Undo() {
   if (TobgCol* c = FindCol()) c->SetTotalFormat(Kind, OldFormat);
@@ -68,9 +71,11 @@ TUndoColTotalInfo::TUndoColTotalInfo(TobgCol& col, const TobTotalRequest& reques
       NewRequest(request) {
   if (OldRequest.Kind == obtkTotalCount) OldRequest.Kind = obtkCount;  // what the node holds
   if (request.Kind != obtkNone)
-    SetCaption(KindCaption(request.Kind, col) + "(" + CaptionOf(col) + ")");
+    SetCaption(KindCaption(request.Kind, col) + u"(" + CaptionOf(col) + u")");
   else if (OldRequest.Kind != obtkNone)
-    SetCaption("Clear " + KindCaption(OldRequest.Kind, col) + "(" + CaptionOf(col) + ")");
+    SetCaption(u"Clear " + KindCaption(OldRequest.Kind, col) + u"(" + CaptionOf(col) + u")");
+  else
+    SetCaption(u"Clear Summary Of " + CaptionOf(col));
 }
 void TUndoColTotalInfo::Apply(const TobTotalRequest& request) {
   TobgCol* c = FindCol();
@@ -84,7 +89,7 @@ void TUndoColTotalInfo::Redo() { Apply(NewRequest); }
 
 TUndoColHideSummaryZeroes::TUndoColHideSummaryZeroes(TobgCol& col, bool value)
     : TUndoColOperation(col), OldValue(col.HideSummaryZeroes), NewValue(value) {
-  SetCaption(CaptionOf(col) + (value ? " Hide Summary Zeroes" : " Show Summary Zeroes"));
+  SetCaption(CaptionOf(col) + (value ? u" Hide Summary Zeroes" : u" Show Summary Zeroes"));
 }
 void TUndoColHideSummaryZeroes::Undo() {
   if (TobgCol* c = FindCol()) c->SetHideSummaryZeroes(OldValue);
@@ -95,7 +100,7 @@ void TUndoColHideSummaryZeroes::Redo() {
 
 TUndoColWordWrap::TUndoColWordWrap(TobgCol& col, bool value)
     : TUndoColOperation(col), OldValue(col.IsMultiLine()), NewValue(value) {
-  SetCaption(CaptionOf(col) + "Wrap Text");
+  SetCaption(CaptionOf(col) + u"Wrap Text");
 }
 void TUndoColWordWrap::Undo() {
   if (TobgCol* c = FindCol()) c->SetWordWrap(OldValue);
@@ -106,7 +111,7 @@ void TUndoColWordWrap::Redo() {
 
 TUndoColMvSeparator::TUndoColMvSeparator(TobgCol& col, const AnsiString& s)
     : TUndoColOperation(col), OldValue(col.GetMvSeparator()), NewValue(s) {
-  SetCaption(CaptionOf(col) + " Separator");
+  SetCaption(CaptionOf(col) + u" Separator");
 }
 void TUndoColMvSeparator::Undo() {
   if (TobgCol* c = FindCol()) c->SetMvSeparator(OldValue);
@@ -123,11 +128,14 @@ TUndoColPosition::TUndoColPosition(TobgCol& col, int32_t rowIndex, int32_t colIn
       OldCol(col.ColIndex),
       NewRow(rowIndex),
       NewCol(colIndex) {
-  SetCaption(CaptionOf(col) + " Position");
+  SetCaption(CaptionOf(col) + u" Position");
 }
-void TUndoColPosition::Apply(const WideString& band, int32_t row, int32_t colIndex) {
+void TUndoColPosition::Apply(const WideString& band, int32_t row, int32_t colIndex, bool redo) {
   TobgCol* c = FindCol();
   if (!c) return;
+  // The new position was taken with the column still in place: moving right, it counts the
+  // column itself once too often.
+  if (redo && colIndex >= c->ColIndex) colIndex = std::max(colIndex - 1, 0);
   TobCustomDBGrid* g = Grid();
   TGridUpdateBracket bracket(g);
   if (c->Band) c->Band->RemoveColumn(c);
@@ -135,8 +143,8 @@ void TUndoColPosition::Apply(const WideString& band, int32_t row, int32_t colInd
   c->SetRowIndex(row);
   if (TobgListBand* b = BandByName(g, band)) b->AddColumn(c);
 }
-void TUndoColPosition::Undo() { Apply(OldBand, OldRow, OldCol); }
-void TUndoColPosition::Redo() { Apply(NewBand, NewRow, NewCol); }
+void TUndoColPosition::Undo() { Apply(OldBand, OldRow, OldCol, false); }
+void TUndoColPosition::Redo() { Apply(NewBand, NewRow, NewCol, true); }
 
 TUndoColumnSortOrder::TUndoColumnSortOrder(TobgColumn& column, uint8_t order) : TUndoColOperation(column), NewOrder(order) {
   if (column.Grouped) {
@@ -146,7 +154,10 @@ TUndoColumnSortOrder::TUndoColumnSortOrder(TobgColumn& column, uint8_t order) : 
     PrevName = column.Grid()->SortColumn->GetName();
     PrevOrder = column.Grid()->SortColumn->SortOrder;
   }
-  SetCaption(CaptionOf(column) + " Sort Order");
+  WideString caption = CaptionOf(column) + u" Sort Order";
+  if (order == 1) caption += u" " + Tr(u"Descending");
+  if (order == 2) caption += u" " + Tr(u"Ascending");
+  SetCaption(caption);
 }
 void TUndoColumnSortOrder::Undo() {
   if (PrevName.empty()) {
@@ -165,8 +176,8 @@ TUndoSortByColumn::TUndoSortByColumn(TobgColumn& column, uint8_t kind, const Tob
       NewKind(kind),
       OldCol(column.SortByCol ? column.SortByCol->GetName() : WideString()),
       NewCol(sortByCol ? sortByCol->GetName() : WideString()) {
-  AnsiString caption = CaptionOf(column) + " Sort By";
-  if (kind != obtkNone && sortByCol) caption += " " + KindCaption(kind, *sortByCol) + "(" + CaptionOf(*sortByCol) + ")";
+  WideString caption = CaptionOf(column) + u" Sort By";
+  if (kind != obtkNone && sortByCol) caption += u" " + KindCaption(kind, *sortByCol) + u"(" + CaptionOf(*sortByCol) + u")";
   SetCaption(caption);
 }
 void TUndoSortByColumn::Apply(uint8_t kind, const WideString& col) {

@@ -83,7 +83,7 @@ class TUndoColPosition : public TUndoColOperation {
   int32_t OldRow, OldCol, NewRow, NewCol;
 
  private:
-  void Apply(const WideString& band, int32_t row, int32_t col);
+  void Apply(const WideString& band, int32_t row, int32_t col, bool redo);
 };
 
 class TUndoColumnSortOrder : public TUndoColOperation {

@@ -5,6 +5,7 @@
 #include "OB_Grid.h"
 #include "OB_GridColumns.h"
 #include "OB_GridGroups.h"
+#include "OB_GridHeaders.h"
 
 namespace dozo {
 
@@ -44,8 +45,8 @@ void RestoreGroupExpansion(TobCustomDBGrid& grid, const std::vector<bool>& flags
 }
 
 TUndoGroupColumn::TUndoGroupColumn(TobgColumn& col, int32_t level)
-    : TobgUndoItem(col.Grid()), ColName(col.GetName()), Level(level), Grouping(!col.Grouped) {
-  SetCaption((Grouping ? "Group by " : "Ungroup ") + WideToAnsi(col.GetCaption()));
+    : TobgUndoItem(col.Grid()), ColName(col.GetName()), Level(level), Grouping(!col.Grouped), OldSortOrder(col.SortOrder) {
+  SetCaption((Grouping ? u"Group by " : u"Ungroup by ") + col.GetCaption());
   if (col.Grid()) OldExpansion = SaveGroupExpansion(*col.Grid());
 }
 
@@ -63,6 +64,8 @@ void TUndoGroupColumn::Apply(bool group, const std::vector<bool>& expansion) {
     Grid()->InsertGroupColumn(std::min(Level, Grid()->GroupCount), c);
   else if (!group && c->Grouped)
     Grid()->UngroupColumn(c);
+  // Undoing puts the sort order back that the column had before the change.
+  if (&expansion == &OldExpansion && c->SortOrder != OldSortOrder) c->SetSortOrder(OldSortOrder);
   RestoreGroupExpansion(*Grid(), expansion);
 }
 
@@ -73,24 +76,74 @@ void TUndoGroupColumn::StoreNewExpansion() {
   if (Grid()) NewExpansion = SaveGroupExpansion(*Grid());
 }
 
-TUndoComplexGrouping::TUndoComplexGrouping(TobCustomDBGrid* grid, const AnsiString& caption)
+TUndoMoveGroupColumn::TUndoMoveGroupColumn(TobgColumn& col, int32_t newLevel)
+    : TobgUndoItem(col.Grid()), ColName(col.GetName()), OldPosition(col.Grid()->Cols.IndexOf(&col)), NewLevel(newLevel) {
+  SetCaption(u"Move " + col.GetCaption());
+  OldExpansion = SaveGroupExpansion(*col.Grid());
+}
+
+TobgColumn* TUndoMoveGroupColumn::FindColumn() const { return dynamic_cast<TobgColumn*>(Grid()->FindColByName(ColName)); }
+
+void TUndoMoveGroupColumn::Undo() {
+  TobgColumn* c = FindColumn();
+  if (!c || !c->Grouped) return;
+  TGridUpdateBracket bracket(Grid());
+  Grid()->MoveGroupColumn(c, OldPosition);
+  RestoreGroupExpansion(*Grid(), OldExpansion);
+}
+
+void TUndoMoveGroupColumn::Redo() {
+  TobgColumn* c = FindColumn();
+  if (c && c->Grouped) Grid()->MoveGroupColumn(c, NewLevel);
+}
+
+void TUndoMoveGroupColumn::StoreNewExpansion() { NewExpansion = SaveGroupExpansion(*Grid()); }
+
+TUndoComplexGrouping::TUndoComplexGrouping(TobCustomDBGrid* grid, const WideString& caption)
     : TobgCompoundUndoItem(grid) {
   SetCaption(caption);
   if (grid) OldExpansion = SaveGroupExpansion(*grid);
 }
 
 void TUndoComplexGrouping::AddStep(TobgColumn& col, int32_t level) {
-  Add(std::make_unique<TUndoGroupColumn>(col, level));
+  auto step = std::make_unique<TUndoGroupColumn>(col, level);
+  step->DropExpansion();
+  Add(std::move(step));
 }
+
+void TUndoComplexGrouping::AddMoveGroupColumn(TobgColumn& col, int32_t level) {
+  auto step = std::make_unique<TUndoMoveGroupColumn>(col, level);
+  step->DropExpansion();
+  Add(std::move(step));
+}
+
+void TUndoComplexGrouping::AddNewGroupColumn(TobgColumn& col) {
+  auto made = std::make_unique<TUndoNewColumn>(Grid());
+  made->SetObject(col);
+  Add(std::move(made));
+  AddStep(col, Grid()->GroupCount);
+}
+
+namespace {
+// After the steps the grouping panel shows the grouped columns again.
+void DefaultPanelMode(TobCustomDBGrid* grid) {
+  if (auto* panel = dynamic_cast<TobgGroupingPanel*>(grid->GroupingPanel); panel && panel->ItemsMode != 0)
+    panel->SetItemsMode(0);
+}
+}  // namespace
 
 void TUndoComplexGrouping::Undo() {
   TobgCompoundUndoItem::Undo();
-  if (Grid()) RestoreGroupExpansion(*Grid(), OldExpansion);
+  if (!Grid()) return;
+  DefaultPanelMode(Grid());
+  RestoreGroupExpansion(*Grid(), OldExpansion);
 }
 
 void TUndoComplexGrouping::Redo() {
   TobgCompoundUndoItem::Redo();
-  if (Grid()) RestoreGroupExpansion(*Grid(), NewExpansion);
+  if (!Grid()) return;
+  DefaultPanelMode(Grid());
+  RestoreGroupExpansion(*Grid(), NewExpansion);
 }
 
 void TUndoComplexGrouping::StoreNewExpansion() {

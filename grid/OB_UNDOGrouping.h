@@ -25,9 +25,12 @@ class TUndoGroupColumn : public TobgUndoItem {
   void Undo() override;
   void Redo() override;
   void StoreNewExpansion();
+  // The flags of a step inside a compound grouping are the compound's to restore.
+  void DropExpansion() { OldExpansion.clear(), NewExpansion.clear(); }
   WideString ColName;
   int32_t Level;
   bool Grouping;  // the change groups the column
+  uint8_t OldSortOrder = 0;
   std::vector<bool> OldExpansion, NewExpansion;
 
  private:
@@ -35,11 +38,32 @@ class TUndoGroupColumn : public TobgUndoItem {
   void Apply(bool group, const std::vector<bool>& expansion);
 };
 
+// A grouped column moved to another grouping level.
+class TUndoMoveGroupColumn : public TobgUndoItem {
+ public:
+  TUndoMoveGroupColumn(TobgColumn& col, int32_t newLevel);
+  void Undo() override;
+  void Redo() override;
+  void StoreNewExpansion();
+  void DropExpansion() { OldExpansion.clear(), NewExpansion.clear(); }
+  WideString ColName;
+  int32_t OldPosition, NewLevel;
+  std::vector<bool> OldExpansion, NewExpansion;
+
+ private:
+  TobgColumn* FindColumn() const;
+};
+
 class TUndoComplexGrouping : public TobgCompoundUndoItem {
  public:
-  TUndoComplexGrouping(TobCustomDBGrid* grid, const AnsiString& caption);
+  TUndoComplexGrouping(TobCustomDBGrid* grid, const WideString& caption);
+  TUndoComplexGrouping(TobCustomDBGrid* grid, const AnsiString& caption) : TUndoComplexGrouping(grid, AnsiToWide(caption)) {}
   // One step of the operation (the column before its change).
   void AddStep(TobgColumn& col, int32_t level);
+  void AddGroupColumn(TobgColumn& col, int32_t level) { AddStep(col, level); }
+  void AddMoveGroupColumn(TobgColumn& col, int32_t level);
+  // A column the operation makes and then groups at the level after the grouped ones.
+  void AddNewGroupColumn(TobgColumn& col);
   void Undo() override;
   void Redo() override;
   void StoreNewExpansion();

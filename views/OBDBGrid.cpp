@@ -11,6 +11,7 @@
 
 #include "OBDBData.h"
 #include "OB_Evaluator.h"
+#include "OB_UNDODBGrid.h"
 #include "OB_ExprParser.h"
 #include "OB_FunctionLists.h"
 #include "RtlServices.h"
@@ -523,7 +524,9 @@ void TobDBGrid::FinishBackgroundLoad(TobgDataLoadThread& thread) {
       RequestRebuild(0, obrrIndexingReset);
     else
       RequestRebuild(0, obrrColOrderChanged);
+    LockUndo();  // undo: loading is no user step
     SetExpandLevel(ExpandLevel);
+    UnlockUndo();
   });
   thread.InSync = false;
 }
@@ -935,6 +938,7 @@ void TobDBGrid::ToggleExpansionAt(TobExpansionInfo& info, int32_t index) {
 }
 
 void TobDBGrid::ExpandAll() {
+  if (CanRecordUndo()) AddUndoItem(std::make_unique<TUndoExpandAll>(*this));  // undo
   LockUndo();
   SuppressGroupEvents = true;
   {
@@ -951,6 +955,7 @@ void TobDBGrid::ExpandAll() {
 }
 
 void TobDBGrid::CollapseAll() {
+  if (CanRecordUndo()) AddUndoItem(std::make_unique<TUndoCollapseAll>(*this));  // undo
   LockUndo();
   SuppressGroupEvents = true;
   {
@@ -970,6 +975,7 @@ void TobDBGrid::CollapseAll() {
 }
 
 void TobDBGrid::SetExpandLevel(int32_t level) {
+  if (CanRecordUndo()) AddUndoItem(std::make_unique<TUndoSetExpandLevel>(*this, level));  // undo
   ExpandLevel = level;
   if (level < 0) return;
   {
@@ -1039,6 +1045,8 @@ bool TobDBGrid::AreBandsShown() const {
 void TobDBGrid::SetShowBands(bool value) {
   if (!ColumnCaptions || !ColumnCaptions->BandCaptions) return;
   if (ColumnCaptions->BandCaptions->GetVisible() == value && ShowBands == value) return;
+  if (CanRecordUndo()) AddUndoItem(std::make_unique<TUndoShowBands>(*this, value));  // undo
+  TGridUndoLock undoLock(*this);  // the bands' new widths are part of the step
   TGridUpdateBracket bracket(*this);
   ShowBands = value;
   if (value) ColumnCaptions->PutColumnsInBands();

@@ -7,6 +7,7 @@
 #include "OBDBGrid.h"
 #include "OB_CT_Func.h"
 #include "OB_Evaluator.h"
+#include "OB_UNDOCrossTab.h"
 #include "OB_Filter.h"
 #include "OB_FilterDlg.h"
 #include "SRF_Reader.h"
@@ -115,35 +116,6 @@ bool IsRunningSpread(TobTotalKind kind) {
 bool IsRunningMerge(TobTotalKind kind) {
   return kind == obtkRunningSum || kind == obtkRunningCount || kind == obtkPercentOf || kind == obtkRunningPercentOf;
 }
-
-// The field list commands of the design setters: the old names, and the new once done.
-class TUndoCTFields : public TUndoItem {
- public:
-  TUndoCTFields(TobCustomCrossTabGrid& grid, bool rows, std::vector<AnsiString> old)
-      : grid_(&grid), rows_(rows), old_(std::move(old)) {}
-  void Complete(std::vector<AnsiString> now) { new_ = std::move(now); }
-  void Undo() override { Apply(old_); }
-  void Redo() override { Apply(new_); }
-  bool RefersTo(const void* object) const override { return object == grid_; }
-
- private:
-  void Apply(const std::vector<AnsiString>& names) {
-    grid_->LockUndo();
-    try {
-      if (rows_)
-        grid_->SetRowFields(&names);
-      else
-        grid_->SetColumnFields(&names);
-    } catch (...) {
-      grid_->UnlockUndo();
-      throw;
-    }
-    grid_->UnlockUndo();
-  }
-  TobCustomCrossTabGrid* grid_;
-  bool rows_;
-  std::vector<AnsiString> old_, new_;
-};
 
 // A heading's text comes from the first record that reaches it, by the field's display kind: 1 the raw
 // text, 2 the shown text, else none.
@@ -378,13 +350,11 @@ void TobCustomCrossTabGrid::SetFormerFields(bool rows, const std::vector<AnsiStr
   // Every name is checked before anything changes.
   const std::vector<TobgColumn*> columns = LookupFields(list);
   if (SameFields(fields, &list)) return;
-  std::unique_ptr<TUndoCTFields> undo;
-  if (CanRecordUndo()) {
-    AddUndoItem(std::make_unique<TUndoCTComplexExpansion>(*this, rows, caption));
-    undo = std::make_unique<TUndoCTFields>(*this, rows, FieldNames(fields));
-  }
+  // undo: the expansion and the fields as one step
+  if (CanRecordUndo()) AddUndoItem(MakeFieldsUndo(*this, rows, list, caption));
   {
     TGridUpdateBracket bracket(*this);
+    TGridUndoLock undoLock(*this);  // undo: the change is that one step
     RefillFields(fields, columns);
     try {
       Rebuild(rows ? 1 : 2);
@@ -392,11 +362,6 @@ void TobCustomCrossTabGrid::SetFormerFields(bool rows, const std::vector<AnsiStr
       fields.Clear();
       throw;
     }
-  }
-  if (undo) {
-    undo->Complete(list);
-    AddUndoItem(std::move(undo));
-    if (CompoundUndo) CompoundUndo->SetCaption(caption);
   }
   const TGridEvent& changed = rows ? OnRowFieldsChange : OnColumnFieldsChange;
   if (changed) changed(*this);
@@ -410,21 +375,17 @@ void TobCustomCrossTabGrid::SetDesign(const std::vector<AnsiString>& rowNames,
   const bool rowsChanged = !SameFields(RowFields, &rowNames);
   const bool colsChanged = !SameFields(ColumnFields, &columnNames);
   if (!rowsChanged && !colsChanged) return;
-  std::vector<std::unique_ptr<TUndoCTFields>> undos;
+  // undo: both sides' expansion and fields as one step
   if (CanRecordUndo()) {
-    if (rowsChanged) {
-      AddUndoItem(std::make_unique<TUndoCTComplexExpansion>(*this, true, "CrossTab design"));
-      undos.push_back(std::make_unique<TUndoCTFields>(*this, true, FieldNames(RowFields)));
-      undos.back()->Complete(rowNames);
-    }
-    if (colsChanged) {
-      AddUndoItem(std::make_unique<TUndoCTComplexExpansion>(*this, false, "CrossTab design"));
-      undos.push_back(std::make_unique<TUndoCTFields>(*this, false, FieldNames(ColumnFields)));
-      undos.back()->Complete(columnNames);
-    }
+    auto compound = std::make_unique<TobgCompoundUndoItem>(this);
+    compound->SetCaption("CrossTab design");
+    if (rowsChanged) compound->Add(MakeFieldsUndo(*this, true, rowNames, "CrossTab design"));
+    if (colsChanged) compound->Add(MakeFieldsUndo(*this, false, columnNames, "CrossTab design"));
+    AddUndoItem(std::move(compound));
   }
   {
     TGridUpdateBracket bracket(*this);
+    TGridUndoLock undoLock(*this);  // undo: the change is that one step
     if (rowsChanged) RefillFields(RowFields, rows);
     if (colsChanged) RefillFields(ColumnFields, cols);
     try {
@@ -435,8 +396,6 @@ void TobCustomCrossTabGrid::SetDesign(const std::vector<AnsiString>& rowNames,
       throw;
     }
   }
-  for (auto& u : undos) AddUndoItem(std::move(u));
-  if (CompoundUndo) CompoundUndo->SetCaption("CrossTab design");
   if (rowsChanged && OnRowFieldsChange) OnRowFieldsChange(*this);
   if (colsChanged && OnColumnFieldsChange) OnColumnFieldsChange(*this);
 }
@@ -1120,9 +1079,13 @@ int32_t TobCustomCrossTabGrid::DefineData(const AnsiString& columnName, uint8_t 
   if (totalKind < obtkSum || totalKind > obtkFormula)
     throw EobCrossTabException(u"Incompatible total kind for " + AnsiToWide(column->FieldName));
   StopThreads();
+  // undo: recorded once the definition exists, with its snapshot
+  std::unique_ptr<TUndoCTDefineData> undo;
+  if (CanRecordUndo()) undo = std::make_unique<TUndoCTDefineData>(*this);
   int32_t result = -1;
   {
     TGridUpdateBracket bracket(*this);
+    TGridUndoLock undoLock(*this);  // undo
     const auto kind = static_cast<TobTotalKind>(totalKind);
     if (Suspended) {
       const int32_t existing = DataDefs.FindByTypeAndName(MakeTotalType(kind, interLeveling), column->FieldName);
@@ -1155,6 +1118,10 @@ int32_t TobCustomCrossTabGrid::DefineData(const AnsiString& columnName, uint8_t 
     }
     SetModified();
   }
+  if (undo && result >= 0 && result < DataDefs.Count()) {  // undo
+    undo->Capture(*DataDefs[result]);
+    AddUndoItem(std::move(undo));
+  }
   if (OnDataDefsChange) OnDataDefsChange(*this);
   return result;
 }
@@ -1162,9 +1129,13 @@ int32_t TobCustomCrossTabGrid::DefineData(const AnsiString& columnName, uint8_t 
 int32_t TobCustomCrossTabGrid::DefineFormulaData(TobFunctionPtr formula, const WideString& caption, int32_t line,
                                                  int32_t position) {
   StopThreads();
+  // undo: recorded once the definition exists, with its snapshot
+  std::unique_ptr<TUndoCTDefineData> undo;
+  if (CanRecordUndo()) undo = std::make_unique<TUndoCTDefineData>(*this);
   int32_t result;
   {
     TGridUpdateBracket bracket(*this);
+    TGridUndoLock undoLock(*this);  // undo
     auto def = std::make_unique<TobCrossDataDef>(*this, std::move(formula), caption, line, position);
     TobCrossDataDef* raw = def.get();
     result = DataDefs.Insert(std::move(def));
@@ -1173,15 +1144,21 @@ int32_t TobCustomCrossTabGrid::DefineFormulaData(TobFunctionPtr formula, const W
     result = DataDefs.IndexOf(raw);
     SetModified();
   }
+  if (undo && result >= 0 && result < DataDefs.Count()) {  // undo
+    undo->Capture(*DataDefs[result]);
+    AddUndoItem(std::move(undo));
+  }
   if (OnDataDefsChange) OnDataDefsChange(*this);
   return result;
 }
 
 void TobCustomCrossTabGrid::UndefineData(int32_t index) {
   if (index < 0 || index >= DataDefs.Count() || !DataDefs[index]->Visible) return;
+  if (CanRecordUndo()) AddUndoItem(std::make_unique<TUndoCTUnDefineData>(*this, index));  // undo
   StopThreads();
   {
     TGridUpdateBracket bracket(*this);
+    TGridUndoLock undoLock(*this);  // undo
     TobCrossDataDef* def = DataDefs[index];
     const std::vector<int32_t> refs = DataDefs.CountReferences();
     if (def->IsFormula() || refs[static_cast<size_t>(index)] == 0) {
@@ -1241,17 +1218,15 @@ void TobCustomCrossTabGrid::UndefineAllData() {
 }
 
 void TobCustomCrossTabGrid::Clear() {
+  // undo: both sides' expansion and fields as one step
   if (CanRecordUndo()) {
-    AddUndoItem(std::make_unique<TUndoCTComplexExpansion>(*this, true, "Clear Pivot Table"));
-    AddUndoItem(std::make_unique<TUndoCTComplexExpansion>(*this, false, "Clear Pivot Table"));
-    auto cols = std::make_unique<TUndoCTFields>(*this, false, FieldNames(ColumnFields));
-    cols->Complete({});
-    AddUndoItem(std::move(cols));
-    auto rows = std::make_unique<TUndoCTFields>(*this, true, FieldNames(RowFields));
-    rows->Complete({});
-    AddUndoItem(std::move(rows));
-    if (CompoundUndo) CompoundUndo->SetCaption("Clear Pivot Table");
+    auto compound = std::make_unique<TobgCompoundUndoItem>(this);
+    compound->SetCaption("Clear Pivot Table");
+    compound->Add(MakeFieldsUndo(*this, false, {}, "Clear Pivot Table"));
+    compound->Add(MakeFieldsUndo(*this, true, {}, "Clear Pivot Table"));
+    AddUndoItem(std::move(compound));
   }
+  TGridUndoLock undoLock(*this);  // undo: the change is that one step
   TGridUpdateBracket bracket(*this);
   CloseOwnedForms();
   for (auto& f : RecordFilters) f.reset();
@@ -1327,6 +1302,7 @@ void ForEachTotalColumnBelow(TctTotalColumn& c, const std::function<void(TctTota
 }  // namespace
 
 void TobCustomCrossTabGrid::ExpandAll() {
+  if (CanRecordUndo()) AddUndoItem(std::make_unique<TUndoCTExpandAll>(*this));  // undo
   TGridUpdateBracket bracket(*this);
   for (TctGenericRow* r : AllGenericRows())
     if (auto* t = dynamic_cast<TctTotalRow*>(r)) t->Expanded = 1;
@@ -1337,6 +1313,7 @@ void TobCustomCrossTabGrid::ExpandAll() {
 }
 
 void TobCustomCrossTabGrid::CollapseAll() {
+  if (CanRecordUndo()) AddUndoItem(std::make_unique<TUndoCTCollapseAll>(*this));  // undo
   TGridUpdateBracket bracket(*this);
   for (TctGenericRow* r : AllGenericRows())
     if (auto* t = dynamic_cast<TctTotalRow*>(r); t && t != GrandTotalRow.get()) t->Expanded = 0;
@@ -2132,6 +2109,8 @@ void TobCustomCrossTabGrid::Notification(TComponent* component, TOperation opera
 // ---- commands -----------------------------------------------------------------------------------------------------
 
 void TobCustomCrossTabGrid::Transpose() {
+  if (CanRecordUndo()) AddUndoItem(std::make_unique<TUndoCrossTabTranspose>(*this));  // undo
+  TGridUndoLock undoLock(*this);  // the design changes inside are that one step
   StopThreads();
   TGridUpdateBracket bracket(*this);
   // The definitions exchange their lines and positions, position by position.
@@ -2267,6 +2246,23 @@ WideString TobCustomCrossTabGrid::AllTotalsItemCaption() const {
 
 std::unique_ptr<TobFuncLoader> TobCustomCrossTabGrid::CreateFuncLoader() {
   return std::make_unique<TobgCrossTabFuncLoader>(*this);
+}
+
+// ---- undo recording ----
+
+void TobCustomCrossTabGrid::RecordDataDefUndo(TctDataDefChange change, TobCrossDataDef& def) {
+  if (!CanRecordUndo() || DataDefs.IndexOf(&def) < 0) return;
+  std::unique_ptr<TUndoItem> item;
+  switch (change) {
+    case ctdcAlignment: item = std::make_unique<TUndoCTDataDefAlignment>(*this, def); break;
+    case ctdcFormat: item = std::make_unique<TUndoCTDataDefFormat>(*this, def); break;
+    case ctdcPrecision: item = std::make_unique<TUndoCTDataDefPrecision>(*this, def); break;
+    case ctdcColor: item = std::make_unique<TUndoCTDataDefColor>(*this, def); break;
+    case ctdcDefaultColor: item = std::make_unique<TUndoCTDataDefDefaultColor>(*this, def); break;
+    case ctdcFont: item = std::make_unique<TUndoCTDataDefFont>(*this, def); break;
+    case ctdcDefaultFont: item = std::make_unique<TUndoCTDataDefDefaultFont>(*this, def); break;
+  }
+  if (item) AddUndoItem(std::move(item));
 }
 
 }  // namespace dozo

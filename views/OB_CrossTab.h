@@ -214,7 +214,7 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   // The format text of the first attached condition format of the definition matching the cell.
   bool FindDataDefCondFormat(const TobCrossDataDef& def, TobgRow* row, TobgCol* col, WideString& text) const override;
   void RemoveDataDefCondFormats(const TobCrossDataDef& def) override;
-  void RecordDataDefUndo(TctDataDefChange, TobCrossDataDef&) override {}
+  void RecordDataDefUndo(TctDataDefChange change, TobCrossDataDef& def) override;
   void BeginUpdate() override { TobCustomDBGrid::BeginUpdate(); }
   void EndUpdate() override { TobCustomDBGrid::EndUpdate(); }
   void DataDefChanged(TobCrossDataDef& def, bool remeasure) override;

@@ -7,6 +7,7 @@
 #include "OB_Filter.h"
 #include "OB_UtilPaint.h"
 #include "RtlMath.h"
+#include "OB_UNDOCrossTab.h"
 #include "RtlNumbers.h"
 #include "SRF_Types.h"
 #include "Util_XML.h"
@@ -474,17 +475,17 @@ TctGenericColumn* TctTotalRow::ToColumn(TctTotalColumn* parent) {
 void TctTotalRow::SetExpanded(bool value) {
   if (static_cast<bool>(Expanded) == value) return;
   TobCustomCrossTabGrid& p = Pivot();
-  std::unique_ptr<TUndoCTComplexExpansion> undo;
-  if (p.CanRecordUndo())
-    undo = std::make_unique<TUndoCTComplexExpansion>(p, true, value ? "Expand Row" : "Collapse Row");
+  std::unique_ptr<TUndoCTComplexVertExpansion> undo;
+  if (p.CanRecordUndo()) undo = std::make_unique<TUndoCTComplexVertExpansion>(p);
   {
     TGridUpdateBracket bracket(p);
+    TGridUndoLock undoLock(p);  // undo
     Expanded = value;
     p.InvalidateRowHeights();
     p.UpdateLayout();
   }
   if (undo) {
-    undo->Complete();
+    undo->StoreNewExpansion();
     p.AddUndoItem(std::move(undo));
   }
 }
@@ -749,17 +750,17 @@ TctGenericRow* TctTotalColumn::ToRow(TctTotalRow* parent) {
 
 void TctTotalColumn::SetExpanded(bool value) {
   TobCustomCrossTabGrid& p = Pivot();
-  std::unique_ptr<TUndoCTComplexExpansion> undo;
-  if (p.CanRecordUndo())
-    undo = std::make_unique<TUndoCTComplexExpansion>(p, false, value ? "Expand Column" : "Collapse Column");
+  std::unique_ptr<TUndoCTComplexHorizExpansion> undo;
+  if (p.CanRecordUndo()) undo = std::make_unique<TUndoCTComplexHorizExpansion>(p);
   if (static_cast<bool>(Expanded) != value) {
+    TGridUndoLock undoLock(p);  // undo
     Expanded = value;
     p.SetModified();
     p.WidthsDirty = true;
     p.UpdateLayout();
   }
   if (undo) {
-    undo->Complete();
+    undo->StoreNewExpansion();
     p.AddUndoItem(std::move(undo));
   }
   InvalidateCaptionWidth();
@@ -1404,37 +1405,5 @@ void RestoreExpansion(TctTotalColumn& grand, const TobExpansionInfo& info) {
   copy.Rewind();
   RestoreFlags(grand, copy);
 }
-
-TUndoCTComplexExpansion::TUndoCTComplexExpansion(TobCustomCrossTabGrid& grid, bool vertical, const AnsiString& caption)
-    : grid_(&grid), vertical_(vertical) {
-  SetCaption(caption);
-  before_ = Take();
-}
-
-TobExpansionInfo TUndoCTComplexExpansion::Take() const {
-  if (vertical_) return grid_->GrandTotalRow ? SaveExpansion(*grid_->GrandTotalRow, grid_->TotalRowCount()) : TobExpansionInfo{};
-  return SaveExpansion(*grid_->GrandTotalColumn, grid_->TotalColumnCount());
-}
-
-void TUndoCTComplexExpansion::Complete() { after_ = Take(); }
-
-void TUndoCTComplexExpansion::Apply(const TobExpansionInfo& info) {
-  grid_->LockUndo();
-  try {
-    TGridUpdateBracket bracket(*grid_);
-    if (!vertical_)
-      RestoreExpansion(*grid_->GrandTotalColumn, info);
-    else if (grid_->GrandTotalRow)
-      RestoreExpansion(*grid_->GrandTotalRow, info);
-  } catch (...) {
-    grid_->UnlockUndo();
-    throw;
-  }
-  grid_->UnlockUndo();
-}
-
-void TUndoCTComplexExpansion::Undo() { Apply(before_); }
-void TUndoCTComplexExpansion::Redo() { Apply(after_); }
-bool TUndoCTComplexExpansion::RefersTo(const void* object) const { return object == grid_; }
 
 }  // namespace dozo

@@ -553,22 +553,4 @@ TobExpansionInfo SaveExpansion(const TctTotalColumn& grand, int32_t totalColumns
 void RestoreExpansion(TctTotalRow& grand, const TobExpansionInfo& info);
 void RestoreExpansion(TctTotalColumn& grand, const TobExpansionInfo& info);
 
-// The undo of a row (vertical) or column (horizontal) expansion change: the whole state before,
-// and after once completed.
-class TUndoCTComplexExpansion : public TUndoItem {
- public:
-  TUndoCTComplexExpansion(TobCustomCrossTabGrid& grid, bool vertical, const AnsiString& caption);
-  void Complete();
-  void Undo() override;
-  void Redo() override;
-  bool RefersTo(const void* object) const override;
-
- private:
-  void Apply(const TobExpansionInfo& info);
-  TobExpansionInfo Take() const;
-  TobCustomCrossTabGrid* grid_;
-  bool vertical_;
-  TobExpansionInfo before_, after_;
-};
-
 }  // namespace dozo

@@ -140,19 +140,19 @@ TEST_F(UndoTest, UndoAndRedoAtTheEndsDoNothing) {
 }
 
 TEST_F(UndoTest, CaptionsAreTranslated) {
-  EXPECT_EQ(UndoList().GetUndoCaption(), "Can't Undo");
-  EXPECT_EQ(UndoList().GetRedoCaption(), "Can't Redo");
+  EXPECT_EQ(UndoList().GetUndoCaption(), u"Can't Undo");
+  EXPECT_EQ(UndoList().GetRedoCaption(), u"Can't Redo");
   AddItem("sort");
-  EXPECT_EQ(UndoList().GetUndoCaption(), "Undo sort");
-  EXPECT_EQ(UndoList().GetRedoCaption(), "Can't Redo");
+  EXPECT_EQ(UndoList().GetUndoCaption(), u"Undo sort");
+  EXPECT_EQ(UndoList().GetRedoCaption(), u"Can't Redo");
   UndoList().Undo();
-  EXPECT_EQ(UndoList().GetRedoCaption(), "Redo sort");
+  EXPECT_EQ(UndoList().GetRedoCaption(), u"Redo sort");
   auto dict = std::make_unique<TDictionary>();
   dict->Add(u"Can't Undo", u"Nicht r\u00fcckg\u00e4ngig");
   dict->Add(u"Redo ", u"Wiederholen ");
   SetDictionary(std::move(dict));
-  EXPECT_EQ(UndoList().GetUndoCaption(), "Nicht r\xFC" "ckg\xE4ngig");
-  EXPECT_EQ(UndoList().GetRedoCaption(), "Wiederholen sort");
+  EXPECT_EQ(UndoList().GetUndoCaption(), u"Nicht r\u00fcckg\u00e4ngig");
+  EXPECT_EQ(UndoList().GetRedoCaption(), u"Wiederholen sort");
 }
 
 TEST_F(UndoTest, CaptionChangeNotifiesForTheNextUndoOrRedoOnly) {
@@ -168,20 +168,29 @@ TEST_F(UndoTest, CaptionChangeNotifiesForTheNextUndoOrRedoOnly) {
   EXPECT_EQ(changes, 2);
   c->SetCaption("c2");  // unchanged text
   EXPECT_EQ(changes, 2);
-  EXPECT_EQ(UndoList().GetRedoCaption(), "Redo c2");
+  EXPECT_EQ(UndoList().GetRedoCaption(), u"Redo c2");
+}
+
+TEST_F(UndoTest, WideCaptionsReachTheMenuTextsUnchanged) {
+  // Characters outside the 8-bit code page (Greek, CJK) must survive into the menu texts.
+  LoggedItem* item = AddItem("a");
+  item->SetCaption(u"Rename \u03a3\u03c5\u03bd\u03bf\u03bb\u03bf \u5408\u8a08");
+  EXPECT_EQ(UndoList().GetUndoCaption(), u"Undo Rename \u03a3\u03c5\u03bd\u03bf\u03bb\u03bf \u5408\u8a08");
+  UndoList().Undo();
+  EXPECT_EQ(UndoList().GetRedoCaption(), u"Redo Rename \u03a3\u03c5\u03bd\u03bf\u03bb\u03bf \u5408\u8a08");
 }
 
 TEST_F(UndoTest, CompoundTakesTheFirstCaptionAndNestsItsHooks) {
   auto compound = std::make_unique<LoggedCompound>();
   compound->Add(std::make_unique<LoggedItem>("x"));
-  EXPECT_EQ(compound->Caption(), "x");
+  EXPECT_EQ(compound->Caption(), u"x");
   compound->Add(std::make_unique<LoggedItem>("y"));
-  EXPECT_EQ(compound->Caption(), "x");
+  EXPECT_EQ(compound->Caption(), u"x");
   EXPECT_EQ(compound->Count(), 2);
   auto named = std::make_unique<TCompoundUndoItem>();
   named->SetCaption("mine");
   named->Add(std::make_unique<LoggedItem>("z"));
-  EXPECT_EQ(named->Caption(), "mine");
+  EXPECT_EQ(named->Caption(), u"mine");
 
   UndoList().Add(std::move(compound));
   gLog.clear();

@@ -169,7 +169,7 @@ TEST_F(Bands, PositionAtFindsTheDropPlace) {
   b->MoveColumnTo(moved, r.Right - 2, nullptr, r.Top + 2);
   EXPECT_EQ(Layout(*b), (L{{u"Number", 0, 0}, {u"Name", 0, 1}, {u"Amount", 0, 2}}));
   ASSERT_FALSE(undo->Items.empty());
-  EXPECT_EQ(undo->Items[0]->Caption(), "Amount Position");
+  EXPECT_EQ(undo->Items[0]->Caption(), u"Amount Position");
   undo->Items[0]->DoUndo();
   EXPECT_EQ(moved->RowIndex, 1);
   EXPECT_EQ(moved->ColIndex, 0);

@@ -104,7 +104,7 @@ TEST_F(Bars, SetHeightKeepsAtLeastOnePixelAndRecordsUndo) {
   row.SetHeight(0);
   EXPECT_EQ(row.Height, 1);
   ASSERT_EQ(undo.Items.size(), 1u);
-  EXPECT_EQ(undo.Items[0]->Caption(), "Row Height");
+  EXPECT_EQ(undo.Items[0]->Caption(), u"Row Height");
   undo.UndoLast();
   EXPECT_EQ(row.Height, before);
   undo.RedoLast();
@@ -121,7 +121,7 @@ TEST_F(Bars, SetVisibleRecomputesAndForgetsTheCurrentRow) {
   EXPECT_EQ(grid->CurrentRow, nullptr);
   EXPECT_EQ(grid->ContentHeight, content - row.Height);
   ASSERT_EQ(undo.Items.size(), 1u);
-  EXPECT_EQ(undo.Items[0]->Caption(), "Hide Row");
+  EXPECT_EQ(undo.Items[0]->Caption(), u"Hide Row");
   undo.UndoLast();
   EXPECT_TRUE(row.Visible);
   EXPECT_EQ(grid->ContentHeight, content);
@@ -221,7 +221,7 @@ TEST_F(Bars, FontChangesAndResetsRecordUndo) {
   bold.SetStyle(fsBold);
   col.SetFont(bold);
   ASSERT_EQ(undo.Items.size(), 1u);
-  EXPECT_EQ(undo.Items[0]->Caption(), "Name Font");
+  EXPECT_EQ(undo.Items[0]->Caption(), u"Name Font");
   col.SetFont(grid->Font());  // the grid's font: back on the default
   EXPECT_TRUE(col.UsesDefaultFont);
   EXPECT_FALSE(col.OwnFont);
@@ -296,7 +296,7 @@ TEST_F(Bars, CaptionChangesDirtyTheWidthsOnlyOutsideSizingModeNone) {
   EXPECT_TRUE(grid->WidthsDirty);
   grid->EndUpdate();
   ASSERT_EQ(undo.Items.size(), 2u);
-  EXPECT_EQ(undo.Items[0]->Caption(), "Rename Name");
+  EXPECT_EQ(undo.Items[0]->Caption(), u"Rename Name");
   undo.Items[1]->DoUndo();
   EXPECT_EQ(col.GetCaption(), u"Renamed");
 }

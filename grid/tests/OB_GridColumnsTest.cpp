@@ -212,7 +212,7 @@ TEST_F(Columns, TotalRequestsRefuseKindsTheFieldDoesNotAllow) {
   EXPECT_EQ(amount->GetTotalInfo(1, name).Kind, obtkSum);
   EXPECT_EQ(amount->GetTotalInfo(1, nullptr).Kind, obtkNone);  // another summary row
   ASSERT_EQ(undo->Items.size(), 1u);
-  EXPECT_EQ(undo->Items[0]->Caption(), "Sum(Amount)");
+  EXPECT_EQ(undo->Items[0]->Caption(), u"Sum(Amount)");
   undo->UndoLast();
   EXPECT_EQ(amount->GetTotalInfo(1, name).Kind, obtkNone);
   undo->RedoLast();
@@ -256,7 +256,7 @@ TEST_F(Columns, DisplayFormatsCountDecimalsAndSplitLabels) {
   EXPECT_EQ(amount->Format.Prefix, u"Total=");
   EXPECT_EQ(amount->Format.Format, u"#,##0");
   ASSERT_EQ(undo->Items.size(), 1u);
-  EXPECT_EQ(undo->Items[0]->Caption(), "Amount Format");
+  EXPECT_EQ(undo->Items[0]->Caption(), u"Amount Format");
   undo->UndoLast();
   EXPECT_EQ(amount->Format.Prefix, u"");
   EXPECT_EQ(amount->Format.Format, u"0.0000");
@@ -339,7 +339,7 @@ TEST_F(Columns, SortOrderRebuildsOnlyWhenItChangesSomething) {
   ASSERT_EQ(grid->Requests.size(), 1u);
   EXPECT_EQ(grid->Requests[0], (std::pair<int32_t, TobRebuildReason>{0, obrrSortOrderChanged}));
   ASSERT_EQ(undo->Items.size(), 1u);
-  EXPECT_EQ(undo->Items[0]->Caption(), "Number Sort Order");
+  EXPECT_EQ(undo->Items[0]->Caption(), u"Number Sort Order Ascending");
   undo->UndoLast();
   EXPECT_EQ(a->SortOrder, 0);
   EXPECT_EQ(grid->SortColumn, nullptr);

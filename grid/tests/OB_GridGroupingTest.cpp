@@ -117,7 +117,7 @@ TEST_F(GroupingFixture, SeveralColumnsMakeOneCompoundStepAndOneColumnAPlainOne) 
   ASSERT_EQ(sink.Items.size(), 1u);
   auto* compound = dynamic_cast<TUndoComplexGrouping*>(sink.Items[0].get());
   ASSERT_NE(compound, nullptr);
-  EXPECT_EQ(compound->Caption(), "Group Columns");
+  EXPECT_EQ(compound->Caption(), u"Group Columns");
   EXPECT_EQ(compound->Count(), 2);
   EXPECT_EQ(grid->GroupCount, 2);
   EXPECT_EQ(Pos(Col(u"Region")), 1);
@@ -146,7 +146,7 @@ TEST_F(GroupingFixture, SeveralColumnsMakeOneCompoundStepAndOneColumnAPlainOne) 
   sink.Items.clear();
   grid->UngroupColumns({Col(u"Region"), Col(u"Product")}, nullptr, 0, 0);
   ASSERT_EQ(sink.Items.size(), 1u);
-  EXPECT_EQ(sink.Items[0]->Caption(), "UnGroup Columns");
+  EXPECT_EQ(sink.Items[0]->Caption(), u"UnGroup Columns");
   EXPECT_EQ(grid->GroupCount, 0);
 }
 
@@ -157,7 +157,7 @@ TEST_F(GroupingFixture, GroupColCountGroupsInListOrderAndUngroupsFromTheDeepest)
   EXPECT_EQ(grid->GetGroupColumns(0), Col(u"Region"));
   EXPECT_EQ(grid->GetGroupColumns(1), Col(u"Product"));
   ASSERT_EQ(sink.Items.size(), 1u);
-  EXPECT_EQ(sink.Items[0]->Caption(), "Group Column Count");
+  EXPECT_EQ(sink.Items[0]->Caption(), u"Group Column Count");
   std::vector<WideString> order;
   grid->OnGroupingChanged = [&](TobCustomDBGrid&, TobgCol* c) { order.push_back(c->GetCaption()); };
   grid->SetGroupColCount(0);

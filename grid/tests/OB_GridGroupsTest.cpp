@@ -110,7 +110,7 @@ TEST_F(GroupsFixture, ExpansionUndoesAndRedoes) {
   ASSERT_TRUE(south->Expanded);
   south->SetExpanded(false);
   ASSERT_EQ(sink.Items.size(), 1u);
-  EXPECT_EQ(sink.Items[0]->Caption(), "Collapse");
+  EXPECT_EQ(sink.Items[0]->Caption(), u"Collapse '" + Region()->GetCaption() + u": " + south->GetWideCaption() + u"'");
   EXPECT_FALSE(south->Expanded);
   sink.Items[0]->DoUndo();
   EXPECT_TRUE(south->Expanded);

@@ -197,7 +197,7 @@ TEST_F(Layout, ShowOptionSettersUndoAndRedo) {
   o.Include(soTitlePanel);
   g.SetShowOptions(o);
   ASSERT_EQ(undo.Items.size(), 1u);
-  EXPECT_EQ(undo.Items[0]->Caption(), "Hide horiz lines, Show title panel");
+  EXPECT_EQ(undo.Items[0]->Caption(), u"Hide horiz lines, Show title panel");
   EXPECT_TRUE(g.TitlePanel->Visible);
   EXPECT_TRUE(g.Modified);
   const int32_t rowHeight = g.KindHeights[rkDataRow];
@@ -223,7 +223,7 @@ TEST_F(Layout, BehaviourOptionSettersUndoAndRedo) {
   g.SetBehaviourOptions(o);
   EXPECT_EQ(g.ExpandCalls, 1);
   ASSERT_EQ(undo.Items.size(), 1u);
-  EXPECT_EQ(undo.Items[0]->Caption(), "Disallow col sizing, Allow tabs, Allow expand groups when grouping");
+  EXPECT_EQ(undo.Items[0]->Caption(), u"Disallow col sizing, Allow tabs, Allow expand groups when grouping");
   undo.UndoLast();
   EXPECT_EQ(g.BehaviourOptions, before);
   EXPECT_EQ(g.CollapseCalls, 1);
@@ -248,7 +248,7 @@ TEST_F(Layout, SizeCommandUndoGivesTheWidthsBack) {
     EXPECT_EQ(g.Column(i)->Width, std::max(40 + i, g.MinColWidth));
   }
   ASSERT_EQ(undo.Items.size(), 1u);
-  EXPECT_EQ(undo.Items[0]->Caption(), "Best Fit Columns");
+  EXPECT_EQ(undo.Items[0]->Caption(), u"Best Fit Columns");
   undo.UndoLast();
   for (int i = 0; i < g.Cols.Count(); ++i) EXPECT_EQ(g.Column(i)->Width, widths[static_cast<size_t>(i)]);
   undo.RedoLast();
@@ -260,7 +260,7 @@ TEST_F(Layout, SearchColourRecordsUndo) {
   TUndoRecorder undo(g);
   g.SetSearchColor(0x00FFFF);
   ASSERT_EQ(undo.Items.size(), 1u);
-  EXPECT_EQ(undo.Items[0]->Caption(), "Set Highlight Color");
+  EXPECT_EQ(undo.Items[0]->Caption(), u"Set Highlight Color");
   undo.UndoLast();
   EXPECT_EQ(g.SearchColor, 0x2DDFFF);
   undo.RedoLast();

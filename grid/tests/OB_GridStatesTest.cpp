@@ -195,7 +195,7 @@ TEST_F(StatesFixture, ACompoundStepCollectsTheStepsAndClosesAtTheLayout) {
   EXPECT_EQ(grid->CompoundUndo, nullptr);
   EXPECT_TRUE(grid->CanRecordUndo());
   ASSERT_EQ(sink.Items.size(), 1u);
-  EXPECT_EQ(sink.Items[0]->Caption(), "Best fit everything");
+  EXPECT_EQ(sink.Items[0]->Caption(), u"Best fit everything");
   EXPECT_EQ(step->Count(), 1);
   // The next change is a step of its own.
   grid->Column(0)->SetWidth(70);
@@ -361,7 +361,7 @@ TEST_F(StatesFixture, HidingRowsRecordsOneItemAndHidingTheCurrentRowClearsIt) {
   ASSERT_EQ(sink.Items.size(), 1u);
   auto* item = dynamic_cast<TobgUndoRowsVisible*>(sink.Items[0].get());
   ASSERT_NE(item, nullptr);
-  EXPECT_EQ(item->Caption(), "Hide rows");
+  EXPECT_EQ(item->Caption(), u"Hide rows");
   EXPECT_EQ(item->RowNames().size(), 2u);
   // Rows that already have the visibility change nothing, not even the modified flag.
   grid->SetModified(false);
@@ -375,7 +375,7 @@ TEST_F(StatesFixture, HidingRowsRecordsOneItemAndHidingTheCurrentRowClearsIt) {
   grid->SetRowsVisible({grid->Row(5)}, false);
   grid->UnhideAllRows();
   EXPECT_TRUE(grid->Row(5)->GetVisible());
-  EXPECT_EQ(sink.Items.back()->Caption(), "Show rows");
+  EXPECT_EQ(sink.Items.back()->Caption(), u"Show rows");
 }
 
 TEST_F(StatesFixture, BandsInsertMoveAndUnhide) {

@@ -201,7 +201,7 @@ TEST_F(DBGridGrouping, CalendarYearBesideAYearColumnIsNamedAfterTheFunction) {
   // Dates from 2024-01-15, 40 days apart: 12 rows reach into 2025.
   EXPECT_EQ(grid().Root()->Children.Count(), 2);
   ASSERT_EQ(undo.Items.size(), 1u);
-  EXPECT_EQ(undo.Items[0]->Caption(), AnsiString("Group By Calendar"));
+  EXPECT_EQ(undo.Items[0]->Caption(), u"Group By Calendar");
 
   // The same grouping again: nothing changes, nothing is rebuilt or recorded.
   grid().ApplyCalendarGrouping({{&date, 0}, {&col(u"Region"), -1}});
@@ -265,7 +265,7 @@ TEST_F(DBGridGrouping, RangeGroupingReplacesTheOldOneAndTheCommandAgainRemovesIt
   EXPECT_EQ(groupCaptions(), (std::vector<WideString>{u"Region"}));
   EXPECT_EQ(formulaColumnCount(), 0);
   ASSERT_EQ(undo.Items.size(), 4u);
-  EXPECT_EQ(undo.Items[3]->Caption(), AnsiString("Group by range"));
+  EXPECT_EQ(undo.Items[3]->Caption(), u"Group by range");
   undo.Items[3]->DoUndo();
   EXPECT_EQ(groupCaptions(), (std::vector<WideString>{u"Region", u"Ranges of Amount"}));
   // A cancelled dialog changes nothing.

@@ -473,7 +473,7 @@ TEST_F(CrossTabTest, CollapsingHidesDescendantsAndKeepsValuesAndUndoes) {
   EXPECT_TRUE(north->GetVisible());
   EXPECT_EQ(AtGrand("North|Total", sum, obtkSum), 30);
   ASSERT_FALSE(undo.Items.empty());
-  EXPECT_EQ(undo.Items.back()->Caption(), "Collapse Row");
+  EXPECT_EQ(undo.Items.back()->Caption(), u"Row Expansion");
   undo.UndoLast();
   EXPECT_TRUE(north->Expanded);
   EXPECT_TRUE(Row("North|Ink")->GetVisible());
