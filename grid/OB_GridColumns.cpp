@@ -1765,7 +1765,7 @@ void TobgColumn::ClearFilter() {
 
 void TobgColumn::FilterChanged() {
   IsLinkFilter = false;  // view links are a feature of the views built on the grid
-  if (Grid()) Grid()->UpdateLayout();
+  if (Grid()) Grid()->ApplyFilter(this, *Filter);
 }
 
 TobFunctionPtr TobgColumn::CreateCellFunction(bool asText) {

@@ -103,4 +103,20 @@ void StopSizingThread(TobCustomDBGrid& grid) {
   while (grid.SizingThread == t) CheckSynchronize(1);
 }
 
+// ---- waited workers of column loading and filtering ----
+
+TobgLoadColumnSlicesThread::TobgLoadColumnSlicesThread(TobCustomDBGrid* grid, bool load, std::vector<TobgColumn*> cols)
+    : TobThreadToWait(grid), Grid(grid), Load(load), Cols(std::move(cols)) {}
+
+void TobgLoadColumnSlicesThread::DoWork() { Grid->LoadColumnSlicesNow(Cols, Load); }
+
+TobgFilteringThread::TobgFilteringThread(TobCustomDBGrid* grid, TobgColumn* column, TobFilter* filter)
+    : TobThreadToWait(grid), Grid(grid), Column(column), Filter(filter) {}
+
+void TobgFilteringThread::DoWork() {
+  std::lock_guard<TCriticalSection> guard(Grid->Lock);
+  Grid->EvaluateFilterRows(Column, *Filter, false);
+}
+// ---- end of waited workers ----
+
 }  // namespace dozo

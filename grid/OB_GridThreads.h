@@ -6,7 +6,9 @@
 // and the rows the main thread paints (up to the root's LastLaidOut) are never written by the
 // thread.
 #include <cstdint>
+#include <vector>
 
+#include "OB_ThreadSwitcher.h"
 #include "OB_Util.h"
 
 namespace dozo {
@@ -50,5 +52,38 @@ void ResumeSizingThread(TobCustomDBGrid& grid);
 // main-thread steps meanwhile). A thread inside one of its main-thread steps is only told to
 // stop; one that never ran is freed.
 void StopSizingThread(TobCustomDBGrid& grid);
+
+// ---- waited workers of column loading and filtering ----
+class TobgColumn;
+class TobFilter;
+
+// Loads or releases the columns' stored data on the worker (LoadColumnSlicesNow).
+class TobgLoadColumnSlicesThread : public TobThreadToWait {
+ public:
+  TobgLoadColumnSlicesThread(TobCustomDBGrid* grid, bool load, std::vector<TobgColumn*> cols);
+  ~TobgLoadColumnSlicesThread() override { TerminateAndWait(); }
+  TobCustomDBGrid* Grid;
+  bool Load;
+  std::vector<TobgColumn*> Cols;  // not owned
+
+ protected:
+  void DoWork() override;
+};
+
+// Evaluates a filter for every data row on the worker. The pass holds the grid's lock from the
+// first row to the last: the main thread keeps processing messages meanwhile, and whatever it
+// lays out or paints waits for the lock, so it never sees the rejection sets half written.
+class TobgFilteringThread : public TobThreadToWait {
+ public:
+  TobgFilteringThread(TobCustomDBGrid* grid, TobgColumn* column, TobFilter* filter);
+  ~TobgFilteringThread() override { TerminateAndWait(); }
+  TobCustomDBGrid* Grid;
+  TobgColumn* Column;  // nullptr for a named filter; not owned
+  TobFilter* Filter;   // not owned
+
+ protected:
+  void DoWork() override;
+};
+// ---- end of waited workers ----
 
 }  // namespace dozo

@@ -265,4 +265,14 @@ void TobgUndoRowsVisible::Apply(bool visible) {
 void TobgUndoRowsVisible::Undo() { Apply(!visible_); }
 void TobgUndoRowsVisible::Redo() { Apply(visible_); }
 
+// ---- search ----
+
+TUndoShowMatchingRecordsOnly::TUndoShowMatchingRecordsOnly(TobCustomDBGrid* grid, bool value)
+    : TobgUndoItem(grid), OldValue(grid->ShowMatchingOnly), NewValue(value) {
+  SetCaption(value ? "Show Only Matching Records" : "Show All Records");
+}
+void TUndoShowMatchingRecordsOnly::Undo() { Grid()->SetShowMatchingRecordsOnly(OldValue); }
+void TUndoShowMatchingRecordsOnly::Redo() { Grid()->SetShowMatchingRecordsOnly(NewValue); }
+// ---- end of search ----
+
 }  // namespace dozo

@@ -189,4 +189,15 @@ class TobgUndoRowsVisible : public TobgUndoItem {
   bool visible_;
 };
 
+// ---- search ----
+// "Show Only Matching Records" / "Show All Records"; made before the change.
+class TUndoShowMatchingRecordsOnly : public TobgUndoItem {
+ public:
+  TUndoShowMatchingRecordsOnly(TobCustomDBGrid* grid, bool value);
+  void Undo() override;
+  void Redo() override;
+  bool OldValue, NewValue;
+};
+// ---- end of search ----
+
 }  // namespace dozo
