@@ -4693,7 +4693,8 @@ void TobCustomDBGrid::EvaluateFilterRows(TobgColumn* column, TobFilter& filter, 
   if (!DataRows) return;
   const int32_t key = FilterKeyOf(column, filter);
   for (int32_t i = 0; i < DataRows->Count(); ++i) {
-    TobgDataRow* row = DataRows->Items(i);
+    auto* row = dynamic_cast<TobgDataRow*>(DataRows->Bar(i));
+    if (!row) continue;
     if (column)
       row->ApplyColumnFilterResult(filter, key, *column);
     else
@@ -4782,7 +4783,8 @@ bool TobCustomDBGrid::HasActiveFilters() const {
 void TobCustomDBGrid::RemoveFilterMarks(int32_t key) {
   if (!DataRows) return;
   for (int32_t i = 0; i < DataRows->Count(); ++i) {
-    TobgDataRow* row = DataRows->Items(i);
+    auto* row = dynamic_cast<TobgDataRow*>(DataRows->Bar(i));
+    if (!row) continue;
     row->RejectedBy.Remove(key);
     std::vector<TobgDataRow*> clones;
     row->CollectClones(clones, false);

@@ -2,12 +2,17 @@
 // progress they report, the FILTERS element of the saved state and column-name resolution.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "DatafileStartup.h"
 #include "GroupTestSupport.h"
 #include "OB_Filter.h"
 #include "OB_Function.h"
 #include "OB_GridCondFormats.h"
 #include "OB_GridQuickFilter.h"
 #include "SRF_Funcs.h"
+#include "SRF_RAM_Column.h"
+#include "SRF_Reader.h"
 #include "RtlNumbers.h"
 #include "XmlDom.h"
 
@@ -162,6 +167,47 @@ TEST_F(Filters, FilterColumnsComeFromTheInstalledDependencyTest) {
   });
   EXPECT_EQ(grid->FilterColumnsOf(*f), (std::vector<TobgColumn*>{&Region()}));
   SetColumnDependencyTest({});
+}
+
+TEST(FilterColumnSlices, TheColumnsAFilterReadsAreLoadedForThePassAndReleasedAfter) {
+  StartupDatafileLibrary();
+  StartupFormulaFunctions();
+  const char* data = std::getenv("DOZO_TEST_DATA");
+  ASSERT_TRUE(data);
+  std::unique_ptr<TDozoReader> reader =
+      TDozoReader::CreateFromFile(Utf8ToWide(std::string(data) + "/sales-all.dozo"));
+  ASSERT_TRUE(reader);
+  int32_t region = -1;
+  std::vector<WideString> captions;
+  for (int32_t f = 0; f < reader->GetFieldCount(); ++f) {
+    captions.push_back(Utf8ToWide(reader->GetFieldDef(f)->Name));
+    if (reader->GetFieldDef(f)->Name == "Region") region = f;
+  }
+  ASSERT_GE(region, 0);
+  TGroupHost host;
+  TGroupGrid& grid = host.MakeGrid();
+  grid.Open(*reader, captions);
+  TobgColumn& col = *grid.Column(region);
+  SetColumnDependencyTest([&](TobFunction&, const TobgCol& c) { return &c == &col; });
+  int loads = 0;
+  reader->OnColumnsLoaded = [&](void*) { ++loads; };
+  WideString first;
+  col.GetCellWideText(*grid.Row(0), first);
+  col.Filter->SetFunction(std::make_unique<TobEqual>(std::make_unique<TobDozoFieldAsWideString>(reader.get(), region),
+                                                     std::make_unique<TobWideStringConst>(first)));
+  SetColumnDependencyTest({});
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(reader->Columns().RefCount(region), 0);
+  int32_t expected = 0, visible = 0;
+  for (int32_t i = 0; i < grid.OwnedRows.Count(); ++i) {
+    WideString text;
+    col.GetCellWideText(*grid.Row(i), text);
+    expected += text == first;
+    visible += grid.Row(i)->GetVisible();
+  }
+  EXPECT_GT(expected, 0);
+  EXPECT_LT(expected, 600);
+  EXPECT_EQ(visible, expected);
 }
 
 TEST_F(Filters, NamedFiltersRoundTripThroughTheFiltersElement) {

@@ -40,13 +40,17 @@ TEST(GridFilterWorker, SameRowsAsOnTheMainThreadWhileTheMainThreadScrolls) {
   const int32_t n = RowCount();
   std::unique_ptr<TobDataStorage> storage = grouptest::MakeSalesStorage(n);
 
-  TGroupHost mainHost(400, 300);
-  TGroupGrid& onMain = mainHost.MakeGrid();
-  onMain.Open(*storage, {u"Region", u"Product", u"Amount"});
-  onMain.Relayout();
-  onMain.Column(0)->Filter->SetFunction(RegionIs(*storage, u"South"));
-  onMain.StopThreads();
-  const std::vector<uint8_t> expected = Visibility(onMain);
+  std::vector<uint8_t> expected;
+  {
+    // Gone before the second grid is made: a million rows twice would be a lot of memory.
+    TGroupHost mainHost(400, 300);
+    TGroupGrid& onMain = mainHost.MakeGrid();
+    onMain.Open(*storage, {u"Region", u"Product", u"Amount"});
+    onMain.Relayout();
+    onMain.Column(0)->Filter->SetFunction(RegionIs(*storage, u"South"));
+    onMain.StopThreads();
+    expected = Visibility(onMain);
+  }
 
   TGroupHost workerHost(400, 300);
   TGroupGrid& onWorker = workerHost.MakeGrid();
