@@ -169,6 +169,37 @@ TEST_F(Filters, FilterColumnsComeFromTheInstalledDependencyTest) {
   SetColumnDependencyTest({});
 }
 
+// A grid whose column loading fails once the data is wanted.
+class TFailingLoadGrid : public TGroupGrid {
+ public:
+  using TGroupGrid::TGroupGrid;
+  int releases = 0;
+  void LoadColumnSlices(const std::vector<TobgColumn*>& cols, bool load) override {
+    if (load) throw EobGridException(u"cannot load");
+    ++releases;
+  }
+};
+
+TEST(FilterFailures, AFailedPassEndsItsProgressAndClosesItsBracket) {
+  StartupFormulaFunctions();
+  TGroupHost host;
+  auto* grid = CreateGrid<TFailingLoadGrid>(nullptr);
+  grid->SetBounds(0, 0, host.Window().Width(), host.Window().Height());
+  grid->SetParent(&host.Window());
+  std::unique_ptr<TobDataStorage> storage = grouptest::MakeSalesStorage(6);
+  grid->Open(*storage, {u"Region", u"Product", u"Amount"});
+  SetColumnDependencyTest([](TobFunction&, const TobgCol&) { return true; });
+  bool applied = false;
+  grid->OnApplyFilter = [&](TobCustomDBGrid&, TobgColumn*, TobFilter&) { applied = true; };
+  EXPECT_THROW(grid->Column(0)->Filter->SetFunction(RegionIs(*storage, u"North")), EobGridException);
+  SetColumnDependencyTest({});
+  EXPECT_EQ((grid->RunningProgress >> pkColumnFilters) & 1, 0);
+  EXPECT_EQ(grid->UpdateCount, 0);
+  EXPECT_FALSE(applied);
+  for (int32_t i = 0; i < 6; ++i) EXPECT_TRUE(grid->Row(i)->GetVisible()) << i;
+  delete grid;
+}
+
 TEST(FilterColumnSlices, TheColumnsAFilterReadsAreLoadedForThePassAndReleasedAfter) {
   StartupDatafileLibrary();
   StartupFormulaFunctions();

@@ -13,6 +13,12 @@
 #include "OB_ThreadSwitcher.h"
 #include "SRF_Funcs.h"
 
+// Qt converts and fills large images on its own pool of threads, whose synchronisation the
+// sanitizer cannot see (Qt is not instrumented); its allocations there are not ours to check.
+extern "C" const char* __tsan_default_suppressions() {
+  return "called_from_lib:libQt6Core.so.6\ncalled_from_lib:libQt6Gui.so.6\n";
+}
+
 namespace dozo {
 namespace {
 
