@@ -258,6 +258,20 @@ TEST_F(Searching, WildcardsAndCaseSensitivity) {
   }
 }
 
+TEST_F(Searching, HitCellsPaintInTheSearchColour) {
+  ASSERT_TRUE(grid->SearchText(u"Pears", false, C(1)));  // rows 3 4 5
+  grid->SetCurrentCol(C(2));  // the current column shows as selected
+  grid->Relayout();
+  const QImage image = grouptest::GridImage(*grid);
+  auto at = [&](int r, int c) {
+    return image.pixel(C(c)->GetRight() - 4, (R(r)->GetTop() + R(r)->GetBottom()) / 2);
+  };
+  const QRgb search = qRgb(0xFF, 0xDF, 0x2D);  // SearchColor $2DDFFF
+  EXPECT_EQ(at(5, 1), search);
+  EXPECT_NE(at(6, 1), search);
+  EXPECT_NE(at(5, 0), search);
+}
+
 TEST_F(Searching, EmptyTextKeepsThePreviousHits) {
   ASSERT_TRUE(grid->SearchText(u"North", false, C(0)));
   const auto before = Hits();
