@@ -4938,6 +4938,15 @@ void TobCustomDBGrid::ForgetRow(TobgRow* row) {
   if (HeadingRow == row) HeadingRow = nullptr;
   if (AnchorRow == row) AnchorRow = nullptr;
   SelectedRows.erase(std::remove(SelectedRows.begin(), SelectedRows.end(), row), SelectedRows.end());
+  // ---- selection and search: no tree keeps a row that is gone ----
+  if (RangeRow == row) RangeRow = nullptr;
+  if (HotRow == row) HotRow = nullptr;
+  if (!SearchHits.Empty()) SearchHits.RemoveRow(row);
+  if (!Destroying)
+    for (TobgVerticalBar* bar : Cols)
+      if (auto* c = dynamic_cast<TobgCol*>(bar); c && !c->SelectedCells.empty())
+        c->SelectedCells.erase(std::remove(c->SelectedCells.begin(), c->SelectedCells.end(), row), c->SelectedCells.end());
+  // ---- end of selection and search ----
   // A later row at the same address must not inherit this one's cell styles.
   if (!CellColors.Empty()) CellColors.RemoveRow(row);
   if (!CellFonts.Empty()) CellFonts.RemoveRow(row);
@@ -4958,6 +4967,7 @@ void TobCustomDBGrid::ForgetVerticalBar(TobgVerticalBar* bar) {
 }
 
 void TobCustomDBGrid::ForgetCellStyles(TobgCol* col) {
+  if (!SearchHits.Empty()) SearchHits.RemoveCol(col);
   if (!CellColors.Empty()) CellColors.RemoveCol(col);
   if (!CellFonts.Empty()) CellFonts.RemoveCol(col);
   for (const auto& f : ConditionFormats)

@@ -303,6 +303,18 @@ TEST_F(Searching, FindNextHitStepsInTheOrderFoundAndStopsAtTheLast) {
   EXPECT_FALSE(grid->FindNextHit());
 }
 
+TEST_F(Searching, ARowThatGoesAwayLeavesTheHitsAndTheSelectedCells) {
+  ASSERT_TRUE(grid->SearchText(u"South", false, C(0)));  // rows 1 4 7
+  grid->SelectionKind = skCells;
+  grid->AddSelection(R(4), C(2), false);
+  grid->ForgetRow(R(4));
+  EXPECT_FALSE(grid->IsSearchHit(R(4), C(0)));
+  EXPECT_EQ(Hits().size(), 2u);
+  EXPECT_TRUE(C(2)->SelectedCells.empty());
+  EXPECT_TRUE(grid->FindNextHit());
+  EXPECT_EQ(grid->CurrentRow, R(7));
+}
+
 TEST_F(Searching, ShowMatchingOnlyHidesRowsWithoutHitsAndUndoes) {
   grouptest::TUndoSink undo(*grid);
   int modeEvents = 0;
