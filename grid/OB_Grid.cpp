@@ -4890,7 +4890,14 @@ void TobCustomDBGrid::LoadFiltersFromXML(const TXmlNode& node) {
     } catch (const Exception&) {
       key = kNoKey;  // a key that is no number is no usable key
     }
-    if (key == kNoKey || NamedFilters.IndexOfKey(NamedFilterKey(key)) >= 0) key = NewId();
+    if (key == kNoKey || NamedFilters.IndexOfKey(NamedFilterKey(key)) >= 0) {
+      do key = NewId();
+      while (NamedFilters.IndexOfKey(NamedFilterKey(key)) >= 0);
+    } else if (key > BarCounter && key < (1 << 30)) {
+      // Ids handed out later (bars, new keys) never repeat a key read here; the counter is not
+      // moved to the top of the range, where it would overflow.
+      BarCounter = key;
+    }
     auto owned = std::make_unique<TobFilter>(NamedFilterKey(key));
     TobFilter* filter = owned.get();
     filter->OnChange = [this](TobFilter& f) { ApplyFilter(nullptr, f); };
@@ -4901,8 +4908,11 @@ void TobCustomDBGrid::LoadFiltersFromXML(const TXmlNode& node) {
     } catch (...) {
       // An unreadable filter is dropped; the rows lose what it may have marked.
       RemoveFilterMarks(key);
-      const int32_t index = NamedFilters.IndexOfKey(NamedFilterKey(key));
-      if (index >= 0) NamedFilters.Delete(index);
+      for (int32_t i = NamedFilters.Count() - 1; i >= 0; --i)
+        if (NamedFilters.GetItem(i) == filter) {
+          NamedFilters.Delete(i);
+          break;
+        }
     }
   }
 }
