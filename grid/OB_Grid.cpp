@@ -1,6 +1,7 @@
 #include "OB_Grid.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include <QImage>
@@ -9,6 +10,11 @@
 #include "OB_GridBands.h"
 #include "OB_Filter.h"
 #include "OB_GridColumns.h"
+#include "Util_XML.h"
+#include "SRF_Utils.h"
+#include "SRF_Reader.h"
+#include "OB_GridCondFormats.h"
+#include "OB_GridClipBoard.h"
 #include "OB_GridDataRows.h"
 #include "OB_GridGroups.h"
 #include "OB_GridQuickFilter.h"
@@ -1108,6 +1114,31 @@ void TobCustomDBGrid::WndProc(TMessage& message) {
         SetState(gsNormal);
       }
       return;
+    // ---- filters and selection: the custom filter request, copy and the focus colours ----
+    case kCustomFilterMessage:
+      CustomFilterRequested(reinterpret_cast<TobgColumn*>(message.WParam));
+      return;
+    case WM_COPY:
+      TCustomControl::WndProc(message);
+      CopyToClipboard(!Selection || Selection->IsEmpty());
+      return;
+    case WM_SETFOCUS:
+      TCustomControl::WndProc(message);
+      try {
+        UpdateFocusColors();
+      } catch (...) {
+      }
+      return;
+    case WM_KILLFOCUS:
+      TCustomControl::WndProc(message);
+      if (!Destroying) UpdateFocusColors();
+      return;
+    case WM_ACTIVATE:
+    case WM_ACTIVATEAPP:
+      TCustomControl::WndProc(message);
+      UpdateFocusColors();
+      return;
+    // ---- end of filters and selection ----
     default:
       TCustomControl::WndProc(message);
   }
@@ -2618,7 +2649,7 @@ void TobCustomDBGrid::SetCurrentRow(TobgRow* row) {
   const bool rowSelect = BehaviourOptions.Contains(boRowSelect);
   if (row && row->GetRowKind() == rkGroup) {
     CurrentCol = nullptr;
-    ClearSelection();
+    ClearSelectionMarks();
     if (BehaviourOptions.Contains(boEntireGroupSelection))
       CollectGroup(row, SelectedRows);
     else
@@ -2898,11 +2929,11 @@ void TobCustomDBGrid::KeyDown(uint16_t& key, TShiftState shift) {
         break;
       }
       case vk::END:
-        ClearSelection();
+        ClearSelectionMarks();
         GoToEnd();
         break;
       case vk::HOME:
-        ClearSelection();
+        ClearSelectionMarks();
         if (TobgGrouper* root = GroupRoot ? GroupRoot->AsGrouper() : nullptr)
           if (!root->FocusFirstOfKinds(RowKindBit(rkDataRow))) root->FocusFirstOfKinds(kAllRowKinds);
         break;
@@ -2962,7 +2993,7 @@ void TobCustomDBGrid::KeyDown(uint16_t& key, TShiftState shift) {
   } else {
     switch (key) {
       case vk::TAB:
-        ClearSelection();
+        ClearSelectionMarks();
         if (rowSelect)
           ScrollTenthToEnd();
         else
@@ -2973,23 +3004,23 @@ void TobCustomDBGrid::KeyDown(uint16_t& key, TShiftState shift) {
         break;
       case vk::PRIOR:
       case vk::NEXT:
-        ClearSelection();
+        ClearSelectionMarks();
         if (TobgRow* r = key == vk::PRIOR ? PageUp() : PageDown()) SetCurrentRow(r);
         scroll = false;
         break;
       case vk::HOME:
-        ClearSelection();
+        ClearSelectionMarks();
         FocusFirstCol();
         break;
       case vk::END:
-        ClearSelection();
+        ClearSelectionMarks();
         FocusLastCol();
         break;
       case vk::LEFT:
         if (group) {
           group->SetExpanded(false);
         } else {
-          ClearSelection();
+          ClearSelectionMarks();
           if (rowSelect)
             ScrollTenthToStart();
           else
@@ -3000,7 +3031,7 @@ void TobCustomDBGrid::KeyDown(uint16_t& key, TShiftState shift) {
         if (group) {
           group->SetExpanded(true);
         } else {
-          ClearSelection();
+          ClearSelectionMarks();
           if (rowSelect)
             ScrollTenthToEnd();
           else
@@ -3009,7 +3040,7 @@ void TobCustomDBGrid::KeyDown(uint16_t& key, TShiftState shift) {
         break;
       case vk::UP:
       case vk::DOWN:
-        ClearSelection();
+        ClearSelectionMarks();
         if (TobgRow* r = key == vk::UP ? PrevSelectableRow() : NextSelectableRow()) SetCurrentRow(r);
         break;
       case vk::MULTIPLY:
@@ -3182,7 +3213,7 @@ void TobCustomDBGrid::ClickCell(TobgRow* row, TobgCol* col, TShiftState shift) {
           AddOnce(SelectedRows, r);
       SelectionChanged();
     } else {
-      if (SelectionKind == oldKind) ClearSelection();
+      if (SelectionKind == oldKind) ClearSelectionMarks();
       if (CurrentCol && CurrentRow) RemoveRow(CurrentCol->SelectedCells, CurrentRow);
       SetCurrentRow(row);
       SetCurrentCol(col);
@@ -3356,12 +3387,500 @@ bool TobCustomDBGrid::TryDropDownFilter(TobgCol* col) {
 }
 
 
+// ---- selection, current cell and search ----
+
+namespace {
+bool InRows(const std::vector<TobgRow*>& rows, const TobgRow* row) {
+  return std::find(rows.begin(), rows.end(), row) != rows.end();
+}
+void AddRowOnce(std::vector<TobgRow*>& rows, TobgRow* row) {
+  if (row && !InRows(rows, row)) rows.push_back(row);
+}
+bool EraseRow(std::vector<TobgRow*>& rows, const TobgRow* row) {
+  auto it = std::find(rows.begin(), rows.end(), row);
+  if (it == rows.end()) return false;
+  rows.erase(it);
+  return true;
+}
+bool IsGroupRow(const TobgRow* row) { return row && row->GetRowKind() == rkGroup; }
+void Widen(TRect& r, const TRect& add) {
+  if (add.Width() <= 0 || add.Height() <= 0) return;
+  if (r.Width() <= 0 || r.Height() <= 0) {
+    r = add;
+    return;
+  }
+  r.Left = std::min(r.Left, add.Left);
+  r.Top = std::min(r.Top, add.Top);
+  r.Right = std::max(r.Right, add.Right);
+  r.Bottom = std::max(r.Bottom, add.Bottom);
+}
+}  // namespace
+
 void TobCustomDBGrid::ClearSelection() {
+  bool wasEmpty = SelectedRows.empty();
+  for (TobgVerticalBar* bar : Cols)
+    if (auto* c = dynamic_cast<TobgCol*>(bar); c && !c->SelectedCells.empty()) wasEmpty = false;
   if (Selection) Selection->ResetColors();
-  if (SelectedRows.empty()) return;
-  SelectedRows.clear();
+  ClearSelectionMarks();
+  SetCurrentCol(nullptr);
+  SetCurrentRow(nullptr);
+  SelectionKind = 0;
+  if (!wasEmpty) SelectionChanged();
+}
+
+void TobCustomDBGrid::ClearSelectionMarks() {
+  bool changed = false;
+  {
+    TGridUpdateBracket bracket(*this);
+    AnchorRow = nullptr;
+    AnchorCol = nullptr;
+    PageStartRows.clear();  // the selection limits what is printed
+    bool bandHad = false;
+    for (TobgVerticalBar* band : Bands)
+      if (band->Selected) {
+        band->Selected = false;
+        bandHad = true;
+      }
+    if (bandHad) {
+      changed = true;
+      LayoutPending = true;
+    }
+    TRect area;
+    for (TobgRow* row : SelectedRows) {
+      if (row == CurrentRow || !row->IsOnScreen()) continue;
+      TRect r{ContentRect0.Left, row->GetTop(), ContentRect0.Right, row->GetBottom()};
+      if (auto* group = dynamic_cast<TobgGroup*>(row); group && group->GroupColumn)
+        r.Left = group->GroupColumn->GetRight();
+      Widen(area, r);
+    }
+    if (!SelectedRows.empty()) changed = true;
+    SelectedRows.clear();
+    bool groupedMet = false;
+    // The indicator (the first column of the list when there is one) holds no selection.
+    const int32_t firstCol = Indicator && Cols.Bar(0) == Indicator ? 1 : 0;
+    for (int32_t i = Cols.Count() - 1; i >= firstCol; --i) {
+      auto* col = dynamic_cast<TobgCol*>(Cols.Bar(i));
+      if (!col) continue;
+      if (col->Selected && col != CurrentCol) {
+        col->Selected = false;
+        changed = true;
+        if (col->IsGrouped()) groupedMet = true;
+      }
+      for (TobgRow* row : col->SelectedCells)
+        if (row->IsOnScreen()) Widen(area, TRect{col->GetLeft(), row->GetTop(), col->GetRight(), row->GetBottom()});
+      if (!col->SelectedCells.empty()) changed = true;
+      col->SelectedCells.clear();
+    }
+    if (groupedMet && GroupingPanel && SelectionKind == skColumns) RepaintHead(GroupingPanel);
+    if (changed) LayoutPending = true;
+    (void)area;  // the bracket's layout repaints the data area that held the marks
+  }
+  if (changed && SelectionKind >= skRows) SelectionChanged();
+}
+
+void TobCustomDBGrid::SetSelectionKindFromState() {
+  if (Selection) Selection->ResetColors();
+  const uint8_t kind = State == gsColSelecting || State == gsGroupedColSelecting ? skColumns
+                       : State == gsBandSelecting                                ? skBands
+                       : BehaviourOptions.Contains(boRowSelect)                  ? skRows
+                                                                                 : skCells;
+  if (kind == SelectionKind) return;
+  ClearSelection();
+  SelectionKind = kind;
+}
+
+void TobCustomDBGrid::AddSelection(TobgRow* row, TobgCol* col, bool repaint) {
+  if (SelectionKind == 0) throw EobGridException(u"Incorrect AddSelection call");
+  if (IsSelected(row, col)) return;
+  if (!row) {
+    // Column selection: the column's flag.
+    if (col) {
+      col->Selected = true;
+      RepaintCell(nullptr, col, repaint);
+    }
+  } else if (IsGroupRow(row)) {
+    if (BehaviourOptions.Contains(boEntireGroupSelection)) {
+      ToggleGroupSelection(row);
+    } else {
+      AddRowOnce(SelectedRows, row);
+      RepaintCell(row, nullptr, repaint);
+    }
+  } else if (BehaviourOptions.Contains(boRowSelect)) {
+    AddRowOnce(SelectedRows, row);
+    if (!CurrentRow) SetCurrentRow(row);
+    RepaintCell(row, nullptr, repaint);
+  } else if (col) {
+    AddRowOnce(col->SelectedCells, row);
+    RepaintCell(row, col, repaint);
+  }
   SelectionChanged();
 }
+
+bool TobCustomDBGrid::RemoveSelection(TobgRow* row, TobgCol* col, bool repaint) {
+  const bool rowSelect = BehaviourOptions.Contains(boRowSelect);
+  bool removed = false;
+  if (row) {
+    if (col && !rowSelect) {
+      removed = EraseRow(col->SelectedCells, row);
+    } else if (BehaviourOptions.Contains(boEntireGroupSelection) && IsGroupRow(row)) {
+      ToggleGroupSelection(row);
+      return false;
+    } else {
+      removed = EraseRow(SelectedRows, row);
+    }
+  } else if (col) {
+    removed = col->Selected;
+    col->Selected = false;
+  }
+  if (!removed) return false;
+  RepaintCell(row, col, repaint);
+  if (row && row == CurrentRow && CurrentCol && CurrentCol->GetVisible() && !rowSelect)
+    RepaintCell(CurrentRow, CurrentCol, repaint);
+  SelectionChanged();
+  return true;
+}
+
+void TobCustomDBGrid::ToggleGroupSelection(TobgRow* group) {
+  if (!group) return;
+  TGridUpdateBracket bracket(*this);
+  const bool select = !InRows(SelectedRows, group);
+  const bool rowSelect = BehaviourOptions.Contains(boRowSelect);
+  bool onScreen = false;
+  std::function<void(TobgRow*)> walk = [&](TobgRow* row) {
+    if (row->IsOnScreen()) onScreen = true;
+    if (IsGroupRow(row)) {
+      if (select) AddRowOnce(SelectedRows, row);
+      else EraseRow(SelectedRows, row);
+      if (TobgGrouper* g = row->AsGrouper())
+        for (TobgRow* c : g->Children)
+          if (c->GetVisible()) walk(c);
+      return;
+    }
+    if (rowSelect) {
+      if (select) AddRowOnce(SelectedRows, row);
+      else EraseRow(SelectedRows, row);
+      return;
+    }
+    for (TobgVerticalBar* bar : Cols)
+      if (auto* c = dynamic_cast<TobgCol*>(bar); c && c->GetVisible() && !c->IsGrouped() && c->IsDataColumn()) {
+        if (select) AddRowOnce(c->SelectedCells, row);
+        else EraseRow(c->SelectedCells, row);
+      }
+  };
+  walk(group);
+  if (onScreen) LayoutPending = true;
+}
+
+bool TobCustomDBGrid::IsSelected(TobgRow* row, TobgCol* col) const {
+  if (!col || !col->CanFocus()) return IsGroupRow(row) && InRows(SelectedRows, row);
+  if (SelectionKind == skColumns) return col->Selected && IsCaptionRow(row);
+  if ((SelectionKind == skCells || SelectionKind == skBands) && !IsGroupRow(row))
+    return row && InRows(col->SelectedCells, row);
+  return row && InRows(SelectedRows, row);
+}
+
+bool TobCustomDBGrid::IsBandCellSelected(TobgRow* row, TobgListBand* band) const {
+  if (BehaviourOptions.Contains(boRowSelect)) return row && InRows(SelectedRows, row);
+  if (!band) return false;
+  for (TobgVerticalBar* bar : band->Cols)
+    if (auto* c = dynamic_cast<TobgCol*>(bar); c && IsSelected(row, c)) return true;
+  return false;
+}
+
+void TobCustomDBGrid::SelectRange(TobgRow* row, TobgCol* col) {
+  if (!row || !BehaviourOptions.Contains(boRangeSelection) || !row->IsActive()) return;
+  if (!IsGroupRow(row) && col) {
+    if (!col->IsActive()) return;
+    if (CurrentCol && CurrentCol->IsGrouped() != col->IsGrouped()) return;
+  }
+  TGridUpdateBracket bracket(*this);
+  AnchorRow = row;
+  AnchorCol = col;
+  SetSelectionKindFromState();
+  const bool rowSelect = BehaviourOptions.Contains(boRowSelect);
+  // The range in client coordinates.
+  TRect range;
+  if (InMouseMove) {
+    range = TRect{std::min(MouseDownPoint.X, LastMousePoint.X), MouseDownPoint.Y,
+                  std::max(MouseDownPoint.X, LastMousePoint.X), MouseDownPoint.Y};
+  } else {
+    if (col && CurrentCol) {
+      range.Left = std::min(col->GetLeft(), CurrentCol->GetLeft());
+      range.Right = std::max(col->GetRight(), CurrentCol->GetRight());
+    } else if (col || CurrentCol) {
+      TobgCol* one = col ? col : CurrentCol;
+      range.Left = one->GetLeft();
+      range.Right = one->GetRight();
+    } else if (rowSelect) {
+      range.Left = DataRect.Left;
+      range.Right = DataRect.Right;
+    }
+    TobgRow* other = CurrentRow ? CurrentRow : row;
+    range.Top = std::min(row->GetTop(), other->GetTop());
+    range.Bottom = std::max(row->GetBottom(), other->GetBottom());
+  }
+  range.Left += 1;
+  range.Top += 1;
+  range.Right -= 1;
+  range.Bottom -= 1;
+  // The candidate columns: those whose extent meets the range, in list order.
+  std::vector<TobgCol*> candidates;
+  for (TobgVerticalBar* bar : Cols) {
+    auto* c = dynamic_cast<TobgCol*>(bar);
+    if (!c || !c->GetVisible() || !c->CanFocus()) continue;
+    if (State == gsGroupedColSelecting && !c->IsGrouped()) continue;
+    if (c->GetRight() > range.Left && c->GetLeft() <= range.Right) candidates.push_back(c);
+  }
+  std::vector<std::pair<TobgRow*, TobgCol*>> pairs;
+  const bool colStates = State == gsColSelecting || State == gsGroupedColSelecting;
+  if (colStates) {
+    for (TobgCol* c : candidates) pairs.emplace_back(nullptr, c);
+  } else {
+    TobgRow* r = RowAtY(range.Top, true);
+    while (r && r->GetTop() <= range.Bottom) {
+      if (IsGroupRow(r)) {
+        if (r->IsActive()) pairs.emplace_back(r, nullptr);
+      } else if (r->IsActive() && r != ColCaptions) {
+        if (rowSelect)
+          pairs.emplace_back(r, nullptr);
+        else
+          for (TobgCol* c : candidates)
+            if (!c->IsGrouped()) pairs.emplace_back(r, c);
+      }
+      TobgRow* next = RowAtY(r->GetBottom() + 1, true);
+      if (next == r) break;
+      r = next;
+    }
+  }
+  auto inPairs = [&](TobgRow* r, TobgCol* c) {
+    return std::find(pairs.begin(), pairs.end(), std::make_pair(r, c)) != pairs.end();
+  };
+  auto rowInPairs = [&](TobgRow* r) {
+    return std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == r; });
+  };
+  // What left the range goes.
+  for (TobgRow* r : std::vector<TobgRow*>(SelectedRows))
+    if (rowSelect ? !rowInPairs(r) : !inPairs(r, nullptr)) RemoveSelection(r, nullptr, false);
+  if (colStates) {
+    for (TobgVerticalBar* bar : Cols)
+      if (auto* c = dynamic_cast<TobgCol*>(bar)) c->Selected = inPairs(nullptr, c);
+  } else if (!rowSelect) {
+    for (TobgVerticalBar* bar : Cols)
+      if (auto* c = dynamic_cast<TobgCol*>(bar))
+        for (TobgRow* r : std::vector<TobgRow*>(c->SelectedCells))
+          if (!inPairs(r, c)) RemoveSelection(r, c, false);
+  }
+  for (const auto& [r, c] : pairs) AddSelection(r, c, false);
+  LayoutPending = true;
+}
+
+void TobCustomDBGrid::SelectBandRange(TobgListBand* band) {
+  if (!band || !band->IsActive() || !BehaviourOptions.Contains(boRangeSelection) || band == RangeBand) return;
+  TGridUpdateBracket bracket(*this);
+  RangeBand = band;
+  SetSelectionKindFromState();
+  int32_t left = band->GetLeft(), right = band->GetRight();
+  if (AnchorBand) {
+    left = std::min(left, AnchorBand->GetLeft());
+    right = std::max(right, AnchorBand->GetRight());
+  }
+  std::vector<TobgVerticalBar*> inRange;
+  for (TobgVerticalBar* b = BandAtX(left + 1); b && b->GetLeft() < right;) {
+    inRange.push_back(b);
+    TobgVerticalBar* next = BandAtX(b->GetRight() + 1);
+    if (next == b) break;
+    b = next;
+  }
+  for (TobgVerticalBar* b : Bands) b->Selected = std::find(inRange.begin(), inRange.end(), b) != inRange.end();
+  if (BandCaptions) RepaintHead(BandCaptions);
+  if (ColCaptions) RepaintHead(ColCaptions);
+}
+
+void TobCustomDBGrid::SelectGroup(TobgRow* group) {
+  const bool rowSelect = BehaviourOptions.Contains(boRowSelect);
+  if (rowSelect) ClearSelection();
+  if (!group || !group->IsActive()) return;
+  SetSelectionKindFromState();
+  AddSelection(group, nullptr, true);
+  if (rowSelect) SetCurrentRow(group);
+}
+
+void TobCustomDBGrid::RepaintCell(TobgRow* row, TobgCol* col, bool immediate) {
+  if (Suspended || !Parent() || Printing || Exporting || Measuring) return;
+  if (UpdateCount > 0 || InLayout) {
+    // The bracket's layout paints everything again.
+    LayoutPending = true;
+    return;
+  }
+  TCanvas& back = BackBuffer.Canvas();
+  auto show = [&](const TRect& r) {
+    if (r.Width() <= 0 || r.Height() <= 0) return;
+    if (immediate)
+      Canvas().CopyRect(r, back, r);
+    else
+      InvalidateRect(r);
+  };
+  if (SelectionKind == skColumns && col && !row) {
+    if (State == gsGroupedColSelecting && GroupingPanel) RepaintHead(GroupingPanel);
+    else if (ShowBands && ColCaptions) RepaintHead(ColCaptions);
+    return;
+  }
+  if (!row) return;
+  const bool wholeRow = BehaviourOptions.Contains(boRowSelect) || BehaviourOptions.Contains(boCellsSpanning) || IsGroupRow(row) || !col;
+  if (wholeRow) {
+    if (!row->IsOnScreen()) return;
+    const TRect strip{ContentRect0.Left, row->GetTop(), ContentRect0.Right, row->GetBottom()};
+    TRect clipped;
+    ClipCellRect(strip, row, nullptr, clipped);
+    row->Paint(back, clipped);
+    show(clipped);
+    return;
+  }
+  if (!row->GetVisible() || !row->IsOnScreen()) return;
+  TobgVerticalBar* band = ShowBands ? col->GetBand() : nullptr;
+  TobgVerticalBar* painter = band ? band : col;
+  const TRect cell{painter->GetLeft(), row->GetTop(), painter->GetRight(), row->GetBottom()};
+  TRect clipped;
+  ClipCellRect(cell, row, painter, clipped);
+  if (clipped.Width() <= 0 || clipped.Height() <= 0) return;
+  back.SaveDC();
+  back.IntersectClipRect(clipped);
+  try {
+    painter->PaintCell(back, *row, clipped);
+  } catch (...) {
+    back.RestoreDC();
+    throw;
+  }
+  back.RestoreDC();
+  show(clipped);
+}
+
+void TobCustomDBGrid::ScrollToCurrent() {
+  TGridUpdateBracket bracket(*this);
+  ScrollRowIntoView(CurrentRow);
+  if (!BehaviourOptions.Contains(boRowSelect)) ScrollColIntoView(CurrentCol);
+}
+
+void TobCustomDBGrid::CopyToClipboard(bool wholeGrid) {
+  TobGridToClipBoard exporter(*this, wholeGrid);
+  exporter.Execute();
+}
+
+TobgDataRow* TobCustomDBGrid::FindDataRow(int32_t recNo) const {
+  if (!DataRows || DataRows->Count() == 0) return nullptr;
+  const int32_t n = DataRows->Count();
+  auto at = [&](int32_t i) { return dynamic_cast<TobgDataRow*>(DataRows->Bar(i)); };
+  if (recNo >= 0 && recNo < n)
+    if (TobgDataRow* r = at(recNo); r && r->RecordNo == recNo) return r;
+  int32_t lo = 0, hi = n - 1;
+  while (lo <= hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    TobgDataRow* r = at(mid);
+    if (!r) break;
+    if (r->RecordNo == recNo) return r;
+    if (r->RecordNo < recNo) lo = mid + 1;
+    else hi = mid - 1;
+  }
+  // Rows out of record order: every one is looked at.
+  for (int32_t i = 0; i < n; ++i)
+    if (TobgDataRow* r = at(i); r && r->RecordNo == recNo) return r;
+  return nullptr;
+}
+
+bool TobCustomDBGrid::Search(TobSearchCriteria& criteria, TobgCol* col) {
+  if (!GroupRoot) return false;
+  const int32_t before = SearchHits.Count();
+  GroupRoot->Search(criteria, col);
+  return SearchHits.Count() > before;
+}
+
+bool TobCustomDBGrid::SearchText(const WideString& text, bool caseSensitive, TobgCol* col) {
+  if (text.empty()) return false;
+  std::unique_ptr<TobSearchCriteria> criteria = TobSearchCriteria::Make(text, caseSensitive);
+  return SearchByCriteria(*criteria, col);
+}
+
+bool TobCustomDBGrid::SearchByCriteria(TobSearchCriteria& criteria, TobgCol* col) {
+  if (IsBusy()) return false;
+  TGridUpdateBracket bracket(*this);
+  ClearSearch();
+  ClearSelection();
+  if (!Search(criteria, col)) return false;
+  TobCellNode* first = SearchHits.First();
+  SetCurrentCol(first->Col);
+  SetCurrentRow(first->Row);
+  if (ShowMatchingOnly) {
+    ResetCalculations();
+    InvalidateRowHeights();
+  }
+  LayoutPending = true;
+  return true;
+}
+
+bool TobCustomDBGrid::FindNextHit() {
+  if (SearchHits.Cursor) {
+    TobCellNode* saved = SearchHits.Cursor;
+    TobCellNode* next = SearchHits.Next();
+    if (!next) {
+      SearchHits.Cursor = saved;  // the last hit stays current
+      return false;
+    }
+    TGridUpdateBracket bracket(*this);
+    SetCurrentCol(next->Col);
+    SetCurrentRow(next->Row);
+    return true;
+  }
+  TobCellNode* first = SearchHits.First();
+  if (!first) return false;
+  TGridUpdateBracket bracket(*this);
+  SetCurrentCol(first->Col);
+  SetCurrentRow(first->Row);
+  ScrollToCurrent();
+  LayoutPending = true;
+  return true;
+}
+
+void TobCustomDBGrid::ClearSearch() {
+  TGridUpdateBracket bracket(*this);
+  SearchHits.Clear();
+  SearchHits.Cursor = nullptr;
+  if (ShowMatchingOnly) {
+    ResetCalculations();
+    InvalidateRowHeights();
+    NumberingDirty = true;
+  }
+  LayoutPending = true;
+}
+
+void TobCustomDBGrid::SetShowMatchingRecordsOnly(bool value) {
+  if (value == ShowMatchingOnly) return;
+  AddUndoItem(std::make_unique<TUndoShowMatchingRecordsOnly>(this, value));
+  ShowMatchingOnly = value;
+  {
+    TGridUpdateBracket bracket(*this);
+    if (!SearchHits.Empty()) {
+      ResetCalculations();
+      InvalidateRowHeights();
+      NumberingDirty = true;
+    }
+    LayoutPending = true;
+  }
+  if (OnSearchModeChanged) OnSearchModeChanged(*this);
+}
+
+void TobCustomDBGrid::UpdateFocusColors() {
+  if (!Selection) return;
+  const bool appActive = ApplicationActive ? ApplicationActive() : true;
+  const bool editShowing = QuickFilterEdit && QuickFilterEdit->Visible();
+  if (appActive && (Focused() || editShowing)) {
+    if (Selection->SelectionColor == LightHighlightColor) Selection->SelectionColor = HighlightColor;
+  } else if (Selection->SelectionColor == HighlightColor) {
+    Selection->SelectionColor = LightHighlightColor;
+  }
+  TGridUpdateBracket bracket(*this);
+  LayoutPending = true;
+}
+// ---- end of selection, current cell and search ----
 
 // ---- bulk visibility, bands and the recalculation bracket -------------------------------------------
 
@@ -4175,11 +4694,287 @@ void TobCustomDBGrid::UpdateMvTotalsFlag() {
   if (auto* root = dynamic_cast<TobgGrouper*>(GroupRoot.get())) hand(*root);
 }
 
+// ---- column filters, named filters and the FILTERS element ----
+
+int32_t TobCustomDBGrid::NewId() {
+  // One counter for bar ids and named-filter keys: the data rows' rejection sets hold both.
+  NextFilterId = NextBarId();
+  return NextFilterId;
+}
+
+int32_t TobCustomDBGrid::FilterKeyOf(const TobgColumn* column, const TobFilter& filter) {
+  if (column) return column->Id;
+  return static_cast<int32_t>(reinterpret_cast<intptr_t>(filter.Key));
+}
+
+void TobCustomDBGrid::EvaluateFilterRows(TobgColumn* column, TobFilter& filter, bool stepProgress) {
+  if (!DataRows) return;
+  const int32_t key = FilterKeyOf(column, filter);
+  for (int32_t i = 0; i < DataRows->Count(); ++i) {
+    auto* row = dynamic_cast<TobgDataRow*>(DataRows->Bar(i));
+    if (!row) continue;
+    if (column)
+      row->ApplyColumnFilterResult(filter, key, *column);
+    else
+      row->ApplyFilterResult(filter, key);
+    if (stepProgress) StepProgress(true);
+  }
+}
+
+void TobCustomDBGrid::ApplyFilter(TobgColumn* column, TobFilter& filter) {
+  {
+    TGridUpdateBracket bracket(*this);
+    StopThreads();
+    const int32_t rowCount = DataRows ? DataRows->Count() : 0;
+    BeginProgress(pkColumnFilters, WideString(), rowCount - 1, 0);
+    TobgRow* current = CurrentRow;
+    try {
+      if (!BehaviourOptions.Contains(boShowAllFilterValues)) InvalidateFilterValues();
+      ResetCalculations();
+      if (filter.IsEmpty()) {
+        RemoveFilterMarks(FilterKeyOf(column, filter));
+      } else {
+        const std::vector<TobgColumn*> cols = FilterColumnsOf(*filter.Func);
+        LoadColumnSlices(cols, true);
+        try {
+          if (BehaviourOptions.Contains(boPrimaryThreadChange) && !OB_ThreadSwitcher::IsWaiting())
+            TobThreadToWait::WaitFor(new TobgFilteringThread(this, column, &filter));
+          else
+            EvaluateFilterRows(column, filter, true);
+        } catch (...) {
+          LoadColumnSlices(cols, false);
+          throw;
+        }
+        LoadColumnSlices(cols, false);
+      }
+      VertScrollPos = 0;
+      VertScrollOrigin = -VertOffset;
+      InvalidateRowHeights();
+      if (SizingMode != smLotusNotes) HorzLayoutDirty = true;
+      NumberingDirty = true;
+    } catch (...) {
+      EndProgress(pkColumnFilters);
+      throw;
+    }
+    EndProgress(pkColumnFilters);
+    UpdateLayout();
+    // The row may be filtered out now; then nothing scrolls.
+    ScrollRowIntoView(current);
+  }
+  SetModified(true);
+  if (OnApplyFilter) OnApplyFilter(*this, column, filter);
+}
+
+void TobCustomDBGrid::ClearAllFilters() {
+  TGridUpdateBracket bracket(*this);
+  for (TobgVerticalBar* bar : Cols)
+    if (auto* c = dynamic_cast<TobgColumn*>(bar)) c->ClearFilter();
+  for (int32_t i = 0; i < NamedFilters.Count(); ++i) NamedFilters.GetItem(i)->Clear();
+  NamedFilters.Clear();
+  if (QuickFilterEdit) QuickFilterEdit->SetText(WideString());
+}
+
+void TobCustomDBGrid::SetColumnFilter(const AnsiString& fieldName, TobFunctionPtr func) {
+  TobgColumn* col = FindColumnByFieldName(fieldName);
+  if (col && col->Filter) col->Filter->SetFunction(std::move(func));
+}
+
+TobFilter* TobCustomDBGrid::GetColumnFilter(TobgCol* col) {
+  auto* column = dynamic_cast<TobgColumn*>(col);
+  return column ? column->Filter.get() : nullptr;
+}
+
+void TobCustomDBGrid::ReapplyAllFilters() {
+  TGridUpdateBracket bracket(*this);
+  for (TobgVerticalBar* bar : std::vector<TobgVerticalBar*>(Cols.begin(), Cols.end()))
+    if (auto* c = dynamic_cast<TobgColumn*>(bar); c && c->IsFiltered()) ApplyFilter(c, *c->Filter);
+  for (int32_t i = 0; i < NamedFilters.Count(); ++i) ApplyFilter(nullptr, *NamedFilters.GetItem(i));
+}
+
+bool TobCustomDBGrid::HasActiveFilters() const {
+  if (NamedFilters.Count() > 0) return true;
+  for (TobgVerticalBar* bar : Cols)
+    if (auto* c = dynamic_cast<TobgColumn*>(bar); c && c->IsFiltered()) return true;
+  return false;
+}
+
+void TobCustomDBGrid::RemoveFilterMarks(int32_t key) {
+  if (!DataRows) return;
+  for (int32_t i = 0; i < DataRows->Count(); ++i) {
+    auto* row = dynamic_cast<TobgDataRow*>(DataRows->Bar(i));
+    if (!row) continue;
+    row->RejectedBy.Remove(key);
+    std::vector<TobgDataRow*> clones;
+    row->CollectClones(clones, false);
+    for (TobgDataRow* c : clones) c->RejectedBy.Remove(key);
+  }
+}
+
+void TobCustomDBGrid::InvalidateFilterValues() {
+  for (TobgVerticalBar* bar : Cols) InvalidateColumnFilterValues(dynamic_cast<TobgCol*>(bar));
+}
+
+void TobCustomDBGrid::InvalidateColumnFilterValues(TobgCol* col) {
+  if (auto* c = dynamic_cast<TobgColumn*>(col)) {
+    c->FilterValues.clear();
+    c->HasEmptyValues = false;
+  }
+}
+
+std::vector<TobgColumn*> TobCustomDBGrid::FilterColumnsOf(TobFunction& func) const {
+  std::vector<TobgColumn*> cols;
+  for (TobgVerticalBar* bar : Cols)
+    if (auto* c = dynamic_cast<TobgColumn*>(bar); c && FormulaReadsColumn(func, *c)) cols.push_back(c);
+  return cols;
+}
+
+void TobCustomDBGrid::LoadColumnSlices(const std::vector<TobgColumn*>& cols, bool load) {
+  if (cols.empty()) return;
+  if (BehaviourOptions.Contains(boPrimaryThreadChange) && !OB_ThreadSwitcher::IsWaiting())
+    TobThreadToWait::WaitFor(new TobgLoadColumnSlicesThread(this, load, cols));
+  else
+    LoadColumnSlicesNow(cols, load);
+}
+
+void TobCustomDBGrid::LoadColumnSlicesNow(const std::vector<TobgColumn*>& cols, bool load) {
+  const TobProgressKinds saved = RunningProgress;
+  RunningProgress |= TobProgressKinds(1u << 4);
+  try {
+    std::vector<TobgColumn*> list;
+    for (TobgColumn* c : cols)
+      if (c && std::find(list.begin(), list.end(), c) == list.end()) list.push_back(c);
+    std::vector<TDozoReader*> readers;
+    for (TobgColumn* c : list)
+      if (auto* r = dynamic_cast<TDozoReader*>(c->Storage); r && std::find(readers.begin(), readers.end(), r) == readers.end())
+        readers.push_back(r);
+    for (TDozoReader* r : readers) {
+      std::vector<int32_t> fields;
+      for (TobgColumn* c : list)
+        if (c->Storage == r && c->FieldIndex >= 0 && c->FieldIndex < r->GetFieldCount()) fields.push_back(c->FieldIndex);
+      if (fields.empty()) continue;
+      if (load)
+        r->LoadColumns(fields);
+      else
+        r->UnloadColumns(fields);
+    }
+  } catch (...) {
+    RunningProgress = saved;
+    throw;
+  }
+  RunningProgress = saved;
+}
+
+void TobCustomDBGrid::LoadColumnSlicesOf(TobgColumn* col, bool load) {
+  if (col) LoadColumnSlices({col}, load);
+}
+
+void TobCustomDBGrid::CustomFilterRequested(TobgColumn* column) {
+  if (!column) return;
+  if (OnCustomFilterRequest) {
+    OnCustomFilterRequest(*this, column);
+    return;
+  }
+  // The custom filter dialog belongs to the analysis dialogs, which answer through the event.
+}
+
+void TobCustomDBGrid::SaveFiltersToXML(const TXmlNode& parent) {
+  TXmlNode node = parent;
+  if (NamedFilters.Count() == 0) {
+    for (TXmlNode f = node.FindChildElement(u"FILTERS"); f; f = node.FindChildElement(u"FILTERS")) node.RemoveChild(f);
+    return;
+  }
+  TXmlNode filters = node.FindChildElement(u"FILTERS");
+  if (!filters) filters = node.AppendElement(u"FILTERS");
+  for (TXmlNode f = filters.FindChildElement(u"FILTER"); f; f = filters.FindChildElement(u"FILTER")) filters.RemoveChild(f);
+  std::unique_ptr<TobFuncSaver> saver = CreateFuncSaver();
+  for (int32_t i = 0; i < NamedFilters.Count(); ++i) {
+    TobFilter* filter = NamedFilters.GetItem(i);
+    TXmlNode e = filters.AppendElement(u"FILTER");
+    e.SetAttribute(u"FilterId", IntToStrW(FilterKeyOf(nullptr, *filter)));
+    saver->SaveFunction(e, filter->Func.get());
+  }
+}
+
+void TobCustomDBGrid::LoadFiltersFromXML(const TXmlNode& node) {
+  TGridUpdateBracket bracket(*this);
+  TXmlNode filters = node.FindChildElement(u"FILTERS");
+  if (!filters) return;
+  constexpr int32_t kNoKey = static_cast<int32_t>(0x80000001u);
+  for (TXmlNode e = filters.FirstChildElement(); e; e = e.NextSiblingElement()) {
+    if (e.Name() != u"FILTER") continue;
+    int32_t key = kNoKey;
+    try {
+      key = ReadIntAttr(e, u"FilterId", kNoKey);
+    } catch (const Exception&) {
+      key = kNoKey;  // a key that is no number is no usable key
+    }
+    if (key == kNoKey || NamedFilters.IndexOfKey(NamedFilterKey(key)) >= 0) {
+      do key = NewId();
+      while (NamedFilters.IndexOfKey(NamedFilterKey(key)) >= 0);
+    } else if (key > BarCounter && key < (1 << 30)) {
+      // Ids handed out later (bars, new keys) never repeat a key read here; the counter is not
+      // moved to the top of the range, where it would overflow.
+      BarCounter = key;
+    }
+    auto owned = std::make_unique<TobFilter>(NamedFilterKey(key));
+    TobFilter* filter = owned.get();
+    filter->OnChange = [this](TobFilter& f) { ApplyFilter(nullptr, f); };
+    NamedFilters.Add(std::move(owned));
+    try {
+      std::unique_ptr<TobFuncLoader> loader = CreateFuncLoader();
+      filter->SetFunction(loader->LoadFunction(e));
+    } catch (...) {
+      // An unreadable filter is dropped; the rows lose what it may have marked.
+      RemoveFilterMarks(key);
+      for (int32_t i = NamedFilters.Count() - 1; i >= 0; --i)
+        if (NamedFilters.GetItem(i) == filter) {
+          NamedFilters.Delete(i);
+          break;
+        }
+    }
+  }
+}
+
+std::unique_ptr<TobFuncSaver> TobCustomDBGrid::CreateFuncSaver() { return std::make_unique<TobFuncSaver>(); }
+std::unique_ptr<TobFuncLoader> TobCustomDBGrid::CreateFuncLoader() { return std::make_unique<TobFuncLoader>(); }
+
+void TobCustomDBGrid::ResolveColumnName(TobExprParser* parser, const WideString& name, TobFunctionPtr& func) {
+  (void)parser;
+  for (TobgVerticalBar* bar : Cols) {
+    auto* c = dynamic_cast<TobgColumn*>(bar);
+    if (!c || c->GetCaption() != name) continue;
+    const uint8_t dozoType = c->Storage ? c->Storage->GetDozoType(c->FieldIndex) : FieldTypeToDozoType(c->GetDataType());
+    switch (MvTypeToItemType(dozoType)) {
+      case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 10:
+        if (TobFunctionPtr f = c->CreateCellFunction(false)) func = std::move(f);
+        break;
+      default: break;
+    }
+    return;
+  }
+}
+
+void TobCustomDBGrid::GetColumnCaptions(std::vector<WideString>& captions) const {
+  captions.clear();
+  for (TobgVerticalBar* bar : Cols)
+    if (auto* c = dynamic_cast<TobgColumn*>(bar); c && c->GetVisible()) captions.push_back(c->GetCaption());
+}
+// ---- end of column filters ----
+
 void TobCustomDBGrid::ForgetRow(TobgRow* row) {
   if (CurrentRow == row) CurrentRow = nullptr;
   if (HeadingRow == row) HeadingRow = nullptr;
   if (AnchorRow == row) AnchorRow = nullptr;
   SelectedRows.erase(std::remove(SelectedRows.begin(), SelectedRows.end(), row), SelectedRows.end());
+  // ---- selection and search: no tree keeps a row that is gone ----
+  if (RangeRow == row) RangeRow = nullptr;
+  if (HotRow == row) HotRow = nullptr;
+  if (!SearchHits.Empty()) SearchHits.RemoveRow(row);
+  if (!Destroying)
+    for (TobgVerticalBar* bar : Cols)
+      if (auto* c = dynamic_cast<TobgCol*>(bar); c && !c->SelectedCells.empty())
+        c->SelectedCells.erase(std::remove(c->SelectedCells.begin(), c->SelectedCells.end(), row), c->SelectedCells.end());
+  // ---- end of selection and search ----
   // A later row at the same address must not inherit this one's cell styles.
   if (!CellColors.Empty()) CellColors.RemoveRow(row);
   if (!CellFonts.Empty()) CellFonts.RemoveRow(row);
@@ -4200,6 +4995,7 @@ void TobCustomDBGrid::ForgetVerticalBar(TobgVerticalBar* bar) {
 }
 
 void TobCustomDBGrid::ForgetCellStyles(TobgCol* col) {
+  if (!SearchHits.Empty()) SearchHits.RemoveCol(col);
   if (!CellColors.Empty()) CellColors.RemoveCol(col);
   if (!CellFonts.Empty()) CellFonts.RemoveCol(col);
   for (const auto& f : ConditionFormats)
@@ -4231,9 +5027,16 @@ TobgVerticalBar* TobCustomDBGrid::FindBandByName(const WideString& name) const {
 }
 
 TobgRow* TobCustomDBGrid::FindRowByName(const WideString& name) const {
+  if (GroupingPanel && GroupingPanel->GetName() == name) return GroupingPanel;
+  if (BandCaptions && BandCaptions->GetName() == name) return BandCaptions;
   for (TobgRow* r : HeaderRows())
     if (r->GetName() == name) return r;
   if (GroupRoot && GroupRoot->GetName() == name) return GroupRoot.get();
+  // A data row: "R" and its record number.
+  if (name.size() > 1 && name[0] == u'R' &&
+      std::all_of(name.begin() + 1, name.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }) && name.size() <= 10)
+    if (TobgRow* r = FindDataRow(static_cast<int32_t>(std::stoll(WideToAnsi(name.substr(1)))))) return r;
+  // Rows of other classes answer their own names.
   if (DataRows)
     for (TobgRow* r : *DataRows)
       if (r->GetName() == name) return r;

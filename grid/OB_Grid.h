@@ -19,6 +19,8 @@
 #include "OB_GridBars.h"
 #include "OB_GridCellTrees.h"
 #include "OB_GridCondFormats.h"
+#include "OB_Filter.h"
+#include "OB_FuncXML.h"
 #include "OB_GridTypes.h"
 #include "OB_ThreadSwitcher.h"
 #include "OB_Util.h"
@@ -38,6 +40,7 @@ class TobQuickFilterEdit;
 class TobCustomDBGrid;
 class TobFuncLoader;
 class TXmlNode;
+class TobExprParser;
 
 // Grids that change together (a data grid and its cross-tab views): a bracket closed in one
 // member lays out nothing while another member is still inside a bracket; the last member to
@@ -400,7 +403,7 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   virtual void ApplySizeCommand(uint8_t mode);
   virtual void ExpandAll() = 0;
   virtual void CollapseAll() = 0;
-  virtual void ClearAllFilters() {}
+  virtual void ClearAllFilters();
   virtual void ResetToDefaults();
   // The data column for one field definition of a data file (not yet in Cols): named after the
   // field, of its type, over the storage; the caption is the field's display name (else its
@@ -632,7 +635,7 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   void ResetCalculations();
   void SetCurrentRow(TobgRow* row);
   void ClearSelection();
-  void ClearSearch() {}
+  void ClearSearch();
 
   // ---- progress ----
   // Kind joins RunningProgress, then StartProgress.
@@ -741,8 +744,9 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   void SetSummaryRowCount(TobgCol* col, int32_t count);
   // Col's totals for every grouper of the tree in one pass, its data loaded for the time.
   void CalcColumnTotals(TobgCol* col);
-  // Loads (or unloads) the columns' data of a storage that reads by column; nothing here.
-  virtual void LoadColumnSlices(const std::vector<TobgColumn*>& cols, bool load) {}
+  // Loads (or releases) the columns' data of the storages that read by column: on the waited
+  // worker with "Allow primary thread change" (unless one runs already), else at once.
+  virtual void LoadColumnSlices(const std::vector<TobgColumn*>& cols, bool load);
   void UpdateMvTotalsFlag();
 
   // ---- selection object and quick-filter edit ----
@@ -750,6 +754,87 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   // The in-place filter editor, made on first use as a child of the grid.
   TobQuickFilterEdit& GetQuickFilterEdit();
   std::unique_ptr<TobQuickFilterEdit> QuickFilterEdit;
+
+  // ---- column filters, named filters and the FILTERS element ----
+  // Filters that belong to no column, keyed by an integer from NewId (read from saved state).
+  TobFilters NamedFilters;
+  // Fired at the end of ApplyFilter: column nullptr for a named filter.
+  std::function<void(TobCustomDBGrid& sender, TobgColumn* column, TobFilter& filter)> OnApplyFilter;
+  // Replaces the built-in custom filter dialog a column's drop-down asks for.
+  TColEvent OnCustomFilterRequest;
+  // The message a filter drop-down posts (WParam: the column) to ask for the custom filter dialog.
+  static constexpr uint32_t kCustomFilterMessage = 0x0402;
+  // Keys come from the bar id counter, so a row's rejection set never confuses a named filter
+  // with a column's.
+  int32_t NewId();
+  // The key a filter's verdicts carry in the data rows: the column's Id, else the named key.
+  static int32_t FilterKeyOf(const TobgColumn* column, const TobFilter& filter);
+  static const void* NamedFilterKey(int32_t key) { return reinterpret_cast<const void*>(static_cast<intptr_t>(key)); }
+  // Re-evaluates the filter for every data row (column: the column whose filter it is, nullptr
+  // for a named filter) and lays the rows out again.
+  virtual void ApplyFilter(TobgColumn* column, TobFilter& filter);
+  // Evaluates the filter for every data row in storage order (also the worker's pass).
+  void EvaluateFilterRows(TobgColumn* column, TobFilter& filter, bool stepProgress);
+  // The column bound to the field name (ASCII case ignored) takes the function (and applies
+  // it); without such a column nothing happens and the function is freed.
+  virtual void SetColumnFilter(const AnsiString& fieldName, TobFunctionPtr func);
+  virtual TobFilter* GetColumnFilter(TobgCol* col);
+  void ReapplyAllFilters();
+  bool HasActiveFilters() const;
+  void RemoveFilterMarks(int32_t key);
+  void InvalidateFilterValues();
+  void InvalidateColumnFilterValues(TobgCol* col);
+  // The data columns a filter reads (through the installed column dependency test).
+  std::vector<TobgColumn*> FilterColumnsOf(TobFunction& func) const;
+  virtual void LoadColumnSlicesNow(const std::vector<TobgColumn*>& cols, bool load);
+  void LoadColumnSlicesOf(TobgColumn* col, bool load);
+  bool IsFilterDropDownShown() const { return FilterDropDownShown(); }
+  // The custom filter dialog of a column (OnCustomFilterRequest when assigned).
+  virtual void CustomFilterRequested(TobgColumn* column);
+  // Writes the named filters into a FILTERS child of node (removed when there are none).
+  void SaveFiltersToXML(const TXmlNode& node);
+  // Reads the named filters of node's FILTERS child; an unreadable filter is dropped, a missing
+  // or repeated key replaced by NewId.
+  void LoadFiltersFromXML(const TXmlNode& node);
+  // The writer and reader of filter functions (the views' handle column references).
+  virtual std::unique_ptr<TobFuncSaver> CreateFuncSaver();
+  virtual std::unique_ptr<TobFuncLoader> CreateFuncLoader();
+  // A formula's column reference: the first data column captioned exactly name gives a typed
+  // cell function; anything else leaves func as it was.
+  void ResolveColumnName(TobExprParser* parser, const WideString& name, TobFunctionPtr& func);
+  void GetColumnCaptions(std::vector<WideString>& captions) const;
+
+  // ---- selection, current cell and search ----
+  TobCellTree SearchHits;  // cells that matched the last search, stepped in the order found
+  void ClearSelectionMarks();
+  void SetSelectionKindFromState();
+  void AddSelection(TobgRow* row, TobgCol* col, bool repaint);
+  bool RemoveSelection(TobgRow* row, TobgCol* col, bool repaint);
+  void ToggleGroupSelection(TobgRow* group);
+  void SelectRange(TobgRow* row, TobgCol* col);
+  void SelectBandRange(TobgListBand* band);
+  void SelectGroup(TobgRow* group);
+  bool IsSelected(TobgRow* row, TobgCol* col) const;
+  bool IsBandCellSelected(TobgRow* row, TobgListBand* band) const;
+  bool IsSearchHit(TobgRow* row, TobgCol* col) const { return SearchHits.Contains(row, col); }
+  // Paints a cell (or the whole row) into the back buffer; immediate: onto the screen too.
+  void RepaintCell(TobgRow* row, TobgCol* col, bool immediate);
+  void ScrollToCurrent();
+  // The selected cells (the whole grid when wholeGrid) to the clipboard as text.
+  void CopyToClipboard(bool wholeGrid);
+  TobgDataRow* FindDataRow(int32_t recNo) const;
+  virtual bool Search(TobSearchCriteria& criteria, TobgCol* col);
+  // "*" and "?" in text are wildcards; False for an empty text (the hits stay).
+  bool SearchText(const WideString& text, bool caseSensitive, TobgCol* col);
+  bool SearchByCriteria(TobSearchCriteria& criteria, TobgCol* col);
+  // The next hit becomes the current cell; False at the last one (no wrap).
+  bool FindNextHit();
+  void SetShowMatchingRecordsOnly(bool value);
+  void UpdateFocusColors();
+  // The data row's search slot and the group's record their matches here.
+  void AddSearchHit(TobgRow* row, TobgCol* col) { SearchHits.Add(row, col); }
+  // The application is active (tests answer it).
+  std::function<bool()> ApplicationActive;
 
   // ---- scroll messages, bar lookup and cell geometry ----
   // Intervals are open at the left (top) and closed at the right (bottom).
@@ -866,9 +951,7 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   using TGetCellAnsiTextEvent = std::function<void(TobCustomDBGrid& sender, TobgCol* col, TobgRow* row, AnsiString& text)>;
   // Answers GetCellText in place of OnGetCellText, without its wide round trip per cell.
   TGetCellAnsiTextEvent OnGetCellAnsiText;
-  // ---- view state XML and function loaders ----
-  // The loader of function trees over this grid's columns (the views' grids make their own).
-  virtual std::unique_ptr<TobFuncLoader> CreateFuncLoader();
+  // ---- view state XML (the function loader is CreateFuncLoader above) ----
   // The view state into node ("V3-OPTIONS"; options bit 0 control rows, bit 1 per-cell styles)
   // and back, through the hooks the views install (OB_GridState.h); loading runs in an update
   // bracket.

@@ -5,6 +5,7 @@
 #include "OB_Grid.h"
 #include "OB_GridBands.h"
 #include "OB_GridColumns.h"
+#include "OB_GridGroups.h"
 #include "OB_UNDO.h"
 #include "RtlMath.h"
 #include "RtlNumbers.h"
@@ -307,7 +308,13 @@ void TobgRow::RepaintRow() {
   g.Canvas().CopyRect(strip, g.BackBuffer.Canvas(), strip);
 }
 
-bool TobgRow::PassesSearchFilter() const { return true; }
+bool TobgRow::PassesSearchFilter() const {
+  const TobCustomDBGrid& g = *Grid();
+  if (!g.ShowMatchingOnly || g.SearchHits.Empty()) return true;
+  for (const TobgRow* r = this; r; r = r->Parent)
+    if (g.SearchHits.FindAnyInRow(r)) return true;
+  return false;
+}
 
 void TobgRow::PaintFixedCells(TCanvas& canvas, const TRect& clip) {
   TobCustomDBGrid& g = *Grid();

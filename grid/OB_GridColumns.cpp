@@ -12,6 +12,7 @@
 #include "OB_FunctionLists.h"
 #include "OB_FunctionStrings.h"
 #include "OB_Grid.h"
+#include "OB_GridSelection.h"
 #include "OB_GridBands.h"
 #include "OB_GridGroups.h"
 #include "OB_GridSummary.h"
@@ -903,7 +904,9 @@ void TobgCol::PaintOwnCell(TCanvas& canvas, TobgRow& row, const TRect& rect) {
       if (Grouped)
         back = g->GetCellBackColor(&row, this);
       else if (selected)
-        back = g->HighlightColor;
+        back = g->Selection ? g->Selection->SelectionColor : g->HighlightColor;  // follows the focus
+      else if (g->IsSearchHit(&row, this))
+        back = g->SearchColor;
       else
         back = g->GetCellBackColor(&row, this);
       canvas.Brush().SetColor(back);
@@ -1766,7 +1769,7 @@ void TobgColumn::ClearFilter() {
 
 void TobgColumn::FilterChanged() {
   IsLinkFilter = false;  // view links are a feature of the views built on the grid
-  if (Grid()) Grid()->UpdateLayout();
+  if (Grid()) Grid()->ApplyFilter(this, *Filter);
 }
 
 TobFunctionPtr TobgColumn::CreateCellFunction(bool asText) {

@@ -22,6 +22,11 @@ TobColumnDependencyTest& DependencyTestSlot() {
 
 void SetColumnDependencyTest(TobColumnDependencyTest test) { DependencyTestSlot() = std::move(test); }
 
+bool FormulaReadsColumn(TobFunction& formula, const TobgCol& col) {
+  const TobColumnDependencyTest& test = DependencyTestSlot();
+  return test && test(formula, col);
+}
+
 TobgConditionFormat::TobgConditionFormat(TobCustomDBGrid* grid, const AnsiString& formatText, const TFont* font,
                                          TColor color, TobCondFormatFlags flags, TobFunctionPtr condition)
     : TobgObject(grid), Color(color), FormatText(formatText), Flags(flags), Condition(std::move(condition)) {

@@ -41,6 +41,8 @@ const char* CondFormatFlagName(int bit);
 // they install the test at start-up; without one no condition depends on a column.
 using TobColumnDependencyTest = std::function<bool(TobFunction& formula, const TobgCol& col)>;
 void SetColumnDependencyTest(TobColumnDependencyTest test);
+// The installed test's answer (False without one); the filters ask it which columns to load.
+bool FormulaReadsColumn(TobFunction& formula, const TobgCol& col);
 
 class TobgConditionFormat : public TobgObject {
  public:

@@ -235,7 +235,10 @@ bool TobgDataRow::Search(const TobSearchCriteria& criteria, TobgCol* col) {
     if (!column.GetVisible() || column.IsGrouped()) return;
     WideString text;
     column.GetCellWideText(*this, text);
-    if (c.Matches(text)) found = true;
+    if (c.Matches(text)) {
+      found = true;
+      g.AddSearchHit(this, &column);
+    }
   };
   if (col) {
     test(*col);
@@ -244,6 +247,14 @@ bool TobgDataRow::Search(const TobSearchCriteria& criteria, TobgCol* col) {
       if (auto* column = dynamic_cast<TobgColumn*>(bar)) test(*column);
   }
   return found;
+}
+
+bool TobgDataRow::HasSelectedCells() const {
+  for (TobgVerticalBar* bar : Grid()->Cols)
+    if (auto* col = dynamic_cast<TobgCol*>(bar);
+        col && std::find(col->SelectedCells.begin(), col->SelectedCells.end(), this) != col->SelectedCells.end())
+      return true;
+  return false;
 }
 
 void TobgDataRow::VisitCells(TobCellVisitor&, TobgCol*) {}

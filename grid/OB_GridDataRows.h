@@ -88,6 +88,8 @@ class TobgDataRow : public TobgRow, public IobgCellRow {
   void Print(TCanvas& canvas, TobPrintWalk& walk) override;
   void Export(TobDBGridExport& exporter) override;
   bool Search(const TobSearchCriteria& criteria, TobgCol* col) override;
+  // Some column's selected cells hold the row (the export walk asks for selection-only output).
+  bool HasSelectedCells() const override;
   void VisitCells(TobCellVisitor& visitor, TobgCol* col) override;
   void UpdateDefaultColor() override;
   void ApplyDistinct(TobgCol* col, bool flag, TobDistinctState& seen) override;

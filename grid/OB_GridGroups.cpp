@@ -1081,6 +1081,7 @@ void TobgGroup::Print(TCanvas& canvas, TobPrintWalk& walk) {
 
 bool TobgGroup::Search(const TobSearchCriteria& criteria, TobgCol* col) {
   const bool own = const_cast<TobSearchCriteria&>(criteria).Matches(GetWideCaption());
+  if (own) Grid()->AddSearchHit(this, GroupColumn);
   const bool below = TobgGrouper::Search(criteria, col);
   return own || below;
 }

@@ -193,6 +193,8 @@ void TobgSelection::Select(TobgRow* row, TobgCol* col) {
   g.SelectionChanged();
 }
 
+void TobgSelection::CopyToClipboard() { Grid()->CopyToClipboard(false); }
+
 void TobgSelection::LoadFromXML(const TXmlNode& node) {
   TobCustomDBGrid& g = *Grid();
   TSelectingScope scope(g);

@@ -31,6 +31,8 @@ class TobgSelection : public TobgObject {
   void SetFont(const TFont& font);
   void ResetFont();
   void ResetColors();
+  // The selected cells to the clipboard (the grid's copy of its selection).
+  void CopyToClipboard();
   // Attribute "Kind" (default 1), then per column an element holding one element per row; with
   // row selection the rows' elements directly. Unnamed rows and columns are left out.
   void SaveToXML(TXmlNode node) const;

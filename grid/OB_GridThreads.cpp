@@ -108,38 +108,21 @@ void StopSizingThread(TobCustomDBGrid& grid) {
   while (grid.SizingThread == t) CheckSynchronize(1);
 }
 
-// ---- waited workers ----
-
-TobgThreadToWait::TobgThreadToWait(TobCustomDBGrid* grid) : TobThreadToWait(grid), Grid(grid) {}
+// ---- waited workers of column loading and filtering ----
 
 TobgLoadColumnSlicesThread::TobgLoadColumnSlicesThread(TobCustomDBGrid* grid, bool load, std::vector<TobgColumn*> cols)
-    : TobgThreadToWait(grid), Cols(std::move(cols)), Load(load) {}
+    : TobThreadToWait(grid), Grid(grid), Load(load), Cols(std::move(cols)) {}
 
-TobgLoadColumnSlicesThread::~TobgLoadColumnSlicesThread() { TerminateAndWait(); }
+void TobgLoadColumnSlicesThread::DoWork() { Grid->LoadColumnSlicesNow(Cols, Load); }
 
-void TobgLoadColumnSlicesThread::DoWork() {
-  if (Grid) Grid->LoadColumnSlices(Cols, Load);
-}
-
-TobgFilteringThread::TobgFilteringThread(TobCustomDBGrid* grid, TobgColumn* column, TobFilter* filter,
-                                         int32_t filterId)
-    : TobgThreadToWait(grid), Column(column), Filter(filter), FilterId(filterId) {}
-
-TobgFilteringThread::~TobgFilteringThread() { TerminateAndWait(); }
+TobgFilteringThread::TobgFilteringThread(TobCustomDBGrid* grid, TobgColumn* column, TobFilter* filter)
+    : TobThreadToWait(grid), Grid(grid), Column(column), Filter(filter) {}
 
 void TobgFilteringThread::DoWork() {
-  if (!Grid || !Filter || !Grid->DataRows) return;
-  std::lock_guard<TCriticalSection> lock(Grid->Lock);
-  const TobDataRows& rows = *Grid->DataRows;
-  for (int32_t i = 0; i < rows.Count(); ++i) {
-    if (Terminated()) return;
-    TobgDataRow* row = rows.Items(i);
-    if (Column)
-      row->ApplyColumnFilterResult(*Filter, FilterId, *Column);
-    else
-      row->ApplyFilterResult(*Filter, FilterId);
-  }
+  std::lock_guard<TCriticalSection> guard(Grid->Lock);
+  Grid->EvaluateFilterRows(Column, *Filter, false);
 }
+// ---- end of waited workers ----
 
 // ---- the data-file check ----
 

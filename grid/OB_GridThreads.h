@@ -56,42 +56,39 @@ void ResumeSizingThread(TobCustomDBGrid& grid);
 // stop; one that never ran is freed.
 void StopSizingThread(TobCustomDBGrid& grid);
 
-// ---- waited workers ----
-// Grid work the user waits for anyway, run on a worker while the main thread keeps painting
-// (TobThreadToWait::WaitFor). The grid's input is off while the worker exists.
-class TobgThreadToWait : public TobThreadToWait {
- public:
-  explicit TobgThreadToWait(TobCustomDBGrid* grid);
-  TobCustomDBGrid* Grid;
-};
+// ---- waited workers of column loading and filtering ----
+class TobgColumn;
+class TobFilter;
 
-// Loads (or unloads) the stored data of columns.
-class TobgLoadColumnSlicesThread : public TobgThreadToWait {
+// Loads or releases the columns' stored data on the worker (LoadColumnSlicesNow).
+class TobgLoadColumnSlicesThread : public TobThreadToWait {
  public:
   TobgLoadColumnSlicesThread(TobCustomDBGrid* grid, bool load, std::vector<TobgColumn*> cols);
-  ~TobgLoadColumnSlicesThread() override;
-  std::vector<TobgColumn*> Cols;  // not owned
+  ~TobgLoadColumnSlicesThread() override { TerminateAndWait(); }
+  TobCustomDBGrid* Grid;
   bool Load;
+  std::vector<TobgColumn*> Cols;  // not owned
 
  protected:
   void DoWork() override;
 };
 
-// Evaluates a filter over every data row of the grid, in list order: with a column at the
-// column's cell position (each multi-value clone judged by its item), else over whole records.
-// The rows record a rejection under filterId. The worker holds the grid's lock for its pass, so
-// a layout the waiting main thread runs meanwhile waits for it.
-class TobgFilteringThread : public TobgThreadToWait {
+// Evaluates a filter for every data row on the worker. The pass holds the grid's lock from the
+// first row to the last: the main thread keeps processing messages meanwhile, and whatever it
+// lays out or paints waits for the lock, so it never sees the rejection sets half written.
+class TobgFilteringThread : public TobThreadToWait {
  public:
-  TobgFilteringThread(TobCustomDBGrid* grid, TobgColumn* column, TobFilter* filter, int32_t filterId);
-  ~TobgFilteringThread() override;
-  TobgColumn* Column;  // nullptr: whole records
-  TobFilter* Filter;
-  int32_t FilterId;
+  TobgFilteringThread(TobCustomDBGrid* grid, TobgColumn* column, TobFilter* filter);
+  ~TobgFilteringThread() override { TerminateAndWait(); }
+  TobCustomDBGrid* Grid;
+  TobgColumn* Column;  // nullptr for a named filter; not owned
+  TobFilter* Filter;   // not owned
 
  protected:
   void DoWork() override;
 };
+// ---- end of waited workers ----
+
 
 // ---- the data-file check of the document-type detection ----
 // 4 when the file can be read and begins with the data-file signature, else 0.

@@ -388,5 +388,14 @@ TUndoDropBand::TUndoDropBand(TobgVerticalBar& band) : TUndoBandInstance(band.Gri
   Props = band.CreateProperties();
   SetCaption(u"Delete " + band.GetCaption());
 }
+// ---- search ----
+
+TUndoShowMatchingRecordsOnly::TUndoShowMatchingRecordsOnly(TobCustomDBGrid* grid, bool value)
+    : TobgUndoItem(grid), OldValue(grid->ShowMatchingOnly), NewValue(value) {
+  SetCaption(value ? "Show Only Matching Records" : "Show All Records");
+}
+void TUndoShowMatchingRecordsOnly::Undo() { Grid()->SetShowMatchingRecordsOnly(OldValue); }
+void TUndoShowMatchingRecordsOnly::Redo() { Grid()->SetShowMatchingRecordsOnly(NewValue); }
+// ---- end of search ----
 
 }  // namespace dozo

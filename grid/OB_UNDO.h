@@ -297,5 +297,15 @@ class TUndoDropBand : public TUndoBandInstance {
   void Undo() override { Restore(); }
   void Redo() override { Remove(); }
 };
+// ---- search ----
+// "Show Only Matching Records" / "Show All Records"; made before the change.
+class TUndoShowMatchingRecordsOnly : public TobgUndoItem {
+ public:
+  TUndoShowMatchingRecordsOnly(TobCustomDBGrid* grid, bool value);
+  void Undo() override;
+  void Redo() override;
+  bool OldValue, NewValue;
+};
+// ---- end of search ----
 
 }  // namespace dozo

@@ -97,6 +97,9 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   // Filters the records by the column's filter: a row or column field read item by item keeps a
   // record in the groups of its accepted items only.
   void ApplyFilter(TobgColumn& column, TobFilter& filter);
+  // A column filter's change only lays out: the pivot filters its records through the overload
+  // above, which its callers run, not through the grid's rows.
+  void ApplyFilter(TobgColumn* column, TobFilter& filter) override { UpdateLayout(); }
   // The filter of a grid column, of the source column of a heading or side head, or of a source
   // column; nullptr for none.
   TobFilter* GetColumnFilter(TobgCol& column) const;

@@ -26,7 +26,7 @@ namespace {
 // Loading records the thread it ran on and can fail.
 class TLoadingGrid : public grouptest::TGroupGrid {
  public:
-  void LoadColumnSlices(const std::vector<TobgColumn*>& cols, bool load) override {
+  void LoadColumnSlicesNow(const std::vector<TobgColumn*>& cols, bool load) override {
     LoadThread = CurrentThreadId();
     Loaded = load ? static_cast<int32_t>(cols.size()) : -static_cast<int32_t>(cols.size());
     if (Fail) throw EobGridException(u"Cannot load");
@@ -67,17 +67,20 @@ struct WaitWorkers : ::testing::Test {
 TEST_F(WaitWorkers, FilteringOnTheWorkerJudgesEveryRowAsTheMainThreadDoes) {
   auto filter = Below(1234);
   TobgColumn* amount = grid->Column(2);
-  // On the worker: whole records under id 7, the column's cells under id 8.
-  TobThreadToWait::WaitFor(new TobgFilteringThread(grid, nullptr, filter.get(), 7));
-  TobThreadToWait::WaitFor(new TobgFilteringThread(grid, amount, filter.get(), 8));
-  // On the main thread: the same filter under ids 9 and 10.
+  // On the worker: whole records, then the column's cells, each under the grid's key.
+  const int32_t recordKey = TobCustomDBGrid::FilterKeyOf(nullptr, *filter);
+  const int32_t columnKey = TobCustomDBGrid::FilterKeyOf(amount, *filter);
+  TobThreadToWait::WaitFor(new TobgFilteringThread(grid, nullptr, filter.get()));
+  const std::vector<bool> worker = Verdicts(recordKey);
+  TobThreadToWait::WaitFor(new TobgFilteringThread(grid, amount, filter.get()));
+  const std::vector<bool> workerColumn = Verdicts(columnKey);
+  // On the main thread: the same filter under ids no grid key takes.
   for (int32_t i = 0; i < grid->OwnedRows.Count(); ++i) {
-    grid->Row(i)->ApplyFilterResult(*filter, 9);
-    grid->Row(i)->ApplyColumnFilterResult(*filter, 10, *amount);
+    grid->Row(i)->ApplyFilterResult(*filter, 1000009);
+    grid->Row(i)->ApplyColumnFilterResult(*filter, 1000010, *amount);
   }
-  const std::vector<bool> worker = Verdicts(7);
-  EXPECT_EQ(worker, Verdicts(9));
-  EXPECT_EQ(Verdicts(8), Verdicts(10));
+  EXPECT_EQ(worker, Verdicts(1000009));
+  EXPECT_EQ(workerColumn, Verdicts(1000010));
   EXPECT_EQ(std::count(worker.begin(), worker.end(), true), 5000 - 1234);
   EXPECT_FALSE(worker[1233]);
   EXPECT_TRUE(worker[1234]);
