@@ -754,7 +754,7 @@ std::unique_ptr<TobGridStyle> CopyStyle(const TobGridStyle& style) {
 
 TUndoGridStyle::TUndoGridStyle(TobgWrapper* wrapper, const TobGridStyle& style)
     : TUndoGridWrapperOperation(wrapper), OldStyle(wrapper->GetStyle()), NewStyle(CopyStyle(style)) {
-  SetCaption("Style " + WideToAnsi(style.Name));
+  SetCaption(u"Style " + style.Name);
 }
 
 void TUndoGridStyle::Undo() { Wrapper->ApplyStyle(*OldStyle); }

@@ -324,13 +324,13 @@ TEST_F(Searching, ShowMatchingOnlyHidesRowsWithoutHitsAndUndoes) {
   EXPECT_EQ(modeEvents, 1);
   for (int r = 0; r < 9; ++r) EXPECT_EQ(R(r)->GetVisible(), r % 3 == 2) << r;
   ASSERT_EQ(undo.Items.size(), 1u);
-  EXPECT_EQ(undo.Items[0]->Caption(), "Show Only Matching Records");
+  EXPECT_EQ(undo.Items[0]->Caption(), u"Show Only Matching Records");
   grid->SetShowMatchingRecordsOnly(true);  // unchanged: nothing
   EXPECT_EQ(undo.Items.size(), 1u);
   undo.Items[0]->Undo();
   EXPECT_FALSE(grid->ShowMatchingOnly);
   for (int r = 0; r < 9; ++r) EXPECT_TRUE(R(r)->GetVisible()) << r;
-  EXPECT_EQ(undo.Items.back()->Caption(), "Show All Records");
+  EXPECT_EQ(undo.Items.back()->Caption(), u"Show All Records");
   // Without hits every row shows even in that mode.
   grid->SetShowMatchingRecordsOnly(true);
   grid->ClearSearch();

@@ -598,7 +598,7 @@ TEST_F(WrapperStyleTest, ApplyingAStyleIsOneUndoableStep) {
   EXPECT_EQ(Grid().Panel->Layout, 2);
   EXPECT_TRUE(wrapper_->StyleEquals(*blue));
   ASSERT_EQ(UndoList().Count(), 1);
-  EXPECT_EQ(UndoList().Items(0)->Caption(), "Style Blue");
+  EXPECT_EQ(UndoList().Items(0)->Caption(), u"Style Blue");
   UndoList().Undo();
   EXPECT_TRUE(wrapper_->StyleEquals(*before));
   EXPECT_EQ(UndoList().Count(), 1);
