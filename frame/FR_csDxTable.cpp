@@ -1,5 +1,7 @@
 #include "FR_csDxTable.h"
 
+#include <unordered_set>
+
 #include "RtlFormat.h"
 #include "RtlStrUtils.h"
 
@@ -77,6 +79,7 @@ TfrdxStreamData ReadfrdxTableStream(TStream& stream) {
   if (count > kfrdxMaxFields || count * kMinFieldBytes > r.Left())
     r.Fail(Format(u"a field count of %d cannot be right (%d bytes left)", {static_cast<int32_t>(count), r.Left()}));
   d.Fields.reserve(count);
+  std::unordered_set<AnsiString> names;
   for (uint32_t i = 0; i < count; ++i) {
     TfrdxFieldData f;
     f.DataType = r.Byte(u"a field's data type");
@@ -92,8 +95,7 @@ TfrdxStreamData ReadfrdxTableStream(TStream& stream) {
       f.LookupKeyFields = r.String(u"a lookup field's lookup keys");
       f.LookupResultField = r.String(u"a lookup field's result field");
     }
-    for (const auto& g : d.Fields)
-      if (SameText(g.Name, f.Name)) r.Fail(Format(u"field '%s' is there twice", {AnsiToWide(f.Name)}));
+    if (!names.insert(UpperCase(f.Name)).second) r.Fail(Format(u"field '%s' is there twice", {AnsiToWide(f.Name)}));
     d.Fields.push_back(std::move(f));
   }
   return d;
@@ -128,6 +130,8 @@ TfrdxDataset::TfrdxDataset(TComponent* owner) : owner_(owner), source_(std::make
 }
 
 TfrdxDataset::~TfrdxDataset() = default;
+
+void TfrdxDataset::ClearFields() { ownedFields_.clear(); }
 
 void TfrdxDataset::SetTable(TDataSet* table) {
   table_ = table;
@@ -243,7 +247,8 @@ void TfrdxDataset::SaveToStream(TStream& stream) {
 void TfrdxDataset::Apply(const TfrdxStreamData& d) {
   Fixups.clear();
   table_->Close();
-  while (table_->Fields().Count() > 0) delete table_->Fields()[0];
+  ownedFields_.clear();  // each leaves the table's list
+  for (int i = table_->Fields().Count() - 1; i >= 0; --i) delete table_->Fields()[i];
   table_->FieldDefs().Clear();
   table_->Filter = d.Filter;
   table_->SetFiltered(!Trim(d.Filter).empty());
@@ -252,7 +257,10 @@ void TfrdxDataset::Apply(const TfrdxStreamData& d) {
     if (SameText(fd.Name, "RecId")) continue;  // the table's own record id
     const auto type = static_cast<TFieldType>(fd.DataType);
     table_->FieldDefs().Add(fd.Name, type, fd.Size, false);
-    auto* f = static_cast<TField*>(TComponent::CreateComponent(DefaultFieldClass(type), table_));
+    // Held here rather than by the table: a component owner notifies every owned component of
+    // each new one, which a few thousand fields would make quadratic.
+    ownedFields_.emplace_back(static_cast<TField*>(TComponent::CreateComponent(DefaultFieldClass(type), nullptr)));
+    TField* f = ownedFields_.back().get();
     f->FieldName = fd.Name;
     f->Size = fd.Size;
     f->Required = false;
@@ -303,6 +311,7 @@ TfrdxTable::TfrdxTable(TComponent* owner) : TfrdxDataset(owner), ownTable_(new T
 
 TfrdxTable::~TfrdxTable() {
   SetTable(nullptr);
+  ClearFields();
   delete ownTable_;
 }
 

@@ -69,6 +69,8 @@ class TfrdxDataset : public TfrObject {
 
  protected:
   void SetTable(TDataSet* table);
+  // Frees the fields read from a stream (they leave the table's list).
+  void ClearFields();
 
  private:
   void SetFilter(const AnsiString& filter);
@@ -79,6 +81,7 @@ class TfrdxDataset : public TfrObject {
   TDataSet* table_ = nullptr;
   std::unique_ptr<TDataSource> source_;
   TfrDBDataSet engineDataSet_;
+  std::vector<std::unique_ptr<TField>> ownedFields_;
 };
 
 class TfrdxTable : public TfrdxDataset {
