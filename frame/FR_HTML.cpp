@@ -6,6 +6,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <QImage>
+
+#include "GuiCanvas.h"
+#include "GuiFont.h"
 #include "RtlStrUtils.h"
 #include "UrlConId.h"
 
@@ -216,11 +220,117 @@ std::optional<std::string> TfrHTMLForm::GetImage(const AnsiString& source) {
 
 TfrHTMLForm* frHTMLForm() { return FormSlot().get(); }
 void StartupfrHTML() {
-  if (!FormSlot()) FormSlot() = std::make_unique<TfrHTMLForm>();
+  if (FormSlot()) return;
+  FormSlot() = std::make_unique<TfrHTMLForm>();
+  if (IfrEngine* engine = frEngine()) {
+    CheckHTMLRenderInitialized();
+    engine->RegisterObject("TfrHTMLView", u"HTML", [] { return std::make_unique<TfrHTMLView>(); });
+  }
 }
 void ShutdownfrHTML() {
   FormSlot().reset();
   Referrer().clear();
+}
+
+// ---- the view -----------------------------------------------------------------------------
+
+namespace {
+TfrHTMLProgressHook& ProgressHook() {
+  static TfrHTMLProgressHook hook;
+  return hook;
+}
+WideString ReplaceMacro(WideString text, std::u16string_view macro) {
+  for (;;) {
+    WideString upper = UpperCase(text);
+    const size_t p = upper.find(macro);
+    if (p == WideString::npos) return text;
+    text.replace(p, macro.size(), u"1");
+  }
+}
+}  // namespace
+
+void SetfrHTMLProgressHook(TfrHTMLProgressHook hook) { ProgressHook() = std::move(hook); }
+
+TfrHTMLView::TfrHTMLView() : viewer_(CreateHTMLRender(nullptr, nullptr)) {
+  TFont font;
+  font.SetName(u"Tahoma");
+  font.SetSize(9);
+  viewer_->SetFont(font);
+}
+
+TfrHTMLView::~TfrHTMLView() = default;
+
+void TfrHTMLView::ExpandLines() {
+  IfrEngine* engine = frEngine();
+  const bool design = engine && engine->DesignMode();
+  lines_.clear();
+  for (WideString line : Memo) {
+    if (design)
+      for (std::u16string_view macro : {u"LINETHROUGH#", u"LINE#", u"COLUMN#", u"CURRENT#"})
+        line = ReplaceMacro(line, macro);
+    if (engine) line = engine->ExpandVariables(line);
+    if (line.empty()) lines_.emplace_back();
+    else if (lines_.empty()) lines_.push_back(line);
+    else lines_.back() += line;
+  }
+}
+
+void TfrHTMLView::LoadHTML() {
+  ExpandLines();
+  WideString url = lines_.empty() || (!lines_[0].empty() && lines_[0][0] == u'[') ? WideString() : lines_[0];
+  lastURL_ = lines_.empty() ? WideString() : lines_[0];
+  viewer_->SetHTML("");
+  viewer_->SetColor(FillColor == NoColor ? clWhite : FillColor);
+  if (ProgressHook()) ProgressHook()(true, u"Generating HTML");
+  const AnsiString u8 = WideToUtf8(url);
+  switch (frHTMLLoadDecision(u8)) {
+    case TfrHTMLLoad::ShowPlaceholder: viewer_->SetHTML("[HTML]"); break;
+    case TfrHTMLLoad::LoadFile: viewer_->SetHTML(ReadFile(u8).value_or("")); break;
+    case TfrHTMLLoad::Fetch: viewer_->SetHTML(frHTMLForm() ? frHTMLForm()->LoadURL(u8) : AnsiString()); break;
+    case TfrHTMLLoad::LoadText: {
+      WideString all;
+      for (size_t i = 0; i < lines_.size(); ++i) all += (i ? u"\r\n" : u"") + lines_[i];
+      viewer_->SetHTML(WideToUtf8(all));
+      break;
+    }
+  }
+  if (ProgressHook()) ProgressHook()(false, u"");
+}
+
+std::vector<uint32_t> TfrHTMLView::Render(int32_t width, int32_t& height) {
+  height = std::max<int32_t>(1, viewer_->MeasureContent(width).Y);
+  width = std::max<int32_t>(1, width);
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    TCanvas canvas(&image);
+    viewer_->Paint(canvas, {0, 0, width, height}, {0, 0, width, height});
+  }
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+  for (int32_t y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+    std::copy(row, row + width, pixels.begin() + static_cast<ptrdiff_t>(y) * width);
+  }
+  return pixels;
+}
+
+void TfrHTMLView::Draw(TCanvas& canvas, const TRect& rect, double scaleX, double scaleY) {
+  IfrEngine* engine = frEngine();
+  if (!engine) throw EfrEngineNotAvailable(u"The report engine is not available.");
+  if (engine->DesignMode()) {
+    canvas.Font().SetName(u"Arial");
+    canvas.Font().SetSize(8);
+    canvas.TextOut(rect.Left + 2, rect.Top + 2, AnsiToWide(TypeName));
+    return;
+  }
+  WideString first = Memo.empty() ? WideString() : engine->ExpandVariables(Memo[0]);
+  if (first != lastURL_ || lines_.empty()) LoadHTML();
+  const int32_t width = static_cast<int32_t>(rect.Width() / (scaleX > 0 ? scaleX : 1));
+  int32_t height = 0;
+  std::vector<uint32_t> pixels = Render(width, height);
+  const TRect target = frHTMLPlacement(rect, width, height, Stretched, (PictureFlags & 1) != 0,
+                                       (PictureFlags & 2) != 0, scaleX, scaleY);
+  engine->DrawPicture(canvas, target, width, height, pixels);
 }
 
 }  // namespace dozo

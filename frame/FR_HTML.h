@@ -2,6 +2,7 @@
 // HTML in reports of the older engine: the loader of the hidden HTML form (URLs through the disk
 // cache and the cookie list, images for the viewer), how a view's memo decides what it loads,
 // and where the rendered picture goes.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,8 @@
 
 #include "CachUnitId.h"
 #include "CookieUnId.h"
+#include "FrClass.h"
+#include "obHTMLRender.h"
 #include "GuiTypes.h"
 #include "RtlStrings.h"
 
@@ -69,9 +72,46 @@ class TfrHTMLForm {
   int redirects_ = 0;
 };
 
+// The status bar's third panel of the frame: a gauge with the text while busy, a normal panel
+// again afterwards. The frame installs it; nothing is shown without one.
+using TfrHTMLProgressHook = std::function<void(bool busy, const WideString& text)>;
+void SetfrHTMLProgressHook(TfrHTMLProgressHook hook);
+
+// A report view that renders HTML (text, a local file or a URL) into the page.
+class TfrHTMLView : public TfrObject {
+ public:
+  TfrHTMLView();
+  ~TfrHTMLView() override;
+  static constexpr const char* TypeName = "HTML";
+  static constexpr TColor NoColor = 0x1FFFFFFF;
+
+  TobHTMLRender& Viewer() { return *viewer_; }
+  // The expanded memo; its first line decides what is loaded.
+  const std::vector<WideString>& Lines() const { return lines_; }
+  const WideString& LastURL() const { return lastURL_; }
+  TColor FillColor = NoColor;
+  bool Stretched = false;
+  uint32_t PictureFlags = 0;  // bit 1 centre, bit 2 keep aspect
+
+  // Expands the memo and loads what its first line names.
+  void LoadHTML();
+  // The content rendered at width (as tall as it lays out), RGB32 rows.
+  std::vector<uint32_t> Render(int32_t width, int32_t& height);
+  // Draws the view into rect: in the designer the caption "HTML" in Arial 8; else the content,
+  // loaded again when the first line changed, placed by the picture flags.
+  void Draw(TCanvas& canvas, const TRect& rect, double scaleX = 1, double scaleY = 1);
+
+ private:
+  void ExpandLines();
+  std::unique_ptr<TobHTMLRender> viewer_;
+  std::vector<WideString> lines_;
+  WideString lastURL_ = u"[BLANK]";
+};
+
 // The process's form (nullptr before StartupfrHTML and after ShutdownfrHTML).
 TfrHTMLForm* frHTMLForm();
-void StartupfrHTML();   // idempotent
+// Makes the form and registers the view with the engine when one is installed; idempotent.
+void StartupfrHTML();
 void ShutdownfrHTML();  // frees the form, clears the referrer text
 
 }  // namespace dozo

@@ -1,6 +1,11 @@
 #include "FR_HTML.h"
 
+#include <QImage>
+
 #include "FrameNetTestFixture.h"
+#include "GuiApplication.h"
+#include "GuiCanvas.h"
+#include "obHTMLViewer.h"
 #include "UrlConId.h"
 
 using namespace dozo;
@@ -132,6 +137,94 @@ TEST(frHTMLPlacement, Table) {
   EXPECT_EQ((std::array{r.Left, r.Top, r.Right, r.Bottom}), (std::array{85, 20, 135, 120}));
   r = frHTMLPlacement(view, 50, 100, true, false, true, 1, 1);
   EXPECT_EQ((std::array{r.Left, r.Top, r.Right, r.Bottom}), (std::array{10, 20, 60, 120}));
+}
+
+class frHTMLViewTest : public frHTMLTest {
+ protected:
+  void SetUp() override {
+    frHTMLTest::SetUp();
+    EnsureGuiApplication();
+    StartupHTMLViewer();
+    auto e = std::make_unique<TRecordingFrEngine>();
+    engine = e.get();
+    SetFrEngine(std::move(e));
+    StartupfrHTML();
+  }
+  void TearDown() override {
+    ShutdownfrHTML();
+    SetFrEngine(nullptr);
+    SetfrHTMLProgressHook(nullptr);
+    frHTMLTest::TearDown();
+  }
+  TRecordingFrEngine* engine = nullptr;
+};
+
+TEST_F(frHTMLViewTest, WhatTheFirstLineLoads) {
+  server.Route("/v.html", {200, "OK", {{"Content-Type", "text/html"}}, "<p>fetched</p>"});
+  const std::string file = Write("local.html", "<p>local</p>");
+  struct Case { std::vector<WideString> memo; std::string html; } cases[] = {
+      {{u"<b>Hi</b>", u"", u"<i>there</i>"}, "<b>Hi</b>\r\n<i>there</i>"},
+      {{u"[Customer.Name]"}, "[HTML]"},
+      {{}, "[HTML]"},
+      {{Utf8ToWide(file)}, "<p>local</p>"},
+      {{Utf8ToWide(server.BaseURL() + "/v.html")}, "<p>fetched</p>"},
+  };
+  for (const auto& c : cases) {
+    TfrHTMLView view;
+    EXPECT_EQ(view.LastURL(), u"[BLANK]");
+    view.Memo = c.memo;
+    view.LoadHTML();
+    EXPECT_EQ(view.Viewer().HTML(), c.html);
+    EXPECT_EQ(view.Viewer().Color(), clWhite);
+  }
+}
+
+TEST_F(frHTMLViewTest, DesignModeMacrosAndLineJoining) {
+  TfrHTMLView view;
+  view.Memo = {u"Row LINE# of line#,", u" col Column#", u"", u"at CURRENT# LineThrough#"};
+  engine->designMode = true;
+  view.LoadHTML();
+  ASSERT_EQ(view.Lines().size(), 2u);
+  EXPECT_EQ(view.Lines()[0], u"Row 1 of 1, col 1");
+  EXPECT_EQ(view.Lines()[1], u"at 1 1");
+  engine->designMode = false;
+  engine->expanded.clear();
+  view.LoadHTML();
+  EXPECT_EQ(engine->expanded[0], u"Row LINE# of line#,");  // the engine expands it in the preview
+}
+
+TEST_F(frHTMLViewTest, DrawnThroughTheEnginesPictureRoutine) {
+  std::vector<std::pair<bool, WideString>> progress;
+  SetfrHTMLProgressHook([&](bool busy, const WideString& text) { progress.emplace_back(busy, text); });
+  TfrHTMLView view;
+  view.Memo = {u"<p style='background:#000000'>x</p>"};
+  view.FillColor = clWhite;
+  QImage page(300, 200, QImage::Format_RGB32);
+  TCanvas canvas(&page);
+  view.Stretched = true;
+  view.Draw(canvas, {10, 10, 110, 60});
+  ASSERT_EQ(engine->pictures.size(), 1u);
+  const auto& p = engine->pictures[0];
+  EXPECT_EQ((std::array{p.Left, p.Top, p.Right, p.Bottom}), (std::array{10, 10, 110, 60}));
+  EXPECT_EQ(p.Width, 100);
+  EXPECT_EQ(p.Pixels.size(), static_cast<size_t>(p.Width) * p.Height);
+  ASSERT_EQ(progress.size(), 2u);
+  EXPECT_EQ(progress[0], std::make_pair(true, WideString(u"Generating HTML")));
+  EXPECT_FALSE(progress[1].first);
+  // Unchanged first line: not loaded again.
+  view.Draw(canvas, {10, 10, 110, 60});
+  EXPECT_EQ(progress.size(), 2u);
+  EXPECT_EQ(engine->pictures.size(), 2u);
+  // The designer shows the caption only.
+  engine->designMode = true;
+  view.Draw(canvas, {10, 10, 110, 60});
+  EXPECT_EQ(engine->pictures.size(), 2u);
+}
+
+TEST_F(frHTMLViewTest, RegisteredAtStartUp) {
+  ASSERT_EQ(engine->classes.count("TFRHTMLVIEW"), 1u);
+  auto obj = engine->CreateObject("TfrHTMLView");
+  EXPECT_NE(dynamic_cast<TfrHTMLView*>(obj.get()), nullptr);
 }
 
 TEST(frHTMLStartup, OneFormAndTheReferrerClearedAtTheEnd) {

@@ -1,5 +1,7 @@
 #include "FrClass.h"
 
+#include "GuiTypes.h"
+
 
 namespace dozo {
 namespace {
@@ -47,6 +49,16 @@ std::unique_ptr<TfrObject> TRecordingFrEngine::CreateObject(const AnsiString& cl
 void TRecordingFrEngine::ShowFieldsEditor(TDataSet* dataSet) {
   fieldsEditorShownOn.push_back(dataSet);
   if (onFieldsEditor) onFieldsEditor(dataSet);
+}
+
+WideString TRecordingFrEngine::ExpandVariables(const WideString& text) {
+  expanded.push_back(text);
+  return onExpand ? onExpand(text) : text;
+}
+
+void TRecordingFrEngine::DrawPicture(TCanvas&, const TRect& target, int32_t width, int32_t height,
+                                     const std::vector<uint32_t>& pixels) {
+  pictures.push_back({target.Left, target.Top, target.Right, target.Bottom, width, height, pixels});
 }
 
 }  // namespace dozo

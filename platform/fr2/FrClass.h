@@ -19,6 +19,8 @@ namespace dozo {
 
 class TDataSet;
 class TDataSource;
+class TCanvas;
+struct TRect;
 
 DOZO_DECLARE_EXCEPTION(EfrEngineNotAvailable, Exception);
 // An unknown property or script method of an object.
@@ -73,6 +75,13 @@ class IfrEngine {
   virtual void ShowFieldsEditor(TDataSet* dataSet) = 0;
   // Tells the designer that the report changed.
   virtual void DesignerModified() = 0;
+  // The report's variables and expressions in a memo line replaced by their values.
+  virtual WideString ExpandVariables(const WideString& text) = 0;
+  // Whether the report is shown in the designer.
+  virtual bool DesignMode() const = 0;
+  // Draws a picture (RGB32 pixels, row by row) into target, aware of printing.
+  virtual void DrawPicture(TCanvas& canvas, const TRect& target, int32_t width, int32_t height,
+                           const std::vector<uint32_t>& pixels) = 0;
 };
 
 // The engine the program's objects talk to; nullptr until one is installed.
@@ -93,6 +102,19 @@ class TRecordingFrEngine : public IfrEngine {
   std::unique_ptr<TfrObject> CreateObject(const AnsiString& className) override;
   void ShowFieldsEditor(TDataSet* dataSet) override;
   void DesignerModified() override { ++modified; }
+  // The text as it is unless onExpand answers; every text asked is kept.
+  WideString ExpandVariables(const WideString& text) override;
+  bool DesignMode() const override { return designMode; }
+  void DrawPicture(TCanvas& canvas, const TRect& target, int32_t width, int32_t height,
+                   const std::vector<uint32_t>& pixels) override;
+  struct Picture {
+    int32_t Left, Top, Right, Bottom, Width, Height;
+    std::vector<uint32_t> Pixels;
+  };
+  std::function<WideString(const WideString&)> onExpand;
+  bool designMode = false;
+  std::vector<WideString> expanded;
+  std::vector<Picture> pictures;
 
   std::map<AnsiString, Registered> classes;  // by upper-cased name
   std::vector<TDataSet*> fieldsEditorShownOn;
