@@ -76,6 +76,19 @@ class IFrameDocument {
   virtual WideString PredefinedFilterColumn() const { return {}; }
   virtual bool ColumnDisplayTexts(const WideString& /*column*/, std::vector<WideString>& /*texts*/) { return false; }
   virtual void LoadPredefinedFilters(const TXmlDocument&) {}
+
+  // ---- report packages -----------------------------------------------------------------------
+  // Saving (layout, report, package) is offered for this document.
+  virtual bool CanSaveLayout() const { return false; }
+  // Set by the status bar's stop panel: what runs for the document stops at its next report.
+  virtual bool CancelRequested() const { return false; }
+  virtual void WriteManifest(const WideString& /*file*/) {}
+  // Writes the data file, a master-detail document also detailFile, and the layout with the
+  // main sheet's caption. Raises when a file cannot be written.
+  virtual void WritePackageFiles(const WideString& /*dataFile*/, const WideString& /*detailFile*/,
+                                 const WideString& /*layoutFile*/) {
+    throw Exception("This document cannot be written as a report package");
+  }
 };
 
 // The frame's parts that come with later units (status bar, action module, task pane, page
@@ -127,6 +140,11 @@ class IFrameParts {
   virtual void ShowDrillDownHint() {}
   // The "Revert View" dialog: 0 Cancel, 1 "Reload the file", 2 "Remove formatting only".
   virtual int AskRevertChoice(bool /*undoEnabled*/) { return 0; }
+
+  // ---- report packages -----------------------------------------------------------------------
+  // The status bar's gauge (0..100) and the action module's switched-off features.
+  virtual void SetGaugePosition(int) {}
+  virtual void DisableFeatures(const WideString& /*keywords*/) {}
 };
 
 // View kinds 0..10: their names, undo captions and the sheet classes the add-in registers.
@@ -157,6 +175,15 @@ class IFrameDocumentTypes {
   virtual bool PackageHasEmptyData(const WideString& localFile) = 0;
   virtual std::unique_ptr<IFrameDocument> CreateDocument(int typeCode) = 0;
 };
+
+DOZO_DECLARE_EXCEPTION(EUserCanceled, Exception);
+class TZipArchive;
+
+// The names a package manifest may carry, in the reader's order; only "DisableUI" and
+// "ReportType" change what an open does.
+inline constexpr const char16_t* kManifestNames[] = {
+    u"YorvaleURN", u"YorvaleProxyURL", u"YorvaleUploadEndpoint", u"Author", u"AuthorWorkgroup", u"AuthorOrg",
+    u"DisableUI", u"Generator", u"MapView", u"PublishDate", u"ReportType", u"Transformer"};
 
 class TCommonFrame : public TComponent {
   DOZO_CLASS(TCommonFrame, TComponent)
@@ -304,6 +331,30 @@ class TCommonFrame : public TComponent {
   TClockTimer* TimerLink() const { return timerLink_; }
   TClockTimer* MacroTimer() const { return macroTimer_; }
 
+  // ---- type detection and report packages -----------------------------------------------
+  // Type code 0..6 of file; storage kind and Linked follow it, a data package's data entry is
+  // unpacked and becomes localFile. Leaves WorkingZip open on a package and XpDoc holding its
+  // layout when one was read. A layout page of an unknown type raises EAbort (a silent end).
+  int DetectDocumentType(const WideString& file, bool& linked, WideString& localFile);
+  // An entry "*.dozo" of the open package is stored with 0 bytes.
+  bool PackageHasEmptyData() const;
+  // The entry (found by base name, ignoring case) unpacked into a new registered temporary
+  // "~OBD....TMP"; empty when the package has no such entry. A failed unpacking raises with
+  // "Load failed. Error was:" and the reason; a cancel raises EUserCanceled.
+  WideString ExtractPackageEntry(const WideString& name);
+  // The document as a package: manifest, "__report__/gridquery.dozo", "__report__/layout.obwl"
+  // and, for master-detail documents, "__report__/detail.dozo". The old file is kept aside and
+  // comes back when writing fails.
+  void WritePackage(const WideString& file);
+  // Replaces only the layout entry of the open package.
+  void UpdatePackageLayout();
+  void SaveDataAndLayout(const WideString& name, bool withLayout);
+  // Progress of unpacking (and writing) a package: the document's cancel flag raises
+  // EUserCanceled, else the gauge moves.
+  void UnzipProgress(int percent);
+  TZipArchive& WorkingZip();
+  TXmlDocument& XpDoc() { return xpDoc_; }
+
  protected:
   IFrameParts& Parts() const { return *parts_; }
   WideString pendingURL_;
@@ -343,6 +394,10 @@ class TCommonFrame : public TComponent {
   TClockTimer* timer_;
   TClockTimer* timerLink_;
   TClockTimer* macroTimer_;
+  // report packages
+  std::unique_ptr<TZipArchive> workingZip_;
+  TXmlDocument xpDoc_;
+  bool unzipProgressOn_ = false;
 };
 
 // "Remove formatting only": the grid options without bits 0x0001 and 0x0020.
