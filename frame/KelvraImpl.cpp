@@ -33,6 +33,7 @@
 #include "CFileTypes.h"
 #include "SRF_Reader.h"
 #include "ZipArchive.h"
+#include "qelURLConn.h"
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -1183,6 +1184,107 @@ void TCommonFrame::SaveDataAndLayout(const WideString& name, bool withLayout) {
   if (!withLayout) return;
   const WideString layout = ChangeFileExt(target, u".obwl");
   if (document_->SaveLayout(layout) && typeCode_ == 1) SetLayoutSource(WideToUtf8(target), WideToUtf8(layout));
+}
+
+// ---- file resolution and downloads ------------------------------------------------------------
+
+namespace {
+
+class TCachedURLLoader : public IFrameURLLoader {
+ public:
+  explicit TCachedURLLoader(const WideString& base) : base_(WideToUtf8(base)) {}
+  bool Fetch(const WideString& url, const WideString& target, const TProgress& progress) override {
+    TQELURLConn conn(nullptr, [&](TQELURLConn&, int64_t done, int64_t total) { if (progress) progress(done, total); },
+                     base_);
+    conn_ = &conn;
+    if (aborted_) conn.Abort();
+    const bool ok = conn.GetURL(WideToUtf8(url), WideToUtf8(target));
+    conn_ = nullptr;
+    return ok;
+  }
+  void Abort() override {
+    aborted_ = true;
+    if (conn_) conn_->Abort();
+  }
+
+ private:
+  std::string base_;
+  TQELURLConn* conn_ = nullptr;
+  bool aborted_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<IFrameURLLoader> NewCachedURLLoader(const WideString& baseFile) {
+  return std::make_unique<TCachedURLLoader>(baseFile);
+}
+
+TqelFileSystem& TCommonFrame::FileSystem() {
+  if (!fileSystem_) {
+    TqelFileSystem::TServices s;
+    s.Download = [this](const WideString& url, const WideString& target) { return DownloadURL(url, target); };
+    s.ExtractEntry = [this](const WideString& name) { return ExtractPackageEntry(name); };
+    s.RegisterTemporary = [this](const WideString& file) { RegisterTemporaryFile(file); };
+    fileSystem_ = std::make_unique<TqelFileSystem>(std::move(s));
+  }
+  return *fileSystem_;
+}
+
+void TCommonFrame::DownloadProgress(int64_t done, int64_t total) {
+  Parts().SetGaugePosition(total > 0 ? static_cast<int>(done * 100 / total) : 0);
+  Parts().ShowStatusText(FrameText(u"Processing data... ") + W(std::to_string(done)) + u" " + FrameText(u"Bytes"));
+  // The stop panel must stay clickable; a report arriving while the pump runs is not pumped again.
+  if (inDownloadProgress_) return;
+  inDownloadProgress_ = true;
+  try {
+    ProcessMessages();
+  } catch (...) {
+    inDownloadProgress_ = false;
+    throw;
+  }
+  inDownloadProgress_ = false;
+}
+
+void TCommonFrame::AbortDownload() {
+  if (loader_) loader_->Abort();
+}
+
+bool TCommonFrame::DownloadURL(const WideString& url, const WideString& target) {
+  Parts().SetStopPanelEnabled(true);
+  Parts().SetGaugeIndeterminate(true);
+  SetBusy(true);
+  bool ok = false;
+  try {
+    loader_ = LoaderFactory ? LoaderFactory(localFile_) : nullptr;
+    if (loader_) {
+      // The log never holds a user name or password of the URL.
+      Alert(EAlertInfo("Loading from " + WideToUtf8(URLWithoutUserInfo(url))));
+      ok = loader_->Fetch(url, target, [this](int64_t d, int64_t t) { DownloadProgress(d, t); });
+    }
+  } catch (...) {
+    ok = false;
+  }
+  loader_.reset();
+  if (!ok) ForceDeleteFile(WideToUtf8(target));
+  try {
+    Parts().UpdateInfoPanel();
+  } catch (...) {
+  }
+  Parts().SetGaugeIndeterminate(false);
+  Parts().SetStopPanelEnabled(false);
+  SetBusy(false);
+  return ok;
+}
+
+WideString TCommonFrame::ResolveLinkedFile(const WideString& name) {
+  if (name.empty()) return {};
+  WideString file = name;
+  if (ExtractFilePath(file).empty()) file = ExtractFilePath(FileSystem().URL) + file;
+  if (UpperCase(file).find(u"FILE://") != WideString::npos) file = file.substr(7);
+  if (FileExists(file)) return file;
+  // On this platform every path holds "/": only web names are downloaded.
+  if (!IsWebName(file)) return {};
+  return FileSystem().DownloadToTemporary(file, u".TMP");
 }
 
 }  // namespace dozo

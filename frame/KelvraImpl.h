@@ -11,6 +11,7 @@
 #include "RtlStrings.h"
 #include "UiClockTimer.h"
 #include "XmlDom.h"
+#include "CFILESYSTEM.h"
 
 namespace dozo {
 
@@ -145,6 +146,9 @@ class IFrameParts {
   // The status bar's gauge (0..100) and the action module's switched-off features.
   virtual void SetGaugePosition(int) {}
   virtual void DisableFeatures(const WideString& /*keywords*/) {}
+  // ---- downloads -----------------------------------------------------------------------------
+  virtual void SetStopPanelEnabled(bool) {}
+  virtual void SetGaugeIndeterminate(bool) {}
 };
 
 // View kinds 0..10: their names, undo captions and the sheet classes the add-in registers.
@@ -178,6 +182,18 @@ class IFrameDocumentTypes {
 
 DOZO_DECLARE_EXCEPTION(EUserCanceled, Exception);
 class TZipArchive;
+
+// Fetches a URL into a local file for the frame; progress gets the bytes done and the announced
+// total (0 when unknown), Abort stops a running Fetch.
+class IFrameURLLoader {
+ public:
+  using TProgress = std::function<void(int64_t done, int64_t total)>;
+  virtual ~IFrameURLLoader() = default;
+  virtual bool Fetch(const WideString& url, const WideString& target, const TProgress& progress) = 0;
+  virtual void Abort() = 0;
+};
+// The cached URL loader with base the given local file.
+std::unique_ptr<IFrameURLLoader> NewCachedURLLoader(const WideString& baseFile);
 
 // The names a package manifest may carry, in the reader's order; only "DisableUI" and
 // "ReportType" change what an open does.
@@ -355,6 +371,21 @@ class TCommonFrame : public TComponent {
   TZipArchive& WorkingZip();
   TXmlDocument& XpDoc() { return xpDoc_; }
 
+  // ---- file resolution and downloads ----------------------------------------------------------
+  TqelFileSystem& FileSystem();
+  // Downloads url into the file target with progress and the stop panel; true on success, else
+  // target is deleted.
+  bool DownloadURL(const WideString& url, const WideString& target);
+  // The local file of a name a document refers to, downloaded when it is a web name that is not
+  // there; empty when it cannot be had.
+  WideString ResolveLinkedFile(const WideString& name);
+  void DownloadProgress(int64_t done, int64_t total);
+  // The stop panel: aborts a running download.
+  void AbortDownload();
+  bool Downloading() const { return loader_ != nullptr; }
+  // Makes the loader of each download; the cached URL loader unless replaced.
+  std::function<std::unique_ptr<IFrameURLLoader>(const WideString& baseFile)> LoaderFactory = NewCachedURLLoader;
+
  protected:
   IFrameParts& Parts() const { return *parts_; }
   WideString pendingURL_;
@@ -398,6 +429,10 @@ class TCommonFrame : public TComponent {
   std::unique_ptr<TZipArchive> workingZip_;
   TXmlDocument xpDoc_;
   bool unzipProgressOn_ = false;
+  // downloads
+  std::unique_ptr<TqelFileSystem> fileSystem_;
+  std::unique_ptr<IFrameURLLoader> loader_;
+  bool inDownloadProgress_ = false;
 };
 
 // "Remove formatting only": the grid options without bits 0x0001 and 0x0020.
