@@ -409,6 +409,7 @@ bool TCommonFrame::OpenDocument() {
       f.titleSuppressed_ = false;
     }
   } end{*this};
+  FileSystem().URL = url;
   localFile_ = types_->ResolveLocalFile(url);
   if ((localFile_.empty() || !FileExists(localFile_)) && !ado_ && !dbisam_) return false;
   Alert(EAlertInfo("Opening file " + WideToUtf8(localFile_)));
@@ -432,6 +433,7 @@ bool TCommonFrame::OpenDocument() {
   document_ = types_->CreateDocument(type);
   if (!document_) return false;
   storageKind_ = document_->StorageKind();
+  FileSystem().SetMode(static_cast<uint8_t>(storageKind_));
   if (ado_) document_->SetConnectionString(Settings.ConnectionString);
   document_->SetDefaultFont(Settings.DefFontName, Settings.DefFontSize, Settings.DefFontStyle);
   SetDocumentCaption(url);
@@ -475,6 +477,9 @@ void TCommonFrame::CloseDocument(bool full) {
   }
   typeCode_ = 0;
   storageKind_ = 0;
+  FileSystem().SetMode(0);
+  if (workingZip_) workingZip_->Close();
+  xpDoc_.Clear();
   layoutPageIndex_ = -1;
   localFile_.clear();
   loaded_ = false;

@@ -235,3 +235,35 @@ TEST_F(FileResolution, LinkedFilesBesideTheDocumentOrDownloaded) {
   EXPECT_EQ(fs::path(WideToUtf8(got)).extension(), ".TMP");
   EXPECT_EQ(f->ResolveLinkedFile(u"gone.dozo"), u"");
 }
+
+namespace {
+struct TModeDoc : IFrameDocument {
+  void SetDocumentCaption(const WideString&) override {}
+  bool LoadData(const WideString&) override { return true; }
+  bool LoadReport() override { return true; }
+  int StorageKind() const override { return 4; }
+};
+struct TModeTypes : IFrameDocumentTypes {
+  TCommonFrame* frame = nullptr;
+  WideString ResolveLocalFile(const WideString&) override { return frame->FileSystem().Resolve(); }
+  int DetectDocumentType(const WideString&) override { return 4; }
+  bool PackageHasEmptyData(const WideString&) override { return false; }
+  std::unique_ptr<IFrameDocument> CreateDocument(int) override { return std::make_unique<TModeDoc>(); }
+};
+}  // namespace
+
+TEST_F(FileResolution, AnOpenSetsTheURLAndModeAndACloseClearsTheMode) {
+  const std::string file = Doc("a.dozo");
+  std::ofstream(file) << "DOZO";
+  TModeTypes types;
+  types.frame = f.get();
+  f->SetDocumentTypes(&types);
+  f->OpenURL(u"FILE://" + Utf8ToWide(file));
+  ASSERT_TRUE(f->OpenDocument());
+  EXPECT_EQ(f->FileSystem().URL, u"FILE://" + Utf8ToWide(file));
+  EXPECT_EQ(f->FileSystem().MainFile(), Utf8ToWide(file));
+  EXPECT_EQ(f->FileSystem().Mode(), 4);
+  f->CloseDocument(false);
+  EXPECT_EQ(f->FileSystem().Mode(), 0);
+  f->SetDocumentTypes(nullptr);
+}
