@@ -953,6 +953,7 @@ void TCommonFrame::UnzipProgress(int percent) {
 int TCommonFrame::DetectDocumentType(const WideString& file, bool& linked, WideString& localFile) {
   linked = false;
   int result = 0;
+  storageKind_ = 0;
   xpDoc_.Clear();
   WorkingZip().Close();
   struct TInfo {

@@ -428,7 +428,6 @@ class TCommonFrame : public TComponent {
   // report packages
   std::unique_ptr<TZipArchive> workingZip_;
   TXmlDocument xpDoc_;
-  bool unzipProgressOn_ = false;
   // downloads
   std::unique_ptr<TqelFileSystem> fileSystem_;
   std::unique_ptr<IFrameURLLoader> loader_;
