@@ -61,6 +61,7 @@ struct TPkgDoc : IFrameDocument {
 class TPkgFrame : public TCommonFrame {
  public:
   using TCommonFrame::TCommonFrame;
+  void SetLocal(const WideString& f) { localFile_ = f; }
   TPkgDoc* Use(int typeCode) {
     auto d = std::make_unique<TPkgDoc>();
     TPkgDoc* raw = d.get();
@@ -396,4 +397,27 @@ TEST_F(FramePackage, SaveAsWritesThePackageAndSwitchesTheFrameToIt) {
   doc->layout = "<LAYOUT v=\"2\"/>";
   f->SaveReportAs(false);
   EXPECT_EQ(Entries(target).at("__report__/layout.obwl"), doc->layout);
+}
+
+TEST_F(FramePackage, SaveDataAndLayoutCopiesTheDataAndWritesTheLayoutBesideIt) {
+  TPkgDoc* doc = f->Use(1);
+  const std::string xml = Plain("data.xml", "<DATA><METADATA><PARAMS/></METADATA></DATA>");
+  f->SetLocal(Utf8ToWide(xml));
+  const std::string target = Doc("copy.obwd");
+  f->SaveDataAndLayout(Utf8ToWide(target), true);
+  EXPECT_EQ(ReadAll(Doc("copy.obwl")), doc->layout);
+  EXPECT_NE(ReadAll(target).find("LAYOUTSOURCE"), std::string::npos);
+  EXPECT_EQ(ReadAll(xml), "<DATA><METADATA><PARAMS/></METADATA></DATA>");  // the source stays
+
+  // A data file: copied byte for byte, no layout without asking; no name and Cancel: nothing.
+  f->Use(4);
+  const std::string dozo = Plain("d.dozo", std::string("DOZO\0\1\2", 7));
+  f->SetLocal(Utf8ToWide(dozo));
+  f->SaveDataAndLayout(Utf8ToWide(Doc("d2.dozo")), false);
+  EXPECT_EQ(ReadAll(Doc("d2.dozo")), ReadAll(dozo));
+  EXPECT_FALSE(fs::exists(Doc("d2.obwl")));
+  f->SaveDataAndLayout(u"", true);
+  ASSERT_EQ(dialogs->shown.size(), 1u);
+  EXPECT_EQ(dialogs->shown[0].kind, TDialogKind::dkSave);
+  EXPECT_EQ(f->BusyCount(), 0);
 }
