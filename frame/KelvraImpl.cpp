@@ -27,8 +27,15 @@
 #include "qelAlert.h"
 #include "qelDictionary.h"
 #include "qelFileTools.h"
+#include "Util_XML.h"
 #include "uAlert.h"
 #include "uCoreCommonConsts.h"
+#include "CFileTypes.h"
+#include "SRF_Reader.h"
+#include "ZipArchive.h"
+#include "qelURLConn.h"
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace dozo {
 namespace {
@@ -185,6 +192,8 @@ void StartupKelvraImpl() {
   }
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   TempFileList().clear();
+  // The one registered file-type check: data files open as data-file grids.
+  RegisterFileTypeCheck([](const WideString& f) -> uint8_t { return TDozoReader::IsDozoFile(f) ? 4 : 0; });
 }
 
 void ShutdownKelvraImpl() {
@@ -400,6 +409,7 @@ bool TCommonFrame::OpenDocument() {
       f.titleSuppressed_ = false;
     }
   } end{*this};
+  FileSystem().URL = url;
   localFile_ = types_->ResolveLocalFile(url);
   if ((localFile_.empty() || !FileExists(localFile_)) && !ado_ && !dbisam_) return false;
   Alert(EAlertInfo("Opening file " + WideToUtf8(localFile_)));
@@ -423,6 +433,7 @@ bool TCommonFrame::OpenDocument() {
   document_ = types_->CreateDocument(type);
   if (!document_) return false;
   storageKind_ = document_->StorageKind();
+  FileSystem().SetMode(static_cast<uint8_t>(storageKind_));
   if (ado_) document_->SetConnectionString(Settings.ConnectionString);
   document_->SetDefaultFont(Settings.DefFontName, Settings.DefFontSize, Settings.DefFontStyle);
   SetDocumentCaption(url);
@@ -466,6 +477,9 @@ void TCommonFrame::CloseDocument(bool full) {
   }
   typeCode_ = 0;
   storageKind_ = 0;
+  FileSystem().SetMode(0);
+  if (workingZip_) workingZip_->Close();
+  xpDoc_.Clear();
   layoutPageIndex_ = -1;
   localFile_.clear();
   loaded_ = false;
@@ -591,7 +605,51 @@ void TCommonFrame::BestFitAll() {
 }
 
 void TCommonFrame::SaveReportAs(bool askName) {
-  if (document_) document_->SaveReportAs(askName);
+  if (!document_) return;
+  // The document's own step first; the frame's save follows when the document offers saving.
+  document_->SaveReportAs(askName);
+  if (!document_->CanSaveLayout()) return;
+  if (askName || typeCode_ != 4) {
+    // A map view has nothing to write: switching the frame to a file never written would lose it.
+    if (typeCode_ == 5) {
+      ShowMemo(u"A map view cannot be saved.");
+      return;
+    }
+    TFileChoice c;
+    c.DefaultExt = u"obwr";
+    c.Filter = u"Report File (*.obwr)|*.obwr";
+    c.InitialDir = GetLastUsedFolder();
+    c.OverwritePrompt = true;
+    c.Title = W(ProductName()) + u" - " + FrameText(u"Save As");
+    if (!Dialogs().SaveDialog(c) || c.FileName.empty()) return;
+    const WideString file = c.FileName;
+    if (askName) SetDocumentCaption(u"FILE://" + file);
+    if (typeCode_ == 1 || typeCode_ == 2 || typeCode_ == 4) {
+      WritePackage(file);
+    } else if (typeCode_ == 3 || typeCode_ == 6) {
+      SetBusy(true);
+      const bool copied = CopyFileRetry(WideToUtf8(localFile_), WideToUtf8(file));
+      SetBusy(false);
+      if (!copied) throw Exception(FrameText(u"Cannot write the file") + u" \"" + file + u"\"");
+    }
+    SetLastUsedFolder(ExtractFilePath(file));
+    if (askName) {
+      pendingURL_ = u"FILE://" + file;
+      localFile_ = file;
+      try {
+        WorkingZip().Open(WideToUtf8(file));
+        WorkingZip().SetOnProgress([this](int p) { UnzipProgress(p); });
+      } catch (const EZipError&) {
+        WorkingZip().Close();
+      }
+      SetDocumentCaption(pendingURL_);
+      AddRecentFile(pendingURL_);
+    }
+    UpdateUI(false);
+  } else {
+    UpdatePackageLayout();
+  }
+  UndoList().Clear();
 }
 
 void TCommonFrame::ReadDefaultFont(TRegistry& r) {
@@ -851,6 +909,388 @@ void TCommonFrame::RefreshRecentFiles(bool fromList) {
     if (r.OpenKeyReadOnly(WideString(kClientSettingsKey) + kFrameSection)) ReadRecentFiles(r);
   }
   if (OnShowRecentFiles) OnShowRecentFiles(recent_);
+}
+
+// ---- type detection and report packages ----------------------------------------------------
+
+namespace {
+
+WideString LowerBaseExtension(const std::string& entryName) {
+  const std::string base = TZipArchive::SafeEntryBaseName(entryName);
+  const size_t dot = base.rfind('.');
+  return dot == std::string::npos ? WideString() : LowerCase(Utf8ToWide(base.substr(dot + 1)));
+}
+
+// A fresh work folder for one package write inside our private temp folder, so that two saves
+// never share one; removed whole at the end.
+struct TPackageWorkFolder {
+  std::filesystem::path root;
+  TPackageWorkFolder() {
+    std::string tmpl = PrivateTempFolder() + "/OBZIP-XXXXXX";
+    if (!::mkdtemp(tmpl.data())) throw Exception("Cannot create the package work folder");
+    root = tmpl;
+    std::filesystem::create_directory(root / "__report__");
+  }
+  ~TPackageWorkFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  WideString Report(const char* name) const { return Utf8ToWide((root / "__report__" / name).string()); }
+};
+
+}  // namespace
+
+TZipArchive& TCommonFrame::WorkingZip() {
+  if (!workingZip_) workingZip_ = std::make_unique<TZipArchive>();
+  return *workingZip_;
+}
+
+void TCommonFrame::UnzipProgress(int percent) {
+  if (document_ && document_->CancelRequested()) throw EUserCanceled(FrameText(u"User canceled unzipping."));
+  Parts().SetGaugePosition(percent);
+}
+
+int TCommonFrame::DetectDocumentType(const WideString& file, bool& linked, WideString& localFile) {
+  linked = false;
+  int result = 0;
+  storageKind_ = 0;
+  xpDoc_.Clear();
+  WorkingZip().Close();
+  struct TInfo {
+    IFrameParts& parts;
+    ~TInfo() {
+      try {
+        parts.UpdateInfoPanel();
+      } catch (...) {
+      }
+    }
+  } info{Parts()};
+  if (file.empty() || !FileExists(file)) return 0;
+  if (const int kind = FileTypeCheckList().Check(file); kind != 0) {
+    storageKind_ = kind;
+    return kind;
+  }
+  result = 1;
+  storageKind_ = 1;
+  TZipArchive& zip = WorkingZip();
+  try {
+    zip.Open(WideToUtf8(file));
+  } catch (const EZipError&) {
+  }
+  if (!zip.IsOpen() || zip.Count() == 0) {
+    zip.Close();
+    return LowerCase(ExtractFileExt(file)) == u".obwd" ? 1 : 0;
+  }
+  storageKind_ = 2;
+  zip.SetOnProgress([this](int p) { UnzipProgress(p); });
+
+  if (const int m = zip.Find("manifest.mf"); m >= 0) {
+    try {
+      const std::string bytes = zip.Read(m);
+      TXmlDocument manifest;
+      manifest.LoadFromMemory(bytes.data(), bytes.size());
+      for (const TXmlNode& e : manifest.Root().GetElementsByTagName(u"ELEM")) {
+        if (!e.HasAttribute(u"NAME")) continue;
+        const WideString name = e.GetAttribute(u"NAME");
+        if (SameText(name, u"DisableUI")) {
+          Parts().DisableFeatures(e.GetAttribute(u"VALUE"));
+        } else if (SameText(name, u"ReportType")) {
+          const WideString v = LowerCase(e.GetAttribute(u"VALUE"));
+          if (v == u"grid") result = 2;
+          else if (v == u"map") result = 5;
+          else if (v == u"freeform") result = 3;
+          break;
+        }
+      }
+    } catch (const EUserCanceled&) {
+      throw;
+    } catch (const Exception&) {
+      // An unreadable manifest says nothing.
+    }
+  }
+  if (result == 5) return result;
+  if (zip.Find("gridquery.dozo") >= 0) {
+    localFile = ExtractPackageEntry(u"gridquery.dozo");
+    return 4;
+  }
+  int layout = -1;
+  for (int i = 0; i < zip.Count() && layout < 0; ++i) {
+    try {
+      if (LowerBaseExtension(zip.Entry(i).Name) == u"obwl") layout = i;
+    } catch (const EZipError&) {
+    }
+  }
+  if (layout < 0) return result;
+  try {
+    const std::string bytes = zip.Read(layout);
+    xpDoc_.LoadFromMemory(bytes.data(), bytes.size());
+  } catch (const EUserCanceled&) {
+    throw;
+  } catch (const Exception&) {
+    xpDoc_.Clear();
+    return result;
+  }
+  const TXmlNode root = xpDoc_.Root();
+  if (const TXmlNode report = root.FindFirstElement(u"REPORT"); !report.IsNull()) {
+    WideString v = u"1";
+    report.TryGetAttribute(u"Analyzeoption", v);
+    SetGlobalAnalyzeOption(v == u"1");
+  }
+  if (const TXmlNode pl = root.FindFirstElement(u"PAGELAYOUT");
+      !pl.IsNull() && UpperCase(pl.GetAttribute(u"pagetype")) == u"FR3") {
+    storageKind_ = 3;
+    return 6;
+  }
+  result = 2;
+  if (const TXmlNode page = root.FindFirstElement(u"PAGE"); !page.IsNull()) {
+    const WideString type = UpperCase(page.GetAttribute(u"pagetype"));
+    if (type == u"GRID") {
+      linked = !root.FindFirstElement(u"LINKING_INFO").IsNull();
+    } else if (type == u"REPORT" || type == u"REPORT-V3") {
+      storageKind_ = 3;
+      result = type == u"REPORT" ? 3 : 6;
+    } else {
+      throw EAbort("Operation aborted");
+    }
+  }
+  return result;
+}
+
+bool TCommonFrame::PackageHasEmptyData() const {
+  if (!workingZip_ || !workingZip_->IsOpen()) return false;
+  for (int i = 0; i < workingZip_->Count(); ++i) {
+    try {
+      const TZipEntry e = workingZip_->Entry(i);
+      if (!e.IsFolder && LowerBaseExtension(e.Name) == u"dozo" && e.Size == 0) return true;
+    } catch (const EZipError&) {
+    }
+  }
+  return false;
+}
+
+WideString TCommonFrame::ExtractPackageEntry(const WideString& name) {
+  struct TInfo {
+    IFrameParts& parts;
+    ~TInfo() {
+      try {
+        parts.UpdateInfoPanel();
+      } catch (...) {
+      }
+    }
+  } info{Parts()};
+  TZipArchive& zip = WorkingZip();
+  if (!zip.IsOpen()) return {};
+  const int index = zip.Find(WideToUtf8(name));
+  if (index < 0) return {};
+  // The entry's name never becomes a path: it goes to a new temporary of ours.
+  std::string path;
+  const int fd = CreateUniqueFile(PrivateTempFolder(), "~OBD", ".TMP", path);
+  if (fd < 0) throw Exception(FrameText(u"Load failed. Error was:") + u"\n" + u"Cannot create a temporary file");
+  try {
+    zip.ExtractToFd(index, fd);
+    if (::fsync(fd) != 0 && errno == ENOSPC) throw EZipError("No space left on the device");
+    ::close(fd);
+  } catch (const EZipError& e) {
+    ::close(fd);
+    ::unlink(path.c_str());
+    throw Exception(FrameText(u"Load failed. Error was:") + u"\n" + e.Message());
+  } catch (...) {
+    ::close(fd);
+    ::unlink(path.c_str());
+    throw;
+  }
+  const WideString result = Utf8ToWide(path);
+  RegisterTemporaryFile(result);
+  return result;
+}
+
+void TCommonFrame::WritePackage(const WideString& file) {
+  if (!document_) return;
+  SetBusy(true);
+  struct TIdle {
+    TCommonFrame& f;
+    ~TIdle() { f.SetBusy(false); }
+  } idle{*this};
+  {
+    TPackageWorkFolder work;
+    document_->WriteManifest(Utf8ToWide((work.root / "manifest.mf").string()));
+    document_->WritePackageFiles(work.Report("gridquery.dozo"), work.Report("detail.dozo"), work.Report("layout.obwl"));
+    // Every file of "__report__" and every "*.mf" of the root, by absolute path and explicit
+    // entry name (the current directory never changes).
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(work.root / "__report__", ec))
+      if (e.is_regular_file()) entries.emplace_back("__report__/" + e.path().filename().string(), e.path().string());
+    for (const auto& e : std::filesystem::directory_iterator(work.root, ec))
+      if (e.is_regular_file() && e.path().extension() == ".mf") entries.emplace_back(e.path().filename().string(), e.path().string());
+    std::sort(entries.begin(), entries.end());
+
+    const std::string target = WideToUtf8(file);
+    const std::string aside = WideToUtf8(ChangeFileExt(file, u".$$$"));
+    const bool existed = std::filesystem::exists(target, ec);
+    if (existed) {
+      ForceDeleteFile(aside);
+      if (!RenameFileRetry(target, aside))
+        throw Exception(FrameText(u"Cannot write the file") + u" \"" + file + u"\"");
+    }
+    try {
+      TZipArchive zip;
+      zip.Open(target, true);
+      zip.SetOnProgress([this](int p) { UnzipProgress(p); });
+      for (const auto& [entry, source] : entries) zip.AddFile(entry, source);
+      zip.Commit();
+    } catch (...) {
+      if (existed) {
+        ForceDeleteFile(target);
+        RenameFileRetry(aside, target);
+      }
+      ForceDeleteFile(aside);
+      throw;
+    }
+    ForceDeleteFile(aside);
+  }
+  storageKind_ = 2;
+  typeCode_ = 4;
+}
+
+void TCommonFrame::UpdatePackageLayout() {
+  if (!document_) return;
+  SetBusy(true);
+  struct TIdle {
+    TCommonFrame& f;
+    ~TIdle() {
+      f.SetBusy(false);
+      try {
+        f.UpdateUI(false);
+      } catch (...) {
+      }
+    }
+  } idle{*this};
+  TPackageWorkFolder work;
+  const WideString layout = work.Report("layout.obwl");
+  if (!document_->SaveLayout(layout)) throw Exception(FrameText(u"Cannot write the layout"));
+  TZipArchive& zip = WorkingZip();
+  if (!zip.IsOpen()) throw Exception(FrameText(u"No report package is open"));
+  if (const int old = zip.Find("layout.obwl"); old >= 0) zip.Delete(old);
+  zip.AddFile("__report__/layout.obwl", WideToUtf8(layout), true);
+  zip.Commit();
+}
+
+void TCommonFrame::SaveDataAndLayout(const WideString& name, bool withLayout) {
+  if (!document_ || !document_->CanSaveLayout()) return;
+  WideString target;
+  SaveFileDialog(name, typeCode_ == 1 ? WideString() : localFile_, typeCode_, target, false);
+  if (target.empty()) return;
+  if (FileExists(localFile_)) {
+    SetBusy(true);
+    const bool copied = CopyFileRetry(WideToUtf8(localFile_), WideToUtf8(target));
+    SetBusy(false);
+    if (!copied) throw Exception(FrameText(u"Cannot write the file") + u" \"" + target + u"\"");
+  }
+  if (!withLayout) return;
+  const WideString layout = ChangeFileExt(target, u".obwl");
+  if (document_->SaveLayout(layout) && typeCode_ == 1) SetLayoutSource(WideToUtf8(target), WideToUtf8(layout));
+}
+
+// ---- file resolution and downloads ------------------------------------------------------------
+
+namespace {
+
+class TCachedURLLoader : public IFrameURLLoader {
+ public:
+  explicit TCachedURLLoader(const WideString& base) : base_(WideToUtf8(base)) {}
+  bool Fetch(const WideString& url, const WideString& target, const TProgress& progress) override {
+    TQELURLConn conn(nullptr, [&](TQELURLConn&, int64_t done, int64_t total) { if (progress) progress(done, total); },
+                     base_);
+    conn_ = &conn;
+    if (aborted_) conn.Abort();
+    const bool ok = conn.GetURL(WideToUtf8(url), WideToUtf8(target));
+    conn_ = nullptr;
+    return ok;
+  }
+  void Abort() override {
+    aborted_ = true;
+    if (conn_) conn_->Abort();
+  }
+
+ private:
+  std::string base_;
+  TQELURLConn* conn_ = nullptr;
+  bool aborted_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<IFrameURLLoader> NewCachedURLLoader(const WideString& baseFile) {
+  return std::make_unique<TCachedURLLoader>(baseFile);
+}
+
+TqelFileSystem& TCommonFrame::FileSystem() {
+  if (!fileSystem_) {
+    TqelFileSystem::TServices s;
+    s.Download = [this](const WideString& url, const WideString& target) { return DownloadURL(url, target); };
+    s.ExtractEntry = [this](const WideString& name) { return ExtractPackageEntry(name); };
+    s.RegisterTemporary = [this](const WideString& file) { RegisterTemporaryFile(file); };
+    fileSystem_ = std::make_unique<TqelFileSystem>(std::move(s));
+  }
+  return *fileSystem_;
+}
+
+void TCommonFrame::DownloadProgress(int64_t done, int64_t total) {
+  Parts().SetGaugePosition(total > 0 ? static_cast<int>(done * 100 / total) : 0);
+  Parts().ShowStatusText(FrameText(u"Processing data... ") + W(std::to_string(done)) + u" " + FrameText(u"Bytes"));
+  // The stop panel must stay clickable; a report arriving while the pump runs is not pumped again.
+  if (inDownloadProgress_) return;
+  inDownloadProgress_ = true;
+  try {
+    ProcessMessages();
+  } catch (...) {
+    inDownloadProgress_ = false;
+    throw;
+  }
+  inDownloadProgress_ = false;
+}
+
+void TCommonFrame::AbortDownload() {
+  if (loader_) loader_->Abort();
+}
+
+bool TCommonFrame::DownloadURL(const WideString& url, const WideString& target) {
+  Parts().SetStopPanelEnabled(true);
+  Parts().SetGaugeIndeterminate(true);
+  SetBusy(true);
+  bool ok = false;
+  try {
+    loader_ = LoaderFactory ? LoaderFactory(localFile_) : nullptr;
+    if (loader_) {
+      // The log never holds a user name or password of the URL.
+      Alert(EAlertInfo("Loading from " + WideToUtf8(URLWithoutUserInfo(url))));
+      ok = loader_->Fetch(url, target, [this](int64_t d, int64_t t) { DownloadProgress(d, t); });
+    }
+  } catch (...) {
+    ok = false;
+  }
+  loader_.reset();
+  if (!ok) ForceDeleteFile(WideToUtf8(target));
+  try {
+    Parts().UpdateInfoPanel();
+  } catch (...) {
+  }
+  Parts().SetGaugeIndeterminate(false);
+  Parts().SetStopPanelEnabled(false);
+  SetBusy(false);
+  return ok;
+}
+
+WideString TCommonFrame::ResolveLinkedFile(const WideString& name) {
+  if (name.empty()) return {};
+  WideString file = name;
+  if (ExtractFilePath(file).empty()) file = ExtractFilePath(FileSystem().URL) + file;
+  if (UpperCase(file).find(u"FILE://") != WideString::npos) file = file.substr(7);
+  if (FileExists(file)) return file;
+  // On this platform every path holds "/": only web names are downloaded.
+  if (!IsWebName(file)) return {};
+  return FileSystem().DownloadToTemporary(file, u".TMP");
 }
 
 }  // namespace dozo

@@ -11,6 +11,7 @@
 #include "RtlStrings.h"
 #include "UiClockTimer.h"
 #include "XmlDom.h"
+#include "CFILESYSTEM.h"
 
 namespace dozo {
 
@@ -76,6 +77,19 @@ class IFrameDocument {
   virtual WideString PredefinedFilterColumn() const { return {}; }
   virtual bool ColumnDisplayTexts(const WideString& /*column*/, std::vector<WideString>& /*texts*/) { return false; }
   virtual void LoadPredefinedFilters(const TXmlDocument&) {}
+
+  // ---- report packages -----------------------------------------------------------------------
+  // Saving (layout, report, package) is offered for this document.
+  virtual bool CanSaveLayout() const { return false; }
+  // Set by the status bar's stop panel: what runs for the document stops at its next report.
+  virtual bool CancelRequested() const { return false; }
+  virtual void WriteManifest(const WideString& /*file*/) {}
+  // Writes the data file, a master-detail document also detailFile, and the layout with the
+  // main sheet's caption. Raises when a file cannot be written.
+  virtual void WritePackageFiles(const WideString& /*dataFile*/, const WideString& /*detailFile*/,
+                                 const WideString& /*layoutFile*/) {
+    throw Exception("This document cannot be written as a report package");
+  }
 };
 
 // The frame's parts that come with later units (status bar, action module, task pane, page
@@ -127,6 +141,14 @@ class IFrameParts {
   virtual void ShowDrillDownHint() {}
   // The "Revert View" dialog: 0 Cancel, 1 "Reload the file", 2 "Remove formatting only".
   virtual int AskRevertChoice(bool /*undoEnabled*/) { return 0; }
+
+  // ---- report packages -----------------------------------------------------------------------
+  // The status bar's gauge (0..100) and the action module's switched-off features.
+  virtual void SetGaugePosition(int) {}
+  virtual void DisableFeatures(const WideString& /*keywords*/) {}
+  // ---- downloads -----------------------------------------------------------------------------
+  virtual void SetStopPanelEnabled(bool) {}
+  virtual void SetGaugeIndeterminate(bool) {}
 };
 
 // View kinds 0..10: their names, undo captions and the sheet classes the add-in registers.
@@ -157,6 +179,27 @@ class IFrameDocumentTypes {
   virtual bool PackageHasEmptyData(const WideString& localFile) = 0;
   virtual std::unique_ptr<IFrameDocument> CreateDocument(int typeCode) = 0;
 };
+
+DOZO_DECLARE_EXCEPTION(EUserCanceled, Exception);
+class TZipArchive;
+
+// Fetches a URL into a local file for the frame; progress gets the bytes done and the announced
+// total (0 when unknown), Abort stops a running Fetch.
+class IFrameURLLoader {
+ public:
+  using TProgress = std::function<void(int64_t done, int64_t total)>;
+  virtual ~IFrameURLLoader() = default;
+  virtual bool Fetch(const WideString& url, const WideString& target, const TProgress& progress) = 0;
+  virtual void Abort() = 0;
+};
+// The cached URL loader with base the given local file.
+std::unique_ptr<IFrameURLLoader> NewCachedURLLoader(const WideString& baseFile);
+
+// The names a package manifest may carry, in the reader's order; only "DisableUI" and
+// "ReportType" change what an open does.
+inline constexpr const char16_t* kManifestNames[] = {
+    u"YorvaleURN", u"YorvaleProxyURL", u"YorvaleUploadEndpoint", u"Author", u"AuthorWorkgroup", u"AuthorOrg",
+    u"DisableUI", u"Generator", u"MapView", u"PublishDate", u"ReportType", u"Transformer"};
 
 class TCommonFrame : public TComponent {
   DOZO_CLASS(TCommonFrame, TComponent)
@@ -304,6 +347,45 @@ class TCommonFrame : public TComponent {
   TClockTimer* TimerLink() const { return timerLink_; }
   TClockTimer* MacroTimer() const { return macroTimer_; }
 
+  // ---- type detection and report packages -----------------------------------------------
+  // Type code 0..6 of file; storage kind and Linked follow it, a data package's data entry is
+  // unpacked and becomes localFile. Leaves WorkingZip open on a package and XpDoc holding its
+  // layout when one was read. A layout page of an unknown type raises EAbort (a silent end).
+  int DetectDocumentType(const WideString& file, bool& linked, WideString& localFile);
+  // An entry "*.dozo" of the open package is stored with 0 bytes.
+  bool PackageHasEmptyData() const;
+  // The entry (found by base name, ignoring case) unpacked into a new registered temporary
+  // "~OBD....TMP"; empty when the package has no such entry. A failed unpacking raises with
+  // "Load failed. Error was:" and the reason; a cancel raises EUserCanceled.
+  WideString ExtractPackageEntry(const WideString& name);
+  // The document as a package: manifest, "__report__/gridquery.dozo", "__report__/layout.obwl"
+  // and, for master-detail documents, "__report__/detail.dozo". The old file is kept aside and
+  // comes back when writing fails.
+  void WritePackage(const WideString& file);
+  // Replaces only the layout entry of the open package.
+  void UpdatePackageLayout();
+  void SaveDataAndLayout(const WideString& name, bool withLayout);
+  // Progress of unpacking (and writing) a package: the document's cancel flag raises
+  // EUserCanceled, else the gauge moves.
+  void UnzipProgress(int percent);
+  TZipArchive& WorkingZip();
+  TXmlDocument& XpDoc() { return xpDoc_; }
+
+  // ---- file resolution and downloads ----------------------------------------------------------
+  TqelFileSystem& FileSystem();
+  // Downloads url into the file target with progress and the stop panel; true on success, else
+  // target is deleted.
+  bool DownloadURL(const WideString& url, const WideString& target);
+  // The local file of a name a document refers to, downloaded when it is a web name that is not
+  // there; empty when it cannot be had.
+  WideString ResolveLinkedFile(const WideString& name);
+  void DownloadProgress(int64_t done, int64_t total);
+  // The stop panel: aborts a running download.
+  void AbortDownload();
+  bool Downloading() const { return loader_ != nullptr; }
+  // Makes the loader of each download; the cached URL loader unless replaced.
+  std::function<std::unique_ptr<IFrameURLLoader>(const WideString& baseFile)> LoaderFactory = NewCachedURLLoader;
+
  protected:
   IFrameParts& Parts() const { return *parts_; }
   WideString pendingURL_;
@@ -343,6 +425,13 @@ class TCommonFrame : public TComponent {
   TClockTimer* timer_;
   TClockTimer* timerLink_;
   TClockTimer* macroTimer_;
+  // report packages
+  std::unique_ptr<TZipArchive> workingZip_;
+  TXmlDocument xpDoc_;
+  // downloads
+  std::unique_ptr<TqelFileSystem> fileSystem_;
+  std::unique_ptr<IFrameURLLoader> loader_;
+  bool inDownloadProgress_ = false;
 };
 
 // "Remove formatting only": the grid options without bits 0x0001 and 0x0020.

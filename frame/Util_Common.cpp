@@ -56,4 +56,11 @@ void OpenFileDialog(const WideString& fileName, bool layoutMode, WideString& res
   ProcessMessages();
 }
 
+namespace {
+bool gAnalyzeOption = true;
+}  // namespace
+
+bool GlobalAnalyzeOption() { return gAnalyzeOption; }
+void SetGlobalAnalyzeOption(bool on) { gAnalyzeOption = on; }
+
 }  // namespace dozo

@@ -11,5 +11,9 @@ void SetLastUsedFolder(const WideString& folder);
 // Result is fileName when that is not empty; otherwise the file the user picked (unchanged on
 // Cancel), whose folder is remembered.
 void OpenFileDialog(const WideString& fileName, bool layoutMode, WideString& result);
+// The analyze option of the report objects: a package layout's "REPORT" element sets it from its
+// "Analyzeoption" (only "1" is true). True at start.
+bool GlobalAnalyzeOption();
+void SetGlobalAnalyzeOption(bool on);
 
 }  // namespace dozo

@@ -7,7 +7,9 @@
 #include <unicode/ustring.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -135,6 +137,15 @@ uint64_t TZipArchive::Extract(int index, const std::function<void(const char*, s
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> guard(f, zip_fclose);
   char buf[65536];
   uint64_t total = 0;
+  int lastPercent = -1;
+  auto report = [&](uint64_t done) {
+    if (!onProgress_) return;
+    int percent = e.Size ? static_cast<int>(std::min<uint64_t>(done, e.Size) * 100 / e.Size) : 100;
+    if (percent == lastPercent) return;
+    lastPercent = percent;
+    onProgress_(percent);
+  };
+  report(0);
   for (;;) {
     zip_int64_t n = zip_fread(f, buf, sizeof buf);
     if (n < 0) throw EZipError("Cannot unpack zip entry \"" + e.Name + "\": " + zip_file_strerror(f));
@@ -143,7 +154,9 @@ uint64_t TZipArchive::Extract(int index, const std::function<void(const char*, s
     // The stored size may lie; the limit holds for what is actually unpacked.
     if (total > maxEntryBytes_) throw EZipError("Zip entry \"" + e.Name + "\" unpacks to more than the limit");
     sink(buf, static_cast<size_t>(n));
+    report(total);
   }
+  report(e.Size);
   return total;
 }
 
@@ -249,13 +262,46 @@ void TZipArchive::Delete(int index) {
     throw EZipError("Cannot delete zip entry " + std::to_string(index) + ": " + zip_strerror(za_));
 }
 
+namespace {
+
+// libzip calls these from inside zip_close: an exception must not cross it, so the handler's
+// exception is kept and the write cancelled at the next chance.
+struct TCommitProgress {
+  const TZipArchive::TProgress* handler;
+  std::exception_ptr failure;
+  int lastPercent = -1;
+};
+
+void CommitProgress(zip_t*, double fraction, void* state) {
+  auto* p = static_cast<TCommitProgress*>(state);
+  if (p->failure) return;
+  int percent = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 100);
+  if (percent == p->lastPercent) return;
+  p->lastPercent = percent;
+  try {
+    (*p->handler)(percent);
+  } catch (...) {
+    p->failure = std::current_exception();
+  }
+}
+
+int CommitCancel(zip_t*, void* state) { return static_cast<TCommitProgress*>(state)->failure ? 1 : 0; }
+
+}  // namespace
+
 void TZipArchive::Commit() {
   CheckOpen();
+  TCommitProgress progress{&onProgress_, nullptr};
+  if (onProgress_) {
+    zip_register_progress_callback_with_state(za_, 0.01, CommitProgress, nullptr, &progress);
+    zip_register_cancel_callback_with_state(za_, CommitCancel, nullptr, &progress);
+  }
   if (zip_close(za_) != 0) {
     std::string why = zip_strerror(za_);
     zip_discard(za_);
     za_ = nullptr;
     Reopen(true);
+    if (progress.failure) std::rethrow_exception(progress.failure);
     throw EZipError("Cannot write zip archive \"" + fileName_ + "\": " + why);
   }
   za_ = nullptr;

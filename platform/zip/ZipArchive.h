@@ -8,6 +8,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <utility>
 
 #include "RtlExceptions.h"
 
@@ -47,6 +48,11 @@ class TZipArchive {
   // Pass phrase: decrypts encrypted entries, and entries added while it is set are encrypted
   // (AES-256). Empty: none. Takes effect for entries added and read afterwards.
   void SetPassword(const std::string& passPhrase);
+  // Progress of unpacking an entry and of Commit, in percent (0..100). An exception thrown by
+  // the handler cancels: the unpacking or the write stops, nothing of a cancelled write reaches
+  // the file, and the exception reaches the caller as it was thrown.
+  using TProgress = std::function<void(int percent)>;
+  void SetOnProgress(TProgress handler) { onProgress_ = std::move(handler); }
   uint64_t MaxEntryBytes() const { return maxEntryBytes_; }
   void SetMaxEntryBytes(uint64_t bytes) { maxEntryBytes_ = bytes; }
 
@@ -91,6 +97,7 @@ class TZipArchive {
   std::string fileName_;
   std::string password_;
   uint64_t maxEntryBytes_ = kDefaultMaxEntryBytes;
+  TProgress onProgress_;
 };
 
 // Case-insensitive comparison of entry names (ASCII fast path, Unicode case folding otherwise).

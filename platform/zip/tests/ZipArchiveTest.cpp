@@ -2,7 +2,10 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <vector>
 #include <fstream>
 #include <sstream>
 
@@ -128,4 +131,84 @@ TEST_F(ZipTest, PassPhraseEncryptsAndIsNeededToRead) {
   EXPECT_THROW(r.Read(0), EZipError);
   r.SetPassword("s3cret");
   EXPECT_EQ(r.Read(0), "classified");
+}
+
+TEST_F(ZipTest, FindSplitsStoredNamesAtBackslashesToo) {
+  TZipArchive z;
+  z.Open(zip_, true);
+  z.AddBuffer("__report__\\gridquery.dozo", "d");
+  z.AddBuffer("__report__/layout.obwl", "l");
+  z.Commit();
+  EXPECT_EQ(z.Find("GRIDQUERY.DOZO"), z.Find("__report__\\gridquery.dozo", true, false));
+  EXPECT_NE(z.Find("gridquery.dozo"), -1);
+  EXPECT_NE(z.Find("layout.obwl"), -1);
+  EXPECT_EQ(z.Find("__report__"), -1);
+}
+
+namespace {
+struct Canceled {};
+}  // namespace
+
+TEST_F(ZipTest, UnpackingReportsRisingPercentsAndStopsWhenTheHandlerThrows) {
+  std::string big;
+  for (int i = 0; i < 400000; ++i) big += static_cast<char>('a' + (i * 7919LL) % 26);
+  {
+    TZipArchive z;
+    z.Open(zip_, true);
+    z.AddBuffer("big.bin", big);
+    z.Commit();
+  }
+  TZipArchive r;
+  r.Open(zip_);
+  std::vector<int> seen;
+  r.SetOnProgress([&](int p) { seen.push_back(p); });
+  EXPECT_EQ(r.Read(0), big);
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen.front(), 0);
+  EXPECT_EQ(seen.back(), 100);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+
+  uint64_t written = 0;
+  r.SetOnProgress([](int p) { if (p > 0) throw Canceled(); });
+  EXPECT_THROW(r.Extract(0, [&](const char*, size_t n) { written += n; }), Canceled);
+  EXPECT_LT(written, big.size());
+}
+
+TEST_F(ZipTest, WritingReportsProgressAndACancelLeavesTheOldArchive) {
+  {
+    TZipArchive z;
+    z.Open(zip_, true);
+    z.AddBuffer("old.txt", "old contents");
+    z.Commit();
+  }
+  std::ifstream before(zip_, std::ios::binary);
+  std::string oldBytes((std::istreambuf_iterator<char>(before)), {});
+
+  std::string big(300000, 'x');
+  TZipArchive z;
+  z.Open(zip_);
+  std::vector<int> seen;
+  z.SetOnProgress([&](int p) { seen.push_back(p); });
+  z.AddBuffer("one.bin", big);
+  z.Commit();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), 100);
+  EXPECT_EQ(z.Count(), 2);
+
+  // Back to the old bytes, then a cancelled write.
+  z.Close();
+  std::ofstream(zip_, std::ios::binary | std::ios::trunc) << oldBytes;
+  z.Open(zip_);
+  z.SetOnProgress([](int p) { if (p >= 1) throw Canceled(); });
+  z.AddBuffer("two.bin", big);
+  EXPECT_THROW(z.Commit(), Canceled);
+  EXPECT_TRUE(z.IsOpen());
+  EXPECT_EQ(z.Count(), 1);  // reopened without the change
+  std::ifstream after(zip_, std::ios::binary);
+  std::string nowBytes((std::istreambuf_iterator<char>(after)), {});
+  EXPECT_EQ(nowBytes, oldBytes);
+  // No temporary of the cancelled write stays beside the archive.
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);
 }
