@@ -950,21 +950,26 @@ void TCommonFrame::UnzipProgress(int percent) {
   Parts().SetGaugePosition(percent);
 }
 
+namespace {
+// Updates the information panel when the operation ends, however it ends.
+struct TInfoPanelUpdate {
+  IFrameParts& parts;
+  ~TInfoPanelUpdate() {
+    try {
+      parts.UpdateInfoPanel();
+    } catch (...) {
+    }
+  }
+};
+}  // namespace
+
 int TCommonFrame::DetectDocumentType(const WideString& file, bool& linked, WideString& localFile) {
   linked = false;
   int result = 0;
   storageKind_ = 0;
   xpDoc_.Clear();
   WorkingZip().Close();
-  struct TInfo {
-    IFrameParts& parts;
-    ~TInfo() {
-      try {
-        parts.UpdateInfoPanel();
-      } catch (...) {
-      }
-    }
-  } info{Parts()};
+  const TInfoPanelUpdate info{Parts()};
   if (file.empty() || !FileExists(file)) return 0;
   if (const int kind = FileTypeCheckList().Check(file); kind != 0) {
     storageKind_ = kind;
@@ -1069,15 +1074,7 @@ bool TCommonFrame::PackageHasEmptyData() const {
 }
 
 WideString TCommonFrame::ExtractPackageEntry(const WideString& name) {
-  struct TInfo {
-    IFrameParts& parts;
-    ~TInfo() {
-      try {
-        parts.UpdateInfoPanel();
-      } catch (...) {
-      }
-    }
-  } info{Parts()};
+  const TInfoPanelUpdate info{Parts()};
   TZipArchive& zip = WorkingZip();
   if (!zip.IsOpen()) return {};
   const int index = zip.Find(WideToUtf8(name));

@@ -457,9 +457,10 @@ void TobgSqnNoCol::SetVisible(bool value) {
     if (PlaceAtStart) {
       RowIndex = 0;
       ColIndex = 0;
-      if (Band) {
-        Band->RemoveColumn(this);
-        Band->AddColumn(this);
+      // Removing the column from its band clears Band: keep the band to add it back.
+      if (TobgListBand* band = Band) {
+        band->RemoveColumn(this);
+        band->AddColumn(this);
       }
     }
     if (g->ShowBands && !Band) MoveToNewBand();

@@ -916,25 +916,37 @@ void TctGenericRow::MarkSideHeadText(std::vector<uint8_t>& seen) {
   }
 }
 
-// Buttons: one per run, in its first visible row, or in the total when its members are hidden.
-void TctGenericRow::MarkSideHeadButtons(std::vector<uint8_t>& seen) {
+namespace {
+
+// Buttons: one per run, in its first visible member, or in the total when its members are hidden.
+// Rows and columns mark theirs alike; cellAt gives the node's head cell of a level.
+template <class Total, class Node, class CellAt, class Recurse>
+void MarkRunButtons(Node& node, std::vector<uint8_t>& seen, CellAt cellAt, Recurse recurse) {
   const int32_t k = static_cast<int32_t>(seen.size());
-  const bool visible = GetVisible();
-  auto* total = dynamic_cast<TctTotalRow*>(this);
+  const bool visible = node.GetVisible();
+  auto* total = dynamic_cast<Total*>(&node);
   const int32_t level = total ? total->Level : k - 1;
   if (total) {
     if (level >= 0) seen[static_cast<size_t>(level)] = 0;
-    Visit(total->Children, false, [&](TctGenericRow& c) { c.MarkSideHeadButtons(seen); });
+    recurse(*total);
   }
   for (int32_t i = 0; i + 1 < k; ++i) {
-    TctHeadCell* cell = SideHeadCell(i);
+    TctHeadCell* cell = cellAt(i);
     const auto at = static_cast<size_t>(i);
     const bool button = total ? i <= level && !seen[at] : !seen[at];
     if (cell) cell->HotButton = button;
     seen[at] = seen[at] || (total ? button && visible : visible);
   }
   if (k > 0)
-    if (TctHeadCell* cell = SideHeadCell(k - 1)) cell->HotButton = false;
+    if (TctHeadCell* cell = cellAt(k - 1)) cell->HotButton = false;
+}
+
+}  // namespace
+
+void TctGenericRow::MarkSideHeadButtons(std::vector<uint8_t>& seen) {
+  MarkRunButtons<TctTotalRow>(*this, seen, [this](int32_t i) { return SideHeadCell(i); }, [&](TctTotalRow& t) {
+    Visit(t.Children, false, [&](TctGenericRow& c) { c.MarkSideHeadButtons(seen); });
+  });
 }
 
 // Lines and text of the heading cells: a total before its members, the members last to first; a
@@ -975,23 +987,9 @@ void TctGenericColumn::MarkHeadingLinesAndText(std::vector<uint8_t>& seen, std::
 }
 
 void TctGenericColumn::MarkHeadingButtons(std::vector<uint8_t>& seen) {
-  const int32_t h = static_cast<int32_t>(seen.size());
-  const bool visible = GetVisible();
-  auto* total = dynamic_cast<TctTotalColumn*>(this);
-  const int32_t level = total ? total->Level : h - 1;
-  if (total) {
-    if (level >= 0) seen[static_cast<size_t>(level)] = 0;
-    Visit(total->Children, false, [&](TctGenericColumn& c) { c.MarkHeadingButtons(seen); });
-  }
-  for (int32_t i = 0; i + 1 < h; ++i) {
-    TctHeadCell* cell = HeadingCell(i);
-    const auto at = static_cast<size_t>(i);
-    const bool button = total ? i <= level && !seen[at] : !seen[at];
-    if (cell) cell->HotButton = button;
-    seen[at] = seen[at] || (total ? button && visible : visible);
-  }
-  if (h > 0)
-    if (TctHeadCell* cell = HeadingCell(h - 1)) cell->HotButton = false;
+  MarkRunButtons<TctTotalColumn>(*this, seen, [this](int32_t i) { return HeadingCell(i); }, [&](TctTotalColumn& t) {
+    Visit(t.Children, false, [&](TctGenericColumn& c) { c.MarkHeadingButtons(seen); });
+  });
 }
 
 // ---- painting of head cells --------------------------------------------------------------------------------

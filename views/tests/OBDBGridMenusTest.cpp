@@ -440,7 +440,9 @@ TEST_F(DBGridMenus, TheSummaryMenuTakesTheSelectedColumnsGroupedOnesFirst) {
   EXPECT_EQ(summary().GetColCount(), 2);
   // Once a grouped column is taken, later ungrouped ones are left out.
   grid().GroupBy({&col(u"Region")});
-  col(u"Region").Selected = true;
+  // Grouping clears the selection: select the columns again, the grouped one too.
+  grid().SelectionKind = skColumns;
+  for (const char16_t* c : {u"Amount", u"Price", u"Region"}) col(c).Selected = true;
   summary().CollectColumns(true);
   std::vector<TobgCol*> got;
   for (int32_t i = 0; i < summary().GetColCount(); ++i) got.push_back(summary().Cols.Items(i));
