@@ -859,6 +859,10 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   // Answers GetCellText in place of OnGetCellText, without its wide round trip per cell.
   TGetCellAnsiTextEvent OnGetCellAnsiText;
 
+  // ---- predefined filters ----
+  // One self-contained "<FILTER .../>" element text per predefined filter, in the user's order.
+  std::vector<WideString> PredefinedFilters;
+
  protected:
   void WndProc(TMessage& message) override;
   void KeyDown(uint16_t& key, TShiftState shift) override;

@@ -16,7 +16,9 @@
 #include "GridStyle.h"
 #include "MorClasses.h"
 #include "OBDBGrid.h"
+#include "OB_FuncXML.h"
 #include "OB_GridExport.h"
+#include "XmlDom.h"
 
 namespace dozo {
 
@@ -178,6 +180,34 @@ class TobgWrapper : public TComponent {
   bool ShowBandCaptions() const;
   void SetShowBandCaptions(bool value);
 
+
+  // ---- layout filters and predefined filters ----
+  // "<P>PREDEFINEDFILTERS" and "<P>FILTERS" under the layout element (filters that read a master
+  // grid stay out: they mean nothing without the link).
+  void SaveXMLFilters(TXmlNode layout, const WideString& prefix);
+  // Appends one "<P>FILTER" child named after the column, holding the filter's function tree.
+  void WriteFilter(TXmlNode element, const WideString& name, const TobFunction* filter, const WideString& prefix);
+  // Replaces every column filter by the "<P>FILTER" children of element; a filter that cannot
+  // be read is dropped with a warning alert, the others are read.
+  void LoadXMLFilters(TXmlNode element, const WideString& prefix);
+  // LoadXMLFilters on the first child childName of layout; false when there is none.
+  bool LoadXMLFiltersFrom(const WideString& childName, TXmlNode layout, const WideString& prefix);
+  // The older filter form (junction and simple conditions) as a function; nullptr without
+  // conditions.
+  TobFunctionPtr ConditionsToFilter(TobgColumn& column, TXmlNode filter, const WideString& prefix);
+  void SaveXMLPredefinedFilters(TXmlNode layout, const WideString& prefix);
+  // Appends (never clears) the grid's predefined filters from the "<P>FILTER" children.
+  void LoadXMLPredefinedFilters(TXmlNode element, const WideString& prefix);
+  // The column's filter from the parts of a predefined filter; check is kept, not used.
+  void ApplyPredefinedFilter(TobgColumn& column, const WideString& val1, const WideString& check,
+                             const WideString& index3, const WideString& index2, const WideString& index1,
+                             const WideString& val2);
+  // The function tree writer and reader of this wrapper's grid.
+  virtual std::unique_ptr<TobFuncSaver> CreateFuncSaver() { return std::make_unique<TobFuncSaver>(); }
+  virtual std::unique_ptr<TobFuncLoader> CreateFuncLoader() { return std::make_unique<TobFuncLoader>(); }
+  // Tells whether a filter reads a master grid; the view links install it.
+  std::function<bool(const TobFunction&)> ContainsMasterReference;
+
  protected:
   // The grid freed by its parent control: the wrapper forgets it.
   void Notification(TComponent* component, TOperation operation) override;
@@ -232,6 +262,12 @@ class TUndoGridStyle : public TUndoGridWrapperOperation {
   void Redo() override;
   std::unique_ptr<TobGridStyle> OldStyle, NewStyle;
 };
+
+// One predefined filter as its element text; the values are escaped so that the text stays one
+// well-formed element whatever the user typed.
+WideString BuildPredefinedFilter(const WideString& name, const WideString& column, const WideString& val1,
+                                 const WideString& val2, const WideString& index1, const WideString& index2,
+                                 const WideString& index3, const WideString& check);
 
 // The entities a field value needs so that it stays text inside markup.
 WideString EscapeMarkupText(const WideString& text);
