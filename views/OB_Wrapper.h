@@ -208,6 +208,21 @@ class TobgWrapper : public TComponent {
   // Tells whether a filter reads a master grid; the view links install it.
   std::function<bool(const TobFunction&)> ContainsMasterReference;
 
+  // ---- column summaries of a layout ----
+  // "reportfooter-<slot>" and "groupfooter-<level>-<slot>" of the column, each
+  // "KIND[;prefix+mask];key"; "NONE;-1" is the default and is left out.
+  void SaveXMLSummaries(TXmlNode element, TobgColumn& column);
+  // The display format ("formatmask" attributes) and the summaries of every level.
+  void ReadSummaries(TobgColumn& column, TXmlNode element);
+  // The single-slot form of older layouts ("summaryfootertype", "groupfootertype").
+  void ReadOldSummaries(TobgColumn& column, TXmlNode element);
+  // One summary value on a slot of a level (groupColumn nullptr: the report footer).
+  void ApplySummaryText(TobgColumn& column, const WideString& text, int32_t slot, TobgColumn* groupColumn);
+  void ApplySummary(TobgColumn& column, TobgColumn* groupColumn, int32_t key, int32_t slot,
+                    const WideString& formatText, uint8_t kind);
+  // Appends "PARENT-SUMMARIES" with one "COLUMN" per column that has a summary; returns it.
+  TXmlNode SaveXMLParentSummaries(TXmlNode node);
+
  protected:
   // The grid freed by its parent control: the wrapper forgets it.
   void Notification(TComponent* component, TOperation operation) override;

@@ -6,6 +6,7 @@
 #include "DatafileStartup.h"
 #include "OB_Evaluator.h"
 #include "OB_Filter.h"
+#include "OB_Util.h"
 #include "OB_Wrapper.h"
 #include "RtlStrings.h"
 #include "RtlTempFolder.h"
@@ -282,6 +283,93 @@ TEST_F(WrapperFiltersTest, OldConditionSignsTable) {
   TXmlDocument none;
   none.LoadFromUtf8("<F/>");
   EXPECT_EQ(wrapper_->ConditionsToFilter(Column("First_Name"), none.DocumentElement(), u""), nullptr);
+}
+
+
+// The summary sections share the fixture: a data grid over the same three records.
+using WrapperSummariesTest = WrapperFiltersTest;
+
+TEST_F(WrapperSummariesTest, SummariesWriteTheirGrammarAndReadBack) {
+  TobgColumn& amount = Column("Amount");
+  TobFormatRec format = DefaultNumberFormatRec;
+  ParseFormatSpec(u"Total=#,##0.00", -1, format);
+  amount.SetTotalFormat(obtkSum, format);
+  amount.SetTotalInfo(0, nullptr, MakeTotalRequest(obtkSum, -1));
+  wrapper_->Grid->SetSummaryRowCount(nullptr, 2);
+  amount.SetTotalInfo(1, nullptr, MakeTotalRequest(obtkCount, -1));
+  wrapper_->Grid->BehaviourOptions.Include(boCountNullValues);  // the count is now kind 12
+  ASSERT_EQ(amount.GetTotalInfo(1, nullptr).Kind, obtkTotalCount);
+  TXmlDocument doc;
+  TXmlNode e = doc.CreateDocumentElement(u"COLUMN");
+  e.SetAttribute(u"reportfooter-5", u"MAX;-1");  // a stale value is removed
+  wrapper_->SaveXMLSummaries(e, amount);
+  EXPECT_EQ(e.GetAttribute(u"reportfooter-0"), u"SUM;Total=#,##0.00;-1");
+  EXPECT_EQ(e.GetAttribute(u"reportfooter-1"), u"COUNT;-1");
+  EXPECT_FALSE(e.HasAttribute(u"reportfooter-5"));
+  EXPECT_FALSE(e.HasAttribute(u"reportfooter-2"));
+
+  amount.SetTotalInfo(0, nullptr, MakeTotalRequest(obtkNone, -1));
+  amount.SetTotalInfo(1, nullptr, MakeTotalRequest(obtkNone, -1));
+  wrapper_->Grid->BehaviourOptions.Exclude(boCountNullValues);
+  wrapper_->ReadSummaries(amount, e);
+  EXPECT_EQ(amount.GetTotalInfo(0, nullptr).Kind, obtkSum);
+  EXPECT_EQ(amount.GetTotalFormat(obtkSum).Prefix, u"Total=");
+  EXPECT_EQ(amount.GetTotalFormat(obtkSum).Format, u"#,##0.00");
+  EXPECT_EQ(amount.GetTotalInfo(1, nullptr).Kind, obtkCount);  // the counting-empties kind reads back as a count
+}
+
+TEST_F(WrapperSummariesTest, SummaryTextGrammar) {
+  struct Case {
+    const char16_t* text;
+    TobTotalKind kind;
+    int32_t key;
+    const char16_t* prefix;
+    const char16_t* mask;
+  } cases[] = {
+      {u"SUM", obtkSum, -1, nullptr, nullptr},                  // no ";": key -1, no format
+      {u"AVG;;-1", obtkAverage, -1, u"", u""},                  // empty format text
+      {u"max;Top=0.0;2", obtkMax, 2, u"Top=", u"0.0"},          // names ignore case; the key
+      {u"MIN;#,##0;x", obtkMin, -1, u"", u"#,##0;x"},           // a non-integer tail stays format
+  };
+  for (const Case& c : cases) {
+    TobgColumn& amount = Column("Amount");
+    amount.SetTotalInfo(0, nullptr, MakeTotalRequest(obtkNone, -1));
+    amount.SetTotalFormat(c.kind, DefaultNumberFormatRec);
+    wrapper_->ApplySummaryText(amount, c.text, 0, nullptr);
+    const TobTotalRequest r = amount.GetTotalInfo(0, nullptr);
+    EXPECT_EQ(r.Kind, c.kind) << WideToUtf8(c.text);
+    EXPECT_EQ(r.Level, c.key) << WideToUtf8(c.text);
+    if (c.mask) {
+      EXPECT_EQ(amount.GetTotalFormat(c.kind).Prefix, c.prefix) << WideToUtf8(c.text);
+      EXPECT_EQ(amount.GetTotalFormat(c.kind).Format, c.mask) << WideToUtf8(c.text);
+    }
+  }
+  // Unknown names and NONE change nothing; a slot past the count raises the count.
+  TobgColumn& amount = Column("Amount");
+  amount.SetTotalInfo(0, nullptr, MakeTotalRequest(obtkSum, -1));
+  wrapper_->ApplySummaryText(amount, u"MEDIAN;-1", 0, nullptr);
+  wrapper_->ApplySummaryText(amount, u"NONE;-1", 0, nullptr);
+  EXPECT_EQ(amount.GetTotalInfo(0, nullptr).Kind, obtkSum);
+  wrapper_->ApplySummaryText(amount, u"MAX;-1", 3, nullptr);
+  EXPECT_GE(wrapper_->Grid->GetSummaryRowCount(nullptr), 4);
+  EXPECT_EQ(amount.GetTotalInfo(3, nullptr).Kind, obtkMax);
+}
+
+TEST_F(WrapperSummariesTest, OldSummaryAttributesAndParentSummaries) {
+  TXmlDocument doc;
+  doc.LoadFromUtf8(R"(<COLUMN Name="Amount" summaryfootertype="1" summaryformatcaption="S=0.0"/>)");
+  TobgColumn& amount = Column("Amount");
+  wrapper_->ReadOldSummaries(amount, doc.DocumentElement());
+  EXPECT_EQ(amount.GetTotalInfo(0, nullptr).Kind, obtkSum);
+  EXPECT_EQ(amount.GetTotalFormat(obtkSum).Prefix, u"S=");
+
+  TXmlDocument out;
+  TXmlNode root = out.CreateDocumentElement(u"VIEW");
+  TXmlNode list = wrapper_->SaveXMLParentSummaries(root);
+  std::vector<TXmlNode> items = list.FindChildElements(u"COLUMN");
+  ASSERT_EQ(items.size(), 1u);  // only the column that has a summary
+  EXPECT_EQ(items[0].GetAttribute(u"Name"), u"Amount");
+  EXPECT_EQ(items[0].GetAttribute(u"reportfooter-0"), u"SUM;S=0.0;-1");
 }
 
 }  // namespace

@@ -1,0 +1,135 @@
+// The wrapper's grid layout sections: column summaries.
+#include "OB_Wrapper.h"
+#include "OB_Util.h"
+#include "RtlNumbers.h"
+#include "RtlStrUtils.h"
+#include "RtlStrings.h"
+#include "Util_XML.h"
+
+namespace dozo {
+namespace {
+
+constexpr int32_t kSummarySlots = 13;
+
+// Kind names by total kind; the count that includes empty values shares the name "COUNT", so it
+// reads back as the plain count (stored files rely on that).
+constexpr const char16_t* kKindNames[13] = {u"NONE", u"SUM", u"MIN", u"MAX", u"COUNT", u"DISTINCT", u"AVG",
+                                            u"RUNNING_SUM", u"RUNNING_COUNT", u"PERCENT_OF",
+                                            u"RUNNING_PERCENT_OF", u"FORMULA", u"COUNT"};
+
+WideString FooterName(int32_t level, int32_t slot) {
+  if (level < 0) return u"reportfooter-" + AnsiToWide(IntToStr(slot));
+  return u"groupfooter-" + AnsiToWide(IntToStr(level)) + u"-" + AnsiToWide(IntToStr(slot));
+}
+
+WideString SummaryValue(const TobgColumn& column, int32_t slot, const TobgCol* groupColumn) {
+  const TobTotalRequest r = column.GetTotalInfo(slot, groupColumn);
+  const uint8_t kind = r.Kind <= 12 ? r.Kind : 0;
+  WideString text = kKindNames[kind];
+  if (kind != obtkNone) {
+    const TobFormatRec f = column.GetTotalFormat(kind);
+    if (!f.Prefix.empty() || !f.Format.empty()) text += u";" + f.Prefix + f.Format;
+  }
+  return text + u";" + AnsiToWide(IntToStr(r.Level));
+}
+
+bool ParseInt(const WideString& text, int32_t& value) {
+  const WideString t = Trim(text);
+  if (t.empty()) return false;
+  constexpr int32_t kNone = -2147483647 - 1;
+  value = StrToIntDef(std::u16string_view(t), kNone);
+  if (value != kNone) return true;
+  return StrToIntDef(std::u16string_view(t), 0) == kNone;  // the smallest integer itself
+}
+
+}  // namespace
+
+void TobgWrapper::SaveXMLSummaries(TXmlNode element, TobgColumn& column) {
+  auto put = [&](int32_t level, int32_t slot, const TobgCol* groupColumn) {
+    const WideString name = FooterName(level, slot);
+    const WideString value = SummaryValue(column, slot, groupColumn);
+    if (value == u"NONE;-1")
+      element.RemoveAttribute(name);
+    else
+      element.SetAttribute(name, value);
+  };
+  for (int32_t slot = 0; slot < kSummarySlots; ++slot) put(-1, slot, nullptr);
+  for (int32_t g = 0; g < Grid->GroupCount; ++g)
+    for (int32_t slot = 0; slot < kSummarySlots; ++slot) put(g, slot, Grid->GetGroupColumns(g));
+}
+
+void TobgWrapper::ReadSummaries(TobgColumn& column, TXmlNode element) {
+  if (element.HasAttribute(u"formatmask")) {
+    TobFormatRec format;
+    ReadFormat(element, u"formatmask", format);
+    column.SetDisplayFormat(format.Prefix + format.Format);
+  }
+  auto read = [&](int32_t level, int32_t slot, TobgColumn* groupColumn) {
+    const WideString value = ReadTextAttrW(element, FooterName(level, slot), u"NONE");
+    if (value.empty() || value.find(u"NONE") != WideString::npos) return;
+    ApplySummaryText(column, value, slot, groupColumn);
+  };
+  for (int32_t slot = 0; slot < kSummarySlots; ++slot) read(-1, slot, nullptr);
+  for (int32_t g = 0; g < Grid->GroupCount; ++g)
+    for (int32_t slot = 0; slot < kSummarySlots; ++slot) read(g, slot, Grid->GetGroupColumns(g));
+}
+
+void TobgWrapper::ReadOldSummaries(TobgColumn& column, TXmlNode element) {
+  const int32_t footer = ReadIntAttr(element, u"summaryfootertype", 0);
+  if (footer > 0 && footer <= 12)
+    ApplySummary(column, nullptr, -1, 0, ReadTextAttrW(element, u"summaryformatcaption"), static_cast<uint8_t>(footer));
+  const int32_t group = ReadIntAttr(element, u"groupfootertype", 0);
+  if (group <= 0 || group > 12) return;
+  for (int32_t g = 0; g < Grid->GroupCount; ++g)
+    ApplySummary(column, Grid->GetGroupColumns(g), -1, 0, ReadTextAttrW(element, u"summaryformatcaptiongroup"),
+                 static_cast<uint8_t>(group));
+}
+
+void TobgWrapper::ApplySummaryText(TobgColumn& column, const WideString& text, int32_t slot, TobgColumn* groupColumn) {
+  if (slot < 0 || slot >= kSummarySlots) return;
+  if (Grid->GetSummaryRowCount(groupColumn) < slot + 1) Grid->SetSummaryRowCount(groupColumn, slot + 1);
+  WideString rest = text;
+  int32_t key = -1;
+  const size_t last = rest.rfind(u';');
+  if (last != WideString::npos && ParseInt(rest.substr(last + 1), key)) {
+    rest.resize(last);
+  } else {
+    key = -1;
+  }
+  const size_t first = rest.find(u';');
+  const WideString name = Trim(rest.substr(0, first));
+  const WideString formatText = first == WideString::npos ? WideString() : rest.substr(first + 1);
+  for (uint8_t kind = 1; kind <= obtkFormula; ++kind)
+    if (SameText(WideToAnsi(name), WideToAnsi(kKindNames[kind]))) {
+      ApplySummary(column, groupColumn, key, slot, formatText, kind);
+      return;
+    }
+}
+
+void TobgWrapper::ApplySummary(TobgColumn& column, TobgColumn* groupColumn, int32_t key, int32_t slot,
+                               const WideString& formatText, uint8_t kind) {
+  column.SetTotalInfo(slot, groupColumn, MakeTotalRequest(static_cast<TobTotalKind>(kind), key));
+  if (!SameText(WideToAnsi(formatText), column.GetDisplayFormat())) {
+    TobFormatRec format = DefaultNumberFormatRec;
+    ParseFormatSpec(formatText, -1, format);
+    column.SetTotalFormat(kind, format);
+  }
+}
+
+TXmlNode TobgWrapper::SaveXMLParentSummaries(TXmlNode node) {
+  TXmlNode list = node.AppendElement(u"PARENT-SUMMARIES");
+  for (int32_t i = 0; i < Grid->Cols.Count(); ++i) {
+    auto* column = dynamic_cast<TobgColumn*>(Grid->Cols[i]);
+    if (!column || column->FieldName.empty() || column->Tag != 0) continue;
+    TXmlNode e = list.AppendElement(u"COLUMN");
+    SaveXMLSummaries(e, *column);
+    if (!e.HasAttributes()) {
+      list.RemoveChild(e);
+      continue;
+    }
+    e.SetAttribute(u"Name", AnsiToWide(column->FieldName));
+  }
+  return list;
+}
+
+}  // namespace dozo
