@@ -223,6 +223,15 @@ class TobgWrapper : public TComponent {
   // Appends "PARENT-SUMMARIES" with one "COLUMN" per column that has a summary; returns it.
   TXmlNode SaveXMLParentSummaries(TXmlNode node);
 
+  // ---- bands of a layout ----
+  // "<P>BANDS" (found or added) with one "<P>BAND" per band after the first; the first band is
+  // described by the main-band settings.
+  void SaveXMLBands(TXmlNode layout, const WideString& prefix);
+  // fontsOnly false: captions, alignment, visibility, identifiers and widths (a band is taken
+  // by its identifier or added); an identifier used twice raises the grid's error. fontsOnly
+  // true: element k gives the font of band k + 1.
+  void LoadXMLBands(const std::vector<TXmlNode>& bands, bool fontsOnly);
+
  protected:
   // The grid freed by its parent control: the wrapper forgets it.
   void Notification(TComponent* component, TOperation operation) override;

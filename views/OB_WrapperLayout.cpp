@@ -1,5 +1,9 @@
-// The wrapper's grid layout sections: column summaries.
+// The wrapper's grid layout sections: bands and column summaries.
 #include "OB_Wrapper.h"
+
+#include <algorithm>
+
+#include "OB_GridBands.h"
 #include "OB_Util.h"
 #include "RtlNumbers.h"
 #include "RtlStrUtils.h"
@@ -130,6 +134,49 @@ TXmlNode TobgWrapper::SaveXMLParentSummaries(TXmlNode node) {
     e.SetAttribute(u"Name", AnsiToWide(column->FieldName));
   }
   return list;
+}
+
+
+void TobgWrapper::SaveXMLBands(TXmlNode layout, const WideString& prefix) {
+  TXmlNode list = layout.FindChildElement(prefix + u"BANDS");
+  if (!list) list = layout.AppendElement(prefix + u"BANDS");
+  for (const TXmlNode& b : list.FindChildElements(prefix + u"BAND")) list.RemoveChild(b);
+  for (int32_t i = 1; i < Grid->Bands.Count(); ++i) {
+    TobgVerticalBar* band = Grid->Bands.Bar(i);
+    TXmlNode e = list.AppendElement(prefix + u"BAND");
+    e.SetAttribute(u"caption", band->GetCaption());
+    WriteBoolAttr(e, u"visible", band->Visible, true);  // its own visibility, not the grid's band display
+    e.SetAttribute(u"index", AnsiToWide(IntToStr(i)));
+    e.SetAttribute(u"width", AnsiToWide(IntToStr(band->GetWidth())));
+    WriteIntAttr(e, u"alignment", band->Alignment, 2);
+    if (!band->HasDefaultFont()) WriteFont(e, u"", band->GetFont());
+  }
+}
+
+void TobgWrapper::LoadXMLBands(const std::vector<TXmlNode>& bands, bool fontsOnly) {
+  TGridUpdateBracket update(Grid);
+  if (fontsOnly) {
+    if (Grid->Bands.Count() == 0) return;
+    for (size_t k = 0; k < bands.size() && static_cast<int32_t>(k) + 1 < Grid->Bands.Count(); ++k) {
+      TFont font = Grid->Bands.Bar(0)->GetFont();
+      if (ReadFont(bands[k], u"", font)) Grid->Bands.Bar(static_cast<int32_t>(k) + 1)->SetFont(font);
+    }
+    return;
+  }
+  for (const TXmlNode& e : bands) {
+    WideString caption = ReadTextAttrW(e, u"caption");
+    if (caption.empty()) caption = u"Band" + AnsiToWide(IntToStr(Grid->Bands.Count() + 1));
+    const int32_t id = ReadIntAttr(e, u"index", 0);
+    TobgVerticalBar* band = Grid->FindBandById(id);
+    if (!band) band = Grid->AddBand();
+    band->SetCaption(caption);
+    band->SetAlignment(static_cast<uint8_t>(std::clamp(ReadIntAttr(e, u"alignment", 2), 0, 2)));
+    band->SetVisible(ReadBoolAttr(e, u"visible", true));
+    band->SetId(id);
+    band->SetWidth(std::clamp(ReadIntAttr(e, u"width", 40), band->GetMinWidth(), std::max(band->GetMinWidth(), band->GetMaxWidth())));
+    band->SetColor(Grid->Color());
+  }
+  if (DBGrid() && Grid->Bands.Count() > 0) Grid->Bands.Bar(0)->SetColor(Grid->Color());
 }
 
 }  // namespace dozo

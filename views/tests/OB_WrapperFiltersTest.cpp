@@ -6,6 +6,8 @@
 #include "DatafileStartup.h"
 #include "OB_Evaluator.h"
 #include "OB_Filter.h"
+#include "OB_GridBands.h"
+#include "RtlNumbers.h"
 #include "OB_Util.h"
 #include "OB_Wrapper.h"
 #include "RtlStrings.h"
@@ -370,6 +372,78 @@ TEST_F(WrapperSummariesTest, OldSummaryAttributesAndParentSummaries) {
   ASSERT_EQ(items.size(), 1u);  // only the column that has a summary
   EXPECT_EQ(items[0].GetAttribute(u"Name"), u"Amount");
   EXPECT_EQ(items[0].GetAttribute(u"reportfooter-0"), u"SUM;S=0.0;-1");
+}
+
+
+using WrapperBandsTest = WrapperFiltersTest;
+
+TEST_F(WrapperBandsTest, BandsRoundTripFromTheSecondBand) {
+  TobCustomDBGrid& g = *wrapper_->Grid;
+  while (g.Bands.Count() < 3) g.AddBand();
+  g.Bands.Bar(1)->SetCaption(u"Money & more");
+  g.Bands.Bar(1)->SetWidth(120);
+  g.Bands.Bar(1)->SetAlignment(0);
+  g.Bands.Bar(2)->SetCaption(u"Hidden");
+  g.Bands.Bar(2)->SetVisible(false);
+  TFont font = g.Bands.Bar(0)->GetFont();
+  font.SetSize(15);
+  g.Bands.Bar(2)->SetFont(font);
+
+  TXmlDocument doc;
+  TXmlNode table = doc.CreateDocumentElement(u"TABLE");
+  wrapper_->SaveXMLBands(table, u"");
+  wrapper_->SaveXMLBands(table, u"");  // replaces, never adds
+  std::vector<TXmlNode> items = table.FindChildElement(u"BANDS").FindChildElements(u"BAND");
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].GetAttribute(u"caption"), u"Money & more");
+  EXPECT_EQ(items[0].GetAttribute(u"index"), u"1");
+  EXPECT_EQ(items[0].GetAttribute(u"width"), u"120");
+  EXPECT_EQ(items[0].GetAttribute(u"alignment"), u"0");
+  EXPECT_FALSE(items[0].HasAttribute(u"visible"));
+  EXPECT_EQ(items[1].GetAttribute(u"visible"), u"0");
+  EXPECT_FALSE(items[1].HasAttribute(u"alignment"));  // 2 is the default
+  EXPECT_TRUE(items[1].HasAttribute(u"font"));
+
+  // The saved indexes are the positions, read back as identifiers: a grid with only its first
+  // band gets the two bands again.
+  FieldWrapper* other = CreateWrapper<FieldWrapper>(nullptr, true, window_.get());
+  std::unique_ptr<FieldWrapper> keep(other);
+  other->DBGrid()->SetDataFileName(Utf8ToWide(path_));
+  other->BindReader();
+  TobCustomDBGrid& h = *other->Grid;
+  while (h.Bands.Count() > 1) h.Bands.Delete(h.Bands.Count() - 1);
+  if (h.Bands.Count() == 0) h.AddBand();
+  other->LoadXMLBands(items, false);
+  ASSERT_EQ(h.Bands.Count(), 3);
+  EXPECT_EQ(h.Bands.Bar(1)->Id, 1);
+  EXPECT_EQ(h.Bands.Bar(1)->GetCaption(), u"Money & more");
+  EXPECT_EQ(h.Bands.Bar(1)->GetWidth(), 120);
+  EXPECT_EQ(h.Bands.Bar(1)->Alignment, 0);
+  EXPECT_FALSE(h.Bands.Bar(2)->Visible);
+  // Read again, the bands are found by their identifiers: nothing is added.
+  other->LoadXMLBands(items, false);
+  EXPECT_EQ(h.Bands.Count(), 3);
+  other->LoadXMLBands(items, true);
+  EXPECT_EQ(h.Bands.Bar(2)->GetFont().Size(), 15);
+  EXPECT_NE(h.Bands.Bar(1)->GetFont().Size(), 15);
+}
+
+TEST_F(WrapperBandsTest, UnknownBandIdsAddBandsWithDefaults) {
+  TobCustomDBGrid& g = *wrapper_->Grid;
+  if (g.Bands.Count() == 0) g.AddBand();
+  const int32_t before = g.Bands.Count();
+  TXmlDocument doc;
+  doc.LoadFromUtf8(R"(<BANDS><BAND index="40"/><BAND index="41" caption="Wide" width="999999"/></BANDS>)");
+  wrapper_->LoadXMLBands(doc.DocumentElement().FindChildElements(u"BAND"), false);
+  ASSERT_EQ(g.Bands.Count(), before + 2);
+  TobgVerticalBar* first = g.FindBandById(40);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetCaption(), u"Band" + AnsiToWide(IntToStr(before + 1)));
+  EXPECT_EQ(first->GetWidth(), 40);
+  EXPECT_EQ(first->Alignment, 2);
+  TobgVerticalBar* wide = g.FindBandById(41);
+  ASSERT_NE(wide, nullptr);
+  EXPECT_LE(wide->GetWidth(), wide->GetMaxWidth());  // clamped to the grid's limit
 }
 
 }  // namespace
