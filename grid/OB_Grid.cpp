@@ -3742,12 +3742,10 @@ bool TobCustomDBGrid::InsertGroupColumn(int32_t level, TobgColumn* col) {
     throw EobGridException(u"Incorrect group column number in TobCustomDBGrid.InsertGroupColumn");
   if (!CanGroupColumn(col)) return false;
   // Inside a several-column operation the compound step holds the steps.
-  TUndoGroupColumn* undo = nullptr;
-  if (!GroupingChanging && CanRecordUndo()) {
-    auto item = std::make_unique<TUndoGroupColumn>(*col, level);
-    undo = item.get();
-    AddUndoItem(std::move(item));
-  }
+  // Handed to the owner once the change is complete: an undo list that is suspended frees the
+  // item at once, so it must not be held while the change runs.
+  std::unique_ptr<TUndoGroupColumn> undo;
+  if (!GroupingChanging && CanRecordUndo()) undo = std::make_unique<TUndoGroupColumn>(*col, level);
   StopThreads();
   {
     // The grouping step stands for everything that follows; its parts record nothing.
@@ -3803,19 +3801,20 @@ bool TobCustomDBGrid::InsertGroupColumn(int32_t level, TobgColumn* col) {
     }
     if (col->SortByKind != 0 && !GroupingChanging) RequestRebuild(GroupIndexOf(col), obrrSortByChanged);
   }
-  if (undo) undo->StoreNewExpansion();
+  if (undo) {
+    undo->StoreNewExpansion();
+    AddUndoItem(std::move(undo));
+  }
   return true;
 }
 
 void TobCustomDBGrid::UngroupColumn(TobgColumn* col) {
   const int32_t level = GroupIndexOf(col);
   if (level < 0) return;
-  TUndoGroupColumn* undo = nullptr;
-  if (!GroupingChanging && CanRecordUndo()) {
-    auto item = std::make_unique<TUndoGroupColumn>(*col, level);
-    undo = item.get();
-    AddUndoItem(std::move(item));
-  }
+  // Handed to the owner once the change is complete: an undo list that is suspended frees the
+  // item at once, so it must not be held while the change runs.
+  std::unique_ptr<TUndoGroupColumn> undo;
+  if (!GroupingChanging && CanRecordUndo()) undo = std::make_unique<TUndoGroupColumn>(*col, level);
   {
     TGroupingUndoLock undoLock(*this);
     TGridUpdateBracket bracket(*this);
@@ -3857,7 +3856,10 @@ void TobCustomDBGrid::UngroupColumn(TobgColumn* col) {
     if (!GroupingChanging) RequestRebuild(std::max(0, std::min(level, GroupCount)), obrrColOrderChanged);
     GroupingChanged(col);
   }
-  if (undo) undo->StoreNewExpansion();
+  if (undo) {
+    undo->StoreNewExpansion();
+    AddUndoItem(std::move(undo));
+  }
 }
 
 namespace {
@@ -3868,8 +3870,8 @@ TUndoComplexGrouping* StartComplexGrouping(TobCustomDBGrid& g, const char16_t* c
   if (!g.CanRecordUndo()) return nullptr;
   auto item = std::make_unique<TUndoComplexGrouping>(&g, WideToAnsi(Translate(&g, caption)));
   TUndoComplexGrouping* raw = item.get();
-  g.AddUndoItem(std::move(item));
-  return raw;
+  // A suspended undo list frees the step at once: then there is nothing to fill.
+  return g.AddUndoItem(std::move(item)) ? raw : nullptr;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "AUNDO.h"
@@ -231,6 +232,22 @@ class TobgWrapper : public TComponent {
   // by its identifier or added); an identifier used twice raises the grid's error. fontsOnly
   // true: element k gives the font of band k + 1.
   void LoadXMLBands(const std::vector<TXmlNode>& bands, bool fontsOnly);
+
+  // ---- columns of a layout ----
+  // Grouping levels of the last column list read in pass 0: "%.3d" of the level, then the
+  // element's position; the first element of a level wins.
+  std::vector<std::pair<AnsiString, int32_t>> GroupOrder;
+  bool LayoutColumnsRead = false;
+  // One "COLUMN" element in one pass: 0 attributes and placement, 1 grouping, 2 sorting and
+  // summaries.
+  void ApplyColumnElement(TXmlNode element, int32_t pass);
+  // The "COLUMN" children of a COLUMNS element in pass mode 0, 1 (grouping in level order) or 2.
+  void LoadXMLColumnList(TXmlNode columns, int32_t mode);
+  // Caption, visibility, width, font and alignment of the element; with placement its band,
+  // line and position.
+  void ReadColumnAttributes(TobgColumn& column, TXmlNode element, const WideString* caption, bool withPlacement,
+                            bool withFonts);
+  void ReadPlacement(TobgColumn& column, TXmlNode element);
 
  protected:
   // The grid freed by its parent control: the wrapper forgets it.

@@ -1,7 +1,9 @@
-// The wrapper's grid layout sections: bands and column summaries.
+// The wrapper's grid layout sections: bands, columns and column summaries.
 #include "OB_Wrapper.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "OB_GridBands.h"
 #include "OB_Util.h"
@@ -177,6 +179,118 @@ void TobgWrapper::LoadXMLBands(const std::vector<TXmlNode>& bands, bool fontsOnl
     band->SetColor(Grid->Color());
   }
   if (DBGrid() && Grid->Bands.Count() > 0) Grid->Bands.Bar(0)->SetColor(Grid->Color());
+}
+
+
+namespace {
+
+// The columns a layout may name keep their widths within what a bar can take.
+constexpr int32_t kMaxColumnWidth = 32767;
+// Band lines and positions beyond these are clamped; no grid holds more.
+constexpr int32_t kMaxBandLines = 255;
+constexpr int32_t kMaxColIndex = 4095;
+
+int32_t ClampedInt(const TXmlNode& e, const WideString& name, int32_t def, int32_t lower, int32_t upper) {
+  return std::clamp(ReadIntAttr(e, name, def), lower, upper);
+}
+
+void GroupAt(TobCustomDBGrid& grid, TobgColumn& column, int32_t level) {
+  column.SetVisible(true);
+  if (column.Grouped) return;
+  if (grid.GroupCount < level)
+    grid.GroupByColumn(&column);
+  else
+    grid.InsertGroupColumn(level - 1, &column);
+}
+
+}  // namespace
+
+void TobgWrapper::ReadPlacement(TobgColumn& column, TXmlNode element) {
+  TobgVerticalBar* bar = Grid->FindBandById(ReadIntAttr(element, u"bandindex", 0));
+  auto* band = dynamic_cast<TobgListBand*>(bar);
+  if (!band) return;
+  column.SetColIndex(ClampedInt(element, u"colindex", 0, 0, kMaxColIndex));
+  column.SetRowIndex(ClampedInt(element, u"rowindex", 0, 0, kMaxBandLines));
+  if (!band->Cols.Contains(&column)) band->AddColumn(&column);
+}
+
+void TobgWrapper::ReadColumnAttributes(TobgColumn& column, TXmlNode element, const WideString* caption,
+                                       bool withPlacement, bool withFonts) {
+  const WideString text = caption ? *caption : ReadTextAttrW(element, u"caption", column.Caption);
+  const bool visible = ReadBoolAttr(element, u"visible", true);
+  const int32_t width = ClampedInt(element, u"width", 80, 0, kMaxColumnWidth);
+  if (DBGrid()) column.SetCaption(text);
+  column.SetVisible(visible);
+  if (withFonts) {
+    TFont font = column.GetFont();
+    if (ReadFont(element, u"", font))
+      column.SetFont(font);
+    else
+      column.SetFont(Grid->Font());
+  }
+  if (visible || width != 0) column.SetWidth(width);
+  column.SetAlignment(static_cast<uint8_t>(ClampedInt(element, u"alignment", 0, 0, 2)));
+  if (withPlacement) ReadPlacement(column, element);
+}
+
+void TobgWrapper::ApplyColumnElement(TXmlNode element, int32_t pass) {
+  const WideString name = ReadTextAttrW(element, u"Name");
+  if (name.empty()) return;
+  TobgColumn* column = Grid->FindColumnByFieldName(WideToAnsi(name));
+  const int32_t grouped = ClampedInt(element, u"grouped", 0, 0, 1000);
+  switch (pass) {
+    case 0:
+      if (column) {
+        try {
+          ReadColumnAttributes(*column, element, nullptr, false, true);
+          if (!column->Grouped && grouped == 0) ReadPlacement(*column, element);
+        } catch (const std::exception&) {
+          // a value that cannot be applied leaves the column as it was; the rest is read
+        }
+      }
+      break;
+    case 1:
+      if (column && grouped > 0) GroupAt(*Grid, *column, grouped);
+      break;
+    case 2:
+      if (!column) break;
+      column->SetSortOrder(static_cast<uint8_t>(ClampedInt(element, u"sorted", 0, 0, 2)));
+      if (element.HasAttribute(u"summaryfootertype") || element.HasAttribute(u"groupfootertype"))
+        ReadOldSummaries(*column, element);
+      else
+        ReadSummaries(*column, element);
+      break;
+    default:
+      break;
+  }
+}
+
+void TobgWrapper::LoadXMLColumnList(TXmlNode columns, int32_t mode) {
+  const std::vector<TXmlNode> items = columns.FindChildElements(u"COLUMN");
+  if (mode == 0) {
+    GroupOrder.clear();
+    for (size_t i = 0; i < items.size(); ++i) {
+      const int32_t level = ClampedInt(items[i], u"grouped", 0, 0, 1000);
+      if (level != 0) {
+        char key[16];
+        std::snprintf(key, sizeof key, "%.3d", level);
+        auto at = std::lower_bound(GroupOrder.begin(), GroupOrder.end(), AnsiString(key),
+                                   [](const auto& entry, const AnsiString& k) { return entry.first < k; });
+        if (at == GroupOrder.end() || at->first != key) GroupOrder.insert(at, {key, static_cast<int32_t>(i)});
+      }
+      ApplyColumnElement(items[i], 0);
+    }
+    LayoutColumnsRead = true;
+  } else if (mode == 1) {
+    for (const auto& [key, index] : GroupOrder) {
+      if (index < 0 || static_cast<size_t>(index) >= items.size()) continue;
+      TobgColumn* column = Grid->FindColumnByFieldName(WideToAnsi(ReadTextAttrW(items[index], u"Name")));
+      if (column) GroupAt(*Grid, *column, std::atoi(key.c_str()));
+    }
+  } else if (mode == 2) {
+    for (const TXmlNode& e : items) ApplyColumnElement(e, 2);
+    GroupOrder.clear();
+  }
 }
 
 }  // namespace dozo

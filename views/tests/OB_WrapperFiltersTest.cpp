@@ -446,5 +446,42 @@ TEST_F(WrapperBandsTest, UnknownBandIdsAddBandsWithDefaults) {
   EXPECT_LE(wide->GetWidth(), wide->GetMaxWidth());  // clamped to the grid's limit
 }
 
+
+using WrapperColumnsTest = WrapperFiltersTest;
+
+TEST_F(WrapperColumnsTest, ColumnPassesGroupInLevelOrderAndTheFirstOfALevelWins) {
+  TXmlDocument doc;
+  doc.LoadFromUtf8(R"(<COLUMNS>
+    <COLUMN Name="city" caption="Town" width="123" alignment="1" grouped="2" sorted="1"/>
+    <COLUMN Name="Amount" visible="0" width="0" sorted="1" reportfooter-0="SUM;-1"/>
+    <COLUMN Name="First_Name" grouped="1" width="999999"/>
+    <COLUMN Name="Amount" grouped="1"/>
+    <COLUMN Name="NoSuchField" grouped="3"/>
+    <COLUMN caption="nameless"/>
+  </COLUMNS>)");
+  const TXmlNode columns = doc.DocumentElement();
+  TobCustomDBGrid& g = *wrapper_->Grid;
+  wrapper_->LoadXMLColumnList(columns, 0);
+  EXPECT_TRUE(wrapper_->LayoutColumnsRead);
+  ASSERT_EQ(wrapper_->GroupOrder.size(), 3u);  // levels 1, 2, 3; the second level 1 does not count
+  EXPECT_EQ(wrapper_->GroupOrder[0], std::make_pair(AnsiString("001"), 2));
+  EXPECT_EQ(Column("City").Caption, u"Town");  // names ignore case
+  EXPECT_EQ(Column("City").GetWidth(), 123);
+  EXPECT_EQ(Column("City").Alignment, 1);
+  EXPECT_LE(Column("First_Name").GetWidth(), 32767);  // clamped
+  EXPECT_EQ(g.GroupCount, 0);
+
+  wrapper_->LoadXMLColumnList(columns, 1);
+  ASSERT_EQ(g.GroupCount, 2);
+  EXPECT_EQ(g.GetGroupColumns(0), &Column("First_Name"));
+  EXPECT_EQ(g.GetGroupColumns(1), &Column("City"));
+  EXPECT_FALSE(Column("Amount").Grouped);
+
+  wrapper_->LoadXMLColumnList(columns, 2);
+  EXPECT_TRUE(wrapper_->GroupOrder.empty());
+  EXPECT_EQ(Column("City").SortOrder, 1);
+  EXPECT_EQ(Column("Amount").GetTotalInfo(0, nullptr).Kind, obtkSum);
+}
+
 }  // namespace
 }  // namespace dozo
