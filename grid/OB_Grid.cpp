@@ -3870,8 +3870,8 @@ TUndoComplexGrouping* StartComplexGrouping(TobCustomDBGrid& g, const char16_t* c
   if (!g.CanRecordUndo()) return nullptr;
   auto item = std::make_unique<TUndoComplexGrouping>(&g, WideToAnsi(Translate(&g, caption)));
   TUndoComplexGrouping* raw = item.get();
-  // A suspended undo list frees the step at once: then there is nothing to fill.
-  return g.AddUndoItem(std::move(item)) ? raw : nullptr;
+  g.AddUndoItem(std::move(item));
+  return raw;
 }
 
 }  // namespace
