@@ -190,7 +190,7 @@ class TobgWrapper : public TComponent {
   void WriteFilter(TXmlNode element, const WideString& name, const TobFunction* filter, const WideString& prefix);
   // Replaces every column filter by the "<P>FILTER" children of element; a filter that cannot
   // be read is dropped with a warning alert, the others are read.
-  void LoadXMLFilters(TXmlNode element, const WideString& prefix);
+  virtual void LoadXMLFilters(TXmlNode element, const WideString& prefix);
   // LoadXMLFilters on the first child childName of layout; false when there is none.
   bool LoadXMLFiltersFrom(const WideString& childName, TXmlNode layout, const WideString& prefix);
   // The older filter form (junction and simple conditions) as a function; nullptr without
@@ -198,7 +198,7 @@ class TobgWrapper : public TComponent {
   TobFunctionPtr ConditionsToFilter(TobgColumn& column, TXmlNode filter, const WideString& prefix);
   void SaveXMLPredefinedFilters(TXmlNode layout, const WideString& prefix);
   // Appends (never clears) the grid's predefined filters from the "<P>FILTER" children.
-  void LoadXMLPredefinedFilters(TXmlNode element, const WideString& prefix);
+  virtual void LoadXMLPredefinedFilters(TXmlNode element, const WideString& prefix);
   // The column's filter from the parts of a predefined filter; check is kept, not used.
   void ApplyPredefinedFilter(TobgColumn& column, const WideString& val1, const WideString& check,
                              const WideString& index3, const WideString& index2, const WideString& index1,
@@ -231,7 +231,7 @@ class TobgWrapper : public TComponent {
   // fontsOnly false: captions, alignment, visibility, identifiers and widths (a band is taken
   // by its identifier or added); an identifier used twice raises the grid's error. fontsOnly
   // true: element k gives the font of band k + 1.
-  void LoadXMLBands(const std::vector<TXmlNode>& bands, bool fontsOnly);
+  virtual void LoadXMLBands(const std::vector<TXmlNode>& bands, bool fontsOnly);
 
   // ---- columns of a layout ----
   // Grouping levels of the last column list read in pass 0: "%.3d" of the level, then the
@@ -242,12 +242,23 @@ class TobgWrapper : public TComponent {
   // summaries.
   void ApplyColumnElement(TXmlNode element, int32_t pass);
   // The "COLUMN" children of a COLUMNS element in pass mode 0, 1 (grouping in level order) or 2.
-  void LoadXMLColumnList(TXmlNode columns, int32_t mode);
+  virtual void LoadXMLColumnList(TXmlNode columns, int32_t mode);
   // Caption, visibility, width, font and alignment of the element; with placement its band,
   // line and position.
   void ReadColumnAttributes(TobgColumn& column, TXmlNode element, const WideString* caption, bool withPlacement,
                             bool withFonts);
   void ReadPlacement(TobgColumn& column, TXmlNode element);
+
+  // ---- layout sections the layout parser applies ----
+  // Summaries of every named column again and, in mode 1, the places of the columns that are
+  // not grouped (the first such element is placed last).
+  virtual void LoadXMLColumns(TXmlNode layout, const WideString& elementName, int32_t mode);
+  // "expandlevel", "maxexpandlevel" and "mainbandwidth" of a settings element.
+  virtual void LoadXMLGridOptions(TXmlNode settings);
+  // The grid's own state ("V3-OPTIONS") and the expansion kept in it: read by the grid state
+  // XML; nothing here.
+  virtual void LoadXMLGridState(TXmlNode state) {}
+  virtual void LoadXMLExpansion(TXmlNode layout) {}
 
  protected:
   // The grid freed by its parent control: the wrapper forgets it.

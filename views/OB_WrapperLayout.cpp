@@ -293,4 +293,38 @@ void TobgWrapper::LoadXMLColumnList(TXmlNode columns, int32_t mode) {
   }
 }
 
+
+void TobgWrapper::LoadXMLColumns(TXmlNode layout, const WideString& elementName, int32_t mode) {
+  TXmlNode list = layout.FindChildElement(elementName);
+  if (!list) return;
+  TobgColumn* setAside = nullptr;
+  TXmlNode setAsideElement;
+  for (const TXmlNode& e : list.FindChildElements(u"COLUMN")) {
+    TobgColumn* column = Grid->FindColumnByFieldName(WideToAnsi(ReadTextAttrW(e, u"Name")));
+    if (!column) continue;
+    if (mode == 1 && !column->Grouped) {
+      if (!setAside) {
+        setAside = column;
+        setAsideElement = e;
+      } else {
+        column->SetColIndex(ClampedInt(e, u"colindex", 0, 0, kMaxColIndex));
+        column->SetRowIndex(ClampedInt(e, u"rowindex", 0, 0, kMaxBandLines));
+      }
+    }
+    ReadSummaries(*column, e);
+  }
+  if (setAside) {
+    setAside->SetColIndex(ClampedInt(setAsideElement, u"colindex", 0, 0, kMaxColIndex));
+    setAside->SetRowIndex(ClampedInt(setAsideElement, u"rowindex", 0, 0, kMaxBandLines));
+  }
+}
+
+void TobgWrapper::LoadXMLGridOptions(TXmlNode settings) {
+  if (!settings || !DBGrid()) return;
+  Grid->SetExpandLevel(ReadIntAttr(settings, u"expandlevel", -1));
+  Grid->SetMaxExpandLevel(ReadIntAttr(settings, u"maxexpandlevel", 2147483647));
+  if (Grid->Bands.Count() > 0)
+    Grid->Bands.Bar(0)->SetWidth(ClampedInt(settings, u"mainbandwidth", Grid->Bands.Bar(0)->GetWidth(), 0, kMaxColumnWidth));
+}
+
 }  // namespace dozo
