@@ -4275,12 +4275,10 @@ bool TobCustomDBGrid::InsertGroupColumn(int32_t level, TobgColumn* col) {
     throw EobGridException(u"Incorrect group column number in TobCustomDBGrid.InsertGroupColumn");
   if (!CanGroupColumn(col)) return false;
   // Inside a several-column operation the compound step holds the steps.
-  TUndoGroupColumn* undo = nullptr;
-  if (!GroupingChanging && CanRecordUndo()) {
-    auto item = std::make_unique<TUndoGroupColumn>(*col, level);
-    undo = item.get();
-    AddUndoItem(std::move(item));
-  }
+  // Handed to the owner once the change is complete: an undo list that is suspended frees the
+  // item at once, so it must not be held while the change runs.
+  std::unique_ptr<TUndoGroupColumn> undo;
+  if (!GroupingChanging && CanRecordUndo()) undo = std::make_unique<TUndoGroupColumn>(*col, level);
   StopThreads();
   {
     // The grouping step stands for everything that follows; its parts record nothing.
@@ -4336,19 +4334,20 @@ bool TobCustomDBGrid::InsertGroupColumn(int32_t level, TobgColumn* col) {
     }
     if (col->SortByKind != 0 && !GroupingChanging) RequestRebuild(GroupIndexOf(col), obrrSortByChanged);
   }
-  if (undo) undo->StoreNewExpansion();
+  if (undo) {
+    undo->StoreNewExpansion();
+    AddUndoItem(std::move(undo));
+  }
   return true;
 }
 
 void TobCustomDBGrid::UngroupColumn(TobgColumn* col) {
   const int32_t level = GroupIndexOf(col);
   if (level < 0) return;
-  TUndoGroupColumn* undo = nullptr;
-  if (!GroupingChanging && CanRecordUndo()) {
-    auto item = std::make_unique<TUndoGroupColumn>(*col, level);
-    undo = item.get();
-    AddUndoItem(std::move(item));
-  }
+  // Handed to the owner once the change is complete: an undo list that is suspended frees the
+  // item at once, so it must not be held while the change runs.
+  std::unique_ptr<TUndoGroupColumn> undo;
+  if (!GroupingChanging && CanRecordUndo()) undo = std::make_unique<TUndoGroupColumn>(*col, level);
   {
     TGroupingUndoLock undoLock(*this);
     TGridUpdateBracket bracket(*this);
@@ -4390,7 +4389,10 @@ void TobCustomDBGrid::UngroupColumn(TobgColumn* col) {
     if (!GroupingChanging) RequestRebuild(std::max(0, std::min(level, GroupCount)), obrrColOrderChanged);
     GroupingChanged(col);
   }
-  if (undo) undo->StoreNewExpansion();
+  if (undo) {
+    undo->StoreNewExpansion();
+    AddUndoItem(std::move(undo));
+  }
 }
 
 namespace {

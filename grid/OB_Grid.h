@@ -959,6 +959,10 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   void LoadFromXML(const TXmlNode& node);
   // ---- end of view state XML ----
 
+  // ---- predefined filters ----
+  // One self-contained "<FILTER .../>" element text per predefined filter, in the user's order.
+  std::vector<WideString> PredefinedFilters;
+
  protected:
   void WndProc(TMessage& message) override;
   void KeyDown(uint16_t& key, TShiftState shift) override;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "AUNDO.h"
@@ -16,7 +17,9 @@
 #include "GridStyle.h"
 #include "MorClasses.h"
 #include "OBDBGrid.h"
+#include "OB_FuncXML.h"
 #include "OB_GridExport.h"
+#include "XmlDom.h"
 
 namespace dozo {
 
@@ -178,6 +181,85 @@ class TobgWrapper : public TComponent {
   bool ShowBandCaptions() const;
   void SetShowBandCaptions(bool value);
 
+
+  // ---- layout filters and predefined filters ----
+  // "<P>PREDEFINEDFILTERS" and "<P>FILTERS" under the layout element (filters that read a master
+  // grid stay out: they mean nothing without the link).
+  void SaveXMLFilters(TXmlNode layout, const WideString& prefix);
+  // Appends one "<P>FILTER" child named after the column, holding the filter's function tree.
+  void WriteFilter(TXmlNode element, const WideString& name, const TobFunction* filter, const WideString& prefix);
+  // Replaces every column filter by the "<P>FILTER" children of element; a filter that cannot
+  // be read is dropped with a warning alert, the others are read.
+  virtual void LoadXMLFilters(TXmlNode element, const WideString& prefix);
+  // LoadXMLFilters on the first child childName of layout; false when there is none.
+  bool LoadXMLFiltersFrom(const WideString& childName, TXmlNode layout, const WideString& prefix);
+  // The older filter form (junction and simple conditions) as a function; nullptr without
+  // conditions.
+  TobFunctionPtr ConditionsToFilter(TobgColumn& column, TXmlNode filter, const WideString& prefix);
+  void SaveXMLPredefinedFilters(TXmlNode layout, const WideString& prefix);
+  // Appends (never clears) the grid's predefined filters from the "<P>FILTER" children.
+  virtual void LoadXMLPredefinedFilters(TXmlNode element, const WideString& prefix);
+  // The column's filter from the parts of a predefined filter; check is kept, not used.
+  void ApplyPredefinedFilter(TobgColumn& column, const WideString& val1, const WideString& check,
+                             const WideString& index3, const WideString& index2, const WideString& index1,
+                             const WideString& val2);
+  // The function tree writer and reader of this wrapper's grid.
+  virtual std::unique_ptr<TobFuncSaver> CreateFuncSaver() { return std::make_unique<TobFuncSaver>(); }
+  virtual std::unique_ptr<TobFuncLoader> CreateFuncLoader() { return std::make_unique<TobFuncLoader>(); }
+  // Tells whether a filter reads a master grid; the view links install it.
+  std::function<bool(const TobFunction&)> ContainsMasterReference;
+
+  // ---- column summaries of a layout ----
+  // "reportfooter-<slot>" and "groupfooter-<level>-<slot>" of the column, each
+  // "KIND[;prefix+mask];key"; "NONE;-1" is the default and is left out.
+  void SaveXMLSummaries(TXmlNode element, TobgColumn& column);
+  // The display format ("formatmask" attributes) and the summaries of every level.
+  void ReadSummaries(TobgColumn& column, TXmlNode element);
+  // The single-slot form of older layouts ("summaryfootertype", "groupfootertype").
+  void ReadOldSummaries(TobgColumn& column, TXmlNode element);
+  // One summary value on a slot of a level (groupColumn nullptr: the report footer).
+  void ApplySummaryText(TobgColumn& column, const WideString& text, int32_t slot, TobgColumn* groupColumn);
+  void ApplySummary(TobgColumn& column, TobgColumn* groupColumn, int32_t key, int32_t slot,
+                    const WideString& formatText, uint8_t kind);
+  // Appends "PARENT-SUMMARIES" with one "COLUMN" per column that has a summary; returns it.
+  TXmlNode SaveXMLParentSummaries(TXmlNode node);
+
+  // ---- bands of a layout ----
+  // "<P>BANDS" (found or added) with one "<P>BAND" per band after the first; the first band is
+  // described by the main-band settings.
+  void SaveXMLBands(TXmlNode layout, const WideString& prefix);
+  // fontsOnly false: captions, alignment, visibility, identifiers and widths (a band is taken
+  // by its identifier or added); an identifier used twice raises the grid's error. fontsOnly
+  // true: element k gives the font of band k + 1.
+  virtual void LoadXMLBands(const std::vector<TXmlNode>& bands, bool fontsOnly);
+
+  // ---- columns of a layout ----
+  // Grouping levels of the last column list read in pass 0: "%.3d" of the level, then the
+  // element's position; the first element of a level wins.
+  std::vector<std::pair<AnsiString, int32_t>> GroupOrder;
+  bool LayoutColumnsRead = false;
+  // One "COLUMN" element in one pass: 0 attributes and placement, 1 grouping, 2 sorting and
+  // summaries.
+  void ApplyColumnElement(TXmlNode element, int32_t pass);
+  // The "COLUMN" children of a COLUMNS element in pass mode 0, 1 (grouping in level order) or 2.
+  virtual void LoadXMLColumnList(TXmlNode columns, int32_t mode);
+  // Caption, visibility, width, font and alignment of the element; with placement its band,
+  // line and position.
+  void ReadColumnAttributes(TobgColumn& column, TXmlNode element, const WideString* caption, bool withPlacement,
+                            bool withFonts);
+  void ReadPlacement(TobgColumn& column, TXmlNode element);
+
+  // ---- layout sections the layout parser applies ----
+  // Summaries of every named column again and, in mode 1, the places of the columns that are
+  // not grouped (the first such element is placed last).
+  virtual void LoadXMLColumns(TXmlNode layout, const WideString& elementName, int32_t mode);
+  // "expandlevel", "maxexpandlevel" and "mainbandwidth" of a settings element.
+  virtual void LoadXMLGridOptions(TXmlNode settings);
+  // The grid's own state ("V3-OPTIONS") and the expansion kept in it: read by the grid state
+  // XML; nothing here.
+  virtual void LoadXMLGridState(TXmlNode state) {}
+  virtual void LoadXMLExpansion(TXmlNode layout) {}
+
  protected:
   // The grid freed by its parent control: the wrapper forgets it.
   void Notification(TComponent* component, TOperation operation) override;
@@ -232,6 +314,12 @@ class TUndoGridStyle : public TUndoGridWrapperOperation {
   void Redo() override;
   std::unique_ptr<TobGridStyle> OldStyle, NewStyle;
 };
+
+// One predefined filter as its element text; the values are escaped so that the text stays one
+// well-formed element whatever the user typed.
+WideString BuildPredefinedFilter(const WideString& name, const WideString& column, const WideString& val1,
+                                 const WideString& val2, const WideString& index1, const WideString& index2,
+                                 const WideString& index3, const WideString& check);
 
 // The entities a field value needs so that it stays text inside markup.
 WideString EscapeMarkupText(const WideString& text);
