@@ -16,45 +16,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "BenchHeap.h"
 #include "DatafileStartup.h"
 #include "OB_CT_Func.h"
 #include "OB_CrossTab.h"
 #include "SRF_Types.h"
 #include "UiApplication.h"
 
-// ---- heap accounting: bytes in use and their peak ----------------------------------------------
-
-namespace {
-std::atomic<int64_t> gLive{0};
-std::atomic<int64_t> gPeak{0};
-
-void Note(void* p) {
-  if (!p) return;
-  const int64_t now = gLive.fetch_add(static_cast<int64_t>(malloc_usable_size(p))) +
-                      static_cast<int64_t>(malloc_usable_size(p));
-  int64_t peak = gPeak.load();
-  while (now > peak && !gPeak.compare_exchange_weak(peak, now)) {
-  }
-}
-void Forget(void* p) {
-  if (p) gLive.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)));
-}
-}  // namespace
-
-void* operator new(std::size_t n) {
-  void* p = std::malloc(n ? n : 1);
-  if (!p) throw std::bad_alloc();
-  Note(p);
-  return p;
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept {
-  Forget(p);
-  std::free(p);
-}
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+using dozo::bench::gLive;
+using dozo::bench::gPeak;
 
 using namespace dozo;
 
