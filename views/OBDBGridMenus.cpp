@@ -290,14 +290,8 @@ namespace {
 // Runs f inside the grid's update bracket, closed also after an exception.
 template <class F>
 void InUpdate(TobCustomDBGrid& grid, F&& f) {
-  grid.BeginUpdate();
-  try {
-    f();
-  } catch (...) {
-    grid.EndUpdate();
-    throw;
-  }
-  grid.EndUpdate();
+  TGridUpdateBracket bracket(grid);
+  f();
 }
 
 bool IsDataColumn(TobgCol* col) { return dynamic_cast<TobgColumn*>(col) != nullptr; }
@@ -628,34 +622,30 @@ void TobDBGrid::RowMenuClick(TMenuItem* item, TobgSummary* row, TobgCol* col) {
   }
 }
 
-void TobDBGrid::AddSummaryBand(TobgCol* column) {
-  TobgGroupRoot* root = Root();
+namespace {
+// A summary-row change inside one bracket, then the layout and the modified mark.
+template <class F>
+void ChangeSummaryRows(TobDBGrid& grid, F&& change) {
+  TobgGroupRoot* root = grid.Root();
   if (!root) return;
-  InUpdate(*this, [&] {
-    root->AddSummaryRow(column);
-    UpdateLayout();
-    SetModified();
+  InUpdate(grid, [&] {
+    change(*root);
+    grid.UpdateLayout();
+    grid.SetModified();
   });
+}
+}  // namespace
+
+void TobDBGrid::AddSummaryBand(TobgCol* column) {
+  ChangeSummaryRows(*this, [&](TobgGroupRoot& root) { root.AddSummaryRow(column); });
 }
 
 void TobDBGrid::InsertSummaryBand(TobgCol* column, int32_t index) {
-  TobgGroupRoot* root = Root();
-  if (!root) return;
-  InUpdate(*this, [&] {
-    root->InsertSummaryRow(column, index);
-    UpdateLayout();
-    SetModified();
-  });
+  ChangeSummaryRows(*this, [&](TobgGroupRoot& root) { root.InsertSummaryRow(column, index); });
 }
 
 void TobDBGrid::DropSummaryBand(TobgCol* column, int32_t index) {
-  TobgGroupRoot* root = Root();
-  if (!root) return;
-  InUpdate(*this, [&] {
-    root->DeleteSummaryRow(column, index);
-    UpdateLayout();
-    SetModified();
-  });
+  ChangeSummaryRows(*this, [&](TobgGroupRoot& root) { root.DeleteSummaryRow(column, index); });
 }
 
 // ---- the band menu ----
