@@ -4397,20 +4397,28 @@ void TobCustomDBGrid::UngroupColumn(TobgColumn* col) {
 
 namespace {
 
-// The compound step of a several-column operation, handed to the owner; nullptr when nothing
-// is recorded (then the steps are not kept either).
-TUndoComplexGrouping* StartComplexGrouping(TobCustomDBGrid& g, const char16_t* caption) {
+// The compound step of a several-column operation; nullptr when nothing is recorded. It goes to
+// the owner only once the change is made (FinishComplexGrouping): an owner that keeps nothing,
+// such as a suspended undo list, frees an item at once, so none may be held while filling it.
+std::unique_ptr<TUndoComplexGrouping> StartComplexGrouping(TobCustomDBGrid& g, const char16_t* caption) {
   if (!g.CanRecordUndo()) return nullptr;
-  auto item = std::make_unique<TUndoComplexGrouping>(&g, WideToAnsi(Translate(&g, caption)));
-  TUndoComplexGrouping* raw = item.get();
-  g.AddUndoItem(std::move(item));
-  return raw;
+  return std::make_unique<TUndoComplexGrouping>(&g, WideToAnsi(Translate(&g, caption)));
+}
+
+// Takes the state after the change, lifts the lock that kept the inner steps from recording
+// and hands the step over.
+void FinishComplexGrouping(TobCustomDBGrid& g, std::unique_ptr<TUndoComplexGrouping>& undo,
+                           std::optional<TGroupingUndoLock>& lock) {
+  if (!undo) return;
+  undo->StoreNewExpansion();
+  lock.reset();
+  g.AddUndoItem(std::move(undo));
 }
 
 }  // namespace
 
 void TobCustomDBGrid::GroupColumns(int32_t level, const std::vector<TobgColumn*>& cols) {
-  TUndoComplexGrouping* undo = cols.size() >= 2 ? StartComplexGrouping(*this, u"Group Columns") : nullptr;
+  std::unique_ptr<TUndoComplexGrouping> undo = cols.size() >= 2 ? StartComplexGrouping(*this, u"Group Columns") : nullptr;
   // A single column records its own step.
   std::optional<TGroupingUndoLock> undoLock;
   if (cols.size() >= 2) undoLock.emplace(*this);
@@ -4432,16 +4440,21 @@ void TobCustomDBGrid::GroupColumns(int32_t level, const std::vector<TobgColumn*>
       }
     } catch (...) {
       finish();
+      // What was changed before the error stays undoable.
+      try {
+        FinishComplexGrouping(*this, undo, undoLock);
+      } catch (...) {
+      }
       throw;
     }
     finish();
   }
-  if (undo) undo->StoreNewExpansion();
+  FinishComplexGrouping(*this, undo, undoLock);
 }
 
 void TobCustomDBGrid::UngroupColumns(const std::vector<TobgColumn*>& cols, TobgListBand* band, int32_t bandLine,
                                      int32_t bandPos) {
-  TUndoComplexGrouping* undo = cols.size() >= 2 ? StartComplexGrouping(*this, u"UnGroup Columns") : nullptr;
+  std::unique_ptr<TUndoComplexGrouping> undo = cols.size() >= 2 ? StartComplexGrouping(*this, u"UnGroup Columns") : nullptr;
   // A single column records its own step.
   std::optional<TGroupingUndoLock> undoLock;
   if (cols.size() >= 2) undoLock.emplace(*this);
@@ -4470,17 +4483,23 @@ void TobCustomDBGrid::UngroupColumns(const std::vector<TobgColumn*>& cols, TobgL
       }
     } catch (...) {
       finish();
+      // What was changed before the error stays undoable.
+      try {
+        FinishComplexGrouping(*this, undo, undoLock);
+      } catch (...) {
+      }
       throw;
     }
     finish();
   }
-  if (undo) undo->StoreNewExpansion();
+  FinishComplexGrouping(*this, undo, undoLock);
 }
 
 void TobCustomDBGrid::SetGroupColCount(int32_t count) {
   if (count == GroupCount) return;
-  TUndoComplexGrouping* undo = StartComplexGrouping(*this, u"Group Column Count");
-  TGroupingUndoLock undoLock(*this);
+  std::unique_ptr<TUndoComplexGrouping> undo = StartComplexGrouping(*this, u"Group Column Count");
+  std::optional<TGroupingUndoLock> undoLock;
+  undoLock.emplace(*this);
   auto finish = [&] {
     GroupingChanging = false;
     WidthsDirty = HorzLayoutDirty = true;
@@ -4504,11 +4523,16 @@ void TobCustomDBGrid::SetGroupColCount(int32_t count) {
       }
     } catch (...) {
       finish();
+      // What was changed before the error stays undoable.
+      try {
+        FinishComplexGrouping(*this, undo, undoLock);
+      } catch (...) {
+      }
       throw;
     }
     finish();
   }
-  if (undo) undo->StoreNewExpansion();
+  FinishComplexGrouping(*this, undo, undoLock);
   SetModified(true);
 }
 

@@ -111,6 +111,25 @@ TEST_F(GroupingFixture, ErrorsNameTheProblemAndChangeNothing) {
   }
 }
 
+// An owner that keeps nothing (a suspended undo list) frees each step at once; grouping and
+// ungrouping several columns, and changing the group count, must not touch a freed step.
+TEST_F(GroupingFixture, AnOwnerThatKeepsNothingFreesTheCompoundStepsSafely) {
+  int handed = 0;
+  grid->OnAddUndoItem = [&](TobCustomDBGrid&, std::unique_ptr<TUndoItem> item) -> TCompoundUndoItem* {
+    ++handed;
+    item.reset();
+    return nullptr;
+  };
+  grid->GroupColumns(0, {Col(u"Region"), Col(u"Product")});
+  EXPECT_EQ(grid->GroupCount, 2);
+  grid->UngroupColumns({Col(u"Region"), Col(u"Product")}, nullptr, 0, 0);
+  EXPECT_EQ(grid->GroupCount, 0);
+  grid->SetGroupColCount(1);
+  EXPECT_EQ(grid->GroupCount, 1);
+  // One compound step per operation, each handed over complete.
+  EXPECT_EQ(handed, 3);
+}
+
 TEST_F(GroupingFixture, SeveralColumnsMakeOneCompoundStepAndOneColumnAPlainOne) {
   grouptest::TUndoSink sink(*grid);
   grid->GroupColumns(0, {Col(u"Region"), Col(u"Product")});
