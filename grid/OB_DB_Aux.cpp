@@ -311,7 +311,7 @@ TobgVariantColumn::~TobgVariantColumn() {
 
 uint8_t TobgVariantColumn::FilterValueType() const {
   const uint8_t kind = Storage ? Storage->GetFieldDisplayKind(FieldIndex) : 0;
-  return kind == 1 ? dzString : kind == 2 ? static_cast<uint8_t>(dzWideString) : MvTypeToItemType(GetTypeClass());
+  return kind == 1 ? static_cast<uint8_t>(dzString) : kind == 2 ? static_cast<uint8_t>(dzWideString) : MvTypeToItemType(GetTypeClass());
 }
 
 void TobgVariantColumn::AddCellValue(TDozoTree& tree, TobgDataRow& row) {

@@ -4232,18 +4232,6 @@ int32_t TobCustomDBGrid::GroupIndexOf(const TobgCol* col) const {
 
 bool TobCustomDBGrid::CanGroupColumn(const TobgColumn* col) const { return col && col->Sortable && !col->Grouped; }
 
-// Undo recording locked for a scope.
-class TGroupingUndoLock {
- public:
-  explicit TGroupingUndoLock(TobCustomDBGrid& g) : g_(g) { g_.LockUndo(); }
-  ~TGroupingUndoLock() { g_.UnlockUndo(); }
-  TGroupingUndoLock(const TGroupingUndoLock&) = delete;
-  TGroupingUndoLock& operator=(const TGroupingUndoLock&) = delete;
-
- private:
-  TobCustomDBGrid& g_;
-};
-
 // The list position of grouping level 0: after the sequence-number column, which keeps the
 // first place; 0 in a grid without one.
 static int32_t FirstGroupPosition(const TobCustomDBGrid& g) {
@@ -4282,7 +4270,7 @@ bool TobCustomDBGrid::InsertGroupColumn(int32_t level, TobgColumn* col) {
   StopThreads();
   {
     // The grouping step stands for everything that follows; its parts record nothing.
-    TGroupingUndoLock undoLock(*this);
+    TGridUndoLock undoLock(*this);
     TGridUpdateBracket bracket(*this);
     if (SelectionKind == skColumns && col->Selected) ClearSelection();
     int32_t target = FirstGroupPosition(*this);
@@ -4349,7 +4337,7 @@ void TobCustomDBGrid::UngroupColumn(TobgColumn* col) {
   std::unique_ptr<TUndoGroupColumn> undo;
   if (!GroupingChanging && CanRecordUndo()) undo = std::make_unique<TUndoGroupColumn>(*col, level);
   {
-    TGroupingUndoLock undoLock(*this);
+    TGridUndoLock undoLock(*this);
     TGridUpdateBracket bracket(*this);
     StopThreads();
     ReportProgress(col, u"Ungrouped");
@@ -4408,131 +4396,125 @@ std::unique_ptr<TUndoComplexGrouping> StartComplexGrouping(TobCustomDBGrid& g, c
 // Takes the state after the change, lifts the lock that kept the inner steps from recording
 // and hands the step over.
 void FinishComplexGrouping(TobCustomDBGrid& g, std::unique_ptr<TUndoComplexGrouping>& undo,
-                           std::optional<TGroupingUndoLock>& lock) {
+                           std::optional<TGridUndoLock>& lock) {
   if (!undo) return;
   undo->StoreNewExpansion();
   lock.reset();
   g.AddUndoItem(std::move(undo));
 }
 
+// Runs the change of a several-column operation in one update bracket: `finish` runs once either
+// way, and what was changed before an error stays undoable.
+template <class Body, class Finish>
+void RunComplexGrouping(TobCustomDBGrid& g, std::unique_ptr<TUndoComplexGrouping>& undo,
+                        std::optional<TGridUndoLock>& lock, Body body, Finish finish) {
+  {
+    TGridUpdateBracket bracket(g);
+    try {
+      body();
+    } catch (...) {
+      finish();
+      try {
+        FinishComplexGrouping(g, undo, lock);
+      } catch (...) {
+      }
+      throw;
+    }
+    finish();
+  }
+  FinishComplexGrouping(g, undo, lock);
+}
+
 }  // namespace
 
 void TobCustomDBGrid::GroupColumns(int32_t level, const std::vector<TobgColumn*>& cols) {
-  std::unique_ptr<TUndoComplexGrouping> undo = cols.size() >= 2 ? StartComplexGrouping(*this, u"Group Columns") : nullptr;
+  std::unique_ptr<TUndoComplexGrouping> undo =
+      cols.size() >= 2 ? StartComplexGrouping(*this, u"Group Columns") : nullptr;
   // A single column records its own step.
-  std::optional<TGroupingUndoLock> undoLock;
+  std::optional<TGridUndoLock> undoLock;
   if (cols.size() >= 2) undoLock.emplace(*this);
   const bool several = cols.size() >= 2;
   auto finish = [&] {
     GroupingChanging = false;
     RequestRebuild(level, obrrColOrderChanged);
   };
-  {
-    TGridUpdateBracket bracket(*this);
-    GroupingChanging = several;
-    int32_t pos = level;
-    try {
-      for (TobgColumn* col : cols) {
-        if (!CanGroupColumn(col)) continue;
-        if (undo) undo->AddStep(*col, pos);
-        InsertGroupColumn(pos, col);
-        ++pos;
-      }
-    } catch (...) {
-      finish();
-      // What was changed before the error stays undoable.
-      try {
-        FinishComplexGrouping(*this, undo, undoLock);
-      } catch (...) {
-      }
-      throw;
-    }
-    finish();
-  }
-  FinishComplexGrouping(*this, undo, undoLock);
+  RunComplexGrouping(
+      *this, undo, undoLock,
+      [&] {
+        GroupingChanging = several;
+        int32_t pos = level;
+        for (TobgColumn* col : cols) {
+          if (!CanGroupColumn(col)) continue;
+          if (undo) undo->AddStep(*col, pos);
+          InsertGroupColumn(pos, col);
+          ++pos;
+        }
+      },
+      finish);
 }
 
 void TobCustomDBGrid::UngroupColumns(const std::vector<TobgColumn*>& cols, TobgListBand* band, int32_t bandLine,
                                      int32_t bandPos) {
-  std::unique_ptr<TUndoComplexGrouping> undo = cols.size() >= 2 ? StartComplexGrouping(*this, u"UnGroup Columns") : nullptr;
+  std::unique_ptr<TUndoComplexGrouping> undo =
+      cols.size() >= 2 ? StartComplexGrouping(*this, u"UnGroup Columns") : nullptr;
   // A single column records its own step.
-  std::optional<TGroupingUndoLock> undoLock;
+  std::optional<TGridUndoLock> undoLock;
   if (cols.size() >= 2) undoLock.emplace(*this);
   int32_t smallest = INT32_MAX;
   auto finish = [&] {
     GroupingChanging = false;
     if (smallest != INT32_MAX) RequestRebuild(std::max(0, std::min(smallest, GroupCount - 1)), obrrColOrderChanged);
   };
-  {
-    TGridUpdateBracket bracket(*this);
-    GroupingChanging = cols.size() >= 2;
-    try {
-      for (auto it = cols.rbegin(); it != cols.rend(); ++it) {
-        TobgColumn* col = *it;
-        const int32_t level = GroupIndexOf(col);
-        if (level < 0) continue;
-        smallest = std::min(smallest, level);
-        if (undo) undo->AddStep(*col, level);
-        UngroupColumn(col);
-        if (band) {
-          if (col->Band) col->Band->RemoveColumn(col);
-          col->RowIndex = std::max(0, bandLine);
-          col->ColIndex = std::max(0, bandPos);
-          band->AddColumn(col);
+  RunComplexGrouping(
+      *this, undo, undoLock,
+      [&] {
+        GroupingChanging = cols.size() >= 2;
+        for (auto it = cols.rbegin(); it != cols.rend(); ++it) {
+          TobgColumn* col = *it;
+          const int32_t level = GroupIndexOf(col);
+          if (level < 0) continue;
+          smallest = std::min(smallest, level);
+          if (undo) undo->AddStep(*col, level);
+          UngroupColumn(col);
+          if (band) {
+            if (col->Band) col->Band->RemoveColumn(col);
+            col->RowIndex = std::max(0, bandLine);
+            col->ColIndex = std::max(0, bandPos);
+            band->AddColumn(col);
+          }
         }
-      }
-    } catch (...) {
-      finish();
-      // What was changed before the error stays undoable.
-      try {
-        FinishComplexGrouping(*this, undo, undoLock);
-      } catch (...) {
-      }
-      throw;
-    }
-    finish();
-  }
-  FinishComplexGrouping(*this, undo, undoLock);
+      },
+      finish);
 }
 
 void TobCustomDBGrid::SetGroupColCount(int32_t count) {
   if (count == GroupCount) return;
   std::unique_ptr<TUndoComplexGrouping> undo = StartComplexGrouping(*this, u"Group Column Count");
-  std::optional<TGroupingUndoLock> undoLock;
+  std::optional<TGridUndoLock> undoLock;
   undoLock.emplace(*this);
   auto finish = [&] {
     GroupingChanging = false;
     WidthsDirty = HorzLayoutDirty = true;
     RequestRebuild(0, obrrColOrderChanged);
   };
-  {
-    TGridUpdateBracket bracket(*this);
-    GroupingChanging = true;
-    try {
-      while (std::max(0, count) < GroupCount) {
-        TobgColumn* deepest = GetGroupColumns(GroupCount - 1);
-        if (undo) undo->AddStep(*deepest, GroupCount - 1);
-        UngroupColumn(deepest);
-      }
-      for (int32_t i = 0; i < Cols.Count() && GroupCount < count; ++i) {
-        auto* col = dynamic_cast<TobgColumn*>(Cols.Bar(i));
-        if (!col || col->Grouped) continue;
-        if (col->Band && col->Band->GetColCount() == 1) col->Band->SetVisible(false);
-        if (undo) undo->AddStep(*col, GroupCount);
-        GroupByColumn(col);
-      }
-    } catch (...) {
-      finish();
-      // What was changed before the error stays undoable.
-      try {
-        FinishComplexGrouping(*this, undo, undoLock);
-      } catch (...) {
-      }
-      throw;
-    }
-    finish();
-  }
-  FinishComplexGrouping(*this, undo, undoLock);
+  RunComplexGrouping(
+      *this, undo, undoLock,
+      [&] {
+        GroupingChanging = true;
+        while (std::max(0, count) < GroupCount) {
+          TobgColumn* deepest = GetGroupColumns(GroupCount - 1);
+          if (undo) undo->AddStep(*deepest, GroupCount - 1);
+          UngroupColumn(deepest);
+        }
+        for (int32_t i = 0; i < Cols.Count() && GroupCount < count; ++i) {
+          auto* col = dynamic_cast<TobgColumn*>(Cols.Bar(i));
+          if (!col || col->Grouped) continue;
+          if (col->Band && col->Band->GetColCount() == 1) col->Band->SetVisible(false);
+          if (undo) undo->AddStep(*col, GroupCount);
+          GroupByColumn(col);
+        }
+      },
+      finish);
   SetModified(true);
 }
 

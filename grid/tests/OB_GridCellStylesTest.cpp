@@ -174,7 +174,7 @@ TEST_F(CellStyles, FontPrecedence) {
     const TFont& f = g.GetCellFont(row, col);
     EXPECT_EQ(f.Name(), c.name) << c.col << c.row << c.cell << c.format << int(c.orientation);
     EXPECT_EQ((f.Style() & fsBold) != 0, c.bold);
-    if (c.format) EXPECT_EQ(f.Size(), formatFont.Size());
+    if (c.format) { EXPECT_EQ(f.Size(), formatFont.Size()); }
     EXPECT_EQ(g.IsDefaultCellFont(row, col), !c.cell && !c.format);
   }
 }

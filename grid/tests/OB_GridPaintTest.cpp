@@ -48,7 +48,7 @@ TEST_P(GridPaint, APlainGridMatchesTheGoldenImage) {
   const char* data = std::getenv("DOZO_TEST_DATA");
   ASSERT_NE(data, nullptr);
   const fs::path golden = fs::path(data) / ("plain_grid_" + std::to_string(percent) + ".png");
-  if (std::getenv("DOZO_UPDATE_GOLDEN")) ASSERT_TRUE(actual.save(QString::fromStdString(golden.string()), "PNG"));
+  if (std::getenv("DOZO_UPDATE_GOLDEN")) { ASSERT_TRUE(actual.save(QString::fromStdString(golden.string()), "PNG")); }
   QImage expect(QString::fromStdString(golden.string()));
   ASSERT_FALSE(expect.isNull()) << golden;
   EXPECT_EQ(actual, expect.convertToFormat(QImage::Format_RGB32)) << golden;

@@ -53,7 +53,7 @@ TEST_F(StatesFixture, ProgressStepsAreOnePercentAtLeastOne) {
     EXPECT_LE(reported.size(), 100u) << c.max;
     for (size_t i = 1; i < reported.size(); ++i) EXPECT_GT(reported[i] - reported[i - 1], c.step - 1);
     // A report moves the next one a step further on: about one per percent.
-    if (c.max - c.min > 10) EXPECT_GE(reported.size(), size_t((c.max - c.min) / (c.step + 1) - 1)) << c.max;
+    if (c.max - c.min > 10) { EXPECT_GE(reported.size(), size_t((c.max - c.min) / (c.step + 1) - 1)) << c.max; }
   }
   // Steps that are not reported advance the position silently (rows added by a worker).
   int events = 0;
@@ -138,7 +138,7 @@ TEST_F(StatesFixture, LeavingAWorkingStateAnnouncesTheCurrentRow) {
     grid->SetState(c.from);
     grid->SetState(gsNormal);
     EXPECT_EQ(announced.size(), c.announces ? 1u : 0u) << int(c.from);
-    if (c.announces && !announced.empty()) EXPECT_EQ(announced[0], grid->Row(2));
+    if (c.announces && !announced.empty()) { EXPECT_EQ(announced[0], grid->Row(2)); }
   }
   // Popping with nothing saved announces it once.
   announced.clear();
