@@ -168,7 +168,8 @@ TqelTabSheet* TCommonFrame::CreateViewSheet(int kind, bool allRows, int parentIn
     if (v && kind == 3) v->SetHelpContext(1004);
     if (pc->ViewNodes) pc->ViewNodes->SetCaption(sheet, viewName);
   });
-  if (activate) pc->SetActivePage(sheet);
+  // The view's own undo record covers bringing it to front.
+  if (activate) Unrecorded([&] { pc->SetActivePage(sheet); });
   return sheet;
 }
 

@@ -198,7 +198,7 @@ TqelTabSheet* TobPageControl::CreateChartSheet(bool allRows, bool activate, cons
     const WideString base = DocumentTitle(DocumentURL ? DocumentURL() : WideString());
     SetPageCaption(sheet, base + u"-Chart" + IntText(ChartLibraryCounter));
   });
-  if (activate) SetActivePage(sheet);
+  if (activate) Unrecorded([&] { SetActivePage(sheet); });
   IobViewSheet* v = ViewSheetOf(sheet);
   auto* source = dynamic_cast<TobTabSheet*>(front);
   if (v && !allRows && source && source->MainWrapper) v->CopyParentFilters(source->MainWrapper);
