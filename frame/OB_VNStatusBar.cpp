@@ -98,7 +98,9 @@ void TobVNStatusBar::ShowInfo(bool on) {
     message_->SetAutoFit(false);
     message_->SetText(InfoText());
     message_->OnClick = [this](TdfsStatusPanel*) { if (OnInfoClick) OnInfoClick(); };
-    message_->SetWidth(ClientWidth() - NamePanel()->Width() - StopPanel()->Width() - VersionPanel()->Width());
+    // The count panel keeps its room too, so that the count and version stay on the bar.
+    message_->SetWidth(ClientWidth() - NamePanel()->Width() - StopPanel()->Width() - CountPanel()->Width() -
+                       VersionPanel()->Width());
   } else {
     message_->SetPanelType(sptNormal);
     message_->SetText(u" ");
