@@ -10,6 +10,8 @@
 #include "CUNDO.h"
 #include "KelvraImpl.h"
 #include "OB_GridGroups.h"
+#include "obNewTabDlg.h"
+#include "UiStdCtrls.h"
 #include "RtlServices.h"
 #include "RtlThread.h"
 #include "UiApplication.h"
@@ -427,6 +429,57 @@ TEST(ViewUndoRecords, MultipleCrossTabCaptionsAndStates) {
   TUndoCreateView created(&doc, 2, 1, false, true, u"X", 5);
   EXPECT_EQ(created.Caption(), u"Create Tiled View");
   EXPECT_TRUE(created.RefersTo(&doc));
+}
+
+}  // namespace
+}  // namespace dozo
+
+namespace dozo {
+namespace {
+
+TEST_F(ViewPages, NewViewDialogCreatesTheChosenViewFromTheMainSheet) {
+  TobNewTabDlg dlg;
+  bool allowed = false;
+  dlg.ShowDialog = [&](TobNewTabDlg& d) {
+    allowed = d.chkDrillDown->Enabled();
+    d.cbKind->SetItemIndex(0);
+    d.chkFiltered->SetChecked(true);
+    d.chkDrillDown->SetChecked(true);
+    return true;
+  };
+  frame->Views.NewTabDialog = &dlg;
+  TqelTabSheet* other = frame->CreateView(3, true, -1, {}, false, true);
+  ASSERT_EQ(pc->ActivePage(), other);
+  UndoList().Clear();
+  frame->NewViewDialog();
+  EXPECT_TRUE(allowed);
+  ASSERT_EQ(pc->PageCount(), 3);
+  TTestViewSheet* s = Front();
+  EXPECT_EQ(s->ViewKind(), 2);
+  EXPECT_FALSE(s->builtAllRows);
+  EXPECT_EQ(s->filtersFrom, main->MainWrapper);  // built from page 0
+  EXPECT_EQ(s->builtFrom, main->MainWrapper);
+  EXPECT_TRUE(doc->modified);
+  EXPECT_EQ(UndoList().GetUndoCaption(), u"Undo Create Pivot Table");
+  UndoList().Undo();
+  EXPECT_EQ(pc->PageCount(), 2);
+  // Cancel creates nothing.
+  dlg.ShowDialog = [](TobNewTabDlg&) { return false; };
+  frame->NewViewDialog();
+  EXPECT_EQ(pc->PageCount(), 2);
+}
+
+TEST(WarningBox, TheNoteFollowsThePoorlyFormattedFlag) {
+  EnsureUiApplication();
+  TWarningBox box;
+  int shows = 0;
+  box.ShowDialog = [&](TWarningBox&) { return ++shows > 0; };
+  box.Show(true, u"Column 3 is ambiguous");
+  EXPECT_EQ(box.Note(), TWarningBox::PoorlyFormattedNote());
+  EXPECT_EQ(box.Details(), u"Column 3 is ambiguous");
+  box.Show(false, u"Rows were cut");
+  EXPECT_EQ(box.Note(), TWarningBox::DetailsNote());
+  EXPECT_EQ(shows, 2);
 }
 
 }  // namespace
