@@ -492,7 +492,9 @@ class TCommonFrame : public TComponent {
   void ShowLinks();
   const std::vector<WideString>& LinkLines() const { return linkLines_; }
   bool HasLinks() const { return hasLinks_; }
-  TRichTextLabel* LinksPanel = nullptr;
+  // The link panel; its link clicks open their targets (LinksAnchorClick).
+  void SetLinksPanel(TRichTextLabel* panel);
+  TRichTextLabel* LinksPanel() const { return linksPanel_; }
 
  private:
   IobViewDocument* ViewDocument() const;
@@ -502,6 +504,7 @@ class TCommonFrame : public TComponent {
   void PumpProgress(bool changed);
   TobPageControl* viewPages_ = nullptr;
   TobVNStatusBar* statusBar_ = nullptr;
+  TRichTextLabel* linksPanel_ = nullptr;
   int viewCounters_[11] = {};
   std::vector<WideString> linkLines_;
   bool hasLinks_ = false;

@@ -378,6 +378,11 @@ void TCommonFrame::LayoutLoadEnd() {
 
 // ---- link panel ------------------------------------------------------------------------------
 
+void TCommonFrame::SetLinksPanel(TRichTextLabel* panel) {
+  linksPanel_ = panel;
+  if (panel) panel->OnAnchorClick = [this](TRichTextLabel*, const WideString& target) { LinksAnchorClick(target); };
+}
+
 void TCommonFrame::BeginLinks() {
   linkLines_.clear();
   hasLinks_ = false;
@@ -396,19 +401,19 @@ void TCommonFrame::AddLink(const WideString& target, const WideString& text) {
 void TCommonFrame::FinishLinkLines(const WideString& recordCountText) {
   linkLines_.push_back(u"</P></FONT>");
   SetStatusText((statusBar_ ? statusBar_->Hint() : WideString()) + u" " + recordCountText);
-  if (LinksPanel) {
+  if (linksPanel_) {
     WideString html;
     for (const WideString& l : linkLines_) html += l + u"\r\n";
-    LinksPanel->SetHTMLText(html);
+    linksPanel_->SetHTMLText(html);
   }
 }
 
 void TCommonFrame::ShowLinks() {
-  if (hasLinks_ && LinksPanel) {
-    LinksPanel->SetAutoSizing(true);
-    LinksPanel->SetVisible(true);
-    LinksPanel->Refresh();
-    LinksPanel->SetAutoSizing(false);
+  if (hasLinks_ && linksPanel_) {
+    linksPanel_->SetAutoSizing(true);
+    linksPanel_->SetVisible(true);
+    linksPanel_->Refresh();
+    linksPanel_->SetAutoSizing(false);
   }
   if (Document() && Document()->RecordCount() == 0)
     ShowViewsMemo(ViewsText(u"There are no records available."));

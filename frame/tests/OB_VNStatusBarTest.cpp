@@ -335,7 +335,7 @@ TEST_F(FrameStatus, StepsRepaintOnAChangedPercentOrEvery50msAndNeverNest) {
 TEST_F(FrameStatus, LinkLinesAreExactAndDocumentTextStaysText) {
   TRichTextLabel links;
   links.SetBounds(0, 0, 400, 20);
-  frame.LinksPanel = &links;
+  frame.SetLinksPanel(&links);
   frame.BeginLinks();
   frame.AddLinkTitle(u"Related:");
   EXPECT_FALSE(frame.HasLinks());
@@ -352,8 +352,7 @@ TEST_F(FrameStatus, LinkLinesAreExactAndDocumentTextStaysText) {
   EXPECT_EQ(frame.LinkLines(), want);
   EXPECT_EQ(bar->MessagePanel()->WideText(), u" Ready 3");
   EXPECT_NE(links.PlainText().find(u"<b>Sales</b> & more"), WideString::npos);
-  WideString clicked;
-  links.OnAnchorClick = [&](TRichTextLabel*, const WideString& t) { clicked = t; };
+  ASSERT_TRUE(links.OnAnchorClick);
   frame.ShowLinks();
   EXPECT_TRUE(links.Visible());
   EXPECT_FALSE(links.AutoSizing());

@@ -484,3 +484,27 @@ TEST(WarningBox, TheNoteFollowsThePoorlyFormattedFlag) {
 
 }  // namespace
 }  // namespace dozo
+
+namespace dozo {
+namespace {
+
+TEST_F(ViewPages, ATabMenuOpensOnTheFrontTabOfAClosablePage) {
+  int menus = 0;
+  frame->Views.ShowTabMenu = [&](int, int) { ++menus; };
+  frame->CreateView(2, true, -1, {}, false, true);
+  pc->RecalcTabs();
+  auto releaseOn = [&](TqelTabSheet* page) {
+    const TRect r = pc->Painter().TabForPage(page)->Rect;
+    const TPoint p{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    pc->Perform(WM_LBUTTONDOWN, mk::LBUTTON, MakeLParam(p.X, p.Y));
+    pc->Perform(WM_LBUTTONUP, 0, MakeLParam(p.X, p.Y));
+  };
+  releaseOn(pc->Pages(1));
+  EXPECT_EQ(menus, 1);
+  releaseOn(main);  // the click brings the main sheet to front; it has no menu
+  EXPECT_EQ(pc->ActivePage(), main);
+  EXPECT_EQ(menus, 1);
+}
+
+}  // namespace
+}  // namespace dozo
