@@ -83,7 +83,11 @@ void TobVNStatusBar::SetGaugePosition(int value) {
   }
 }
 
-void TobVNStatusBar::EnableStop(bool on) { StopPanel()->SetEnabled(on); }
+void TobVNStatusBar::EnableStop(bool on) {
+  // ShowInfo takes the click away while a document is open; the next load needs it again.
+  if (on && !StopPanel()->OnClick) WireStopClick();
+  StopPanel()->SetEnabled(on);
+}
 
 void TobVNStatusBar::ShowInfo(bool on) {
   StopPanel()->SetEnabled(false);

@@ -102,6 +102,11 @@ TEST_F(StatusBar, ShowInfoOnAndOff) {
   EXPECT_EQ(m->Text(), u" ");
   EXPECT_EQ(m->WideText(), u" ");
   EXPECT_EQ(m->OnClick, nullptr);
+  // The next load's stop panel stops again.
+  bar->EnableStop(true);
+  ASSERT_TRUE(bar->StopPanel()->OnClick);
+  bar->StopPanel()->OnClick(bar->StopPanel());
+  EXPECT_EQ(stops, 1);
 }
 
 TEST_F(StatusBar, AFailedWideTextIsLoggedAndSwallowed) {

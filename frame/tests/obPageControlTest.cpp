@@ -35,6 +35,7 @@ class TTestViewSheet : public TobTabSheet, public IobViewSheet, public IobQuickC
   void GrowDesignerPanel() override { ++grown; }
   IobQuickChart* QuickChart() override { return this; }
   void RebuildChart() override { calls.push_back("rebuild"); }
+  void RefreshChart() override { calls.push_back("refresh"); }
   void LoadChartData(const WideString& f) override { loaded = f; }
   void ClearSeries() override { calls.push_back("clear"); }
   void SetBuiltAutomatically() override { calls.push_back("auto"); }
@@ -504,6 +505,42 @@ TEST_F(ViewPages, ATabMenuOpensOnTheFrontTabOfAClosablePage) {
   releaseOn(main);  // the click brings the main sheet to front; it has no menu
   EXPECT_EQ(pc->ActivePage(), main);
   EXPECT_EQ(menus, 1);
+}
+
+}  // namespace
+}  // namespace dozo
+
+namespace dozo {
+namespace {
+
+DOZO_TEST_SHEET(TTestTiledSheet, 5)
+
+TEST_F(ViewPages, GridsCaptionsRefreshAndFreeingPages) {
+  SetViewKindSheetClass(5, TTestTiledSheet::StaticClass());
+  EXPECT_EQ(pc->GetActiveGrid(), main->MainWrapper->Grid);
+  EXPECT_EQ(pc->GetMainSheet(), main);
+  TqelTabSheet* chart = frame->CreateView(9, true, -1, {}, false, true);
+  EXPECT_EQ(pc->GetActiveGrid(), dynamic_cast<TobTabSheet*>(chart)->MainWrapper->Grid);
+  TqelTabSheet* tiled = frame->CreateView(5, true, -1, {}, false, true);
+  EXPECT_EQ(pc->GetLastSheet(), tiled);
+  EXPECT_EQ(pc->GetActiveSheet(), tiled);
+  // A tiled sheet without a grid of its own gives its first wrapper's.
+  EXPECT_EQ(pc->GetActiveGrid(), dynamic_cast<TobTabSheet*>(tiled)->Wrappers.Items(0)->Grid);
+  pc->SetGridsModified(true);
+  EXPECT_TRUE(main->MainWrapper->Grid->Modified);
+  pc->SetGridsModified(false);
+  EXPECT_FALSE(main->MainWrapper->Grid->Modified);
+  pc->SetMainCaption(u"Customers");
+  EXPECT_EQ(main->Text(), u"Customers");
+  EXPECT_EQ(nodes.nodes.at(main).caption, u"Customers");
+  pc->RefreshViews();
+  EXPECT_EQ(pc->ActivePage(), tiled);
+  // Charts re-lay out their chart; tiled sheets are left alone.
+  EXPECT_EQ(dynamic_cast<TTestViewSheet*>(chart)->calls, std::vector<std::string>{"refresh"});
+  EXPECT_TRUE(dynamic_cast<TTestViewSheet*>(tiled)->calls.empty());
+  pc->FreePagesFrom(1);
+  EXPECT_EQ(pc->PageCount(), 1);
+  SetViewKindSheetClass(5, nullptr);
 }
 
 }  // namespace
