@@ -478,6 +478,8 @@ class TCommonFrame : public TComponent {
   void WrapperLoadStart(const WideString& text);
   void WrapperLoadStep(int n);
   void WrapperLoadEnd(bool continuesInBackground);
+  // The wrapper's grid reports its load progress to the three handlers above.
+  void WireLoadProgress(TobgWrapper* wrapper);
   void LayoutLoadStep(int n);
   void LayoutLoadEnd();
   // Milliseconds of a monotonic clock, and the pause after a layout load; replaceable by tests.

@@ -326,6 +326,14 @@ void TCommonFrame::WrapperLoadStep(int n) {
   inProgress_ = false;
 }
 
+void TCommonFrame::WireLoadProgress(TobgWrapper* wrapper) {
+  if (!wrapper || !wrapper->Grid) return;
+  TobCustomDBGrid* g = wrapper->Grid;
+  g->OnProgressStart = [this](TobCustomDBGrid&, const WideString& text, int32_t, int32_t) { WrapperLoadStart(text); };
+  g->OnProgress = [this](TobCustomDBGrid&, int32_t n) { WrapperLoadStep(n); };
+  g->OnProgressEnd = [this](TobCustomDBGrid&, bool continuing) { WrapperLoadEnd(continuing); };
+}
+
 void TCommonFrame::WrapperLoadEnd(bool continuesInBackground) {
   SetBusy(false);
   RefreshInfoPanel();

@@ -470,6 +470,18 @@ TEST_F(ViewPages, NewViewDialogCreatesTheChosenViewFromTheMainSheet) {
   EXPECT_EQ(pc->PageCount(), 2);
 }
 
+TEST_F(ViewPages, GridEventsReachTheFrame) {
+  frame->WireGridEvents(main->MainWrapper);
+  frame->WireLoadProgress(main->MainWrapper);
+  TobCustomDBGrid* g = main->MainWrapper->Grid;
+  g->OnModified(*g);
+  EXPECT_TRUE(frame->Modified());
+  g->OnProgressStart(*g, u"Loading", 100, 0);
+  EXPECT_EQ(frame->BusyCount(), 1);
+  g->OnProgressEnd(*g, false);
+  EXPECT_EQ(frame->BusyCount(), 0);
+}
+
 TEST(WarningBox, TheNoteFollowsThePoorlyFormattedFlag) {
   EnsureUiApplication();
   TWarningBox box;
