@@ -201,6 +201,57 @@ inline constexpr const char16_t* kManifestNames[] = {
     u"YorvaleURN", u"YorvaleProxyURL", u"YorvaleUploadEndpoint", u"Author", u"AuthorWorkgroup", u"AuthorOrg",
     u"DisableUI", u"Generator", u"MapView", u"PublishDate", u"ReportType", u"Transformer"};
 
+// --- issue-65: view pages, view creation, status bar, progress and link panel ---
+class TobPageControl;
+class TobVNStatusBar;
+class TqelTabSheet;
+class TobgWrapper;
+class TRichTextLabel;
+
+// What a document offers the view commands; the document base implements it.
+class IobViewDocument {
+ public:
+  virtual ~IobViewDocument() = default;
+  virtual bool AllowsDrillDown() const { return false; }
+  virtual bool HasFilteredRows() const { return false; }
+  // Writes the grid's data for a chart-library view; the file, or the empty text when none.
+  virtual WideString CreateChartData(bool /*allRows*/) { return {}; }
+  virtual bool HasWarning() const { return false; }
+  virtual WideString GetWarningText() const { return {}; }
+  virtual bool LayoutFailed() const { return false; }
+  // The stop panel: what runs for the document stops at its next progress report.
+  virtual void RequestCancel() {}
+  // The main grid's wrapper (the source of quick views' column positions).
+  virtual TobgWrapper* MainGridWrapper() const { return nullptr; }
+};
+
+// The "Create Chart/Pivot Table" dialog's answer.
+struct TobNewTabChoice {
+  int Kind = 2;
+  bool FilteredOnly = false;
+  bool DrillDown = false;
+};
+class IobNewTabDlg {
+ public:
+  virtual ~IobNewTabDlg() = default;
+  // True after OK.
+  virtual bool Execute(bool allowDrillDown, TobNewTabChoice& choice) = 0;
+};
+// The warning box: a short note, and the text in its details memo.
+class IobWarningBox {
+ public:
+  virtual ~IobWarningBox() = default;
+  virtual void Show(bool poorlyFormatted, const WideString& details) = 0;
+};
+// The chart gallery: the first template of a category (0 column, 1 bar, 2 pie, 3 doughnut,
+// 4 area, 5 line); -1 when it has none.
+class IobChartGallery {
+ public:
+  virtual ~IobChartGallery() = default;
+  virtual int FirstTemplate(int category) = 0;
+};
+// --- end issue-65 ---
+
 class TCommonFrame : public TComponent {
   DOZO_CLASS(TCommonFrame, TComponent)
  public:
@@ -385,6 +436,87 @@ class TCommonFrame : public TComponent {
   bool Downloading() const { return loader_ != nullptr; }
   // Makes the loader of each download; the cached URL loader unless replaced.
   std::function<std::unique_ptr<IFrameURLLoader>(const WideString& baseFile)> LoaderFactory = NewCachedURLLoader;
+
+  // --- issue-65: view pages, view creation, status bar, progress and link panel ---
+  // The document's page control; hooks its change, task-pane and tab-menu reports to the frame.
+  TobPageControl* ViewPageControl() const { return viewPages_; }
+  void SetViewPageControl(TobPageControl* pageControl);
+  // A new view sheet of the kind, or nullptr (a failure is shown once and leaves no sheet).
+  TqelTabSheet* CreateView(int kind, bool allRows, int parentIndex, const WideString& caption, bool initDesigner,
+                           bool activate);
+  void NewViewDialog();
+  // "PIVOT": a cross-tab; any other name a drill-down chart of that gallery category.
+  void QuickView(const WideString& name, const WideString& column = {});
+  void WireGridEvents(TobgWrapper* wrapper);
+  void CloseActivePage();
+  void RenameTabsheet();
+  // Views created per kind since the document opened.
+  int ViewCounter(int kind) const { return kind >= 0 && kind < 11 ? viewCounters_[kind] : 0; }
+  void ResetViewKindCounters();
+  struct TViewServices {
+    IobNewTabDlg* NewTabDialog = nullptr;
+    IobWarningBox* WarningBox = nullptr;
+    IobChartGallery* ChartGallery = nullptr;
+    // The task pane registers a sheet's designer under its view name, and updates a page's entry.
+    std::function<void(TqelTabSheet*, const WideString& viewName)> RegisterDesigner;
+    std::function<void(TqelTabSheet*)> UpdateTaskPaneEntry;
+    std::function<void(int screenX, int screenY)> ShowTabMenu;
+    std::function<void()> UpdateMatchingCaption;
+    // The cross-tab flag views are built with (the add-in's frame sets it).
+    bool CrossTabFlag = false;
+  } Views;
+
+  TobVNStatusBar* StatusBar() const { return statusBar_; }
+  void SetStatusBar(TobVNStatusBar* bar);
+  void SetStatusText(const WideString& text);
+  void StatusBarPanels1Click();
+  void StatusBarPanels2Click();
+  // The information panel: shown while the document has a warning or its layout failed.
+  void RefreshInfoPanel();
+  // Progress of a wrapper's load and of the layout load. Step handlers repaint the bar at most
+  // every 50 ms or when the percentage changes, and never run inside themselves.
+  void WrapperLoadStart(const WideString& text);
+  void WrapperLoadStep(int n);
+  void WrapperLoadEnd(bool continuesInBackground);
+  // The wrapper's grid reports its load progress to the three handlers above.
+  void WireLoadProgress(TobgWrapper* wrapper);
+  void LayoutLoadStep(int n);
+  void LayoutLoadEnd();
+  // Milliseconds of a monotonic clock, and the pause after a layout load; replaceable by tests.
+  std::function<uint64_t()> ProgressClock;
+  std::function<void(int ms)> ProgressSleep;
+  int ProgressPumps() const { return progressPumps_; }
+  // The link panel's HTML lines (document texts escaped).
+  void BeginLinks();
+  void AddLinkTitle(const WideString& text);
+  void AddLink(const WideString& target, const WideString& text);
+  void FinishLinkLines(const WideString& recordCountText);
+  void ShowLinks();
+  const std::vector<WideString>& LinkLines() const { return linkLines_; }
+  bool HasLinks() const { return hasLinks_; }
+  // The link panel; its link clicks open their targets (LinksAnchorClick).
+  void SetLinksPanel(TRichTextLabel* panel);
+  TRichTextLabel* LinksPanel() const { return linksPanel_; }
+
+ private:
+  IobViewDocument* ViewDocument() const;
+  TqelTabSheet* CreateViewSheet(int kind, bool allRows, int parentIndex, const WideString& caption, bool initDesigner,
+                                bool activate);
+  void AfterViewCreated(TqelTabSheet* sheet, int oldIndex, bool initDesigner, bool allRows, int kind);
+  void PumpProgress(bool changed);
+  TobPageControl* viewPages_ = nullptr;
+  TobVNStatusBar* statusBar_ = nullptr;
+  TRichTextLabel* linksPanel_ = nullptr;
+  int viewCounters_[11] = {};
+  std::vector<WideString> linkLines_;
+  bool hasLinks_ = false;
+  bool inProgress_ = false;
+  uint64_t lastPump_ = 0;
+  bool pumpedOnce_ = false;
+  int progressPumps_ = 0;
+
+ public:
+  // --- end issue-65 ---
 
  protected:
   IFrameParts& Parts() const { return *parts_; }
