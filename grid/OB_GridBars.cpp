@@ -13,6 +13,12 @@
 
 namespace dozo {
 
+void TobSubRows::Move(int32_t from, int32_t to) {
+  TobTypedList::Move(from, to);
+  if (Count() > 0 && from != to)
+    if (TobCustomDBGrid* g = Bar(0)->Grid()) g->SetModified(true);
+}
+
 void RaiseInvalidBarCast() { throw EInvalidCast(u"Invalid class typecast"); }
 
 // ---- TobgObject ---------------------------------------------------------------------------------

@@ -160,7 +160,13 @@ using TobCols = TobTypedList<TobgCol, TobgVerticalBar>;
 using TobColumns = TobTypedList<TobgColumn, TobgVerticalBar>;
 using TobListBands = TobTypedList<TobgListBand, TobgVerticalBar>;
 using TobRows = TobTypedList<TobgRow, TobgRow>;
-using TobSubRows = TobTypedList<TobgRow, TobgRow>;
+// A group's child rows in display order. A move that changes the order is a change of the
+// grid's view: the grid of the first row is marked modified.
+class TobSubRows : public TobTypedList<TobgRow, TobgRow> {
+ public:
+  using TobTypedList::TobTypedList;
+  void Move(int32_t from, int32_t to);
+};
 using TobDataRows = TobTypedList<TobgDataRow, TobgRow>;
 using TobSummaries = TobTypedList<TobgSummary, TobgRow>;
 

@@ -203,7 +203,7 @@ struct TSummarizer {
   TobRAMStorage& storage;
   bool includeHidden;
   const std::vector<int32_t>& indexes;
-  const std::vector<TobColToSummarize>& cols;
+  const TobColListToSummarize& cols;
   TobgCol* groupCol;
   std::vector<std::unique_ptr<TobDataCell>>& keyCells;
   const std::vector<TobgCol*>& keyCols;
@@ -256,7 +256,7 @@ struct TSummarizer {
 }  // namespace
 
 void SummarizeInto(TobgGrouper& grouper, TobCustomDBGrid& target, TobRAMStorage& storage, bool includeHidden,
-                   const std::vector<int32_t>& indexes, const std::vector<TobColToSummarize>& cols, TobgCol* groupCol,
+                   const std::vector<int32_t>& indexes, const TobColListToSummarize& cols, TobgCol* groupCol,
                    std::vector<std::unique_ptr<TobDataCell>>& keyCells, const std::vector<TobgCol*>& keyCols) {
   if (!target.DataRows || !target.DataRows->Owning())
     throw EobGridException(u"The target grid has no data row list of its own");

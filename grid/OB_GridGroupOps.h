@@ -29,6 +29,8 @@ struct TobColToSummarize {
   TobgCol* Col = nullptr;
   TobTotalRequest Definition;
 };
+// The columns SummarizeInto totals in one pass, in the order of the record's cells.
+using TobColListToSummarize = std::vector<TobColToSummarize>;
 
 // Appends to target's data rows one row per group of groupCol below grouper (hidden groups too
 // when includeHidden): a record in storage holding the key cells of the enclosing levels whose
@@ -37,7 +39,7 @@ struct TobColToSummarize {
 // the group's colour and font. keyCells holds the enclosing keys; it is as before on return,
 // also when a step fails. EobGridException when target has no owning data-row list.
 void SummarizeInto(TobgGrouper& grouper, TobCustomDBGrid& target, TobRAMStorage& storage, bool includeHidden,
-                   const std::vector<int32_t>& indexes, const std::vector<TobColToSummarize>& cols, TobgCol* groupCol,
+                   const std::vector<int32_t>& indexes, const TobColListToSummarize& cols, TobgCol* groupCol,
                    std::vector<std::unique_ptr<TobDataCell>>& keyCells, const std::vector<TobgCol*>& keyCols);
 
 }  // namespace dozo

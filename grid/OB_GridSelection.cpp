@@ -1,6 +1,7 @@
 #include "OB_GridSelection.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "OB_Grid.h"
 #include "OB_GridColumns.h"
@@ -164,16 +165,17 @@ void TobgSelection::ResetColors() {
 void TobgSelection::SaveToXML(TXmlNode node) const {
   TobCustomDBGrid& g = *Grid();
   WriteIntAttr(node, u"Kind", g.SelectionKind, 1);
+  // Names become element tags: made valid identifiers, as every saver of the state does, so a
+  // name with a blank or a leading digit still gives a file that parses.
   if (g.SelectionKind == skRows) {
     for (TobgRow* r : g.SelectedRows)
-      if (const WideString name = r->GetName(); !name.empty()) node.AppendElement(name);
+      if (const WideString name = r->GetName(); !name.empty()) node.AppendElement(MakeValidIdent(name));
     return;
   }
   for (TobgVerticalBar* bar : g.Cols) {
     auto* col = dynamic_cast<TobgCol*>(bar);
-    if (!col || col->SelectedCells.empty()) continue;
-    const WideString colName = col->GetName();
-    if (colName.empty()) continue;
+    if (!col || col->SelectedCells.empty() || col->GetName().empty()) continue;
+    const WideString colName = MakeValidIdent(col->GetName());
     TXmlNode holder;
     for (const TXmlNode& e : node.ChildElements())
       if (e.Name() == colName) holder = e;
@@ -181,7 +183,7 @@ void TobgSelection::SaveToXML(TXmlNode node) const {
       const WideString name = r->GetName();
       if (name.empty()) continue;
       if (!holder) holder = node.AppendElement(colName);
-      holder.AppendElement(name);
+      holder.AppendElement(MakeValidIdent(name));
     }
   }
 }
@@ -208,21 +210,37 @@ void TobgSelection::LoadFromXML(const TXmlNode& node) {
   g.SelectionKind = static_cast<uint8_t>(std::clamp(kind, 0, 4));
   // The kind follows the grid's row-select option, whatever was saved.
   g.SelectionKind = g.BehaviourOptions.Contains(boRowSelect) ? skRows : skCells;
+  // A tag is the row's name made a valid identifier: most names are identifiers already and are
+  // found by name; the others through an index of the data rows' tags, built once when needed.
+  std::unordered_map<WideString, TobgRow*> byTag;
+  bool indexed = false;
+  auto rowOf = [&](const WideString& tag) -> TobgRow* {
+    if (TobgRow* row = g.FindRowByName(tag)) return row;
+    if (!indexed && g.DataRows) {
+      for (TobgRow* r : *g.DataRows)
+        if (const WideString name = r->GetName(); !name.empty() && MakeValidIdent(name) != name)
+          byTag.emplace(MakeValidIdent(name), r);
+    }
+    indexed = true;
+    const auto it = byTag.find(tag);
+    return it == byTag.end() ? nullptr : it->second;
+  };
   if (g.SelectionKind == skRows) {
     for (const TXmlNode& e : node.ChildElements())
-      if (TobgRow* row = g.FindRowByName(e.Name()); row && row->IsActive()) Select(row, nullptr);
+      if (TobgRow* row = rowOf(e.Name()); row && row->IsActive()) Select(row, nullptr);
     return;
   }
   for (const TXmlNode& e : node.ChildElements()) {
     TobgCol* col = nullptr;
     for (TobgVerticalBar* bar : g.Cols)
-      if (auto* c = dynamic_cast<TobgCol*>(bar); c && c->IsActive() && c->GetName() == e.Name()) {
+      if (auto* c = dynamic_cast<TobgCol*>(bar); c && c->IsActive() && !c->GetName().empty() &&
+                                                 MakeValidIdent(c->GetName()) == e.Name()) {
         col = c;
         break;
       }
     if (!col) continue;
     for (const TXmlNode& cell : e.ChildElements())
-      if (TobgRow* row = g.FindRowByName(cell.Name()); row && row->IsActive()) Select(row, col);
+      if (TobgRow* row = rowOf(cell.Name()); row && row->IsActive()) Select(row, col);
   }
 }
 

@@ -1747,5 +1747,6 @@ bool TobDBGrid::FillView(TobDBGrid* target, int32_t level, bool allRecords) {
 // ---- function trees over the grid's columns ----
 
 std::unique_ptr<TobFuncLoader> TobDBGrid::CreateFuncLoader() { return std::make_unique<TobgFuncLoader>(*this); }
+std::unique_ptr<TobFuncSaver> TobDBGrid::CreateFuncSaver() { return std::make_unique<TqelFuncSaver>(); }
 
 }  // namespace dozo

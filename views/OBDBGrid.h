@@ -305,6 +305,8 @@ class TobDBGrid : public TobCustomDBGrid {
   TobSummaryCaptionEvent OnSummaryCaption;
   // ---- function trees over the grid's columns (XMLToolsV3.h) ----
   std::unique_ptr<TobFuncLoader> CreateFuncLoader() override;
+  // Cell references written as references (TqelFuncSaver), so the FILTERS element reads back.
+  std::unique_ptr<TobFuncSaver> CreateFuncSaver() override;
 
  private:
   friend class TobgDataLoadThread;

@@ -2247,6 +2247,7 @@ WideString TobCustomCrossTabGrid::AllTotalsItemCaption() const {
 std::unique_ptr<TobFuncLoader> TobCustomCrossTabGrid::CreateFuncLoader() {
   return std::make_unique<TobgCrossTabFuncLoader>(*this);
 }
+std::unique_ptr<TobFuncSaver> TobCustomCrossTabGrid::CreateFuncSaver() { return std::make_unique<TqelFuncSaver>(); }
 
 // ---- undo recording ----
 

@@ -235,6 +235,8 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
 
   // ---- function trees over the pivot's cells and columns (XMLToolsV3.h) ----
   std::unique_ptr<TobFuncLoader> CreateFuncLoader() override;
+  // Cell references written as references (TqelFuncSaver), so the FILTERS element reads back.
+  std::unique_ptr<TobFuncSaver> CreateFuncSaver() override;
 
  protected:
   // The source storage a design's fields read (the column's own storage, else SourceStorage).

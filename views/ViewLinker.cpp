@@ -1,7 +1,10 @@
 #include "ViewLinker.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "OB_Grid.h"
 #include "OB_GridColumns.h"
@@ -98,7 +101,7 @@ bool ContainsMasterReference(const TobFunction* function) {
   while (!pending.empty()) {
     const TobFunction* f = pending.back();
     pending.pop_back();
-    if (dynamic_cast<const IobMasterReference*>(f)) return true;
+    if (dynamic_cast<const IobMasterReference*>(f) || dynamic_cast<const TobMasterValueSet*>(f)) return true;
     for (int32_t i = 0; i < f->Args.Count(); ++i)
       if (const TobFunction* a = f->Args.GetItem(i)) pending.push_back(a);
   }
@@ -119,6 +122,185 @@ TobFunctionPtr JoinWithOr(std::vector<TobFunctionPtr> conditions) {
     conditions = std::move(next);
   }
   return std::move(conditions.front());
+}
+
+// ---- master value sets ---------------------------------------------------------------------------
+
+DOZO_FUNC_CLASS_IMPL(TobMasterValueSet, TobComparison)
+
+namespace {
+// How CompareVariants treats a value: texts compare with texts exactly, numbers with numbers by
+// value; every other pairing converts, may raise, and so is decided by comparing in order.
+enum class TValueKind { Null, Text, Number, Other };
+
+TValueKind KindOf(const Variant& v, double& number) {
+  if (v.IsNull()) return TValueKind::Null;
+  switch (v.VarType()) {
+    case varString:
+    case varOleStr:
+      return TValueKind::Text;
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+    case varDate:
+      number = v.AsDouble();
+      // A NaN compares equal with every number.
+      if (std::isnan(number)) return TValueKind::Other;
+      if (number == 0) number = 0;  // -0 and 0 are one key
+      return TValueKind::Number;
+    default:
+      return TValueKind::Other;
+  }
+}
+}  // namespace
+
+struct TobMasterValueSet::TData {
+  std::vector<TobFunctionPtr> Instances;
+  std::vector<Variant> Values;     // the master values, in the instances' order
+  std::vector<uint8_t> Missing;    // 1: that master value is null, its instance never holds
+  std::unordered_set<WideString> Texts;
+  // Numbers by their double: equal integers and equal mixed numbers share it; a hit is confirmed
+  // by the comparison itself (two large integers may share a double).
+  std::unordered_multimap<double, int32_t> Numbers;
+  bool HasNull = false, HasText = false, HasNumber = false, HasOther = false;
+};
+
+bool TobMasterValueSet::Fits(const TobFunction& instance) {
+  if (&instance.GetClass() != &TobEqual::Class() || instance.Args.Count() != 2) return false;
+  const TobFunction* x = instance.Args.GetItem(0);
+  const TobFunction* m = instance.Args.GetItem(1);
+  return x && m && dynamic_cast<const IobMasterReference*>(m) && !ContainsMasterReference(x);
+}
+
+std::unique_ptr<TobMasterValueSet> TobMasterValueSet::Create(std::vector<TobFunctionPtr> instances) {
+  auto data = std::make_shared<TData>();
+  data->Values.reserve(instances.size());
+  data->Missing.reserve(instances.size());
+  for (const TobFunctionPtr& f : instances) {
+    Variant v;
+    const bool present = ReadVariant(f->Arg(1), {}, v);
+    const auto index = static_cast<int32_t>(data->Values.size());
+    data->Missing.push_back(present ? 0 : 1);
+    if (present) {
+      double number = 0;
+      switch (KindOf(v, number)) {
+        case TValueKind::Null: data->HasNull = true; break;
+        case TValueKind::Text:
+          data->HasText = true;
+          data->Texts.insert(v.AsWideString());
+          break;
+        case TValueKind::Number:
+          data->HasNumber = true;
+          data->Numbers.emplace(number, index);
+          break;
+        case TValueKind::Other: data->HasOther = true; break;
+      }
+    }
+    data->Values.push_back(std::move(v));
+  }
+  auto node = std::make_unique<TobMasterValueSet>();
+  if (!instances.empty()) node->Args.Add(instances.front()->Arg(0).Clone());
+  data->Instances = std::move(instances);
+  node->data_ = std::move(data);
+  return node;
+}
+
+int32_t TobMasterValueSet::Count() const { return data_ ? static_cast<int32_t>(data_->Instances.size()) : 0; }
+
+TobFunctionPtr TobMasterValueSet::Expand() const {
+  std::vector<TobFunctionPtr> list;
+  if (data_) {
+    list.reserve(data_->Instances.size());
+    for (const TobFunctionPtr& f : data_->Instances) list.push_back(f->Clone());
+  }
+  return JoinWithOr(std::move(list));
+}
+
+std::span<const TFieldType> TobMasterValueSet::GetArgTypes() const {
+  static const TFieldType types[] = {ftVariant};
+  return types;
+}
+
+WideString TobMasterValueSet::GetFormulaText() const {
+  const TobFunctionPtr tree = Expand();
+  return tree ? tree->GetFormulaText() : WideString();
+}
+
+bool TobMasterValueSet::TryAsBoolean(TobEvalCallback cb, bool& out) {
+  if (!data_ || data_->Instances.empty()) return false;
+  const TData& d = *data_;
+  Variant v;
+  // Each instance reads x first: a null x makes every one of them null.
+  if (!Arg(0).TryAsVariant(cb, v)) return false;
+  // No instance holds: the tree answers what its last instance answers.
+  auto none = [&] {
+    if (d.Missing.back()) return false;
+    out = false;
+    return true;
+  };
+  auto inOrder = [&] {
+    for (size_t i = 0; i < d.Values.size(); ++i)
+      if (!d.Missing[i] && VariantsEqual(v, d.Values[i])) {
+        out = true;
+        return true;
+      }
+    return none();
+  };
+  double number = 0;
+  switch (KindOf(v, number)) {
+    case TValueKind::Null:
+      // Null equals Null only, and compares with anything without converting.
+      if (!d.HasNull) return none();
+      out = true;
+      return true;
+    case TValueKind::Text:
+      if (d.HasNumber || d.HasOther) return inOrder();
+      if (!d.Texts.count(v.AsWideString())) return none();
+      out = true;
+      return true;
+    case TValueKind::Number: {
+      if (d.HasText || d.HasOther) return inOrder();
+      const auto [first, last] = d.Numbers.equal_range(number);
+      for (auto it = first; it != last; ++it)
+        if (VariantsEqual(v, d.Values[static_cast<size_t>(it->second)])) {
+          out = true;
+          return true;
+        }
+      return none();
+    }
+    case TValueKind::Other:
+      break;
+  }
+  return inOrder();
+}
+
+bool TobMasterValueSet::TryAsVariant(TobEvalCallback cb, Variant& out) {
+  Variant v;
+  if (!ReadVariant(Arg(0), cb, v) || v.IsNull()) {
+    out = Variant::Null();
+    return true;
+  }
+  return TobBoolean::TryAsVariant(cb, out);
+}
+
+bool TobMasterValueSet::IsEqualValue(const TobFunction& other) const {
+  const auto& o = static_cast<const TobMasterValueSet&>(other);
+  if (data_ == o.data_) return true;
+  if (Count() != o.Count()) return false;
+  for (int32_t i = 0; i < Count(); ++i)
+    if (!data_->Instances[static_cast<size_t>(i)]->IsEqual(o.data_->Instances[static_cast<size_t>(i)].get())) return false;
+  return true;
+}
+
+void TobMasterValueSet::AssignValue(const TobFunction& source) {
+  data_ = static_cast<const TobMasterValueSet&>(source).data_;
 }
 
 // ---- column links ----------------------------------------------------------------------------------
@@ -237,6 +419,12 @@ void TobMDViewLink::Apply() {
       }
       list.push_back(link.Instantiate(master, *r));
     }
+    // Equality instances over several rows: one hashed look-up per detail row instead of a
+    // comparison per selected row.
+    if (list.size() > 1 && std::all_of(list.begin(), list.end(), [](const TobFunctionPtr& f) {
+          return f && TobMasterValueSet::Fits(*f);
+        }))
+      return TobFunctionPtr(TobMasterValueSet::Create(std::move(list)));
     return JoinWithOr(std::move(list));
   };
   const bool rowSelect = master.BehaviourOptions.Contains(boRowSelect);

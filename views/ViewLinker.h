@@ -16,6 +16,7 @@
 //   </LINKING_INFO>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "OB_Evaluator.h"
@@ -85,11 +86,42 @@ class TobMasterAsVariant : public TobVariantVariable, public IobMasterReference 
 
 // The master reference for a cell-reference class (exact class), nullptr for others.
 TobFunctionPtr CreateMasterReference(const TobFuncClass& cellClass, TobgColumn* masterColumn);
-// True when the function or any argument, recursively, is a master reference.
+// True when the function or any argument, recursively, is a master reference or a master value set.
 bool ContainsMasterReference(const TobFunction* function);
 // Joins the conditions with OR as a balanced tree (depth about log2 of their number); nullptr
 // for none, the condition itself for one.
 TobFunctionPtr JoinWithOr(std::vector<TobFunctionPtr> conditions);
+
+// The OR of a link's equality instances over many master rows as one node: Equal(x, m1) OR
+// Equal(x, m2) OR ... answers, row by row, what that tree answers (the same Variant equality,
+// nulls and conversion errors), but x is read once and looked up among the master values
+// hashed, instead of being compared with each. Argument 0 is the detail expression x. Written,
+// and shown as text, as the OR tree it stands for, so files hold what they held before.
+class TobMasterValueSet : public TobComparison {
+  DOZO_FUNC_CLASS(TobMasterValueSet, TobComparison)
+  // True for an instance that can join a set: Equal(x, m), m a master reference and x free of them.
+  static bool Fits(const TobFunction& instance);
+  // Takes the instances (each one Fits), in the order the OR tree would join them.
+  static std::unique_ptr<TobMasterValueSet> Create(std::vector<TobFunctionPtr> instances);
+  int32_t Count() const;
+  // The balanced OR tree of copies of the instances (JoinWithOr).
+  TobFunctionPtr Expand() const;
+
+  std::span<const TFieldType> GetArgTypes() const override;
+  AnsiString GetDisplayName() const override { return "In"; }
+  WideString GetFormulaText() const override;
+  bool TryAsBoolean(TobEvalCallback cb, bool& out) override;
+  bool TryAsVariant(TobEvalCallback cb, Variant& out) override;
+
+ protected:
+  bool IsEqualValue(const TobFunction& other) const override;
+  void AssignValue(const TobFunction& source) override;
+
+ private:
+  struct TData;
+  // Shared by copies: it never changes once built.
+  std::shared_ptr<const TData> data_;
+};
 
 // ---- links -------------------------------------------------------------------------------------
 

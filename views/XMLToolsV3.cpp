@@ -88,6 +88,11 @@ WideString PivotCellCaption(const TobFunction& f) {
 
 bool TqelFuncSaver::SaveNode(const TXmlNode& element, const TobFunction& function) {
   TXmlNode e = element;
+  if (auto* set = dynamic_cast<const TobMasterValueSet*>(&function)) {
+    // Written as the OR tree it stands for: readers know no set.
+    SaveFunction(e, set->Expand().get());
+    return true;
+  }
   if (auto* m = dynamic_cast<const IobMasterReference*>(&function)) {
     e.SetAttribute(u"Id", m->CellId());
     e.SetAttribute(u"Master", u"");

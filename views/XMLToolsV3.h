@@ -40,8 +40,8 @@ TobBehaviourOptions DecodeBehaviourOptions(const WideString& text);
 
 // Writes cell references as a reference only: "Column" (the field name) for the column cell
 // references, "Column"/"MasterColumn" for statistics, "DataDef" for pivot cells; master
-// references as their cell-reference id with an empty "Master" and "Column". Everything else
-// as the base saver writes it.
+// references as their cell-reference id with an empty "Master" and "Column"; master value sets
+// as the OR tree they stand for. Everything else as the base saver writes it.
 class TqelFuncSaver : public TobFuncSaver {
  public:
   bool SaveNode(const TXmlNode& element, const TobFunction& function) override;

@@ -1,8 +1,8 @@
 // Master-detail filtering and the grid state, each beside a plain peer in the same run.
 //
 // Detail filtering: k selected master rows (k = 1, 100, 10,000) become the detail's OrderID
-// filter (one instance of the link's condition per row, joined into a balanced OR tree) and the
-// filter is run over every detail row; the peer builds a hash set of the k master values and
+// filter (the link's equality over the k master values, one hashed value set) and the filter is
+// run over every detail row; the peer builds a hash set of the k master values and
 // tests every detail value for membership. The detail has DOZO_VIEWLINK_BENCH_DETAIL_ROWS rows
 // (default 2,000; measure with 100000).
 //

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 
 #include "DatafileStartup.h"
+#include "OBDBData.h"
 #include "GroupTestSupport.h"
 #include "OB_Filter.h"
 #include "OB_Function.h"
@@ -60,6 +62,74 @@ struct Filters : ::testing::Test {
     return *raw;
   }
 };
+
+// Amount (field 2) holds r % 3 + 1 items in record r: r * 10, r * 10 + 1, ...
+class TMvAmounts : public TobRAMStorage {
+ public:
+  int32_t GetValueCount(int32_t row, int32_t field) override {
+    return field == 2 ? row % 3 + 1 : TobRAMStorage::GetValueCount(row, field);
+  }
+  TDozoVariant GetValue(int32_t row, int32_t field, const TobMvPosition& p) override {
+    if (field != 2 || p.Mode != 0) return TobRAMStorage::GetValue(row, field, p);
+    TDozoVariant v;
+    v.DataType = dzInteger;
+    v.IsNull = false;
+    v.SetAsInteger(row * 10 + p.ItemIndex);
+    return v;
+  }
+};
+
+TEST(MultiValueFilters, AFilterOverASplitColumnJudgesEverySplitRowByItsOwnItem) {
+  TMvAmounts s;
+  s.SetFieldType(0, ftString);
+  s.SetFieldType(1, ftString);
+  s.SetFieldType(2, ftInteger);
+  for (int32_t r = 0; r < 6; ++r) {
+    auto rec = std::make_unique<TobDataRecord>(3);
+    rec->Add(TobDozoCell::CreateFromString("R"));
+    rec->Add(TobDozoCell::CreateFromString("P"));
+    TDozoVariant v;
+    v.DataType = dzInteger;
+    v.IsNull = false;
+    v.SetAsInteger(r * 10);
+    rec->Add(std::make_unique<TobDozoCell>(v));
+    s.AddRecord(std::move(rec));
+  }
+  TGroupHost host;
+  TGroupGrid& grid = host.MakeGrid();
+  grid.Open(s, {u"Region", u"Product", u"Amount"});
+  TobgColumn& amount = *grid.Column(2);
+  amount.MvDisplay = TobMvPosition{2, 0};  // one row per item
+  grid.ToggleMvExpansion(&amount);
+  amount.Filter->SetFunction(std::make_unique<TobGreaterOrEqual>(std::make_unique<TobDozoFieldAsInteger>(&s, 2),
+                                                                 std::make_unique<TobIntegerConst>(21)));
+  // Every (record, item) pair once, shown exactly when its own item passes.
+  std::set<std::pair<int32_t, int32_t>> seen;
+  int32_t shown = 0;
+  for (int32_t i = 0; i < grid.OwnedRows.Count(); ++i) {
+    auto* row = dynamic_cast<TobgDataRow*>(grid.Row(i));
+    ASSERT_NE(row, nullptr);
+    std::vector<TobgDataRow*> all{row};
+    row->CollectClones(all, true);
+    for (TobgDataRow* r : all) {
+      const int32_t item = r->ItemIndexOf(amount);
+      EXPECT_TRUE(seen.insert({r->RecordNo, item}).second);
+      const bool passes = r->RecordNo * 10 + item >= 21;
+      EXPECT_EQ(r->IsFilteredOut(), !passes) << r->RecordNo << "/" << item;
+      shown += passes ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(seen.size(), 12u);  // 1 + 2 + 3 items, twice
+  EXPECT_EQ(shown, 8);          // 21, 22, 30, 40, 41, 50, 51, 52
+  // Emptying the filter shows every split row again.
+  amount.Filter->Clear();
+  for (int32_t i = 0; i < grid.OwnedRows.Count(); ++i) {
+    auto* row = dynamic_cast<TobgDataRow*>(grid.Row(i));
+    std::vector<TobgDataRow*> all{row};
+    row->CollectClones(all, true);
+    for (TobgDataRow* r : all) EXPECT_FALSE(r->IsFilteredOut());
+  }
+}
 
 TEST_F(Filters, ColumnFilterHidesRejectedRowsAndReportsProgressOfKind10) {
   std::vector<std::string> events;

@@ -262,7 +262,9 @@ TEST_F(GroupOps, SummarizeIntoMakesOneRowPerGroupWithKeysAndTotals) {
   target.DataRows = &target.OwnedRows;
   TobRAMStorage out;
   std::vector<std::unique_ptr<TobDataCell>> keys;
-  const std::vector<TobColToSummarize> cols{{grid->Column(2), MakeTotalRequest(obtkCount, -1)}};
+  // Several totals in one pass, in the list's order.
+  const TobColListToSummarize cols{{grid->Column(2), MakeTotalRequest(obtkCount, -1)},
+                                   {grid->Column(2), MakeTotalRequest(obtkSum, -1)}};
   SummarizeInto(grid->Root(), target, out, false, {}, cols, grid->Column(1), keys, {grid->Column(0)});
   EXPECT_TRUE(keys.empty());
   // Every (region, product) pair of the twelve rows: 3 x 4, each once.
@@ -274,10 +276,12 @@ TEST_F(GroupOps, SummarizeIntoMakesOneRowPerGroupWithKeysAndTotals) {
     for (TobgRow* c : region->Children) {
       auto* product = dynamic_cast<TobgGroup*>(c);
       ASSERT_NE(product, nullptr);
-      Variant count;
+      Variant count, sum;
       product->GetTotalValue(*grid->Column(2), cols[0].Definition, count, nullptr);
+      product->GetTotalValue(*grid->Column(2), cols[1].Definition, sum, nullptr);
       const std::vector<std::string> texts = RecordTexts(out, record);
-      ASSERT_EQ(texts.size(), 3u);
+      ASSERT_EQ(texts.size(), 4u);
+      EXPECT_EQ(texts[3], sum.IsNull() ? std::string() : WideToUtf8(sum.AsWideString()));
       EXPECT_EQ(texts[0], WideToUtf8(region->GetWideCaption()));
       EXPECT_EQ(texts[1], WideToUtf8(product->GetWideCaption()));
       EXPECT_EQ(texts[2], std::to_string(count.AsInteger()));

@@ -25,6 +25,27 @@ struct GroupsFixture : ::testing::Test {
   TobgColumn* Region() const { return grid->Column(0); }
 };
 
+TEST_F(GroupsFixture, MovingAChildRowMarksTheGridModifiedOnlyWhenTheOrderChanges) {
+  grid->GroupBy({Region()});
+  TobSubRows& groups = grid->Root().Children;
+  ASSERT_EQ(groups.Count(), 3);
+  TobgRow* first = groups.Bar(0);
+  TobgRow* second = groups.Bar(1);
+  grid->SetModified(false);
+  groups.Move(1, 1);
+  EXPECT_FALSE(grid->Modified);
+  groups.Move(0, 1);
+  EXPECT_TRUE(grid->Modified);
+  EXPECT_EQ(groups.Bar(0), second);
+  EXPECT_EQ(groups.Bar(1), first);
+  // The rows of a group move within it the same way.
+  TobSubRows& rows = grid->Group(0)->Children;
+  ASSERT_GE(rows.Count(), 2);
+  grid->SetModified(false);
+  rows.Move(rows.Count() - 1, 0);
+  EXPECT_TRUE(grid->Modified);
+}
+
 TEST(GroupCountText, OneItemAndSeveralItems) {
   TobLocality loc(1033);
   EXPECT_EQ(GroupCountText(0, loc), u" (0 item)");

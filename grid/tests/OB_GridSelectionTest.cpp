@@ -4,6 +4,8 @@
 
 #include "GroupTestSupport.h"
 #include "OB_GridTypes.h"
+#include "RtlStrings.h"
+#include "Util_XML.h"
 #include "XmlDom.h"
 
 namespace dozo {
@@ -85,6 +87,45 @@ TEST_F(SelectionFixture, UnnamedColumnsAndUnknownNamesAreLeftOut) {
   sel.LoadFromXML(node);
   EXPECT_EQ(Cells(1), (std::vector<TobgRow*>{R(2)}));
   EXPECT_TRUE(plain->SelectedCells.empty());
+}
+
+// A column whose name is no identifier, as a column named after a caption or a value may be.
+class TNamedCol : public TobgCol {
+ public:
+  TNamedCol(TobCustomDBGrid* grid, WideString name) : TobgCol(grid), name_(std::move(name)) { Sortable = true; }
+  WideString GetName() const override { return name_; }
+
+ private:
+  WideString name_;
+};
+
+TEST_F(SelectionFixture, NamesThatAreNoIdentifiersRoundTripThroughTheFileText) {
+  const struct {
+    const char16_t* name;
+    const char16_t* tag;
+  } cases[] = {{u"Order Date", u"Order_Date"}, {u"2019", u"_0x32019"}, {u"Net/Gross", u"Net0x2FGross"}};
+  std::vector<TNamedCol*> cols;
+  for (const auto& c : cases) {
+    cols.push_back(new TNamedCol(grid, c.name));
+    grid->Cols.Add(cols.back());
+  }
+  cols[0]->SelectedCells = {R(2), R(0)};
+  cols[1]->SelectedCells = {R(7)};
+  cols[2]->SelectedCells = {R(1)};
+  C(0)->SelectedCells = {R(4)};
+  TobgSelection sel(grid);
+  sel.SaveToXML(node);
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_TRUE(node.FindChildElement(cases[i].tag)) << i;
+  // The text parses again and selects the same cells.
+  auto again = CreateXmlReader();
+  LoadXmlFromString(WideToUtf8(node.OuterXml()), *again);
+  for (TNamedCol* c : cols) c->SelectedCells.clear();
+  C(0)->SelectedCells.clear();
+  sel.LoadFromXML(again->DocumentElement());
+  EXPECT_EQ(cols[0]->SelectedCells, (std::vector<TobgRow*>{R(2), R(0)}));
+  EXPECT_EQ(cols[1]->SelectedCells, (std::vector<TobgRow*>{R(7)}));
+  EXPECT_EQ(cols[2]->SelectedCells, (std::vector<TobgRow*>{R(1)}));
+  EXPECT_EQ(Cells(0), (std::vector<TobgRow*>{R(4)}));
 }
 
 TEST_F(SelectionFixture, ABadKindRaisesAndLeavesTheSelectionCleared) {

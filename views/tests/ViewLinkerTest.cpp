@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "DBGridTestHost.h"
@@ -247,6 +248,136 @@ TEST(ViewLinker, ManySelectedMasterRowsBuildAShallowTree) {
   // Copies and frees of the tree stay shallow as well.
   TobFunctionPtr copy = f->Clone();
   EXPECT_TRUE(copy->IsEqual(f));
+  // So does the tree it is written as.
+  auto* set = dynamic_cast<TobMasterValueSet*>(f);
+  ASSERT_NE(set, nullptr);
+  EXPECT_LE(Depth(set->Expand().get()), 24);
+}
+
+// ---- the set form of equality links ----------------------------------------------------------------
+
+// Equal(x, master value) with x a variable standing for the detail cell.
+TobFunctionPtr EqualityInstance(const Variant& master) {
+  auto m = TobMasterAsVariant::Create(nullptr);
+  m->Value = master;
+  return std::make_unique<TobEqual>(std::make_unique<TobVariantVariable>(), std::move(m));
+}
+
+void SetDetail(TobFunction& f, const Variant& v) {
+  f.ForEachNode([&](TobFunction& n) {
+    if (auto* x = dynamic_cast<TobVariantVariable*>(&n); x && !dynamic_cast<IobMasterReference*>(&n)) x->Value = v;
+  });
+}
+
+// 0 false, 1 true, 2 null, 3 raised; the filter's decision follows.
+std::pair<int, bool> Outcome(TobFunctionPtr f, const Variant& detail) {
+  SetDetail(*f, detail);
+  int direct = 0;
+  try {
+    bool b = false;
+    direct = f->TryAsBoolean({}, b) ? int(b) : 2;
+  } catch (const EFuncIsNull&) {
+    direct = 2;
+  } catch (const Exception&) {
+    direct = 3;
+  }
+  TobFilter filter(nullptr);
+  filter.SetFunction(std::move(f));
+  bool accepted = false;
+  try {
+    accepted = filter.Accepts(0, WholeValuePosition);
+  } catch (const Exception&) {
+    accepted = true;  // marks "raised" apart from both answers
+  }
+  return {direct, accepted};
+}
+
+TEST(ViewLinker, AMasterValueSetAnswersWhatItsOrTreeAnswers) {
+  constexpr int64_t kBig = int64_t(1) << 53;
+  const double nan = std::nan("");
+  const struct {
+    const char* name;
+    std::vector<Variant> masters;
+    std::vector<Variant> details;
+  } cases[] = {
+      {"integers", {3, 1, 2}, {1, 4, 1.0, 2.5, "1", "x", u"2", Variant::Null(), true}},
+      {"texts, case kept", {"a", u"B"}, {u"B", "B", "b", "", Variant::Null(), 5}},
+      {"texts and numbers", {"7", 7.5, Variant::Null()}, {7, 7.5, "7", u"7.5", Variant::Null(), "x"}},
+      {"a NaN equals every number", {nan, 1}, {5, 1, nan, "1"}},
+      {"large integers sharing a double", {Variant(kBig), Variant(kBig + 2)}, {Variant(kBig + 1), Variant(kBig), double(kBig)}},
+      {"booleans", {true, 0}, {1, -1, true, false, 0.0}},
+      {"zero and minus zero", {0.0}, {-0.0, 0, Variant(int64_t(0))}},
+      {"dates and currency", {Variant::FromDateTime(45000.5), Variant(Currency::FromScaled(25000))}, {45000.5, 2.5, 45000}},
+  };
+  for (const auto& c : cases)
+    for (const Variant& d : c.details) {
+      std::vector<TobFunctionPtr> a, b;
+      for (const Variant& m : c.masters) {
+        a.push_back(EqualityInstance(m));
+        b.push_back(EqualityInstance(m));
+      }
+      ASSERT_TRUE(TobMasterValueSet::Fits(*a.front()));
+      auto set = TobMasterValueSet::Create(std::move(a));
+      EXPECT_EQ(Outcome(std::move(set), d), Outcome(JoinWithOr(std::move(b)), d)) << c.name << " / " << WideToAnsi(VarTypeAsText(d.VarType()));
+    }
+}
+
+TEST(ViewLinker, OnlyEqualityWithTheMasterOnTheRightTakesTheSetForm) {
+  auto m = [] { return TobMasterAsInteger::Create(nullptr); };
+  auto x = [] { return std::make_unique<TobIntegerConst>(1); };
+  EXPECT_TRUE(TobMasterValueSet::Fits(TobEqual(x(), m())));
+  EXPECT_FALSE(TobMasterValueSet::Fits(TobEqual(m(), x())));
+  EXPECT_FALSE(TobMasterValueSet::Fits(TobNotEqual(x(), m())));
+  EXPECT_FALSE(TobMasterValueSet::Fits(TobEqual(x(), x())));
+  EXPECT_FALSE(TobMasterValueSet::Fits(TobEqual(std::make_unique<TobNot>(std::make_unique<TobEqual>(x(), m())), m())));
+  // A NotEqual template stays an OR tree of its instances.
+  const std::string links = R"(<L><LINKED_VIEWS Master="orders" Detail="items"><LINK_DEF Master="OrderID" Detail="OrderID">
+    <TEMPLATE Id="NotEqual"><ARG Index="0" Id="CellAsInteger" Column="OrderID"/>
+    <ARG Index="1" Id="CellAsInteger" Master="" Column="OrderID"/></TEMPLATE></LINK_DEF></LINKED_VIEWS></L>)";
+  TLinkedGrids t(6, links);
+  t.master.Grid().SetBehaviourOptions(TobBehaviourOptions(t.master.Grid().BehaviourOptions).Include(boRowSelect));
+  t.SelectMasterRows({1, 4});
+  EXPECT_EQ(&t.DetailOrder().Filter->Func->GetClass(), &TobOr::Class());
+  EXPECT_EQ(t.Accepted().size(), 18u);
+}
+
+TEST(ViewLinker, SelectedRowsBecomeOneSetThatIsWrittenAsItsOrTree) {
+  TLinkedGrids t;
+  TobDBGrid& m = t.master.Grid();
+  m.SetBehaviourOptions(TobBehaviourOptions(m.BehaviourOptions).Include(boRowSelect));
+  t.SelectMasterRows({4, 1, 5});
+  TobFunction* f = t.DetailOrder().Filter->Func.get();
+  ASSERT_NE(f, nullptr);
+  auto* set = dynamic_cast<TobMasterValueSet*>(f);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->Count(), 3);
+  EXPECT_TRUE(t.DetailOrder().IsLinkFilter);
+  EXPECT_EQ(t.Accepted(), (std::set<int32_t>{1, 4, 5, 7, 10, 11, 13, 16, 17}));
+  // The same text and the same file as the OR tree of the instances.
+  std::vector<TobFunctionPtr> list;
+  for (int32_t r : {4, 1, 5})
+    list.push_back(t.linker.Links[0]->ColumnLinks[0]->Instantiate(m, *m.FindRowByName(u"R" + IntToStrW(r))));
+  const TobFunctionPtr tree = JoinWithOr(std::move(list));
+  EXPECT_EQ(set->GetFormulaText(), tree->GetFormulaText());
+  auto written = [](const TobFunction* g) {
+    auto doc = CreateXmlModel(false);
+    TqelFuncSaver().SaveFunction(doc->CreateDocumentElement(u"FILTER"), g);
+    return doc->DocumentElement().OuterXml();
+  };
+  EXPECT_EQ(written(set), written(tree.get()));
+  EXPECT_NE(written(set).find(u"Id=\"Or\""), WideString::npos);
+  // It reads back through the master-detail loader as the same tree.
+  auto doc = CreateXmlModel(false);
+  TqelFuncSaver().SaveFunction(doc->CreateDocumentElement(u"FILTER"), set);
+  TobFunctionPtr back = LoadMasterDetailFunction(doc->DocumentElement(), &m, t.detail.Grid());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(written(back.get()), written(set));
+  // A copy is equal; another selection is not, so the filter changes.
+  TobFunctionPtr copy = set->Clone();
+  EXPECT_TRUE(copy->IsEqual(set));
+  t.SelectMasterRows({4, 1, 2});
+  EXPECT_FALSE(copy->IsEqual(t.DetailOrder().Filter->Func.get()));
+  EXPECT_EQ(t.Accepted(), (std::set<int32_t>{1, 2, 4, 7, 8, 10, 13, 14, 16}));
 }
 
 TEST(ViewLinker, OrJoinsAreBalanced) {

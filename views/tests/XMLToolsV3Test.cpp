@@ -13,6 +13,7 @@
 #include "OB_FunctionLists.h"
 #include "OB_FunctionDateTime.h"
 #include "RtlDateTime.h"
+#include "RtlNumbers.h"
 #include "RtlStrings.h"
 #include "Util_XML.h"
 
@@ -219,6 +220,60 @@ TEST(XMLToolsV3, DataGridStateRoundTripsByteForByte) {
   g.LoadFromXML(root);
   EXPECT_EQ(g.NumberingMode, nmThrough);
   EXPECT_EQ(g.UpdateCount, 0);
+}
+
+TEST(XMLToolsV3, NamedFiltersTravelWithTheGridStateThroughTheFileText) {
+  InstallMakers();
+  TDBGridHost a, b;
+  MakeDataGridFixture(a.Grid(), true);
+  MakeDataGridFixture(b.Grid(), false);
+  TobDBGrid& g = a.Grid();
+  // A named filter over the field with a blank in its name.
+  auto filter = std::make_unique<TobFilter>(TobCustomDBGrid::NamedFilterKey(g.NewId()));
+  TobFilter* named = filter.get();
+  named->OnChange = [&g](TobFilter& f) { g.ApplyFilter(nullptr, f); };
+  g.NamedFilters.Add(std::move(filter));
+  named->SetFunction(std::make_unique<TobNot>(DateIsFirst(*ColumnByCaption(g, u"Order Date"))));
+  auto doc = CreateXmlModel(false);
+  TXmlNode root = doc->CreateDocumentElement(u"V3-OPTIONS");
+  g.SaveToXML(root, 3);
+  // The state first, then the filters.
+  const std::vector<TXmlNode> children = root.ChildElements();
+  ASSERT_FALSE(children.empty());
+  EXPECT_EQ(children.back().Name(), u"FILTERS");
+  const TXmlNode written = children.back().FindChildElement(u"FILTER");
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written.GetAttribute(u"FilterId"), IntToStrW(TobCustomDBGrid::FilterKeyOf(nullptr, *named)));
+  EXPECT_NE(root.OuterXml().find(u"Column=\"Order Date\""), WideString::npos);
+
+  auto again = Doc(WideToUtf8(root.OuterXml()));
+  TobDBGrid& h = b.Grid();
+  h.LoadFromXML(again->DocumentElement());
+  ASSERT_EQ(h.NamedFilters.Count(), 1);
+  EXPECT_EQ(h.NamedFilters.GetItem(0)->Key, named->Key);
+  // The same function over the other grid's own column.
+  auto xmlOf = [](const TobFunction* f) {
+    auto d = CreateXmlModel(false);
+    TqelFuncSaver().SaveFunction(d->CreateDocumentElement(u"F"), f);
+    return d->DocumentElement().OuterXml();
+  };
+  EXPECT_EQ(xmlOf(h.NamedFilters.GetItem(0)->Func.get()), xmlOf(named->Func.get()));
+  EXPECT_TRUE(h.NamedFilters.GetItem(0)->Func->IsEqual(
+      std::make_unique<TobNot>(DateIsFirst(*ColumnByCaption(h, u"Order Date"))).get()));
+  // The filter is applied: the same data rows are rejected in both grids.
+  for (int32_t r = 0; r < g.DataRows->Count(); ++r) {
+    auto* x = dynamic_cast<TobgDataRow*>(g.DataRows->Bar(r));
+    auto* y = dynamic_cast<TobgDataRow*>(h.DataRows->Bar(r));
+    ASSERT_TRUE(x && y);
+    EXPECT_EQ(x->RejectedBy.Find(TobCustomDBGrid::FilterKeyOf(nullptr, *named)) != nullptr,
+              y->RejectedBy.Find(TobCustomDBGrid::FilterKeyOf(nullptr, *named)) != nullptr)
+        << r;
+  }
+  EXPECT_EQ(h.UpdateCount, 0);
+  // Without named filters a save leaves no FILTERS element, also where one was.
+  g.ClearAllFilters();
+  g.SaveToXML(root, 3);
+  EXPECT_FALSE(root.FindChildElement(u"FILTERS"));
 }
 
 TEST(XMLToolsV3, SavingTwiceIntoOneElementWritesEachColumnOnce) {
