@@ -393,7 +393,11 @@ void TobgWrapper::LoadXMLColumns(TXmlNode layout, const WideString& elementName,
         column->SetRowIndex(ClampedInt(e, u"rowindex", 0, 0, kMaxBandLines));
       }
     }
-    ReadSummaries(*column, e);
+    // The older single-slot form too: the formats were just reset, and its summaries would be lost.
+    if (e.HasAttribute(u"summaryfootertype") || e.HasAttribute(u"groupfootertype"))
+      ReadOldSummaries(*column, e);
+    else
+      ReadSummaries(*column, e);
   }
   if (setAside) {
     setAside->SetColIndex(ClampedInt(setAsideElement, u"colindex", 0, 0, kMaxColIndex));

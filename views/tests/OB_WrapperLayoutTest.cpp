@@ -19,6 +19,7 @@
 #include "OB_GridHeaders.h"
 #include "OB_GridSelection.h"
 #include "OB_GridSummary.h"
+#include "OB_LayoutParser.h"
 #include "OB_Wrapper.h"
 #include "RtlStrings.h"
 #include "RtlTempFolder.h"
@@ -337,6 +338,33 @@ TEST_F(WrapperLayoutTest, SelectionIsFoundInTheFirstSettingsElementAtAnyDepth) {
   TXmlDocument none;
   none.LoadFromUtf8(R"(<LAYOUT><TABLE/></LAYOUT>)");
   EXPECT_NO_THROW(a_->LoadXMLSelection(none));
+}
+
+// An older layout: an OBJECT element, long font attributes, single-slot summary types and the
+// window colour as a number, applied through the parser.
+TEST_F(WrapperLayoutTest, OldFormLayoutAppliesThroughTheParser) {
+  TXMLLayoutParser p;
+  p.OnSettings = [](TCustomLayoutParser&, TobgWrapper& w, int32_t, TXmlNode s) { w.LoadXMLSettings(s); };
+  p.Model->LoadFromUtf8(R"(<LAYOUT><OBJECT>
+    <SETTINGS defaultfontname="Courier New" defaultfontsize="11" mainband="Old"/>
+    <COLUMNS>
+      <COLUMN Name="Region" grouped="1"/>
+      <COLUMN Name="Amount" caption="Sum &amp; more" fontname="Arial" fontsize="13" fontbold="-1" color="5"
+              summaryfootertype="1" summaryformatcaption="S=0" groupfootertype="6"/>
+    </COLUMNS></OBJECT></LAYOUT>)");
+  p.ApplyToWrapper(*a_, true);
+  TobgColumn& amount = Col(a_, "Amount");
+  EXPECT_EQ(amount.Caption, u"Sum & more");
+  EXPECT_EQ(amount.GetFont().Name(), u"Arial");
+  EXPECT_EQ(amount.GetFont().Size(), 13);
+  EXPECT_TRUE(amount.GetFont().Style() & fsBold);
+  EXPECT_EQ(amount.GetTotalInfo(0, nullptr).Kind, obtkSum);
+  EXPECT_EQ(amount.GetTotalFormat(obtkSum).Prefix, u"S=");
+  ASSERT_EQ(a_->Grid->GroupCount, 1);
+  EXPECT_EQ(amount.GetTotalInfo(0, &Col(a_, "Region")).Kind, obtkAverage);
+  EXPECT_EQ(a_->Grid->Font().Name(), u"Courier New");
+  EXPECT_EQ(a_->Grid->Bands.Bar(0)->GetCaption(), u"Old");
+  EXPECT_FALSE(a_->Grid->Modified);
 }
 
 TEST_F(WrapperLayoutTest, OnSaveLayoutGetsTheElementLast) {
