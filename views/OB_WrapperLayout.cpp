@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 #include "OBDBGrid.h"
 #include "OB_DB_Aux.h"
@@ -79,14 +81,35 @@ void TobgWrapper::ReadSummaries(TobgColumn& column, TXmlNode element) {
     ReadFormat(element, u"formatmask", format);
     column.SetDisplayFormat(format.Prefix + format.Format);
   }
-  auto read = [&](int32_t level, int32_t slot, TobgColumn* groupColumn) {
-    const WideString value = ReadTextAttrW(element, FooterName(level, slot), u"NONE");
-    if (value.empty() || value.find(u"NONE") != WideString::npos) return;
-    ApplySummaryText(column, value, slot, groupColumn);
-  };
-  for (int32_t slot = 0; slot < kSummarySlots; ++slot) read(-1, slot, nullptr);
-  for (int32_t g = 0; g < Grid->GroupCount; ++g)
-    for (int32_t slot = 0; slot < kSummarySlots; ++slot) read(g, slot, Grid->GetGroupColumns(g));
+  // One walk over the element's attributes finds the summary slots it has (looking up all 13 per
+  // level by name costs a scan of the attributes each); they are applied in slot order.
+  const int32_t levels = Grid->GroupCount;
+  std::vector<WideString> names(static_cast<size_t>(levels + 1) * kSummarySlots);
+  for (const TXmlAttr& a : element.Attributes()) {
+    const WideString n = a.Name();
+    int32_t level = -1, slot = -1;
+    if (n.size() > 13 && SameText(std::u16string_view(n).substr(0, 13), u"reportfooter-")) {
+      if (!ParseInt(n.substr(13), slot)) continue;
+    } else if (n.size() > 12 && SameText(std::u16string_view(n).substr(0, 12), u"groupfooter-")) {
+      const size_t dash = n.find(u'-', 12);
+      if (dash == WideString::npos || !ParseInt(n.substr(12, dash - 12), level) || !ParseInt(n.substr(dash + 1), slot))
+        continue;
+    } else {
+      continue;
+    }
+    if (slot < 0 || slot >= kSummarySlots || level < -1 || level >= levels) continue;
+    // The name as written: the canonical one ("reportfooter-00" is not slot 0's attribute).
+    if (!SameText(n, FooterName(level, slot))) continue;
+    names[static_cast<size_t>(level + 1) * kSummarySlots + static_cast<size_t>(slot)] = n;
+  }
+  for (int32_t level = -1; level < levels; ++level)
+    for (int32_t slot = 0; slot < kSummarySlots; ++slot) {
+      const WideString& name = names[static_cast<size_t>(level + 1) * kSummarySlots + static_cast<size_t>(slot)];
+      if (name.empty()) continue;
+      const WideString value = ReadTextAttrW(element, name, u"NONE");
+      if (value.empty() || value.find(u"NONE") != WideString::npos) continue;
+      ApplySummaryText(column, value, slot, level < 0 ? nullptr : Grid->GetGroupColumns(level));
+    }
 }
 
 void TobgWrapper::ReadOldSummaries(TobgColumn& column, TXmlNode element) {
