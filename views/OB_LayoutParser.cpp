@@ -10,6 +10,7 @@
 #include "RtlStrings.h"
 #include "qelAlert.h"
 #include "qelXMLTools.h"
+#include "uDate.h"
 
 namespace dozo {
 
@@ -143,6 +144,7 @@ void TXMLLayoutParser::ApplyToWrapper(TobgWrapper& wrapper, bool isMain) {
       Tables = root.GetElementsByTagName(u"TABLE");
       if (Tables.empty()) Tables = root.GetElementsByTagName(u"OBJECT");
       if (!Tables.empty()) mainTable = Tables.front();
+      DASettings().LoadFromDocument(*Model);
     } else {
       Tables = root.GetElementsByTagName(u"DETAIL-TABLE");
     }

@@ -14,6 +14,7 @@
 #include "RtlStrings.h"
 #include "RtlTempFolder.h"
 #include "UiApplication.h"
+#include "uDate.h"
 
 namespace dozo {
 namespace {
@@ -121,6 +122,18 @@ TEST_F(LayoutParserTest, DetailTableSkipsLinksViewsSummariesAndChart) {
                                              "columns 1", "columns 2", "bands fonts", "expansion",
                                              "filters", "options SETTINGS"};
   EXPECT_EQ(log_, expected);
+}
+
+TEST_F(LayoutParserTest, TheMainTableReadsTheDocumentsDateSettings) {
+  const uint8_t before = DASettings().WeekStartsOn();
+  TXMLLayoutParser p;
+  Install(p);
+  p.Model->LoadFromUtf8(R"(<LAYOUT><TABLE/><X><DA_SETTINGS WeekStartsOn="4"/></X></LAYOUT>)");
+  p.ApplyToWrapper(*wrapper_, false);
+  EXPECT_EQ(DASettings().WeekStartsOn(), before);  // a detail table leaves them
+  p.ApplyToWrapper(*wrapper_, true);
+  EXPECT_EQ(DASettings().WeekStartsOn(), 4);
+  DASettings().SetWeekStartsOn(before);
 }
 
 TEST_F(LayoutParserTest, ObjectElementStandsInForTableAndMissingSectionsDoNothing) {
