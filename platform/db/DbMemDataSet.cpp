@@ -2,6 +2,9 @@
 #include "DbMemDataSet.h"
 
 #include <cstring>
+#include <set>
+
+#include "RtlStrUtils.h"
 
 #include "RtlFileReplace.h"
 
@@ -363,6 +366,7 @@ void TMemoryDataSet::LoadFromStream(TStream& stream) {
     int32_t Size;
   };
   std::vector<TDef> defs;
+  std::set<AnsiString> names;
   for (uint32_t i = 0; i < fieldCount; ++i) {
     TDef d;
     d.Name = r.Ansi();
@@ -371,6 +375,7 @@ void TMemoryDataSet::LoadFromStream(TStream& stream) {
     d.Type = static_cast<TFieldType>(type);
     d.Size = r.Raw<int32_t>();
     if (d.Name.empty() || d.Size < 0) DatabaseError("The table stream has an invalid field definition", this);
+    if (!names.insert(UpperCase(d.Name)).second) DatabaseError("The table stream names a field twice", this);
     defs.push_back(std::move(d));
   }
   // Each value takes at least its tag byte.
@@ -386,16 +391,38 @@ void TMemoryDataSet::LoadFromStream(TStream& stream) {
     rows.push_back(std::move(row));
   }
   if (!r.AtEnd()) DatabaseError("The table stream has data after its last record", this);
-  // Everything read: now the table changes.
-  Close();
-  DestroyFields();
-  FieldDefs().Clear();
-  for (const TDef& d : defs) FieldDefs().Add(d.Name, d.Type, d.Size);
-  TableName = name;
-  RecIdField = withRecId != 0;
-  rows_ = std::move(rows);
-  nextId_ = id;
-  Open();
+  // Everything read: now the table changes; should opening fail, it gets back what it had.
+  std::vector<TDef> oldDefs;
+  for (int i = 0; i < FieldDefs().Count(); ++i) {
+    const TFieldDef* d = FieldDefs().Items(i);
+    oldDefs.push_back({d->Name, d->DataType, d->Size});
+  }
+  auto oldRows = std::move(rows_);
+  const AnsiString oldName = TableName;
+  const bool oldRecId = RecIdField, wasActive = Active();
+  const int64_t oldNextId = nextId_;
+  auto replace = [this](const std::vector<TDef>& with) {
+    Close();
+    DestroyFields();
+    FieldDefs().Clear();
+    for (const TDef& d : with) FieldDefs().Add(d.Name, d.Type, d.Size);
+  };
+  try {
+    replace(defs);
+    TableName = name;
+    RecIdField = withRecId != 0;
+    rows_ = std::move(rows);
+    nextId_ = id;
+    Open();
+  } catch (...) {
+    replace(oldDefs);
+    TableName = oldName;
+    RecIdField = oldRecId;
+    rows_ = std::move(oldRows);
+    nextId_ = oldNextId;
+    if (wasActive) Open();
+    throw;
+  }
 }
 
 void TMemoryDataSet::SaveToFile(const WideString& fileName) {

@@ -91,6 +91,24 @@ TEST(MemDataSetStream, ItStartsWithVerAndTheVersionAndReadsBackEveryValue) {
   EXPECT_EQ(back.FieldByName("RecId")->AsInteger(), 3);
 }
 
+// A stream whose two fields share a name (ignoring case).
+std::string DoubleField() {
+  TMemoryDataSet t;
+  t.FieldDefs().Add("Same", ftInteger);
+  t.FieldDefs().Add("Other", ftInteger);
+  t.Open();
+  TMemoryStream s;
+  t.SaveToStream(s);
+  std::string b = Bytes(s);
+  const size_t at = b.find("Other");
+  b.replace(at, 5, "SAME\0");
+  // Keep the length: "SAME" plus one byte is not a valid name either way, so shorten the length.
+  uint32_t len = 4;
+  std::memcpy(b.data() + at - 4, &len, 4);
+  b.erase(at + 4, 1);
+  return b;
+}
+
 TEST(MemDataSetStream, BadStreamsNameTheFaultAndLeaveTheTableAsItWas) {
   Source src;
   TMemoryStream s;
@@ -115,6 +133,7 @@ TEST(MemDataSetStream, BadStreamsNameTheFaultAndLeaveTheTableAsItWas) {
       {"cut short", good.substr(0, good.size() - 3), "The table stream ends early"},
       {"trailing bytes", good + "x", "The table stream has data after its last record"},
       {"huge field count", hugeCount, "The table stream holds a count larger than its data"},
+      {"a field twice", DoubleField(), "The table stream names a field twice"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
