@@ -920,3 +920,34 @@ TEST_F(QELDocTest, TheTileShowsOnlyWebAndFileAddresses) {
 
 }  // namespace
 }  // namespace dozo
+
+namespace dozo {
+namespace {
+
+TEST(CommonFrameDocuments, TheFrameAnswersWhatDocumentsAsk) {
+  EnsureUiApplication();
+  TCommonFrame frame;
+  TCommonFrameDocuments services(frame);
+  frame.Settings.InitResizeCountRec = 1234;
+  EXPECT_EQ(services.InitResizeCountRec(), 1234);
+  services.SetBusy(true);
+  EXPECT_EQ(frame.BusyCount(), 1);
+  services.SetBusy(false);
+  EXPECT_EQ(frame.BusyCount(), 0);
+  frame.FileSystem().SetMode(2);
+  EXPECT_EQ(services.FileSystemMode(), 2);
+  frame.VersionText = u"Version: 1";
+  EXPECT_EQ(services.VersionText(), u"Version: 1");
+  int wired = 0;
+  services.OnWireGridEvents = [&](TobgWrapper&) { ++wired; };
+  TCustomControl host;
+  services.Host = &host;
+  TCustomDoc doc(&frame, 1, &services);
+  doc.ReportWrapper = std::make_unique<TobReportWrapper>(&frame, &doc);
+  EXPECT_EQ(wired, 1);
+  EXPECT_EQ(doc.ReportWrapper->PageControl()->Parent(), &host);
+  doc.ReportWrapper.reset();
+}
+
+}  // namespace
+}  // namespace dozo
