@@ -973,6 +973,31 @@ TEST_F(QELDocTest, TheBaseSettingsAndAbstractSlots) {
   EXPECT_EQ(UndoList().SuspendCount(), suspended);
 }
 
+TEST_F(QELDocTest, TheLayoutLinkNavigatesTheTileToTheRowsFirstFieldWhenItIsAnAddress) {
+  SetWebBrowserFactory([](TComponent*) { return std::make_unique<TRecordingWebBrowser>(); });
+  TTestGridDoc& doc = MakeDoc();
+  Load(doc, WriteData({{u"https://example.org/a", 1}, {u"javascript:alert(1)", 2}, {u"file:///tmp/p.html", 3}}));
+  doc.ReportWrapper->CreateHTMLTile();
+  auto& browser = static_cast<TRecordingWebBrowser&>(*doc.ReportWrapper->TileBrowser);
+  TobDBGrid& grid = MainGrid();
+  doc.ShowLayoutLink(grid.DataRows->Items(0));
+  EXPECT_TRUE(browser.Navigations.empty());  // no link field declared
+  doc.HasLinkField = true;
+  for (int32_t r = 0; r < 3; ++r) doc.ShowLayoutLink(grid.DataRows->Items(r));
+  EXPECT_EQ(browser.Navigations, (std::vector<WideString>{u"https://example.org/a", u"file:///tmp/p.html"}));
+  SetWebBrowserFactory(nullptr);
+}
+
+TEST_F(QELDocTest, TheSearchBoxSearchKeepsItsTextOnlyOnAHit) {
+  TTestGridDoc& doc = MakeDoc();
+  Load(doc, WriteData({{u"Oslo", 1}, {u"Rome", 2}}));
+  EXPECT_TRUE(doc.FindFromSearchBox(u"rom"));
+  EXPECT_EQ(doc.ReportWrapper->LastSearch, u"rom");
+  EXPECT_FALSE(doc.FindFromSearchBox(u"zzz"));
+  EXPECT_EQ(doc.ReportWrapper->LastSearch, u"rom");
+  EXPECT_EQ(MessagesWith(u"No matching document found"), 1);
+}
+
 // A chart sheet as the chart library makes them.
 class TChartSheet : public TGridTabSheet, public IChartSheet {
  public:
