@@ -998,6 +998,34 @@ TEST_F(QELDocTest, TheSearchBoxSearchKeepsItsTextOnlyOnAHit) {
   EXPECT_EQ(MessagesWith(u"No matching document found"), 1);
 }
 
+TEST_F(QELDocTest, TheSearchColourAndTheFontName) {
+  class TColourDoc : public TTestGridDoc {
+   public:
+    using TTestGridDoc::TTestGridDoc;
+    TColor GetSearchColor() override { return colour; }
+    void SetSearchColor(TColor c) override { colour = c; }
+    TColor colour = 0x00FFFF;
+  };
+  auto doc = CreateDocument<TColourDoc>(host_.get(), uint8_t(1), &frame_);
+  dialogs_->QueueReply({.Ok = false});
+  doc->ChooseSearchColor();
+  EXPECT_FALSE(doc->Modified);
+  EXPECT_EQ(doc->colour, TColor(0x00FFFF));
+  TRecordingDialogService::Reply reply;
+  reply.Color = 0x0000FF;
+  dialogs_->QueueReply(reply);
+  doc->ChooseSearchColor();
+  EXPECT_TRUE(doc->Modified);
+  EXPECT_EQ(doc->colour, TColor(0x0000FF));
+  TobReportWrapper& rw = *doc->ReportWrapper;
+  const WideString before = rw.GetDefaultFont().Name();
+  rw.SetFontName(u"");
+  EXPECT_EQ(rw.GetDefaultFont().Name(), before);
+  rw.SetFontName(u"DejaVu Serif");
+  EXPECT_EQ(rw.GetDefaultFont().Name(), u"DejaVu Serif");
+  EXPECT_EQ(doc->GetDefaultFont().Name(), u"DejaVu Serif");
+}
+
 // A chart sheet as the chart library makes them.
 class TChartSheet : public TGridTabSheet, public IChartSheet {
  public:
