@@ -309,14 +309,17 @@ void TobgWrapper::SetupColumn(TobgColumn* column, int32_t index) {
 
 void TobgWrapper::FillMemoryTable(TDataSet& table, bool visibleOnly, int32_t& count) {
   if (!Grid->DataRows) return;
+  // The columns are looked up once, not per cell.
+  std::vector<std::pair<TField*, TobgColumn*>> pairs;
+  for (TField* field : table.Fields())
+    if (TobgColumn* col = Grid->FindColumnByFieldName(field->FieldName)) pairs.emplace_back(field, col);
+  WideString text;
   for (int32_t r = 0; r < Grid->DataRows->Count(); ++r) {
     TobgDataRow* row = Grid->DataRows->Items(r);
     if (visibleOnly && (!row->GetVisible() || row->IsFilteredOut())) continue;
     table.Append();
-    for (TField* field : table.Fields()) {
-      TobgColumn* col = Grid->FindColumnByFieldName(field->FieldName);
-      if (!col) continue;
-      WideString text;
+    for (const auto& [field, col] : pairs) {
+      text.clear();
       Grid->GetCellWideText(row, col, text);
       field->SetAsWideString(text);
     }
