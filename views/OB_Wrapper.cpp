@@ -667,7 +667,7 @@ void TobgWrapper::FillStyle(TobGridStyle& style) {
 }
 
 void TobgWrapper::ApplyStyle(const TobGridStyle& style) {
-  if (!Previewing) UndoList().Add(std::make_unique<TUndoGridStyle>(this, style));
+  if (!Previewing && LayoutApplying == 0) UndoList().Add(std::make_unique<TUndoGridStyle>(this, style));
   // The setters below record nothing of their own.
   auto recorder = std::move(Grid->OnAddUndoItem);
   Grid->OnAddUndoItem = nullptr;

@@ -247,7 +247,15 @@ class TobgWrapper : public TComponent {
   // line and position.
   void ReadColumnAttributes(TobgColumn& column, TXmlNode element, const WideString* caption, bool withPlacement,
                             bool withFonts);
-  void ReadPlacement(TobgColumn& column, TXmlNode element);
+  // The same for any column (the sequence-number column, the pivot's heads and totals).
+  void ReadColAttributes(TobgCol& column, TXmlNode element, const WideString* caption, bool withPlacement,
+                         bool withFonts);
+  // Whether a column of another grid than a data grid takes the layout's caption.
+  virtual bool SetsCaptionOf(const TobgCol& column) const { return false; }
+  // A computable column named name per "FUNCTION" child; a formula that cannot be read becomes a
+  // text constant holding the error.
+  void LoadComputableColumn(TXmlNode element, const WideString& name);
+  void ReadPlacement(TobgCol& column, TXmlNode element);
 
   // ---- layout sections the layout parser applies ----
   // Summaries of every named column again and, in mode 1, the places of the columns that are
@@ -257,8 +265,41 @@ class TobgWrapper : public TComponent {
   virtual void LoadXMLGridOptions(TXmlNode settings);
   // The grid's own state ("V3-OPTIONS") and the expansion kept in it: read by the grid state
   // XML; nothing here.
-  virtual void LoadXMLGridState(TXmlNode state) {}
-  virtual void LoadXMLExpansion(TXmlNode layout) {}
+  virtual void LoadXMLGridState(TXmlNode state);
+
+  // --- issue-60: grid layout XML ---
+  // The layout element's sections in order: settings, bands, columns, filters, the grid's own
+  // state; then OnSaveLayout.
+  void SaveXMLLayout(TXmlNode layout);
+  // The settings attributes onto s (its children go first; a pivot wrapper writes onto the
+  // layout element itself).
+  virtual void SaveXMLSettings(TXmlNode s);
+  // The element the settings go to: "SETTINGS" (found or added) for a data grid.
+  virtual TXmlNode SettingsElement(TXmlNode layout);
+  // "<P>COLUMNS" with one "<P>COLUMN" per saved column: band by band, then the grouped ones.
+  void SaveXMLColumns(TXmlNode layout, const WideString& prefix);
+  // The attributes of one column; typeMode writes the pivot's column list form.
+  void WriteColumnAttributes(TXmlNode element, TobgCol& column, bool typeMode);
+  // "Name", "caption" and "LnDataType" of the sequence-number and data columns.
+  virtual void WriteColumnHead(TXmlNode element, TobgCol& column, bool typeMode);
+  // The settings attributes and the "CROSSTAB-PREDEFINEDFILTERS" and "V3-OPTIONS" children; the
+  // style taken from them is applied without an undo step.
+  virtual void LoadXMLSettings(TXmlNode s);
+  // Bands, columns and filters of a view element (sections named prefix + ...).
+  void LoadXMLViewSections(TXmlNode layout, const WideString& prefix);
+  // The expansion kept in the first "V3-OPTIONS" child of the layout element.
+  virtual void LoadXMLExpansion(TXmlNode layout);
+  // The "Selection" child of the first "SETTINGS" element of the model, searched depth-first.
+  void LoadXMLSelection(const TXmlDocument& model);
+  // The first summary row of the first group that has summary rows (descending through first
+  // child groupers from the root); nullptr when there is none.
+  TobgSummary* FirstGroupSummary() const;
+  // The "Name" of the last column whose element carries "CollabSheetHiden" = "1".
+  WideString CollabHiddenName;
+  std::function<void(TobgWrapper& sender, TXmlNode layout)> OnSaveLayout;
+  // Above 0 while a layout is applied: styles it applies record no undo step.
+  int32_t LayoutApplying = 0;
+  // --- end issue-60 ---
 
  protected:
   // The grid freed by its parent control: the wrapper forgets it.
