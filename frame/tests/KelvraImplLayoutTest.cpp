@@ -540,4 +540,97 @@ TEST_F(LayoutTest, ViewFiltersComeFromTheReadersNameThenFromTheWritersName) {
   delete w;
 }
 
+// A view page that writes its filters under the writer's names, each with a value of its own.
+class TFilterContent : public frame::IobViewContent {
+ public:
+  explicit TFilterContent(WideString v) : value(std::move(v)) {}
+  WideString value;
+  WideString SheetCaption() const override { return u"Chart " + value; }
+  void SaveXMLSettings(TXmlNode) override {}
+  void SaveXMLBands(TXmlNode, const WideString&) override {}
+  void SaveXMLColumns(TXmlNode, const WideString&) override {}
+  void SaveXMLFilters(TXmlNode e, const WideString& p) override {
+    e.AppendElement(p + u"FILTERS").AppendElement(p + u"FILTER").SetAttribute(u"value", value);
+  }
+  void SaveXMLGridState(TXmlNode) override {}
+};
+
+class TFilterValueWrapper : public TobgWrapper {
+ public:
+  using TobgWrapper::TobgWrapper;
+  std::vector<WideString> values;
+  void LoadXMLFilters(TXmlNode element, const WideString&) override {
+    values.push_back(element.Name() + u"=" + element.FirstChildElement().GetAttribute(u"value"));
+  }
+};
+
+class TRoundTripViews : public TWrapperViews {
+ public:
+  std::vector<WideString> sections;
+  void LoadViewSections(int page, TXmlNode node) override {
+    TStubViews::LoadViewSections(page, node);
+    TXmlNode f = node.FindChildElement(u"VIEW-FILTERS");
+    sections.push_back(f ? f.FirstChildElement().GetAttribute(u"value") : u"");
+  }
+};
+
+TEST_F(LayoutTest, SaveAndReloadOfNestedDrillDownsAndChartsKeepsIdsParentsAndFilters) {
+  TobViewInfo& root = TobViewInfo::Root();
+  std::vector<std::unique_ptr<TFilterContent>> contents;
+  auto content = [&](const WideString& v) {
+    contents.push_back(std::make_unique<TFilterContent>(v));
+    return contents.back().get();
+  };
+  TobViewInfo* a = TobViewInfo::AddView(root);
+  TobViewInfo* b = TobViewInfo::AddView(*a);
+  TobViewInfo* c = TobViewInfo::AddView(*b);
+  for (auto [node, name] : {std::pair{a, u"a"}, std::pair{b, u"b"}, std::pair{c, u"c"}}) {
+    node->Caption = name;
+    node->Content = content(name);
+  }
+  struct TChart {
+    uint8_t kind;
+    TobViewInfo* parent;
+    const char16_t* value;
+  };
+  for (const TChart& ch : {TChart{3, &root, u"x3"}, TChart{9, a, u"x9"}, TChart{10, c, u"x10"}}) {
+    TobViewInfo* n = TobViewInfo::AddView(*ch.parent);
+    n->Kind = ch.kind;
+    n->Content = content(ch.value);
+  }
+  struct TSaved {
+    int32_t id, parent;
+    uint8_t kind;
+  };
+  std::vector<TSaved> saved;
+  TXmlDocument doc;
+  TXmlNode list = doc.CreateDocumentElement(u"LAYOUT").AppendElement(u"VIEWS");
+  for (TobViewInfo* n = root.Next; n; n = n->Next) {
+    saved.push_back({n->ViewId(), n->ParentId, n->Kind});
+    TobViewInfo::WriteView(*n, list);
+  }
+  model.LoadFromUtf8(doc.SaveToUtf8());
+
+  // A new document: the list starts again and the layout restores it.
+  TobViewInfo::ClearViews();
+  auto window = std::make_unique<TCustomControl>();
+  auto* w = CreateWrapper<TFilterValueWrapper>(nullptr, true, window.get());
+  TRoundTripViews rv;
+  rv.wrapper = w;
+  frame->SetLayoutViews(&rv);
+  frame->RecreateViews(model);
+  for (const TSaved& s : saved) {
+    TobViewInfo* n = TobViewInfo::FindView(s.id);
+    ASSERT_NE(n, nullptr) << s.id;
+    EXPECT_EQ(n->ParentId, s.parent) << s.id;
+    EXPECT_EQ(n->Kind, s.kind) << s.id;
+  }
+  EXPECT_EQ(TobViewInfo::ViewCount(), 7);
+  EXPECT_EQ(rv.sections, (std::vector<WideString>{u"a", u"b", u"c"}));
+  EXPECT_EQ(w->values, (std::vector<WideString>{u"CROSSCHART-FILTERS=x3", u"FUSIONCHART-FILTERS=x9",
+                                                u"FUSIONDRILLDOWNCHART-FILTERS=x10"}));
+  frame->SetLayoutViews(views.get());
+  delete w;
+}
+
 }  // namespace
