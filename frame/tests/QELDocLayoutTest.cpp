@@ -61,6 +61,7 @@ class TGridDoc : public TCustomDoc {
   bool IsGridDocument() override { return true; }
   bool canSave = true;
   bool CanSaveLayout() override { return canSave; }
+  std::unique_ptr<TCustomLayoutParser> LayoutParserClass() override { return std::make_unique<TXMLLayoutParser>(); }
 };
 
 class DocLayoutTest : public ::testing::Test {
@@ -239,6 +240,60 @@ TEST_F(DocLayoutTest, ADocumentWithoutLayoutsAnswersTrueAndWritesNothing) {
   EXPECT_TRUE(doc_->SaveLayout(Utf8ToWide(file), u"Sales", true));
   struct stat st {};
   EXPECT_NE(::stat(file.c_str(), &st), 0);
+}
+
+// The whole path: the frame saves the layout of a document with a drill-down open, the views
+// are reset, and opening the layout makes the drill-down again with its saved id and caption.
+TEST_F(DocLayoutTest, TheFrameSavesAndReopensADocumentsDrillDown) {
+  TDocLayoutViews views(*doc_);
+  frame_->SetLayoutViews(&views);
+  doc_->OnCreateLayoutParser = [this](TCustomDoc&, std::unique_ptr<TCustomLayoutParser>& parser) {
+    parser = frame_->AttachLayoutParser();
+  };
+  TobNewViewRequest request;
+  request.Level = 0;
+  request.ExpandLevel = 0;
+  doc_->ReportWrapper->GetMainWrapper()->DBGrid()->OpenNewView(request);
+  ASSERT_EQ(views.PageCount(), 2);
+  TobViewInfo* node = views.PageNode(1);
+  ASSERT_NE(node, nullptr);
+  views.SetPageCaption(1, u"Oslo orders");
+  node->Caption = u"Oslo orders";
+  const int32_t id = node->ViewId();
+  const std::string file = Path("frame.obwl");
+  ASSERT_TRUE(frame_->SaveLayout(Utf8ToWide(file), false));
+  EXPECT_NE(ReadAll(file).find("<REPORT>"), std::string::npos);
+
+  doc_->ResetAllViews();
+  ASSERT_EQ(views.PageCount(), 1);
+  EXPECT_TRUE(frame_->OpenLayoutDialog(Utf8ToWide(file)));
+  ASSERT_EQ(views.PageCount(), 2);
+  EXPECT_EQ(views.PageCaption(1), u"Oslo orders");
+  TobViewInfo* again = views.PageNode(1);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->ViewId(), id);
+  EXPECT_EQ(again->ParentId, 0);
+  EXPECT_EQ(views.PageCaption(0), u"Sales");
+  EXPECT_FALSE(doc_->LayoutFailed);
+  EXPECT_EQ(frame_->BusyCount(), 0);
+  frame_->SetLayoutViews(nullptr);
+}
+
+TEST_F(DocLayoutTest, AMissingParentMarksTheLayoutFailed) {
+  TDocLayoutViews views(*doc_);
+  frame_->SetLayoutViews(&views);
+  doc_->OnCreateLayoutParser = [this](TCustomDoc&, std::unique_ptr<TCustomLayoutParser>& parser) {
+    parser = frame_->AttachLayoutParser();
+  };
+  const std::string file = Path("orphan.obwl");
+  std::ofstream(file) << R"(<?xml version="1.0" standalone="yes"?><LAYOUT version="3.5"><TABLE><SETTINGS caption="S"/></TABLE>
+    <VIEWS><NEWVIEW caption="Orphan" parentid="5" viewid="6"/></VIEWS></LAYOUT>)";
+  EXPECT_THROW(frame_->OpenLayoutDialog(Utf8ToWide(file)), Exception);
+  EXPECT_TRUE(doc_->LayoutFailed);
+  EXPECT_TRUE(frame_->Enabled());
+  EXPECT_EQ(frame_->BusyCount(), 0);
+  EXPECT_EQ(views.PageCount(), 1);
+  frame_->SetLayoutViews(nullptr);
 }
 
 }  // namespace
