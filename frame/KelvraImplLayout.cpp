@@ -44,6 +44,10 @@ constexpr const char16_t* kUserFilters[kViewKindCount] = {
     u"CHART-USERFILTERS", u"GRIDCHART-USERFILTERS", u"FREEFORM",             u"DRILLDOWNCHART-USERFILTERS",
     u"MAPVIEW-USERFILTERS", u"CHART-USERFILTERS",  u"DRILLDOWNCHART-USERFILTERS"};
 
+// Far above any layout a user builds; a file with more views is cut there rather than making
+// pages without end.
+constexpr int kMaxLayoutViews = 1000;
+
 int KindIndex(int kind) { return kind >= 0 && kind < kViewKindCount ? kind : 0; }
 
 // The prefix of the filter children: the element name up to and including its first "-".
@@ -293,10 +297,16 @@ void TCommonFrame::RecreateViews(TXmlDocument& model) {
   try {
     TXmlNode root = model.DocumentElement();
     TXmlNode list = root ? root.FindChildElement(u"VIEWS") : TXmlNode();
+    int restored = 0;
     for (TXmlNode e = list ? list.FirstChildElement() : TXmlNode(); e; e = e.NextSiblingElement()) {
       TViewElement v;
       v.kind = frame::ViewKindOfElement(e.Name());
       if (!RestorableKind(v.kind)) continue;
+      if (++restored > kMaxLayoutViews) {
+        Alert(EAlertWarning("The layout holds more than " + std::to_string(kMaxLayoutViews) +
+                            " views; the rest are not restored"));
+        break;
+      }
       v.viewId = ReadIntAttr(e, u"viewid", 0);
       v.parentId = ReadIntAttr(e, u"parentid", 0);
       ReadAttrW(e, u"caption", {}, false, v.caption);

@@ -236,6 +236,14 @@ TEST_F(LayoutTest, AFailingDrillDownIsReportedAndTheWalkGoesOn) {
                                             "chart 1 pass 2"}));
 }
 
+TEST_F(LayoutTest, ALayoutWithMoreViewsThanTheBoundIsCutThere) {
+  std::string xml = "<LAYOUT><VIEWS>";
+  for (int i = 0; i < 1005; ++i) xml += "<CHART caption=\"c\" parentid=\"0\" viewid=\"" + std::to_string(i + 1) + "\"/>";
+  Load(xml + "</VIEWS></LAYOUT>");
+  frame->RecreateViews(model);
+  EXPECT_EQ(views->pages.size(), 1001u);
+}
+
 TEST_F(LayoutTest, ALayoutWithoutViewsLeavesPageZeroActive) {
   views->pages.push_back({TobViewInfo::AddView(TobViewInfo::Root()), u"Other", 1});
   views->active = 1;
