@@ -1,7 +1,7 @@
 // Opening a layout with 20 drill-down views over a data file of N rows through the frame (the
 // document's parser, the frame's handlers, the views made again from the parent grid), with
-// the large-grid pre-rendering allowed and refused, beside parsing the same layout XML alone
-// in the same run.
+// the large-grid pre-rendering allowed and refused, beside parsing the same layout XML alone and
+// beside opening the same 20 drill-downs straight from the grid, in the same run.
 //
 // N comes from DOZO_LAYOUT_BENCH_ROWS (default 5,000 so that CI stays short); measure with
 // DOZO_LAYOUT_BENCH_ROWS=100000.
@@ -157,8 +157,25 @@ void BM_ParseLayoutOnly(benchmark::State& state) {
   state.counters["rows"] = Rows();
 }
 
+// The other peer: the same 20 drill-downs opened straight from the main grid, no layout.
+void BM_OpenDrillDownsOnly(benchmark::State& state) {
+  World& world = TheWorld();
+  TobgWrapper* main = world.doc->ReportWrapper->GetMainWrapper();
+  for (auto _ : state) {
+    for (int v = 0; v < kViews; ++v) {
+      TobNewViewRequest request;
+      main->DBGrid()->OpenNewView(request);
+    }
+    state.PauseTiming();
+    world.doc->ResetAllViews();
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = Rows();
+}
+
 }  // namespace
 
 BENCHMARK(BM_ParseLayoutOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenDrillDownsOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyLayoutPreRender)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyLayoutNoPreRender)->Unit(benchmark::kMillisecond);
