@@ -337,6 +337,9 @@ void TCommonFrame::RecreateViews(TXmlDocument& model) {
           if (!target) throw Exception("could not find node by ID");
           const int page = views.PageOf(*target);
           TobViewInfo::CloseView(*target);
+          // The new shadow node keeps its saved id, so the next save writes the same list.
+          if (TobViewInfo* shadow = TobViewInfo::FindShadow(&TobViewInfo::Root(), target->ViewId()))
+            shadow->SetViewId(v.viewId);
           if (page > 0) views.FreePage(page);
           continue;
         }

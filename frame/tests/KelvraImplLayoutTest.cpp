@@ -173,7 +173,10 @@ TEST_F(LayoutTest, RecreatesDrillDownsAPivotAndClosesTheViewAShadowNames) {
   ASSERT_NE(city, nullptr);
   EXPECT_FALSE(city->Alive);
   EXPECT_EQ(city->ParentId, 1);
-  EXPECT_NE(TobViewInfo::FindShadow(&TobViewInfo::Root(), 2), nullptr);
+  TobViewInfo* shadow = TobViewInfo::FindShadow(&TobViewInfo::Root(), 2);
+  ASSERT_NE(shadow, nullptr);
+  EXPECT_EQ(shadow->ViewId(), 3);
+  EXPECT_EQ(shadow->Caption, u"By city");
   TobViewInfo* pivot = TobViewInfo::FindView(4);
   ASSERT_NE(pivot, nullptr);
   EXPECT_EQ(pivot->Kind, 2);
