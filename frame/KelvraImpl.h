@@ -251,6 +251,92 @@ class IobChartGallery {
   virtual int FirstTemplate(int category) = 0;
 };
 // --- end issue-65 ---
+// --- issue-64: layout application and view recreation ---
+namespace frame {
+class TobViewInfo;
+}
+class TCustomLayoutParser;
+class TobgWrapper;
+
+// The loading switches and report options a layout's main "SETTINGS" gives the document.
+struct TLayoutLoadSwitches {
+  bool LoadPDF = false, LoadHTML = false, LoadXML = false, LoadXLS = false, LoadTXT = false;
+  WideString AddInName;
+};
+
+// The views of the open document as applying a layout sees them: pages by index (0 the main
+// sheet), each with its view node and wrappers. The document's report wrapper answers; the
+// pivot designer and the chart sheets keep their own content behind LoadDesigner/LoadChart.
+class IFrameLayoutViews {
+ public:
+  virtual ~IFrameLayoutViews() = default;
+  virtual int PageCount() const = 0;
+  virtual void ActivatePage(int index) = 0;
+  // The page showing the node's view, -1 when none does.
+  virtual int PageOf(const frame::TobViewInfo& node) const = 0;
+  virtual frame::TobViewInfo* PageNode(int page) const = 0;
+  virtual WideString PageCaption(int page) const = 0;
+  virtual void SetPageCaption(int page, const WideString& caption) = 0;
+  virtual void FreePage(int page) = 0;
+  // Wrapper index of a page (0 its main wrapper); nullptr for pages without grids.
+  virtual int WrapperCount(int page) const { return 1; }
+  virtual TobgWrapper* Wrapper(int page, int index) const { (void)page, (void)index; return nullptr; }
+  virtual void BeginWrapperUpdate(int page, int index) { (void)page, (void)index; }
+  // clearModified: the grid's modified flag is cleared as the bracket closes.
+  virtual void EndWrapperUpdate(int page, int index, bool clearModified) { (void)page, (void)index, (void)clearModified; }
+  virtual bool MasterDetail() const { return false; }
+  // The main sheet's active grid: the main grid, or with detail the detail grid.
+  virtual void SetMainActiveGrid(bool detail) { (void)detail; }
+  // The parent grid before a drill-down is repeated: 0 expands, 1 collapses every group.
+  virtual void SetParentExpansion(int page, uint8_t state) { (void)page, (void)state; }
+  // The page's sheet forgets its parent filters; LoadParentFilters reads the named child of node
+  // into the page's main wrapper and answers whether any filter was read.
+  virtual void ClearParentFilters(int page) { (void)page; }
+  virtual bool LoadParentFilters(int page, TXmlNode node, const WideString& elementName);
+  // The parent page's grid opens its drill-down view as the last page. Raises on failure.
+  virtual void OpenDrillDown(int page, int startLevel, int expandLevel, bool allRows) = 0;
+  // A new view page of the kind; -1 when none was made.
+  virtual int CreateView(int kind, bool allRows, int parentIndex, const WideString& caption, bool activate) = 0;
+  // A grid view's own sections: settings, the "VIEW-" sections, and for a data grid the expansion.
+  virtual void LoadViewSections(int page, TXmlNode node) { (void)page, (void)node; }
+  // The wrapper's grid layout of a pivot or chart view element.
+  virtual void LoadGridLayout(int page, int index, TXmlNode node) { (void)page, (void)index, (void)node; }
+  virtual void LoadDesigner(int page, TXmlNode node) { (void)page, (void)node; }
+  virtual bool IsChartSheet(int page) const { (void)page; return false; }
+  virtual bool IsFlashChartSheet(int page) const { (void)page; return false; }
+  // pass 1 or 2 of a chart sheet's settings.
+  virtual void LoadChart(int page, TXmlNode node, int pass) { (void)page, (void)node, (void)pass; }
+  virtual void LoadFlashChart(int page, TXmlNode node) { (void)page, (void)node; }
+  virtual void BuildChart(int page) { (void)page; }
+  virtual void SetupDrillFilters(int page) { (void)page; }
+  // ---- the document's side --------------------------------------------------------------
+  // The main table's "SETTINGS" into a wrapper (table 2 main, 3 detail); for the main table of
+  // a master-detail document the detail wrapper then takes the default font.
+  virtual void LoadSettings(TobgWrapper* wrapper, int table, TXmlNode node) { (void)wrapper, (void)table, (void)node; }
+  virtual void SetLoadSwitches(const TLayoutLoadSwitches& switches) { (void)switches; }
+  virtual void ApplyButtonSettings(TXmlNode node) { (void)node; }
+  // The main view node's page setup reads the element.
+  virtual void LoadPageSetup(TXmlNode node);
+  virtual void LoadLinkingInfo(TXmlNode node) { (void)node; }
+  // Applies a layout file (the document's LoadLayout); false when it was not applied.
+  virtual bool LoadLayout(const WideString& file) { (void)file; return false; }
+  virtual bool CanSaveLayout() const { return false; }
+  // Writes the layout with caption; raises when it cannot be written.
+  virtual void SaveLayout(const WideString& file, const WideString& caption) { (void)file, (void)caption; }
+  // The main sheet's grid rows; pre-rendering is entered only when the grid can.
+  virtual int MainRowCount() const { return 0; }
+  virtual bool EnterPreRender() { return false; }
+  virtual void LeavePreRender() {}
+  virtual void RestoreViews() {}
+  // The layout parser class the document names (nullptr: none).
+  virtual std::unique_ptr<TCustomLayoutParser> NewLayoutParser();
+};
+// The filter elements of a view element by kind: its own filters, those inherited from its
+// parent view, and its user filters.
+const char16_t* ViewFiltersElement(int kind);
+const char16_t* ViewParentFiltersElement(int kind);
+const char16_t* ViewUserFiltersElement(int kind);
+// --- end issue-64 ---
 
 class TCommonFrame : public TComponent {
   DOZO_CLASS(TCommonFrame, TComponent)
@@ -422,6 +508,40 @@ class TCommonFrame : public TComponent {
   TZipArchive& WorkingZip();
   TXmlDocument& XpDoc() { return xpDoc_; }
 
+  // --- issue-64: layout application and view recreation ---
+  void SetLayoutViews(IFrameLayoutViews* views) { layoutViews_ = views; }
+  IFrameLayoutViews* LayoutViews() const { return layoutViews_; }
+  // Applies file (asked with the open dialog when empty); true when one was applied.
+  bool OpenLayoutDialog(const WideString& file);
+  // Writes the current layout (asked for with askName or an empty file); true when written,
+  // also when the document keeps no layout.
+  bool SaveLayout(const WideString& file, bool askName);
+  // A new layout parser of the document with the frame's handlers; nullptr without a class.
+  std::unique_ptr<TCustomLayoutParser> AttachLayoutParser();
+  void ApplySettingsElement(TobgWrapper* wrapper, int table, TXmlNode node);
+  // Off while a layout is opened from the dialog.
+  bool Enabled() const { return enabled_; }
+  void ApplyChartElement(TXmlNode node, bool isChartFile);
+  void PreRenderLargeGrid();
+  void RecreateViews(TXmlDocument& model);
+  void ReadWebServiceInfo(TXmlDocument& model);
+  static void ApplyGrouping(TobgWrapper& wrapper, const AnsiString& oldNames, const AnsiString& newNames);
+  static void ApplyHiddenColumns(TobgWrapper& wrapper, const AnsiString& oldNames, const AnsiString& newNames);
+  void LoadViewFilters(int page, int index, TXmlNode node, int kind);
+  bool ApplyLayoutKey(const WideString& key, const WideString& value);
+  WideString ReportID = u"-1", CompanyID = u"-1", UserDetails;
+  bool DataEncode = false;
+  WideString ServerName;
+  bool OpenLayoutVisible = true;
+  // The pause between the grid layout's progress steps (50 ms); tests move their clock instead.
+  std::function<void(int ms)> LayoutPause;
+  // The memo message box; tests answer it.
+  std::function<void(const WideString& caption, const WideString& text)> ShowMemoMessageHook;
+  // The first layout of an open takes the web-service path, user id and encoding.
+  bool FirstLayoutLoad() const { return firstLayoutLoad_; }
+  void SetFirstLayoutLoad(bool on) { firstLayoutLoad_ = on; }
+  // --- end issue-64 ---
+
   // ---- file resolution and downloads ----------------------------------------------------------
   TqelFileSystem& FileSystem();
   // Downloads url into the file target with progress and the stop panel; true on success, else
@@ -564,6 +684,11 @@ class TCommonFrame : public TComponent {
   std::unique_ptr<TqelFileSystem> fileSystem_;
   std::unique_ptr<IFrameURLLoader> loader_;
   bool inDownloadProgress_ = false;
+  // --- issue-64: layout application ---
+  IFrameLayoutViews* layoutViews_ = nullptr;
+  bool enabled_ = true;
+  WideString lastLayoutFolder_;
+  // --- end issue-64 ---
 };
 
 // "Remove formatting only": the grid options without bits 0x0001 and 0x0020.

@@ -67,7 +67,10 @@ void WriteGridView(TobViewInfo& node, TXmlNode views) {
   if (node.ShadowNode || !node.Alive) return;
   if (node.Content) node.Content->SaveXMLSettings(e);
   // A copy, not the node itself: the view may be saved again and must still have them.
-  if (node.ParentSummaries) e.AppendCopy(node.ParentSummaries);
+  TXmlNode summaries = node.ParentSummaries;
+  if (!summaries && node.ParentModel)
+    if (TXmlNode parent = node.ParentModel->DocumentElement()) summaries = parent.FindChildElement(u"PARENT-SUMMARIES");
+  if (summaries) e.AppendCopy(summaries);
   if (node.Content) {
     node.Content->SaveXMLBands(e, u"VIEW-");
     node.Content->SaveXMLColumns(e, u"VIEW-");
