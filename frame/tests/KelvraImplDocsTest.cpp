@@ -1,0 +1,154 @@
+// The frame's open on its own road: the resolver gives the local file, detection the type, the
+// table of document classes the document.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "KelvraImpl.h"
+#include "RtlRegistry.h"
+#include "RtlServices.h"
+#include "RtlTempFolder.h"
+#include "UiApplication.h"
+#include "ZipArchive.h"
+
+using namespace dozo;
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the documents were asked, kept by the test (a document that fails to load is freed).
+struct TRoadLog {
+  WideString loaded;
+  bool masterDetail = false;
+};
+struct TRoadDoc : IFrameDocument {
+  explicit TRoadDoc(TRoadLog& l) : log(l) {}
+  TRoadLog& log;
+  void SetDocumentCaption(const WideString&) override {}
+  bool LoadData(const WideString& file) override {
+    log.loaded = file;
+    return true;
+  }
+  bool LoadReport() override { return false; }
+  void SetupMasterDetail() override { log.masterDetail = true; }
+};
+
+class FrameDocuments : public ::testing::Test {
+ protected:
+  fs::path root = fs::temp_directory_path() / ("dozo-frame-docs-" + std::to_string(::getpid()));
+  std::shared_ptr<TRecordingDialogService> dialogs = std::make_shared<TRecordingDialogService>();
+  std::unique_ptr<TCommonFrame> f;
+  std::vector<int> made;
+  TRoadLog log;
+  TRoadLog* last = &log;
+
+  void SetUp() override {
+    fs::remove_all(root);
+    fs::create_directories(root / "settings");
+    fs::create_directories(root / "tmp");
+    fs::create_directories(root / "docs");
+    OverrideSettingsFolder((root / "settings").string());
+    OverridePrivateTempBase((root / "tmp").string());
+    EnsureUiApplication();
+    SetDialogs(dialogs);
+    StartupKelvraImpl();
+    for (int type : {1, 4}) {
+      RegisterFrameDocumentClass(type, [this](TCommonFrame&, int code) -> std::unique_ptr<IFrameDocument> {
+        made.push_back(code);
+        return std::make_unique<TRoadDoc>(log);
+      });
+    }
+    f = std::make_unique<TCommonFrame>();
+  }
+  void TearDown() override {
+    f.reset();
+    for (int type : {1, 4}) RegisterFrameDocumentClass(type, nullptr);
+    SetDialogs(nullptr);
+    OverrideSettingsFolder("");
+    OverridePrivateTempBase("");
+    fs::remove_all(root);
+  }
+  std::string Doc(const std::string& name) const { return (root / "docs" / name).string(); }
+  bool Open(const std::string& file) {
+    f->OpenURL(u"FILE://" + Utf8ToWide(file));
+    return f->OpenDocument();
+  }
+};
+
+TEST_F(FrameDocuments, ADataFileOpensAsTheDataFileDocumentOnTheFileItself) {
+  const std::string file = Doc("sales.dozo");
+  std::ofstream(file, std::ios::binary) << "DOZO and more";
+  ASSERT_TRUE(Open(file));
+  EXPECT_EQ(made, std::vector<int>{4});
+  EXPECT_EQ(f->TypeCode(), 4);
+  EXPECT_EQ(f->StorageKind(), 4);
+  EXPECT_EQ(f->FileSystem().Mode(), 4);
+  EXPECT_EQ(last->loaded, Utf8ToWide(file));
+  EXPECT_FALSE(last->masterDetail);
+}
+
+TEST_F(FrameDocuments, ADataPackageOpensOnItsUnpackedDataEntry) {
+  const std::string file = Doc("report.obwr");
+  {
+    TZipArchive z;
+    z.Open(file, true);
+    z.AddBuffer("__report__/gridquery.dozo", "DOZO packed");
+    z.AddBuffer("__report__/layout.obwl", "<LAYOUT/>");
+    z.Commit();
+  }
+  ASSERT_TRUE(Open(file));
+  EXPECT_EQ(f->TypeCode(), 4);
+  EXPECT_EQ(f->StorageKind(), 2);
+  EXPECT_EQ(f->FileSystem().Mode(), 2);
+  const std::string local = WideToUtf8(last->loaded);
+  EXPECT_EQ(fs::path(local).filename().string().rfind("~OBD", 0), 0u) << local;
+  EXPECT_TRUE(f->IsOwnTemporary(last->loaded));
+  std::ifstream in(local, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "DOZO packed");
+  // Closing deletes the unpacked copy, never the package.
+  f->CloseDocument(false);
+  EXPECT_FALSE(fs::exists(local));
+  EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(FrameDocuments, ALinkedGridPackageSplitsTheDocumentBeforeItLoads) {
+  const std::string file = Doc("linked.obwr");
+  {
+    TZipArchive z;
+    z.Open(file, true);
+    z.AddBuffer("__report__/layout.obwl", "<LAYOUT><PAGE pagetype=\"grid\"/><LINKING_INFO/></LAYOUT>");
+    z.Commit();
+  }
+  // Type 2 has no class in this test: nothing opens, and the user hears why.
+  EXPECT_FALSE(Open(file));
+  EXPECT_TRUE(made.empty());
+  EXPECT_EQ(f->Document(), nullptr);
+  ASSERT_FALSE(dialogs->shown.empty());
+  EXPECT_EQ(dialogs->shown.back().text, u"Unknown file type.");
+  RegisterFrameDocumentClass(2, [this](TCommonFrame&, int code) -> std::unique_ptr<IFrameDocument> {
+    made.push_back(code);
+    return std::make_unique<TRoadDoc>(log);
+  });
+  f->CloseDocument(false);
+  Open(file);  // loading a report is the report document's business
+  RegisterFrameDocumentClass(2, nullptr);
+  ASSERT_EQ(made, std::vector<int>{2});
+  EXPECT_TRUE(last->masterDetail);
+}
+
+TEST_F(FrameDocuments, AFileOfNoKnownTypeCreatesNothing) {
+  const std::string file = Doc("notes.xml");
+  std::ofstream(file) << "<not a zip/>";
+  EXPECT_FALSE(Open(file));
+  EXPECT_TRUE(made.empty());
+  ASSERT_FALSE(dialogs->shown.empty());
+  EXPECT_EQ(dialogs->shown.back().text, u"Unknown file type.");
+  // A missing file is no open at all.
+  dialogs->shown.clear();
+  EXPECT_FALSE(Open(Doc("absent.dozo")));
+  EXPECT_TRUE(dialogs->shown.empty());
+}
+
+}  // namespace
