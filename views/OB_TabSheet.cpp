@@ -112,3 +112,33 @@ void TobTabSheet::Notification(TComponent* component, TOperation operation) {
 }
 
 }  // namespace dozo
+
+// --- issue-62: grid tab sheets ---
+namespace dozo {
+
+DOZO_CLASS_IMPL(TCustomGridTabSheet) {}
+DOZO_CLASS_IMPL(TGridTabSheet) {}
+
+TCustomGridTabSheet::~TCustomGridTabSheet() { ClearParentFilters(); }
+
+void TCustomGridTabSheet::ClearParentFilters() {
+  Filtered = false;
+  ParentFilters.clear();
+  ParentFilterColumns.clear();
+}
+
+void TCustomGridTabSheet::CopyParentFilters(TobgWrapper& wrapper) {
+  Filtered = true;
+  if (!wrapper.Grid) return;
+  for (TobgVerticalBar* bar : wrapper.Grid->Cols) {
+    auto* column = dynamic_cast<TobgColumn*>(bar);
+    if (!column || !column->IsFiltered()) continue;
+    auto filter = std::make_unique<TobFilter>(wrapper.Grid);
+    filter->SetFunction(column->Filter->Func->Clone());
+    ParentFilters.push_back(std::move(filter));
+    ParentFilterColumns.push_back(column->FieldName);
+  }
+}
+
+}  // namespace dozo
+// --- end issue-62 ---

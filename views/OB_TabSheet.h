@@ -4,7 +4,10 @@
 // highlight colour, and a drop shadow while the sheet holds more than one panel).
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
+#include "OB_Filter.h"
 #include "OB_Wrapper.h"
 #include "UiExtCtrls.h"
 #include "qelPageControl.h"
@@ -58,6 +61,32 @@ class TobTabSheet : public TqelTabSheet {
  private:
   bool InScrollBox(const TPanel* panel) const;
 };
+
+// --- issue-62: grid tab sheets ---
+// A grid view's sheet: the filters a drill-down view inherited from its parent grid.
+class TCustomGridTabSheet : public TobTabSheet {
+  DOZO_CLASS(TCustomGridTabSheet, TobTabSheet)
+ public:
+  explicit TCustomGridTabSheet(TqelCustomPageControl* pageControl = nullptr) : TobTabSheet(pageControl) {}
+  ~TCustomGridTabSheet() override;
+  bool Filtered = false;
+  std::vector<std::unique_ptr<TobFilter>> ParentFilters;
+  std::vector<AnsiString> ParentFilterColumns;
+  void ClearParentFilters();
+  // Filtered; a copy of the filter of every filtered data column of the wrapper's grid, in
+  // column order, with the column's field name.
+  void CopyParentFilters(TobgWrapper& wrapper);
+};
+
+// Drill-down grids and the main grid view.
+class TGridTabSheet : public TCustomGridTabSheet {
+  DOZO_CLASS(TGridTabSheet, TCustomGridTabSheet)
+ public:
+  explicit TGridTabSheet(TqelCustomPageControl* pageControl = nullptr) : TCustomGridTabSheet(pageControl) {}
+  // Left to the chart and pivot sheets that derive from it.
+  int32_t SubclassTag = 0;
+};
+// --- end issue-62 ---
 
 template <class T>
 T* CreateTabSheet(TqelCustomPageControl* pageControl) {
