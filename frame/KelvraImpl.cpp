@@ -34,6 +34,9 @@
 #include "SRF_Reader.h"
 #include "ZipArchive.h"
 #include "qelURLConn.h"
+// --- issue-63: documents by type code ---
+#include "KelvraImplDocs.h"
+// --- end issue-63 ---
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -194,6 +197,9 @@ void StartupKelvraImpl() {
   TempFileList().clear();
   // The one registered file-type check: data files open as data-file grids.
   RegisterFileTypeCheck([](const WideString& f) -> uint8_t { return TDozoReader::IsDozoFile(f) ? 4 : 0; });
+  // --- issue-63: the document classes the open creates by type code ---
+  StartupFrameDocuments();
+  // --- end issue-63 ---
 }
 
 void ShutdownKelvraImpl() {

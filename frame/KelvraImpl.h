@@ -405,6 +405,8 @@ class TCommonFrame : public TComponent {
   TWinControl* HostControl = nullptr;
   // The frame made this file (a download or an unpacked entry), so it may delete it.
   bool IsOwnTemporary(const WideString& fileName) const;
+  // The parts the owner installed (status bar, gauge, panels), for the document services.
+  IFrameParts& FrameParts() const { return *parts_; }
   // --- end issue-63 ---
 
  protected:

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "KelvraImpl.h"
+#include "KelvraImplDocs.h"
 #include "RtlRegistry.h"
 #include "RtlServices.h"
 #include "RtlTempFolder.h"
@@ -64,7 +65,8 @@ class FrameDocuments : public ::testing::Test {
   }
   void TearDown() override {
     f.reset();
-    for (int type : {1, 4}) RegisterFrameDocumentClass(type, nullptr);
+    RegisterFrameDocumentClass(1, nullptr);
+    StartupFrameDocuments();  // type 4 back to the data-file grid
     SetDialogs(nullptr);
     OverrideSettingsFolder("");
     OverridePrivateTempBase("");
