@@ -154,3 +154,139 @@ TEST_F(FrameDocuments, AFileOfNoKnownTypeCreatesNothing) {
 }
 
 }  // namespace
+
+// ---- the data-file grid through the whole frame ----------------------------------------------------
+
+#include "OBDBGrid.h"
+#include "OB_Wrapper.h"
+#include "SRF_Writer.h"
+
+namespace {
+
+struct TShownParts : IFrameParts {
+  std::vector<WideString> recordCounts, status;
+  void ShowRecordCount(const WideString& text) override { recordCounts.push_back(text); }
+  void ShowStatusText(const WideString& text) override { status.push_back(text); }
+};
+
+class FrameDataFile : public ::testing::Test {
+ protected:
+  fs::path root = fs::temp_directory_path() / ("dozo-frame-datafile-" + std::to_string(::getpid()));
+  std::shared_ptr<TRecordingDialogService> dialogs = std::make_shared<TRecordingDialogService>();
+  TShownParts parts;
+  std::unique_ptr<TCommonFrame> f;
+
+  void SetUp() override {
+    fs::remove_all(root);
+    fs::create_directories(root / "settings");
+    fs::create_directories(root / "tmp");
+    fs::create_directories(root / "docs");
+    OverrideSettingsFolder((root / "settings").string());
+    OverridePrivateTempBase((root / "tmp").string());
+    EnsureUiApplication();
+    SetDialogs(dialogs);
+    StartupKelvraImpl();
+    f = std::make_unique<TCommonFrame>();
+    f->SetParts(&parts);
+  }
+  void TearDown() override {
+    f.reset();
+    SetDialogs(nullptr);
+    OverrideSettingsFolder("");
+    OverridePrivateTempBase("");
+    fs::remove_all(root);
+  }
+  std::string Doc(const std::string& name) const { return (root / "docs" / name).string(); }
+  // The demo's shape: region, customer, amount, with a row per sale.
+  std::string WriteSales(const std::string& name, int rows) {
+    const std::string path = Doc(name);
+    auto w = TDozoWriter::CreateFile(Utf8ToWide(path), deUtf16LE);
+    w->AddFieldDef("Region", dzWideString);
+    w->AddFieldDef("Customer", dzWideString);
+    w->AddFieldDef("Amount", dzInteger);
+    w->WriteHeader();
+    const char16_t* regions[] = {u"North", u"South", u"East"};
+    for (int r = 0; r < rows; ++r) {
+      w->AddWideString(regions[r % 3]);
+      w->AddWideString(u"Customer " + W(std::to_string(r)));
+      w->AddInteger(100 + r);
+      w->PostRecord();
+    }
+    w->Close();
+    return path;
+  }
+  // Opens url on the load timer's road and returns the grid's rows as display texts.
+  std::vector<std::vector<WideString>> OpenAndShow(const WideString& url) {
+    f->OpenURL(url);
+    f->TimerTimer();
+    std::vector<std::vector<WideString>> rows;
+    TCustomDoc* doc = FrameDocumentObject(*f);
+    if (!doc || !doc->ReportWrapper) return rows;
+    TobDBGrid* grid = doc->ReportWrapper->GetMainWrapper()->DBGrid();
+    if (!grid || !grid->DataRows) return rows;
+    f->UpdateRecordCount();
+    for (int32_t i = 0; i < grid->DataRows->Count(); ++i) {
+      std::vector<WideString> cells;
+      for (const char* name : {"Region", "Customer", "Amount"}) {
+        TobgColumn* c = grid->FindColumnByFieldName(name);
+        cells.push_back(c ? c->CellDisplayText(*(*grid->DataRows)[i]) : u"?");
+      }
+      rows.push_back(cells);
+    }
+    return rows;
+  }
+};
+
+TEST_F(FrameDataFile, TheDemoFileOpensByURLAndComesBackFromItsPackage) {
+  const std::string data = WriteSales("sales-all.dozo", 12);
+  const auto shown = OpenAndShow(u"FILE://" + Utf8ToWide(data));
+  ASSERT_TRUE(f->Loaded());
+  EXPECT_EQ(f->TypeCode(), 4);
+  ASSERT_EQ(shown.size(), 12u);
+  EXPECT_EQ(shown[0], (std::vector<WideString>{u"North", u"Customer 0", u"100"}));
+  EXPECT_EQ(shown[11], (std::vector<WideString>{u"East", u"Customer 11", u"111"}));
+  ASSERT_FALSE(parts.recordCounts.empty());
+  EXPECT_EQ(parts.recordCounts.back(), u"12 records");
+  EXPECT_EQ(f->BusyCount(), 0);
+
+  // Saved as a report package and opened again: the same rows from the unpacked data entry.
+  const std::string package = Doc("sales.obwr");
+  f->WritePackage(Utf8ToWide(package));
+  ASSERT_TRUE(fs::exists(package));
+  {
+    TZipArchive z;
+    z.Open(package);
+    const int i = z.Find("gridquery.dozo");
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(z.Entry(i).Name, "__report__/gridquery.dozo");
+    EXPECT_EQ(z.Read(i), [&] {
+      std::ifstream in(data, std::ios::binary);
+      return std::string((std::istreambuf_iterator<char>(in)), {});
+    }());
+  }
+  const auto again = OpenAndShow(u"FILE://" + Utf8ToWide(package));
+  ASSERT_TRUE(f->Loaded());
+  EXPECT_EQ(f->TypeCode(), 4);
+  EXPECT_EQ(f->StorageKind(), 2);
+  EXPECT_EQ(again, shown);
+  EXPECT_EQ(parts.recordCounts.back(), u"12 records");
+  const WideString unpacked = f->LocalFile();
+  EXPECT_NE(unpacked, Utf8ToWide(package));
+  f->CloseDocument(true);
+  EXPECT_FALSE(fs::exists(WideToUtf8(unpacked)));
+  EXPECT_EQ(f->BusyCount(), 0);
+}
+
+TEST_F(FrameDataFile, ADamagedDataFileFailsWithTheLoadMessage) {
+  const std::string data = Doc("broken.dozo");
+  std::ofstream(data, std::ios::binary) << "DOZO" << std::string(40, '\x7f');
+  f->OpenURL(u"FILE://" + Utf8ToWide(data));
+  f->TimerTimer();
+  EXPECT_FALSE(f->Loaded());
+  EXPECT_EQ(f->Document(), nullptr);
+  ASSERT_FALSE(dialogs->shown.empty());
+  EXPECT_EQ(dialogs->shown.back().text.rfind(u"Load failed. Error was: ", 0), 0u) << WideToUtf8(dialogs->shown.back().text);
+  EXPECT_EQ(f->BusyCount(), 0);
+}
+
+}  // namespace
