@@ -478,6 +478,29 @@ bool TCustomDoc::ExportToFile(TExportRequest& request) {
   return true;
 }
 
+bool TCustomDoc::CreateChartData(WideString& fileName, bool allRows) {
+  fileName = Utf8ToWide(GetTempFolder()) + u"~OBCHART.XML";
+  DeleteFileQuietly(fileName);
+  int32_t count = 0;
+  {
+    TMemoryDataSet table;
+    table.TableName = "LocalTable";
+    table.FilterCaseInsensitive = true;
+    table.RecIdField = true;
+    TobgWrapper* wrapper = nullptr;
+    ReplicateFields2dxMem(table, wrapper);
+    table.Open();
+    if (wrapper) wrapper->FillMemoryTable(table, !allRows, count);
+    table.SaveToFile(fileName);
+    RegisterFrameTempFile(fileName);
+  }
+  if (count <= 1) {
+    ShowDocMessage(u"You cannot create charts for grids with zero or one row.");
+    return false;
+  }
+  return true;
+}
+
 TFont TCustomDoc::GetDefaultFont() const { return ReportWrapper ? ReportWrapper->GetDefaultFont() : TFont(); }
 
 void TCustomDoc::SetDefaultFont(const TFont& font) {
@@ -607,6 +630,12 @@ TobViewInfo* NodeOfSheet(const TobTabSheet* sheet) {
   return nullptr;
 }
 
+// The rows a wrapper's grid holds (its data rows; a dataset's records before they are rows).
+int64_t GridRowCount(const TobgWrapper& wrapper) {
+  if (wrapper.Grid && wrapper.Grid->DataRows) return wrapper.Grid->DataRows->Count();
+  return wrapper.GetRecordCount();
+}
+
 // Raises the guarded suspension of undo recording for one scope.
 struct TSuspendUndo {
   TSuspendUndo() { UndoList().SuspendRecording(true); }
@@ -695,12 +724,12 @@ void TobReportWrapper::ShowViews() {
       if (grid->SizingMode == smNone) {
         const int64_t limit = doc_ ? doc_->Frame().InitResizeCountRec() : 150000;
         if (DetailWrapper && DetailWrapper->Grid) {
-          const int64_t rows = int64_t(CurrentWrapper->GetRecordCount()) + DetailWrapper->GetRecordCount();
+          const int64_t rows = GridRowCount(*CurrentWrapper) + GridRowCount(*DetailWrapper);
           if (rows <= limit) {
             for (TobgWrapper* w : {CurrentWrapper, DetailWrapper})
               if (!w->LayoutColumnsRead) w->Grid->ApplySizeCommand(smBestFitColumn);
           }
-        } else if (CurrentWrapper->GetRecordCount() <= limit && !CurrentWrapper->LayoutColumnsRead) {
+        } else if (GridRowCount(*CurrentWrapper) <= limit && !CurrentWrapper->LayoutColumnsRead) {
           grid->ApplySizeCommand(smBestFitColumn);
         }
       }
@@ -740,6 +769,7 @@ void TobReportWrapper::OpenDrillDownView(TobDBGrid& sender, TobDBGrid*& grid, To
   node->StartLevel = request.Level;
   node->ExpandLevel = request.ExpandLevel;
   TobTabSheet* sheet = nullptr;
+  TqelTabSheet* activeBefore = pageControl_->ActivePage();
   {
     TSuspendUndo suspend;
     sheet = SheetClass(pageControl_);
@@ -756,7 +786,10 @@ void TobReportWrapper::OpenDrillDownView(TobDBGrid& sender, TobDBGrid*& grid, To
     }
     if (sheet->MainWrapper && doc_) doc_->Frame().WireGridEvents(*sheet->MainWrapper);
   }
-  if (request.Mode != 1) {
+  if (request.Mode == 1) {
+    // Hiding the new sheet's tab must not move the page control away from the page it showed.
+    if (pageControl_->ActivePage() != activeBefore) pageControl_->SetActivePage(activeBefore);
+  } else {
     sheet->SetTabVisible(true);
     sheet->SetVisible(true);
     pageControl_->SetActivePage(sheet);

@@ -1,6 +1,13 @@
 // The in-memory dataset: records in a vector, bookmarks are record ids.
 #include "DbMemDataSet.h"
 
+#include <cstring>
+#include <set>
+
+#include "RtlStrUtils.h"
+
+#include "RtlFileReplace.h"
+
 namespace dozo {
 
 DOZO_CLASS_IMPL(TMemoryDataSet) {}
@@ -45,7 +52,10 @@ void TMemoryDataSet::InternalOpen() {
   FieldDefs().Updated = false;
   UpdateFieldDefs();
   if (FieldDefs().Count() == 0) DatabaseError("Missing field definitions", this);
+  if (RecIdField && FieldDefs().IndexOf("RecId") < 0) FieldDefs().Add("RecId", ftInteger);
   CreateFields();
+  if (RecIdField)
+    if (TField* id = FindField("RecId")) id->Visible = false;
   BindFields(true);
   const size_t n = static_cast<size_t>(StoredValueCount());
   for (auto& r : rows_) r->Values.resize(n, Variant::Null());
@@ -156,6 +166,9 @@ void TMemoryDataSet::InternalPost() {
   if (State() == dsInsert) {
     auto row = std::make_unique<TRow>();
     row->Id = nextId_++;
+    if (RecIdField)
+      if (const TFieldDef* d = FieldDefs().Find("RecId"); d && static_cast<size_t>(d->FieldNo) <= b.Data.size())
+        b.Data[static_cast<size_t>(d->FieldNo - 1)] = static_cast<int32_t>(row->Id);
     row->Values = b.Data;
     int32_t at = static_cast<int32_t>(rows_.size());
     if (b.BookmarkFlag == bfInserted && !b.Bookmark.empty()) {
@@ -214,5 +227,214 @@ void TMemoryDataSet::SetRecNoImpl(int32_t value) {
     return;
   }
 }
+
+// --- issue-62: the stream form ---
+namespace {
+
+// Value tags of the stream form.
+enum : uint8_t { tNull = 0, tBool = 1, tInt = 2, tFloat = 3, tCurrency = 4, tDate = 5, tWide = 6, tAnsi = 7 };
+
+class TStreamWriter {
+ public:
+  explicit TStreamWriter(TStream& s) : s_(s) {}
+  void Bytes(const void* p, size_t n) { s_.WriteBuffer(p, static_cast<int32_t>(n)); }
+  template <class T>
+  void Raw(T v) { Bytes(&v, sizeof v); }
+  void Ansi(const AnsiString& text) {
+    Raw<uint32_t>(static_cast<uint32_t>(text.size()));
+    Bytes(text.data(), text.size());
+  }
+  void Wide(const WideString& text) {
+    Raw<uint32_t>(static_cast<uint32_t>(text.size()));
+    Bytes(text.data(), text.size() * 2);
+  }
+
+ private:
+  TStream& s_;
+};
+
+// Reads from a buffer already held in memory; every count is checked against what is left.
+class TStreamReader {
+ public:
+  TStreamReader(const std::string& bytes, const TComponent* owner) : b_(bytes), owner_(owner) {}
+  void Bytes(void* p, size_t n) {
+    if (n > b_.size() - at_) Fail("The table stream ends early");
+    std::memcpy(p, b_.data() + at_, n);
+    at_ += n;
+  }
+  template <class T>
+  T Raw() {
+    T v{};
+    Bytes(&v, sizeof v);
+    return v;
+  }
+  uint32_t Count(size_t unit) {
+    const uint32_t n = Raw<uint32_t>();
+    if (unit && n > (b_.size() - at_) / unit) Fail("The table stream holds a count larger than its data");
+    return n;
+  }
+  AnsiString Ansi() {
+    AnsiString s(Count(1), '\0');
+    Bytes(s.data(), s.size());
+    return s;
+  }
+  WideString Wide() {
+    WideString s(Count(2), u'\0');
+    Bytes(s.data(), s.size() * 2);
+    return s;
+  }
+  bool AtEnd() const { return at_ == b_.size(); }
+  [[noreturn]] void Fail(const char* what) const { DatabaseError(what, owner_); }
+
+ private:
+  const std::string& b_;
+  size_t at_ = 0;
+  const TComponent* owner_;
+};
+
+void WriteValue(TStreamWriter& w, const Variant& v) {
+  switch (v.VarType() & varTypeMask) {
+    case varEmpty:
+    case varNull: w.Raw<uint8_t>(tNull); break;
+    case varBoolean: w.Raw<uint8_t>(tBool); w.Raw<uint8_t>(v.AsBoolean() ? 1 : 0); break;
+    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord: case varInt64:
+      w.Raw<uint8_t>(tInt); w.Raw<int64_t>(v.AsInt64()); break;
+    case varSingle: case varDouble: w.Raw<uint8_t>(tFloat); w.Raw<double>(v.AsDouble()); break;
+    case varCurrency: w.Raw<uint8_t>(tCurrency); w.Raw<int64_t>(v.AsCurrency().Value); break;
+    case varDate: w.Raw<uint8_t>(tDate); w.Raw<double>(v.AsDouble()); break;
+    case varString: w.Raw<uint8_t>(tAnsi); w.Ansi(v.AsAnsiString()); break;
+    default: w.Raw<uint8_t>(tWide); w.Wide(v.AsWideString()); break;
+  }
+}
+
+Variant ReadValue(TStreamReader& r) {
+  switch (r.Raw<uint8_t>()) {
+    case tNull: return Variant::Null();
+    case tBool: return Variant(r.Raw<uint8_t>() != 0);
+    case tInt: return Variant(r.Raw<int64_t>());
+    case tFloat: return Variant(r.Raw<double>());
+    case tCurrency: return Variant(Currency::FromScaled(r.Raw<int64_t>()));
+    case tDate: return Variant::FromDateTime(static_cast<TDateTime>(r.Raw<double>()));
+    case tWide: return Variant(r.Wide());
+    case tAnsi: return Variant(r.Ansi());
+    default: r.Fail("The table stream holds an unknown value kind");
+  }
+}
+
+}  // namespace
+
+void TMemoryDataSet::SaveToStream(TStream& stream) {
+  if (State() == dsEdit || State() == dsInsert) Post();
+  TStreamWriter w(stream);
+  w.Bytes("Ver", 3);
+  w.Raw<double>(kStreamVersion);
+  w.Ansi(TableName);
+  w.Raw<uint8_t>(RecIdField ? 1 : 0);
+  w.Raw<uint32_t>(static_cast<uint32_t>(FieldDefs().Count()));
+  for (int i = 0; i < FieldDefs().Count(); ++i) {
+    const TFieldDef* d = FieldDefs().Items(i);
+    w.Ansi(d->Name);
+    w.Raw<uint8_t>(static_cast<uint8_t>(d->DataType));
+    w.Raw<int32_t>(d->Size);
+  }
+  const size_t n = static_cast<size_t>(FieldDefs().Count());
+  w.Raw<uint32_t>(static_cast<uint32_t>(rows_.size()));
+  for (const auto& row : rows_)
+    for (size_t f = 0; f < n; ++f) WriteValue(w, f < row->Values.size() ? row->Values[f] : Variant::Null());
+}
+
+void TMemoryDataSet::LoadFromStream(TStream& stream) {
+  const int64_t size = stream.Size() - stream.Position();
+  if (size > kMaxStreamBytes) DatabaseError("The table stream is too large", this);
+  std::string bytes(static_cast<size_t>(std::max<int64_t>(size, 0)), '\0');
+  if (!bytes.empty()) stream.ReadBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+  TStreamReader r(bytes, this);
+  char ver[3];
+  r.Bytes(ver, 3);
+  if (std::memcmp(ver, "Ver", 3) != 0) DatabaseError("Not a memory table stream", this);
+  const double version = r.Raw<double>();
+  if (version != kStreamVersion) DatabaseError("Unsupported memory table stream version", this);
+  const AnsiString name = r.Ansi();
+  const uint8_t withRecId = r.Raw<uint8_t>();
+  if (withRecId > 1) DatabaseError("The table stream has an invalid option", this);
+  const uint32_t fieldCount = r.Count(6);
+  if (fieldCount == 0 || fieldCount > static_cast<uint32_t>(kMaxStreamFields))
+    DatabaseError("The table stream has an invalid field count", this);
+  struct TDef {
+    AnsiString Name;
+    TFieldType Type;
+    int32_t Size;
+  };
+  std::vector<TDef> defs;
+  std::set<AnsiString> names;
+  for (uint32_t i = 0; i < fieldCount; ++i) {
+    TDef d;
+    d.Name = r.Ansi();
+    const uint8_t type = r.Raw<uint8_t>();
+    if (type >= FieldTypeCount) DatabaseError("The table stream has an invalid field type", this);
+    d.Type = static_cast<TFieldType>(type);
+    d.Size = r.Raw<int32_t>();
+    if (d.Name.empty() || d.Size < 0) DatabaseError("The table stream has an invalid field definition", this);
+    if (!names.insert(UpperCase(d.Name)).second) DatabaseError("The table stream names a field twice", this);
+    defs.push_back(std::move(d));
+  }
+  // Each value takes at least its tag byte.
+  const uint32_t recordCount = r.Count(fieldCount);
+  std::vector<std::unique_ptr<TRow>> rows;
+  rows.reserve(recordCount);
+  int64_t id = 1;
+  for (uint32_t i = 0; i < recordCount; ++i) {
+    auto row = std::make_unique<TRow>();
+    row->Id = id++;
+    row->Values.reserve(fieldCount);
+    for (uint32_t f = 0; f < fieldCount; ++f) row->Values.push_back(ReadValue(r));
+    rows.push_back(std::move(row));
+  }
+  if (!r.AtEnd()) DatabaseError("The table stream has data after its last record", this);
+  // Everything read: now the table changes; should opening fail, it gets back what it had.
+  std::vector<TDef> oldDefs;
+  for (int i = 0; i < FieldDefs().Count(); ++i) {
+    const TFieldDef* d = FieldDefs().Items(i);
+    oldDefs.push_back({d->Name, d->DataType, d->Size});
+  }
+  auto oldRows = std::move(rows_);
+  const AnsiString oldName = TableName;
+  const bool oldRecId = RecIdField, wasActive = Active();
+  const int64_t oldNextId = nextId_;
+  auto replace = [this](const std::vector<TDef>& with) {
+    Close();
+    DestroyFields();
+    FieldDefs().Clear();
+    for (const TDef& d : with) FieldDefs().Add(d.Name, d.Type, d.Size);
+  };
+  try {
+    replace(defs);
+    TableName = name;
+    RecIdField = withRecId != 0;
+    rows_ = std::move(rows);
+    nextId_ = id;
+    Open();
+  } catch (...) {
+    replace(oldDefs);
+    TableName = oldName;
+    RecIdField = oldRecId;
+    rows_ = std::move(oldRows);
+    nextId_ = oldNextId;
+    if (wasActive) Open();
+    throw;
+  }
+}
+
+void TMemoryDataSet::SaveToFile(const WideString& fileName) {
+  TReplacingFile file(WideToUtf8(fileName));
+  SaveToStream(file.Stream());
+  file.Commit();
+}
+
+void TMemoryDataSet::LoadFromFile(const WideString& fileName) {
+  TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(stream);
+}
+// --- end issue-62 ---
 
 }  // namespace dozo

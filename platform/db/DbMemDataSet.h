@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DbDataSet.h"
+#include "RtlStreams.h"
 
 namespace dozo {
 
@@ -30,6 +31,29 @@ class TMemoryDataSet : public TDataSet {
   AnsiString DetailFields;
   TDataSource* GetDataSource() const override { return MasterSource(); }
   const TMasterDataLink& MasterLink() const { return masterLink_; }
+
+  // --- issue-62: table name, filter option, record ids, stream form ---
+  // The table's own name (the chart views and report datasets find it by this name).
+  AnsiString TableName;
+  // Filters written for this table compare texts ignoring case (OnFilterRecord reads it).
+  bool FilterCaseInsensitive = false;
+  // Opening adds the hidden integer field "RecId" (unless the definitions have one); every
+  // record gets the next number when it is posted.
+  bool RecIdField = false;
+  // The table's binary stream form: "Ver", the format version 1.8 as an 8-byte float, then the
+  // field definitions and every stored record. Only this program reads it.
+  static constexpr double kStreamVersion = 1.8;
+  void SaveToStream(TStream& stream);
+  // Replaces the definitions and the records (the table is closed and reopened). Raises
+  // EDatabaseError naming what is wrong; on an error the table keeps what it had.
+  void LoadFromStream(TStream& stream);
+  // Written beside the target and renamed over it.
+  void SaveToFile(const WideString& fileName);
+  void LoadFromFile(const WideString& fileName);
+  // Bounds of the reader.
+  static constexpr int32_t kMaxStreamFields = 4096;
+  static constexpr int64_t kMaxStreamBytes = int64_t(1) << 31;
+  // --- end issue-62 ---
 
   bool BookmarkValid(const TBookmark& bookmark) override;
   const Variant* FieldDataRef(TField* field) override { return BufferFieldData(field); }
