@@ -239,10 +239,12 @@ void TDALIGrid::LoadDetail(int linkIndex) {
 void TDALIGrid::ReplicateFields2dxMem(TMemoryDataSet& table, TobgWrapper*& wrapper) {
   wrapper = MainWrapper();
   if (!wrapper && ReportWrapper && ReportWrapper->MainSheet) wrapper = ReportWrapper->MainSheet->MainWrapper;
-  if (table.Fields().Count() == 0) {
+  // A table that will add its hidden record id when it opens counts as having a field.
+  if (table.Fields().Count() == 0 && table.FieldDefs().Count() == 0 && !table.RecIdField) {
     wrapper = nullptr;
     return;
   }
+  const AnsiString tableName = !table.TableName.empty() ? table.TableName : table.Name();
   TobDBGrid* grid = wrapper ? wrapper->DBGrid() : nullptr;
   TDozoReader* reader = grid ? grid->Reader() : nullptr;
   // The table's own fields before ours: its hidden record id stays whatever the grid shows.
@@ -258,7 +260,7 @@ void TDALIGrid::ReplicateFields2dxMem(TMemoryDataSet& table, TobgWrapper*& wrapp
       if (type == ftUnknown || cls == TField::StaticClass()) continue;
       auto* field = static_cast<TField*>(TComponent::CreateComponent(cls, &table));
       try {
-        field->SetName(DALIFieldComponentName(table.Name(), def.Name));
+        field->SetName(DALIFieldComponentName(tableName, def.Name));
       } catch (const EComponentError&) {
         // A name that is no identifier, or one another field has: the field goes unnamed.
       }

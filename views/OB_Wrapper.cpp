@@ -316,9 +316,28 @@ void TobgWrapper::FillMemoryTable(TDataSet& table, bool visibleOnly, int32_t& co
     for (TField* field : table.Fields()) {
       TobgColumn* col = Grid->FindColumnByFieldName(field->FieldName);
       if (!col) continue;
+      // Text fields take the text the cell shows; others its value, since a display text
+      // ("EUR 10.50", "1,234.50") need not read back as a number or date.
+      const TFieldType type = field->DataType();
+      const bool textField = type == ftString || type == ftWideString || type == ftMemo || type == ftFixedChar;
+      if (!textField) {
+        TDozoVariant value;
+        col->GetCellValue(*row, value);
+        try {
+          field->SetValue(DozoVariantToVariant(value));
+          continue;
+        } catch (const Exception&) {
+          // A value the field cannot hold: its text is tried below.
+        }
+      }
       WideString text;
       Grid->GetCellWideText(row, col, text);
-      field->SetAsWideString(text);
+      try {
+        field->SetAsWideString(text);
+      } catch (const Exception&) {
+        if (textField) throw;
+        field->Clear();
+      }
     }
     table.Post();
     ++count;

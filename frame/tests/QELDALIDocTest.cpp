@@ -350,7 +350,7 @@ TEST_F(DALIGrid, ChartDataFieldsFollowTheReaderWithoutItsRecordId) {
   EXPECT_EQ(wrapper, nullptr) << "a table without fields names no wrapper";
   EXPECT_EQ(table.Fields().Count(), 0);
 
-  table.SetName("LocalTable");
+  table.TableName = "LocalTable";
   auto* recId = new TIntegerField(&table);
   recId->FieldName = "RecId";
   recId->SetDataSet(&table);
@@ -379,6 +379,26 @@ TEST_F(DALIGrid, ChartDataFieldsFollowTheReaderWithoutItsRecordId) {
   ASSERT_NE(plain, nullptr);
   EXPECT_TRUE(plain->DisplayFormat.empty());
   EXPECT_EQ(table.FindField("NotInTheGrid"), nullptr);
+}
+
+TEST_F(DALIGrid, ChartDataOfTheGridReadsBack) {
+  const std::string file = Write("chartdata.dozo", {}, 4,
+                                 {{"RecId", dzInteger}, {"Region", dzWideString}, {"Amount", dzCurrency}});
+  ASSERT_TRUE(doc->LoadData(Utf8ToWide(file)));
+  WideString chartFile;
+  ASSERT_TRUE(doc->CreateChartData(chartFile, true));
+  TMemoryDataSet back;
+  back.LoadFromFile(chartFile);
+  back.Open();
+  ASSERT_NE(back.FindField("Region"), nullptr);
+  ASSERT_NE(back.FindField("Amount"), nullptr);
+  EXPECT_EQ(back.RecordCount(), 4);
+  back.First();
+  EXPECT_EQ(back.FieldByName("Region")->AsWideString(), u"row 0");
+  EXPECT_DOUBLE_EQ(back.FieldByName("Amount")->AsFloat(), 10.5);
+  back.Last();
+  EXPECT_EQ(back.FieldByName("Region")->AsWideString(), u"row 3");
+  EXPECT_DOUBLE_EQ(back.FieldByName("Amount")->AsFloat(), 42.0);
 }
 
 TEST(DALIGridCurrency, TheDisplayFollowsTheCurrencyLayout) {
