@@ -1,6 +1,7 @@
 // Opening a data file through the analysis frame (URL, type detection, the data-file document,
 // the grid's columns and rows, the first screen painted) beside the data grid opening the file
-// alone (TobDBGrid::SetDataFileName) and a plain reader pass (open, then read every field of
+// alone (TobDBGrid::SetDataFileName), the grid's own whole load (wrapper: file, columns, rows,
+// first screen) and a plain reader pass (open, then read every field of
 // the first screen's rows). Rows: DOZO_FRAME_BENCH_ROWS (default 20000; full 1000000).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -113,6 +114,25 @@ void BM_GridSetDataFileNameAlone(benchmark::State& state) {
   state.counters["rows"] = Rows();
 }
 BENCHMARK(BM_GridSetDataFileNameAlone)->Unit(benchmark::kMillisecond);
+
+// The grid's whole load without the frame and the document: file, columns, rows, first screen.
+void BM_WrapperBindReader(benchmark::State& state) {
+  TBenchEnv& env = Env();
+  const WideString name = Utf8ToWide(env.file);
+  TForm form;
+  form.SetBounds(0, 0, 1000, 700);
+  form.Show();
+  for (auto _ : state) {
+    TobgWrapper* wrapper = CreateWrapper<TobgWrapper>(nullptr, true, &form);
+    wrapper->DBGrid()->SetDataFileName(name);
+    wrapper->BindReader();
+    wrapper->Grid->Repaint();
+    benchmark::DoNotOptimize(wrapper->Grid->DataRows->Count());
+    delete wrapper;
+  }
+  state.counters["rows"] = Rows();
+}
+BENCHMARK(BM_WrapperBindReader)->Unit(benchmark::kMillisecond);
 
 void BM_PlainReaderFirstScreen(benchmark::State& state) {
   TBenchEnv& env = Env();
