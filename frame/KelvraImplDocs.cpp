@@ -51,6 +51,10 @@ TCustomDoc* FrameDocumentObject(const TCommonFrame& frame) {
 
 // ---- the frame's answers to a document ------------------------------------------------------------
 
+TFrameDocumentServices::TFrameDocumentServices(TCommonFrame& frame) : TCommonFrameDocuments(frame), frame_(frame) {
+  Host = frame.HostControl;
+}
+
 TFrameDocumentServices::~TFrameDocumentServices() {
   // A load that ended inside a progress bracket leaves the busy indicator balanced.
   if (progressBusy_) frame_.SetBusy(false);
@@ -58,8 +62,6 @@ TFrameDocumentServices::~TFrameDocumentServices() {
 
 void TFrameDocumentServices::ShowProgress(int percent) { frame_.FrameParts().SetGaugePosition(percent); }
 void TFrameDocumentServices::ShowStatusText(const WideString& text) { frame_.FrameParts().ShowStatusText(text); }
-WideString TFrameDocumentServices::DocumentURL() const { return frame_.FileSystem().URL; }
-int TFrameDocumentServices::FileSystemMode() const { return frame_.FileSystem().Mode(); }
 
 void TFrameDocumentServices::ProgressStart(const WideString& text) {
   frame_.FrameParts().SetGaugePosition(0);

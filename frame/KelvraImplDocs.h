@@ -13,19 +13,14 @@ namespace dozo {
 // The document classes of this build: type 4, the data-file grid. Idempotent.
 void StartupFrameDocuments();
 
-class TFrameDocumentServices : public IDataDocumentFrame {
+// The frame's answers of the document base (TCommonFrameDocuments) and those a data document
+// asks beyond them.
+class TFrameDocumentServices : public TCommonFrameDocuments, public IDataDocumentFrame {
  public:
-  explicit TFrameDocumentServices(TCommonFrame& frame) : frame_(frame) {}
+  explicit TFrameDocumentServices(TCommonFrame& frame);
   ~TFrameDocumentServices() override;
-  TWinControl* HostControl() override { return frame_.HostControl; }
   void ShowProgress(int percent) override;
   void ShowStatusText(const WideString& text) override;
-  WideString DocumentURL() const override;
-  int FileSystemMode() const override;
-  WideString ResolveLinkedFile(const WideString& name) override { return frame_.ResolveLinkedFile(name); }
-  void SetBusy(bool on) override { frame_.SetBusy(on); }
-  int32_t InitResizeCountRec() const override { return frame_.Settings.InitResizeCountRec; }
-  WideString VersionText() const override { return frame_.VersionText; }
   WideString ResolveName(const WideString& name) override { return frame_.FileSystem().Resolve(name); }
   // Nested starts raise the busy indicator once; the end that closes the last one lowers it.
   void ProgressStart(const WideString& text) override;

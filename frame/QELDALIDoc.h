@@ -35,10 +35,12 @@ WideString CurrencyDisplayFormat();
 
 // ---- what a data document asks of the frame beyond the base's services -------------------------------
 
-// A frame that does not offer these answers with the defaults: names stay as they are, the
-// progress and message pumping do nothing, no file counts as the frame's own.
-class IDataDocumentFrame : public IDocumentFrame {
+// Offered beside IDocumentFrame by the frame's services (the document finds it by a cast); a
+// frame without it answers with the defaults: names stay as they are, the progress and message
+// pumping do nothing, no file counts as the frame's own.
+class IDataDocumentFrame {
  public:
+  virtual ~IDataDocumentFrame() = default;
   // The file resolver's local file of a name by the storage kind (beside the main file, an
   // entry of the open package, a download); empty when there is none.
   virtual WideString ResolveName(const WideString& name) { return name; }

@@ -16,6 +16,7 @@
 #include "RtlServices.h"
 #include "RtlStrUtils.h"
 #include "RtlSystem.h"
+#include "Util_Common.h"
 #include "Util_DSQCommon.h"
 #include "ViewLinker.h"
 #include "qelAlert.h"
@@ -161,6 +162,15 @@ IDocumentFrame& NoDocumentFrame() {
   static IDocumentFrame none;
   return none;
 }
+
+WideString TCommonFrameDocuments::DocumentURL() const { return frame_.PendingURL(); }
+int TCommonFrameDocuments::FileSystemMode() const { return frame_.FileSystem().Mode(); }
+WideString TCommonFrameDocuments::ResolveLinkedFile(const WideString& name) { return frame_.ResolveLinkedFile(name); }
+void TCommonFrameDocuments::SetBusy(bool on) { frame_.SetBusy(on); }
+int32_t TCommonFrameDocuments::InitResizeCountRec() const { return frame_.Settings.InitResizeCountRec; }
+WideString TCommonFrameDocuments::LastExportPath() const { return GetLastUsedFolder(); }
+void TCommonFrameDocuments::SetLastExportPath(const WideString& folder) { SetLastUsedFolder(folder); }
+WideString TCommonFrameDocuments::VersionText() const { return frame_.VersionText; }
 
 TqelCustomPageControl* FramePageControl() { return gPageControl; }
 void SetFramePageControl(TqelCustomPageControl* control) { gPageControl = control; }

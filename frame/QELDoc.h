@@ -134,6 +134,40 @@ class IDocumentFrame {
 // The frame of documents made without one: every default.
 IDocumentFrame& NoDocumentFrame();
 
+class TCommonFrame;
+// The analysis frame's answers: its pending document URL, file-system mode, downloads, busy
+// indicator, row limit and version text. What the frame's later parts answer (grid wiring, sheet
+// flags, the HTML-view command) goes to the handlers below until those parts install theirs.
+class TCommonFrameDocuments : public IDocumentFrame {
+ public:
+  explicit TCommonFrameDocuments(TCommonFrame& frame) : frame_(frame) {}
+  TWinControl* HostControl() override { return Host; }
+  void WireGridEvents(TobgWrapper& wrapper) override {
+    if (OnWireGridEvents) OnWireGridEvents(wrapper);
+  }
+  WideString DocumentURL() const override;
+  int FileSystemMode() const override;
+  WideString ResolveLinkedFile(const WideString& name) override;
+  void SetBusy(bool on) override;
+  void SetGridSheetsModified(bool value) override {
+    if (OnGridSheetsModified) OnGridSheetsModified(value);
+  }
+  void SetHTMLViewClosing(bool closing) override {
+    if (OnHTMLViewClosing) OnHTMLViewClosing(closing);
+  }
+  int32_t InitResizeCountRec() const override;
+  WideString LastExportPath() const override;
+  void SetLastExportPath(const WideString& folder) override;
+  WideString VersionText() const override;
+
+  TWinControl* Host = nullptr;
+  std::function<void(TobgWrapper&)> OnWireGridEvents;
+  std::function<void(bool)> OnGridSheetsModified, OnHTMLViewClosing;
+
+ private:
+  TCommonFrame& frame_;
+};
+
 // ---- outside parts reached through interfaces ----------------------------------------------------
 
 // The publish manifest of a document: the texts handed to it, in order.

@@ -309,34 +309,43 @@ void TobgWrapper::SetupColumn(TobgColumn* column, int32_t index) {
 
 void TobgWrapper::FillMemoryTable(TDataSet& table, bool visibleOnly, int32_t& count) {
   if (!Grid->DataRows) return;
+  // The columns are looked up once, not per cell.
+  struct TPair {
+    TField* field;
+    TobgColumn* col;
+    bool text;
+  };
+  std::vector<TPair> pairs;
+  for (TField* field : table.Fields())
+    if (TobgColumn* col = Grid->FindColumnByFieldName(field->FieldName)) {
+      const TFieldType type = field->DataType();
+      pairs.push_back({field, col, type == ftString || type == ftWideString || type == ftMemo || type == ftFixedChar});
+    }
+  WideString text;
+  TDozoVariant value;
   for (int32_t r = 0; r < Grid->DataRows->Count(); ++r) {
     TobgDataRow* row = Grid->DataRows->Items(r);
     if (visibleOnly && (!row->GetVisible() || row->IsFilteredOut())) continue;
     table.Append();
-    for (TField* field : table.Fields()) {
-      TobgColumn* col = Grid->FindColumnByFieldName(field->FieldName);
-      if (!col) continue;
+    for (const TPair& p : pairs) {
       // Text fields take the text the cell shows; others its value, since a display text
       // ("EUR 10.50", "1,234.50") need not read back as a number or date.
-      const TFieldType type = field->DataType();
-      const bool textField = type == ftString || type == ftWideString || type == ftMemo || type == ftFixedChar;
-      if (!textField) {
-        TDozoVariant value;
-        col->GetCellValue(*row, value);
+      if (!p.text) {
+        p.col->GetCellValue(*row, value);
         try {
-          field->SetValue(DozoVariantToVariant(value));
+          p.field->SetValue(DozoVariantToVariant(value));
           continue;
         } catch (const Exception&) {
           // A value the field cannot hold: its text is tried below.
         }
       }
-      WideString text;
-      Grid->GetCellWideText(row, col, text);
+      text.clear();
+      Grid->GetCellWideText(row, p.col, text);
       try {
-        field->SetAsWideString(text);
+        p.field->SetAsWideString(text);
       } catch (const Exception&) {
-        if (textField) throw;
-        field->Clear();
+        if (p.text) throw;
+        p.field->Clear();
       }
     }
     table.Post();

@@ -80,7 +80,7 @@ TEST(DALIFieldComponentName, RecordIdAndPlaceholder) {
 namespace {
 
 // The frame's side as a recording double: names resolve through a table, progress is logged.
-struct TRecordingDataFrame : IDataDocumentFrame {
+struct TRecordingDataFrame : IDocumentFrame, IDataDocumentFrame {
   int mode = 4;
   std::map<WideString, WideString> names;       // ResolveName: name -> result ("" none)
   std::map<WideString, WideString> linked;      // ResolveLinkedFile: name -> result; absent: itself if it exists

@@ -874,6 +874,182 @@ TEST_F(QELDocTest, LoadLayoutKeepsCopiesOfTheReportPartsAndClearsModified) {
   EXPECT_FALSE(Exists(layout));
 }
 
+TEST_F(QELDocTest, LinkingInfoErrorsAreShownAsAWarningAndRaisedAgain) {
+  TTestGridDoc& doc = MakeDoc();
+  doc.ReportWrapper.reset();
+  TXmlDocument xml;
+  xml.LoadFromUtf8("<LINKING_INFO/>");
+  EXPECT_THROW(doc.LoadLinkingInfo(xml.DocumentElement()), Exception);
+  ASSERT_EQ(dialogs_->shown.size(), 1u);
+  EXPECT_EQ(dialogs_->shown[0].caption, u"Warning");
+  EXPECT_EQ(dialogs_->shown[0].flags & mb::IconWarning, mb::IconWarning);
+}
+
+TEST_F(QELDocTest, LinkingInfoMakesTheDocumentMasterDetailAndLoadsTheFirstDetail) {
+  TTestGridDoc& doc = MakeDoc();
+  TXmlDocument xml;
+  xml.LoadFromUtf8(
+      "<LINKING_INFO><LINKED_VIEWS Master=\"main\" Detail=\"detail\"/></LINKING_INFO>");
+  doc.LoadLinkingInfo(xml.DocumentElement());
+  EXPECT_TRUE(doc.MasterDetail);
+  ASSERT_NE(doc.Linker, nullptr);
+  EXPECT_EQ(doc.details, std::vector<int>{0});
+  EXPECT_TRUE(dialogs_->shown.empty());
+}
+
+TEST_F(QELDocTest, PackageDataWritesTheMainAndTheDetailGridAndTheLayout) {
+  TTestGridDoc& doc = MakeDoc();
+  doc.SetupMasterDetail();
+  std::vector<std::pair<WideString, bool>> layouts;
+  TCustomDoc::LayoutWriter = [&](TCustomDoc&, const WideString& file, const WideString& caption, bool asReport) {
+    layouts.emplace_back(file + u"|" + caption, asReport);
+    return true;
+  };
+  doc.SavePackageData(Utf8ToWide(Path("gridquery.dozo")), Utf8ToWide(Path("layout.obwl")), u"Sales");
+  TCustomDoc::LayoutWriter = nullptr;
+  ASSERT_EQ(gDataFileRuns.size(), 2u);
+  EXPECT_EQ(gDataFileRuns[0].Wrapper, doc.ReportWrapper->GetMainWrapper());
+  EXPECT_EQ(gDataFileRuns[1].Wrapper, doc.ReportWrapper->DetailWrapper);
+  EXPECT_EQ(gDataFileRuns[1].File, Utf8ToWide(Path("detail.dozo")));
+  ASSERT_EQ(layouts.size(), 1u);
+  EXPECT_EQ(layouts[0].first, Utf8ToWide(Path("layout.obwl")) + u"|Sales");
+  EXPECT_TRUE(layouts[0].second);
+  // Without a writer installed nothing is written and the answer says so.
+  EXPECT_FALSE(doc.SaveLayout(Utf8ToWide(Path("x.obwl")), u"", false));
+}
+
+TEST_F(QELDocTest, AfterLoadMakesTheTileForLinkColumnsAndTellsTheFrame) {
+  SetWebBrowserFactory([](TComponent*) { return std::make_unique<TRecordingWebBrowser>(); });
+  TTestGridDoc& doc = MakeDoc();
+  int loaded = 0;
+  doc.OnLoaded = [&](TCustomDoc& sender) {
+    EXPECT_EQ(&sender, &doc);
+    ++loaded;
+  };
+  doc.AfterLoad();
+  EXPECT_EQ(loaded, 1);
+  EXPECT_EQ(doc.ReportWrapper->TileBrowser, nullptr);
+  doc.ReportWrapper->CurrentWrapper->HasLinkColumns = true;
+  doc.AfterLoad();
+  EXPECT_EQ(loaded, 2);
+  EXPECT_NE(doc.ReportWrapper->TileBrowser, nullptr);
+  SetWebBrowserFactory(nullptr);
+}
+
+TEST_F(QELDocTest, TheBaseSettingsAndAbstractSlots) {
+  TTestGridDoc& doc = MakeDoc();
+  EXPECT_TRUE(doc.ExportAvailable());
+  EXPECT_TRUE(doc.HasGridViews());
+  EXPECT_TRUE(doc.CanPrint());
+  EXPECT_TRUE(doc.CanPrintPreview());
+  EXPECT_TRUE(doc.CanSaveLayout());
+  EXPECT_FALSE(doc.HasZoom());
+  EXPECT_FALSE(doc.HasWarning());
+  EXPECT_TRUE(doc.GetWarningText().empty());
+  EXPECT_EQ(doc.LayoutParserClass(), nullptr);
+  EXPECT_TRUE(doc.CanExportDataOnly());
+  EXPECT_FALSE(doc.HasFilteredColumns());
+  EXPECT_THROW(doc.GetSearchColor(), EAbstractError);
+  EXPECT_THROW(doc.OpenData(), EAbstractError);
+  EXPECT_THROW(doc.NextPage(), EAbstractError);
+  EXPECT_THROW(doc.LoadReport(nullptr, nullptr), EAbstractError);
+  EXPECT_TRUE(doc.LoadData(u"x"));
+  doc.SetManifestValue(u"Author=A");
+  EXPECT_EQ(doc.Manifest->Values, std::vector<WideString>{u"Author=A"});
+  // The Columns dialog reports a change: the document is modified.
+  int dialogs = 0;
+  TCustomDoc::ColumnsDialog = [&](TobCustomDBGrid& grid, TobgColumn*) {
+    EXPECT_EQ(&grid, doc.ReportWrapper->GetMainWrapper()->Grid);
+    return ++dialogs == 2;
+  };
+  doc.EditColumns(nullptr);
+  EXPECT_FALSE(doc.Modified);
+  doc.EditColumns(nullptr);
+  EXPECT_TRUE(doc.Modified);
+  TCustomDoc::ColumnsDialog = nullptr;
+  // Restoring the views records no undo and leaves recording as it was.
+  const int32_t suspended = UndoList().SuspendCount();
+  doc.RestoreViews();
+  EXPECT_EQ(UndoList().SuspendCount(), suspended);
+}
+
+// A chart sheet as the chart library makes them.
+class TChartSheet : public TGridTabSheet, public IChartSheet {
+ public:
+  using TGridTabSheet::TGridTabSheet;
+  bool IsChartSheet() const override { return !flash; }
+  bool IsFlashChartSheet() const override { return flash; }
+  WideString ChartTitle() const override { return title; }
+  void PrintFlash() override { ++flashPrints; }
+  void RedrawChart() override { ++redraws; }
+  bool flash = false;
+  WideString title;
+  int flashPrints = 0, redraws = 0;
+};
+
+TEST_F(QELDocTest, ChartSheetsPrintThroughThePreviewerWithItsTitle) {
+  std::vector<WideString> titles;
+  int shown = 0;
+  class TRecordingPreviewer : public IChartPreviewer {
+   public:
+    TRecordingPreviewer(std::vector<WideString>& t, int& s) : t_(t), s_(s) {}
+    void SetChart(void*) override {}
+    void SetTitle(const WideString& title) override { t_.push_back(title); }
+    void Show() override { ++s_; }
+    std::vector<WideString>& t_;
+    int& s_;
+  };
+  SetChartPreviewerFactory([&] { return std::make_unique<TRecordingPreviewer>(titles, shown); });
+  TRecordingPrinterList printers;
+  SetPrinterList(&printers);
+  TTestGridDoc& doc = MakeDoc();
+  TobReportWrapper& rw = *doc.ReportWrapper;
+  auto* chart = CreateTabSheet<TChartSheet>(rw.PageControl());
+  rw.PageControl()->SetActivePage(chart);
+  chart->title = u"Sales\r\n";
+  doc.PrintPreview();
+  chart->title = u"";
+  doc.Print();
+  EXPECT_EQ(titles, (std::vector<WideString>{u"Sales", u"Kelvra Chart \u2013 Print Preview"}));
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(rw.ChartPreviewer, nullptr);
+  doc.PageSetup();
+  EXPECT_EQ(printers.SetupDialogs, 1);
+  rw.ShowViews();
+  EXPECT_EQ(chart->redraws, 1);
+  chart->flash = true;
+  doc.Print();
+  EXPECT_EQ(chart->flashPrints, 1);
+  doc.PrintPreview();
+  EXPECT_EQ(printers.Beeps, 1);
+  EXPECT_EQ(shown, 2);
+  SetPrinterList(nullptr);
+  SetChartPreviewerFactory(nullptr);
+}
+
+TEST_F(QELDocTest, PageChangesMoveTheCurrentWrapperAndMarkTheSheets) {
+  int marked = 0;
+  class TMarkingFrame : public TTestFrame {
+   public:
+    explicit TMarkingFrame(int& n) : n_(n) {}
+    void SetGridSheetsModified(bool) override { ++n_; }
+    int& n_;
+  } frame(marked);
+  doc_ = CreateDocument<TTestGridDoc>(host_.get(), uint8_t(1), &frame);
+  TobReportWrapper& rw = *doc_->ReportWrapper;
+  rw.MainSheet->SetTabVisible(true);
+  TobDBGrid* grid = nullptr;
+  TobNewViewRequest request;
+  rw.OpenDrillDownView(MainGrid(), grid, request);
+  auto* sheet = dynamic_cast<TobTabSheet*>(rw.PageControl()->ActivePage());
+  EXPECT_EQ(rw.CurrentWrapper, sheet->MainWrapper);
+  const int before = marked;
+  rw.PageControl()->SetActivePage(rw.MainSheet);
+  EXPECT_EQ(rw.CurrentWrapper, rw.GetMainWrapper());
+  EXPECT_GT(marked, before);
+  doc_.reset();
+}
+
 // ---- the HTML tile ------------------------------------------------------------------------------
 
 TEST_F(QELDocTest, TheTileShowsOnlyWebAndFileAddresses) {
@@ -916,6 +1092,37 @@ TEST_F(QELDocTest, TheTileShowsOnlyWebAndFileAddresses) {
   EXPECT_EQ(grid->Align(), alClient);
   EXPECT_EQ(frame_.closing, (std::vector<bool>(7, true)));
   SetWebBrowserFactory(nullptr);
+}
+
+}  // namespace
+}  // namespace dozo
+
+namespace dozo {
+namespace {
+
+TEST(CommonFrameDocuments, TheFrameAnswersWhatDocumentsAsk) {
+  EnsureUiApplication();
+  TCommonFrame frame;
+  TCommonFrameDocuments services(frame);
+  frame.Settings.InitResizeCountRec = 1234;
+  EXPECT_EQ(services.InitResizeCountRec(), 1234);
+  services.SetBusy(true);
+  EXPECT_EQ(frame.BusyCount(), 1);
+  services.SetBusy(false);
+  EXPECT_EQ(frame.BusyCount(), 0);
+  frame.FileSystem().SetMode(2);
+  EXPECT_EQ(services.FileSystemMode(), 2);
+  frame.VersionText = u"Version: 1";
+  EXPECT_EQ(services.VersionText(), u"Version: 1");
+  int wired = 0;
+  services.OnWireGridEvents = [&](TobgWrapper&) { ++wired; };
+  TCustomControl host;
+  services.Host = &host;
+  TCustomDoc doc(&frame, 1, &services);
+  doc.ReportWrapper = std::make_unique<TobReportWrapper>(&frame, &doc);
+  EXPECT_EQ(wired, 1);
+  EXPECT_EQ(doc.ReportWrapper->PageControl()->Parent(), &host);
+  doc.ReportWrapper.reset();
 }
 
 }  // namespace

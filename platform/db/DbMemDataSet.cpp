@@ -234,10 +234,19 @@ namespace {
 // Value tags of the stream form.
 enum : uint8_t { tNull = 0, tBool = 1, tInt = 2, tFloat = 3, tCurrency = 4, tDate = 5, tWide = 6, tAnsi = 7 };
 
+// Collects the bytes and hands them to the stream in large blocks: a file stream makes one
+// system call per write.
 class TStreamWriter {
  public:
-  explicit TStreamWriter(TStream& s) : s_(s) {}
-  void Bytes(const void* p, size_t n) { s_.WriteBuffer(p, static_cast<int32_t>(n)); }
+  explicit TStreamWriter(TStream& s) : s_(s) { buf_.reserve(kBlock + 256); }
+  void Bytes(const void* p, size_t n) {
+    buf_.append(static_cast<const char*>(p), n);
+    if (buf_.size() >= kBlock) Flush();
+  }
+  void Flush() {
+    if (!buf_.empty()) s_.WriteBuffer(buf_.data(), static_cast<int32_t>(buf_.size()));
+    buf_.clear();
+  }
   template <class T>
   void Raw(T v) { Bytes(&v, sizeof v); }
   void Ansi(const AnsiString& text) {
@@ -249,8 +258,11 @@ class TStreamWriter {
     Bytes(text.data(), text.size() * 2);
   }
 
+
  private:
+  static constexpr size_t kBlock = 1 << 20;
   TStream& s_;
+  std::string buf_;
 };
 
 // Reads from a buffer already held in memory; every count is checked against what is left.
@@ -341,6 +353,7 @@ void TMemoryDataSet::SaveToStream(TStream& stream) {
   w.Raw<uint32_t>(static_cast<uint32_t>(rows_.size()));
   for (const auto& row : rows_)
     for (size_t f = 0; f < n; ++f) WriteValue(w, f < row->Values.size() ? row->Values[f] : Variant::Null());
+  w.Flush();
 }
 
 void TMemoryDataSet::LoadFromStream(TStream& stream) {
