@@ -290,3 +290,37 @@ TEST_F(FrameDataFile, ADamagedDataFileFailsWithTheLoadMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrameDataFile, APackagesLayoutEntryIsAppliedFromAnUnpackedTemporaryAndThenDeleted) {
+  // The layout writer belongs to the layout file's unit; this one writes a marker layout.
+  auto saved = TCustomDoc::LayoutWriter;
+  TCustomDoc::LayoutWriter = [](TCustomDoc&, const WideString& file, const WideString& caption, bool asReport) {
+    std::ofstream(WideToUtf8(file)) << "<LAYOUT caption=\"" << WideToUtf8(caption) << "\" report=\""
+                                    << (asReport ? 1 : 0) << "\"/>";
+    return true;
+  };
+  const std::string data = WriteSales("with-layout.dozo", 5);
+  ASSERT_EQ(OpenAndShow(u"FILE://" + Utf8ToWide(data)).size(), 5u);
+  const std::string package = Doc("with-layout.obwr");
+  f->WritePackage(Utf8ToWide(package));
+  {
+    TZipArchive z;
+    z.Open(package);
+    const int i = z.Find("layout.obwl");
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(z.Entry(i).Name, "__report__/layout.obwl");
+    EXPECT_EQ(z.Read(i), "<LAYOUT caption=\"with-layout\" report=\"1\"/>");
+  }
+  ASSERT_EQ(OpenAndShow(u"FILE://" + Utf8ToWide(package)).size(), 5u);
+  TCustomDoc* doc = FrameDocumentObject(*f);
+  ASSERT_NE(doc, nullptr);
+  const std::string applied = WideToUtf8(doc->LayoutFileName);
+  EXPECT_EQ(fs::path(applied).filename().string().rfind("~OBD", 0), 0u) << applied;
+  EXPECT_FALSE(doc->LayoutFailed);
+  EXPECT_FALSE(fs::exists(applied)) << "the program's unpacked layout goes once applied";
+  TCustomDoc::LayoutWriter = saved;
+}
+
+}  // namespace
