@@ -65,16 +65,24 @@ bool IsDALILayoutPlaceholder(const WideString& resolvedName) {
 WideString CurrencyDisplayFormat() {
   const TFormatSettings& fs = DefaultFormatSettings();
   WideString number = u"#,##0";
-  if (fs.CurrencyDecimals > 0) number += u"." + WideString(static_cast<size_t>(std::min(fs.CurrencyDecimals, 18)), u'0');
-  WideString symbol = fs.CurrencyString;
-  // The symbol is a literal of the format: quoted, a quote inside it doubled away.
-  symbol = u"\"" + StringReplace(symbol, u"\"", u"", rfReplaceAll) + u"\"";
-  switch (fs.CurrencyFormat) {
-    case 1: return number + symbol;
-    case 2: return symbol + u" " + number;
-    case 3: return number + u" " + symbol;
-    default: return symbol + number;
+  if (fs.CurrencyDecimals > 0) {
+    number.push_back(u'.');
+    number.append(static_cast<size_t>(std::min(fs.CurrencyDecimals, 18)), u'0');
   }
+  // The symbol is a literal of the format: quoted, with any quote in it left out.
+  WideString symbol;
+  symbol.push_back(u'"');
+  for (char16_t c : fs.CurrencyString)
+    if (c != u'"') symbol.push_back(c);
+  symbol.push_back(u'"');
+  WideString result;
+  switch (fs.CurrencyFormat) {
+    case 1: result.append(number).append(symbol); break;
+    case 2: result.append(symbol).append(u" ").append(number); break;
+    case 3: result.append(number).append(u" ").append(symbol); break;
+    default: result.append(symbol).append(number); break;
+  }
+  return result;
 }
 
 // ---- TDALIGrid --------------------------------------------------------------------------------------
