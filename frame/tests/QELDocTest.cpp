@@ -973,6 +973,59 @@ TEST_F(QELDocTest, TheBaseSettingsAndAbstractSlots) {
   EXPECT_EQ(UndoList().SuspendCount(), suspended);
 }
 
+TEST_F(QELDocTest, TheLayoutLinkNavigatesTheTileToTheRowsFirstFieldWhenItIsAnAddress) {
+  SetWebBrowserFactory([](TComponent*) { return std::make_unique<TRecordingWebBrowser>(); });
+  TTestGridDoc& doc = MakeDoc();
+  Load(doc, WriteData({{u"https://example.org/a", 1}, {u"javascript:alert(1)", 2}, {u"file:///tmp/p.html", 3}}));
+  doc.ReportWrapper->CreateHTMLTile();
+  auto& browser = static_cast<TRecordingWebBrowser&>(*doc.ReportWrapper->TileBrowser);
+  TobDBGrid& grid = MainGrid();
+  doc.ShowLayoutLink(grid.DataRows->Items(0));
+  EXPECT_TRUE(browser.Navigations.empty());  // no link field declared
+  doc.HasLinkField = true;
+  for (int32_t r = 0; r < 3; ++r) doc.ShowLayoutLink(grid.DataRows->Items(r));
+  EXPECT_EQ(browser.Navigations, (std::vector<WideString>{u"https://example.org/a", u"file:///tmp/p.html"}));
+  SetWebBrowserFactory(nullptr);
+}
+
+TEST_F(QELDocTest, TheSearchBoxSearchKeepsItsTextOnlyOnAHit) {
+  TTestGridDoc& doc = MakeDoc();
+  Load(doc, WriteData({{u"Oslo", 1}, {u"Rome", 2}}));
+  EXPECT_TRUE(doc.FindFromSearchBox(u"rom"));
+  EXPECT_EQ(doc.ReportWrapper->LastSearch, u"rom");
+  EXPECT_FALSE(doc.FindFromSearchBox(u"zzz"));
+  EXPECT_EQ(doc.ReportWrapper->LastSearch, u"rom");
+  EXPECT_EQ(MessagesWith(u"No matching document found"), 1);
+}
+
+TEST_F(QELDocTest, TheSearchColourAndTheFontName) {
+  class TColourDoc : public TTestGridDoc {
+   public:
+    using TTestGridDoc::TTestGridDoc;
+    TColor GetSearchColor() override { return colour; }
+    void SetSearchColor(TColor c) override { colour = c; }
+    TColor colour = 0x00FFFF;
+  };
+  auto doc = CreateDocument<TColourDoc>(host_.get(), uint8_t(1), &frame_);
+  dialogs_->QueueReply({.Ok = false});
+  doc->ChooseSearchColor();
+  EXPECT_FALSE(doc->Modified);
+  EXPECT_EQ(doc->colour, TColor(0x00FFFF));
+  TRecordingDialogService::Reply reply;
+  reply.Color = 0x0000FF;
+  dialogs_->QueueReply(reply);
+  doc->ChooseSearchColor();
+  EXPECT_TRUE(doc->Modified);
+  EXPECT_EQ(doc->colour, TColor(0x0000FF));
+  TobReportWrapper& rw = *doc->ReportWrapper;
+  const WideString before = rw.GetDefaultFont().Name();
+  rw.SetFontName(u"");
+  EXPECT_EQ(rw.GetDefaultFont().Name(), before);
+  rw.SetFontName(u"DejaVu Serif");
+  EXPECT_EQ(rw.GetDefaultFont().Name(), u"DejaVu Serif");
+  EXPECT_EQ(doc->GetDefaultFont().Name(), u"DejaVu Serif");
+}
+
 // A chart sheet as the chart library makes them.
 class TChartSheet : public TGridTabSheet, public IChartSheet {
  public:

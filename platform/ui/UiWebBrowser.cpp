@@ -18,12 +18,20 @@ namespace {
 class TBrowserView : public TWinControl {
   DOZO_CLASS(TBrowserView, TWinControl)
  public:
-  explicit TBrowserView(TComponent* owner) : TWinControl(owner, new QTextBrowser()) {
+  TBrowserView(TComponent* owner, TQtWebBrowser* browser) : TWinControl(owner, new QTextBrowser()), browser_(browser) {
     auto* view = static_cast<QTextBrowser*>(Widget());
     view->setOpenLinks(false);
     view->setReadOnly(true);
   }
+  // The owner may free the view before the browser object goes: the browser forgets it.
+  ~TBrowserView() override {
+    if (browser_) browser_->ControlGone();
+  }
   QTextBrowser* View() const { return static_cast<QTextBrowser*>(Widget()); }
+  void Detach() { browser_ = nullptr; }
+
+ private:
+  TQtWebBrowser* browser_;
 };
 DOZO_CLASS_IMPL(TBrowserView) {}
 
@@ -54,14 +62,20 @@ void TRecordingWebBrowser::Navigate(const WideString& url) {
   if (OnDownloadComplete) OnDownloadComplete();
 }
 
-TQtWebBrowser::TQtWebBrowser(TComponent* owner) : control_(new TBrowserView(owner)) {}
+TQtWebBrowser::TQtWebBrowser(TComponent* owner) : control_(new TBrowserView(owner, this)) {}
 
 TQtWebBrowser::~TQtWebBrowser() {
-  // The owner frees the control when it goes first; otherwise it goes with the browser.
-  if (control_ && !control_->Owner()) delete control_;
+  if (!control_) return;
+  auto* view = static_cast<TBrowserView*>(control_);
+  view->Detach();
+  // An owned control goes with its owner; an unowned one goes with the browser.
+  if (!control_->Owner()) delete control_;
 }
 
+void TQtWebBrowser::ControlGone() { control_ = nullptr; }
+
 void TQtWebBrowser::Navigate(const WideString& url) {
+  if (!control_) return;
   auto* view = static_cast<TBrowserView*>(control_)->View();
   if (OnDownloadBegin) OnDownloadBegin();
   if (url.empty() || UpperCase(url) == u"ABOUT:BLANK") {
@@ -88,12 +102,18 @@ void TQtWebBrowser::Navigate(const WideString& url) {
   if (OnDownloadComplete) OnDownloadComplete();
 }
 
-bool TQtWebBrowser::Visible() const { return control_->Visible(); }
-void TQtWebBrowser::SetVisible(bool value) { control_->SetVisible(value); }
-TWinControl* TQtWebBrowser::Parent() const { return control_->Parent(); }
-void TQtWebBrowser::SetParent(TWinControl* parent) { control_->SetParent(parent); }
-void TQtWebBrowser::SetAlign(TAlign align) { control_->SetAlign(align); }
-TAlign TQtWebBrowser::Align() const { return control_->Align(); }
+bool TQtWebBrowser::Visible() const { return control_ && control_->Visible(); }
+void TQtWebBrowser::SetVisible(bool value) {
+  if (control_) control_->SetVisible(value);
+}
+TWinControl* TQtWebBrowser::Parent() const { return control_ ? control_->Parent() : nullptr; }
+void TQtWebBrowser::SetParent(TWinControl* parent) {
+  if (control_) control_->SetParent(parent);
+}
+void TQtWebBrowser::SetAlign(TAlign align) {
+  if (control_) control_->SetAlign(align);
+}
+TAlign TQtWebBrowser::Align() const { return control_ ? control_->Align() : alNone; }
 
 std::unique_ptr<IWebBrowser> CreateWebBrowser(TComponent* owner) {
   if (Factory()) return Factory()(owner);

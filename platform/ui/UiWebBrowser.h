@@ -62,10 +62,12 @@ class TQtWebBrowser : public IWebBrowser {
   TAlign Align() const override;
   bool RegisterAsDropTarget() const override { return dropTarget_; }
   void SetRegisterAsDropTarget(bool value) override { dropTarget_ = value; }
-  // The control that shows the page (for tests and layout).
+  // The control that shows the page (for tests and layout); nullptr once its owner freed it.
   TWinControl* Control() const { return control_; }
   // What the control shows now ("about:blank" when empty).
   WideString CurrentURL() const { return current_; }
+  // Called by the control when its owner frees it first; the browser then does nothing.
+  void ControlGone();
 
  private:
   TWinControl* control_;

@@ -62,6 +62,21 @@ TEST_F(WebBrowserTest, TheLeastFormShowsLocalFilesAndHandsOtherAddressesToTheShe
   browser->SetParent(nullptr);
 }
 
+TEST_F(WebBrowserTest, AnOwnerThatGoesFirstTakesTheControlAlong) {
+  auto owner = std::make_unique<TCustomControl>();
+  auto browser = CreateWebBrowser(owner.get());
+  owner.reset();
+  auto* qt = static_cast<TQtWebBrowser*>(browser.get());
+  EXPECT_EQ(qt->Control(), nullptr);
+  browser->Navigate(u"about:blank");
+  browser->SetVisible(true);
+  EXPECT_FALSE(browser->Visible());
+  EXPECT_EQ(browser->Parent(), nullptr);
+  // Without an owner the browser frees its control itself (ASan checks both ways).
+  auto alone = CreateWebBrowser(nullptr);
+  alone.reset();
+}
+
 TEST_F(WebBrowserTest, AFactoryReplacesTheLeastForm) {
   SetWebBrowserFactory([](TComponent*) { return std::make_unique<TRecordingWebBrowser>(); });
   auto browser = CreateWebBrowser(nullptr);
