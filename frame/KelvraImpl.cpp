@@ -34,6 +34,9 @@
 #include "SRF_Reader.h"
 #include "ZipArchive.h"
 #include "qelURLConn.h"
+// --- issue-63: documents by type code ---
+#include "KelvraImplDocs.h"
+// --- end issue-63 ---
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -194,6 +197,9 @@ void StartupKelvraImpl() {
   TempFileList().clear();
   // The one registered file-type check: data files open as data-file grids.
   RegisterFileTypeCheck([](const WideString& f) -> uint8_t { return TDozoReader::IsDozoFile(f) ? 4 : 0; });
+  // --- issue-63: the document classes the open creates by type code ---
+  StartupFrameDocuments();
+  // --- end issue-63 ---
 }
 
 void ShutdownKelvraImpl() {
@@ -389,7 +395,6 @@ bool TCommonFrame::OpenDocument() {
     documentOpen_ = true;
     return loaded_ = true;
   }
-  if (!types_) return false;
   const WideString url = pendingURL_;
   dbisam_ = UpperCase(ExtractFileExt(url)) == u".DAT";
   ado_ = UpperCase(url).find(u"ADO://") != WideString::npos;
@@ -409,15 +414,25 @@ bool TCommonFrame::OpenDocument() {
       f.titleSuppressed_ = false;
     }
   } end{*this};
+  // --- issue-63: the open's own road (resolver, detection, documents by type); a test may
+  // answer the three steps instead (SetDocumentTypes) ---
   FileSystem().URL = url;
-  localFile_ = types_->ResolveLocalFile(url);
+  localFile_ = types_ ? types_->ResolveLocalFile(url) : FileSystem().Resolve();
   if ((localFile_.empty() || !FileExists(localFile_)) && !ado_ && !dbisam_) return false;
   Alert(EAlertInfo("Opening file " + WideToUtf8(localFile_)));
   ReportProgress(this, u"Opening file " + localFile_);
   int type = 1;
+  bool linked = false;
   if (!ado_ && !dbisam_) {
-    type = types_->DetectDocumentType(localFile_);
-    if (types_->PackageHasEmptyData(localFile_)) {
+    if (types_) {
+      type = types_->DetectDocumentType(localFile_);
+    } else {
+      // A data package's data entry is unpacked and becomes the local file.
+      WideString local = localFile_;
+      type = DetectDocumentType(WideString(localFile_), linked, local);
+      localFile_ = local;
+    }
+    if (types_ ? types_->PackageHasEmptyData(localFile_) : PackageHasEmptyData()) {
       AfterDocumentLoaded();
       ShowMemo(u"No data to display.");
       return false;
@@ -430,10 +445,16 @@ bool TCommonFrame::OpenDocument() {
     }
   }
   typeCode_ = type;
-  document_ = types_->CreateDocument(type);
-  if (!document_) return false;
-  storageKind_ = document_->StorageKind();
+  document_ = types_ ? types_->CreateDocument(type) : CreateFrameDocument(*this, type);
+  if (!document_) {
+    // A kind this build has no document class for.
+    if (!types_) ShowMemo(u"Unknown file type.");
+    return false;
+  }
+  if (types_) storageKind_ = document_->StorageKind();
   FileSystem().SetMode(static_cast<uint8_t>(storageKind_));
+  if (linked) document_->SetupMasterDetail();
+  // --- end issue-63 ---
   if (ado_) document_->SetConnectionString(Settings.ConnectionString);
   document_->SetDefaultFont(Settings.DefFontName, Settings.DefFontSize, Settings.DefFontStyle);
   SetDocumentCaption(url);

@@ -90,6 +90,10 @@ class IFrameDocument {
                                  const WideString& /*layoutFile*/) {
     throw Exception("This document cannot be written as a report package");
   }
+  // --- issue-63: what an open asks of a document beyond loading ---
+  // The package carries view links: the main sheet becomes a master and a detail grid.
+  virtual void SetupMasterDetail() {}
+  // --- end issue-63 ---
 };
 
 // The frame's parts that come with later units (status bar, action module, task pane, page
@@ -337,6 +341,15 @@ const char16_t* ViewFiltersElement(int kind);
 const char16_t* ViewParentFiltersElement(int kind);
 const char16_t* ViewUserFiltersElement(int kind);
 // --- end issue-64 ---
+// --- issue-63: documents by type code ---
+class TCommonFrame;
+class TWinControl;
+// Makes the document of a type code for the frame. The document units register their classes
+// at start-up (StartupFrameDocuments, KelvraImplDocs.h); a type without a class opens nothing.
+using TFrameDocumentMaker = std::function<std::unique_ptr<IFrameDocument>(TCommonFrame& frame, int typeCode)>;
+void RegisterFrameDocumentClass(int typeCode, TFrameDocumentMaker maker);
+std::unique_ptr<IFrameDocument> CreateFrameDocument(TCommonFrame& frame, int typeCode);
+// --- end issue-63 ---
 
 class TCommonFrame : public TComponent {
   DOZO_CLASS(TCommonFrame, TComponent)
@@ -637,6 +650,14 @@ class TCommonFrame : public TComponent {
 
  public:
   // --- end issue-65 ---
+  // --- issue-63: documents by type code ---
+  // The control a document's page control goes on (the owner's window); nullptr headless.
+  TWinControl* HostControl = nullptr;
+  // The frame made this file (a download or an unpacked entry), so it may delete it.
+  bool IsOwnTemporary(const WideString& fileName) const;
+  // The parts the owner installed (status bar, gauge, panels), for the document services.
+  IFrameParts& FrameParts() const { return *parts_; }
+  // --- end issue-63 ---
 
  protected:
   IFrameParts& Parts() const { return *parts_; }

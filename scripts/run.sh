@@ -17,4 +17,12 @@ OUT="$DEMO/generated"
 mkdir -p "$OUT"
 build/release/tools/dozo-generate "$DEMO" sales.nsf "All" "$OUT/sales-all.dozo"
 build/release/tools/dozo-generate "$DEMO" sales.nsf "By Region" "$OUT/sales-by-region.dozo"
-echo "The analysis window that opens these files comes with the add-in shell, which is not built yet."
+# --- issue-63: the generated file opens in the analysis frame's viewer ---
+# With a display the viewer shows the window until it is closed; without one it opens the file
+# offscreen, prints what the window shows (rows, columns, the first rows) and ends.
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  build/release/tools/dozo-view "$OUT/sales-all.dozo"
+else
+  build/release/tools/dozo-view --summary "$OUT/sales-all.dozo"
+fi
+# --- end issue-63 ---

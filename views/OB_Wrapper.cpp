@@ -310,18 +310,43 @@ void TobgWrapper::SetupColumn(TobgColumn* column, int32_t index) {
 void TobgWrapper::FillMemoryTable(TDataSet& table, bool visibleOnly, int32_t& count) {
   if (!Grid->DataRows) return;
   // The columns are looked up once, not per cell.
-  std::vector<std::pair<TField*, TobgColumn*>> pairs;
+  struct TPair {
+    TField* field;
+    TobgColumn* col;
+    bool text;
+  };
+  std::vector<TPair> pairs;
   for (TField* field : table.Fields())
-    if (TobgColumn* col = Grid->FindColumnByFieldName(field->FieldName)) pairs.emplace_back(field, col);
+    if (TobgColumn* col = Grid->FindColumnByFieldName(field->FieldName)) {
+      const TFieldType type = field->DataType();
+      pairs.push_back({field, col, type == ftString || type == ftWideString || type == ftMemo || type == ftFixedChar});
+    }
   WideString text;
+  TDozoVariant value;
   for (int32_t r = 0; r < Grid->DataRows->Count(); ++r) {
     TobgDataRow* row = Grid->DataRows->Items(r);
     if (visibleOnly && (!row->GetVisible() || row->IsFilteredOut())) continue;
     table.Append();
-    for (const auto& [field, col] : pairs) {
+    for (const TPair& p : pairs) {
+      // Text fields take the text the cell shows; others its value, since a display text
+      // ("EUR 10.50", "1,234.50") need not read back as a number or date.
+      if (!p.text) {
+        p.col->GetCellValue(*row, value);
+        try {
+          p.field->SetValue(DozoVariantToVariant(value));
+          continue;
+        } catch (const Exception&) {
+          // A value the field cannot hold: its text is tried below.
+        }
+      }
       text.clear();
-      Grid->GetCellWideText(row, col, text);
-      field->SetAsWideString(text);
+      Grid->GetCellWideText(row, p.col, text);
+      try {
+        p.field->SetAsWideString(text);
+      } catch (const Exception&) {
+        if (p.text) throw;
+        p.field->Clear();
+      }
     }
     table.Post();
     ++count;

@@ -1,0 +1,326 @@
+// The frame's open on its own road: the resolver gives the local file, detection the type, the
+// table of document classes the document.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "KelvraImpl.h"
+#include "KelvraImplDocs.h"
+#include "RtlRegistry.h"
+#include "RtlServices.h"
+#include "RtlTempFolder.h"
+#include "UiApplication.h"
+#include "ZipArchive.h"
+
+using namespace dozo;
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the documents were asked, kept by the test (a document that fails to load is freed).
+struct TRoadLog {
+  WideString loaded;
+  bool masterDetail = false;
+};
+struct TRoadDoc : IFrameDocument {
+  explicit TRoadDoc(TRoadLog& l) : log(l) {}
+  TRoadLog& log;
+  void SetDocumentCaption(const WideString&) override {}
+  bool LoadData(const WideString& file) override {
+    log.loaded = file;
+    return true;
+  }
+  bool LoadReport() override { return false; }
+  void SetupMasterDetail() override { log.masterDetail = true; }
+};
+
+class FrameDocuments : public ::testing::Test {
+ protected:
+  fs::path root = fs::temp_directory_path() / ("dozo-frame-docs-" + std::to_string(::getpid()));
+  std::shared_ptr<TRecordingDialogService> dialogs = std::make_shared<TRecordingDialogService>();
+  std::unique_ptr<TCommonFrame> f;
+  std::vector<int> made;
+  TRoadLog log;
+  TRoadLog* last = &log;
+
+  void SetUp() override {
+    fs::remove_all(root);
+    fs::create_directories(root / "settings");
+    fs::create_directories(root / "tmp");
+    fs::create_directories(root / "docs");
+    OverrideSettingsFolder((root / "settings").string());
+    OverridePrivateTempBase((root / "tmp").string());
+    EnsureUiApplication();
+    SetDialogs(dialogs);
+    StartupKelvraImpl();
+    for (int type : {1, 4}) {
+      RegisterFrameDocumentClass(type, [this](TCommonFrame&, int code) -> std::unique_ptr<IFrameDocument> {
+        made.push_back(code);
+        return std::make_unique<TRoadDoc>(log);
+      });
+    }
+    f = std::make_unique<TCommonFrame>();
+  }
+  void TearDown() override {
+    f.reset();
+    RegisterFrameDocumentClass(1, nullptr);
+    StartupFrameDocuments();  // type 4 back to the data-file grid
+    SetDialogs(nullptr);
+    OverrideSettingsFolder("");
+    OverridePrivateTempBase("");
+    fs::remove_all(root);
+  }
+  std::string Doc(const std::string& name) const { return (root / "docs" / name).string(); }
+  bool Open(const std::string& file) {
+    f->OpenURL(u"FILE://" + Utf8ToWide(file));
+    return f->OpenDocument();
+  }
+};
+
+TEST_F(FrameDocuments, ADataFileOpensAsTheDataFileDocumentOnTheFileItself) {
+  const std::string file = Doc("sales.dozo");
+  std::ofstream(file, std::ios::binary) << "DOZO and more";
+  ASSERT_TRUE(Open(file));
+  EXPECT_EQ(made, std::vector<int>{4});
+  EXPECT_EQ(f->TypeCode(), 4);
+  EXPECT_EQ(f->StorageKind(), 4);
+  EXPECT_EQ(f->FileSystem().Mode(), 4);
+  EXPECT_EQ(last->loaded, Utf8ToWide(file));
+  EXPECT_FALSE(last->masterDetail);
+}
+
+TEST_F(FrameDocuments, ADataPackageOpensOnItsUnpackedDataEntry) {
+  const std::string file = Doc("report.obwr");
+  {
+    TZipArchive z;
+    z.Open(file, true);
+    z.AddBuffer("__report__/gridquery.dozo", "DOZO packed");
+    z.AddBuffer("__report__/layout.obwl", "<LAYOUT/>");
+    z.Commit();
+  }
+  ASSERT_TRUE(Open(file));
+  EXPECT_EQ(f->TypeCode(), 4);
+  EXPECT_EQ(f->StorageKind(), 2);
+  EXPECT_EQ(f->FileSystem().Mode(), 2);
+  const std::string local = WideToUtf8(last->loaded);
+  EXPECT_EQ(fs::path(local).filename().string().rfind("~OBD", 0), 0u) << local;
+  EXPECT_TRUE(f->IsOwnTemporary(last->loaded));
+  std::ifstream in(local, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "DOZO packed");
+  // Closing deletes the unpacked copy, never the package.
+  f->CloseDocument(false);
+  EXPECT_FALSE(fs::exists(local));
+  EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(FrameDocuments, ALinkedGridPackageSplitsTheDocumentBeforeItLoads) {
+  const std::string file = Doc("linked.obwr");
+  {
+    TZipArchive z;
+    z.Open(file, true);
+    z.AddBuffer("__report__/layout.obwl", "<LAYOUT><PAGE pagetype=\"grid\"/><LINKING_INFO/></LAYOUT>");
+    z.Commit();
+  }
+  // Type 2 has no class in this test: nothing opens, and the user hears why.
+  EXPECT_FALSE(Open(file));
+  EXPECT_TRUE(made.empty());
+  EXPECT_EQ(f->Document(), nullptr);
+  ASSERT_FALSE(dialogs->shown.empty());
+  EXPECT_EQ(dialogs->shown.back().text, u"Unknown file type.");
+  RegisterFrameDocumentClass(2, [this](TCommonFrame&, int code) -> std::unique_ptr<IFrameDocument> {
+    made.push_back(code);
+    return std::make_unique<TRoadDoc>(log);
+  });
+  f->CloseDocument(false);
+  Open(file);  // loading a report is the report document's business
+  RegisterFrameDocumentClass(2, nullptr);
+  ASSERT_EQ(made, std::vector<int>{2});
+  EXPECT_TRUE(last->masterDetail);
+}
+
+TEST_F(FrameDocuments, AFileOfNoKnownTypeCreatesNothing) {
+  const std::string file = Doc("notes.xml");
+  std::ofstream(file) << "<not a zip/>";
+  EXPECT_FALSE(Open(file));
+  EXPECT_TRUE(made.empty());
+  ASSERT_FALSE(dialogs->shown.empty());
+  EXPECT_EQ(dialogs->shown.back().text, u"Unknown file type.");
+  // A missing file is no open at all.
+  dialogs->shown.clear();
+  EXPECT_FALSE(Open(Doc("absent.dozo")));
+  EXPECT_TRUE(dialogs->shown.empty());
+}
+
+}  // namespace
+
+// ---- the data-file grid through the whole frame ----------------------------------------------------
+
+#include "OBDBGrid.h"
+#include "OB_Wrapper.h"
+#include "SRF_Writer.h"
+
+namespace {
+
+struct TShownParts : IFrameParts {
+  std::vector<WideString> recordCounts, status;
+  void ShowRecordCount(const WideString& text) override { recordCounts.push_back(text); }
+  void ShowStatusText(const WideString& text) override { status.push_back(text); }
+};
+
+class FrameDataFile : public ::testing::Test {
+ protected:
+  fs::path root = fs::temp_directory_path() / ("dozo-frame-datafile-" + std::to_string(::getpid()));
+  std::shared_ptr<TRecordingDialogService> dialogs = std::make_shared<TRecordingDialogService>();
+  TShownParts parts;
+  std::unique_ptr<TCommonFrame> f;
+
+  void SetUp() override {
+    fs::remove_all(root);
+    fs::create_directories(root / "settings");
+    fs::create_directories(root / "tmp");
+    fs::create_directories(root / "docs");
+    OverrideSettingsFolder((root / "settings").string());
+    OverridePrivateTempBase((root / "tmp").string());
+    EnsureUiApplication();
+    SetDialogs(dialogs);
+    StartupKelvraImpl();
+    f = std::make_unique<TCommonFrame>();
+    f->SetParts(&parts);
+  }
+  void TearDown() override {
+    f.reset();
+    SetDialogs(nullptr);
+    OverrideSettingsFolder("");
+    OverridePrivateTempBase("");
+    fs::remove_all(root);
+  }
+  std::string Doc(const std::string& name) const { return (root / "docs" / name).string(); }
+  // The demo's shape: region, customer, amount, with a row per sale.
+  std::string WriteSales(const std::string& name, int rows) {
+    const std::string path = Doc(name);
+    auto w = TDozoWriter::CreateFile(Utf8ToWide(path), deUtf16LE);
+    w->AddFieldDef("Region", dzWideString);
+    w->AddFieldDef("Customer", dzWideString);
+    w->AddFieldDef("Amount", dzInteger);
+    w->WriteHeader();
+    const char16_t* regions[] = {u"North", u"South", u"East"};
+    for (int r = 0; r < rows; ++r) {
+      w->AddWideString(regions[r % 3]);
+      w->AddWideString(u"Customer " + W(std::to_string(r)));
+      w->AddInteger(100 + r);
+      w->PostRecord();
+    }
+    w->Close();
+    return path;
+  }
+  // Opens url on the load timer's road and returns the grid's rows as display texts.
+  std::vector<std::vector<WideString>> OpenAndShow(const WideString& url) {
+    f->OpenURL(url);
+    f->TimerTimer();
+    std::vector<std::vector<WideString>> rows;
+    TCustomDoc* doc = FrameDocumentObject(*f);
+    if (!doc || !doc->ReportWrapper) return rows;
+    TobDBGrid* grid = doc->ReportWrapper->GetMainWrapper()->DBGrid();
+    if (!grid || !grid->DataRows) return rows;
+    f->UpdateRecordCount();
+    for (int32_t i = 0; i < grid->DataRows->Count(); ++i) {
+      std::vector<WideString> cells;
+      for (const char* name : {"Region", "Customer", "Amount"}) {
+        TobgColumn* c = grid->FindColumnByFieldName(name);
+        cells.push_back(c ? c->CellDisplayText(*(*grid->DataRows)[i]) : u"?");
+      }
+      rows.push_back(cells);
+    }
+    return rows;
+  }
+};
+
+TEST_F(FrameDataFile, TheDemoFileOpensByURLAndComesBackFromItsPackage) {
+  const std::string data = WriteSales("sales-all.dozo", 12);
+  const auto shown = OpenAndShow(u"FILE://" + Utf8ToWide(data));
+  ASSERT_TRUE(f->Loaded());
+  EXPECT_EQ(f->TypeCode(), 4);
+  ASSERT_EQ(shown.size(), 12u);
+  EXPECT_EQ(shown[0], (std::vector<WideString>{u"North", u"Customer 0", u"100"}));
+  EXPECT_EQ(shown[11], (std::vector<WideString>{u"East", u"Customer 11", u"111"}));
+  ASSERT_FALSE(parts.recordCounts.empty());
+  EXPECT_EQ(parts.recordCounts.back(), u"12 records");
+  EXPECT_EQ(f->BusyCount(), 0);
+
+  // Saved as a report package and opened again: the same rows from the unpacked data entry.
+  const std::string package = Doc("sales.obwr");
+  f->WritePackage(Utf8ToWide(package));
+  ASSERT_TRUE(fs::exists(package));
+  {
+    TZipArchive z;
+    z.Open(package);
+    const int i = z.Find("gridquery.dozo");
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(z.Entry(i).Name, "__report__/gridquery.dozo");
+    EXPECT_EQ(z.Read(i), [&] {
+      std::ifstream in(data, std::ios::binary);
+      return std::string((std::istreambuf_iterator<char>(in)), {});
+    }());
+  }
+  const auto again = OpenAndShow(u"FILE://" + Utf8ToWide(package));
+  ASSERT_TRUE(f->Loaded());
+  EXPECT_EQ(f->TypeCode(), 4);
+  EXPECT_EQ(f->StorageKind(), 2);
+  EXPECT_EQ(again, shown);
+  EXPECT_EQ(parts.recordCounts.back(), u"12 records");
+  const WideString unpacked = f->LocalFile();
+  EXPECT_NE(unpacked, Utf8ToWide(package));
+  f->CloseDocument(true);
+  EXPECT_FALSE(fs::exists(WideToUtf8(unpacked)));
+  EXPECT_EQ(f->BusyCount(), 0);
+}
+
+TEST_F(FrameDataFile, ADamagedDataFileFailsWithTheLoadMessage) {
+  const std::string data = Doc("broken.dozo");
+  std::ofstream(data, std::ios::binary) << "DOZO" << std::string(40, '\x7f');
+  f->OpenURL(u"FILE://" + Utf8ToWide(data));
+  f->TimerTimer();
+  EXPECT_FALSE(f->Loaded());
+  EXPECT_EQ(f->Document(), nullptr);
+  ASSERT_FALSE(dialogs->shown.empty());
+  EXPECT_EQ(dialogs->shown.back().text.rfind(u"Load failed. Error was: ", 0), 0u) << WideToUtf8(dialogs->shown.back().text);
+  EXPECT_EQ(f->BusyCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameDataFile, APackagesLayoutEntryIsAppliedFromAnUnpackedTemporaryAndThenDeleted) {
+  // The layout writer belongs to the layout file's unit; this one writes a marker layout.
+  auto saved = TCustomDoc::LayoutWriter;
+  TCustomDoc::LayoutWriter = [](TCustomDoc&, const WideString& file, const WideString& caption, bool asReport) {
+    std::ofstream(WideToUtf8(file)) << "<LAYOUT caption=\"" << WideToUtf8(caption) << "\" report=\""
+                                    << (asReport ? 1 : 0) << "\"/>";
+    return true;
+  };
+  const std::string data = WriteSales("with-layout.dozo", 5);
+  ASSERT_EQ(OpenAndShow(u"FILE://" + Utf8ToWide(data)).size(), 5u);
+  const std::string package = Doc("with-layout.obwr");
+  f->WritePackage(Utf8ToWide(package));
+  {
+    TZipArchive z;
+    z.Open(package);
+    const int i = z.Find("layout.obwl");
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(z.Entry(i).Name, "__report__/layout.obwl");
+    EXPECT_EQ(z.Read(i), "<LAYOUT caption=\"with-layout\" report=\"1\"/>");
+  }
+  ASSERT_EQ(OpenAndShow(u"FILE://" + Utf8ToWide(package)).size(), 5u);
+  TCustomDoc* doc = FrameDocumentObject(*f);
+  ASSERT_NE(doc, nullptr);
+  const std::string applied = WideToUtf8(doc->LayoutFileName);
+  EXPECT_EQ(fs::path(applied).filename().string().rfind("~OBD", 0), 0u) << applied;
+  EXPECT_FALSE(doc->LayoutFailed);
+  EXPECT_FALSE(fs::exists(applied)) << "the program's unpacked layout goes once applied";
+  TCustomDoc::LayoutWriter = saved;
+}
+
+}  // namespace
