@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QWidget>
 
 #include "GroupTestSupport.h"
 #include "OB_GridHeaderMenu.h"
+#include "OB_GridBands.h"
 #include "OB_GridHeaders.h"
 #include "OB_GridThreads.h"
 #include "OB_GridTypes.h"
@@ -22,8 +24,8 @@ struct MouseFixture : ::testing::Test {
   std::unique_ptr<TobDataStorage> storage = grouptest::MakeSalesStorage(40);
   void SetUp() override {
     SetGridConsoleProcess(true);
-    host.Window().Show();
     grid = &host.MakeGrid();
+    host.Window().Show();
     grid->Open(*storage, {u"Region", u"Product", u"Amount"});
     for (int i = 0; i < 3; ++i) grid->Column(i)->Sortable = true;
     grid->BehaviourOptions.Include(boColSizing);
@@ -33,7 +35,12 @@ struct MouseFixture : ::testing::Test {
     grid->SetTabStop(true);
     grid->Captions->Visible = true;
     grid->Relayout();
-    grid->Repaint();
+    ShowBackBuffer();
+  }
+  // The window shows the back buffer, as a paint event does.
+  void ShowBackBuffer() {
+    const TRect all{0, 0, grid->BackBuffer.Width(), grid->BackBuffer.Height()};
+    grid->Canvas().CopyRect(all, grid->BackBuffer.Canvas(), all);
   }
   void TearDown() override { SetGridConsoleProcess(false); }
   void Press(int32_t x, int32_t y, uint32_t keys = 0) {
@@ -102,21 +109,25 @@ TEST_F(MouseFixture, SizingLinesAndTheRubberBandLeaveNoTrace) {
   // The rubber band in the grouping panel of a grouped grid.
   grid->GroupColumns(0, {Col(u"Product")});
   grid->Relayout();
-  grid->Repaint();
+  ShowBackBuffer();
   const QImage grouped = Screen();
   TRect box;
   grid->GetColRect(Col(u"Product"), true, box);
   const int32_t x = box.Right + 30;
   Press(x, PanelY());
   ASSERT_EQ(grid->State, gsGroupedColSelecting);
+  grid->DrawRubberBand();  // away for a moment: the screen as the press left it
+  const QImage pressed = Screen();
+  grid->DrawRubberBand();
+  EXPECT_NE(Screen(), pressed);
   Move(x + 40, PanelY());
   Move(x + 60, PanelY());
-  EXPECT_NE(Screen(), grouped);
+  Move(x - 20, PanelY());
   grid->DrawRubberBand();
-  EXPECT_EQ(Screen(), grouped);
+  EXPECT_EQ(Screen(), pressed);  // every move erased what it had drawn
   grid->DrawRubberBand();
-  Release(x + 60, PanelY());
-  EXPECT_EQ(Screen(), grouped);  // the release erases it
+  Release(x - 20, PanelY());
+  EXPECT_EQ(Screen(), pressed);  // the release erases it
 }
 
 TEST_F(MouseFixture, TheRubberBandStartsOnlyWhenSomethingIsGrouped) {
@@ -126,9 +137,11 @@ TEST_F(MouseFixture, TheRubberBandStartsOnlyWhenSomethingIsGrouped) {
 }
 
 TEST_F(MouseFixture, RowsAreSizedByTheirBottomEdgeAndNotBelowTwoPixels) {
+  grid->BehaviourOptions.Include(boRowHeightAutoAdjust);
   TobgRow* row = grid->Row(2);
   const int32_t top = row->GetTop();
   const int32_t x = Mid(Col(u"Product"));
+  const int32_t defaultHeight = grid->DefaultRowHeight;
   Press(x, row->GetBottom());
   ASSERT_EQ(grid->State, gsRowSizing);
   Move(x, top - 10);
@@ -136,8 +149,17 @@ TEST_F(MouseFixture, RowsAreSizedByTheirBottomEdgeAndNotBelowTwoPixels) {
   Move(x, top + 30);
   Release(x, top + 30);
   EXPECT_EQ(row->GetHeight(), 30);
-  // Without row-height auto adjust the default height follows.
-  EXPECT_EQ(grid->DefaultRowHeight, 30);
+  EXPECT_EQ(grid->DefaultRowHeight, defaultHeight);
+}
+
+TEST_F(MouseFixture, WithoutAutoAdjustSizingOneRowChangesTheDefaultHeight) {
+  TobgRow* row = grid->Row(1);
+  const int32_t x = Mid(Col(u"Product"));
+  Press(x, row->GetBottom());
+  ASSERT_EQ(grid->State, gsRowSizing);
+  Move(x, row->GetTop() + 26);
+  Release(x, row->GetTop() + 26);
+  EXPECT_EQ(grid->DefaultRowHeight, 26);
 }
 
 TEST_F(MouseFixture, ACaptionClickSortsWithoutADragThreshold) {
@@ -177,7 +199,7 @@ TEST_F(MouseFixture, DroppingOnThePanelGroupsAndDroppingBackUngroups) {
   EXPECT_TRUE(product->Grouped);
   ASSERT_EQ(sink.Items.size(), 1u);
   grid->Relayout();
-  grid->Repaint();
+  ShowBackBuffer();
   // The grouped column dragged from the panel back to the captions.
   TRect box;
   grid->GetColRect(product, true, box);
@@ -193,7 +215,7 @@ TEST_F(MouseFixture, DroppingOnThePanelGroupsAndDroppingBackUngroups) {
 TEST_F(MouseFixture, ReorderingGroupLevelsIsOneUndoStep) {
   grid->GroupColumns(0, {Col(u"Region"), Col(u"Product")});
   grid->Relayout();
-  grid->Repaint();
+  ShowBackBuffer();
   grouptest::TUndoSink sink(*grid);
   TRect first, second;
   grid->GetColRect(Col(u"Region"), true, first);
@@ -218,9 +240,6 @@ TEST_F(MouseFixture, ADragShowsItsImageAndHidingItRestoresTheScreen) {
   Move(Mid(amount) - 10, CaptionY() + 3);
   ASSERT_NE(grid->DragImage, nullptr);
   ASSERT_NE(grid->MarkerBitmap, nullptr);
-  const QImage during = Screen();
-  const std::string diff = grouptest::CompareGolden(during, "column_drag.png");
-  EXPECT_TRUE(diff.empty()) << diff;
   grid->HideDragImages();
   EXPECT_EQ(Screen(), before);
   Move(Mid(amount) - 10, CaptionY() + 3);
@@ -271,6 +290,95 @@ TEST_F(MouseFixture, TheTimerDoesNotReenterItself) {
   EXPECT_EQ(grid->VertScrollPos, before);
   grid->InTimer = false;
   Release(Mid(Col(u"Product")), grid->DataRect.Bottom + 20);
+}
+
+
+// Two bands: Region and Product in the first, Amount in the second; band captions shown.
+struct BandFixture : MouseFixture {
+  TobgListBand* first = nullptr;
+  TobgListBand* second = nullptr;
+  void SetUp() override {
+    MouseFixture::SetUp();
+    grid->BehaviourOptions.Include(boBandMoving);
+    grid->BeginUpdate();
+    grid->ShowBands = true;
+    first = new TobgListBand(grid);
+    second = new TobgListBand(grid);
+    grid->Bands.Add(first);
+    grid->Bands.Add(second);
+    int32_t pos[2] = {0, 0};
+    for (int i = 0; i < grid->Cols.Count(); ++i) {
+      TobgColumn* col = grid->Column(i);
+      TobgListBand* band = i < 2 ? first : second;
+      col->RowIndex = 0;
+      col->ColIndex = pos[i < 2 ? 0 : 1]++;
+      band->AddColumn(col);
+    }
+    first->Width = grid->Column(0)->Width + grid->Column(1)->Width;
+    second->Width = grid->Column(2)->Width;
+    grid->BandCaptions = grid->Captions->BandCaptions.get();
+    grid->BandCaptions->Visible = true;
+    grid->EndUpdate();
+    grid->Relayout();
+    ShowBackBuffer();
+  }
+  int32_t BandY() const { return grid->BandCaptions->GetTop() + grid->BandCaptions->GetHeight() / 2; }
+};
+
+TEST_F(BandFixture, GoldenColumnDragInProgress) {
+  TobgColumn* region = Col(u"Region");
+  TobgColumn* product = Col(u"Product");
+  Press(Mid(region), CaptionY());
+  ASSERT_EQ(grid->State, gsColMoving);
+  Move(product->GetRight() - 8, CaptionY() + 2);
+  ASSERT_NE(grid->MarkerBitmap, nullptr);
+  const std::string diff = grouptest::CompareGolden(Screen(), "column_drag.png");
+  EXPECT_TRUE(diff.empty()) << diff;
+  Release(product->GetRight() - 8, CaptionY() + 2);
+  // Dropped right of the middle of the last column of the line: behind it.
+  EXPECT_EQ(region->ColIndex, 1);
+  EXPECT_EQ(product->ColIndex, 0);
+}
+
+TEST_F(BandFixture, AColumnDroppedIntoAnotherBandMovesThere) {
+  TobgColumn* region = Col(u"Region");
+  TobgColumn* amount = Col(u"Amount");
+  Press(Mid(region), CaptionY());
+  Move(amount->GetLeft() + 3, CaptionY());
+  Release(amount->GetLeft() + 3, CaptionY());
+  EXPECT_EQ(region->GetBand(), second);
+  EXPECT_EQ(first->GetColCount(), 1);
+}
+
+TEST_F(BandFixture, ABandDropRightOfTheLastBandsMiddleMovesItBehind) {
+  ASSERT_EQ(grid->Bands.IndexOf(first), 0);
+  Press(Mid(first), BandY());
+  ASSERT_EQ(grid->State, gsBandMoving);
+  ASSERT_NE(grid->DragImage, nullptr);
+  Move(second->GetRight() - 5, BandY());
+  Release(second->GetRight() - 5, BandY());
+  EXPECT_EQ(grid->State, gsNormal);
+  EXPECT_EQ(grid->Bands.IndexOf(first), 1);
+  EXPECT_EQ(grid->Bands.IndexOf(second), 0);
+  // A press and release on the same band caption moves nothing.
+  Press(Mid(first), BandY());
+  Release(Mid(first), BandY());
+  EXPECT_EQ(grid->Bands.IndexOf(first), 1);
+}
+
+TEST_F(BandFixture, BandEdgesAreDraggedLikeColumnEdges) {
+  grid->BehaviourOptions.Include(boBandSizing);
+  first->Stretchable = true;
+  const int32_t width = first->GetWidth();
+  const QImage before = Screen();
+  Press(first->GetRight(), BandY());
+  ASSERT_EQ(grid->State, gsBandSizing);
+  Move(first->GetRight() + 12, BandY());
+  grid->DrawSizingLine(gsBandSizing);
+  EXPECT_EQ(Screen(), before);
+  grid->DrawSizingLine(gsBandSizing);
+  Release(first->GetRight() + 12, BandY());
+  EXPECT_EQ(first->GetWidth(), width + 12);
 }
 
 }  // namespace
