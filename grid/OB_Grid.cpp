@@ -107,9 +107,6 @@ TobCustomDBGrid::TobCustomDBGrid(TComponent* owner) : TCustomControl(owner) {
   // The selection object takes the highlight colours.
   Selection = std::make_unique<TobgSelection>(this);
   Modified = false;
-  // --- issue-49: header menu ---
-  CreateHeaderMenu();
-  // --- end issue-49 ---
   // Undo stays locked until the subclass's construction is complete too (AfterConstruction).
   inConstructor_ = false;
 }
@@ -126,6 +123,9 @@ void TobCustomDBGrid::AfterConstruction() {
   SetCellMargins(2, 2, 2, 2);
   --UpdateCount;
   RecomputeMinKindHeights();
+  // --- issue-49: header menu (made here so that its items come from the subclass) ---
+  if (!HeaderMenu) CreateHeaderMenu();
+  // --- end issue-49 ---
   constructed_ = true;
   inAfterConstruction_ = false;
   Modified = false;

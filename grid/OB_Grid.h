@@ -966,7 +966,7 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   // ---- end of view state XML ----
 
   // --- issue-49: header menu, mouse gestures, drag feedback ---
-  // The column-header menu (OB_GridHeaderMenu.cpp), made with the grid.
+  // The column-header menu (OB_GridHeaderMenu.cpp), made by AfterConstruction.
   std::unique_ptr<THeaderMenu> HeaderMenu;
   // Before any of the grid's menus shows (the menu as argument).
   std::function<void(TobCustomDBGrid& sender, TPopupMenu* menu)> OnMenuPopup;
@@ -984,7 +984,8 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   TColMenuItem* FindHeaderMenuItem(int32_t command) const;
   // The data grid's "Columns" dialog; nothing here.
   virtual void ShowColumnsDialog(TobgCol* col) {}
-  // One "New" highlight entry of the header menu (index 0 .. 5 of the six comparisons).
+  // One "New" highlight entry of the header menu (index 0 .. 5 of the six comparisons); the data
+  // grid makes its own entry class.
   virtual TMenuItem* CreateHighlightEntry(int32_t index);
 
   // Mouse gestures (OB_GridMouse.cpp) and their feedback on the window (OB_GridDragFeedback.cpp).

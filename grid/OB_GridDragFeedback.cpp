@@ -3,6 +3,7 @@
 // saved copy of the screen, lime insertion markers; and the timer that scrolls during a drag.
 // Everything goes onto the window canvas (the screen image), never into the back buffer.
 #include <algorithm>
+#include <optional>
 
 #include "OB_Grid.h"
 #include "OB_GridBands.h"

@@ -5,6 +5,7 @@
 #include "OB_DB_Aux.h"
 #include "OB_Grid.h"
 #include "OB_GridColumns.h"
+#include "OB_GridCommandDialogs.h"
 #include "OB_GridDataRows.h"
 #include "OB_GridGroups.h"
 #include "OB_GridSelection.h"
@@ -26,13 +27,6 @@ std::shared_ptr<IobHeaderMenuDialogs>& DialogsSlot() {
   static std::shared_ptr<IobHeaderMenuDialogs> slot;
   return slot;
 }
-
-// Without a desktop dialog layer installed every dialog is cancelled, as the standard dialogs are.
-class TCancelledHeaderMenuDialogs : public IobHeaderMenuDialogs {
- public:
-  bool SortBy(TobCustomDBGrid&, TobSortByRequest&) override { return false; }
-  bool Width(TobCustomDBGrid&, TobWidthRequest&) override { return false; }
-};
 
 void Set(TobHeaderCommands& set, int32_t command, bool on) {
   if (on)
@@ -57,8 +51,8 @@ const char16_t* const kHighlightCaptions[6] = {u"is equal to",     u"is not equa
 }  // namespace
 
 IobHeaderMenuDialogs& HeaderMenuDialogs() {
-  static TCancelledHeaderMenuDialogs cancelled;
-  return DialogsSlot() ? *DialogsSlot() : cancelled;
+  static TobFormHeaderMenuDialogs forms;
+  return DialogsSlot() ? *DialogsSlot() : forms;
 }
 
 void SetHeaderMenuDialogs(std::shared_ptr<IobHeaderMenuDialogs> dialogs) { DialogsSlot() = std::move(dialogs); }
@@ -141,6 +135,7 @@ TColMenuItem* TobCustomDBGrid::FindHeaderMenuItem(int32_t command) const {
 // ---- states ----------------------------------------------------------------------------------------
 
 void TobCustomDBGrid::UpdateHeaderMenu() {
+  if (!HeaderMenu) return;
   TobHeaderCommands visible = 0, enabled = 0, checked = 0;
   GetHeaderMenuStates(visible, enabled, checked);
   if (OnHeaderMenuStates) OnHeaderMenuStates(*this, visible, checked, enabled);
@@ -184,6 +179,7 @@ void TobCustomDBGrid::UpdateHeaderMenu() {
 }
 
 void TobCustomDBGrid::GetHeaderMenuStates(uint64_t& visible, uint64_t& enabled, uint64_t& checked) {
+  AfterConstruction();
   THeaderMenu& menu = *HeaderMenu;
   menu.CollectColumns(false);
   std::vector<TobgCol*> cols;
@@ -317,7 +313,7 @@ void TobCustomDBGrid::GetHeaderMenuStates(uint64_t& visible, uint64_t& enabled, 
 
 void TobCustomDBGrid::ExecuteMenuCommand(TMenuItem* sender) {
   auto* item = dynamic_cast<TColMenuItem*>(sender);
-  if (!item) return;
+  if (!item || !HeaderMenu) return;
   THeaderMenu& menu = *HeaderMenu;
   std::lock_guard<TCriticalSection> lock(Lock);
   TobgRow* current = CurrentRow;

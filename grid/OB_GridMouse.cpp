@@ -73,6 +73,7 @@ void TobCustomDBGrid::FreeDragImage() {
 
 void TobCustomDBGrid::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
   if (IsBusy()) return;
+  AfterConstruction();  // the header menu the caption clicks use
   try {
     if (CanFocus() && TabStop() && !HoldsFocus()) SetFocus();
     if (!HoldsFocus()) {
@@ -263,10 +264,8 @@ void TobCustomDBGrid::MouseDown(TMouseButton button, TShiftState shift, int32_t 
 
 void TobCustomDBGrid::CaptionPress(TobgCol* col, TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
   if (!col || !col->IsOnScreen()) return;
-  if (!PtInRect(col->GetCaptionRect(false), TPoint{x, y}) && !IsClickInRect(col->GetCaptionRect(false))) {
-    const TRect r = col->GetCaptionRect(false);
-    if (!(x >= r.Left && x <= r.Right && y >= r.Top && y <= r.Bottom)) return;
-  }
+  const TRect caption = col->GetCaptionRect(false);
+  if (x < caption.Left || x > caption.Right || y < caption.Top || y > caption.Bottom) return;
   col->CaptionClicked(static_cast<int>(button), shift, x, y);
   if (x < ScrollRect.Left || x > ScrollRect.Right) return;
   auto startSelecting = [&] {
@@ -413,7 +412,6 @@ void TobCustomDBGrid::MouseUp(TMouseButton button, TShiftState shift, int32_t x,
       SetState(gsNormal);
       switch (old) {
         case gsNormal: {
-          if (!PtInRect(DataRect, MouseUpPoint) && HitRowAtY(y) != nullptr && IsCaptionRow(HitRowAtY(y))) break;
           TobgVerticalBar* band;
           TobgRow* row;
           TobgCol* col;

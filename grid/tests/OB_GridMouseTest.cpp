@@ -293,6 +293,35 @@ TEST_F(MouseFixture, TheTimerDoesNotReenterItself) {
 }
 
 
+TEST_F(MouseFixture, RowsMoveByTheirIndicatorAndAClickThereOnlyMakesThemCurrent) {
+  grid->BehaviourOptions.Include(boRowMoving);
+  grid->Indicator = Col(u"Region");  // the first column stands in for the indicator
+  TobgRow* moved = grid->Row(1);
+  TobgRow* target = grid->Row(5);
+  const int32_t x = Mid(Col(u"Region"));
+  const int32_t y = (moved->GetTop() + moved->GetBottom()) / 2;
+  Press(x, y);
+  ASSERT_EQ(grid->State, gsRowMoving);
+  ASSERT_NE(grid->DragImage, nullptr);
+  Release(x, y + 1);  // the same indicator cell
+  EXPECT_EQ(grid->CurrentRow, moved);
+  EXPECT_EQ(grid->Root().Children.IndexOf(moved), 1);
+  // Dropped on the lower half of another row: behind it.
+  Press(x, y);
+  const int32_t below = target->GetBottom() - 2;
+  Move(x, below);
+  // The marker stays outside the dragged row and inside the data area.
+  if (grid->MarkerBitmap) {
+    EXPECT_TRUE(grid->MarkerPos.Y + 4 >= grid->DataRect.Top && grid->MarkerPos.Y + 4 <= grid->DataRect.Bottom);
+    EXPECT_FALSE(grid->MarkerPos.Y + 4 >= moved->GetTop() && grid->MarkerPos.Y + 4 <= moved->GetBottom());
+  }
+  Release(x, below);
+  EXPECT_EQ(grid->State, gsNormal);
+  EXPECT_EQ(grid->Root().Children.IndexOf(moved), grid->Root().Children.IndexOf(target) + 1);
+  EXPECT_EQ(grid->CurrentRow, moved);
+  grid->Indicator = nullptr;
+}
+
 // Two bands: Region and Product in the first, Amount in the second; band captions shown.
 struct BandFixture : MouseFixture {
   TobgListBand* first = nullptr;
