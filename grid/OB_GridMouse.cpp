@@ -40,6 +40,13 @@ TRect Joined(const TRect& a, const TRect& b) {
 
 TobgGroupingPanel* PanelOf(TobCustomDBGrid& g) { return dynamic_cast<TobgGroupingPanel*>(g.GroupingPanel); }
 
+// The clear-filters image a column shows at the left of the filter strip.
+bool IsOnClearFiltersImage(TobCustomDBGrid& g, TobgCol* col, int32_t x) {
+  auto* caps = dynamic_cast<TobgColCap*>(g.ColCaptions);
+  return col && caps && col->HostsClearFiltersButton && caps->StripMode == 2 && x > col->GetLeft() &&
+         x < col->GetLeft() + g.ZoomedMarginRight + g.ClearFiltersImages[0].Width();
+}
+
 std::vector<TobgColumn*> DataColumnsOf(const TobCols& cols) {
   std::vector<TobgColumn*> out;
   for (TobgVerticalBar* bar : cols)
@@ -74,14 +81,19 @@ void TobCustomDBGrid::FreeDragImage() {
 void TobCustomDBGrid::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
   if (IsBusy()) return;
   AfterConstruction();  // the header menu the caption clicks use
-  try {
-    if (CanFocus() && TabStop() && !HoldsFocus()) SetFocus();
-    if (!HoldsFocus()) {
+  // A grid that can take the focus takes it, and a press it could not take the focus with ends
+  // here; one that cannot (hidden, disabled, no tab stop) skips the focus step.
+  if (CanFocus() && TabStop()) {
+    bool focused = true;
+    try {
+      if (!HoldsFocus()) SetFocus();
+      focused = HoldsFocus();
+    } catch (...) {
+    }
+    if (!focused) {
       SetMouseCapture(false);
       return;
     }
-  } catch (...) {
-    // A window that cannot take the focus still takes the press.
   }
   HotHead = nullptr;
   HotRow = nullptr;
@@ -163,7 +175,11 @@ void TobCustomDBGrid::MouseDown(TMouseButton button, TShiftState shift, int32_t 
             } else {
               c = dynamic_cast<TobgCol*>(ColAtX(x));
             }
-            if (!TryDropDownFilter(c)) CaptionPress(c, button, shift, x, y);
+            if (IsOnClearFiltersImage(*this, c, x)) {
+              if (HasActiveFilters()) ClearAllFilters();
+            } else if (!TryDropDownFilter(c)) {
+              CaptionPress(c, button, shift, x, y);
+            }
           } else if (row && row == BandCaptions) {
             TobgListBand* b = ListBandAtX(x);
             if (!b) break;
@@ -404,7 +420,8 @@ void TobCustomDBGrid::MouseUp(TMouseButton button, TShiftState shift, int32_t x,
   HotSideHead = nullptr;
   if (TobgGroupingPanel* panel = PanelOf(*this)) panel->SetScrollButton(0);
   MouseUpPoint = TPoint{x, y};
-  if (button == TMouseButton::mbLeft) {
+  // A working state (loading, indexing) is not a gesture: the release leaves it alone.
+  if (button == TMouseButton::mbLeft && !IsBusy()) {
     bool layoutAtEnd = false;
     {
       TGridUpdateBracket bracket(this);

@@ -10,6 +10,7 @@
 #include "OB_GridThreads.h"
 #include "OB_GridTypes.h"
 #include "OB_UNDOGrouping.h"
+#include "OB_UNDO.h"
 #include "UiTypes.h"
 
 namespace dozo {
@@ -322,6 +323,28 @@ TEST_F(MouseFixture, RowsMoveByTheirIndicatorAndAClickThereOnlyMakesThemCurrent)
   grid->Indicator = nullptr;
 }
 
+TEST_F(MouseFixture, SelectedGroupedColumnsMoveTogetherAsOneStep) {
+  grid->GroupColumns(0, {Col(u"Region"), Col(u"Product"), Col(u"Amount")});
+  grid->Relayout();
+  ShowBackBuffer();
+  grid->SelectionKind = skColumns;
+  Col(u"Product")->Selected = true;
+  Col(u"Amount")->Selected = true;
+  grouptest::TUndoSink sink(*grid);
+  TRect region, product;
+  grid->GetColRect(Col(u"Region"), true, region);
+  grid->GetColRect(Col(u"Product"), true, product);
+  Press(product.Left + 4, (product.Top + product.Bottom) / 2);
+  ASSERT_EQ(grid->State, gsColMoving);
+  Move(region.Left + 2, (region.Top + region.Bottom) / 2);
+  Release(region.Left + 2, (region.Top + region.Bottom) / 2);
+  EXPECT_EQ(grid->GroupIndexOf(Col(u"Product")), 0);
+  EXPECT_EQ(grid->GroupIndexOf(Col(u"Amount")), 1);
+  EXPECT_EQ(grid->GroupIndexOf(Col(u"Region")), 2);
+  ASSERT_EQ(sink.Items.size(), 1u);
+  EXPECT_EQ(sink.Items[0]->Caption(), u"Change Grouping Order");
+}
+
 // Two bands: Region and Product in the first, Amount in the second; band captions shown.
 struct BandFixture : MouseFixture {
   TobgListBand* first = nullptr;
@@ -408,6 +431,26 @@ TEST_F(BandFixture, BandEdgesAreDraggedLikeColumnEdges) {
   grid->DrawSizingLine(gsBandSizing);
   Release(first->GetRight() + 12, BandY());
   EXPECT_EQ(first->GetWidth(), width + 12);
+}
+
+TEST_F(BandFixture, SelectedColumnsDroppedInABandAreOneStep) {
+  grid->SelectionKind = skColumns;
+  Col(u"Region")->Selected = true;
+  Col(u"Product")->Selected = true;
+  std::vector<std::unique_ptr<TUndoItem>> items;
+  grid->OnAddUndoItem = [&](TobCustomDBGrid&, std::unique_ptr<TUndoItem> item) -> TCompoundUndoItem* {
+    auto* compound = dynamic_cast<TCompoundUndoItem*>(item.get());
+    items.push_back(std::move(item));
+    return compound;
+  };
+  TobgColumn* amount = Col(u"Amount");
+  Press(Mid(Col(u"Region")), CaptionY());
+  Move(amount->GetRight() - 3, CaptionY());
+  Release(amount->GetRight() - 3, CaptionY());
+  EXPECT_EQ(Col(u"Region")->GetBand(), second);
+  EXPECT_EQ(Col(u"Product")->GetBand(), second);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0]->Caption(), u"Columns Position");
 }
 
 }  // namespace
