@@ -8,6 +8,9 @@
 
 #include "OBMenu.h"
 #include "OB_GridBands.h"
+// --- issue-49: header menu ---
+#include "OB_GridHeaderMenu.h"
+// --- end issue-49 ---
 #include "OB_Filter.h"
 #include "OB_GridColumns.h"
 #include "Util_XML.h"
@@ -120,6 +123,9 @@ void TobCustomDBGrid::AfterConstruction() {
   SetCellMargins(2, 2, 2, 2);
   --UpdateCount;
   RecomputeMinKindHeights();
+  // --- issue-49: header menu (made here so that its items come from the subclass) ---
+  if (!HeaderMenu) CreateHeaderMenu();
+  // --- end issue-49 ---
   constructed_ = true;
   inAfterConstruction_ = false;
   Modified = false;
@@ -136,6 +142,11 @@ TobCustomDBGrid::~TobCustomDBGrid() {
     else
       SyncCluster->Remove(this);
   }
+  // --- issue-49: header menu and gestures ---
+  KillTimer(1);
+  HeaderMenu.reset();
+  FreeDragImage();
+  // --- end issue-49 ---
   try {
     ClearColumns();
   } catch (...) {
@@ -1103,8 +1114,19 @@ void TobCustomDBGrid::WndProc(TMessage& message) {
     case WM_MOUSEMOVE:
       LastMousePoint = LParamPoint(message.LParam);
       TCustomControl::WndProc(message);
-      UpdateHotTracking(LastMousePoint.X, LastMousePoint.Y);
+      // --- issue-49: hot tracking only outside gestures (it repaints over their feedback) ---
+      if (State == gsNormal) UpdateHotTracking(LastMousePoint.X, LastMousePoint.Y);
+      // --- end issue-49 ---
       return;
+    // --- issue-49: the gestures' timer ---
+    case WM_TIMER:
+      if (message.WParam == 1) {
+        GestureTimer();
+        return;
+      }
+      TCustomControl::WndProc(message);
+      return;
+    // --- end issue-49 ---
     case WM_LBUTTONUP:
       MouseUpPoint = LParamPoint(message.LParam);
       TCustomControl::WndProc(message);
@@ -1414,6 +1436,9 @@ void TobCustomDBGrid::AfterProgress() {
 void TobCustomDBGrid::SetSuspended(bool value) {
   if (Suspended == value) return;
   Suspended = value;
+  // --- issue-49: the header menu lets go of its columns ---
+  if (HeaderMenu) HeaderMenu->SetColumn(nullptr);
+  // --- end issue-49 ---
   if (!value) {
     RowHeightsInvalid = WidthsDirty = true;
     UpdateLayout();
@@ -1426,6 +1451,9 @@ void TobCustomDBGrid::SetShowOptions(TobShowOptions options) {
   AfterConstruction();
   if (options == ShowOptions) return;
   AddUndoItem(std::make_unique<TUndoGridShowOptions>(this, options));
+  // --- issue-49: the header menu lets go of its columns ---
+  if (HeaderMenu) HeaderMenu->SetColumn(nullptr);
+  // --- end issue-49 ---
   {
     TGridUpdateBracket bracket(*this);
     ClearSelection();
@@ -1471,6 +1499,9 @@ void TobCustomDBGrid::SetBehaviourOptions(TobBehaviourOptions options) {
   AfterConstruction();
   if (options == BehaviourOptions) return;
   AddUndoItem(std::make_unique<TUndoGridBehaviourOptions>(this, options));
+  // --- issue-49: the header menu lets go of its columns ---
+  if (HeaderMenu) HeaderMenu->SetColumn(nullptr);
+  // --- end issue-49 ---
   {
     TGridUpdateBracket bracket(*this);
     const TobBehaviourOptions old = BehaviourOptions;
@@ -4971,6 +5002,12 @@ void TobCustomDBGrid::GetColumnCaptions(std::vector<WideString>& captions) const
 
 void TobCustomDBGrid::ForgetRow(TobgRow* row) {
   if (CurrentRow == row) CurrentRow = nullptr;
+  // --- issue-49: gestures forget the row ---
+  if (DraggedRow == row) DraggedRow = nullptr;
+  if (DraggedRowParent == row) DraggedRowParent = nullptr;
+  if (FirstDragSibling == row) FirstDragSibling = nullptr;
+  if (LastDragSibling == row) LastDragSibling = nullptr;
+  // --- end issue-49 ---
   if (HeadingRow == row) HeadingRow = nullptr;
   if (AnchorRow == row) AnchorRow = nullptr;
   SelectedRows.erase(std::remove(SelectedRows.begin(), SelectedRows.end(), row), SelectedRows.end());
@@ -4996,6 +5033,11 @@ void TobCustomDBGrid::ForgetVerticalBar(TobgVerticalBar* bar) {
   if (SideHead == bar) SideHead = nullptr;
   if (SizingBar == bar) SizingBar = nullptr;
   if (HotHead == bar) HotHead = nullptr;
+  // --- issue-49: menus and gestures forget the bar ---
+  if (HeaderMenu) HeaderMenu->Cols.Remove(bar);
+  if (DraggedCol == bar) DraggedCol = nullptr;
+  if (static_cast<const void*>(DraggedBand) == static_cast<const void*>(bar)) DraggedBand = nullptr;
+  // --- end issue-49 ---
   if (!Destroying) {
     AutoSizeQueue.Remove(bar);
     UnmeasuredCols.Remove(bar);

@@ -41,6 +41,12 @@ class TobCustomDBGrid;
 class TobFuncLoader;
 class TXmlNode;
 class TobExprParser;
+// --- issue-49: header menu, mouse gestures, drag feedback ---
+class THeaderMenu;
+class TColMenuItem;
+class TPopupMenu;
+class TobgListBand;
+// --- end issue-49 ---
 
 // Grids that change together (a data grid and its cross-tab views): a bracket closed in one
 // member lays out nothing while another member is still inside a bracket; the last member to
@@ -959,11 +965,80 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   void LoadFromXML(const TXmlNode& node);
   // ---- end of view state XML ----
 
+  // --- issue-49: header menu, mouse gestures, drag feedback ---
+  // The column-header menu (OB_GridHeaderMenu.cpp), made by AfterConstruction.
+  std::unique_ptr<THeaderMenu> HeaderMenu;
+  // Before any of the grid's menus shows (the menu as argument).
+  std::function<void(TobCustomDBGrid& sender, TPopupMenu* menu)> OnMenuPopup;
+  // May change the three command sets the header menu is about to apply (bit n: command n).
+  std::function<void(TobCustomDBGrid& sender, uint64_t& visible, uint64_t& checked, uint64_t& enabled)>
+      OnHeaderMenuStates;
+  void CreateHeaderMenu();
+  // The menu's OnPopup: states, then captions of items 3, 6 and 38.
+  void UpdateHeaderMenu();
+  virtual void GetHeaderMenuStates(uint64_t& visible, uint64_t& enabled, uint64_t& checked);
+  // The click of every command item without a submenu ("User action <caption>" is reported).
+  virtual void ExecuteMenuCommand(TMenuItem* item);
+  virtual void ExecuteColumnCommand(TColMenuItem* item, TobgCol* col);
+  // The top-level item of the command, nullptr when none.
+  TColMenuItem* FindHeaderMenuItem(int32_t command) const;
+  // The data grid's "Columns" dialog; nothing here.
+  virtual void ShowColumnsDialog(TobgCol* col) {}
+  // One "New" highlight entry of the header menu (index 0 .. 5 of the six comparisons); the data
+  // grid makes its own entry class.
+  virtual TMenuItem* CreateHighlightEntry(int32_t index);
+
+  // Mouse gestures (OB_GridMouse.cpp) and their feedback on the window (OB_GridDragFeedback.cpp).
+  // SizingBar (above) is the column or band whose right edge is dragged, SizingRow the row.
+  int32_t SizingPos = 0;                 // x of a vertical sizing line, y of a horizontal one
+  int32_t SizingPos2 = 0;                // the rubber band's moving y
+  TobgVerticalBar* DraggedCol = nullptr;
+  TobgRow* DraggedRow = nullptr;
+  TobgListBand* DraggedBand = nullptr;
+  TobgRow* DraggedRowParent = nullptr;
+  TobgRow* FirstDragSibling = nullptr;
+  TobgRow* LastDragSibling = nullptr;
+  TPoint DragStartPoint;
+  TPoint DragImagePos;
+  TPoint MarkerPos;
+  std::unique_ptr<TBitmap> DragImage;       // the dragged caption, row or band
+  std::unique_ptr<TBitmap> DragBackground;  // the screen under the drag image
+  std::unique_ptr<TBitmap> MarkerBitmap;    // the screen under the insertion marker
+  // The control drag of cell selecting beyond the grid (the drop target receives it).
+  std::function<void(TobCustomDBGrid& sender)> OnStartControlDrag;
+  // The timer of the gestures (id 1): scroll buttons, then auto-scroll by the state.
+  void GestureTimer();
+  // Draws (and, drawn again, erases) the sizing line of zone 4, 6 or 11.
+  void DrawSizingLine(int zone);
+  void DrawRubberBand();
+  void ShowRowDragFeedback(int32_t x, int32_t y);
+  void ShowColDragFeedback(int32_t x, int32_t y);
+  // The band drag feedback.
+  void ShowDragImages(int32_t x, int32_t y);
+  // Puts the saved screen back under the drag image and the marker.
+  void HideDragImages();
+  void FreeDragImage();
+  bool HoldsFocus() const;
+  // The band whose caption spans x (left < x <= right), visible; nullptr when none.
+  TobgListBand* ListBandAtX(int32_t x) const;
+  // --- end issue-49 ---
+
   // ---- predefined filters ----
   // One self-contained "<FILTER .../>" element text per predefined filter, in the user's order.
   std::vector<WideString> PredefinedFilters;
 
  protected:
+  // --- issue-49: mouse handlers ---
+  void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+  void MouseMove(TShiftState shift, int32_t x, int32_t y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+  // The drops and the caption click of a release (True when the release was a caption click).
+  void RowDrop(int32_t x, int32_t y);
+  void ColumnDrop(TShiftState shift, int32_t x, int32_t y);
+  void BandDrop(int32_t x, int32_t y);
+  bool CaptionReleaseClick(TobgRow* row, TobgCol* col, int32_t x, int32_t y);
+  void CaptionPress(TobgCol* col, TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+  // --- end issue-49 ---
   void WndProc(TMessage& message) override;
   void KeyDown(uint16_t& key, TShiftState shift) override;
   void Click() override;

@@ -11,6 +11,7 @@ TobgMenu::TobgMenu(TComponent* owner, TobCustomDBGrid* grid) : TPopupMenu(owner)
 bool TobgMenu::Prepare() {
   try {
     BeforePopup();
+    if (grid_ && grid_->OnMenuPopup) grid_->OnMenuPopup(*grid_, this);
     if (OnPopup) OnPopup(this);
   } catch (const EAbort&) {
     return false;

@@ -16,7 +16,8 @@ class TobgMenu : public TPopupMenu {
   TobCustomDBGrid* Grid() const { return grid_; }
   // Called before the menu's OnPopup, each time it shows.
   virtual void BeforePopup() {}
-  // BeforePopup, then OnPopup; false when either aborted (EAbort): the menu is not shown.
+  // BeforePopup, the grid's OnMenuPopup, then OnPopup; false when one aborted (EAbort): the menu
+  // is not shown.
   bool Prepare();
   // Shows the menu unless Prepare aborts.
   void Popup(int32_t x, int32_t y) override;

@@ -364,9 +364,11 @@ TEST_F(KeysFixture, ClickIsPassedOnOnlyWhenTheGridTakesIt) {
   click();
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(grid->MouseUpPoint, (TPoint{30, 80}));
-  grid->State = gsColMoving;
+  // A press decides the gesture state itself; while the grid works it takes no click.
+  grid->State = gsIndexing;
   click();
   EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(grid->State, gsIndexing);
   grid->State = gsNormal;
 }
 
