@@ -12,6 +12,7 @@
 #include "qelAlert.h"
 #include "qelDictionary.h"
 #include "qelLNDataSet.h"
+#include "obMailSizeFuncs.h"
 #include "qelLNUtils.h"
 #include "uCommonLNDB.h"
 #include "uCommonNotesDB.h"
@@ -33,6 +34,7 @@ void StartupDSAddin() {
   StartupDateSettings();
   StartupFormulaFunctions();
   StartupDatafileLibrary();
+  StartupMailSizeFunctions();
   StartupCoreNotesConsts();
   // The last registration of the database classes wins.
   StartupCommonLNDB();
