@@ -305,6 +305,10 @@ class TobDBGrid : public TobCustomDBGrid {
   TobSummaryCaptionEvent OnSummaryCaption;
   // ---- function trees over the grid's columns (XMLToolsV3.h) ----
   std::unique_ptr<TobFuncLoader> CreateFuncLoader() override;
+  // --- issue-74: the data-row maker ---
+  // Every data row the grid loads is made here (grids with their own row class override it).
+  virtual TobgTrueDataRow* NewDataRow(int32_t recordNo) { return new TobgTrueDataRow(this, recordNo); }
+  // --- end issue-74 ---
 
  private:
   friend class TobgDataLoadThread;
