@@ -12,7 +12,9 @@
 #include "qelAlert.h"
 #include "qelDictionary.h"
 #include "qelLNDataSet.h"
+#include "obLnViewGrid.h"
 #include "obMailSizeFuncs.h"
+#include "uNonShadowedHint.h"
 #include "qelLNUtils.h"
 #include "uCommonLNDB.h"
 #include "uCommonNotesDB.h"
@@ -35,6 +37,8 @@ void StartupDSAddin() {
   StartupFormulaFunctions();
   StartupDatafileLibrary();
   StartupMailSizeFunctions();
+  StartupDSAGrids();
+  StartupNonShadowedHint();
   StartupCoreNotesConsts();
   // The last registration of the database classes wins.
   StartupCommonLNDB();

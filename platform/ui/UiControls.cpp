@@ -101,6 +101,7 @@ void TWinControl::Init(QWidget* widget) {
 namespace {
 // --- issue-74: the control whose press holds the implicit capture (main thread) ---
 TWinControl* gPressedControl = nullptr;
+bool gHintDropShadow = true;
 // --- end issue-74 ---
 }  // namespace
 
@@ -334,10 +335,19 @@ void TWinControl::ActivateHint(const WideString& text, TPoint screenPos) {
   if (text.empty())
     QToolTip::hideText();
   else
+  {
     QToolTip::showText(QPoint(screenPos.X, screenPos.Y), ToQString(text), widget_);
+    // issue-74: the tip window is the toolkit's own; it loses its shadow once it exists.
+    if (!gHintDropShadow)
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel")) w->setWindowFlag(Qt::NoDropShadowWindowHint, true);
+  }
 }
 
-// --- issue-74: cancelling a mouse capture ---
+// --- issue-74: cancelling a mouse capture; hints without a drop shadow ---
+bool HintDropShadow() { return gHintDropShadow; }
+void SetHintDropShadow(bool value) { gHintDropShadow = value; }
+
 TWinControl* GetCaptureControl() {
   if (QWidget* grabber = QWidget::mouseGrabber())
     if (TWinControl* c = TWinControl::FromWidget(grabber)) return c;

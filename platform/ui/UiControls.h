@@ -285,6 +285,10 @@ TWinControl* GetCaptureControl();
 // Sends WM_CANCELMODE to the capture control: its default handling releases the capture and
 // forgets the press, so the release that follows is no click.
 void CancelMouseCapture();
+// Whether the process's hint windows cast a drop shadow (default true); off, every hint shown
+// through ActivateHint is a window without one.
+bool HintDropShadow();
+void SetHintDropShadow(bool value);
 // --- end issue-74 ---
 
 class TCustomControl : public TWinControl {
