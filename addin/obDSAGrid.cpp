@@ -1,5 +1,6 @@
 #include "obDSAGrid.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Class_LotusNotes.h"
@@ -40,8 +41,7 @@ TobgDSADataRow::TobgDSADataRow(TobDSAGrid* grid, int32_t recordNo) : TobgTrueDat
 
 bool TobgDSADataRow::GetVisible() const {
   if (!TobgTrueDataRow::GetVisible()) return false;
-  const auto* g = static_cast<const TobDSAGrid*>(Grid());
-  return !g->FullTextHits || g->FullTextHits->count(Key) != 0;
+  return FullTextHit || !static_cast<const TobDSAGrid*>(Grid())->FullTextHits;
 }
 
 TobgDSADataRow* TobgDSARowTree::Find(const AnsiString& key) const {
@@ -52,11 +52,13 @@ TobgDSADataRow* TobgDSARowTree::Find(const AnsiString& key) const {
 // ---- the grid -----------------------------------------------------------------------------------
 
 TobDSAGrid::TobDSAGrid(TComponent* owner) : TobLnViewGrid(owner) {
+  // The settings exist from the add-in's start-up on; a grid made without them keeps its font.
+  const TFont* gridFont = DSaConstsAssigned() ? DSaConsts().GridFont.get() : nullptr;
   if (TFont* shared = DSAGridHost().SharedDefaultGridFont()) {
-    if (DSaConsts().GridFont) shared->Assign(*DSaConsts().GridFont);
+    if (gridFont) shared->Assign(*gridFont);
     SetFont(*shared);
-  } else if (DSaConsts().GridFont) {
-    SetFont(*DSaConsts().GridFont);
+  } else if (gridFont) {
+    SetFont(*gridFont);
   }
   ApplyDefaultLook();
 }
@@ -95,6 +97,18 @@ TobgTrueDataRow* TobDSAGrid::NewDataRow(int32_t recordNo) {
   row->Key = GetRowKey(row);
   RowTree.Add(row);
   return row;
+}
+
+void TobDSAGrid::LoadRows() {
+  if (Storage) RowTree.Reserve(static_cast<size_t>(std::max<int32_t>(Storage->GetRecordCount(), 0)));
+  TobLnViewGrid::LoadRows();
+  MarkHits();
+}
+
+void TobDSAGrid::MarkHits() {
+  if (!IndexRoot || !IndexRoot->Rows) return;
+  for (TobgRow* r : IndexRoot->Rows->Raw())
+    if (auto* d = dynamic_cast<TobgDSADataRow*>(r)) d->FullTextHit = !FullTextHits || FullTextHits->count(d->Key) != 0;
 }
 
 void TobDSAGrid::ClearColumns() {
@@ -150,6 +164,7 @@ void TobDSAGrid::InfoBox(const WideString& text, const WideString& title) {
 
 void TobDSAGrid::Refilter(bool clearSelection) {
   StopThreads();
+  MarkHits();
   TGridUpdateBracket bracket(*this);
   InvalidateRowHeights();
   ResetCalculations();

@@ -19,6 +19,9 @@ class TobgDSADataRow : public TobgTrueDataRow {
  public:
   TobgDSADataRow(TobDSAGrid* grid, int32_t recordNo);
   AnsiString Key;
+  // The key is among the full-text hits (set for every row when the hits change, so that the
+  // many visibility questions of a layout need no look-up).
+  bool FullTextHit = true;
   // The base grid's filters, and while a full-text filter is set, a key among its hits.
   bool GetVisible() const override;
 };
@@ -27,6 +30,7 @@ class TobgDSADataRow : public TobgTrueDataRow {
 class TobgDSARowTree {
  public:
   void Add(TobgDSADataRow* row) { rows_[row->Key] = row; }
+  void Reserve(size_t n) { rows_.reserve(n); }
   TobgDSADataRow* Find(const AnsiString& key) const;
   int32_t Count() const { return static_cast<int32_t>(rows_.size()); }
   void Clear() { rows_.clear(); }
@@ -69,6 +73,7 @@ class TobDSAGrid : public TobLnViewGrid {
   void ApplyDefaultLook();
 
   TobgTrueDataRow* NewDataRow(int32_t recordNo) override;
+  void LoadRows() override;
   void UpdateNumbering() override;
   TobgColumn* CreateColumnForField(TobDataStorage& storage, const TDozoFieldDef& def) override;
   void ClearColumns() override;
@@ -80,6 +85,8 @@ class TobDSAGrid : public TobLnViewGrid {
 
  private:
   void Refilter(bool clearSelection);
+  // Every data row's FullTextHit from the current hits.
+  void MarkHits();
   void InfoBox(const WideString& text, const WideString& title);
 };
 

@@ -15,6 +15,7 @@
 #include "Class_LotusNotes.h"
 #include "GoldenImage.h"
 #include "NotesTestWorld.h"
+#include "OB_GridCondFormats.h"
 #include "OB_GridGroups.h"
 #include "RtlServices.h"
 #include "SRF_Writer.h"
@@ -38,6 +39,20 @@ class TCheckedAction : public IDSAGridHost {
   }
 };
 
+// A highlight rule naming a column, matching nothing.
+class TNamedFormat : public TobgConditionFormat {
+ public:
+  TNamedFormat(TobCustomDBGrid* grid, WideString column)
+      : TobgConditionFormat(grid, {}, nullptr, 0, CondFlag(cfBackground), nullptr), Column(std::move(column)) {}
+  WideString GetColumnName() const override { return Column; }
+  WideString GetCaption() const override { return Column; }
+  std::unique_ptr<TobgConditionFormat> Clone() const override { return std::make_unique<TNamedFormat>(Grid(), Column); }
+  bool Matches(TobgRow*, TobgCol*) const override { return false; }
+  void Evaluate(TobgRow*, TobgCol*, const TobMvPosition&) override {}
+  const char* ClassName() const override { return "TNamedFormat"; }
+  WideString Column;
+};
+
 struct TRowSpec {
   std::string subject, folder, key;  // key: "#n" = the NoteID of document n
 };
@@ -54,6 +69,7 @@ class DSAGridTest : public ::testing::Test {
       docs.push_back({{"items", {{"Form", "Memo"}, {"Body", body}}}});
     world = std::make_unique<test::TNotesTestWorld>(json{
         {"user", "Ann Lee/Acme"},
+        {"servers", {{"Down/Acme", {{"status", 0x1C77}}}}},
         {"databases", json::array({{{"path", "mail.nsf"}, {"fulltext", true}, {"documents", docs}},
                                    {{"path", "plain.nsf"}, {"documents", docs}}})}});
     {
@@ -319,6 +335,13 @@ TEST_F(DSAGridTest, FullTextFailuresShowTheirMessageAndLeaveEveryRowVisible) {
     EXPECT_FALSE(g.IsFullTextFiltered()) << c.box;
     EXPECT_EQ(VisibleRows(g), 3) << c.box;
   }
+  // An unreachable server.
+  ASSERT_TRUE(g.FullTextSearch(u"", u"mail.nsf", u"alpha", false));
+  dialogs->shown.clear();
+  EXPECT_FALSE(g.FullTextSearch(u"Down/Acme", u"mail.nsf", u"alpha", false));
+  EXPECT_EQ(Boxes(), std::vector<std::string>{
+                         "DSRudovidid: Connection to the Server cannot be established. Please try again later."});
+  EXPECT_EQ(VisibleRows(g), 3);
   // Any other failure shows its own text.
   dialogs->shown.clear();
   EXPECT_FALSE(g.FullTextSearch(u"", u"missing.nsf", u"alpha", false));
@@ -387,6 +410,18 @@ TEST_F(DSAGridTest, KeyColumnsStayHiddenAndUnmovableAndMenusLoseTwoCommands) {
   EXPECT_EQ(visible & HeaderCommand(2), 0u);
   EXPECT_EQ(visible & HeaderCommand(6), 0u);
   EXPECT_NE(visible & HeaderCommand(41), 0u);
+}
+
+TEST_F(DSAGridTest, ClearAllRemovesTheHighlightsOfEveryVisibleDataColumn) {
+  TobDSAGrid& g = Open({{"a", "x", "#0"}});
+  g.FindColumnByFieldName("DSANoteID")->SetVisible(false);
+  for (const char16_t* c : {u"Subject", u"Folder", u"DSANoteID", u"Other"})
+    g.ConditionFormats.Add(std::make_unique<TNamedFormat>(&g, c));
+  ClearAllVisibleColumnHighlights(g);
+  std::vector<std::string> left;
+  for (int32_t i = 0; i < g.ConditionFormats.Count(); ++i)
+    left.push_back(WideToUtf8(g.ConditionFormats.GetItem(i)->GetColumnName()));
+  EXPECT_EQ(left, (std::vector<std::string>{"DSANoteID", "Other"}));
 }
 
 TEST_F(DSAGridTest, DefaultLook) {

@@ -2,7 +2,7 @@
 // building it (rows keyed and entered into the row tree), applying a full-text filter of N / 10
 // hits and clearing it, beside the base data grid over the same file filtering the same rows
 // with its own column filter ("Flag = 1", true on every tenth row) and clearing it, in the same
-// run. N comes from DOZO_DSAGRID_BENCH_ROWS (default 20,000; measure with 1000000).
+// run. Both grids size their columns to their widest text (the add-in grid's look). N comes from DOZO_DSAGRID_BENCH_ROWS (default 20,000; measure with 1000000).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include "OBDBGrid.h"
 #include "OB_GridGroups.h"
 #include "RtlTempFolder.h"
+#include "SRF_Funcs.h"
 #include "SRF_Reader.h"
 #include "SRF_Writer.h"
 #include "UiApplication.h"
@@ -73,6 +74,8 @@ World& TheWorld() {
 template <class G>
 G* OpenGrid() {
   G* g = CreateGrid<G>(nullptr);
+  // Both grids size their columns to their widest text, as the add-in's grid does.
+  g->SetSizingMode(smBestFitColumn);
   g->SetBounds(0, 0, 1024, 768);
   g->SetParent(TheWorld().window.get());
   g->SetDataFileName(Utf8ToWide(TheData().path));
@@ -142,10 +145,11 @@ void BM_BaseGridColumnFilterAndClear(benchmark::State& state) {
   TheData();
   TheWorld();
   TobDBGrid* g = OpenGrid<TobDBGrid>();
-  TobgColumn* flag = g->FindColumnByFieldName("Flag");
   for (auto _ : state) {
-    g->SetColumnFilter("Flag", flag->CreateCondition(0, false, u"1"));
+    g->SetColumnFilter("Flag", std::make_unique<TobEqual>(std::make_unique<TobDozoFieldAsInteger>(g->Storage.get(), 1),
+                                                          std::make_unique<TobIntegerConst>(1)));
     g->UpdateNumbering();
+    if (g->HasActiveFilters() == false) state.SkipWithError("no filter");
     g->SetColumnFilter("Flag", nullptr);
     g->UpdateNumbering();
     benchmark::DoNotOptimize(g->Root()->Children.Count());
