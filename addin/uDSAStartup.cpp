@@ -12,6 +12,9 @@
 #include "qelAlert.h"
 #include "qelDictionary.h"
 #include "qelLNDataSet.h"
+#include "obLnViewGrid.h"
+#include "obMailSizeFuncs.h"
+#include "uNonShadowedHint.h"
 #include "qelLNUtils.h"
 #include "uCommonLNDB.h"
 #include "uCommonNotesDB.h"
@@ -33,6 +36,9 @@ void StartupDSAddin() {
   StartupDateSettings();
   StartupFormulaFunctions();
   StartupDatafileLibrary();
+  StartupMailSizeFunctions();
+  StartupDSAGrids();
+  StartupNonShadowedHint();
   StartupCoreNotesConsts();
   // The last registration of the database classes wins.
   StartupCommonLNDB();

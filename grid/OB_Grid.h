@@ -335,6 +335,11 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   TGridNotify OnSelectionChanged, OnLinkSelectionChanged, OnModified, OnNumberingChanged, OnContentSizeChanged,
       OnClusterBeginUpdate, OnClusterEndUpdate, OnSearchModeChanged, OnThreadSwitch, OnBeforeProgress,
       OnAfterProgress, OnOpenHtml;
+  // --- issue-74: group caption texts ---
+  // The three parts a group row draws (column caption + ": ", value text, count text); the
+  // owner may change them. The group is a TobgGroup.
+  std::function<void(TobCustomDBGrid& sender, TobgRow& group, WideString (&parts)[3])> OnGetGroupCaptionParts;
+  // --- end issue-74 ---
   TRowEvent OnCurrentRowChanged;
   TGetCellTextEvent OnGetCellText;
   TCustomDrawCellEvent OnCustomDrawCell, OnCustomDrawDataCell, OnCustomDrawCellText;

@@ -1001,7 +1001,8 @@ void TobgGroup::PaintCaption(TCanvas& canvas, const TRect& rectIn, const TRect& 
   canvas.SetFont(font);
   WideString caption = GroupColumn ? GroupColumn->GetCaption() : WideString();
   const bool hasCaption = caption.find_first_not_of(u" \t\r\n") != WideString::npos;
-  const WideString parts[3] = {hasCaption ? caption + u": " : WideString(), GetWideCaption(), GetCountText()};
+  WideString parts[3] = {hasCaption ? caption + u": " : WideString(), GetWideCaption(), GetCountText()};
+  if (g.OnGetGroupCaptionParts) g.OnGetGroupCaptionParts(g, *this, parts);
   DrawTextPartsScaled(canvas, rect, parts, zoom, 1, 0);
   canvas.RestoreDC();
 }

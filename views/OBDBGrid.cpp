@@ -441,8 +441,7 @@ void TobDBGrid::LoadRecordFromDataSet() {
   }
   {
     std::lock_guard<TCriticalSection> guard(Lock);
-    std::unique_ptr<TobgTrueDataRow> row = TobgDataRow::CreateForRecord(this, std::move(record), ram);
-    IndexRoot->Rows->Add(row.release());
+    IndexRoot->Rows->Add(NewDataRow(ram.AddRecord(std::move(record))));
   }
   ds->Next();
 }
@@ -470,7 +469,7 @@ void TobDBGrid::LoadRows() {
       const int32_t n = Storage->GetRecordCount();
       std::vector<TobgRow*>& list = IndexRoot->Rows->Raw();
       list.reserve(static_cast<size_t>(n));
-      for (int32_t r = 0; r < n; ++r) list.push_back(new TobgTrueDataRow(this, r));
+      for (int32_t r = 0; r < n; ++r) list.push_back(NewDataRow(r));
     } else {
       ds->First();
       while (!ds->Eof()) {

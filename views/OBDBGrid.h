@@ -307,6 +307,10 @@ class TobDBGrid : public TobCustomDBGrid {
   std::unique_ptr<TobFuncLoader> CreateFuncLoader() override;
   // Cell references written as references (TqelFuncSaver), so the FILTERS element reads back.
   std::unique_ptr<TobFuncSaver> CreateFuncSaver() override;
+  // --- issue-74: the data-row maker ---
+  // Every data row the grid loads is made here (grids with their own row class override it).
+  virtual TobgTrueDataRow* NewDataRow(int32_t recordNo) { return new TobgTrueDataRow(this, recordNo); }
+  // --- end issue-74 ---
 
  private:
   friend class TobgDataLoadThread;

@@ -98,8 +98,16 @@ void TWinControl::Init(QWidget* widget) {
   for (auto& b : bars_) b = std::make_unique<ScrollBarState>();
 }
 
+namespace {
+// --- issue-74: the control whose press holds the implicit capture (main thread) ---
+TWinControl* gPressedControl = nullptr;
+bool gHintDropShadow = true;
+// --- end issue-74 ---
+}  // namespace
+
 TWinControl::~TWinControl() {
   inDestroy_ = true;
+  if (gPressedControl == this) gPressedControl = nullptr;  // issue-74
   widget_->removeEventFilter(filter_.get());
   uidetail::UnregisterWindow(handle_);
   // Child controls go with their parent, the last first.
@@ -327,8 +335,30 @@ void TWinControl::ActivateHint(const WideString& text, TPoint screenPos) {
   if (text.empty())
     QToolTip::hideText();
   else
+  {
     QToolTip::showText(QPoint(screenPos.X, screenPos.Y), ToQString(text), widget_);
+    // issue-74: the tip window is the toolkit's own; it loses its shadow once it exists.
+    if (!gHintDropShadow)
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel")) w->setWindowFlag(Qt::NoDropShadowWindowHint, true);
+  }
 }
+
+// --- issue-74: cancelling a mouse capture; hints without a drop shadow ---
+bool HintDropShadow() { return gHintDropShadow; }
+void SetHintDropShadow(bool value) { gHintDropShadow = value; }
+
+TWinControl* GetCaptureControl() {
+  if (QWidget* grabber = QWidget::mouseGrabber())
+    if (TWinControl* c = TWinControl::FromWidget(grabber)) return c;
+  TWinControl* c = gPressedControl;
+  return c && c->MouseCapture() ? c : nullptr;
+}
+
+void CancelMouseCapture() {
+  if (TWinControl* c = GetCaptureControl()) c->Perform(WM_CANCELMODE);
+}
+// --- end issue-74 ---
 
 bool TWinControl::MouseCapture() const { return pressed_ || QWidget::mouseGrabber() == widget_; }
 
@@ -397,6 +427,12 @@ void TWinControl::DefaultHandler(TMessage& m) {
       break;
     }
     case WM_MOUSEMOVE: MouseMove(m.Shift, p.X, p.Y); break;
+    // --- issue-74: a cancelled capture forgets the press, so no click follows the release ---
+    case WM_CANCELMODE:
+      clicked_ = false;
+      SetMouseCapture(false);
+      break;
+    // --- end issue-74 ---
     case WM_MOUSEWHEEL: {
       TMessage w{CM_MOUSEWHEEL, m.WParam, m.LParam, 0, m.Shift};
       Perform(w);
@@ -783,6 +819,7 @@ bool TWinControl::TranslateEvent(QEvent* event) {
       }
       if (down) {
         pressed_ = true;
+        gPressedControl = this;  // issue-74: the implicit capture of a press
         if (own && tabStop_ && CanFocus() && !Focused()) widget_->setFocus(Qt::MouseFocusReason);
       } else if (me->buttons() == Qt::NoButton) {
         pressed_ = false;

@@ -279,6 +279,18 @@ class TWinControl : public TComponent {
   std::unique_ptr<ScrollBarState> bars_[2];
 };
 
+// --- issue-74: cancelling a mouse capture ---
+// The control that holds the mouse capture (an explicit grab, else the one pressed), or nullptr.
+TWinControl* GetCaptureControl();
+// Sends WM_CANCELMODE to the capture control: its default handling releases the capture and
+// forgets the press, so the release that follows is no click.
+void CancelMouseCapture();
+// Whether the process's hint windows cast a drop shadow (default true); off, every hint shown
+// through ActivateHint is a window without one.
+bool HintDropShadow();
+void SetHintDropShadow(bool value);
+// --- end issue-74 ---
+
 class TCustomControl : public TWinControl {
   DOZO_CLASS(TCustomControl, TWinControl)
  public:

@@ -1,0 +1,9 @@
+#include "uNonShadowedHint.h"
+
+#include "UiControls.h"
+
+namespace dozo {
+
+void StartupNonShadowedHint() { SetHintDropShadow(false); }
+
+}  // namespace dozo
