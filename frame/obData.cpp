@@ -1,5 +1,6 @@
 #include "obData.h"
 
+#include <QImage>
 #include <filesystem>
 
 #include "GuiGraphic.h"
@@ -186,6 +187,8 @@ class TSectionScope {
 };
 
 }  // namespace
+
+DOZO_CLASS_IMPL(TobaDataModule) {}
 
 const std::array<TActionDef, kDataModuleActionCount>& DataModuleActionDefs() { return kDefs; }
 
@@ -378,8 +381,16 @@ void TobaDataModule::LoadActionImages(const WideString& fileName) {
   } catch (const std::exception&) {
     return;  // an unreadable file leaves the images as they were
   }
+  // The bitmap is a strip of images of the list's size, left to right.
+  const int w = images_->Width(), h = images_->Height();
+  const QImage& all = strip.Image();
+  if (w <= 0 || all.width() < w) return;
   images_->Clear();
-  images_->AddMasked(strip, clFuchsia);
+  for (int x = 0; x + w <= all.width(); x += w) {
+    TBitmap one;
+    one.SetImage(all.copy(x, 0, w, std::min(h, all.height())));
+    images_->AddMasked(one, clFuchsia);
+  }
 }
 
 void TobaDataModule::EnableSearchActions(bool enabled) {
