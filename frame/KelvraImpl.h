@@ -538,6 +538,19 @@ TZoomRequest ZoomRequestFor(int kind, bool reportEngine3Document);
 // "(filtered data)" appended once to a chart title (trimmed title, then the text).
 WideString FilteredChartTitle(const WideString& title);
 
+// What's This: nothing while the mode runs; otherwise the action is checked for the mode's
+// length, and a left press shows the help topic of the control under it (contextOf gives it, 0
+// for none): as a topic with show type 1, else as a pop-up at the press. True when help was shown.
+class TAction;
+class TWinControl;
+bool ContextHelpMode(TAction* action, const std::function<int32_t(TWinControl* control)>& contextOf,
+                     const WideString& helpFile, int showType);
+// What the form's context-help handler answers for a kind of control: the control's own help
+// context, 7 for the print preview grid, a label's or speed button's tag.
+enum class TWhatsThisKind : uint8_t { wkOther, wkDataGrid, wkEdit, wkPrintPreviewGrid, wkReportPreview, wkLabel,
+                                      wkSpeedButton, wkAction };
+int32_t WhatsThisContext(TWhatsThisKind kind, int32_t helpContext, int32_t tag);
+
 // ---- export, e-mail and chart pictures ----
 // The arguments of the export dialog's format list.
 struct TExportSetup {

@@ -12,6 +12,9 @@
 #include "RtlMath.h"
 #include "RtlServices.h"
 #include "RtlStrUtils.h"
+#include "UiActions.h"
+#include "UiHelp.h"
+#include "UiWhatsThis.h"
 #include "obData.h"
 #include "qelDictionary.h"
 #include "qelFileTools.h"
@@ -316,6 +319,41 @@ WideString FilteredChartTitle(const WideString& title) {
   static const WideString kText = u"(filtered data)";
   if (title.find(kText) != WideString::npos) return title;
   return Trim(title) + kText;
+}
+
+bool ContextHelpMode(TAction* action, const std::function<int32_t(TWinControl*)>& contextOf,
+                     const WideString& helpFile, int showType) {
+  if (WhatsThisModeActive()) return false;
+  if (action) action->SetChecked(true);
+  TWhatsThisResult r;
+  bool ran = false;
+  try {
+    ran = RunWhatsThisMode(r);
+  } catch (...) {
+    if (action) action->SetChecked(false);
+    throw;
+  }
+  if (action) action->SetChecked(false);
+  if (!ran || !r.Clicked) return false;
+  const int32_t context = contextOf ? contextOf(r.Control) : 0;
+  if (context == 0) return false;
+  if (showType == 1) return Help().ShowContext(helpFile, context);
+  return Help().ShowPopup(helpFile, context, r.ScreenPos.X, r.ScreenPos.Y);
+}
+
+int32_t WhatsThisContext(TWhatsThisKind kind, int32_t helpContext, int32_t tag) {
+  switch (kind) {
+    case TWhatsThisKind::wkDataGrid:
+    case TWhatsThisKind::wkEdit:
+    case TWhatsThisKind::wkReportPreview:
+    case TWhatsThisKind::wkAction:
+      return helpContext;
+    case TWhatsThisKind::wkPrintPreviewGrid: return 7;
+    case TWhatsThisKind::wkLabel:
+    case TWhatsThisKind::wkSpeedButton:
+      return tag;
+    default: return 0;
+  }
 }
 
 // ---- export ------------------------------------------------------------------------------------

@@ -409,3 +409,60 @@ TEST(ChartPictures, EmailChartAndPhone) {
 }
 
 }  // namespace
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include "UiHelp.h"
+#include "UiWhatsThis.h"
+
+namespace {
+
+TEST(ContextHelp, EscapeShowsNothingAndAPressShowsThePopup) {
+  EnsureUiApplication();
+  auto help = std::make_shared<TRecordingHelpService>();
+  SetHelp(help);
+  TobaDataModule m;
+  QWidget w;
+  bool checkedDuring = false, second = true;
+  QMetaObject::invokeMethod(
+      qApp,
+      [&] {
+        checkedDuring = m.actWhatsThis->Checked();
+        second = ContextHelpMode(m.actWhatsThis, [](TWinControl*) { return 5; }, u"k.chm", 0);
+        QCoreApplication::postEvent(&w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+      },
+      Qt::QueuedConnection);
+  EXPECT_FALSE(ContextHelpMode(m.actWhatsThis, [](TWinControl*) { return 5; }, u"k.chm", 0));
+  EXPECT_TRUE(checkedDuring);
+  EXPECT_FALSE(second);
+  EXPECT_FALSE(m.actWhatsThis->Checked());
+  EXPECT_TRUE(help->shown.empty());
+  EXPECT_EQ(ScreenCursor(), crDefault);
+
+  for (int showType : {0, 1}) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+          QCoreApplication::postEvent(&w, new QMouseEvent(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(30, 40),
+                                                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        },
+        Qt::QueuedConnection);
+    EXPECT_TRUE(ContextHelpMode(m.actWhatsThis, [](TWinControl*) { return 66; }, u"k.chm", showType));
+  }
+  ASSERT_EQ(help->shown.size(), 2u);
+  EXPECT_TRUE(help->shown[0].popup);
+  EXPECT_EQ(help->shown[0].context, 66);
+  EXPECT_EQ(help->shown[0].x, 30);
+  EXPECT_FALSE(help->shown[1].popup);
+  SetHelp(nullptr);
+
+  EXPECT_EQ(WhatsThisContext(TWhatsThisKind::wkPrintPreviewGrid, 3, 4), 7);
+  EXPECT_EQ(WhatsThisContext(TWhatsThisKind::wkLabel, 3, 4), 4);
+  EXPECT_EQ(WhatsThisContext(TWhatsThisKind::wkDataGrid, 3, 4), 3);
+  EXPECT_EQ(WhatsThisContext(TWhatsThisKind::wkOther, 3, 4), 0);
+}
+
+}  // namespace
