@@ -566,14 +566,14 @@ WideString ExportMailFileName(const WideString& tempFile, const WideString& docu
 WideString JpegWriterFileName(const WideString& fileName);
 // Every "animation=1" of a chart's variables becomes "animation=0", ignoring case.
 WideString DisableChartAnimation(const WideString& flashVars);
-struct TPictureSize {
+struct TChartPictureSize {
   int Width = 0, Height = 0;
-  bool operator==(const TPictureSize&) const = default;
+  bool operator==(const TChartPictureSize&) const = default;
 };
 // The printer-proportional picture size: 76 % of the page width, the height in proportion.
-TPictureSize CaptureTargetSize(int bitmapWidth, int bitmapHeight, int printerPageWidth);
+TChartPictureSize CaptureTargetSize(int bitmapWidth, int bitmapHeight, int printerPageWidth);
 // "%s - %s": the product name and the file name of the document URL.
-WideString DocumentTitle(const WideString& productName, const WideString& url);
+WideString GetDocumentTitle(const WideString& productName, const WideString& url);
 
 // What the export commands ask of the open document.
 class IExportTarget {

@@ -397,14 +397,14 @@ WideString DisableChartAnimation(const WideString& vars) {
   return out;
 }
 
-TPictureSize CaptureTargetSize(int bitmapWidth, int bitmapHeight, int printerPageWidth) {
-  TPictureSize s;
+TChartPictureSize CaptureTargetSize(int bitmapWidth, int bitmapHeight, int printerPageWidth) {
+  TChartPictureSize s;
   s.Width = MulDiv(printerPageWidth, 76, 100);
   s.Height = bitmapWidth > 0 ? MulDiv(s.Width, bitmapHeight, bitmapWidth) : 0;
   return s;
 }
 
-WideString DocumentTitle(const WideString& productName, const WideString& url) {
+WideString GetDocumentTitle(const WideString& productName, const WideString& url) {
   return Format(u"%s - %s", {productName, ExtractFileName(url)});
 }
 
@@ -492,7 +492,7 @@ bool EmailChart(IChartPictures& pictures, const WideString& documentFile) {
 void CapturePicture(IChartPictures& pictures, TBitmap& bitmap) {
   const int pageWidth = pictures.PrinterPageWidth();
   if (pageWidth <= 0) return;
-  const TPictureSize size = CaptureTargetSize(bitmap.Width(), bitmap.Height(), pageWidth);
+  const TChartPictureSize size = CaptureTargetSize(bitmap.Width(), bitmap.Height(), pageWidth);
   if (size.Width <= 0 || size.Height <= 0) return;
   TBitmap still;
   if (pictures.PaintStillChart(size.Width, size.Height, still)) bitmap = still;

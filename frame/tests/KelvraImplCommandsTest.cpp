@@ -185,8 +185,8 @@ TEST(FrameCommands, FontStyleAlignmentZoomAndTitles) {
 
   EXPECT_EQ(FilteredChartTitle(u"Sales  "), u"Sales(filtered data)");
   EXPECT_EQ(FilteredChartTitle(u"Sales(filtered data)"), u"Sales(filtered data)");
-  EXPECT_EQ(DocumentTitle(u"Kelvra", u"FILE://C:\\Reports\\Sales.obwr"), u"Kelvra - Sales.obwr");
-  EXPECT_EQ(DocumentTitle(u"Kelvra", u"http://host/a/b.xml"), u"Kelvra - b.xml");
+  EXPECT_EQ(GetDocumentTitle(u"Kelvra", u"FILE://C:\\Reports\\Sales.obwr"), u"Kelvra - Sales.obwr");
+  EXPECT_EQ(GetDocumentTitle(u"Kelvra", u"http://host/a/b.xml"), u"Kelvra - b.xml");
 }
 
 TEST(FrameCommands, ActionOperationTable) {
@@ -236,9 +236,9 @@ TEST(ExportNames, SetupTableAndFileNames) {
   EXPECT_EQ(JpegWriterFileName(u"/a/c.jpg"), u"/a/c1.jpg");
   EXPECT_EQ(DisableChartAnimation(u"a=1&Animation=1&ANIMATION=10&animation=1"),
             u"a=1&Animation=0&ANIMATION=10&animation=0");
-  EXPECT_EQ(CaptureTargetSize(320, 480, 4800), (TPictureSize{3648, 5472}));
-  EXPECT_EQ(CaptureTargetSize(320, 240, 1000), (TPictureSize{760, 570}));
-  EXPECT_EQ(CaptureTargetSize(0, 240, 1000), (TPictureSize{760, 0}));
+  EXPECT_EQ(CaptureTargetSize(320, 480, 4800), (TChartPictureSize{3648, 5472}));
+  EXPECT_EQ(CaptureTargetSize(320, 240, 1000), (TChartPictureSize{760, 570}));
+  EXPECT_EQ(CaptureTargetSize(0, 240, 1000), (TChartPictureSize{760, 0}));
 }
 
 struct Env {
