@@ -535,6 +535,26 @@ struct TZoomRequest {
 };
 TZoomRequest ZoomRequestFor(int kind, bool reportEngine3Document);
 
+// The search of the find command and the search box, and the clearing of it.
+class ISearchTarget {
+ public:
+  virtual ~ISearchTarget() = default;
+  // The document's search from the search box or the find command; true when found.
+  virtual bool Find(const WideString& text, bool fromSearchBox) = 0;
+  virtual bool IsPageLayout() const = 0;
+  virtual void ClearSearch() = 0;
+  // The current wrapper's grid shows all records again.
+  virtual void ShowAllRecords() = 0;
+  virtual void SetBusy(bool) {}
+};
+class TobaDataModule;
+// Searches, enables Show Matching when something was found outside a page layout with a text,
+// and shows all records again; returns the search flag.
+bool FindText(ISearchTarget& target, TobaDataModule& actions, const WideString& text, bool fromSearchBox);
+// The Clear Search command: the search box emptied (clearBox), find and clear off, colour on,
+// the document's search cleared and Show Matching off.
+void ClearSearch(ISearchTarget& target, TobaDataModule& actions, const std::function<void()>& clearBox);
+
 // "(filtered data)" appended once to a chart title (trimmed title, then the text).
 WideString FilteredChartTitle(const WideString& title);
 

@@ -315,6 +315,31 @@ TZoomRequest ZoomRequestFor(int kind, bool engine3) {
   return r;
 }
 
+bool FindText(ISearchTarget& target, TobaDataModule& actions, const WideString& text, bool fromSearchBox) {
+  target.SetBusy(true);
+  bool found = false;
+  try {
+    found = target.Find(text, fromSearchBox);
+    actions.actShowMatching->SetEnabled(found && !target.IsPageLayout() && !text.empty());
+    target.ShowAllRecords();
+  } catch (...) {
+    target.SetBusy(false);
+    throw;
+  }
+  target.SetBusy(false);
+  return found;
+}
+
+void ClearSearch(ISearchTarget& target, TobaDataModule& actions, const std::function<void()>& clearBox) {
+  if (clearBox) clearBox();
+  actions.actFindNext->SetEnabled(false);
+  actions.actClearSearch->SetEnabled(false);
+  actions.actColorSearch->SetEnabled(true);
+  target.ClearSearch();
+  target.ShowAllRecords();
+  actions.actShowMatching->SetEnabled(false);
+}
+
 WideString FilteredChartTitle(const WideString& title) {
   static const WideString kText = u"(filtered data)";
   if (title.find(kText) != WideString::npos) return title;

@@ -466,3 +466,45 @@ TEST(ContextHelp, EscapeShowsNothingAndAPressShowsThePopup) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameCommands, FindAndClearSearch) {
+  EnsureUiApplication();
+  struct S : ISearchTarget {
+    bool found = true, layout = false;
+    std::vector<std::string> calls;
+    int busy = 0;
+    bool Find(const WideString& t, bool box) override {
+      calls.push_back((box ? "box:" : "find:") + WideToUtf8(t));
+      return found;
+    }
+    bool IsPageLayout() const override { return layout; }
+    void ClearSearch() override { calls.push_back("clear"); }
+    void ShowAllRecords() override { calls.push_back("all"); }
+    void SetBusy(bool on) override { busy += on ? 1 : -1; }
+  } s;
+  TobaDataModule m;
+  EXPECT_TRUE(FindText(s, m, u"abc", true));
+  EXPECT_TRUE(m.actShowMatching->Enabled());
+  s.layout = true;
+  FindText(s, m, u"abc", false);
+  EXPECT_FALSE(m.actShowMatching->Enabled());
+  s.layout = false;
+  FindText(s, m, u"", false);
+  EXPECT_FALSE(m.actShowMatching->Enabled());
+  s.found = false;
+  EXPECT_FALSE(FindText(s, m, u"x", false));
+  EXPECT_FALSE(m.actShowMatching->Enabled());
+  EXPECT_EQ(s.busy, 0);
+  s.calls.clear();
+  int boxCleared = 0;
+  m.actShowMatching->SetEnabled(true);
+  ClearSearch(s, m, [&] { ++boxCleared; });
+  EXPECT_EQ(boxCleared, 1);
+  EXPECT_EQ(s.calls, (std::vector<std::string>{"clear", "all"}));
+  EXPECT_FALSE(m.actFindNext->Enabled() || m.actClearSearch->Enabled() || m.actShowMatching->Enabled());
+  EXPECT_TRUE(m.actColorSearch->Enabled());
+}
+
+}  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QImage>
 #include <unistd.h>
 
 #include <filesystem>
@@ -218,10 +219,15 @@ TEST(DataModuleImages, MissingFileChangesNothingAndStripLoads) {
   m.LoadActionImages(W((env.root / "none.bmp").string()));
   EXPECT_EQ(m.Images()->Count(), 1);
   TBitmap strip(48, 16);
+  strip.MutableImage().setPixel(17, 3, qRgb(255, 0, 255));  // fuchsia in the second image
   const WideString file = W((env.root / "strip.bmp").string());
   strip.SaveToFile(file);
   m.LoadActionImages(file);
-  EXPECT_EQ(m.Images()->Count(), 3);
+  ASSERT_EQ(m.Images()->Count(), 3);
+  const QImage* second = m.Images()->List().ImageAt(1);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(qAlpha(second->pixel(1, 3)), 0);
+  EXPECT_EQ(qAlpha(second->pixel(2, 3)), 255);
 }
 
 TEST(DataModuleHook, UserActionLineComesBeforeTheHandler) {
