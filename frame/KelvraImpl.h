@@ -386,6 +386,17 @@ class TCommonFrame : public TComponent {
   // Makes the loader of each download; the cached URL loader unless replaced.
   std::function<std::unique_ptr<IFrameURLLoader>(const WideString& baseFile)> LoaderFactory = NewCachedURLLoader;
 
+  // --- issue-66: frame commands ---
+  // "Open Database": asks to save layout changes, closes the document, then starts the schema
+  // loader (the task pane's, through start); each step it reports goes to the task pane (toPane)
+  // and an "OPEN" step (any case) makes its connection string the frame's.
+  using TSchemaStep = std::function<void(const WideString& step, const WideString& connectionString)>;
+  void OpenDatabase(int mode, const std::function<void(int mode, const WideString& connectionString, TSchemaStep)>& start,
+                    const std::function<void(const WideString& step)>& toPane);
+  // The title of the open document for report and print titles.
+  WideString GetDocumentTitle(const WideString& documentURL) const;
+  // --- end issue-66 ---
+
  protected:
   IFrameParts& Parts() const { return *parts_; }
   WideString pendingURL_;
@@ -435,7 +446,10 @@ class TCommonFrame : public TComponent {
 };
 
 // --- issue-66: frame commands, export and e-mail ---
+class TAction;
 class TBitmap;
+class TWinControl;
+class IChartPictures;
 struct TFormatSettings;
 enum class TActionId : uint8_t;
 
@@ -558,11 +572,51 @@ void ClearSearch(ISearchTarget& target, TobaDataModule& actions, const std::func
 // "(filtered data)" appended once to a chart title (trimmed title, then the text).
 WideString FilteredChartTitle(const WideString& title);
 
+// The chart sheet in front, as the chart commands see it.
+class IChartSheet {
+ public:
+  virtual ~IChartSheet() = default;
+  virtual bool IsFlashChart() const = 0;
+  virtual bool HasChartModel() const { return true; }
+  // Chart refresh: the sheet drops its parent filters; the filtered flag, the data written again.
+  virtual void DropParentFilters() {}
+  virtual bool Filtered() const = 0;
+  virtual void SetFiltered(bool) = 0;
+  virtual void ReloadChartData() {}
+  virtual bool TitleFixed() const { return false; }
+  virtual WideString Title() const { return {}; }
+  virtual void SetTitle(const WideString&) {}
+  // Chart properties: the caption and the first two titles, the custom-titles flag, the rebuild.
+  virtual bool TitlesEmpty() const { return true; }
+  virtual void SetCustomTitles(bool) {}
+  virtual void RebuildChart() {}
+};
+// A one-page chart wizard: page name and its parameters; true after OK.
+class IChartWizard {
+ public:
+  virtual ~IChartWizard() = default;
+  virtual bool Run(const WideString& page, bool showPreview, bool showSeries) = 0;
+};
+// Chart Properties on a Flash chart sheet with a model; after OK updateUI, the custom-titles flag
+// (unless every title is empty) and the rebuild. True after OK.
+bool EditChartTitles(IChartSheet& sheet, IChartWizard& wizard, const std::function<void()>& updateUI);
+// Chart Types on a Flash chart sheet: the "Chart Types" page with the preview.
+bool ChooseChartType(IChartSheet& sheet, IChartWizard& wizard, const std::function<void()>& updateUI);
+// Refresh: the filtered flag inverted (the action shows it), the data reloaded, "(filtered data)"
+// on the title of a sheet whose title is not fixed while the grid has filtered columns.
+bool ToggleChartFilter(IChartSheet& sheet, TAction* action, bool gridHasFilteredColumns);
+// The chart component's own export form: caption "Export Chart", proposed "<product>-Chart".
+class IChartExportForm {
+ public:
+  virtual ~IChartExportForm() = default;
+  // beforeExport runs before the form writes (the sheet rebuilds its chart for the export).
+  virtual void Show(const WideString& caption, const WideString& proposedName, const std::function<void()>& beforeExport) = 0;
+};
+void ExportChart(IChartSheet& sheet, IChartExportForm& form, IChartPictures& pictures);
+
 // What's This: nothing while the mode runs; otherwise the action is checked for the mode's
 // length, and a left press shows the help topic of the control under it (contextOf gives it, 0
 // for none): as a topic with show type 1, else as a pop-up at the press. True when help was shown.
-class TAction;
-class TWinControl;
 bool ContextHelpMode(TAction* action, const std::function<int32_t(TWinControl* control)>& contextOf,
                      const WideString& helpFile, int showType);
 // What the form's context-help handler answers for a kind of control: the control's own help

@@ -381,6 +381,61 @@ int32_t WhatsThisContext(TWhatsThisKind kind, int32_t helpContext, int32_t tag) 
   }
 }
 
+// ---- charts ------------------------------------------------------------------------------------
+
+bool EditChartTitles(IChartSheet& sheet, IChartWizard& wizard, const std::function<void()>& updateUI) {
+  if (!sheet.IsFlashChart() || !sheet.HasChartModel()) return false;
+  if (!wizard.Run(u"Chart properties", false, false)) return false;
+  if (updateUI) updateUI();
+  if (!sheet.TitlesEmpty()) sheet.SetCustomTitles(true);
+  sheet.RebuildChart();
+  return true;
+}
+
+bool ChooseChartType(IChartSheet& sheet, IChartWizard& wizard, const std::function<void()>& updateUI) {
+  if (!sheet.IsFlashChart() || !sheet.HasChartModel()) return false;
+  if (!wizard.Run(u"Chart Types", true, false)) return false;
+  if (updateUI) updateUI();
+  sheet.RebuildChart();
+  return true;
+}
+
+bool ToggleChartFilter(IChartSheet& sheet, TAction* action, bool gridHasFilteredColumns) {
+  sheet.DropParentFilters();
+  sheet.SetFiltered(!sheet.Filtered());
+  if (action) action->SetChecked(sheet.Filtered());
+  sheet.ReloadChartData();
+  if (gridHasFilteredColumns && !sheet.TitleFixed()) sheet.SetTitle(FilteredChartTitle(sheet.Title()));
+  if (action) action->SetEnabled(gridHasFilteredColumns || sheet.Filtered());
+  return sheet.Filtered();
+}
+
+void ExportChart(IChartSheet& sheet, IChartExportForm& form, IChartPictures& pictures) {
+  if (sheet.IsFlashChart()) {
+    ExportChartImage(pictures);
+    return;
+  }
+  form.Show(TranslateText("", u"Export Chart"), Format(u"%s-Chart", {W(ProductName())}), [&] { sheet.RebuildChart(); });
+}
+
+// ---- the frame's own operations ----------------------------------------------------------------
+
+void TCommonFrame::OpenDatabase(int mode,
+                                const std::function<void(int, const WideString&, TSchemaStep)>& start,
+                                const std::function<void(const WideString&)>& toPane) {
+  AskSaveLayoutChanges();
+  CloseDocument(true);
+  if (!start) return;
+  start(mode, Settings.ConnectionString, [this, toPane](const WideString& step, const WideString& connection) {
+    if (UpperCase(step) == u"OPEN") Settings.ConnectionString = connection;
+    if (toPane) toPane(step);
+  });
+}
+
+WideString TCommonFrame::GetDocumentTitle(const WideString& documentURL) const {
+  return ::dozo::GetDocumentTitle(W(ProductName()), documentURL);
+}
+
 // ---- export ------------------------------------------------------------------------------------
 
 TExportSetup ExportDialogSetup(bool engine3, int storageKind, bool flashChart, bool crossTab, bool export2Dozo,

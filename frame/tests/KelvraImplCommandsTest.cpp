@@ -508,3 +508,124 @@ TEST(FrameCommands, FindAndClearSearch) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TSheet : IChartSheet {
+  bool flash = true, filtered = false, fixed = false, titlesEmpty = false;
+  WideString title = u"Sales ";
+  bool custom = false;
+  int rebuilt = 0, reloaded = 0, dropped = 0;
+  bool IsFlashChart() const override { return flash; }
+  void DropParentFilters() override { ++dropped; }
+  bool Filtered() const override { return filtered; }
+  void SetFiltered(bool f) override { filtered = f; }
+  void ReloadChartData() override { ++reloaded; }
+  bool TitleFixed() const override { return fixed; }
+  WideString Title() const override { return title; }
+  void SetTitle(const WideString& t) override { title = t; }
+  bool TitlesEmpty() const override { return titlesEmpty; }
+  void SetCustomTitles(bool c) override { custom = c; }
+  void RebuildChart() override { ++rebuilt; }
+};
+
+TEST(ChartCommands, TitlesTypesAndRefresh) {
+  EnsureUiApplication();
+  struct Wz : IChartWizard {
+    bool ok = true;
+    std::vector<std::tuple<WideString, bool, bool>> runs;
+    bool Run(const WideString& p, bool preview, bool series) override {
+      runs.emplace_back(p, preview, series);
+      return ok;
+    }
+  } wz;
+  TSheet sheet;
+  int ui = 0;
+  EXPECT_TRUE(EditChartTitles(sheet, wz, [&] { ++ui; }));
+  EXPECT_TRUE(sheet.custom);
+  sheet.custom = false;
+  sheet.titlesEmpty = true;
+  EXPECT_TRUE(EditChartTitles(sheet, wz, [&] { ++ui; }));
+  EXPECT_FALSE(sheet.custom);
+  EXPECT_TRUE(ChooseChartType(sheet, wz, [&] { ++ui; }));
+  EXPECT_EQ(ui, 3);
+  EXPECT_EQ(sheet.rebuilt, 3);
+  using R = std::tuple<WideString, bool, bool>;
+  EXPECT_EQ(wz.runs.back(), (R{u"Chart Types", true, false}));
+  EXPECT_EQ(wz.runs.front(), (R{u"Chart properties", false, false}));
+  wz.ok = false;
+  EXPECT_FALSE(EditChartTitles(sheet, wz, nullptr));
+  EXPECT_EQ(sheet.rebuilt, 3);
+  sheet.flash = false;
+  EXPECT_FALSE(ChooseChartType(sheet, wz, nullptr));
+
+  TobaDataModule m;
+  EXPECT_TRUE(ToggleChartFilter(sheet, m.actChartRefresh, true));
+  EXPECT_TRUE(m.actChartRefresh->Checked() && m.actChartRefresh->Enabled());
+  EXPECT_EQ(sheet.title, u"Sales(filtered data)");
+  EXPECT_FALSE(ToggleChartFilter(sheet, m.actChartRefresh, true));
+  EXPECT_EQ(sheet.title, u"Sales(filtered data)");  // only once
+  EXPECT_FALSE(m.actChartRefresh->Checked());
+  EXPECT_EQ(sheet.reloaded, 2);
+  EXPECT_EQ(sheet.dropped, 2);
+  sheet.fixed = true;
+  sheet.title = u"Fixed";
+  ToggleChartFilter(sheet, m.actChartRefresh, true);
+  EXPECT_EQ(sheet.title, u"Fixed");
+  ToggleChartFilter(sheet, m.actChartRefresh, false);
+  EXPECT_FALSE(m.actChartRefresh->Enabled());
+}
+
+TEST(ChartCommands, ExportChartByKindOfSheet) {
+  Env env;
+  struct F : IChartExportForm {
+    WideString caption, name;
+    void Show(const WideString& c, const WideString& n, const std::function<void()>& before) override {
+      caption = c;
+      name = n;
+      before();
+    }
+  } form;
+  TPictures p;
+  p.file = W((env.root / "x.bmp").string());
+  p.format = 1;
+  TSheet sheet;
+  ExportChart(sheet, form, p);
+  EXPECT_TRUE(fs::exists(env.root / "x.bmp"));
+  EXPECT_TRUE(form.caption.empty());
+  sheet.flash = false;
+  ExportChart(sheet, form, p);
+  EXPECT_EQ(form.caption, u"Export Chart");
+  EXPECT_EQ(form.name, u"Kelvra-Chart");
+  EXPECT_EQ(sheet.rebuilt, 1);
+}
+
+TEST(FrameOwnOperations, OpenDatabaseAndTitle) {
+  Env env;
+  struct Fr : TCommonFrame {
+    using TCommonFrame::TCommonFrame;
+    std::vector<bool> closed;
+    void CloseDocument(bool full) override { closed.push_back(full); }
+  } f;
+  f.Settings.ConnectionString = u"old";
+  std::vector<WideString> pane;
+  int startedMode = -1;
+  WideString startedWith;
+  f.OpenDatabase(
+      2,
+      [&](int mode, const WideString& conn, TCommonFrame::TSchemaStep step) {
+        startedMode = mode;
+        startedWith = conn;
+        step(u"connect", u"ignored");
+        step(u"Open", u"Provider=new");
+      },
+      [&](const WideString& s) { pane.push_back(s); });
+  EXPECT_EQ(f.closed, (std::vector<bool>{true}));
+  EXPECT_EQ(startedMode, 2);
+  EXPECT_EQ(startedWith, u"old");
+  EXPECT_EQ(pane, (std::vector<WideString>{u"connect", u"Open"}));
+  EXPECT_EQ(f.Settings.ConnectionString, u"Provider=new");
+  EXPECT_EQ(f.GetDocumentTitle(u"FILE:///home/u/Sales.obwr"), u"Kelvra - Sales.obwr");
+}
+
+}  // namespace
