@@ -11,7 +11,9 @@
 #include "RtlNumbers.h"
 #include "RtlServices.h"
 #include "RtlStrUtils.h"
+#include "UiFocus.h"
 #include "UiImgList.h"
+#include "UiStdCtrls.h"
 #include "qelDictionary.h"
 #include "uCoreCommonConsts.h"
 
@@ -196,6 +198,11 @@ TActionId FindActionId(const WideString& name) {
   for (size_t k = 0; k < kDefs.size(); ++k)
     if (name == kDefs[k].Name) return TActionId(k);
   return TActionId::Count;
+}
+
+void TActionFrameState::ReadFocusAndClipboard() {
+  FocusIsEdit = FocusedControlIsEdit();
+  ClipboardHasText = Clipboard().HasText();
 }
 
 TobaDataModule* DataModule() { return gModule; }

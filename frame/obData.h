@@ -227,6 +227,8 @@ struct TActionFrameState {
   bool FocusIsEdit = false;
   bool ClipboardHasText = false;
   int PrinterIndex = -1;
+  // Fills FocusIsEdit and ClipboardHasText from the desktop.
+  void ReadFocusAndClipboard();
 };
 
 // The frame side of the handlers: the action → frame operation dispatch, the six optional

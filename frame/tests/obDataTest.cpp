@@ -14,6 +14,7 @@
 #include "RtlTempFolder.h"
 #include "UiApplication.h"
 #include "UiImgList.h"
+#include "UiStdCtrls.h"
 #include "obData.h"
 
 using namespace dozo;
@@ -360,6 +361,26 @@ TEST(DataModuleUpdate, PrinterRules) {
   TobaDataModule z;
   z.UpdateActions(&d, 1, &g, Printer());
   EXPECT_TRUE(z.actZoom->Visible() && z.actZoomPage100->Visible() && z.actZoomTwoPages->Visible());
+}
+
+TEST(DataModuleUpdate, PasteNeedsTextOnTheClipboardAndAnEditBox) {
+  Env env;
+  TobaDataModule m;
+  TDoc d;
+  TGrid g;
+  g.focusedColumn = false;  // a focused column enables Copy by itself
+  Clipboard().SetAsText(u"abc");
+  TActionFrameState f = Printer();
+  f.ReadFocusAndClipboard();
+  EXPECT_TRUE(f.ClipboardHasText);
+  EXPECT_FALSE(f.FocusIsEdit);
+  m.UpdateActions(&d, 1, &g, f);
+  EXPECT_FALSE(m.actEditPaste->Enabled());
+  EXPECT_FALSE(m.actEditCopy->Enabled());
+  f.FocusIsEdit = true;
+  m.UpdateActions(&d, 1, &g, f);
+  EXPECT_TRUE(m.actEditPaste->Enabled() && m.actEditCopy->Enabled());
+  Clipboard().Clear();
 }
 
 TEST(DataModuleUpdate, UndoSwitchAndEditMenu) {
