@@ -658,6 +658,16 @@ class TCommonFrame : public TComponent {
   // The parts the owner installed (status bar, gauge, panels), for the document services.
   IFrameParts& FrameParts() const { return *parts_; }
   // --- end issue-63 ---
+  // --- issue-66: frame commands ---
+  // "Open Database": asks to save layout changes, closes the document, then starts the schema
+  // loader (the task pane's, through start); each step it reports goes to the task pane (toPane)
+  // and an "OPEN" step (any case) makes its connection string the frame's.
+  using TSchemaStep = std::function<void(const WideString& step, const WideString& connectionString)>;
+  void OpenDatabase(int mode, const std::function<void(int mode, const WideString& connectionString, TSchemaStep)>& start,
+                    const std::function<void(const WideString& step)>& toPane);
+  // The title of the open document for report and print titles.
+  WideString GetDocumentTitle(const WideString& documentURL) const;
+  // --- end issue-66 ---
 
  protected:
   IFrameParts& Parts() const { return *parts_; }
@@ -711,6 +721,273 @@ class TCommonFrame : public TComponent {
   WideString lastLayoutFolder_;
   // --- end issue-64 ---
 };
+
+// --- issue-66: frame commands, export and e-mail ---
+class TAction;
+class TBitmap;
+class TWinControl;
+class IChartPictures;
+struct TFormatSettings;
+enum class TActionId : uint8_t;
+
+// The frame operation each command of the action module runs (what the frame's action handler
+// dispatches on); foNone for commands the module handles itself or that do nothing.
+enum class TFrameOp : uint8_t {
+  foNone, foDefFont, foColumns, foEditCopy, foConditionalFormat, foPageSetup, foPrint, foPrintPreview,
+  foRevertOptions, foColorSearch, foGridSettings, foTranspose, foFullCollapse, foFullExpand, foShowMatching,
+  foFindText, foClearSearch, foFontStyle, foAlignment, foFormatComma, foFormatCurrency, foIncrementDec,
+  foDecrementDec, foShowCountOnGroupHeaders, foAutoSummary, foSwapTiles, foHTMLViewOpen, foHTMLViewClose,
+  foFirstPage, foPriorPage, foNextPage, foLastPage, foPreviewOutline, foPreviewDragTool, foPreviewZoomTool,
+  foZoom, foDateAnalytics, foDateAnalyticsSettings, foDateSettingsDialog, foOpenDatabase, foWhatsThis,
+  foChartEditTitles, foChooseChartType, foChartRefresh, foExportChart, foExit, foCloseDocument, foOpenData,
+  foOpenLayout, foSave, foSaveAs, foSaveDataLayout, foSaveLayout, foSaveLayoutAs, foSaveLayoutLocalAs,
+  foAutoSize, foBestFitAll, foNewView, foQuickChart, foQuickPivot, foAbout, foHelpContents, foUndo, foRedo,
+  foShowGroupFooter, foShowColumnFooter, foGroupOnSort, foOrganizeLayouts, foPreferences, foSendToPhone,
+  foToolbarEvent,  // one of the frame's optional toolbar and layout events
+};
+TFrameOp FrameOpOf(TActionId id);
+
+// ---- number-format shortcuts over the number-format texts ----
+// The currency text: currency symbol, "0.", one "0" per currency decimal, ",".
+WideString CurrencyFormatText(const TFormatSettings& fs);
+WideString FormatCommaDefinition(const WideString& format);
+WideString FormatCommaColumn(const WideString& format, const TFormatSettings& fs);
+WideString FormatCurrencyDefinition(const WideString& format, const TFormatSettings& fs);
+WideString FormatCurrencyColumn(const WideString& format, const TFormatSettings& fs);
+WideString IncreaseDecimals(const WideString& format);
+WideString DecreaseDecimals(const WideString& format);
+
+// The numeric definitions of a cross-tab or the numeric, summable columns of another grid, as
+// the number-format shortcuts see them.
+class INumberFormatGrid {
+ public:
+  virtual ~INumberFormatGrid() = default;
+  virtual bool IsCrossTab() const = 0;
+  virtual int FormatItemCount() const = 0;
+  virtual WideString ItemFormat(int index) const = 0;
+  virtual void SetItemFormat(int index, const WideString& format) = 0;
+  virtual void BeginUpdate() {}
+  virtual void EndUpdate() {}
+};
+enum class TNumberShortcut : uint8_t { nsComma, nsCurrency, nsIncrease, nsDecrease };
+// Applies the shortcut to every item inside an update bracket; true when the last item changed
+// ends with a format (what the Currency and Comma actions show as checked).
+bool ApplyNumberShortcut(INumberFormatGrid& grid, TNumberShortcut shortcut, const TFormatSettings& fs);
+
+// The focused column's font style (1 bold, 2 italic, 4 underline, 8 strike-out) and alignment.
+class IFocusedColumn {
+ public:
+  virtual ~IFocusedColumn() = default;
+  virtual bool HasFocusedColumn() const = 0;
+  virtual uint8_t FontStyle() const = 0;
+  virtual void SetFontStyle(uint8_t style) = 0;
+  virtual void SetAlignment(int alignment) = 0;
+  // Cross-tab grids: the first data definition takes the alignment too.
+  virtual bool IsCrossTab() const { return false; }
+  virtual void SetFirstDefinitionAlignment(int) {}
+};
+void ToggleFontStyle(IFocusedColumn& grid, bool on, uint8_t style);
+void SetAlignment(IFocusedColumn& grid, int alignment);
+
+// Automatic summaries: the grid's switch, then the total kind of every column from the second on,
+// for the grand total (level -1) and, once a group column was met, for that group's level.
+class IAutoSummaryGrid {
+ public:
+  virtual ~IAutoSummaryGrid() = default;
+  virtual void BeginUpdate() {}
+  virtual void EndUpdate() {}
+  virtual void SetAutoSummary(bool on) = 0;
+  virtual int ColumnCount() const = 0;
+  virtual bool AllowsSum(int column) const = 0;
+  virtual bool AllowsCount(int column) const = 0;
+  virtual bool IsGroupColumn(int column) const = 0;
+  virtual void SetTotalInfo(int column, int groupColumn, int totalKind) = 0;
+};
+void AutoSummary(IAutoSummaryGrid& grid, bool on);
+
+// The "Conditional Formatting" dialog and the grid it edits: after OK the complete rules, in
+// order, replace the grid's.
+class IConditionFormatsEditor {
+ public:
+  virtual ~IConditionFormatsEditor() = default;
+  virtual bool Execute() = 0;
+  virtual int RuleCount() const = 0;
+  virtual bool RuleComplete(int index) const = 0;
+  // The grid takes the dialog's rules at these indexes, in this order (one undo step).
+  virtual void ApplyRules(const std::vector<int>& indexes) = 0;
+};
+bool EditConditionFormats(IConditionFormatsEditor& editor);
+
+// Zoom of the report previews: a zoom mode (1..3) or a percentage, for the preview by engine.
+struct TZoomRequest {
+  bool Engine3 = false;  // the report-engine 3 preview (else the report-engine 2 one)
+  int Mode = 0;          // 1..3, or 0 for a percentage
+  double Percent = 0;    // the engine 2 preview's percentage, or the engine 3 preview's factor
+};
+TZoomRequest ZoomRequestFor(int kind, bool reportEngine3Document);
+
+// The search of the find command and the search box, and the clearing of it.
+class ISearchTarget {
+ public:
+  virtual ~ISearchTarget() = default;
+  // The document's search from the search box or the find command; true when found.
+  virtual bool Find(const WideString& text, bool fromSearchBox) = 0;
+  virtual bool IsPageLayout() const = 0;
+  virtual void ClearSearch() = 0;
+  // The current wrapper's grid shows all records again.
+  virtual void ShowAllRecords() = 0;
+  virtual void SetBusy(bool) {}
+};
+class TobaDataModule;
+// Searches, enables Show Matching when something was found outside a page layout with a text,
+// and shows all records again; returns the search flag.
+bool FindText(ISearchTarget& target, TobaDataModule& actions, const WideString& text, bool fromSearchBox);
+// The Clear Search command: the search box emptied (clearBox), find and clear off, colour on,
+// the document's search cleared and Show Matching off.
+void ClearSearch(ISearchTarget& target, TobaDataModule& actions, const std::function<void()>& clearBox);
+
+// "(filtered data)" appended once to a chart title (trimmed title, then the text).
+WideString FilteredChartTitle(const WideString& title);
+
+// The chart sheet in front, as the chart commands see it.
+class IChartSheet {
+ public:
+  virtual ~IChartSheet() = default;
+  virtual bool IsFlashChart() const = 0;
+  virtual bool HasChartModel() const { return true; }
+  // Chart refresh: the sheet drops its parent filters; the filtered flag, the data written again.
+  virtual void DropParentFilters() {}
+  virtual bool Filtered() const = 0;
+  virtual void SetFiltered(bool) = 0;
+  virtual void ReloadChartData() {}
+  virtual bool TitleFixed() const { return false; }
+  virtual WideString Title() const { return {}; }
+  virtual void SetTitle(const WideString&) {}
+  // Chart properties: the caption and the first two titles, the custom-titles flag, the rebuild.
+  virtual bool TitlesEmpty() const { return true; }
+  virtual void SetCustomTitles(bool) {}
+  virtual void RebuildChart() {}
+};
+// A one-page chart wizard: page name and its parameters; true after OK.
+class IChartWizard {
+ public:
+  virtual ~IChartWizard() = default;
+  virtual bool Run(const WideString& page, bool showPreview, bool showSeries) = 0;
+};
+// Chart Properties on a Flash chart sheet with a model; after OK updateUI, the custom-titles flag
+// (unless every title is empty) and the rebuild. True after OK.
+bool EditChartTitles(IChartSheet& sheet, IChartWizard& wizard, const std::function<void()>& updateUI);
+// Chart Types on a Flash chart sheet: the "Chart Types" page with the preview.
+bool ChooseChartType(IChartSheet& sheet, IChartWizard& wizard, const std::function<void()>& updateUI);
+// Refresh: the filtered flag inverted (the action shows it), the data reloaded, "(filtered data)"
+// on the title of a sheet whose title is not fixed while the grid has filtered columns.
+bool ToggleChartFilter(IChartSheet& sheet, TAction* action, bool gridHasFilteredColumns);
+// The chart component's own export form: caption "Export Chart", proposed "<product>-Chart".
+class IChartExportForm {
+ public:
+  virtual ~IChartExportForm() = default;
+  // beforeExport runs before the form writes (the sheet rebuilds its chart for the export).
+  virtual void Show(const WideString& caption, const WideString& proposedName, const std::function<void()>& beforeExport) = 0;
+};
+void ExportChart(IChartSheet& sheet, IChartExportForm& form, IChartPictures& pictures);
+
+// What's This: nothing while the mode runs; otherwise the action is checked for the mode's
+// length, and a left press shows the help topic of the control under it (contextOf gives it, 0
+// for none): as a topic with show type 1, else as a pop-up at the press. True when help was shown.
+bool ContextHelpMode(TAction* action, const std::function<int32_t(TWinControl* control)>& contextOf,
+                     const WideString& helpFile, int showType);
+// What the form's context-help handler answers for a kind of control: the control's own help
+// context, 7 for the print preview grid, a label's or speed button's tag.
+enum class TWhatsThisKind : uint8_t { wkOther, wkDataGrid, wkEdit, wkPrintPreviewGrid, wkReportPreview, wkLabel,
+                                      wkSpeedButton, wkAction };
+int32_t WhatsThisContext(TWhatsThisKind kind, int32_t helpContext, int32_t tag);
+
+// ---- export, e-mail and chart pictures ----
+// The arguments of the export dialog's format list.
+struct TExportSetup {
+  bool ReportDocument = false, PageLayout = false, FlashChart = false, NotCrossTab = false, DataFile = false;
+  bool operator==(const TExportSetup&) const = default;
+};
+TExportSetup ExportDialogSetup(bool reportEngine3Document, int storageKind, bool flashChartInFront,
+                               bool crossTabInFront, bool export2Dozo, int typeCode);
+// The file an e-mailed export goes into: the temporary file itself, or, when the document's file
+// name has a ".", the temporary file's folder, the document's name up to its first "." and ext.
+WideString ExportMailFileName(const WideString& tempFile, const WideString& documentFile, const WideString& ext);
+// The picture writer's JPEG name: "1" before the extension ("c.jpg" -> "c1.jpg").
+WideString JpegWriterFileName(const WideString& fileName);
+// Every "animation=1" of a chart's variables becomes "animation=0", ignoring case.
+WideString DisableChartAnimation(const WideString& flashVars);
+struct TChartPictureSize {
+  int Width = 0, Height = 0;
+  bool operator==(const TChartPictureSize&) const = default;
+};
+// The printer-proportional picture size: 76 % of the page width, the height in proportion.
+TChartPictureSize CaptureTargetSize(int bitmapWidth, int bitmapHeight, int printerPageWidth);
+// "%s - %s": the product name and the file name of the document URL.
+WideString GetDocumentTitle(const WideString& productName, const WideString& url);
+
+// What the export commands ask of the open document.
+class IExportTarget {
+ public:
+  virtual ~IExportTarget() = default;
+  virtual WideString LocalFileName() const = 0;
+  virtual WideString ExportExtension(int kind) const = 0;
+  // Writes the export into fileName (not opened afterwards).
+  virtual void ExportToFile(const WideString& fileName, int kind, bool saveDataOnly, const WideString& filter,
+                            bool embedFonts, bool allRecords) = 0;
+};
+// The export dialog (its format list set up by ExportDialogSetup) and what the user chose.
+class IExportDialog {
+ public:
+  struct TChoice {
+    int Kind = 0;
+    bool SaveDataOnly = false, EmbedFonts = false, FilteredOnly = false, OpenExported = false;
+    WideString Filter;
+  };
+  virtual ~IExportDialog() = default;
+  virtual bool Execute(bool emailMode, bool showSaveDataOnly, const TExportSetup& setup,
+                       const WideString& instruction, TChoice& choice) = 0;
+};
+// The chart export form, the picture writers and the chart controls behind the chart commands.
+class IChartPictures {
+ public:
+  virtual ~IChartPictures() = default;
+  // The form: caption, export (true) or e-mail mode; the chosen file and format (0 PDF, 1 BMP, 2 JPEG).
+  virtual bool ShowExportForm(const WideString& caption, bool exportMode, WideString& fileName, int& format) = 0;
+  // Paints the chart of the sheet in front (24 bit).
+  virtual void PaintChart(TBitmap& bitmap) = 0;
+  virtual void WritePdf(const TBitmap& bitmap, const WideString& fileName) = 0;
+  virtual void WriteBmp(const TBitmap& bitmap, const WideString& fileName) = 0;
+  // Writes JpegWriterFileName(fileName).
+  virtual void WriteJpeg(const TBitmap& bitmap, const WideString& fileName) = 0;
+  // A non-animated copy of the chart at this size (variables rewritten by DisableChartAnimation)
+  // painted into bitmap; false when none can be made.
+  virtual bool PaintStillChart(int width, int height, TBitmap& bitmap) = 0;
+  // The printer's page width in pixels, 0 without a printer.
+  virtual int PrinterPageWidth() const = 0;
+};
+
+// "Choose a format to email into, then click Finish." in e-mail mode; after OK the export to a
+// file of the document's choosing, or ExportAndMail.
+void ExportDialog(IExportTarget& doc, IExportDialog& dialog, bool emailMode, bool canExportDataOnly,
+                  const TExportSetup& setup, const std::function<void(const IExportDialog::TChoice&)>& exportToFile);
+// Exports into the mail file, registers it (kept until library end: the mail program reads it
+// later) and mails it when it exists; an XML export takes its ".xsl" along when there is one.
+// True when a mail was composed.
+bool ExportAndMail(IExportTarget& doc, int kind, bool saveDataOnly, const WideString& filter, bool embedFonts,
+                   bool allRecords);
+// Writes a picture in the chosen format; a JPEG ends under exactly fileName.
+void WriteChartPicture(IChartPictures& pictures, const TBitmap& bitmap, int format, const WideString& fileName);
+// "Export Chart": writes the picture and opens it with the shell. False when cancelled.
+bool ExportChartImage(IChartPictures& pictures);
+// "Email Chart <product>": the picture into a registered mail file, mailed (errors ignored).
+bool EmailChart(IChartPictures& pictures, const WideString& documentFile);
+// Asks "Confirm Send To ?"; Yes captures the still picture, writes it as JPEG and mails it.
+bool SendChartToPhone(IChartPictures& pictures, const WideString& documentFile, int width, int height);
+// bitmap holds a chart's picture; with a printer it is painted again from a still copy at the
+// printer-proportional size (the picture comes from that prepared copy).
+void CapturePicture(IChartPictures& pictures, TBitmap& bitmap);
+// --- end issue-66 ---
 
 // "Remove formatting only": the grid options without bits 0x0001 and 0x0020.
 constexpr uint32_t RevertedGridOptions(uint32_t options) { return options & 0xFFDE; }
