@@ -849,25 +849,8 @@ void ClearSearch(ISearchTarget& target, TobaDataModule& actions, const std::func
 // "(filtered data)" appended once to a chart title (trimmed title, then the text).
 WideString FilteredChartTitle(const WideString& title);
 
-// The chart sheet in front, as the chart commands see it.
-class IChartSheet {
- public:
-  virtual ~IChartSheet() = default;
-  virtual bool IsFlashChart() const = 0;
-  virtual bool HasChartModel() const { return true; }
-  // Chart refresh: the sheet drops its parent filters; the filtered flag, the data written again.
-  virtual void DropParentFilters() {}
-  virtual bool Filtered() const = 0;
-  virtual void SetFiltered(bool) = 0;
-  virtual void ReloadChartData() {}
-  virtual bool TitleFixed() const { return false; }
-  virtual WideString Title() const { return {}; }
-  virtual void SetTitle(const WideString&) {}
-  // Chart properties: the caption and the first two titles, the custom-titles flag, the rebuild.
-  virtual bool TitlesEmpty() const { return true; }
-  virtual void SetCustomTitles(bool) {}
-  virtual void RebuildChart() {}
-};
+// The chart sheet in front (QELDoc.h).
+class IChartSheet;
 // A one-page chart wizard: page name and its parameters; true after OK.
 class IChartWizard {
  public:

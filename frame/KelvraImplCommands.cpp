@@ -6,6 +6,7 @@
 #include "GuiGraphic.h"
 #include "KelvraImpl.h"
 #include "OB_CONSTS.h"
+#include "QELDoc.h"
 #include "RtlFormat.h"
 #include "RtlFormatSettings.h"
 #include "RtlMail.h"
@@ -384,7 +385,7 @@ int32_t WhatsThisContext(TWhatsThisKind kind, int32_t helpContext, int32_t tag) 
 // ---- charts ------------------------------------------------------------------------------------
 
 bool EditChartTitles(IChartSheet& sheet, IChartWizard& wizard, const std::function<void()>& updateUI) {
-  if (!sheet.IsFlashChart() || !sheet.HasChartModel()) return false;
+  if (!sheet.IsFlashChartSheet() || !sheet.HasChartModel()) return false;
   if (!wizard.Run(u"Chart properties", false, false)) return false;
   if (updateUI) updateUI();
   if (!sheet.TitlesEmpty()) sheet.SetCustomTitles(true);
@@ -393,7 +394,7 @@ bool EditChartTitles(IChartSheet& sheet, IChartWizard& wizard, const std::functi
 }
 
 bool ChooseChartType(IChartSheet& sheet, IChartWizard& wizard, const std::function<void()>& updateUI) {
-  if (!sheet.IsFlashChart() || !sheet.HasChartModel()) return false;
+  if (!sheet.IsFlashChartSheet() || !sheet.HasChartModel()) return false;
   if (!wizard.Run(u"Chart Types", true, false)) return false;
   if (updateUI) updateUI();
   sheet.RebuildChart();
@@ -405,13 +406,13 @@ bool ToggleChartFilter(IChartSheet& sheet, TAction* action, bool gridHasFiltered
   sheet.SetFiltered(!sheet.Filtered());
   if (action) action->SetChecked(sheet.Filtered());
   sheet.ReloadChartData();
-  if (gridHasFilteredColumns && !sheet.TitleFixed()) sheet.SetTitle(FilteredChartTitle(sheet.Title()));
+  if (gridHasFilteredColumns && !sheet.TitleFixed()) sheet.SetChartTitle(FilteredChartTitle(sheet.ChartTitle()));
   if (action) action->SetEnabled(gridHasFilteredColumns || sheet.Filtered());
   return sheet.Filtered();
 }
 
 void ExportChart(IChartSheet& sheet, IChartExportForm& form, IChartPictures& pictures) {
-  if (sheet.IsFlashChart()) {
+  if (sheet.IsFlashChartSheet()) {
     ExportChartImage(pictures);
     return;
   }

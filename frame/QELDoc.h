@@ -214,6 +214,19 @@ class IChartSheet {
   virtual WideString ChartTitle() const { return {}; }
   virtual void PrintFlash() {}
   virtual void RedrawChart() {}
+  // What the chart commands change: a Flash chart's model and titles, the filtered flag (a
+  // refresh drops the parent filters and writes the data again).
+  virtual bool HasChartModel() const { return true; }
+  virtual void DropParentFilters() {}
+  virtual bool Filtered() const { return false; }
+  virtual void SetFiltered(bool) {}
+  virtual void ReloadChartData() {}
+  virtual bool TitleFixed() const { return false; }
+  virtual void SetChartTitle(const WideString&) {}
+  // Chart properties: the caption and the first two titles, the custom-titles flag, the rebuild.
+  virtual bool TitlesEmpty() const { return true; }
+  virtual void SetCustomTitles(bool) {}
+  virtual void RebuildChart() {}
 };
 
 // ---- the document base --------------------------------------------------------------------------------

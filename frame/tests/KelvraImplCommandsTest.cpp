@@ -7,6 +7,7 @@
 #include "GuiGraphic.h"
 #include "KelvraImpl.h"
 #include "OB_CONSTS.h"
+#include "QELDoc.h"
 #include "RtlFormatSettings.h"
 #include "RtlMail.h"
 #include "RtlServices.h"
@@ -516,14 +517,14 @@ struct TSheet : IChartSheet {
   WideString title = u"Sales ";
   bool custom = false;
   int rebuilt = 0, reloaded = 0, dropped = 0;
-  bool IsFlashChart() const override { return flash; }
+  bool IsFlashChartSheet() const override { return flash; }
   void DropParentFilters() override { ++dropped; }
   bool Filtered() const override { return filtered; }
   void SetFiltered(bool f) override { filtered = f; }
   void ReloadChartData() override { ++reloaded; }
   bool TitleFixed() const override { return fixed; }
-  WideString Title() const override { return title; }
-  void SetTitle(const WideString& t) override { title = t; }
+  WideString ChartTitle() const override { return title; }
+  void SetChartTitle(const WideString& t) override { title = t; }
   bool TitlesEmpty() const override { return titlesEmpty; }
   void SetCustomTitles(bool c) override { custom = c; }
   void RebuildChart() override { ++rebuilt; }
