@@ -122,6 +122,7 @@ void TQELXMLDoc::OpenXMLData(const WideString& fileName, TobgWrapper* wrapper, T
   pending_ = {};
   currencyFields_.clear();
   postedBefore_ = Target->Active() ? Target->RecordCount() : 0;
+  loadErrorShown_ = false;
   if (IsDatabaseTable || !Parser) return;
   const TFormatSettings savedFormat = DefaultFormatSettings();
   Frame().ShowStatusText(T(u"Processing data... "));
@@ -141,6 +142,7 @@ void TQELXMLDoc::OpenXMLData(const WideString& fileName, TobgWrapper* wrapper, T
     if (Target->Active() && (Target->State() == dsInsert || Target->State() == dsEdit)) Target->Cancel();
     SetDefaultFormatSettings(savedFormat);
     ShowXmlLoadError(e);
+    loadErrorShown_ = true;
     throw;
   }
 }
@@ -154,7 +156,8 @@ void TQELXMLDoc::ParserStartElement(const WideString& name) {
       ++rowsSeen_;
     else
       InRows = true;
-    if (rowsSeen_ > kMaxRows) throw EXmlException(Format(T(u"More than %d records"), {int64_t(kMaxRows)}));
+    if (rowsSeen_ > kMaxRows || (rowsSeen_ + 1) * int64_t(Target->FieldDefs().Count()) > MaxCells)
+      throw EXmlException(Format(T(u"Too many records: more than %d values"), {MaxCells}));
     if (!Target->Active()) Target->Open();
     Target->Append();
   }

@@ -13,6 +13,7 @@
 // the file, line and position.
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "QELDoc.h"
@@ -55,6 +56,10 @@ class IXmlDocumentFrame {
   // The application ends: loads stop silently.
   virtual bool Terminating() const { return false; }
   virtual void ProcessMessages() {}
+  // The layout file of the command line ("/LAYOUT="), cleared as it is handed over.
+  virtual WideString TakeCommandLineLayout() { return {}; }
+  // A name through the frame's file-system resolver (package entries, data-file folders).
+  virtual WideString ResolveFileSystemName(const WideString& name) { return name; }
 };
 
 class TQELXMLDoc : public TCustomDoc {
@@ -78,6 +83,8 @@ class TQELXMLDoc : public TCustomDoc {
   // Bounds of one load: fields declared and records read.
   static constexpr int32_t kMaxFields = 4096;
   static constexpr int64_t kMaxRows = 50'000'000;
+  // Records times fields of one load (each record holds a value slot per field).
+  int64_t MaxCells = 400'000'000;
 
   // ---- overridden and new virtual operations ---------------------------------------------------
   void OpenData() override;
@@ -110,6 +117,10 @@ class TQELXMLDoc : public TCustomDoc {
 
  protected:
   IXmlDocumentFrame& XmlFrame() const;
+  // The name of the field definition waiting for its type, empty when none.
+  WideString PendingFieldName() const { return pending_.Active ? pending_.Name : WideString(); }
+  // True once after OpenXMLData reported a failed load itself.
+  bool TakeLoadErrorShown() { return std::exchange(loadErrorShown_, false); }
   // A field type text: false when the system does not know it.
   static bool FieldTypeOf(const WideString& text, TFieldType& type, int32_t& size, bool& currency);
 
@@ -127,6 +138,7 @@ class TQELXMLDoc : public TCustomDoc {
   TPendingDef pending_;
   std::vector<AnsiString> currencyFields_;
   bool elementIsRow_ = false;
+  bool loadErrorShown_ = false;
   int64_t rowsSeen_ = 0;
   int32_t postedBefore_ = 0;
 };
