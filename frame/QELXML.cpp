@@ -6,7 +6,9 @@
 #include <cstdio>
 
 #include "CryptoDes.h"
+#include "CFILESYSTEM.h"
 #include "DCImageInfo.h"
+#include "KelvraImpl.h"
 #include "RtlDateFormat.h"
 #include "RtlFormat.h"
 #include "RtlFormatSettings.h"
@@ -55,6 +57,16 @@ bool IsBooleanTrue(const WideString& value) {
 }
 
 }  // namespace
+
+bool TCommonFrameXmlDocuments::DownloadURL(const WideString& url, const WideString& target) {
+  return frame_.DownloadURL(url, target);
+}
+int32_t TCommonFrameXmlDocuments::DefPrecision() const { return frame_.Settings.DefPrecision; }
+void TCommonFrameXmlDocuments::FinishLinksText() { frame_.FinishLinksText(); }
+bool TCommonFrameXmlDocuments::Terminating() const { return frame_.Terminating; }
+WideString TCommonFrameXmlDocuments::ResolveFileSystemName(const WideString& name) {
+  return frame_.FileSystem().Resolve(name);
+}
 
 const TXmlDataParserSettings& XmlDataParserSettings() { return SettingsRef(); }
 void SetXmlDataParserSettings(const TXmlDataParserSettings& settings) { SettingsRef() = settings; }

@@ -12,6 +12,7 @@
 // cannot be read at all (bad XML, an unknown field type) fails the load with a message naming
 // the file, line and position.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -60,6 +61,41 @@ class IXmlDocumentFrame {
   virtual WideString TakeCommandLineLayout() { return {}; }
   // A name through the frame's file-system resolver (package entries, data-file folders).
   virtual WideString ResolveFileSystemName(const WideString& name) { return name; }
+};
+
+class TCommonFrame;
+// The analysis frame's answers for XML data documents: downloads, "DefPrecision", the end of the
+// application, the links text and the file-system resolver. What the frame's later parts answer
+// (layout keys, the links panel's entries, the end of a load, the command-line layout) goes to
+// the handlers below until those parts install theirs.
+class TCommonFrameXmlDocuments : public TCommonFrameDocuments, public IXmlDocumentFrame {
+ public:
+  explicit TCommonFrameXmlDocuments(TCommonFrame& frame) : TCommonFrameDocuments(frame), frame_(frame) {}
+  bool ApplyLayoutKey(const WideString& name, const WideString& value) override {
+    return OnApplyLayoutKey ? OnApplyLayoutKey(name, value) : false;
+  }
+  WideString ServerName() const override { return Server; }
+  bool DownloadURL(const WideString& url, const WideString& target) override;
+  int32_t DefPrecision() const override;
+  void AddLinkText(const WideString& html) override {
+    if (OnAddLinkText) OnAddLinkText(html);
+  }
+  void FinishLinksText() override;
+  void FinishLoad(int32_t rowCount) override {
+    if (OnFinishLoad) OnFinishLoad(rowCount);
+  }
+  bool Terminating() const override;
+  WideString TakeCommandLineLayout() override { return std::exchange(CommandLineLayout, WideString()); }
+  WideString ResolveFileSystemName(const WideString& name) override;
+
+  WideString Server;
+  WideString CommandLineLayout;
+  std::function<bool(const WideString&, const WideString&)> OnApplyLayoutKey;
+  std::function<void(const WideString&)> OnAddLinkText;
+  std::function<void(int32_t)> OnFinishLoad;
+
+ private:
+  TCommonFrame& frame_;
 };
 
 class TQELXMLDoc : public TCustomDoc {

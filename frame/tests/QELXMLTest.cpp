@@ -11,6 +11,7 @@
 
 #include "CryptoDes.h"
 #include "DbMemDataSet.h"
+#include "KelvraImpl.h"
 #include "RtlFormatSettings.h"
 #include "RtlServices.h"
 #include "RtlTempFolder.h"
@@ -312,4 +313,26 @@ TEST(QELXMLSettings, TheLogInIsASettingWithItsDefault) {
   SetXmlDataParserSettings(s);
   EXPECT_EQ(XmlDataParserSettings().Password, u"other");
   SetXmlDataParserSettings(saved);
+}
+
+TEST(QELXMLFrame, TheAnalysisFramesAnswers) {
+  TCommonFrame frame;
+  frame.Settings.DefPrecision = 4;
+  TCommonFrameXmlDocuments answers(frame);
+  EXPECT_EQ(answers.DefPrecision(), 4);
+  EXPECT_FALSE(answers.Terminating());
+  frame.Terminating = true;
+  EXPECT_TRUE(answers.Terminating());
+  answers.CommandLineLayout = u"l.xml";
+  EXPECT_EQ(answers.TakeCommandLineLayout(), u"l.xml");
+  EXPECT_EQ(answers.TakeCommandLineLayout(), u"");
+  std::vector<WideString> keys;
+  answers.OnApplyLayoutKey = [&](const WideString& n, const WideString& v) {
+    keys.push_back(n + u"=" + v);
+    return true;
+  };
+  // A document made on these answers reaches the XML side through its frame.
+  auto doc = CreateDocument<TTestXmlDoc>(nullptr, uint8_t(1), &answers);
+  EXPECT_TRUE(doc->SetFieldAttribute(u"server", u"http://s/"));
+  EXPECT_EQ(keys, std::vector<WideString>{u"SERVER=http://s/"});
 }
