@@ -86,6 +86,8 @@ void TGridDoc2::LoadDetail(int linkIndex) {
   if (!detail) return;
   detail->CreateDataSource("DetailDataTable", "");
   OpenXMLData(link.Detail, detail, nullptr);
+  // Outside a whole load nothing else enables the detail's controls again.
+  if (DocType != 3 && detail->GetDataSet() && detail->GetDataSet()->ControlsDisabled()) detail->EnableControls();
   detail->BindOwnDataSource();
 }
 

@@ -17,6 +17,7 @@
 #include "RtlTempFolder.h"
 #include "Util_DSQCommon.h"
 #include "Util_XML.h"
+#include "ViewLinker.h"
 #include "ZipArchive.h"
 #include "obUtils.h"
 #include "qelAlert.h"
@@ -149,10 +150,13 @@ void TQELXMLDoc::OpenXMLData(const WideString& fileName, TobgWrapper* wrapper, T
   } catch (const EAbort&) {
     if (Target->Active()) Target->Cancel();
     SetDefaultFormatSettings(savedFormat);
+    // The post-load work that enables them again does not run after a failed load.
+    if (DocType != 3 && controlsOf) controlsOf->EnableControls();
     throw;
   } catch (const std::exception& e) {
     if (Target->Active() && (Target->State() == dsInsert || Target->State() == dsEdit)) Target->Cancel();
     SetDefaultFormatSettings(savedFormat);
+    if (DocType != 3 && controlsOf) controlsOf->EnableControls();
     ShowXmlLoadError(e);
     loadErrorShown_ = true;
     throw;
@@ -474,7 +478,19 @@ void TQELXMLDoc::LoadXMLData() {
   }
   if (DocType != 3) {
     if (TobgWrapper* main = MainWrapper()) main->EnableControls();
-    if (MasterDetail && ReportWrapper && ReportWrapper->DetailWrapper) ReportWrapper->DetailWrapper->EnableControls();
+    TobgWrapper* detail = ReportWrapper ? ReportWrapper->DetailWrapper : nullptr;
+    if (MasterDetail && detail) {
+      if (!localLayout.empty() && localLayout != LayoutFileName) {
+        LoadLayout(localLayout, false, false);
+        LayoutFileName = localLayout;
+      }
+      if (Linker && !Linker->Links.empty()) {
+        TobgWrapper* main = MainWrapper();
+        Linker->Links.front()->MasterGrid = main ? main->Grid : nullptr;
+        Linker->Links.front()->DetailGrid = detail->Grid;
+      }
+      detail->EnableControls();
+    }
   }
   if (!XmlFrame().Terminating()) XmlFrame().FinishLoad(RowCount);
 }

@@ -191,8 +191,10 @@ TEST_F(QELGridTest, LoadDataResultAndCommandLineLayout) {
   ASSERT_FALSE(frame_.resolved.empty());
   // Bad XML: one message, false.
   auto& bad = Make<TGridDoc2>();
-  EXPECT_FALSE(bad.LoadData(Utf8ToWide(Write("<D><ROW", "bad.obwd"))));
+  EXPECT_FALSE(bad.LoadData(Utf8ToWide(Write("<D><F attrname=\"A\" fieldtype=\"i4\"/><ROW", "bad.obwd"))));
   EXPECT_EQ(MessagesWith(u"Load failed. Error was:"), 1);
+  // A failed load leaves the grid's data controls enabled.
+  EXPECT_FALSE(bad.ReportWrapper->GetMainWrapper()->GetDataSet()->ControlsDisabled());
 }
 
 TEST_F(QELGridTest, LoadTimePdfExportGoesToTheTempFolderAndOpens) {
@@ -222,6 +224,8 @@ TEST_F(QELGridTest, AMasterDetailPairLoadsTheDetailIntoItsOwnTable) {
   TDataSet* detail = doc.ReportWrapper->DetailWrapper->GetDataSet();
   ASSERT_NE(detail, nullptr);
   EXPECT_EQ(detail->RecordCount(), 3);
+  EXPECT_FALSE(detail->ControlsDisabled());
+  EXPECT_FALSE(doc.ReportWrapper->GetMainWrapper()->GetDataSet()->ControlsDisabled());
   EXPECT_EQ(doc.ReportWrapper->GetMainWrapper()->GetDataSet()->RecordCount(), 2);
   EXPECT_EQ(static_cast<TMemoryDataSet*>(detail)->Name(), "DetailDataTable");
 }
