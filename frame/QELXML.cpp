@@ -496,7 +496,7 @@ void TQELXMLDoc::LoadXMLData() {
 }
 
 void TQELXMLDoc::LoadFromPackageEntry(TZipArchive& package, TDataSet* dataSet, const WideString& name) {
-  const int index = package.Find(WideToUtf8(name) + ".obwd", true, false);
+  const int index = package.Find(WideToUtf8(name) + ".obwd", true, true);
   if (index < 0) return;
   AnsiString file;
   const int fd = CreateUniqueTempFileExclusive("~OBD", ".tmp", file);

@@ -20,6 +20,7 @@
 #include "UiApplication.h"
 #include "Util_XML.h"
 #include "ViewLinker.h"
+#include "ZipArchive.h"
 #include "obViewInfo.h"
 
 using namespace dozo;
@@ -264,4 +265,48 @@ TEST_F(QELGridTest, TableFilesFailClearly) {
   EXPECT_EQ(MessagesWith(u"not supported"), 1);
   EXPECT_FALSE(doc.UsesXMLParser());
   EXPECT_EQ(static_cast<TQELXMLDoc&>(doc).Parser, nullptr);
+}
+
+TEST_F(QELGridTest, PackageEntriesLoadIntoTheGivenTableAndLeaveNoTemporary) {
+  auto& doc = Make<TGridDoc2>();
+  const std::string zip = folder_ + "/r.obwr";
+  {
+    TZipArchive a;
+    a.Open(zip, true);
+    a.AddBuffer("data/Sales.OBWD", "<D><F attrname=\"A\" fieldtype=\"i4\"/><ROW A=\"1\"/><ROW A=\"2\"/></D>");
+    a.Commit();
+  }
+  TZipArchive a;
+  a.Open(zip);
+  TMemoryDataSet table;
+  doc.LoadFromPackageEntry(a, &table, u"sales");
+  EXPECT_EQ(table.RecordCount(), 2);
+  TMemoryDataSet none;
+  doc.LoadFromPackageEntry(a, &none, u"other");
+  EXPECT_FALSE(none.Active());
+  const std::string cmd = "ls '" + PrivateTempFolder() + "' | grep -c '^~OBD' > " + folder_ + "/count";
+  (void)std::system(cmd.c_str());
+  std::ifstream in(folder_ + "/count");
+  int n = -1;
+  in >> n;
+  EXPECT_EQ(n, 0);
+}
+
+TEST_F(QELGridTest, ChartDataFieldsFollowTheGridColumns) {
+  auto& doc = Make<TGridDoc2>();
+  TMemoryDataSet table;
+  TobgWrapper* wrapper = nullptr;
+  try {
+    doc.ReplicateFields2dxMem(table, wrapper);
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), u"TQELXMLDoc.ReplicateFields2dxMem: can not replicate fields");
+  }
+  ASSERT_TRUE(doc.LoadData(Utf8ToWide(Write("<D><F attrname=\"A\" fieldtype=\"i4\"/><F attrname=\"B\" fieldtype=\"string\"/>"
+                                            "<ROW A=\"1\" B=\"x\"/></D>"))));
+  doc.ReplicateFields2dxMem(table, wrapper);
+  EXPECT_EQ(wrapper, doc.ReportWrapper->GetMainWrapper());
+  ASSERT_EQ(table.FieldDefs().Count(), 2);
+  EXPECT_EQ(table.FieldDefs().Items(1)->Name, "B");
+  EXPECT_EQ(table.FieldDefs().Items(1)->Size, 255);
 }
