@@ -184,4 +184,25 @@ bool Base64Decode(std::string_view text, std::string& out) {
   return true;
 }
 
+// --- issue-68: lenient base64 ---
+std::string Base64DecodeMime(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() / 4 * 3 + 2);
+  uint32_t acc = 0;
+  int bits = 0;
+  for (const char c : text) {
+    if (c == '=') break;
+    const int v = Sextet(c);
+    if (v < 0) continue;
+    acc = ((acc << 6) | uint32_t(v)) & 0xFFFFFF;
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((acc >> bits) & 0xFF);
+    }
+  }
+  return out;
+}
+// --- end issue-68 ---
+
 }  // namespace dozo

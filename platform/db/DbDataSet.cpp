@@ -190,6 +190,9 @@ void TDataSet::CreateFields() {
     f->Size = d->Size;
     f->Required = d->Required;
     f->DisplayLabel = d->DisplayName;
+    f->Visible = d->Visible;
+    f->SetTag(d->Tag);
+    if (auto* ff = dynamic_cast<TFloatField*>(f); ff && d->Precision > 0) ff->Precision = d->Precision;
     AddField(f);
   }
 }

@@ -72,3 +72,22 @@ TEST(Base64, RejectsMalformedText) {
     EXPECT_EQ(out, "untouched");
   }
 }
+
+TEST(Base64, MimeReadingSkipsWhatIsNotTheAlphabet) {
+  struct Case {
+    const char* text;
+    const char* decoded;
+  } cases[] = {
+      {"SGVsbG8=", "Hello"},
+      {"SGVs\r\nbG8=", "Hello"},        // line breaks of MIME bodies
+      {" SG Vs bG 8 ", "Hello"},         // blanks, no padding
+      {"SGVsbG8=trailing", "Hello"},     // the first "=" ends the data
+      {"SGVsbG8*!", "Hello"},            // foreign characters skipped
+      {"S", ""},                         // too short for a byte
+      {"", ""},
+      {"PEEgSFJFRj0ieCI+", "<A HREF=\"x\">"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Base64DecodeMime(c.text), c.decoded) << c.text;
+  for (const char* s : {"", "f", "fo", "foo", "foob", "fooba", "foobar"})
+    EXPECT_EQ(Base64DecodeMime(Base64Encode(s)), s);
+}

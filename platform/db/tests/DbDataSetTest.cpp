@@ -609,3 +609,59 @@ TEST(DataSet, ValueRefReadsInPlaceOnlyWhereValueWouldReadTheSame) {
   plain->SetDataSet(nullptr);
   EXPECT_EQ(plain->ValueRef(), nullptr);  // no dataset
 }
+
+// Definitions carry precision, visibility and tag into the default fields, also after the table
+// is closed, given one more definition and opened again; the records stay.
+TEST(DataSet, FieldDefinitionsCarryPrecisionVisibilityAndTag) {
+  TComponent owner;
+  auto* ds = new TMemoryDataSet(&owner);
+  TFieldDef* amount = ds->FieldDefs().Add("Amount", ftFloat);
+  amount->Precision = 2;
+  ds->Open();
+  ds->AppendRecord({Variant(1.25)});
+  ds->Close();
+  TFieldDef* link = ds->FieldDefs().Add("Link", ftString, 255);
+  link->Visible = false;
+  link->Tag = -1;
+  ds->Open();
+  auto* f = dynamic_cast<TFloatField*>(ds->FieldByName("Amount"));
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->Precision, 2);
+  EXPECT_TRUE(f->Visible);
+  EXPECT_FALSE(ds->FieldByName("Link")->Visible);
+  EXPECT_EQ(ds->FieldByName("Link")->Tag(), -1);
+  EXPECT_EQ(ds->FieldByName("Link")->Size, 255);
+  ds->First();
+  EXPECT_DOUBLE_EQ(ds->FieldByName("Amount")->AsFloat(), 1.25);
+  EXPECT_TRUE(ds->FieldByName("Link")->IsNull());
+}
+
+// An appended record that received no value is dropped by the next append; one with a value
+// (even a cleared one) is posted.
+TEST(DataSet, AppendedRecordWithoutValueIsDiscardedByTheNextAppend) {
+  TComponent owner;
+  auto* ds = new TMemoryDataSet(&owner);
+  ds->FieldDefs().Add("Name", ftString, 20);
+  ds->Open();
+  ds->Append();
+  ds->Append();
+  ds->FieldByName("Name")->SetAsString("a");
+  ds->Append();
+  ds->FieldByName("Name")->Clear();
+  ds->Append();
+  ds->CheckBrowseMode();
+  EXPECT_EQ(ds->RecordCount(), 2);
+}
+
+TEST(DataSet, DisableControlsNests) {
+  TComponent owner;
+  auto* ds = new TMemoryDataSet(&owner);
+  ds->FieldDefs().Add("Name", ftString, 20);
+  ds->Open();
+  ds->DisableControls();
+  ds->DisableControls();
+  ds->EnableControls();
+  EXPECT_TRUE(ds->ControlsDisabled());
+  ds->EnableControls();
+  EXPECT_FALSE(ds->ControlsDisabled());
+}
