@@ -124,6 +124,11 @@ struct TBenchDoc : IFrameFilterViews {
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
+  // Every run starts from views without filters, so that both runs really filter every view.
+  void ClearViewFilters() {
+    for (TobgWrapper* v : views)
+      for (const char* f : {"City", "Amount"}) v->Grid->FindColumnByFieldName(f)->ClearFilter();
+  }
   // Filtered columns over all views: proves the views took the filters.
   double FilteredColumns() const {
     int n = 0;
@@ -174,7 +179,7 @@ struct TBenchDoc : IFrameFilterViews {
   void LoadLayout(const WideString& file) override {
     TXmlDocument doc;
     doc.LoadFromFile(WideToUtf8(file));
-    std::vector<TXmlNode> nodes = doc.Root().FindChildElements(u"VIEW");
+    std::vector<TXmlNode> nodes = doc.DocumentElement().FindChildElements(u"VIEW");
     for (size_t i = 0; i < nodes.size() && i < views.size(); ++i) views[i]->LoadXMLFiltersFrom(u"FILTERS", nodes[i], u"");
     viewsOpen = true;
   }
@@ -191,7 +196,12 @@ void BM_SynchronizeFilters(benchmark::State& state) {
   TBenchDoc& d = Doc();
   TCommonFrame frame;
   frame.SetFilterViews(&d);
-  for (auto _ : state) frame.SynchronizeFilters(true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    d.ClearViewFilters();
+    state.ResumeTiming();
+    frame.SynchronizeFilters(true);
+  }
   state.counters["filtered_columns"] = d.FilteredColumns();
   state.SetItemsProcessed(state.iterations() * int64_t(Rows()) * kViews);
 }
@@ -202,7 +212,12 @@ void BM_PlainLayoutReload(benchmark::State& state) {
   const WideString file = Utf8ToWide((d.dir / "plain.obwl").string());
   for (TobgWrapper* v : d.views) d.CopyFilters(v);
   d.WriteLayout(file, u"Main");
-  for (auto _ : state) d.LoadLayout(file);
+  for (auto _ : state) {
+    state.PauseTiming();
+    d.ClearViewFilters();
+    state.ResumeTiming();
+    d.LoadLayout(file);
+  }
   state.counters["filtered_columns"] = d.FilteredColumns();
   state.SetItemsProcessed(state.iterations() * int64_t(Rows()) * kViews);
 }
