@@ -486,6 +486,9 @@ void TCommonFrame::CloseDocument(bool full) {
   if (!opening_) AskSaveLayoutChanges();
   const WideString detail = document_ ? document_->DetailDataFile() : WideString();
   document_.reset();
+  // --- issue-67: the server's layouts belong to the document ---
+  ServerLayouts.clear();
+  // --- end issue-67 ---
   // Only what the frame registered goes: the local file and the detail file when they are ours.
   for (const WideString& f : {localFile_, detail}) {
     if (f.empty()) continue;
@@ -607,7 +610,8 @@ void TCommonFrame::UpdateTitle() {
   Parts().SetActionVisible(u"actOrganizeLayouts", delAnalyzeXML_);
 }
 
-void TCommonFrame::OpenServerLayout(int menuIndex) { Parts().OpenServerLayout(menuIndex); }
+// --- issue-67: OpenServerLayout lives in KelvraImplFilters.cpp ---
+// --- end issue-67 ---
 
 void TCommonFrame::ShowPreferences() {
   if (Parts().ShowPreferences()) UpdateUI(true);

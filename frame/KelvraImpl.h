@@ -350,6 +350,62 @@ using TFrameDocumentMaker = std::function<std::unique_ptr<IFrameDocument>(TCommo
 void RegisterFrameDocumentClass(int typeCode, TFrameDocumentMaker maker);
 std::unique_ptr<IFrameDocument> CreateFrameDocument(TCommonFrame& frame, int typeCode);
 // --- end issue-63 ---
+// --- issue-67: predefined filters and server layouts ---
+class TobgWrapper;
+// What the filter commands reach through the document and its pages (the page control, the
+// document's layout file and the action module come with their own units; tests script them).
+class IFrameFilterViews {
+ public:
+  virtual ~IFrameFilterViews() = default;
+  // The main sheet's main wrapper, or none (also without a page control).
+  virtual TobgWrapper* MainWrapper() = 0;
+  // The action module's predefined-filter check flag: what the menu passed.
+  virtual bool PredefinedFilterCheck() const = 0;
+  virtual int PageCount() const = 0;
+  virtual int PageTag(int page) const = 0;
+  virtual bool IsMainSheet(int page) const = 0;
+  virtual bool IsChartOrCrossTabSheet(int page) const = 0;
+  // The sheet drops its parent filters and copies the main wrapper's filtered columns.
+  virtual void CopyMainFilters(int page) = 0;
+  virtual WideString PageCaption(int page) const = 0;
+  virtual void SetPageCaption(int page, const WideString& caption) = 0;
+  virtual int ActivePageIndex() const = 0;
+  virtual void ActivatePage(int page) = 0;
+  virtual void ClosePage(int page) = 0;
+  // The document's layout with the given caption of the page in front; false when not written.
+  virtual bool WriteLayout(const WideString& file, const WideString& frontCaption) = 0;
+  // The document loads the layout again, recreating every view.
+  virtual void LoadLayout(const WideString& file) = 0;
+  // Applies a layout file as the layout dialog does.
+  virtual void OpenLayoutDialog(const WideString& file) = 0;
+  virtual void SetFrameVisible(bool visible) = 0;
+  // The report ID of the last layout's web-service values.
+  virtual WideString LastLayoutReportID() const { return {}; }
+};
+
+// One layout kept on the report server.
+struct TServerLayout {
+  WideString Name, URL;
+};
+
+// The report server's layout forms and list (the server's own unit answers them).
+class IServerLayouts {
+ public:
+  virtual ~IServerLayouts() = default;
+  // True when the server returned a list.
+  virtual bool ReadLayoutList(std::vector<TServerLayout>& list) = 0;
+  virtual void ShowOrganizeDialog(const std::vector<TServerLayout>& list, const WideString& userID,
+                                  const WideString& reportID) = 0;
+  virtual void ShowLayoutListForm(const WideString& caption) = 0;
+};
+
+// One predefined filter read from its text: the last "FILTER" element counts, values decoded,
+// missing attributes at their defaults. False when the text holds no "FILTER" element.
+struct TPredefinedFilterValues {
+  WideString Name, Column, Val1, Val2, Index1 = u"-1", Index2 = u"-1", Index3 = u"0", Check = u"0";
+};
+bool ReadPredefinedFilterText(const WideString& text, TPredefinedFilterValues& values);
+// --- end issue-67 ---
 
 class TCommonFrame : public TComponent {
   DOZO_CLASS(TCommonFrame, TComponent)
@@ -496,6 +552,22 @@ class TCommonFrame : public TComponent {
   TClockTimer* Timer() const { return timer_; }
   TClockTimer* TimerLink() const { return timerLink_; }
   TClockTimer* MacroTimer() const { return macroTimer_; }
+
+  // --- issue-67: predefined filters and server layouts ---
+  void SetFilterViews(IFrameFilterViews* views) { filterViews_ = views; }
+  void SetServerLayouts(IServerLayouts* server) { serverLayouts_ = server; }
+  int GetPredefinedFilterCount() const;
+  WideString GetPredefinedFilterName(int index) const;
+  bool IsPredefinedFilterChecked(int index) const;
+  // Switches filter index on or off by the action module's check flag.
+  void ApplyPredefinedFilter(int index);
+  void SynchronizeFilters(bool withoutAsking);
+  void OrganizeServerLayouts();
+  void SaveServerLayoutAs();
+  // The server-layouts menu's records in menu order, and the layout last opened from the server.
+  std::vector<TServerLayout> ServerLayouts;
+  std::unique_ptr<TServerLayout> ServerLayout;
+  // --- end issue-67 ---
 
   // ---- type detection and report packages -----------------------------------------------
   // Type code 0..6 of file; storage kind and Linked follow it, a data package's data entry is
@@ -720,6 +792,10 @@ class TCommonFrame : public TComponent {
   bool enabled_ = true;
   WideString lastLayoutFolder_;
   // --- end issue-64 ---
+  // --- issue-67: predefined filters and server layouts ---
+  IFrameFilterViews* filterViews_ = nullptr;
+  IServerLayouts* serverLayouts_ = nullptr;
+  // --- end issue-67 ---
 };
 
 // --- issue-66: frame commands, export and e-mail ---

@@ -895,8 +895,10 @@ TEST(FrameSlots, ChangeNotificationPreferencesAndLinks) {
   EXPECT_EQ(r.parts.log, (std::vector<WideString>{u"band " + r.f.MainBandCaption}));
   r.f.FinishLinksText();
   EXPECT_TRUE(r.parts.Has(u"links 42 records"));
+  // No server layouts listed: the menu index names none and nothing is fetched.
   r.f.OpenServerLayout(3);
-  EXPECT_TRUE(r.parts.Has(u"server layout 3"));
+  EXPECT_EQ(r.f.ServerLayout, nullptr);
+  EXPECT_FALSE(r.parts.Has(u"server layout 3"));
   r.parts.preferencesOk = false;
   r.f.ShowPreferences();  // Cancel: nothing changes
   EXPECT_FALSE(d->modified);
