@@ -479,6 +479,7 @@ int32_t ReferenceDataWidth(TGroupGrid& g, TobgColumn& col) {
 
 TDozoVariant ValueOf(int32_t kind, int r) {
   TDozoVariant v;
+  v.IsNull = false;
   switch (kind) {
     case 1:
       v.DataType = dzInteger;
