@@ -551,3 +551,67 @@ TEST(ColumnMeasuring, BestWidthsEqualTheWidthsMeasuredApartFromTheGrid) {
     EXPECT_EQ(col.CalcBestWidth(false), best);
   }
 }
+
+namespace {
+
+// Qt's metrics built afresh for every text, no tables kept: what every width is compared with.
+class TFreshQtMeasurer : public TTextMeasurer {
+ public:
+  int32_t TextWidth(const TFont& font, std::u16string_view text) const override {
+    const QFontMetrics fm(font.ToQFont());
+    bool simple = true;
+    for (char16_t ch : text) simple = simple && ch >= 0x20 && ch < 0x300;
+    if (!simple) return fm.horizontalAdvance(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+    int32_t w = 0;
+    for (char16_t ch : text) w += fm.horizontalAdvance(QChar(ch));
+    return w;
+  }
+  TTextMetric Metrics(const TFont& font) const override { return TQtTextMeasurer().Metrics(font); }
+};
+
+// Every column's best, data and total widths of a grouped grid with totals, a summary font, rows
+// with fonts of their own, a wrapped column, hidden rows and a zoom.
+std::vector<int32_t> GroupedGridWidths() {
+  TGroupHost host;
+  TGroupGrid& g = host.MakeGrid();
+  g.Locality->SetLCID(1033);
+  auto s = MakeSalesStorage(300);
+  g.Open(*s, {u"Region", u"Product", u"Amount"});
+  g.GroupBy({g.Column(0)});
+  TobgColumn& amount = *g.Column(2);
+  amount.TotalInfos.Add(MakeTotalInfoKey(g.Column(0)->Id, 0))->Request = MakeTotalRequest(obtkSum, -1);
+  amount.TotalInfos.Add(MakeTotalInfoKey(-1, 0))->Request = MakeTotalRequest(obtkAverage, -1);
+  g.Root().ResetTotals();
+  TFont bold = g.Column(1)->GetFont();
+  bold.SetStyle(fsBold);
+  bold.SetSize(13);
+  g.SummaryFont = std::make_unique<TobBitmaps>(bold);
+  TFont big = bold;
+  big.SetSize(18);
+  big.SetStyle(fsItalic);
+  for (int r = 5; r < 300; r += 17) g.Row(r)->SetFont(big);
+  for (int r = 2; r < 300; r += 7) g.Row(r)->SetVisible(false);
+  g.Column(1)->SetWordWrap(true);
+  g.SetScreenZoom(150);
+  std::vector<int32_t> widths;
+  for (int i = 0; i < 3; ++i) {
+    TobgColumn& c = *g.Column(i);
+    c.InvalidateCaptionWidth();
+    c.InvalidateTotalWidths();
+    widths.push_back(c.CalcBestWidth(false));
+    widths.push_back(c.WidestData);
+    widths.push_back(c.WidestTotal);
+  }
+  return widths;
+}
+
+}  // namespace
+
+TEST(ColumnMeasuring, GroupedGridWidthsEqualThoseMeasuredWithFreshMetrics) {
+  const std::vector<int32_t> widths = GroupedGridWidths();
+  SetDefaultTextMeasurer(std::make_shared<TFreshQtMeasurer>());
+  const std::vector<int32_t> fresh = GroupedGridWidths();
+  SetDefaultTextMeasurer(nullptr);
+  EXPECT_EQ(widths, fresh);
+  EXPECT_GT(widths[7], 0);  // the amount column has measured totals
+}
