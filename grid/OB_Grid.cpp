@@ -5016,9 +5016,13 @@ void TobCustomDBGrid::ForgetRow(TobgRow* row) {
   if (HotRow == row) HotRow = nullptr;
   if (!SearchHits.Empty()) SearchHits.RemoveRow(row);
   if (!Destroying)
-    for (TobgVerticalBar* bar : Cols)
+    for (TobgVerticalBar* bar : Cols) {
+      // --- perf-fit: a cheap virtual test before the cast; a transposition forgets rows x columns ---
+      if (!bar->HasSelectedCells()) continue;
+      // --- end perf-fit ---
       if (auto* c = dynamic_cast<TobgCol*>(bar); c && !c->SelectedCells.empty())
         c->SelectedCells.erase(std::remove(c->SelectedCells.begin(), c->SelectedCells.end(), row), c->SelectedCells.end());
+    }
   // ---- end of selection and search ----
   // A later row at the same address must not inherit this one's cell styles.
   if (!CellColors.Empty()) CellColors.RemoveRow(row);

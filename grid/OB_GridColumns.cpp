@@ -1293,6 +1293,9 @@ void TobgCol::MeasureCell(TobgRow& row, bool forPrint) {
   } else {
     AnsiString s;
     g->GetCellText(&row, this, s);
+    // In code page 1252 a text keeps its length when widened, so a text too short to be the
+    // widest is skipped here without building its wide copy.
+    if (!g->OnMeasureCell && GetAnsiCodePage() == 1252 && LongestData >= 2 * static_cast<int32_t>(s.size())) return;
     text = AnsiToWide(s);
   }
   MeasureText(text, row, forPrint, WidestData, LongestData);

@@ -3,6 +3,7 @@
 // at 100 % and 300 % (set DOZO_UPDATE_GOLDEN=1 to rewrite them after an intended change).
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QImage>
 
 #include "GroupTestSupport.h"
@@ -444,4 +445,173 @@ TEST(ColumnLines, WithoutSummaryMenusNoSummaryBorder) {
   TobShowOptions show = g.ShowOptions;
   g.SetShowOptions(show.Include(soSummaryMenus));
   EXPECT_GT(inked(), 50);  // the frame's top edge
+}
+
+namespace {
+
+// The best width worked out apart from the grid's measuring code: the visible data rows in
+// order, a text skipped when it is at most half as long as the longest seen, every other text
+// measured with Qt's own metrics of the column's font.
+int32_t ReferenceDataWidth(TGroupGrid& g, TobgColumn& col) {
+  const QFontMetrics fm(col.GetFont().ToQFont());
+  int32_t widest = 0;
+  int32_t longest = static_cast<int32_t>(col.GetCaption().size());
+  for (TobgRow* row : *g.DataRows) {
+    if (!row->GetVisible()) continue;
+    AnsiString s;
+    g.GetCellText(row, &col, s);
+    const WideString text = AnsiToWide(s);
+    const int32_t length = static_cast<int32_t>(text.size());
+    if (longest >= 2 * length) continue;
+    longest = std::max(longest, length);
+    // Text of characters below the combining marks adds up its advances; other text is shaped.
+    bool simple = true;
+    for (char16_t ch : text) simple = simple && ch >= 0x20 && ch < 0x300;
+    int32_t w = 0;
+    if (simple)
+      for (char16_t ch : text) w += fm.horizontalAdvance(QChar(ch));
+    else
+      w = fm.horizontalAdvance(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+    widest = std::max(widest, w);
+  }
+  return widest;
+}
+
+TDozoVariant ValueOf(int32_t kind, int r) {
+  TDozoVariant v;
+  v.IsNull = false;
+  switch (kind) {
+    case 1:
+      v.DataType = dzInteger;
+      v.SetAsInteger((r * 7919) % 100003 - 500);
+      break;
+    case 2:
+      v.DataType = dzFloat;
+      v.SetAsDouble(((r * 31) % 977) / 7.0 - 20);
+      break;
+    default:
+      v.DataType = dzDateTime;
+      v.SetAsDateTime(40000.0 + (r * 37) % 5000 + (r % 24) / 24.0);
+      break;
+  }
+  return v;
+}
+
+}  // namespace
+
+// The best width of text, number and date columns over many rows, with hidden rows and a font of
+// the column's own, equals the width measured apart from the grid (the measuring walk's caches
+// and shortcuts change no width).
+TEST(ColumnMeasuring, BestWidthsEqualTheWidthsMeasuredApartFromTheGrid) {
+  struct Case {
+    const char* what;
+    int32_t kind;        // 0 text, 1 integer, 2 float, 3 date
+    int hiddenEvery;     // 0: no hidden rows
+    int32_t fontSize;    // 0: the default font
+    TFontStyles style;
+  };
+  const Case cases[] = {{"texts", 0, 0, 0, 0},           {"texts, hidden rows", 0, 3, 0, 0},
+                        {"texts, large bold", 0, 0, 16, fsBold}, {"integers", 1, 0, 0, 0},
+                        {"floats, hidden", 2, 2, 9, fsItalic},  {"dates", 3, 0, 0, 0},
+                        {"dates, large", 3, 5, 20, 0}};
+  const AnsiString words = "quick brown fox jumps over the lazy dog \xe9t\xe9 \x80 W i";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TGroupHost host;
+    TGroupGrid& g = host.MakeGrid();
+    g.Locality->SetLCID(1033);
+    auto s = std::make_unique<TobRAMStorage>();
+    s->SetFieldType(0, c.kind == 0 ? ftString : c.kind == 1 ? ftInteger : c.kind == 2 ? ftFloat : ftDateTime);
+    const int rows = 600;
+    for (int r = 0; r < rows; ++r) {
+      auto rec = std::make_unique<TobDataRecord>(1);
+      if (c.kind == 0)
+        rec->Add(TobDozoCell::CreateFromString(words.substr(static_cast<size_t>(r % 11), 1 + (r * 13) % 40)));
+      else
+        rec->Add(std::make_unique<TobDozoCell>(ValueOf(c.kind, r)));
+      s->AddRecord(std::move(rec));
+    }
+    g.Open(*s, {u"V"});
+    TobgColumn& col = *g.Column(0);
+    if (c.fontSize > 0) {
+      TFont f = col.GetFont();
+      f.SetSize(c.fontSize);
+      f.SetStyle(c.style);
+      col.SetFont(f);
+    }
+    if (c.hiddenEvery > 0)
+      for (int r = 0; r < rows; r += c.hiddenEvery) g.Row(r)->SetVisible(false);
+    col.InvalidateCaptionWidth();
+    col.CalcDataWidth(false);
+    EXPECT_EQ(col.WidestData, ReferenceDataWidth(g, col));
+    EXPECT_GT(col.WidestData, 0);
+    // A second fit with nothing changed answers the same.
+    const int32_t best = col.CalcBestWidth(false);
+    col.InvalidateCaptionWidth();
+    EXPECT_EQ(col.CalcBestWidth(false), best);
+  }
+}
+
+namespace {
+
+// Qt's metrics built afresh for every text, no tables kept: what every width is compared with.
+class TFreshQtMeasurer : public TTextMeasurer {
+ public:
+  int32_t TextWidth(const TFont& font, std::u16string_view text) const override {
+    const QFontMetrics fm(font.ToQFont());
+    bool simple = true;
+    for (char16_t ch : text) simple = simple && ch >= 0x20 && ch < 0x300;
+    if (!simple) return fm.horizontalAdvance(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+    int32_t w = 0;
+    for (char16_t ch : text) w += fm.horizontalAdvance(QChar(ch));
+    return w;
+  }
+  TTextMetric Metrics(const TFont& font) const override { return TQtTextMeasurer().Metrics(font); }
+};
+
+// Every column's best, data and total widths of a grouped grid with totals, a summary font, rows
+// with fonts of their own, a wrapped column, hidden rows and a zoom.
+std::vector<int32_t> GroupedGridWidths() {
+  TGroupHost host;
+  TGroupGrid& g = host.MakeGrid();
+  g.Locality->SetLCID(1033);
+  auto s = MakeSalesStorage(300);
+  g.Open(*s, {u"Region", u"Product", u"Amount"});
+  g.GroupBy({g.Column(0)});
+  TobgColumn& amount = *g.Column(2);
+  amount.TotalInfos.Add(MakeTotalInfoKey(g.Column(0)->Id, 0))->Request = MakeTotalRequest(obtkSum, -1);
+  amount.TotalInfos.Add(MakeTotalInfoKey(-1, 0))->Request = MakeTotalRequest(obtkAverage, -1);
+  g.Root().ResetTotals();
+  TFont bold = g.Column(1)->GetFont();
+  bold.SetStyle(fsBold);
+  bold.SetSize(13);
+  g.SummaryFont = std::make_unique<TobBitmaps>(bold);
+  TFont big = bold;
+  big.SetSize(18);
+  big.SetStyle(fsItalic);
+  for (int r = 5; r < 300; r += 17) g.Row(r)->SetFont(big);
+  for (int r = 2; r < 300; r += 7) g.Row(r)->SetVisible(false);
+  g.Column(1)->SetWordWrap(true);
+  g.SetScreenZoom(150);
+  std::vector<int32_t> widths;
+  for (int i = 0; i < 3; ++i) {
+    TobgColumn& c = *g.Column(i);
+    c.InvalidateCaptionWidth();
+    c.InvalidateTotalWidths();
+    widths.push_back(c.CalcBestWidth(false));
+    widths.push_back(c.WidestData);
+    widths.push_back(c.WidestTotal);
+  }
+  return widths;
+}
+
+}  // namespace
+
+TEST(ColumnMeasuring, GroupedGridWidthsEqualThoseMeasuredWithFreshMetrics) {
+  const std::vector<int32_t> widths = GroupedGridWidths();
+  SetDefaultTextMeasurer(std::make_shared<TFreshQtMeasurer>());
+  const std::vector<int32_t> fresh = GroupedGridWidths();
+  SetDefaultTextMeasurer(nullptr);
+  EXPECT_EQ(widths, fresh);
+  EXPECT_GT(widths[7], 0);  // the amount column has measured totals
 }

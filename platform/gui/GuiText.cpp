@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QString>
 #include <algorithm>
+#include <array>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -16,16 +17,45 @@ QString ToQ(std::u16string_view s) { return QString::fromUtf16(s.data(), static_
 
 using FontKey = std::tuple<WideString, int32_t, uint8_t, uint8_t>;
 
-// Font metrics are costly to build, so each thread keeps those of the fonts it measured last.
-const QFontMetrics& MetricsOf(const TFont& font) {
-  thread_local std::map<FontKey, std::unique_ptr<QFontMetrics>> cache;
+// The characters below the combining marks are measured one by one (see TextWidth).
+constexpr char16_t kSimpleLimit = 0x0300;
+
+// A font's metrics with the advances of its simple characters as Qt gave them, filled on first
+// use: a best fit over many rows measures the same few characters again and again, and asking Qt
+// per character costs a font-engine lookup each time.
+struct TFontMeasures {
+  explicit TFontMeasures(const QFont& font) : Metrics(font) { Advances.fill(-1); }
+  int32_t Advance(char16_t c) {
+    int32_t& a = Advances[c];
+    if (a < 0) a = Metrics.horizontalAdvance(QChar(c));
+    return a;
+  }
+  QFontMetrics Metrics;
+  std::array<int32_t, kSimpleLimit> Advances;
+};
+
+bool SameKey(const FontKey& key, const TFont& font) {
+  return std::get<1>(key) == font.Height() && std::get<2>(key) == static_cast<uint8_t>(font.Style()) &&
+         std::get<3>(key) == static_cast<uint8_t>(font.Pitch()) && std::get<0>(key) == font.Name();
+}
+
+// Font metrics are costly to build, so each thread keeps those of the fonts it measured last;
+// the font measured last is found without building a key.
+TFontMeasures& MeasuresOf(const TFont& font) {
+  thread_local std::map<FontKey, std::unique_ptr<TFontMeasures>> cache;
+  thread_local std::pair<const FontKey, std::unique_ptr<TFontMeasures>>* last = nullptr;
+  if (last && SameKey(last->first, font)) return *last->second;
   FontKey key{font.Name(), font.Height(), font.Style(), static_cast<uint8_t>(font.Pitch())};
   auto it = cache.find(key);
-  if (it != cache.end()) return *it->second;
-  if (cache.size() > 64) cache.clear();
-  auto fm = std::make_unique<QFontMetrics>(font.ToQFont());
-  return *cache.emplace(key, std::move(fm)).first->second;
+  if (it == cache.end()) {
+    if (cache.size() > 64) cache.clear();
+    it = cache.emplace(key, std::make_unique<TFontMeasures>(font.ToQFont())).first;
+  }
+  last = &*it;
+  return *it->second;
 }
+
+const QFontMetrics& MetricsOf(const TFont& font) { return MeasuresOf(font).Metrics; }
 
 std::shared_ptr<const TTextMeasurer>& DefaultSlot() {
   static std::shared_ptr<const TTextMeasurer> slot = std::make_shared<TQtTextMeasurer>();
@@ -40,15 +70,15 @@ std::mutex& DefaultMutex() {
 
 int32_t TQtTextMeasurer::TextWidth(const TFont& font, std::u16string_view text) const {
   if (text.empty()) return 0;
-  const QFontMetrics& fm = MetricsOf(font);
+  TFontMeasures& m = MeasuresOf(font);
   // Text below the combining marks needs no shaping: without kerning its width is the sum of the
-  // characters' advances, which Qt keeps cached, so measuring many prefixes stays cheap.
+  // characters' advances, kept per font, so measuring many texts and prefixes stays cheap.
   bool simple = true;
   for (char16_t c : text)
-    if (c >= 0x0300 || c < 0x20) { simple = false; break; }
-  if (!simple) return fm.horizontalAdvance(ToQ(text));
+    if (c >= kSimpleLimit || c < 0x20) { simple = false; break; }
+  if (!simple) return m.Metrics.horizontalAdvance(ToQ(text));
   int32_t w = 0;
-  for (char16_t c : text) w += fm.horizontalAdvance(QChar(c));
+  for (char16_t c : text) w += m.Advance(c);
   return w;
 }
 

@@ -171,6 +171,45 @@ TEST(GuiText, QtMeasurerAgreesWithItselfAndTheCanvas) {
   EXPECT_GE(c.TextWidth(u"abc"), w1);
 }
 
+// The measurer keeps each font's character advances; every width must stay what Qt gives for
+// the same font: the sum of the advances for simple text, the shaped width for the rest. Fonts
+// alternate so that a width is never answered from the wrong font's table.
+TEST(GuiText, QtMeasurerWidthsEqualQtsOwnForEveryFontAndText) {
+  struct FontCase {
+    const char16_t* name;
+    int32_t size;
+    TFontStyles style;
+  };
+  const FontCase fonts[] = {{u"Tahoma", 8, {}},          {u"Tahoma", 10, {}},       {u"Tahoma", 10, fsBold},
+                            {u"Arial", 9, fsItalic},     {u"Courier New", 10, {}},  {u"Times New Roman", 14, {}},
+                            {u"Tahoma", 30, {}}};
+  const char16_t* texts[] = {u"",          u"W",          u"iiiiiiii",       u"12,345.67",   u"-0.5e+10",
+                             u"2026-12-28", u"28.12.2026 10:45:00", u"caf\u00e9 na\u00efve \u00a3 \u20ac",
+                             u"two\nlines", u"tab\there",  u"e\u0301 combined", u"\u0416\u0438\u0437\u043d\u044c",
+                             u"AVATAR Wq"};
+  const TQtTextMeasurer measurer;
+  for (int round = 0; round < 2; ++round)
+    for (const FontCase& fc : fonts) {
+      TFont font;
+      font.SetName(fc.name);
+      font.SetSize(fc.size);
+      font.SetStyle(fc.style);
+      const QFontMetrics fm(font.ToQFont());
+      for (const char16_t* t : texts) {
+        const std::u16string_view text(t);
+        bool simple = true;
+        for (char16_t ch : text) simple = simple && ch >= 0x20 && ch < 0x300;
+        int32_t expected = 0;
+        if (simple)
+          for (char16_t ch : text) expected += fm.horizontalAdvance(QChar(ch));
+        else
+          expected = fm.horizontalAdvance(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+        EXPECT_EQ(measurer.TextWidth(font, text), expected)
+            << "font " << WideToUtf8(fc.name) << " " << fc.size << " text " << WideToUtf8(WideString(text));
+      }
+    }
+}
+
 TEST(GuiText, DefaultMeasurerSeamIsReplaceable) {
   SetDefaultTextMeasurer(std::make_shared<TFixedTextMeasurer>(7, 12, 2));
   TCanvas c;
