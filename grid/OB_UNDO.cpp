@@ -372,6 +372,15 @@ void TUndoColInstance::PutBack(TobgObject& object, int32_t place) {
 }
 TobgObject* TUndoBandInstance::FindObject() const { return Grid()->FindBandByName(ObjectName); }
 
+int32_t TUndoBandInstance::PlaceOf(const TobgObject& object) const {
+  return Grid()->Bands.IndexOf(dynamic_cast<const TobgVerticalBar*>(&object));
+}
+
+void TUndoBandInstance::PutBack(TobgObject& object, int32_t place) {
+  auto* band = dynamic_cast<TobgListBand*>(&object);
+  if (band && Grid()->Bands.IndexOf(band) != place) Grid()->MoveBand(band, place);
+}
+
 TUndoNewColumn::TUndoNewColumn(TobCustomDBGrid* grid) : TUndoColInstance(grid) { SetCaption("New Column"); }
 
 TUndoDropColumn::TUndoDropColumn(TobgVerticalBar& column) : TUndoColInstance(column.Grid()) {
@@ -386,6 +395,7 @@ TUndoNewBand::TUndoNewBand(TobCustomDBGrid* grid) : TUndoBandInstance(grid) { Se
 TUndoDropBand::TUndoDropBand(TobgVerticalBar& band) : TUndoBandInstance(band.Grid()) {
   SetObject(band);
   Props = band.CreateProperties();
+  Place = PlaceOf(band);
   SetCaption(u"Delete " + band.GetCaption());
 }
 // ---- search ----

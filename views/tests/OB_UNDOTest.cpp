@@ -350,6 +350,50 @@ TEST_F(UndoTest, DroppingASummaryBandBringsItsDefinitionsBack) {
   });
 }
 
+// The summary menu's commands and the band menu's new and delete commands record their items.
+TEST_F(UndoTest, SummaryAndBandMenuCommandsRoundTrip) {
+  TobgColumn& region = Col(u"Region");
+  grid.GroupBy({&region});
+  grid.SetSummaryRowCount(&region, 2);
+  TobTotalRequest sum, count;
+  sum.Kind = obtkSum;
+  count.Kind = obtkCount;
+  Col(u"Amount").SetTotalInfo(0, &region, sum);
+  Col(u"Amount").SetTotalInfo(1, &region, count);
+  sink.Items.clear();
+  RoundTrip([&] { grid.DropSummaryBand(&region, 0); });
+  EXPECT_EQ(sink.Items.back()->Caption(), u"Drop Summary Band");
+  RoundTrip([&] { grid.AddSummaryBand(&region); });
+  EXPECT_EQ(sink.Items.back()->Caption(), u"New Summary Band");
+  // An index that is not there changes and records nothing.
+  const size_t items = sink.Items.size();
+  grid.DropSummaryBand(&region, 5);
+  EXPECT_EQ(sink.Items.size(), items);
+
+  grid.SetShowBands(true);
+  grid.BuildPopupMenus();
+  TobgListBand* first = dynamic_cast<TobgListBand*>(grid.Bands.Bar(0));
+  ASSERT_NE(first, nullptr);
+  first->SetCaption(u"First");
+  sink.Items.clear();
+  RoundTrip([&] { grid.ApplyBandMenuItem(grid.BandMenu->NewBand, *first); }, false);
+  EXPECT_EQ(sink.Items.back()->Caption(), u"New Band");
+  // Two empty bands, one at the front: both come back at their places.
+  TobgListBand* a = grid.InsertBand(0);
+  TobgListBand* b = grid.AddBand();
+  a->SetCaption(u"A");
+  b->SetCaption(u"B");
+  sink.Items.clear();
+  RoundTrip(
+      [&] {
+        grid.BandMenu->SetColumn(a);
+        grid.BandMenu->Bands.push_back(b);
+        grid.BandMenuClick(grid.BandMenu->Delete);
+      },
+      false);
+  EXPECT_EQ(sink.Items.back()->Caption(), u"Delete A");
+}
+
 TEST_F(UndoTest, BarAndColumnSettersRoundTrip) {
   TobgColumn& amount = Col(u"Amount");
   sink.Items.clear();
