@@ -119,10 +119,13 @@ TobgBar* TUndoBarOperation::FindBar() const {
   TobCustomDBGrid* g = Grid();
   if (TobgVerticalBar* b = g->FindBandByName(BarName)) return b;
   if (TobgVerticalBar* c = g->FindColByName(BarName)) return c;
+  if (TobgVerticalBar* c = g->FindSourceColumnByName(BarName)) return c;
   return g->FindRowByName(BarName);
 }
 
 WideString TUndoBarOperation::BarCaption(const TobgBar& bar) {
+  WideString source;
+  if (bar.Grid() && bar.Grid()->SourceCaptionOf(bar, source)) return source;
   if (const auto* v = dynamic_cast<const TobgVerticalBar*>(&bar)) {
     const WideString c = v->GetCaption();
     if (!c.empty()) return c;

@@ -176,6 +176,7 @@ class TobDBGrid : public TobCustomDBGrid {
   // The reader has loaded column slices: the columns hear of it (filtering on, not loading).
   void ColumnSlicesLoaded(TDozoReader& reader);
   TDozoReader* Reader() const;
+  bool ReadsDataFile() const override { return Reader() != nullptr; }
 
 
   // ---- grouping by periods, ranges and custom groups; formula columns -------------------------

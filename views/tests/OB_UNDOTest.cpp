@@ -291,6 +291,32 @@ TEST_F(UndoTest, GroupingThenAnExpansionChangeUndoesInTurn) {
   EXPECT_EQ(Fingerprint(grid), grouped);
 }
 
+// The expansion item finds its node by its pre-order position among the grouping nodes (the
+// root is 0): a nested group's collapse is redone on the node at that position.
+TEST_F(UndoTest, AGroupExpansionIsFoundAgainByItsPosition) {
+  grid.GroupBy({&Col(u"Region"), &Col(u"Product")});
+  grid.ExpandAll();
+  grid.UpdateLayout();
+  sink.Items.clear();
+  auto* first = dynamic_cast<TobgGroup*>(grid.Root()->Children.Bar(0));
+  ASSERT_NE(first, nullptr);
+  auto* nested = dynamic_cast<TobgGroup*>(first->Children.Bar(1));
+  ASSERT_NE(nested, nullptr);
+  RoundTrip([&] { nested->SetExpanded(false); });
+  auto* item = dynamic_cast<TUndoExpandGroup*>(sink.Items.back().get());
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->Position(), 3);  // root, the first region, its first product, its second
+  EXPECT_EQ(item->Flags().size(), SaveGroupExpansion(grid).size() + 1);
+
+  // A change that left every node as it was keeps no position; its redo does nothing.
+  const std::string before = Fingerprint(grid);
+  TUndoExpandGroup unchanged(*nested, false);
+  unchanged.StoreChange();
+  EXPECT_EQ(unchanged.Position(), -1);
+  unchanged.DoRedo();
+  EXPECT_EQ(Fingerprint(grid), before);
+}
+
 TEST_F(UndoTest, ExpansionCommandsOfTheDataGrid) {
   grid.GroupBy({&Col(u"Region"), &Col(u"Product")});
   sink.Items.clear();
