@@ -287,6 +287,23 @@ struct TValueCollection {
       if (!Thread) g.StepProgress(pkColumnFilters);
     }
   }
+
+  // Every record of the column's storage that passes the grid's own filter (all of them with
+  // ShowAll), read at the column's multi-value position; a stop request ends the loop.
+  void FromStorage() {
+    TobCustomDBGrid& g = *Col.Grid();
+    TobDataStorage& s = *Col.Storage;
+    const int32_t records = s.GetRecordCount();
+    for (int32_t r = 0; r < records; ++r) {
+      if (Thread && Thread->Terminated()) return;
+      if (!Thread) g.StepProgress(pkColumnFilters);
+      if (!ShowAll && !g.RecordPassesFilter(r)) continue;
+      if (s.IsNull(r, Col.FieldIndex))
+        HasEmpty = true;
+      else
+        Tree.AddValue(s.GetValue(r, Col.FieldIndex, Col.MvDisplay));
+    }
+  }
 };
 
 TobgGrouper* RootOf(const TobgVariantColumn& col) {
@@ -340,32 +357,64 @@ void TobgVariantColumn::CollectFilterValues() {
   }
   TobCustomDBGrid* g = Grid();
   if (!g || !Storage || Collecting || !FilterValues.empty()) return;
-  TobgGrouper* root = RootOf(*this);
-  if (!root) return;
+  const bool fromStorage = g->FilterValuesFromStorage(*this);
+  TobgGrouper* root = fromStorage ? nullptr : RootOf(*this);
+  if (!fromStorage && !root) return;
   Collecting = true;
   HasEmptyValues = false;
-  const int32_t rows = g->DataRows ? g->DataRows->Count() : 0;
-  g->BeginProgress(pkColumnFilters, GetCaption(), rows > 0 ? rows - 1 : 0);
-  try {
-    TDozoTree tree(FilterValueType());
-    TValueCollection collection{*this, tree, g->BehaviourOptions.Contains(boShowAllFilterValues), nullptr};
-    collection.FromRows(*root);
-    HasEmptyValues = collection.HasEmpty;
-    tree.GetKeys(FilterValues, obsoAscending);
-  } catch (...) {
+  const int32_t count = fromStorage ? Storage->GetRecordCount() : g->DataRows ? g->DataRows->Count() : 0;
+  // The column's data stays loaded for the time of the collection.
+  g->LoadColumnSlices({this}, true);
+  g->BeginProgress(pkColumnFilters, GetCaption(), count > 0 ? count - 1 : 0);
+  auto finish = [&] {
     g->EndProgress(pkColumnFilters);
+    try {
+      g->LoadColumnSlices({this}, false);
+    } catch (...) {
+    }
     Collecting = false;
+  };
+  try {
+    const bool showAll = g->BehaviourOptions.Contains(boShowAllFilterValues);
+    auto collect = [&](int32_t capacity) {
+      TDozoTree tree(FilterValueType());
+      if (capacity > 0) tree.SetCapacity(capacity);
+      TValueCollection collection{*this, tree, showAll, nullptr};
+      if (fromStorage)
+        collection.FromStorage();
+      else
+        collection.FromRows(*root);
+      HasEmptyValues = collection.HasEmpty;
+      tree.GetKeys(FilterValues, obsoAscending);
+    };
+    // A data file stores the number of distinct values of a field: the tree is sized for them
+    // at once. A count that proves short (the pool refuses more) makes the collection run again
+    // unsized.
+    const int32_t distinct = dynamic_cast<TDozoReader*>(Storage) ? Storage->GetFieldSize(FieldIndex) : 0;
+    if (distinct > 0 && distinct <= std::max(count, 0)) {
+      try {
+        collect(distinct);
+      } catch (const Exception&) {
+        FilterValues.clear();
+        collect(0);
+      }
+    } else {
+      collect(0);
+    }
+  } catch (...) {
+    finish();
     throw;
   }
-  g->EndProgress(pkColumnFilters);
-  Collecting = false;
+  finish();
 }
 
 void TobgVariantColumn::StorageLoaded(TobDataStorage* storage) {
   TobgColumn::StorageLoaded(storage);
   TobCustomDBGrid* g = Grid();
+  // A grid that lists its storage's values changes its record filter on the main thread without
+  // stopping column work: its values are collected only when the drop-down asks.
   if (!storage || storage != Storage || FilterThread || Collecting || !FilterValues.empty() || !g ||
-      !g->IsInteractive() || !RootOf(*this) || !FieldLoaded(*storage, FieldIndex))
+      !g->IsInteractive() || g->FilterValuesFromStorage(*this) || !RootOf(*this) || !FieldLoaded(*storage, FieldIndex))
     return;
   FilterThread = new TobColumnFilterThread(*this);
   FilterThread->Resume();
@@ -559,6 +608,17 @@ void TobgSqnNoCol::GetCellValue(TobgRow& row, TDozoVariant& value) const {
 
 // ---- wide-text painting ----
 
+TobgWStringColumn::TobgWStringColumn(TobCustomDBGrid* grid, TFieldType fieldType, int32_t fieldIndex,
+                                     TobDataStorage* storage)
+    : TobgVariantColumn(grid, fieldType, fieldIndex, storage) {
+  UseWideText = true;
+}
+
+TobgWStringColumn::TobgWStringColumn(TobCustomDBGrid* grid, TField* field, int32_t fieldIndex, TobDataStorage* storage)
+    : TobgVariantColumn(grid, field, fieldIndex, storage) {
+  UseWideText = true;
+}
+
 bool TobgWStringColumn::PrefersRightAlign() const {
   const TobCustomDBGrid* g = Grid();
   if (!g || !g->Locality) return false;
@@ -614,6 +674,18 @@ TobgBinaryColumn::TobgBinaryColumn(TobCustomDBGrid* grid, TFieldType fieldType, 
 TobgBinaryColumn::TobgBinaryColumn(TobCustomDBGrid* grid, TField* field, int32_t fieldIndex, TobDataStorage* storage)
     : TobgColumn(grid, field, fieldIndex, storage) {
   Sortable = false;
+}
+
+bool TobgBinaryColumn::CanDropInto(TobCustomDBGrid* grid) const {
+  return grid && grid->ReadsDataFile() ? TobgColumn::CanDropInto(grid) : true;
+}
+
+TobgVariantColumn* TobVariantColumns::GetItem(int32_t index) const {
+  TobgVerticalBar* b = Bar(index);
+  if (!b) return nullptr;
+  auto* c = dynamic_cast<TobgVariantColumn*>(b);
+  if (!c) throw EInvalidCast(u"Invalid class typecast");
+  return c;
 }
 
 void TobgBinaryColumn::SetStretch(bool value) {

@@ -86,7 +86,9 @@ class TobgStringColumn : public TobgVariantColumn {
 };
 class TobgWStringColumn : public TobgVariantColumn {
  public:
-  using TobgVariantColumn::TobgVariantColumn;
+  // Marked as a wide-text column: its cells are painted and exported as wide text.
+  TobgWStringColumn(TobCustomDBGrid* grid, TFieldType fieldType, int32_t fieldIndex, TobDataStorage* storage);
+  TobgWStringColumn(TobCustomDBGrid* grid, TField* field, int32_t fieldIndex, TobDataStorage* storage);
   // The background collection calls this column's slots: it stops before the column goes.
   ~TobgWStringColumn() override { StopFilterThread(); }
   // ---- wide-text painting ----
@@ -103,6 +105,13 @@ class TobgBooleanColumn : public TobgVariantColumn {
   // The background collection calls this column's slots: it stops before the column goes.
   ~TobgBooleanColumn() override { StopFilterThread(); }
 };
+// A column list whose items are variant columns: an item of another class raises EInvalidCast.
+class TobVariantColumns : public TobColumns {
+ public:
+  using TobColumns::TobColumns;
+  TobgVariantColumn* GetItem(int32_t index) const;
+};
+
 class TobgBinaryColumn : public TobgColumn {
  public:
   // Not sortable.
@@ -128,6 +137,9 @@ class TobgBinaryColumn : public TobgColumn {
   void CollectFilterValues() override;
   // Also Stretch and the measured widths.
   void CopyAppearanceTo(TobgColumn& target) const override;
+  // Pictures go into any grid, except that a grid over a data file takes them as a data column
+  // does (not into the column's own grid).
+  bool CanDropInto(TobCustomDBGrid* grid) const override;
   // ---- end of pictures ----
   // ---- saving a picture ----
   // Saves the row's picture to fileName, with the extension of its kind appended when the name

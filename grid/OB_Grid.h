@@ -710,6 +710,22 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   TobgVerticalBar* FindColByName(const WideString& name) const;
   TobgVerticalBar* FindBandByName(const WideString& name) const;
   virtual TobgRow* FindRowByName(const WideString& name) const;
+  // --- issue-59: bars of the data a grid is made from ---
+  // A column of the grid's source data (a cross-tab's source columns) by name, exact; none here.
+  virtual TobgVerticalBar* FindSourceColumnByName(const WideString& name) const { return nullptr; }
+  // The caption undo items give a bar that stands for a source column (a cross-tab's side heads
+  // and headings); false for every other bar.
+  virtual bool SourceCaptionOf(const TobgBar& bar, WideString& caption) const { return false; }
+  // --- end issue-59 ---
+  // --- issue-48: grids over a data file ---
+  // True for a data-bound grid whose data comes from a data-file reader.
+  virtual bool ReadsDataFile() const { return false; }
+  // Whether the column lists the filter values of its storage's records rather than of the
+  // grid's rows (a cross-tab's source columns), and whether a record passes the grid's own filter
+  // for that; every record passes here.
+  virtual bool FilterValuesFromStorage(const TobgColumn& column) const { return false; }
+  virtual bool RecordPassesFilter(int32_t record) const { return true; }
+  // --- end issue-48 ---
 
   // ---- grouping, ungrouping and sort state ----
   // Grouping gives every other column a default summary (Sum, else Count) for the new level.

@@ -919,12 +919,9 @@ void TobgGroup::SetExpanded(bool value) {
   if (value == Expanded) return;
   if (value && !CanExpand()) return;
   TobCustomDBGrid& g = *Grid();
-  TUndoExpandGroup* undo = nullptr;
-  if (g.CanRecordUndo()) {
-    auto item = std::make_unique<TUndoExpandGroup>(*this, value);
-    undo = item.get();
-    g.AddUndoItem(std::move(item));
-  }
+  // Handed to the owner once the change is stored: an owner that keeps nothing frees it at once.
+  std::unique_ptr<TUndoExpandGroup> undo;
+  if (g.CanRecordUndo()) undo = std::make_unique<TUndoExpandGroup>(*this, value);
   InUpdate(g, [&] {
     Expanded = value;
     if (!g.SuppressGroupEvents) {
@@ -942,7 +939,10 @@ void TobgGroup::SetExpanded(bool value) {
   });
   if (!g.SuppressGroupEvents && g.OnGroupExpanded) g.OnGroupExpanded(g, this);
   g.SetModified(true);
-  if (undo) undo->Done();
+  if (undo) {
+    undo->StoreChange();
+    g.AddUndoItem(std::move(undo));
+  }
 }
 
 AnsiString TobgGroup::GetCaption() const { return WideToAnsi(GetWideCaption()); }
@@ -1096,37 +1096,49 @@ void TobgGroup::InvertSelection() {
 
 // ---- TUndoExpandGroup ------------------------------------------------------------------------------------------
 
-TUndoExpandGroup::TUndoExpandGroup(TobgGroup& group, bool expanded)
-    : TobgUndoItem(group.Grid()), expanded_(expanded), group_(&group) {
+namespace {
+// The grouping nodes in pre-order; the root first (nullptr: it has no flag of its own).
+void GroupNodes(TobgGrouper& grouper, std::vector<TobgGroup*>& out) {
+  for (TobgRow* c : grouper.Children)
+    if (auto* group = dynamic_cast<TobgGroup*>(c)) {
+      out.push_back(group);
+      GroupNodes(*group, out);
+    }
+}
+std::vector<TobgGroup*> GroupNodes(TobCustomDBGrid* grid) {
+  std::vector<TobgGroup*> nodes{nullptr};
+  if (auto* root = grid ? dynamic_cast<TobgGrouper*>(grid->GroupRoot.get()) : nullptr) GroupNodes(*root, nodes);
+  return nodes;
+}
+}  // namespace
+
+TUndoExpandGroup::TUndoExpandGroup(TobgGroup& group, bool expanded) : TobgUndoItem(group.Grid()) {
   const WideString column = group.GroupColumn ? group.GroupColumn->GetCaption() : WideString();
   SetCaption((expanded ? u"Expand '" : u"Collapse '") + column + u": " + group.GetWideCaption() + u"'");
+  for (TobgGroup* node : GroupNodes(Grid())) flags_.push_back(node ? node->Expanded : true);
 }
 
-void TUndoExpandGroup::Done() {
-  path_.clear();
-  for (TobgRow* r = group_; r && r->Parent; r = r->Parent) path_.insert(path_.begin(), r->Parent->Children.IndexOf(r));
-  group_ = nullptr;
-}
-
-TobgGroup* TUndoExpandGroup::Find() const {
-  TobCustomDBGrid* g = Grid();
-  if (!g || !g->GroupRoot) return nullptr;
-  auto* grouper = dynamic_cast<TobgGrouper*>(g->GroupRoot.get());
-  TobgRow* row = grouper;
-  for (int32_t index : path_) {
-    grouper = row->AsGrouper();
-    if (!grouper) return nullptr;
-    row = grouper->Children.Bar(index);
-  }
-  return dynamic_cast<TobgGroup*>(row);
+void TUndoExpandGroup::StoreChange() {
+  position_ = -1;
+  const std::vector<TobgGroup*> nodes = GroupNodes(Grid());
+  for (size_t i = 1; i < nodes.size() && i < flags_.size(); ++i)
+    if (nodes[i]->Expanded != flags_[i]) {
+      position_ = static_cast<int32_t>(i);
+      return;
+    }
 }
 
 void TUndoExpandGroup::Undo() {
-  if (TobgGroup* group = Find()) group->SetExpanded(!expanded_);
+  const std::vector<TobgGroup*> nodes = GroupNodes(Grid());
+  // Flags that run out before the tree does leave the rest as it is.
+  for (size_t i = 1; i < nodes.size() && i < flags_.size(); ++i)
+    if (nodes[i]->Expanded != flags_[i]) nodes[i]->SetExpanded(flags_[i]);
 }
 
 void TUndoExpandGroup::Redo() {
-  if (TobgGroup* group = Find()) group->SetExpanded(expanded_);
+  if (position_ <= 0 || position_ >= static_cast<int32_t>(flags_.size())) return;
+  const std::vector<TobgGroup*> nodes = GroupNodes(Grid());
+  if (position_ < static_cast<int32_t>(nodes.size())) nodes[static_cast<size_t>(position_)]->SetExpanded(!flags_[static_cast<size_t>(position_)]);
 }
 
 }  // namespace dozo

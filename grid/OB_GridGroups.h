@@ -194,21 +194,22 @@ class TobgGroup : public TobgGrouper {
   TobgColumn* DataColumn() const;
 };
 
-// A group's expansion or collapse; it finds its group again by the path of positions from the
-// root, recorded once the change is done.
+// A group's expansion or collapse. It keeps the expanded flag of every grouping node (pre-order
+// from the root, which is position 0) and, once the change is made, the position of the node
+// that changed; Redo toggles the node at that position, Undo gives every node its kept flag.
 class TUndoExpandGroup : public TobgUndoItem {
  public:
   TUndoExpandGroup(TobgGroup& group, bool expanded);
-  void Done();
+  // After the change: the first node whose flag differs from the kept one (-1: none).
+  void StoreChange();
   void Undo() override;
   void Redo() override;
-  const std::vector<int32_t>& Path() const { return path_; }
+  int32_t Position() const { return position_; }
+  const std::vector<bool>& Flags() const { return flags_; }
 
  private:
-  TobgGroup* Find() const;
-  std::vector<int32_t> path_;
-  bool expanded_;
-  TobgGroup* group_;
+  std::vector<bool> flags_;
+  int32_t position_ = -1;
 };
 
 // " (1 item)", " (3 items)": the count as an integer through the locality.

@@ -119,10 +119,13 @@ TobgBar* TUndoBarOperation::FindBar() const {
   TobCustomDBGrid* g = Grid();
   if (TobgVerticalBar* b = g->FindBandByName(BarName)) return b;
   if (TobgVerticalBar* c = g->FindColByName(BarName)) return c;
+  if (TobgVerticalBar* c = g->FindSourceColumnByName(BarName)) return c;
   return g->FindRowByName(BarName);
 }
 
 WideString TUndoBarOperation::BarCaption(const TobgBar& bar) {
+  WideString source;
+  if (bar.Grid() && bar.Grid()->SourceCaptionOf(bar, source)) return source;
   if (const auto* v = dynamic_cast<const TobgVerticalBar*>(&bar)) {
     const WideString c = v->GetCaption();
     if (!c.empty()) return c;
@@ -372,6 +375,15 @@ void TUndoColInstance::PutBack(TobgObject& object, int32_t place) {
 }
 TobgObject* TUndoBandInstance::FindObject() const { return Grid()->FindBandByName(ObjectName); }
 
+int32_t TUndoBandInstance::PlaceOf(const TobgObject& object) const {
+  return Grid()->Bands.IndexOf(dynamic_cast<const TobgVerticalBar*>(&object));
+}
+
+void TUndoBandInstance::PutBack(TobgObject& object, int32_t place) {
+  auto* band = dynamic_cast<TobgListBand*>(&object);
+  if (band && Grid()->Bands.IndexOf(band) != place) Grid()->MoveBand(band, place);
+}
+
 TUndoNewColumn::TUndoNewColumn(TobCustomDBGrid* grid) : TUndoColInstance(grid) { SetCaption("New Column"); }
 
 TUndoDropColumn::TUndoDropColumn(TobgVerticalBar& column) : TUndoColInstance(column.Grid()) {
@@ -386,6 +398,7 @@ TUndoNewBand::TUndoNewBand(TobCustomDBGrid* grid) : TUndoBandInstance(grid) { Se
 TUndoDropBand::TUndoDropBand(TobgVerticalBar& band) : TUndoBandInstance(band.Grid()) {
   SetObject(band);
   Props = band.CreateProperties();
+  Place = PlaceOf(band);
   SetCaption(u"Delete " + band.GetCaption());
 }
 // ---- search ----

@@ -263,10 +263,15 @@ class TUndoColInstance : public TUndoObjInstance {
   void PutBack(TobgObject& object, int32_t place) override;
 };
 
+// Bands come back at their place in the band list, which is the order they show in.
 class TUndoBandInstance : public TUndoObjInstance {
  public:
   using TUndoObjInstance::TUndoObjInstance;
   TobgObject* FindObject() const override;
+
+ protected:
+  int32_t PlaceOf(const TobgObject& object) const override;
+  void PutBack(TobgObject& object, int32_t place) override;
 };
 
 class TUndoNewColumn : public TUndoColInstance {

@@ -133,14 +133,28 @@ void DefaultPanelMode(TobCustomDBGrid* grid) {
 }  // namespace
 
 void TUndoComplexGrouping::Undo() {
-  TobgCompoundUndoItem::Undo();
+  BeforeSteps();
+  try {
+    TobgCompoundUndoItem::Undo();
+  } catch (...) {
+    AfterSteps();
+    throw;
+  }
+  AfterSteps();
   if (!Grid()) return;
   DefaultPanelMode(Grid());
   RestoreGroupExpansion(*Grid(), OldExpansion);
 }
 
 void TUndoComplexGrouping::Redo() {
-  TobgCompoundUndoItem::Redo();
+  BeforeSteps();
+  try {
+    TobgCompoundUndoItem::Redo();
+  } catch (...) {
+    AfterSteps();
+    throw;
+  }
+  AfterSteps();
   if (!Grid()) return;
   DefaultPanelMode(Grid());
   RestoreGroupExpansion(*Grid(), NewExpansion);

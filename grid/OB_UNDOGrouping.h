@@ -68,6 +68,12 @@ class TUndoComplexGrouping : public TobgCompoundUndoItem {
   void Redo() override;
   void StoreNewExpansion();
   std::vector<bool> OldExpansion, NewExpansion;
+
+ protected:
+  // Around the steps, before the panel and the expansion are put back: a grid that rebuilds its
+  // groups once per command defers the rebuild here.
+  virtual void BeforeSteps() {}
+  virtual void AfterSteps() {}
 };
 
 }  // namespace dozo

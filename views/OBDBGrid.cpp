@@ -1114,14 +1114,6 @@ WideString WithoutBlanks(WideString s) {
 
 }  // namespace
 
-TUndoColumnSetChange::TUndoColumnSetChange(TobDBGrid* grid, const AnsiString& caption, TobColumnSetState before)
-    : TobgUndoItem(grid), Before(std::move(before)) {
-  SetCaption(caption);
-}
-
-void TUndoColumnSetChange::Undo() { static_cast<TobDBGrid*>(Grid())->RestoreColumnSet(Before); }
-void TUndoColumnSetChange::Redo() { static_cast<TobDBGrid*>(Grid())->RestoreColumnSet(After); }
-
 AnsiString TobDBGrid::MakeUniqueFieldName(const AnsiString& text) const {
   auto taken = [&](const AnsiString& name) {
     const AnsiString key = UpperCase(name);
@@ -1153,7 +1145,7 @@ void TobDBGrid::InsertComputedColumn(TobgComputableColumn* column, TobgColumn* a
   if (group) {
     std::vector<TobgColumn*> groups = GetGroupColumns();
     groups.push_back(column);
-    GroupBy(groups);
+    Regroup(groups);
   }
   // Measuring reads the group tree, which is stale until the deferred rebuild has run.
   if (RebuildDeferred)
@@ -1177,73 +1169,9 @@ TobgComputableColumn* TobDBGrid::AddFormulaColumn(TobFunctionPtr formula, const 
   Cols.Add(column);
   // The base caption keeps the field name just made.
   column->TobgColumn::SetCaption(caption);
+  RecordNewColumn(*column);
   InsertComputedColumn(column, anchor, group);
   return column;
-}
-
-TobColumnSetState TobDBGrid::SaveColumnSet() const {
-  TobColumnSetState state;
-  for (int32_t i = 0; i < Cols.Count(); ++i)
-    if (auto* f = AsFormulaColumn(Cols.Bar(i)))
-      state.Formulas.push_back({f->FieldName, std::shared_ptr<TobObjectProperties>(f->CreateProperties()),
-                                WideToUtf8(f->GetFormula().GetFormulaText()), i});
-  for (TobgColumn* g : GetGroupColumns()) state.Groups.push_back(g->FieldName);
-  state.Formats = std::make_shared<TobConditionFormats>();
-  state.Formats->Assign(ConditionFormats);
-  return state;
-}
-
-void TobDBGrid::RestoreColumnSet(const TobColumnSetState& state) {
-  auto saved = [&](const AnsiString& name) -> const TobColumnSetState::TFormula* {
-    for (const auto& k : state.Formulas)
-      if (k.FieldName == name) return &k;
-    return nullptr;
-  };
-  auto column = [&](const AnsiString& name) -> TobgColumn* {
-    for (TobgVerticalBar* bar : Cols)
-      if (auto* c = dynamic_cast<TobgColumn*>(bar); c && c->FieldName == name) return c;
-    return nullptr;
-  };
-  TGridUpdateBracket bracket(this);
-  const bool deferred = RebuildDeferred;
-  RebuildDeferred = true;
-  LockUndo();
-  try {
-    // Columns that are not in the state, or hold another formula, go; the missing ones are made
-    // anew from their snapshots, bound by field name.
-    for (int32_t i = Cols.Count() - 1; i >= 0; --i)
-      if (auto* f = AsFormulaColumn(Cols.Bar(i))) {
-        const auto* k = saved(f->FieldName);
-        if (!k || k->FormulaText != WideToUtf8(f->GetFormula().GetFormulaText())) {
-          f->Grouped = false;
-          delete f;
-        }
-      }
-    for (const auto& k : state.Formulas)
-      if (!column(k.FieldName)) {
-        auto made = TobgObject::CreateFromProperties(*k.Props, this);
-        if (auto* f = dynamic_cast<TobgComputableColumn*>(made.get())) f->Refresh();
-        made.release();
-      }
-    for (const auto& k : state.Formulas)
-      if (TobgColumn* c = column(k.FieldName)) Cols.Move(Cols.IndexOf(c), std::min(k.Index, Cols.Count() - 1));
-    std::vector<TobgColumn*> groups;
-    for (const AnsiString& name : state.Groups)
-      if (TobgColumn* c = column(name)) groups.push_back(c);
-    GroupBy(groups);
-    if (state.Formats) {
-      // In the saved priority order, each attached again.
-      ConditionFormats.Clear();
-      for (const auto& f : *state.Formats) ConditionFormats.Add(f->Clone());
-    }
-  } catch (...) {
-    UnlockUndo();
-    RebuildDeferred = deferred;
-    throw;
-  }
-  UnlockUndo();
-  RebuildDeferred = deferred;
-  RebuildAfterColumnChange(0);
 }
 
 void TobDBGrid::RebuildAfterColumnChange(int32_t fromLevel) {
@@ -1254,22 +1182,36 @@ void TobDBGrid::RebuildAfterColumnChange(int32_t fromLevel) {
     RequestRebuild(std::max(fromLevel, 0), obrrColOrderChanged);
 }
 
-void TobDBGrid::RecordColumnSet(const AnsiString& caption, TobColumnSetState before) {
-  auto item = std::make_unique<TUndoColumnSetChange>(this, caption, std::move(before));
-  item->After = SaveColumnSet();
-  AddUndoItem(std::move(item));
+void TobDBGrid::Regroup(const std::vector<TobgColumn*>& groups) {
+  if (!columnUndo_) return GroupBy(groups);
+  auto step = std::make_unique<TUndoDBGridGroups>(*this, groups);
+  TUndoDBGridGroups* made = step.get();
+  columnUndo_->Add(std::move(step));
+  GroupBy(groups);
+  made->StoreNewOrder();
+}
+
+void TobDBGrid::RecordNewColumn(const TobgColumn& column) {
+  if (!columnUndo_) return;
+  auto step = std::make_unique<TUndoNewColumn>(this);
+  step->SetObject(column);
+  columnUndo_->Add(std::move(step));
+}
+
+void TobDBGrid::RecordDropColumn(TobgColumn& column) {
+  if (columnUndo_) columnUndo_->Add(std::make_unique<TUndoDropColumn>(column));
 }
 
 void TobDBGrid::RunGroupingChange(const AnsiString& caption, const std::function<bool(int32_t& fromLevel)>& change) {
   StopThreads();
   TGridUpdateBracket bracket(this);
-  const bool record = CanRecordUndo();
-  TobColumnSetState before;
-  if (record) before = SaveColumnSet();
+  // The command's steps are recorded as it makes them; the parts it calls record nothing.
+  std::unique_ptr<TUndoDBGridColumnCommand> undo;
+  if (CanRecordUndo()) undo = std::make_unique<TUndoDBGridColumnCommand>(*this, TranslateText("TobDBGrid", AnsiToWide(caption)));
+  columnUndo_ = undo.get();
   int32_t fromLevel = GroupCount;
   bool changed = false;
   std::exception_ptr error;
-  // The whole change is one step: its parts record nothing of their own.
   RebuildDeferred = true;
   LockUndo();
   try {
@@ -1278,6 +1220,7 @@ void TobDBGrid::RunGroupingChange(const AnsiString& caption, const std::function
     error = std::current_exception();
     changed = true;
   }
+  columnUndo_ = nullptr;
   RebuildDeferred = false;
   if (changed) {
     HorzLayoutPending = true;
@@ -1290,7 +1233,11 @@ void TobDBGrid::RunGroupingChange(const AnsiString& caption, const std::function
   }
   pendingBestWidth_.clear();
   UnlockUndo();
-  if (changed && record) RecordColumnSet(caption, std::move(before));
+  // What was changed before an error stays undoable.
+  if (changed && undo && undo->Count() > 0) {
+    undo->StoreNewExpansion();
+    AddUndoItem(std::move(undo));
+  }
   if (error) std::rethrow_exception(error);
 }
 
@@ -1328,7 +1275,7 @@ void TobDBGrid::ApplyCalendarGrouping(const TobCalendarGrouping& list) {
         }
       groups.push_back(AddFormulaColumn(std::move(formula), name, item.Column, false));
     }
-    GroupBy(groups);
+    Regroup(groups);
     return true;
   });
 }
@@ -1342,7 +1289,8 @@ void TobDBGrid::GroupByRange(TobgColumn& column) {
       fromLevel = 0;
       std::vector<TobgColumn*> groups = GetGroupColumns();
       groups.erase(std::remove(groups.begin(), groups.end(), &column), groups.end());
-      GroupBy(groups);
+      Regroup(groups);
+      RecordDropColumn(*own);
       delete own;
       return true;
     }
@@ -1357,8 +1305,9 @@ void TobDBGrid::GroupByRange(TobgColumn& column) {
         fromLevel = 0;
         std::vector<TobgColumn*> groups = GetGroupColumns();
         groups.erase(std::remove(groups.begin(), groups.end(), f), groups.end());
-        GroupBy(groups);
+        Regroup(groups);
       }
+      RecordDropColumn(*f);
       delete f;
     }
     const WideString caption = TranslateText("TobDBGrid", u"Ranges of ") + column.Caption;
@@ -1385,6 +1334,7 @@ void TobDBGrid::CustomGroupingOf(TobgColumn& column) {
     if (!GridDialogs().CustomGrouping(*this, g) || !g.Formula) return false;
     fromLevel = GroupCount;
     if (editing) {
+      if (columnUndo_) columnUndo_->Add(std::make_unique<TUndoEditColumn>(*own, g.Caption, *g.Formula));
       own->SetFormula(std::move(g.Formula));
       own->TobgColumn::SetCaption(g.Caption);
       if (column.Grouped) fromLevel = column.GroupingLevel();
@@ -1396,8 +1346,8 @@ void TobDBGrid::CustomGroupingOf(TobgColumn& column) {
   });
 }
 
-void TobDBGrid::RunFormulaDialog(TobFuncDlgData& data, const AnsiString& undoCaption,
-                                 const std::function<void(TobFunctionPtr)>& apply) {
+void TobDBGrid::RunFormulaDialog(TobFuncDlgData& data,
+                                 const std::function<std::unique_ptr<TUndoItem>(TobFunctionPtr, bool record)>& apply) {
   // The dialog comes back until the formula parses or the user cancels; the change is one step.
   while (GridDialogs().EditFormula(*this, data)) {
     try {
@@ -1408,17 +1358,12 @@ void TobDBGrid::RunFormulaDialog(TobFuncDlgData& data, const AnsiString& undoCap
       if (!formula) throw EobGridException(parser.ErrorText);
       TGridUpdateBracket bracket(this);
       const bool record = CanRecordUndo();
-      TobColumnSetState before;
-      if (record) before = SaveColumnSet();
-      LockUndo();
-      try {
-        apply(std::move(formula));
-      } catch (...) {
-        UnlockUndo();
-        throw;
+      std::unique_ptr<TUndoItem> undo;
+      {
+        TGridUndoLock lock(*this);
+        undo = apply(std::move(formula), record);
       }
-      UnlockUndo();
-      if (record) RecordColumnSet(undoCaption, std::move(before));
+      if (undo) AddUndoItem(std::move(undo));
       return;
     } catch (const Exception& e) {
       Dialogs().MessageBox(u"Incorrect expression.\r\n" + e.Message(), u"Error", mb::OK | mb::IconError);
@@ -1431,8 +1376,12 @@ void TobDBGrid::NewFormulaColumn(TobgColumn* anchor) {
   data.Caption = TranslateText("TobDBGrid", u"Add new column");
   for (TobgVerticalBar* bar : Cols)
     if (auto* c = dynamic_cast<TobgColumn*>(bar)) data.ColumnNames.push_back(c->Caption);
-  RunFormulaDialog(data, "New column", [&](TobFunctionPtr formula) {
-    AddFormulaColumn(std::move(formula), data.ColumnName, anchor, false);
+  RunFormulaDialog(data, [&](TobFunctionPtr formula, bool record) -> std::unique_ptr<TUndoItem> {
+    std::unique_ptr<TUndoNewColumn> undo;
+    if (record) undo = std::make_unique<TUndoNewColumn>(this);
+    TobgComputableColumn* made = AddFormulaColumn(std::move(formula), data.ColumnName, anchor, false);
+    if (undo) undo->SetObject(*made);
+    return undo;
   });
 }
 
@@ -1443,11 +1392,14 @@ void TobDBGrid::EditFormulaColumn(TobgComputableColumn& column) {
   data.FormulaText = column.GetFormula().GetFormulaText();
   for (TobgVerticalBar* bar : Cols)
     if (auto* c = dynamic_cast<TobgColumn*>(bar); c && c != &column) data.ColumnNames.push_back(c->Caption);
-  RunFormulaDialog(data, "Edit formula", [&](TobFunctionPtr formula) {
+  RunFormulaDialog(data, [&](TobFunctionPtr formula, bool record) -> std::unique_ptr<TUndoItem> {
+    std::unique_ptr<TUndoEditColumn> undo;
+    if (record) undo = std::make_unique<TUndoEditColumn>(column, data.ColumnName, *formula);
     column.SetFormula(std::move(formula));
     column.TobgColumn::SetCaption(data.ColumnName);
     RebuildAfterColumnChange(0);
     if (!Suspended) SizeToBestWidth(column);
+    return undo;
   });
 }
 
@@ -1456,40 +1408,47 @@ void TobDBGrid::DeleteFormulaColumn(TobgComputableColumn& column) {
                            mb::YesNo | mb::IconQuestion | kTaskModal) != id::Yes)
     return;
   TGridUpdateBracket bracket(this);
-  const bool record = CanRecordUndo();
-  TobColumnSetState before;
-  if (record) before = SaveColumnSet();
-  const AnsiString caption = "Drop column " + WideToUtf8(column.Caption);
-  const bool grouped = column.Grouped;
-  LockUndo();
-  if (grouped) {
-    std::vector<TobgColumn*> groups = GetGroupColumns();
-    groups.erase(std::remove(groups.begin(), groups.end(), &column), groups.end());
-    RebuildDeferred = true;
-    GroupBy(groups);
-    RebuildDeferred = false;
+  // One step: the grid's highlight rules (those of the column go with it) and the column's
+  // removal, after its ungrouping when it is grouped.
+  std::unique_ptr<TUndoDBGridColumnCommand> undo;
+  std::unique_ptr<TUndoGridConditionFormats> formats;
+  if (CanRecordUndo()) {
+    undo = std::make_unique<TUndoDBGridColumnCommand>(*this, u"Delete " + column.GetCaption());
+    formats = std::make_unique<TUndoGridConditionFormats>(this, nullptr);
   }
-  delete &column;
-  try {
+  {
+    TGridUndoLock lock(*this);
+    columnUndo_ = undo.get();
+    if (column.Grouped) {
+      std::vector<TobgColumn*> groups = GetGroupColumns();
+      groups.erase(std::remove(groups.begin(), groups.end(), &column), groups.end());
+      RebuildDeferred = true;
+      Regroup(groups);
+      RebuildDeferred = false;
+    }
+    TUndoGridConditionFormats* kept = formats.get();
+    if (undo) undo->Add(std::move(formats));
+    RecordDropColumn(column);
+    columnUndo_ = nullptr;
+    delete &column;
+    // The rules as the removal left them.
+    if (kept)
+      for (const auto& f : ConditionFormats) kept->NewFormats.push_back(f->Clone());
     RebuildAfterColumnChange(0);
-  } catch (...) {
-    UnlockUndo();
-    throw;
   }
-  UnlockUndo();
-  if (record) RecordColumnSet(caption, std::move(before));
+  if (undo) {
+    undo->StoreNewExpansion();
+    AddUndoItem(std::move(undo));
+  }
 }
 
 void TobDBGrid::ClearHighlightsOf(TobgColumn& column) {
-  TGridUpdateBracket bracket(this);
-  const bool record = CanRecordUndo();
-  TobColumnSetState before;
-  if (record) before = SaveColumnSet();
-  const int32_t count = ConditionFormats.Count();
-  LockUndo();
-  RemoveConditionFormatsOf(column.GetName());
-  UnlockUndo();
-  if (record && ConditionFormats.Count() != count) RecordColumnSet("Clear All", std::move(before));
+  // The other columns' rules stay, as copies; the change records its own step.
+  const WideString name = column.GetName();
+  TobConditionFormats kept;
+  for (const auto& f : ConditionFormats)
+    if (f->GetColumnName() != name) kept.Add(f->Clone());
+  if (kept.Count() != ConditionFormats.Count()) SetConditionFormats(kept);
 }
 
 bool TobDBGrid::ExecuteColumnCommand(int32_t command, TobgCol* col) {

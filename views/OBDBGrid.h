@@ -31,6 +31,7 @@ namespace dozo {
 class TobDBGrid;
 class TobgComputableColumn;
 class TobRAMStorage;
+class TUndoComplexGrouping;
 struct TobDBGridKeys;
 struct TobFuncDlgData;
 
@@ -93,30 +94,6 @@ using TobReaderFactory = std::function<std::unique_ptr<TDozoReader>(
 
 
 // ---- grouping by periods, ranges and custom groups; formula columns ---------------------------
-
-// What the header commands that make, change or drop formula columns and derived groupings
-// change: the formula columns (as snapshots, bound again by field name when made anew), the
-// grouped columns by field name, and the condition formats.
-struct TobColumnSetState {
-  struct TFormula {
-    AnsiString FieldName;
-    std::shared_ptr<TobObjectProperties> Props;
-    AnsiString FormulaText;  // compares formulas without binding them
-    int32_t Index = 0;       // in the grid's columns
-  };
-  std::vector<TFormula> Formulas;
-  std::vector<AnsiString> Groups;
-  std::shared_ptr<TobConditionFormats> Formats;
-};
-
-// One header command as one undo step: the column state before and after it.
-class TUndoColumnSetChange : public TobgUndoItem {
- public:
-  TUndoColumnSetChange(TobDBGrid* grid, const AnsiString& caption, TobColumnSetState before);
-  void Undo() override;
-  void Redo() override;
-  TobColumnSetState Before, After;
-};
 
 // ---- new views from a grouping level -------------------------------------------------------------
 
@@ -199,6 +176,7 @@ class TobDBGrid : public TobCustomDBGrid {
   // The reader has loaded column slices: the columns hear of it (filtering on, not loading).
   void ColumnSlicesLoaded(TDozoReader& reader);
   TDozoReader* Reader() const;
+  bool ReadsDataFile() const override { return Reader() != nullptr; }
 
 
   // ---- grouping by periods, ranges and custom groups; formula columns -------------------------
@@ -216,8 +194,8 @@ class TobDBGrid : public TobCustomDBGrid {
   void InsertComputedColumn(TobgComputableColumn* column, TobgColumn* anchor, bool group);
   // The first formula column that is the date part (0 .. 9) of the column; nullptr when none.
   TobgComputableColumn* FindDatePartColumn(int32_t partIndex, const TobgColumn& column) const;
-  TobColumnSetState SaveColumnSet() const;
-  void RestoreColumnSet(const TobColumnSetState& state);
+  // After formula columns changed: rebuilds the groups from the level (ungrouped: the index).
+  void RebuildAfterColumnChange(int32_t fromLevel);
   // Set while a grouping command runs: grouping requests no rebuild of its own.
   bool RebuildDeferred = false;
   TColEvent OnGroupByCalendar, OnNewColumn;
@@ -322,12 +300,18 @@ class TobDBGrid : public TobCustomDBGrid {
   void EditFormulaColumn(TobgComputableColumn& column);
   void DeleteFormulaColumn(TobgComputableColumn& column);
   void ClearHighlightsOf(TobgColumn& column);
-  void RecordColumnSet(const AnsiString& caption, TobColumnSetState before);
-  void RunFormulaDialog(TobFuncDlgData& data, const AnsiString& undoCaption,
-                        const std::function<void(TobFunctionPtr)>& apply);
+  // Runs the dialog until the formula parses or it is cancelled; apply makes the change with
+  // recording locked and answers the change's undo item (made only when record is set).
+  void RunFormulaDialog(TobFuncDlgData& data,
+                        const std::function<std::unique_ptr<TUndoItem>(TobFunctionPtr, bool record)>& apply);
+  // The steps of the column command that runs (nullptr: none, or nothing recorded).
+  TUndoComplexGrouping* columnUndo_ = nullptr;
+  // GroupBy, recorded as a step of the running column command.
+  void Regroup(const std::vector<TobgColumn*>& groups);
+  void RecordNewColumn(const TobgColumn& column);
+  void RecordDropColumn(TobgColumn& column);
   // Best widths of columns inserted while the rebuild was deferred.
   void SizePendingColumns();
-  void RebuildAfterColumnChange(int32_t fromLevel);
   std::vector<TobgVerticalBar*> pendingBestWidth_;
   // Appends a new formula column and (when asked) groups by it at the deepest level.
   TobgComputableColumn* AddFormulaColumn(TobFunctionPtr formula, const WideString& caption, TobgColumn* anchor,

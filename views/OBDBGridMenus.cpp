@@ -16,6 +16,7 @@
 #include "OB_GridGroups.h"
 #include "OB_GridSummary.h"
 #include "OB_UNDOColumns.h"
+#include "OB_UNDODBGrid.h"
 #include "OB_Util.h"
 #include "OB_UtilPaint.h"
 #include "UiTypes.h"
@@ -637,6 +638,9 @@ void ChangeSummaryRows(TobDBGrid& grid, F&& change) {
 }  // namespace
 
 void TobDBGrid::AddSummaryBand(TobgCol* column) {
+  if (!Root()) return;
+  if (CanRecordUndo()) AddUndoItem(std::make_unique<TUndoAddSummaryBand>(*this, column));
+  TGridUndoLock lock(*this);
   ChangeSummaryRows(*this, [&](TobgGroupRoot& root) { root.AddSummaryRow(column); });
 }
 
@@ -645,6 +649,9 @@ void TobDBGrid::InsertSummaryBand(TobgCol* column, int32_t index) {
 }
 
 void TobDBGrid::DropSummaryBand(TobgCol* column, int32_t index) {
+  if (!Root() || index < 0 || index >= GetSummaryRowCount(column)) return;
+  if (CanRecordUndo()) AddUndoItem(std::make_unique<TUndoDropSummaryBand>(*this, index, column));
+  TGridUndoLock lock(*this);
   ChangeSummaryRows(*this, [&](TobgGroupRoot& root) { root.DeleteSummaryRow(column, index); });
 }
 
@@ -716,7 +723,14 @@ void TobDBGrid::BandMenuClick(TMenuItem* item) {
   std::vector<TobgListBand*> bands = m.Bands;
   if (item == m.NewBand) {
     const int32_t at = bands.empty() ? Bands.Count() : bands.front()->GetIndex();
-    InUpdate(*this, [&] { InsertBand(std::max(at, 0)); });
+    std::unique_ptr<TUndoNewBand> undo;
+    if (CanRecordUndo()) undo = std::make_unique<TUndoNewBand>(this);
+    InUpdate(*this, [&] {
+      TGridUndoLock lock(*this);
+      TobgListBand* made = InsertBand(std::max(at, 0));
+      if (undo && made) undo->SetObject(*made);
+    });
+    if (undo && !undo->ObjectName.empty()) AddUndoItem(std::move(undo));
   } else if (item == m.Columns) {
     SetState(gsColSelecting);
     ClearSelection();
@@ -774,7 +788,21 @@ void TobDBGrid::BandMenuClick(TMenuItem* item) {
       for (int32_t i = 0; i < Bands.Count(); ++i) Bands.Items(i)->BestFit(compound);
     });
   } else if (item == m.Delete) {
+    // One step for the bands deleted together; each comes back at its place.
+    std::unique_ptr<TUndoItem> undo;
+    if (CanRecordUndo() && !bands.empty()) {
+      if (bands.size() == 1) {
+        undo = std::make_unique<TUndoDropBand>(*bands.front());
+      } else {
+        // Captioned after its first step.
+        auto compound = std::make_unique<TobgCompoundUndoItem>(this);
+        for (TobgListBand* b : bands)
+          if (Bands.IndexOf(b) >= 0) compound->Add(std::make_unique<TUndoDropBand>(*b));
+        undo = std::move(compound);
+      }
+    }
     InUpdate(*this, [&] {
+      TGridUndoLock lock(*this);
       for (TobgListBand* b : bands) {
         const int32_t i = Bands.IndexOf(b);
         if (i < 0) continue;
@@ -784,6 +812,7 @@ void TobDBGrid::BandMenuClick(TMenuItem* item) {
       m.Bands.clear();
       UpdateLayout();
     });
+    if (undo) AddUndoItem(std::move(undo));
   } else if (item == m.Hide) {
     InUpdate(*this, [&] {
       for (TobgListBand* b : bands) b->SetVisible(false);

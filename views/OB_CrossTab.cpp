@@ -1,5 +1,7 @@
 #include "OB_CrossTab.h"
 
+#include "OB_DB_Aux.h"
+
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
@@ -288,8 +290,23 @@ void TobCustomCrossTabGrid::SetSourceData(std::unique_ptr<TobDataStorage> storag
     const AnsiString name = f < static_cast<int32_t>(names.size()) && !names[static_cast<size_t>(f)].empty()
                                 ? names[static_cast<size_t>(f)]
                                 : "F" + std::to_string(f);
-    SourceColumns.Add(
-        TobgColumn::CreateNamed(this, false, name, SourceStorage->GetFieldType(f), f, SourceStorage.get()));
+    // Of the class the field's type chooses, so that it lists its filter values; a type without
+    // one gives a plain column.
+    const TFieldType type = SourceStorage->GetFieldType(f);
+    TobgColumn* column = nullptr;
+    const TobgColumnClass* cls = nullptr;
+    try {
+      cls = ColumnClassForFieldType(type);
+    } catch (const Exception&) {
+    }
+    if (cls) {
+      column = cls->CreateForType(this, type, f, SourceStorage.get());
+      column->FieldName = name;
+      column->SetCaption(AnsiToWide(name));
+    } else {
+      column = TobgColumn::CreateNamed(this, false, name, type, f, SourceStorage.get());
+    }
+    SourceColumns.Add(column);
   }
 }
 
@@ -306,6 +323,23 @@ TobgColumn* TobCustomCrossTabGrid::FindSourceColumn(const AnsiString& name) cons
   for (int32_t i = 0; i < SourceColumns.Count(); ++i)
     if (SourceColumns[i]->FieldName == name) return SourceColumns[i];
   return nullptr;
+}
+
+TobgVerticalBar* TobCustomCrossTabGrid::FindSourceColumnByName(const WideString& name) const {
+  for (int32_t i = 0; i < SourceColumns.Count(); ++i)
+    if (SourceColumns[i]->GetName() == name) return SourceColumns[i];
+  return nullptr;
+}
+
+bool TobCustomCrossTabGrid::SourceCaptionOf(const TobgBar& bar, WideString& caption) const {
+  const TobgColumn* source = nullptr;
+  if (const auto* side = dynamic_cast<const TctSideHead*>(&bar))
+    source = side->SourceColumn;
+  else if (const auto* heading = dynamic_cast<const TctHeading*>(&bar))
+    source = heading->Column;
+  if (!source) return false;
+  caption = source->GetCaption();
+  return true;
 }
 
 std::vector<TobgColumn*> TobCustomCrossTabGrid::LookupFields(const std::vector<AnsiString>& names) const {

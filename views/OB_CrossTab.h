@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "OB_CrossTabBars.h"
+#include "OB_DB_Aux.h"
 #include "OB_CrossTabDefs.h"
 #include "OB_Grid.h"
 #include "SRF_Reader.h"
@@ -31,7 +32,6 @@ inline constexpr int32_t MaxColumnFields = 16;
 inline constexpr int32_t SubHeadRecord = 16;
 inline constexpr int32_t FirstGenericRecord = 17;
 
-using TobVariantColumns = TobTypedList<TobgColumn, TobgVerticalBar>;
 using TctHeadings = TobTypedList<TctHeading, TobgRow>;
 using TctSideHeads = TobTypedList<TctSideHead, TobgVerticalBar>;
 
@@ -155,6 +155,15 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   void Clear() override;
   TobgColumn* FindDataColumn(const AnsiString& name) const;
   TobgColumn* FindSourceColumn(const AnsiString& name) const;
+  // Undo items find the source columns too (by GetName, exact), and caption a side head or a
+  // heading after its source column.
+  TobgVerticalBar* FindSourceColumnByName(const WideString& name) const override;
+  bool SourceCaptionOf(const TobgBar& bar, WideString& caption) const override;
+  // The source columns list the values of the source records that pass the pivot's filters.
+  bool FilterValuesFromStorage(const TobgColumn& column) const override {
+    return SourceStorage && column.Storage == SourceStorage.get();
+  }
+  bool RecordPassesFilter(int32_t record) const override { return IsRecordIncluded(record); }
   // The cell shown at (row, column); logs and raises EListError when it does not exist.
   TobDataCell& GetDataCell(TobgRow& row, TobgCol& column);
   TctTotal* GetTotal(const TobgRow& row, const TobgCol& column, int32_t index) const;

@@ -1173,6 +1173,11 @@ std::unique_ptr<TobObjectProperties> TobgComputableColumn::CreateProperties() co
   return p;
 }
 
+void TobgComputableColumn::ApplyProperties(const TobObjectProperties& props) {
+  TobgColumn::ApplyProperties(props);
+  Refresh();
+}
+
 bool TobgComputableColumn::IsDatePartOf(int32_t part, const TobgColumn& source) const {
   static const TobFuncClass* const kParts[] = {
       &TobYearOf::Class(),        &TobQuarterYearOf::Class(),    &TobMonthNameOf::Class(), &TobWeekOf::Class(),

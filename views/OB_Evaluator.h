@@ -414,6 +414,8 @@ class TobgComputableColumn : public TobgColumn {
   // A TobComputableColumnProperties snapshot; its factory makes a formula column of the field
   // name over a copy of the formula, re-bound by field name in the grid it is made for.
   std::unique_ptr<TobObjectProperties> CreateProperties() const override;
+  // Bound to the grid's data once the snapshot is applied (a column made anew by undo).
+  void ApplyProperties(const TobObjectProperties& props) override;
   TobgObjectFactory Factory() const override;
   // The formula is Year Of, QuarterYear Of, MonthName Of, Week Of, Day Of The Month, DayName Of
   // The Week, Hour Of, Minute Of, Second Of or Date Of (part 0 .. 9) over the source column's

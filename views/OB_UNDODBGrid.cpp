@@ -1,5 +1,7 @@
 #include "OB_UNDODBGrid.h"
 
+#include <algorithm>
+
 #include "OBDBGrid.h"
 #include "OB_Evaluator.h"
 #include "OB_GridHeaders.h"
@@ -171,8 +173,80 @@ void TUndoEditColumn::Apply(const TobFunction& formula, const WideString& captio
   if (!column) return;
   TGridUpdateBracket bracket(Grid());
   column->SetFormula(formula.Clone());
-  column->SetCaption(caption);
+  // As the edit commands do: the field name, which formulas and groups bind to, stays.
+  column->TobgColumn::SetCaption(caption);
   ColName = column->GetName();
+  // The groups and the sort show the formula's values; inside a column command the rebuild is
+  // deferred to its end.
+  if (auto* grid = dynamic_cast<TobDBGrid*>(Grid())) grid->RebuildAfterColumnChange(0);
+}
+
+// ---- column commands ----
+
+namespace {
+std::vector<WideString> NamesOf(const std::vector<TobgColumn*>& columns) {
+  std::vector<WideString> names;
+  names.reserve(columns.size());
+  for (TobgColumn* c : columns) names.push_back(c->GetName());
+  return names;
+}
+std::vector<WideString> ColumnOrder(TobDBGrid& grid) {
+  std::vector<WideString> names;
+  for (TobgVerticalBar* b : grid.Cols)
+    if (auto* c = dynamic_cast<TobgColumn*>(b)) names.push_back(c->GetName());
+  return names;
+}
+}  // namespace
+
+TUndoDBGridGroups::TUndoDBGridGroups(TobDBGrid& grid, const std::vector<TobgColumn*>& newGroups)
+    : TUndoDBGridOperation(grid),
+      OldGroups(NamesOf(grid.GetGroupColumns())),
+      NewGroups(NamesOf(newGroups)),
+      OldOrder(ColumnOrder(grid)) {}
+
+void TUndoDBGridGroups::StoreNewOrder() { NewOrder = ColumnOrder(DBGrid()); }
+
+void TUndoDBGridGroups::Apply(const std::vector<WideString>& groups, const std::vector<WideString>& order) {
+  TobDBGrid& grid = DBGrid();
+  std::vector<TobgColumn*> columns;
+  for (const WideString& name : groups)
+    if (auto* c = dynamic_cast<TobgColumn*>(grid.FindColByName(name))) columns.push_back(c);
+  grid.GroupBy(columns);
+  // The data columns that are found take the places data columns hold now, in the kept order;
+  // the other bars stay where they are.
+  std::vector<TobgVerticalBar*> kept;
+  for (const WideString& name : order)
+    if (auto* c = dynamic_cast<TobgColumn*>(grid.FindColByName(name))) kept.push_back(c);
+  std::vector<TobgVerticalBar*> wanted;
+  size_t next = 0;
+  for (TobgVerticalBar* b : grid.Cols) {
+    auto* c = dynamic_cast<TobgColumn*>(b);
+    const bool keptOne = c && std::find(kept.begin(), kept.end(), b) != kept.end();
+    wanted.push_back(keptOne && next < kept.size() ? kept[next++] : b);
+  }
+  for (int32_t i = 0; i < static_cast<int32_t>(wanted.size()); ++i) {
+    const int32_t at = grid.Cols.IndexOf(wanted[static_cast<size_t>(i)]);
+    if (at != i) grid.Cols.Move(at, i);
+  }
+  grid.WidthsDirty = grid.PositionsDirty = grid.HorzLayoutDirty = true;
+}
+
+void TUndoDBGridGroups::Undo() { Apply(OldGroups, OldOrder); }
+void TUndoDBGridGroups::Redo() { Apply(NewGroups, NewOrder); }
+
+TUndoDBGridColumnCommand::TUndoDBGridColumnCommand(TobDBGrid& grid, const WideString& caption)
+    : TUndoComplexGrouping(&grid, caption) {}
+
+void TUndoDBGridColumnCommand::BeforeSteps() {
+  auto& grid = static_cast<TobDBGrid&>(*Grid());
+  deferred_ = grid.RebuildDeferred;
+  grid.RebuildDeferred = true;
+}
+
+void TUndoDBGridColumnCommand::AfterSteps() {
+  auto& grid = static_cast<TobDBGrid&>(*Grid());
+  grid.RebuildDeferred = deferred_;
+  grid.RebuildAfterColumnChange(0);
 }
 
 void TUndoEditColumn::Undo() { Apply(*OldFormula, OldCaption); }

@@ -10,6 +10,7 @@
 #include "OB_Function.h"
 #include "OB_Total.h"
 #include "OB_UNDO.h"
+#include "OB_UNDOGrouping.h"
 #include "OB_Util.h"
 #include "RtlStrings.h"
 
@@ -17,6 +18,7 @@ namespace dozo {
 
 class TobDBGrid;
 class TobgCol;
+class TobgColumn;
 class TobgComputableColumn;
 
 class TUndoDBGridOperation : public TobgUndoItem {
@@ -107,6 +109,37 @@ class TUndoEditColumn : public TobgUndoItem {
 
  private:
   void Apply(const TobFunction& formula, const WideString& caption);
+};
+
+// One regrouping of the data grid inside a column command: the grouped columns before and
+// after it and the order of the columns (grouping moves columns to the front, ungrouping does
+// not move them back), by name. Columns that are gone are left out when they are given back.
+class TUndoDBGridGroups : public TUndoDBGridOperation {
+ public:
+  TUndoDBGridGroups(TobDBGrid& grid, const std::vector<TobgColumn*>& newGroups);
+  void Undo() override;
+  void Redo() override;
+  // The column order after the regrouping, once it is made.
+  void StoreNewOrder();
+  std::vector<WideString> OldGroups, NewGroups, OldOrder, NewOrder;
+
+ private:
+  void Apply(const std::vector<WideString>& groups, const std::vector<WideString>& order);
+};
+
+// A data-grid command that makes, drops or regroups formula columns (the derived groupings,
+// deleting a formula column). Its steps are replayed with the rebuild deferred, and the groups
+// are rebuilt once after them, as the command itself does.
+class TUndoDBGridColumnCommand : public TUndoComplexGrouping {
+ public:
+  TUndoDBGridColumnCommand(TobDBGrid& grid, const WideString& caption);
+
+ protected:
+  void BeforeSteps() override;
+  void AfterSteps() override;
+
+ private:
+  bool deferred_ = false;
 };
 
 // The grid's five colours as one step. The colours are put back around the compound's own

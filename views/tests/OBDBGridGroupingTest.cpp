@@ -2,6 +2,8 @@
 
 #include <deque>
 #include <functional>
+#include <sstream>
+#include <string>
 
 #include "DBGridTestHost.h"
 #include "GroupTestSupport.h"
@@ -11,6 +13,7 @@
 #include "OB_ExprParser.h"
 #include "OB_FunctionDateTime.h"
 #include "OB_FunctionLists.h"
+#include "OB_UNDOGrouping.h"
 #include "RtlDateTime.h"
 #include "RtlServices.h"
 #include "RtlStrings.h"
@@ -64,6 +67,10 @@ class TTestRule : public TobgConditionFormat {
         column_(column) {}
   WideString GetColumnName() const override { return column_; }
   WideString GetCaption() const override { return u"rule"; }
+  // As the grid's own column rules: a rule of another column is another rule.
+  bool IsEqual(const TobgConditionFormat& other) const override {
+    return TobgConditionFormat::IsEqual(other) && other.GetColumnName() == column_;
+  }
   std::unique_ptr<TobgConditionFormat> Clone() const override {
     return std::make_unique<TTestRule>(Grid(), column_);
   }
@@ -419,6 +426,145 @@ TEST_F(DBGridGrouping, EventsTakeOverAndOtherCommandsAreTheControls) {
   EXPECT_EQ(formulaColumnCount(), 0);
   for (int32_t command : {0, 3, 21, 37, 50}) EXPECT_FALSE(grid().ExecuteColumnCommand(command, &col(u"Amount")));
 }
+
+// What the user sees of the columns, the grouping and the highlight rules.
+std::string ColumnsFingerprint(TobDBGrid& g) {
+  std::ostringstream o;
+  for (TobgVerticalBar* b : g.Cols) {
+    auto* c = dynamic_cast<TobgColumn*>(b);
+    if (!c) continue;
+    o << WideToUtf8(c->GetName()) << '|' << WideToUtf8(c->Caption) << '|' << c->Grouped << c->Visible;
+    if (auto* f = dynamic_cast<TobgComputableColumn*>(c))
+      o << '|' << WideToUtf8(f->GetFormula().GetFormulaText()) << '=' << f->Evaluator().GetValue(3, 0, WholeValuePosition).AsInteger();
+    o << '\n';
+  }
+  o << "groups";
+  for (TobgColumn* c : g.GetGroupColumns()) o << ' ' << WideToUtf8(c->GetName());
+  o << "\nkeys";
+  if (g.Root())
+    for (const WideString& k : GroupKeys(*g.Root())) o << ' ' << WideToUtf8(k);
+  o << "\nexpansion ";
+  for (bool e : SaveGroupExpansion(g)) o << e;
+  o << "\nrules";
+  for (const auto& f : g.ConditionFormats) o << ' ' << WideToUtf8(f->GetColumnName());
+  return o.str();
+}
+
+// Each column command is one item; undo gives the columns, groups and rules before it, redo
+// those after it, undo again those before. One case per test: each on a fresh grid.
+class DBGridColumnCommandUndo : public DBGridGrouping, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(DBGridColumnCommandUndo, UndoAndRedoGiveTheSameColumns) {
+  struct Case {
+    const char* name;
+    std::function<void()> setUp, operation;
+    std::u16string caption;
+  };
+  TobgColumn& date = col(u"Order Date");
+  TobgColumn& amount = col(u"Amount");
+  TobgColumn& region = col(u"Region");
+  auto ranges = [&] {
+    dialogs->Ranges.push_back([&](TobgColumn&, TobFunctionPtr& f) {
+      f = amountRanges();
+      return true;
+    });
+    grid().ExecuteColumnCommand(5, &amount);
+  };
+  auto custom = [&] {
+    dialogs->Custom.push_back([&](TobCustomGrouping& g) {
+      g.Formula = choose(u"Amount < 3", u"Amount >= 3", {"Low", "High"});
+      return true;
+    });
+    grid().ExecuteColumnCommand(6, &amount);
+  };
+  auto twice = [&] {
+    auto* f = new TobgComputableColumn(&grid(), "Twice", parse(u"Amount * 2"));
+    grid().InsertComputedColumn(f, &amount, false);
+    f->TobgColumn::SetCaption(u"Twice");
+    return f;
+  };
+  const std::vector<Case> cases{
+      {"calendar over an old grouping", [&] { grid().ApplyCalendarGrouping({{&amount, -1}}); },
+       [&] { grid().ApplyCalendarGrouping({{&date, 0}, {&region, -1}}); }, u"Group By Calendar"},
+      {"range replacing a grouped range", [&] { grid().ApplyCalendarGrouping({{&region, -1}}), ranges(); },
+       [&] {
+         dialogs->Ranges.push_back([&](TobgColumn&, TobFunctionPtr& f) {
+           auto index = std::make_unique<TobIndexOfFirstTruth>();
+           index->AddCondition(parse(u"Amount < 5"));
+           f = std::move(index);
+           return true;
+         });
+         grid().ExecuteColumnCommand(5, &amount);
+       },
+       u"Group by range"},
+      {"range removed", [&] { grid().ApplyCalendarGrouping({{&region, -1}}), ranges(); },
+       [&] { grid().ExecuteColumnCommand(5, ColumnByCaption(grid(), u"Ranges of Amount")); }, u"Group by range"},
+      {"custom grouping", [] {}, custom, u"Custom Grouping"},
+      {"custom grouping edited",
+       [&] { grid().ApplyCalendarGrouping({{&region, -1}}), custom(); },
+       [&] {
+         dialogs->Custom.push_back([&](TobCustomGrouping& g) {
+           g.Caption = u"Size";
+           g.Formula = choose(u"Amount < 5", u"Amount >= 5", {"Small", "Big"});
+           return true;
+         });
+         grid().ExecuteColumnCommand(6, ColumnByCaption(grid(), u"Custom Group of Amount"));
+       },
+       u"Custom Grouping"},
+      {"new formula column", [] {},
+       [&] {
+         dialogs->Formula.push_back([](TobFuncDlgData& d) {
+           d.ColumnName = u"Plus";
+           d.FormulaText = u"Amount + 100";
+           return true;
+         });
+         grid().ExecuteColumnCommand(34, &amount);
+       },
+       u"New Column"},
+      {"formula edited", [&] { twice(); },
+       [&] {
+         dialogs->Formula.push_back([](TobFuncDlgData& d) {
+           d.ColumnName = u"Thrice";
+           d.FormulaText = u"Amount * 3";
+           return true;
+         });
+         grid().ExecuteColumnCommand(35, ColumnByCaption(grid(), u"Twice"));
+       },
+       u"Edit Twice"},
+      {"grouped formula column deleted with its rule",
+       [&] {
+         TobgComputableColumn* f = twice();
+         grid().ApplyCalendarGrouping({{&region, -1}, {f, -1}});
+         grid().ConditionFormats.Add(std::make_unique<TTestRule>(&grid(), f->GetName()));
+         grid().ConditionFormats.Add(std::make_unique<TTestRule>(&grid(), region.GetName()));
+       },
+       [&] {
+         boxes->QueueAnswer(id::Yes);
+         grid().ExecuteColumnCommand(36, ColumnByCaption(grid(), u"Twice"));
+       },
+       u"Delete Twice"},
+  };
+  ASSERT_LT(GetParam(), cases.size());
+  const Case& k = cases[GetParam()];
+  SCOPED_TRACE(k.name);
+  k.setUp();
+  TUndoSink undo(grid());  // after the set-up
+  const std::string before = ColumnsFingerprint(grid());
+  k.operation();
+  const std::string after = ColumnsFingerprint(grid());
+  ASSERT_NE(before, after) << "the command changed nothing";
+  ASSERT_EQ(undo.Items.size(), 1u);
+  EXPECT_EQ(undo.Items[0]->Caption(), k.caption);
+  undo.Items[0]->DoUndo();
+  EXPECT_EQ(ColumnsFingerprint(grid()), before);
+  undo.Items[0]->DoRedo();
+  EXPECT_EQ(ColumnsFingerprint(grid()), after);
+  undo.Items[0]->DoUndo();
+  EXPECT_EQ(ColumnsFingerprint(grid()), before);
+  EXPECT_EQ(undo.Items.size(), 1u) << "undo and redo record nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, DBGridColumnCommandUndo, ::testing::Range<size_t>(0, 8));
 
 }  // namespace
 }  // namespace dozo

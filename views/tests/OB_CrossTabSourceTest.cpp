@@ -246,6 +246,33 @@ TEST_F(CrossTabSourceTest, AnotherPivotsColumnsAndValuesAreTakenOverOwnStoragesI
 
 // ---- filters ----
 
+// A source column's filter values come from the source records that pass the pivot's filters
+// (all of them with "Show all values in filter dialog"), empty cells flagged.
+TEST_F(CrossTabSourceTest, SourceColumnsListTheValuesOfTheRecordsThatPass) {
+  host.Open(kSalesFields, kSales);
+  const Names rows{"Region"};
+  grid.SetRowFields(&rows);
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  TobgColumn* amount = grid.FindDataColumn("Amount");
+  ASSERT_TRUE(amount);
+  auto texts = [&] {
+    amount->FilterValues.clear();
+    amount->CollectFilterValues();
+    Strings out;
+    for (const TDozoVariant& v : amount->FilterValues) out.push_back(std::to_string(v.AsInteger()));
+    return out;
+  };
+  ASSERT_TRUE(grid.FilterValuesFromStorage(*amount));
+  grid.BehaviourOptions.Exclude(boShowAllFilterValues);
+  const Strings all = texts();
+  EXPECT_EQ(all, (Strings{"1", "5", "7", "10", "20"}));
+  FilterBy("Product", u"Pen");  // records 0, 2, 3: amounts 10, 5, 7
+  EXPECT_EQ(texts(), (Strings{"5", "7", "10"}));
+  EXPECT_FALSE(amount->HasEmptyValues);
+  grid.BehaviourOptions.Include(boShowAllFilterValues);
+  EXPECT_EQ(texts(), all);
+}
+
 TEST_F(CrossTabSourceTest, ClearingAFilterIncludesOnlyWhatItAloneRejected) {
   host.Open(kSalesFields, kSales);
   const Names rows{"Region"};

@@ -242,6 +242,35 @@ TEST_F(UndoCrossTabTest, ADefinitionIndexThatIsGoneMakesTheItemDoNothing) {
   EXPECT_EQ(Fingerprint(), before);
 }
 
+// Bar items find a column of the pivot's source data by name, and caption a side head or a
+// heading after its source column.
+TEST_F(UndoCrossTabTest, BarItemsFindSourceColumnsAndUseTheirCaptions) {
+  Design();
+  TobgColumn* region = grid.FindSourceColumn("Region");
+  ASSERT_NE(region, nullptr);
+  ASSERT_EQ(grid.FindColByName(region->GetName()), nullptr) << "only among the source columns";
+  EXPECT_EQ(grid.FindSourceColumnByName(region->GetName()), region);
+  EXPECT_EQ(grid.FindSourceColumnByName(u"region"), nullptr) << "exact";
+  region->SetCaption(u"Area");
+  const TColor before = region->GetColor();
+  TUndoBarColor item(*region, 0x00FF00);
+  EXPECT_EQ(item.Caption(), u"Area Color");
+  EXPECT_EQ(item.FindBar(), region);
+  item.DoRedo();
+  EXPECT_EQ(region->GetColor(), 0x00FF00);
+  item.DoUndo();
+  EXPECT_EQ(region->GetColor(), before);
+
+  // Side heads and headings: their source column's caption.
+  TctSideHead* head = grid.SideHeads.Items(0);
+  ASSERT_EQ(head->SourceColumn, region);
+  EXPECT_EQ(TUndoBarFont(*head, TFont()).Caption(), u"Area Font");
+  ASSERT_GT(grid.Headings.Count(), 0);
+  TctHeading* heading = grid.Headings.Items(0);
+  grid.FindSourceColumn("Product")->SetCaption(u"Item");
+  EXPECT_EQ(TUndoBarColor(*heading, 0xFF).Caption(), u"Item Color");
+}
+
 TEST_F(UndoCrossTabTest, RowFieldsComeBackWithTheLooksOfTheirHeadsAndTheirExpansion) {
   grid.SetDesign(Names{"Region", "Product"}, Names{});
   grid.DefineData("Amount", obtkSum, 0, 0, 0);

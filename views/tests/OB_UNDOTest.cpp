@@ -291,6 +291,32 @@ TEST_F(UndoTest, GroupingThenAnExpansionChangeUndoesInTurn) {
   EXPECT_EQ(Fingerprint(grid), grouped);
 }
 
+// The expansion item finds its node by its pre-order position among the grouping nodes (the
+// root is 0): a nested group's collapse is redone on the node at that position.
+TEST_F(UndoTest, AGroupExpansionIsFoundAgainByItsPosition) {
+  grid.GroupBy({&Col(u"Region"), &Col(u"Product")});
+  grid.ExpandAll();
+  grid.UpdateLayout();
+  sink.Items.clear();
+  auto* first = dynamic_cast<TobgGroup*>(grid.Root()->Children.Bar(0));
+  ASSERT_NE(first, nullptr);
+  auto* nested = dynamic_cast<TobgGroup*>(first->Children.Bar(1));
+  ASSERT_NE(nested, nullptr);
+  RoundTrip([&] { nested->SetExpanded(false); });
+  auto* item = dynamic_cast<TUndoExpandGroup*>(sink.Items.back().get());
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->Position(), 3);  // root, the first region, its first product, its second
+  EXPECT_EQ(item->Flags().size(), SaveGroupExpansion(grid).size() + 1);
+
+  // A change that left every node as it was keeps no position; its redo does nothing.
+  const std::string before = Fingerprint(grid);
+  TUndoExpandGroup unchanged(*nested, false);
+  unchanged.StoreChange();
+  EXPECT_EQ(unchanged.Position(), -1);
+  unchanged.DoRedo();
+  EXPECT_EQ(Fingerprint(grid), before);
+}
+
 TEST_F(UndoTest, ExpansionCommandsOfTheDataGrid) {
   grid.GroupBy({&Col(u"Region"), &Col(u"Product")});
   sink.Items.clear();
@@ -348,6 +374,50 @@ TEST_F(UndoTest, DroppingASummaryBandBringsItsDefinitionsBack) {
     TUndoSummaryBandAction::InsertBand(grid, &region, grid.GetSummaryRowCount(&region));
     grid.UnlockUndo();
   });
+}
+
+// The summary menu's commands and the band menu's new and delete commands record their items.
+TEST_F(UndoTest, SummaryAndBandMenuCommandsRoundTrip) {
+  TobgColumn& region = Col(u"Region");
+  grid.GroupBy({&region});
+  grid.SetSummaryRowCount(&region, 2);
+  TobTotalRequest sum, count;
+  sum.Kind = obtkSum;
+  count.Kind = obtkCount;
+  Col(u"Amount").SetTotalInfo(0, &region, sum);
+  Col(u"Amount").SetTotalInfo(1, &region, count);
+  sink.Items.clear();
+  RoundTrip([&] { grid.DropSummaryBand(&region, 0); });
+  EXPECT_EQ(sink.Items.back()->Caption(), u"Drop Summary Band");
+  RoundTrip([&] { grid.AddSummaryBand(&region); });
+  EXPECT_EQ(sink.Items.back()->Caption(), u"New Summary Band");
+  // An index that is not there changes and records nothing.
+  const size_t items = sink.Items.size();
+  grid.DropSummaryBand(&region, 5);
+  EXPECT_EQ(sink.Items.size(), items);
+
+  grid.SetShowBands(true);
+  grid.BuildPopupMenus();
+  TobgListBand* first = dynamic_cast<TobgListBand*>(grid.Bands.Bar(0));
+  ASSERT_NE(first, nullptr);
+  first->SetCaption(u"First");
+  sink.Items.clear();
+  RoundTrip([&] { grid.ApplyBandMenuItem(grid.BandMenu->NewBand, *first); }, false);
+  EXPECT_EQ(sink.Items.back()->Caption(), u"New Band");
+  // Two empty bands, one at the front: both come back at their places.
+  TobgListBand* a = grid.InsertBand(0);
+  TobgListBand* b = grid.AddBand();
+  a->SetCaption(u"A");
+  b->SetCaption(u"B");
+  sink.Items.clear();
+  RoundTrip(
+      [&] {
+        grid.BandMenu->SetColumn(a);
+        grid.BandMenu->Bands.push_back(b);
+        grid.BandMenuClick(grid.BandMenu->Delete);
+      },
+      false);
+  EXPECT_EQ(sink.Items.back()->Caption(), u"Delete A");
 }
 
 TEST_F(UndoTest, BarAndColumnSettersRoundTrip) {
