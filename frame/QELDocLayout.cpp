@@ -144,13 +144,7 @@ int TDocLayoutViews::PageOf(const TobViewInfo& node) const {
     if (Sheet(i) && Sheet(i) == node.Sheet) return i;
   return -1;
 }
-TobViewInfo* TDocLayoutViews::PageNode(int page) const {
-  TobTabSheet* sheet = Sheet(page);
-  if (!sheet) return nullptr;
-  for (TobViewInfo* n = &TobViewInfo::Root(); n; n = n->Next)
-    if (n->Sheet == sheet) return n;
-  return nullptr;
-}
+TobViewInfo* TDocLayoutViews::PageNode(int page) const { return TobViewInfo::FindSheet(Sheet(page)); }
 WideString TDocLayoutViews::PageCaption(int page) const {
   TobTabSheet* sheet = Sheet(page);
   return sheet ? sheet->TabCaption() : WideString();
@@ -241,13 +235,7 @@ void TDocLayoutViews::SetLoadSwitches(const TLayoutLoadSwitches& s) {
 void TDocLayoutViews::LoadLinkingInfo(TXmlNode node) { doc_.LoadLinkingInfo(node); }
 bool TDocLayoutViews::LoadLayout(const WideString& file) {
   doc_.LayoutFailed = false;
-  try {
-    doc_.LoadLayout(file, false, false);
-  } catch (...) {
-    // A layout that ends in an error (a view whose parent is missing) counts as failed.
-    doc_.LayoutFailed = true;
-    throw;
-  }
+  doc_.LoadLayout(file, false, false);
   return !doc_.LayoutFailed;
 }
 bool TDocLayoutViews::CanSaveLayout() const { return doc_.CanSaveLayout(); }
