@@ -26,7 +26,7 @@ namespace {
 class TSheetViewContent : public frame::IobViewContent {
  public:
   explicit TSheetViewContent(TobTabSheet& sheet) : sheet_(sheet) {}
-  WideString SheetCaption() const override { return sheet_.TabCaption(); }
+  WideString SheetCaption() const override { return ShownCaption(&sheet_); }
   void SaveXMLSettings(TXmlNode e) override {
     if (sheet_.MainWrapper) sheet_.MainWrapper->SaveXMLSettings(e);
   }
@@ -145,12 +145,15 @@ int TDocLayoutViews::PageOf(const TobViewInfo& node) const {
   return -1;
 }
 TobViewInfo* TDocLayoutViews::PageNode(int page) const { return TobViewInfo::FindSheet(Sheet(page)); }
-WideString TDocLayoutViews::PageCaption(int page) const {
-  TobTabSheet* sheet = Sheet(page);
-  return sheet ? sheet->TabCaption() : WideString();
-}
+WideString TDocLayoutViews::PageCaption(int page) const { return ShownCaption(Sheet(page)); }
 void TDocLayoutViews::SetPageCaption(int page, const WideString& caption) {
-  if (TobTabSheet* sheet = Sheet(page)) sheet->SetTabCaption(caption);
+  TobTabSheet* sheet = Sheet(page);
+  if (!sheet) return;
+  // The page control keeps text, tab caption and view node in step.
+  if (TobPageControl* pages = doc_.ReportWrapper->PageControl())
+    pages->SetPageCaption(sheet, caption);
+  else
+    sheet->SetTabCaption(caption);
 }
 void TDocLayoutViews::FreePage(int page) {
   // The main sheet is never freed.
