@@ -27,9 +27,9 @@ void TUndoDeleteView::Redo() {
   PageControl()->CloseFrontView();
 }
 
-TUndoCreateView::TUndoCreateView(const void* document, int newIndex, int oldIndex, bool initDesigner, bool allRows,
+TUndoCreateView::TUndoCreateView(TCustomDoc* document, int newIndex, int oldIndex, bool initDesigner, bool allRows,
                                  const WideString& caption, int kind)
-    : document_(document), newIndex_(newIndex), oldIndex_(oldIndex), initDesigner_(initDesigner),
+    : TUndoDocOperation(document), newIndex_(newIndex), oldIndex_(oldIndex), initDesigner_(initDesigner),
       allRows_(allRows), caption_(caption), kind_(kind) {
   WideString text = UndoText(u"Create %s");
   const size_t at = text.find(u"%s");

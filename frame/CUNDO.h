@@ -2,6 +2,7 @@
 // The undo records of the view pages and the cross-tab designer's "multiple" switch. The
 // document's own records (document operation, default font) come with the document base.
 #include "AUNDO.h"
+#include "QELDoc.h"
 #include "RtlStrings.h"
 
 namespace dozo {
@@ -45,21 +46,19 @@ class TUndoDeleteView : public TUndoPageControlOperation {
 
 // "Create <kind's undo caption>": undo removes the view and brings back the page in front
 // before; redo creates the view again with the same caption. Refers to its document (the frame's
-// document when created).
-class TUndoCreateView : public TUndoItem {
+// document when created), which clears it when it goes.
+class TUndoCreateView : public TUndoDocOperation {
  public:
-  TUndoCreateView(const void* document, int newIndex, int oldIndex, bool initDesigner, bool allRows,
+  TUndoCreateView(TCustomDoc* document, int newIndex, int oldIndex, bool initDesigner, bool allRows,
                   const WideString& caption, int kind);
   void Undo() override;
   void Redo() override;
-  bool RefersTo(const void* object) const override { return object == document_; }
   int NewIndex() const { return newIndex_; }
   int OldIndex() const { return oldIndex_; }
   const WideString& ViewCaption() const { return caption_; }
   int Kind() const { return kind_; }
 
  private:
-  const void* document_;
   int newIndex_, oldIndex_;
   bool initDesigner_, allRows_;
   WideString caption_;

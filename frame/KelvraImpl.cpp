@@ -11,6 +11,9 @@
 #include <string_view>
 #include <unordered_set>
 
+// --- integ-frame: the documents' layout writer ---
+#include "QELDocLayout.h"
+// --- end integ-frame ---
 #include "MorSecurity.h"
 #include "RtlServices.h"
 #include "RtlStrUtils.h"
@@ -188,6 +191,9 @@ void SetViewKindSheetClass(int kind, const TClass* sheetClass) {
 void StartupKelvraImpl() {
   if (gLibraryStarted) return;
   gLibraryStarted = true;
+  // --- integ-frame: documents write their layouts through the layout writer ---
+  StartupDocLayout();
+  // --- end integ-frame ---
   try {
     gDefaultPrinterIndex = DefaultPrinterIndex();
   } catch (const std::exception&) {
@@ -589,7 +595,7 @@ void TCommonFrame::UpdateUI(bool modified) {
 void TCommonFrame::CreateTaskPane() { Parts().CreateTaskPane(); }
 
 void TCommonFrame::FinishLinksText() {
-  Parts().FinishLinksText(document_ ? W(std::to_string(document_->RecordCount())) + u" records" : WideString());
+  FinishLinkLines(document_ ? W(std::to_string(document_->RecordCount())) + u" records" : WideString());
 }
 
 void TCommonFrame::UpdateTitle() {

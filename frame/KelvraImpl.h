@@ -122,7 +122,6 @@ class IFrameParts {
   virtual void ApplyDateSettings() {}
   virtual void RefreshViews() {}
   virtual void ResetViewCounters() {}
-  virtual void FinishLinksText(const WideString& /*recordCountText*/) {}
   virtual void HideLinkPanel() {}
   virtual void ResetButtons() {}
   virtual void OpenServerLayout(int /*menuIndex*/) {}
@@ -206,23 +205,25 @@ inline constexpr const char16_t* kManifestNames[] = {
     u"DisableUI", u"Generator", u"MapView", u"PublishDate", u"ReportType", u"Transformer"};
 
 // --- issue-65: view pages, view creation, status bar, progress and link panel ---
+class TCustomDoc;
 class TobPageControl;
 class TobVNStatusBar;
 class TqelTabSheet;
 class TobgWrapper;
 class TRichTextLabel;
 
-// What a document offers the view commands; the document base implements it.
+// What a document offers the view commands; the document base implements it, and the frame
+// knows it from AttachDocumentViews.
 class IobViewDocument {
  public:
   virtual ~IobViewDocument() = default;
   virtual bool AllowsDrillDown() const { return false; }
   virtual bool HasFilteredRows() const { return false; }
-  // Writes the grid's data for a chart-library view; the file, or the empty text when none.
-  virtual WideString CreateChartData(bool /*allRows*/) { return {}; }
-  virtual bool HasWarning() const { return false; }
-  virtual WideString GetWarningText() const { return {}; }
-  virtual bool LayoutFailed() const { return false; }
+  // Writes the grid's data for a chart-library view into a new file; false when none was written.
+  virtual bool CreateChartData(WideString& /*fileName*/, bool /*allRows*/) { return false; }
+  virtual bool HasWarning() { return false; }
+  virtual WideString GetWarningText() { return {}; }
+  virtual bool LayoutLoadFailed() const { return false; }
   // The stop panel: what runs for the document stops at its next progress report.
   virtual void RequestCancel() {}
   // The main grid's wrapper (the source of quick views' column positions).
@@ -740,6 +741,23 @@ class TCommonFrame : public TComponent {
   // The title of the open document for report and print titles.
   WideString GetDocumentTitle(const WideString& documentURL) const;
   // --- end issue-66 ---
+  // --- integ-frame: a document's views wired to the frame ---
+  // Connects the document's page control, view nodes and view commands, the layout application
+  // over its views (with CreateView as their view factory) and its layout parser's handlers to
+  // the frame; a document attached before is detached first, nullptr only detaches. The
+  // document detaches itself when it goes.
+  void AttachDocumentViews(TCustomDoc* doc);
+  // Detaches doc when it is the attached one.
+  void DetachDocumentViews(const TCustomDoc* doc);
+  // What the view commands and the information panel ask (AttachDocumentViews sets it).
+  void SetViewDocument(IobViewDocument* doc) { viewDocument_ = doc; }
+
+ private:
+  IobViewDocument* viewDocument_ = nullptr;
+  std::unique_ptr<IFrameLayoutViews> documentViews_;
+
+ public:
+  // --- end integ-frame ---
 
  protected:
   IFrameParts& Parts() const { return *parts_; }

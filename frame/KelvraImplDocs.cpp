@@ -100,11 +100,8 @@ TFrameDocument::TFrameDocument(TCommonFrame& frame, const TCustomDocClass& docCl
     : frame_(frame), services_(std::make_unique<TFrameDocumentServices>(frame)) {
   doc_ = docClass(&frame, static_cast<uint8_t>(typeCode), services_.get());
   if (!doc_) throw Exception("The document class made no document");
-  // The parser of the document's class; the frame's own handlers of the layout's window
-  // sections come with the layout application.
-  doc_->OnCreateLayoutParser = [](TCustomDoc& doc, std::unique_ptr<TCustomLayoutParser>& parser) {
-    parser = doc.LayoutParserClass();
-  };
+  // Its pages, view nodes, view commands and layout handlers are the frame's.
+  frame.AttachDocumentViews(doc_.get());
 }
 
 TFrameDocument::~TFrameDocument() { doc_.reset(); }

@@ -13,6 +13,7 @@
 #include "RtlThread.h"
 #include "UiRichLabel.h"
 #include "obPageControl.h"
+#include "obViewInfo.h"
 #include "CUNDO.h"
 #include "qelDictionary.h"
 #include "uCoreCommonConsts.h"
@@ -22,11 +23,6 @@ namespace {
 
 WideString ViewsText(const WideString& text) { return TranslateText("TCommonFrame", text); }
 void ShowViewsMemo(const WideString& text) { Dialogs().MessageBox(text, W(ProductName()), mb::OK); }
-
-// The layout element of each view kind (as the view-info list names them).
-constexpr const char16_t* kViewElements[11] = {u"UNKNOWN",  u"NEWVIEW",   u"CROSSTAB", u"CROSSCHART",
-                                               u"CHART",    u"GRIDCHART", u"FREEFORM", u"DRILLDOWNCHART",
-                                               u"MAPVIEW",  u"FUSIONCHART", u"FUSIONDRILLDOWNCHART"};
 
 WideString ReplaceAll(WideString s, std::u16string_view what, std::u16string_view with) {
   for (size_t at = s.find(what); at != WideString::npos; at = s.find(what, at + with.size()))
@@ -79,11 +75,11 @@ uint64_t SteadyMs() {
 
 // Error text of a failed view: the kind's element upper-cased with "FUSION" as a blank.
 WideString CouldNotCreateViewText(int kind, const WideString& message) {
-  const WideString element = ReplaceAll(WideUpperCase(kViewElements[kind >= 0 && kind < 11 ? kind : 0]), u"FUSION", u" ");
+  const WideString element = ReplaceAll(WideUpperCase(frame::ViewElementName(kind)), u"FUSION", u" ");
   return u"Could not create " + element + u" sheet.\n" + message;
 }
 
-IobViewDocument* TCommonFrame::ViewDocument() const { return dynamic_cast<IobViewDocument*>(Document()); }
+IobViewDocument* TCommonFrame::ViewDocument() const { return viewDocument_; }
 
 void TCommonFrame::SetViewPageControl(TobPageControl* pc) {
   viewPages_ = pc;
@@ -105,8 +101,8 @@ TqelTabSheet* TCommonFrame::CreateView(int kind, bool allRows, int parentIndex, 
   try {
     if (kind == 4) {
       IobViewDocument* doc = ViewDocument();
-      const WideString file = doc ? doc->CreateChartData(allRows) : WideString();
-      if (file.empty()) return nullptr;
+      WideString file;
+      if (!doc || !doc->CreateChartData(file, allRows) || file.empty()) return nullptr;
       struct Remove {
         WideString f;
         ~Remove() {
@@ -184,8 +180,8 @@ void TCommonFrame::WireGridEvents(TobgWrapper* wrapper) {
 
 void TCommonFrame::AfterViewCreated(TqelTabSheet* sheet, int oldIndex, bool initDesigner, bool allRows, int kind) {
   Unrecorded([&] { viewPages_->SetActivePage(sheet); });
-  UndoList().Add(std::make_unique<TUndoCreateView>(Document(), sheet->PageIndex(), oldIndex, initDesigner, allRows,
-                                                   sheet->Text(), kind));
+  UndoList().Add(std::make_unique<TUndoCreateView>(dynamic_cast<TCustomDoc*>(viewDocument_), sheet->PageIndex(),
+                                                   oldIndex, initDesigner, allRows, sheet->Text(), kind));
   if (Document()) Document()->SetModified(true);
   viewPages_->SetGridsModified(true);
   UpdateTitle();
@@ -271,7 +267,7 @@ void TCommonFrame::StatusBarPanels2Click() {
   if (!doc) return;
   WideString text;
   if (doc->HasWarning()) text = doc->GetWarningText();
-  if (doc->LayoutFailed()) {
+  if (doc->LayoutLoadFailed()) {
     if (!text.empty()) text += u"\r\n\r\n";
     text += ViewsText(u"The layout file specified could not be loaded");
   }
@@ -283,7 +279,7 @@ void TCommonFrame::StatusBarPanels2Click() {
 
 void TCommonFrame::RefreshInfoPanel() {
   IobViewDocument* doc = ViewDocument();
-  const bool on = doc && (doc->HasWarning() || doc->LayoutFailed());
+  const bool on = doc && (doc->HasWarning() || doc->LayoutLoadFailed());
   if (statusBar_) statusBar_->ShowInfo(on);
   else Parts().UpdateInfoPanel();
 }

@@ -171,6 +171,10 @@ int32_t TCommonFrameDocuments::InitResizeCountRec() const { return frame_.Settin
 WideString TCommonFrameDocuments::LastExportPath() const { return GetLastUsedFolder(); }
 void TCommonFrameDocuments::SetLastExportPath(const WideString& folder) { SetLastUsedFolder(folder); }
 WideString TCommonFrameDocuments::VersionText() const { return frame_.VersionText; }
+void TCommonFrameDocuments::WireGridEvents(TobgWrapper& wrapper) { frame_.WireGridEvents(&wrapper); }
+void TCommonFrameDocuments::SetGridSheetsModified(bool value) {
+  if (TobPageControl* pages = frame_.ViewPageControl()) pages->SetGridsModified(value);
+}
 
 TqelCustomPageControl* FramePageControl() { return gPageControl; }
 void SetFramePageControl(TqelCustomPageControl* control) { gPageControl = control; }
@@ -186,6 +190,8 @@ TCustomDoc::TCustomDoc(TComponent* owner, uint8_t docType, IDocumentFrame* frame
       frame_(frame ? frame : &NoDocumentFrame()) {}
 
 TCustomDoc::~TCustomDoc() {
+  // The frame lets go of the views first: they are about to go with the report wrapper.
+  if (TCommonFrame* frame = MainFrame()) frame->DetachDocumentViews(this);
   UndoList().ClearIfRefersTo(this);
   QueryPart.reset();
   PageLayoutPart.reset();
@@ -223,7 +229,14 @@ void TCustomDoc::PrepareExportTarget(uint8_t kind, const WideString& fileName) {
 }
 
 void TCustomDoc::ApplyLayoutFile(TCustomLayoutParser& parser) {
-  if (!parser.LoadFromFile()) LayoutFailed = true;
+  // A layout that cannot be read and one that ends in an error (a view whose parent is missing)
+  // both count as failed.
+  try {
+    if (!parser.LoadFromFile()) LayoutFailed = true;
+  } catch (...) {
+    LayoutFailed = true;
+    throw;
+  }
 }
 
 bool TCustomDoc::BuildReport(TZipArchive*, TXmlDocument*) { throw EAbstractError("Abstract error: BuildReport"); }
@@ -573,6 +586,10 @@ bool TCustomDoc::MainHasFilteredColumns() const {
   return ReportWrapper && AnyFilteredColumn(ReportWrapper->GetMainWrapper());
 }
 
+// Drill-down views open through the report wrapper's grids.
+bool TCustomDoc::AllowsDrillDown() const { return ReportWrapper != nullptr; }
+TobgWrapper* TCustomDoc::MainGridWrapper() const { return ReportWrapper ? ReportWrapper->GetMainWrapper() : nullptr; }
+
 void TCustomDoc::ResetAllViews() {
   if (ReportWrapper) ReportWrapper->ResetViews();
 }
@@ -633,13 +650,6 @@ namespace {
 
 using frame::TobViewInfo;
 
-TobViewInfo* NodeOfSheet(const TobTabSheet* sheet) {
-  if (!sheet) return nullptr;
-  for (TobViewInfo* node = &TobViewInfo::Root(); node; node = node->Next)
-    if (node->Sheet == sheet) return node;
-  return nullptr;
-}
-
 // The rows a wrapper's grid holds (its data rows; a dataset's records before they are rows).
 int64_t GridRowCount(const TobgWrapper& wrapper) {
   if (wrapper.Grid && wrapper.Grid->DataRows) return wrapper.Grid->DataRows->Count();
@@ -656,11 +666,11 @@ struct TSuspendUndo {
 
 }  // namespace
 
-std::function<void(TobgWrapper& wrapper, TXmlNode parent)> TobReportWrapper::ParentLayoutWriter;
-
 TobReportWrapper::TobReportWrapper(TComponent* owner, TCustomDoc* doc) : doc_(doc), owner_(owner) {
   SheetClass = [](TqelCustomPageControl* pc) -> TobTabSheet* { return CreateTabSheet<TGridTabSheet>(pc); };
-  pageControl_ = PageControlClass ? PageControlClass(owner) : new TqelPageControl(owner);
+  pageControl_ = PageControlClass ? PageControlClass(owner) : new TobPageControl(owner);
+  // The pages' view nodes are the process-wide view list.
+  pageControl_->ViewNodes = &frame::ViewInfoNodes();
   if (TWinControl* host = doc_ ? doc_->Frame().HostControl() : nullptr) pageControl_->SetParent(host);
   SetFramePageControl(pageControl_);
   MainSheet = SheetClass(pageControl_);
@@ -752,9 +762,7 @@ void TobReportWrapper::ShowViews() {
 }
 
 void TobReportWrapper::ResetViews() {
-  if (pageControl_) {
-    for (int32_t i = pageControl_->PageCount() - 1; i >= 1; --i) delete pageControl_->Pages(i);
-  }
+  if (pageControl_) pageControl_->FreePagesFrom(1);
   TobViewInfo::ClearViews();
   TobViewInfo::Root().Sheet = MainSheet;
   for (TobgWrapper* w : {GetMainWrapper(), DetailWrapper})
@@ -766,7 +774,7 @@ void TobReportWrapper::OpenDrillDownView(TobDBGrid& sender, TobDBGrid*& grid, To
   grid = nullptr;
   TobTabSheet* parentSheet = ActiveSheet();
   if (!parentSheet) parentSheet = MainSheet;
-  TobViewInfo* parent = NodeOfSheet(parentSheet);
+  TobViewInfo* parent = TobViewInfo::FindSheet(parentSheet);
   if (!parent) parent = &TobViewInfo::Root();
   TobViewInfo* node = TobViewInfo::AddView(*parent);
   TobgWrapper* mainWrapper = parentSheet->MainWrapper;
@@ -784,7 +792,10 @@ void TobReportWrapper::OpenDrillDownView(TobDBGrid& sender, TobDBGrid*& grid, To
     TSuspendUndo suspend;
     sheet = SheetClass(pageControl_);
     TXmlNode parentElement = node->NewParentModel();
-    if (mainWrapper && ParentLayoutWriter) ParentLayoutWriter(*mainWrapper, parentElement);
+    if (mainWrapper) {
+      mainWrapper->SaveXMLLayout(parentElement);
+      node->ParentSummaries = mainWrapper->SaveXMLParentSummaries(parentElement);
+    }
     node->Sheet = sheet;
     sheet->SetDrillDownHandler([this](TobDBGrid& s, TobDBGrid*& g, TobNewViewRequest& r) { OpenDrillDownView(s, g, r); });
     grid = sheet->MainWrapper ? sheet->MainWrapper->DBGrid() : nullptr;

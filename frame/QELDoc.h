@@ -15,6 +15,7 @@
 #include "AVLTree.h"
 #include "DbMemDataSet.h"
 #include "GuiFont.h"
+#include "KelvraImpl.h"
 #include "OB_LayoutParser.h"
 #include "OB_TabSheet.h"
 #include "OB_Wrapper.h"
@@ -26,6 +27,7 @@
 #include "UiWebBrowser.h"
 #include "XmlDom.h"
 #include "qelPageControl.h"
+#include "obPageControl.h"
 #include "obViewInfo.h"
 
 namespace dozo {
@@ -136,22 +138,20 @@ IDocumentFrame& NoDocumentFrame();
 
 class TCommonFrame;
 // The analysis frame's answers: its pending document URL, file-system mode, downloads, busy
-// indicator, row limit and version text. What the frame's later parts answer (grid wiring, sheet
-// flags, the HTML-view command) goes to the handlers below until those parts install theirs.
+// indicator, row limit, version text, grid wiring and view pages. The HTML-view command goes to
+// the handler below until the action module installs its own.
 class TCommonFrameDocuments : public IDocumentFrame {
  public:
   explicit TCommonFrameDocuments(TCommonFrame& frame) : frame_(frame) {}
   TWinControl* HostControl() override { return Host; }
-  void WireGridEvents(TobgWrapper& wrapper) override {
-    if (OnWireGridEvents) OnWireGridEvents(wrapper);
-  }
+  // The frame's own grid wiring.
+  void WireGridEvents(TobgWrapper& wrapper) override;
   WideString DocumentURL() const override;
   int FileSystemMode() const override;
   WideString ResolveLinkedFile(const WideString& name) override;
   void SetBusy(bool on) override;
-  void SetGridSheetsModified(bool value) override {
-    if (OnGridSheetsModified) OnGridSheetsModified(value);
-  }
+  // The grids of the frame's view pages.
+  void SetGridSheetsModified(bool value) override;
   void SetHTMLViewClosing(bool closing) override {
     if (OnHTMLViewClosing) OnHTMLViewClosing(closing);
   }
@@ -161,8 +161,7 @@ class TCommonFrameDocuments : public IDocumentFrame {
   WideString VersionText() const override;
 
   TWinControl* Host = nullptr;
-  std::function<void(TobgWrapper&)> OnWireGridEvents;
-  std::function<void(bool)> OnGridSheetsModified, OnHTMLViewClosing;
+  std::function<void(bool)> OnHTMLViewClosing;
 
  private:
   TCommonFrame& frame_;
@@ -237,7 +236,7 @@ using TCreateLayoutParserEvent = std::function<void(TCustomDoc& sender, std::uni
 using TCustomDocClass = std::function<std::unique_ptr<TCustomDoc>(TComponent* owner, uint8_t docType, IDocumentFrame* frame)>;
 
 
-class TCustomDoc {
+class TCustomDoc : public IobViewDocument {
  public:
   // Fields cleared, Manifest created, no wrapper. Use CreateDocument so that Initialize runs.
   TCustomDoc(TComponent* owner, uint8_t docType, IDocumentFrame* frame = nullptr);
@@ -302,8 +301,8 @@ class TCustomDoc {
   virtual void PrintCurrentView();
   virtual void PageSetup();
   virtual void PrintPreview();
-  virtual WideString GetWarningText() { return {}; }
-  virtual bool HasWarning() { return false; }
+  WideString GetWarningText() override { return {}; }
+  bool HasWarning() override { return false; }
   virtual bool FindNext(const WideString& text);
   virtual bool FindFromSearchBox(const WideString& text);
   virtual bool IsGridDocument() { return false; }
@@ -343,7 +342,7 @@ class TCustomDoc {
   // Shows no message. request.FileName holds the target afterwards.
   bool ExportToFile(TExportRequest& request);
   // The data file of a new chart (temp folder "~OBCHART.XML", the memory table's stream form).
-  bool CreateChartData(WideString& fileName, bool allRows);
+  bool CreateChartData(WideString& fileName, bool allRows) override;
   TFont GetDefaultFont() const;
   void SetDefaultFont(const TFont& font);
   void ChooseDefaultFont();
@@ -358,6 +357,13 @@ class TCustomDoc {
   // A load error: an abort or a user cancel raised again as a plain error with its message;
   // anything else shown as "Load failed. Error was: <message>".
   void ShowLoadError(const std::exception& error);
+
+  // ---- what the frame's view commands ask (IobViewDocument) -----------------------------------------
+  bool AllowsDrillDown() const override;
+  bool HasFilteredRows() const override { return HasFilteredColumns(); }
+  bool LayoutLoadFailed() const override { return LayoutFailed; }
+  void RequestCancel() override { Cancel = true; }
+  TobgWrapper* MainGridWrapper() const override;
 
   // The before-apply, apply and after-apply handlers LoadLayout gives the parser.
   void LayoutBeforeApply(TCustomLayoutParser& sender, TXmlDocument& model);
@@ -442,7 +448,7 @@ class TobReportWrapper {
   TSplitter* TileSplitter = nullptr;
   std::unique_ptr<IWebBrowser> TileBrowser;
 
-  TqelCustomPageControl* PageControl() const { return pageControl_; }
+  TobPageControl* PageControl() const { return pageControl_; }
   TCustomDoc* Document() const { return doc_; }
 
   TobgWrapper* GetActiveWrapper() const;
@@ -472,10 +478,8 @@ class TobReportWrapper {
   void PrintPreview();
   void ApplyPrintSettings(const WideString& commaText);
 
-  // How the page control is made (owner); a plain page control unless the frame's is installed.
-  static inline std::function<TqelCustomPageControl*(TComponent* owner)> PageControlClass;
-  // Writes a wrapper's layout into a drill-down node's "PARENT" element (the grid layout writer).
-  static std::function<void(TobgWrapper& wrapper, TXmlNode parent)> ParentLayoutWriter;
+  // How the page control is made (owner); a view page control owned by owner unless replaced.
+  static inline std::function<TobPageControl*(TComponent* owner)> PageControlClass;
   // How sheets of grid views are made (the main sheet and drill-downs).
   std::function<TobTabSheet*(TqelCustomPageControl* pageControl)> SheetClass;
   // The page-setup template of a sheet's view node to and from the printer engine.
@@ -493,7 +497,7 @@ class TobReportWrapper {
 
   TCustomDoc* doc_;
   TComponent* owner_;
-  TqelCustomPageControl* pageControl_ = nullptr;
+  TobPageControl* pageControl_ = nullptr;
 };
 
 }  // namespace dozo

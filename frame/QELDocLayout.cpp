@@ -26,7 +26,7 @@ namespace {
 class TSheetViewContent : public frame::IobViewContent {
  public:
   explicit TSheetViewContent(TobTabSheet& sheet) : sheet_(sheet) {}
-  WideString SheetCaption() const override { return sheet_.TabCaption(); }
+  WideString SheetCaption() const override { return ShownCaption(&sheet_); }
   void SaveXMLSettings(TXmlNode e) override {
     if (sheet_.MainWrapper) sheet_.MainWrapper->SaveXMLSettings(e);
   }
@@ -144,19 +144,16 @@ int TDocLayoutViews::PageOf(const TobViewInfo& node) const {
     if (Sheet(i) && Sheet(i) == node.Sheet) return i;
   return -1;
 }
-TobViewInfo* TDocLayoutViews::PageNode(int page) const {
-  TobTabSheet* sheet = Sheet(page);
-  if (!sheet) return nullptr;
-  for (TobViewInfo* n = &TobViewInfo::Root(); n; n = n->Next)
-    if (n->Sheet == sheet) return n;
-  return nullptr;
-}
-WideString TDocLayoutViews::PageCaption(int page) const {
-  TobTabSheet* sheet = Sheet(page);
-  return sheet ? sheet->TabCaption() : WideString();
-}
+TobViewInfo* TDocLayoutViews::PageNode(int page) const { return TobViewInfo::FindSheet(Sheet(page)); }
+WideString TDocLayoutViews::PageCaption(int page) const { return ShownCaption(Sheet(page)); }
 void TDocLayoutViews::SetPageCaption(int page, const WideString& caption) {
-  if (TobTabSheet* sheet = Sheet(page)) sheet->SetTabCaption(caption);
+  TobTabSheet* sheet = Sheet(page);
+  if (!sheet) return;
+  // The page control keeps text, tab caption and view node in step.
+  if (TobPageControl* pages = doc_.ReportWrapper->PageControl())
+    pages->SetPageCaption(sheet, caption);
+  else
+    sheet->SetTabCaption(caption);
 }
 void TDocLayoutViews::FreePage(int page) {
   // The main sheet is never freed.
@@ -241,13 +238,7 @@ void TDocLayoutViews::SetLoadSwitches(const TLayoutLoadSwitches& s) {
 void TDocLayoutViews::LoadLinkingInfo(TXmlNode node) { doc_.LoadLinkingInfo(node); }
 bool TDocLayoutViews::LoadLayout(const WideString& file) {
   doc_.LayoutFailed = false;
-  try {
-    doc_.LoadLayout(file, false, false);
-  } catch (...) {
-    // A layout that ends in an error (a view whose parent is missing) counts as failed.
-    doc_.LayoutFailed = true;
-    throw;
-  }
+  doc_.LoadLayout(file, false, false);
   return !doc_.LayoutFailed;
 }
 bool TDocLayoutViews::CanSaveLayout() const { return doc_.CanSaveLayout(); }

@@ -36,6 +36,11 @@ WideString IntText(int v) { return AnsiToWide(std::to_string(v)); }
 
 IobViewSheet* ViewSheetOf(TqelTabSheet* sheet) { return dynamic_cast<IobViewSheet*>(sheet); }
 
+WideString ShownCaption(const TqelTabSheet* sheet) {
+  if (!sheet) return {};
+  return sheet->TabCaption().empty() ? sheet->Text() : sheet->TabCaption();
+}
+
 int PageViewKind(TqelTabSheet* sheet) {
   if (IobViewSheet* v = ViewSheetOf(sheet)) return v->ViewKind();
   auto* t = dynamic_cast<TobTabSheet*>(sheet);
@@ -111,11 +116,13 @@ void TobPageControl::RefreshViews() {
 
 WideString TobPageControl::ViewCaption(TqelTabSheet* sheet) const {
   if (ViewNodes && ViewNodes->NodeId(sheet) != 0) return ViewNodes->Caption(sheet);
-  return sheet ? sheet->Text() : WideString();
+  return ShownCaption(sheet);
 }
 
 void TobPageControl::SetPageCaption(TqelTabSheet* sheet, const WideString& caption) {
   sheet->SetText(caption);
+  // A tab caption would hide the new text.
+  if (!sheet->TabCaption().empty()) sheet->SetTabCaption(caption);
   if (IobViewSheet* v = ViewSheetOf(sheet)) v->SetViewName(caption);
   if (ViewNodes && ViewNodes->NodeId(sheet) != 0) ViewNodes->SetCaption(sheet, caption);
 }

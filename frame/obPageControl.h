@@ -74,6 +74,8 @@ class IobViewSheet {
 };
 
 IobViewSheet* ViewSheetOf(TqelTabSheet* sheet);
+// The caption a page's tab shows: its tab caption, or its text when that is empty.
+WideString ShownCaption(const TqelTabSheet* sheet);
 // The kind of a page: the view sheet's own, 1 for a plain grid sheet, 0 otherwise.
 int PageViewKind(TqelTabSheet* sheet);
 // Tab images: 1 a Flash chart sheet (kinds 9 and 10), 2 a cross-tab sheet, -1 any other page.
@@ -105,8 +107,9 @@ class TobPageControl : public TqelPageControl {
   TqelTabSheet* CreateChartSheet(bool allRows, bool activate, const WideString& dataFile);
   // The index of the page that was in front before the running change; -1 when none.
   int PreviousIndex() const { return previousIndex_; }
-  // The sheet's caption (its node's when it has one).
+  // The sheet's caption (its node's when it has one, else the one its tab shows).
   WideString ViewCaption(TqelTabSheet* sheet) const;
+  // The sheet's text, view name, node caption and, when it has one, tab caption.
   void SetPageCaption(TqelTabSheet* sheet, const WideString& caption);
 
   // ---- what the page control asks of its surroundings --------------------------------------

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "OB_TabSheet.h"
 #include "RtlNumbers.h"
 #include "Util_XML.h"
+#include "obPageControl.h"
 
 namespace dozo::frame {
 
@@ -199,6 +201,13 @@ TobViewInfo* TobViewInfo::FindView(int32_t viewId) {
   return nullptr;
 }
 
+TobViewInfo* TobViewInfo::FindSheet(const TqelTabSheet* sheet) {
+  if (!sheet) return nullptr;
+  for (TobViewInfo* n = &Root(); n; n = n->Next)
+    if (n->Sheet && static_cast<const TqelTabSheet*>(n->Sheet) == sheet) return n;
+  return nullptr;
+}
+
 TobViewInfo* TobViewInfo::FindShadow(TobViewInfo* start, int32_t parentId) {
   for (TobViewInfo* n = start; n; n = n->Next)
     if (n->ParentId == parentId && n->ShadowNode) return n;
@@ -257,6 +266,65 @@ void TobViewInfo::ShutdownViews() {
     gRoot = nullptr;
   }
   gViewCounter = 0;
+}
+
+int32_t TobViewInfo::CounterValue() { return gViewCounter; }
+
+void TobViewInfo::StepCounterBack() {
+  // Never back to the root's 0.
+  if (gViewCounter > 1) --gViewCounter;
+}
+
+namespace {
+
+class TViewInfoNodes : public IobViewNodes {
+ public:
+  int NodeId(const TqelTabSheet* sheet) const override {
+    const TobViewInfo* n = TobViewInfo::FindSheet(sheet);
+    return n ? n->ViewId() : 0;
+  }
+  WideString Caption(const TqelTabSheet* sheet) const override {
+    const TobViewInfo* n = TobViewInfo::FindSheet(sheet);
+    return n ? n->Caption : WideString();
+  }
+  void SetCaption(const TqelTabSheet* sheet, const WideString& caption) override {
+    if (TobViewInfo* n = TobViewInfo::FindSheet(sheet)) n->Caption = caption;
+  }
+  void SetClosed(const TqelTabSheet* sheet, bool closed) override {
+    TobViewInfo* n = TobViewInfo::FindSheet(sheet);
+    if (!n || n == &TobViewInfo::Root()) return;
+    if (closed)
+      TobViewInfo::CloseView(*n);
+    else
+      TobViewInfo::ReopenView(*n);
+  }
+  void Remove(const TqelTabSheet* sheet) override {
+    TobViewInfo* n = TobViewInfo::FindSheet(sheet);
+    if (!n) return;
+    // A closed grid view's shadow goes with it.
+    if (TobViewInfo* shadow = TobViewInfo::FindShadow(&TobViewInfo::Root(), n->ViewId()); shadow && n->ViewId() != 0)
+      TobViewInfo::RemoveView(shadow);
+    TobViewInfo::RemoveView(n);
+  }
+  void Append(int kind, const TqelTabSheet* after, TqelTabSheet* sheet) override {
+    const TobViewInfo* parent = TobViewInfo::FindSheet(after);
+    if (!parent) parent = &TobViewInfo::Root();
+    auto node = TobViewInfo::Create(static_cast<uint8_t>(kind));
+    node->ParentId = parent->ViewId();
+    node->Sheet = dynamic_cast<TobTabSheet*>(sheet);
+    if (sheet) node->Caption = sheet->Text();
+    if (parent->PageSetup) node->PageSetup = parent->PageSetup->Clone();
+    TobViewInfo::Append(std::move(node));
+  }
+  int CounterValue() const override { return TobViewInfo::CounterValue(); }
+  void StepCounterBack() override { TobViewInfo::StepCounterBack(); }
+};
+
+}  // namespace
+
+IobViewNodes& ViewInfoNodes() {
+  static TViewInfoNodes nodes;
+  return nodes;
 }
 
 void TobViewInfo::WriteView(TobViewInfo& node, TXmlNode views) {

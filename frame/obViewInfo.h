@@ -13,6 +13,8 @@
 
 namespace dozo {
 class TobTabSheet;
+class TqelTabSheet;
+class IobViewNodes;
 }
 
 namespace dozo::frame {
@@ -142,6 +144,8 @@ class TobViewInfo {
   // Appends a node made elsewhere (the list takes it).
   static TobViewInfo* Append(std::unique_ptr<TobViewInfo> node);
   static TobViewInfo* FindView(int32_t viewId);
+  // The node showing sheet; nullptr for none (and for a null sheet).
+  static TobViewInfo* FindSheet(const TqelTabSheet* sheet);
   // From start on: the first shadow node whose ParentId is parentId.
   static TobViewInfo* FindShadow(TobViewInfo* start, int32_t parentId);
   // Unlinks the node and frees it; the root and nodes not in the list are left alone.
@@ -156,6 +160,9 @@ class TobViewInfo {
   static int32_t ViewCount();
   // Frees the whole list with the root (library end).
   static void ShutdownViews();
+  // The last id the counter gave, and one step back (a removed newest view gives its id back).
+  static int32_t CounterValue();
+  static void StepCounterBack();
   // Appends node's element to views; kinds 0, 6 and 8 write nothing, and only grid views
   // write while closed.
   static void WriteView(TobViewInfo& node, TXmlNode views);
@@ -165,5 +172,9 @@ class TobViewInfo {
   TobViewInfo(uint8_t kind, RootTag);
   int32_t viewId_ = 0;
 };
+
+// The list as the view pages see it: a page's node is the node whose sheet it is. The report
+// wrapper installs it on its page control.
+IobViewNodes& ViewInfoNodes();
 
 }  // namespace dozo::frame

@@ -11,6 +11,9 @@ TobTabSheet::~TobTabSheet() {
   // The wrappers and panels are components of the sheet and go with it; nothing is told of a
   // change any more.
   OnActiveGridChange = nullptr;
+  // The page control lays out its pages again while this page leaves it: the box must not size
+  // a sheet that is no longer one.
+  if (ScrollBox) ScrollBox->OnResize = nullptr;
   if (ActiveGrid) ActiveGrid->RemoveFreeNotification(this);
   ActiveGrid = nullptr;
   MainWrapper = nullptr;

@@ -204,8 +204,15 @@ class TobgWrapper : public TComponent {
                              const WideString& index3, const WideString& index2, const WideString& index1,
                              const WideString& val2);
   // The function tree writer and reader of this wrapper's grid.
-  virtual std::unique_ptr<TobFuncSaver> CreateFuncSaver() { return std::make_unique<TobFuncSaver>(); }
-  virtual std::unique_ptr<TobFuncLoader> CreateFuncLoader() { return std::make_unique<TobFuncLoader>(); }
+  // --- integ-frame: filters written and read with the grid's own saver and loader ---
+  // Only the grid's pair writes a cell as its column's name and finds the column again.
+  virtual std::unique_ptr<TobFuncSaver> CreateFuncSaver() {
+    return Grid ? Grid->CreateFuncSaver() : std::make_unique<TobFuncSaver>();
+  }
+  virtual std::unique_ptr<TobFuncLoader> CreateFuncLoader() {
+    return Grid ? Grid->CreateFuncLoader() : std::make_unique<TobFuncLoader>();
+  }
+  // --- end integ-frame ---
   // Tells whether a filter reads a master grid; the view links install it.
   std::function<bool(const TobFunction&)> ContainsMasterReference;
 

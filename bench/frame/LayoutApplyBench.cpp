@@ -44,8 +44,8 @@ int Rows() {
 class TBenchDoc : public TCustomDoc {
  public:
   TBenchDoc(TComponent* owner, uint8_t type, IDocumentFrame* frame) : TCustomDoc(owner, type, frame) {
-    TobReportWrapper::PageControlClass = [](TComponent* o) -> TqelCustomPageControl* {
-      auto* pc = new TqelPageControl(o);
+    TobReportWrapper::PageControlClass = [](TComponent* o) -> TobPageControl* {
+      auto* pc = new TobPageControl(o);
       pc->SetBounds(0, 0, 1024, 768);
       return pc;
     };

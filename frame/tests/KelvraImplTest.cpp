@@ -557,7 +557,6 @@ struct TRecordingParts : IFrameParts {
   int ActivePageIndex() const override { return activePage; }
   void ActivatePage(int i) override { Note(u"page " + W(std::to_string(i))); }
   int AskRevertChoice(bool) override { return revertChoice; }
-  void FinishLinksText(const WideString& t) override { Note(u"links " + t); }
   void OpenServerLayout(int i) override { Note(u"server layout " + W(std::to_string(i))); }
 };
 
@@ -893,8 +892,11 @@ TEST(FrameSlots, ChangeNotificationPreferencesAndLinks) {
   r.parts.log.clear();
   d->changed();  // the document's change reaches the main band's caption
   EXPECT_EQ(r.parts.log, (std::vector<WideString>{u"band " + r.f.MainBandCaption}));
+  r.f.BeginLinks();
   r.f.FinishLinksText();
-  EXPECT_TRUE(r.parts.Has(u"links 42 records"));
+  ASSERT_FALSE(r.f.LinkLines().empty());
+  EXPECT_EQ(r.f.LinkLines().back(), u"</P></FONT>");
+  EXPECT_TRUE(r.parts.Has(u"status  42 records"));
   // No server layouts listed: the menu index names none and nothing is fetched.
   r.f.OpenServerLayout(3);
   EXPECT_EQ(r.f.ServerLayout, nullptr);

@@ -200,9 +200,9 @@ class TInfoDocument : public IFrameDocument, public IobViewDocument {
   bool LoadData(const WideString&) override { return true; }
   bool LoadReport() override { return true; }
   int RecordCount() const override { return records; }
-  bool HasWarning() const override { return !warning.empty(); }
-  WideString GetWarningText() const override { return warning; }
-  bool LayoutFailed() const override { return layoutFailed; }
+  bool HasWarning() override { return !warning.empty(); }
+  WideString GetWarningText() override { return warning; }
+  bool LayoutLoadFailed() const override { return layoutFailed; }
   void RequestCancel() override { ++cancels; }
   WideString warning;
   bool layoutFailed = false;
@@ -215,6 +215,7 @@ class TStatusFrame : public TCommonFrame {
     auto d = std::make_unique<TInfoDocument>();
     TInfoDocument* raw = d.get();
     document_ = std::move(d);
+    SetViewDocument(raw);
     return raw;
   }
 };

@@ -51,8 +51,8 @@ void CompareGolden(const std::string& written, const std::string& name) {
 class TGridDoc : public TCustomDoc {
  public:
   TGridDoc(TComponent* owner, uint8_t type, IDocumentFrame* frame) : TCustomDoc(owner, type, frame) {
-    TobReportWrapper::PageControlClass = [](TComponent* o) -> TqelCustomPageControl* {
-      auto* pc = new TqelPageControl(o);
+    TobReportWrapper::PageControlClass = [](TComponent* o) -> TobPageControl* {
+      auto* pc = new TobPageControl(o);
       pc->SetBounds(0, 0, 900, 600);
       return pc;
     };

@@ -132,8 +132,8 @@ class TCountingSheet : public TGridTabSheet {
 class TTestGridDoc : public TCustomDoc {
  public:
   TTestGridDoc(TComponent* owner, uint8_t type, IDocumentFrame* frame) : TCustomDoc(owner, type, frame) {
-    TobReportWrapper::PageControlClass = [](TComponent* o) -> TqelCustomPageControl* {
-      auto* pc = new TqelPageControl(o);
+    TobReportWrapper::PageControlClass = [](TComponent* o) -> TobPageControl* {
+      auto* pc = new TobPageControl(o);
       pc->SetBounds(0, 0, 900, 600);
       return pc;
     };
@@ -1167,13 +1167,12 @@ TEST(CommonFrameDocuments, TheFrameAnswersWhatDocumentsAsk) {
   EXPECT_EQ(services.FileSystemMode(), 2);
   frame.VersionText = u"Version: 1";
   EXPECT_EQ(services.VersionText(), u"Version: 1");
-  int wired = 0;
-  services.OnWireGridEvents = [&](TobgWrapper&) { ++wired; };
   TCustomControl host;
   services.Host = &host;
   TCustomDoc doc(&frame, 1, &services);
   doc.ReportWrapper = std::make_unique<TobReportWrapper>(&frame, &doc);
-  EXPECT_EQ(wired, 1);
+  // The main grid's notifications reach the frame (its format-column report among them).
+  EXPECT_TRUE(doc.ReportWrapper->GetMainWrapper()->Grid->OnFormatColumn);
   EXPECT_EQ(doc.ReportWrapper->PageControl()->Parent(), &host);
   doc.ReportWrapper.reset();
 }

@@ -93,15 +93,16 @@ class TFakeDocument : public IFrameDocument, public IobViewDocument {
   bool HasFilteredRows() const override { return filtered; }
   bool AllowsDrillDown() const override { return true; }
   TobgWrapper* MainGridWrapper() const override { return main; }
-  WideString CreateChartData(bool allRows) override {
+  bool CreateChartData(WideString& file, bool allRows) override {
     chartAllRows = allRows;
-    if (chartFile.empty()) return {};
+    if (chartFile.empty()) return false;
     std::ofstream(WideToUtf8(chartFile)) << "data";
-    return chartFile;
+    file = chartFile;
+    return true;
   }
-  bool HasWarning() const override { return !warning.empty(); }
-  WideString GetWarningText() const override { return warning; }
-  bool LayoutFailed() const override { return layoutFailed; }
+  bool HasWarning() override { return !warning.empty(); }
+  WideString GetWarningText() override { return warning; }
+  bool LayoutLoadFailed() const override { return layoutFailed; }
   void RequestCancel() override { ++cancels; }
   bool modified = false, filtered = false, chartAllRows = false, layoutFailed = false;
   int records = 10, cancels = 0;
@@ -116,6 +117,7 @@ class TTestFrame : public TCommonFrame {
     auto d = std::make_unique<TFakeDocument>();
     TFakeDocument* raw = d.get();
     document_ = std::move(d);
+    SetViewDocument(raw);
     return raw;
   }
   void SetURL(const WideString& u) { pendingURL_ = u; }
@@ -426,7 +428,7 @@ TEST(ViewUndoRecords, MultipleCrossTabCaptionsAndStates) {
   TUndoMultipleCrossTab toSingle(&d, true);
   EXPECT_EQ(toSingle.Caption(), u"Single CrossTab");
   EXPECT_TRUE(toSingle.RefersTo(&d));
-  int doc = 0;
+  TCustomDoc doc(nullptr, uint8_t(1));
   TUndoCreateView created(&doc, 2, 1, false, true, u"X", 5);
   EXPECT_EQ(created.Caption(), u"Create Tiled View");
   EXPECT_TRUE(created.RefersTo(&doc));
