@@ -439,8 +439,11 @@ TEST_F(DSAGridTest, TheHeaderMenuPutsOpenFirstAndRunsTheGridsCommands) {
   g.OnGetDatabase = nullptr;
   popupOn(subject);
   EXPECT_FALSE(root->Items(0)->Visible());
-  for (int32_t c : {2, 6})
-    if (TColMenuItem* item = g.FindHeaderMenuItem(c)) EXPECT_FALSE(item->Visible()) << c;
+  for (int32_t c : {2, 6}) {
+    if (TColMenuItem* item = g.FindHeaderMenuItem(c)) {
+      EXPECT_FALSE(item->Visible()) << c;
+    }
+  }
   // "Unhide all columns" through the menu keeps the key column hidden.
   TobgColumn* id = g.FindColumnByFieldName("DSANoteID");
   id->SetVisible(false);
