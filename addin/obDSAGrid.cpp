@@ -138,8 +138,8 @@ TobgColumn* TobDSAGrid::CreateColumnForField(TobDataStorage& storage, const TDoz
 
 void TobDSAGrid::FilterHeaderCommands(TobHeaderCommands& visible, TobHeaderCommands& enabled) {
   for (int32_t c : {kCmdSortBy, kCmdCustomGrouping}) {
-    visible &= ~HeaderCommand(c);
-    enabled &= ~HeaderCommand(c);
+    visible &= ~HeaderCommandBit(c);
+    enabled &= ~HeaderCommandBit(c);
   }
 }
 
@@ -156,6 +156,22 @@ bool TobDSAGrid::RunHeaderCommand(int32_t command, const std::vector<TobgCol*>& 
     return true;
   }
   return false;
+}
+
+void TobDSAGrid::GetHeaderMenuStates(TobHeaderCommands& visible, TobHeaderCommands& enabled,
+                                     TobHeaderCommands& checked) {
+  TobLnViewGrid::GetHeaderMenuStates(visible, enabled, checked);
+  FilterHeaderCommands(visible, enabled);
+}
+
+void TobDSAGrid::ExecuteMenuCommand(TMenuItem* item) {
+  auto* command = dynamic_cast<TColMenuItem*>(item);
+  if (command && HeaderMenu) {
+    std::vector<TobgCol*> cols;
+    for (TobgVerticalBar* bar : HeaderMenu->Cols) cols.push_back(static_cast<TobgCol*>(bar));
+    if (RunHeaderCommand(command->Command, cols)) return;
+  }
+  TobLnViewGrid::ExecuteMenuCommand(item);
 }
 
 void TobDSAGrid::InfoBox(const WideString& text, const WideString& title) {

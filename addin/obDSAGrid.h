@@ -69,6 +69,9 @@ class TobDSAGrid : public TobLnViewGrid {
   // "Unhide all columns" (41) keeps the key columns hidden; "Column Properties" (50) goes to
   // OnColumnProperties with the first column. False for other commands.
   bool RunHeaderCommand(int32_t command, const std::vector<TobgCol*>& cols);
+  // The header menu through the two above.
+  void GetHeaderMenuStates(TobHeaderCommands& visible, TobHeaderCommands& enabled, TobHeaderCommands& checked) override;
+  void ExecuteMenuCommand(TMenuItem* item) override;
   // The default look and behaviour.
   void ApplyDefaultLook();
 

@@ -132,6 +132,14 @@ void TobLnViewGrid::InsertOpenItem(TPopupMenu& menu) {
   menu.Items()->Insert(1, separator);
 }
 
+void TobLnViewGrid::GetHeaderMenuStates(TobHeaderCommands& visible, TobHeaderCommands& enabled,
+                                        TobHeaderCommands& checked) {
+  TobDBGrid::GetHeaderMenuStates(visible, enabled, checked);
+  TMenuItem* root = HeaderMenu->Items();
+  if (root->Count() == 0 || root->Items(0)->Action() != OpenAction.get()) InsertOpenItem(*HeaderMenu);
+  UpdateOpenAction(HitRowAtY(MouseDownPoint.Y));
+}
+
 TCommonLNDB* TobLnViewGrid::DatabaseFor(TobgRow* row) {
   if (!OnGetDatabase) return nullptr;
   return OnGetDatabase(*this, GetServer(row), GetDatabase(row));

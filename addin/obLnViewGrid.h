@@ -76,6 +76,9 @@ class TobLnViewGrid : public TobDBGrid {
   // "Open" shown only when there is a database for the row under the mouse; enabled with more
   // than one selected row, else for a data row with a key while the current row is no summary.
   void UpdateOpenAction(TobgRow* rowUnderMouse);
+  // The header menu's states; "Open" is put first into the header menu once and follows the row
+  // the menu was opened over.
+  void GetHeaderMenuStates(TobHeaderCommands& visible, TobHeaderCommands& enabled, TobHeaderCommands& checked) override;
   // The double click's work for the row under the mouse: false when it is not the grid's (no
   // database, or no data row), so the inherited handling runs.
   bool OpenRowDocument(TobgRow* rowUnderMouse);

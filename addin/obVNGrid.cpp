@@ -52,8 +52,8 @@ void TobVN_Grid::ApplyDefaultLook() {
 
 void TobVN_Grid::FilterHeaderCommands(TobHeaderCommands& visible, TobHeaderCommands& enabled) {
   TobDSAGrid::FilterHeaderCommands(visible, enabled);
-  visible |= HeaderCommand(50);
-  enabled |= HeaderCommand(50);
+  visible |= HeaderCommandBit(50);
+  enabled |= HeaderCommandBit(50);
 }
 
 bool TobVN_Grid::RunHeaderCommand(int32_t command) {
@@ -61,6 +61,18 @@ bool TobVN_Grid::RunHeaderCommand(int32_t command) {
   TGridUpdateBracket bracket(*this);
   DSAGridHost().ShowColumnSettings(*this);
   return true;
+}
+
+void TobVN_Grid::GetHeaderMenuStates(TobHeaderCommands& visible, TobHeaderCommands& enabled,
+                                     TobHeaderCommands& checked) {
+  TobDBGrid::GetHeaderMenuStates(visible, enabled, checked);
+  FilterHeaderCommands(visible, enabled);
+}
+
+void TobVN_Grid::ExecuteMenuCommand(TMenuItem* item) {
+  auto* command = dynamic_cast<TColMenuItem*>(item);
+  if (command && RunHeaderCommand(command->Command)) return;
+  TobDBGrid::ExecuteMenuCommand(item);
 }
 
 void TobVN_Grid::ResetToDefaults() {

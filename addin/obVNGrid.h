@@ -17,6 +17,9 @@ class TobVN_Grid : public TobDBGrid {
   // "Column Properties" (50) opens the frame's column settings in an update bracket; false for
   // other commands.
   bool RunHeaderCommand(int32_t command);
+  // The header menu through the two above.
+  void GetHeaderMenuStates(TobHeaderCommands& visible, TobHeaderCommands& enabled, TobHeaderCommands& checked) override;
+  void ExecuteMenuCommand(TMenuItem* item) override;
   // The defaults, every hidden row shown again, and the band captions.
   void ResetToDefaults() override;
   // The kind name of a chart/pivot item's index (0 "PIE" .. 6 "PIVOT").

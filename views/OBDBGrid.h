@@ -18,6 +18,7 @@
 #include "OB_GridColumns.h"
 #include "OB_GridDataRows.h"
 #include "OB_GridGroups.h"
+#include "OB_GridHeaderMenu.h"
 #include "OB_GridHeaders.h"
 #include "OB_GridThreads.h"
 #include "OB_ThreadSwitcher.h"
@@ -79,9 +80,6 @@ class TobgUpdateIndexThread : public TobThreadToWait {
   TobGridIndexingData& data_;
 };
 
-// Header-command sets (commands 0 .. 55, one bit each).
-using TobHeaderCommands = uint64_t;
-constexpr TobHeaderCommands HeaderCommand(int32_t command) { return command >= 0 && command <= 55 ? 1ull << command : 0; }
 // The summary-caption event: the grid, the column, the row's group column, the row's index
 // among its grouper's summary rows, the row.
 using TobSummaryCaptionEvent =
@@ -184,6 +182,9 @@ class TobDBGrid : public TobCustomDBGrid {
   // formula column), 35 (edit its formula) and 36 (delete it) on the column; false for any other
   // command, which belongs to the grid control.
   bool ExecuteColumnCommand(int32_t command, TobgCol* column);
+  // The header menu's per-column click: the commands above, else the grid control's.
+  using TobCustomDBGrid::ExecuteColumnCommand;
+  void ExecuteColumnCommand(TColMenuItem* item, TobgCol* column) override;
   // Groups by the list's levels in order, keeping the grouped columns that already match from
   // the top; a list equal to the current grouping changes nothing and rebuilds nothing.
   void ApplyCalendarGrouping(const TobCalendarGrouping& list);
@@ -261,10 +262,15 @@ class TobDBGrid : public TobCustomDBGrid {
   void AddSummaryBand(TobgCol* column);
   void InsertSummaryBand(TobgCol* column, int32_t index);
   void DropSummaryBand(TobgCol* column, int32_t index);
-  // The data grid's header-command states for the columns the header menu acts on; clearItem
-  // (command 21, may be nullptr) gets one entry per highlight rule of a single data column.
-  void GetHeaderMenuStates(const std::vector<TobgCol*>& cols, TobHeaderCommands& visible, TobHeaderCommands& enabled,
-                           TobHeaderCommands& checked, TMenuItem* clearItem = nullptr);
+  // The header menu's states: the grid control's, then the data grid's rules for the menu's
+  // columns (its "Clear" highlight entries filled, HighlightColumn set).
+  void GetHeaderMenuStates(TobHeaderCommands& visible, TobHeaderCommands& enabled, TobHeaderCommands& checked) override;
+  // The data grid's rules over states already worked out for the columns; clearItem (command
+  // 21, may be nullptr) gets one entry per highlight rule of a single data column.
+  void AddDataGridMenuStates(const std::vector<TobgCol*>& cols, TobHeaderCommands& visible, TobHeaderCommands& enabled,
+                             TobHeaderCommands& checked, TMenuItem* clearItem = nullptr);
+  // The header menu's "New" highlight entries keep their comparison.
+  TMenuItem* CreateHighlightEntry(int32_t index) override;
   // A "New" highlight entry: on the hot column for Tag 100, else on HighlightColumn.
   void HighlightValue(TMenuItem* item) override;
   // The highlight dialog for the comparison on the column; on OK the new rule is appended to

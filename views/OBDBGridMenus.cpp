@@ -769,14 +769,12 @@ void TobDBGrid::BandMenuClick(TMenuItem* item) {
     });
   } else if (item == m.Width) {
     if (bands.empty()) return;
+    // The header menu's width dialog: it sets the bands' widths on OK.
     TobWidthRequest request;
     request.Unit = WidthUnit;
-    request.Width = PixelsToWidthUnit(bands.front()->Width, WidthUnit);
-    if (!GridDialogs().Width(*this, request)) return;
-    WidthUnit = request.Unit;
-    const int32_t px = WidthUnitToPixels(request.Width, request.Unit);
+    request.Bars.assign(bands.begin(), bands.end());
     InUpdate(*this, [&] {
-      for (TobgListBand* b : bands) b->SetWidth(px);
+      if (HeaderMenuDialogs().Width(*this, request)) WidthUnit = request.Unit;
     });
   } else if (item == m.BestFit) {
     InUpdate(*this, [&] {
@@ -886,13 +884,38 @@ TPopupMenu* TobDBGrid::GetPopupMenu(TPoint point, TPopupMenu* headerMenu) {
 
 // ---- header-command states and highlight rules ----
 
-void TobDBGrid::GetHeaderMenuStates(const std::vector<TobgCol*>& cols, TobHeaderCommands& visible,
-                                    TobHeaderCommands& enabled, TobHeaderCommands& checked, TMenuItem* clearItem) {
+void TobDBGrid::GetHeaderMenuStates(TobHeaderCommands& visible, TobHeaderCommands& enabled,
+                                    TobHeaderCommands& checked) {
+  TobCustomDBGrid::GetHeaderMenuStates(visible, enabled, checked);
+  std::vector<TobgCol*> cols;
+  for (TobgVerticalBar* bar : HeaderMenu->Cols) cols.push_back(static_cast<TobgCol*>(bar));
+  HighlightColumn = cols.size() == 1 ? cols.front() : nullptr;
+  TMenuItem* clear = nullptr;
+  if (TColMenuItem* highlight = FindHeaderMenuItem(19))
+    for (int i = 0; i < highlight->Count(); ++i)
+      if (auto* c = dynamic_cast<TColMenuItem*>(highlight->Items(i)); c && c->Command == 21) clear = c;
+  AddDataGridMenuStates(cols, visible, enabled, checked, clear);
+}
+
+TMenuItem* TobDBGrid::CreateHighlightEntry(int32_t index) {
+  const TobHighlightComparison& c = HighlightComparisons()[static_cast<size_t>(std::clamp(index, 0, 5))];
+  auto* entry = new TobColumnHighlightNewMenuItem(nullptr, *c.Class);
+  entry->SetTag(index);
+  return entry;
+}
+
+void TobDBGrid::ExecuteColumnCommand(TColMenuItem* item, TobgCol* column) {
+  if (item && ExecuteColumnCommand(static_cast<int32_t>(item->Command), column)) return;
+  TobCustomDBGrid::ExecuteColumnCommand(item, column);
+}
+
+void TobDBGrid::AddDataGridMenuStates(const std::vector<TobgCol*>& cols, TobHeaderCommands& visible,
+                                      TobHeaderCommands& enabled, TobHeaderCommands& checked, TMenuItem* clearItem) {
   auto set = [](TobHeaderCommands& s, int32_t c, bool on) {
     if (on)
-      s |= HeaderCommand(c);
+      s |= HeaderCommandBit(c);
     else
-      s &= ~HeaderCommand(c);
+      s &= ~HeaderCommandBit(c);
   };
   if (GroupCount == 0) {
     set(visible, 16, false);

@@ -45,19 +45,6 @@ std::shared_ptr<IobGridDialogs>& Installed() {
 
 }  // namespace
 
-double PixelsToWidthUnit(int32_t pixels, uint8_t unit) {
-  if (unit == 1) return pixels * 25.4 / 96.0;
-  if (unit == 2) return pixels / 96.0;
-  return pixels;
-}
-
-int32_t WidthUnitToPixels(double width, uint8_t unit) {
-  double px = width;
-  if (unit == 1) px = width * 96.0 / 25.4;
-  else if (unit == 2) px = width * 96.0;
-  return static_cast<int32_t>(std::lround(px));
-}
-
 WideString PeriodName(int32_t kind) { return InTable(kind) ? WideString(kPeriods[kind].Name) : WideString(); }
 
 WideString PeriodFunctionName(int32_t kind) {

@@ -61,15 +61,6 @@ struct TobHighlightRequest {
   TFont Font;
 };
 
-// What the width dialog edits: a width in a unit (0 pixels, 1 millimetres, 2 inches).
-struct TobWidthRequest {
-  double Width = 0;
-  uint8_t Unit = 0;
-};
-// Pixels at 96 per inch and the units of the width dialog; unknown units count as pixels.
-double PixelsToWidthUnit(int32_t pixels, uint8_t unit);
-int32_t WidthUnitToPixels(double width, uint8_t unit);
-
 class IobGridDialogs {
  public:
   virtual ~IobGridDialogs() = default;
@@ -80,7 +71,6 @@ class IobGridDialogs {
   virtual bool CustomGrouping(TobDBGrid& grid, TobCustomGrouping& grouping) = 0;
   virtual bool EditFormula(TobDBGrid& grid, TobFuncDlgData& data) = 0;
   virtual bool Highlight(TobDBGrid& grid, TobHighlightRequest& request) { return false; }
-  virtual bool Width(TobDBGrid& grid, TobWidthRequest& request) { return false; }
 };
 
 // The installed service; until one is installed every dialog is cancelled.

@@ -227,28 +227,6 @@ TobHighlightForm::TobHighlightForm(TComponent* owner, const TobHighlightRequest&
   };
 }
 
-// ---- width ----
-
-TobWidthForm::TobWidthForm(TComponent* owner, const TobWidthRequest& request)
-    : TobGridForm(owner, Tr(u"Width"), 240, 110) {
-  auto* label = Place(new TLabel(this), 8, 12, 60, 16);
-  label->SetCaption(Tr(u"Width:"));
-  WidthEdit = Place(new TEdit(this), 72, 8, 72, 21);
-  WidthEdit->SetEditText(FormatFloat(u"0.##", request.Width));
-  UnitBox = Place(new TComboBox(this), 152, 8, 80, 21);
-  UnitBox->SetStyle(TComboBoxStyle::csDropDownList);
-  for (uint8_t u = 0; u < 3; ++u) UnitBox->AddItem(Tr(AnsiToWide(WidthUnitCaption(u))));
-  UnitBox->SetItemIndex(request.Unit < 3 ? request.Unit : 0);
-}
-
-TobWidthRequest TobWidthForm::Result() const {
-  TobWidthRequest r;
-  r.Width = StrToFloat(std::u16string_view(WidthEdit->EditText()));
-  if (!(r.Width > 0)) throw EobGridException(Tr(u"The width must be above 0"));
-  r.Unit = static_cast<uint8_t>(std::max(UnitBox->ItemIndex(), 0));
-  return r;
-}
-
 // ---- the dialogs ----
 
 bool TobFormGridDialogs::GroupByCalendar(TobDBGrid& grid, TobgColumn& column, TobCalendarGrouping& list) {
@@ -280,14 +258,6 @@ bool TobFormGridDialogs::EditFormula(TobDBGrid&, TobFuncDlgData& data) {
   if (RunGridForm(form) != mrOk) return false;
   data.ColumnName = form.NameEdit->EditText();
   data.FormulaText = form.FormulaMemo->MemoText();
-  return true;
-}
-
-bool TobFormGridDialogs::Width(TobDBGrid&, TobWidthRequest& request) {
-  TobWidthForm form(nullptr, request);
-  TobWidthRequest result;
-  if (!RunUntilAccepted(form, [&] { result = form.Result(); })) return false;
-  request = result;
   return true;
 }
 

@@ -105,16 +105,6 @@ class TobHighlightForm : public TobGridForm {
   TFont ChosenFont;
 };
 
-// A width and its unit.
-class TobWidthForm : public TobGridForm {
- public:
-  TobWidthForm(TComponent* owner, const TobWidthRequest& request);
-  TEdit* WidthEdit;
-  TComboBox* UnitBox;
-  // The typed width (a positive number) in the chosen unit; other text raises.
-  TobWidthRequest Result() const;
-};
-
 // The dialogs as these forms.
 class TobFormGridDialogs : public IobGridDialogs {
  public:
@@ -123,7 +113,6 @@ class TobFormGridDialogs : public IobGridDialogs {
   bool CustomGrouping(TobDBGrid& grid, TobCustomGrouping& grouping) override;
   bool EditFormula(TobDBGrid& grid, TobFuncDlgData& data) override;
   bool Highlight(TobDBGrid& grid, TobHighlightRequest& request) override;
-  bool Width(TobDBGrid& grid, TobWidthRequest& request) override;
 };
 
 }  // namespace dozo

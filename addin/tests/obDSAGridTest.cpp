@@ -407,9 +407,57 @@ TEST_F(DSAGridTest, KeyColumnsStayHiddenAndUnmovableAndMenusLoseTwoCommands) {
   EXPECT_FALSE(g.RunHeaderCommand(1, {}));
   TobHeaderCommands visible = ~0ull, enabled = ~0ull;
   TobDSAGrid::FilterHeaderCommands(visible, enabled);
-  EXPECT_EQ(visible & HeaderCommand(2), 0u);
-  EXPECT_EQ(visible & HeaderCommand(6), 0u);
-  EXPECT_NE(visible & HeaderCommand(41), 0u);
+  EXPECT_EQ(visible & HeaderCommandBit(2), 0u);
+  EXPECT_EQ(visible & HeaderCommandBit(6), 0u);
+  EXPECT_NE(visible & HeaderCommandBit(41), 0u);
+}
+
+// The header menu itself: "Open" first with its rules, no "Sort by..." or "Custom Grouping",
+// and the grid's own "Unhide all columns" and "Column Properties".
+TEST_F(DSAGridTest, TheHeaderMenuPutsOpenFirstAndRunsTheGridsCommands) {
+  TobDSAGrid& g = Open({{"a", "x", "#0"}, {"b", "x", "#1"}});
+  TobgCol* subject = g.FindColumnByFieldName("Subject");
+  auto popupOn = [&](TobgCol* c) {
+    g.HeaderMenu->Cols.Clear();
+    g.HeaderMenu->Cols.Add(c);
+    ASSERT_TRUE(g.HeaderMenu->Prepare());
+  };
+  popupOn(subject);
+  popupOn(subject);  // "Open" goes in once
+  TMenuItem* root = g.HeaderMenu->Items();
+  ASSERT_GT(root->Count(), 2);
+  EXPECT_EQ(root->Items(0)->Action(), g.OpenAction.get());
+  EXPECT_TRUE(root->Items(1)->IsLine());
+  EXPECT_NE(root->Items(2)->Action(), g.OpenAction.get());
+  // Not over a data row and nothing selected: shown but disabled; two selected rows enable it.
+  EXPECT_TRUE(root->Items(0)->Visible());
+  EXPECT_FALSE(root->Items(0)->Enabled());
+  g.SelectedRows = {DataRow(g, 0), DataRow(g, 1)};
+  popupOn(subject);
+  EXPECT_TRUE(root->Items(0)->Enabled());
+  g.SelectedRows.clear();
+  g.OnGetDatabase = nullptr;
+  popupOn(subject);
+  EXPECT_FALSE(root->Items(0)->Visible());
+  for (int32_t c : {2, 6}) {
+    if (TColMenuItem* item = g.FindHeaderMenuItem(c)) {
+      EXPECT_FALSE(item->Visible()) << c;
+    }
+  }
+  // "Unhide all columns" through the menu keeps the key column hidden.
+  TobgColumn* id = g.FindColumnByFieldName("DSANoteID");
+  id->SetVisible(false);
+  g.FindColumnByFieldName("Folder")->SetVisible(false);
+  popupOn(subject);
+  ASSERT_NE(g.FindHeaderMenuItem(41), nullptr);
+  g.FindHeaderMenuItem(41)->Click();
+  EXPECT_FALSE(id->GetVisible());
+  EXPECT_TRUE(g.FindColumnByFieldName("Folder")->GetVisible());
+  TobgCol* seen = nullptr;
+  g.OnColumnProperties = [&](TobDSAGrid&, TobgCol* c) { seen = c; };
+  popupOn(subject);
+  g.FindHeaderMenuItem(50)->Click();
+  EXPECT_EQ(seen, subject);
 }
 
 TEST_F(DSAGridTest, ClearAllRemovesTheHighlightsOfEveryVisibleDataColumn) {

@@ -59,13 +59,20 @@ TEST_F(VNGridTest, ChartPivotItemsAskTheFrameForTheirViewKind) {
 TEST_F(VNGridTest, HeaderCommandsAndLook) {
   auto* w = CreateWrapper<TobgVN_Wrapper>(nullptr, false, nullptr);
   auto* g = static_cast<TobVN_Grid*>(w->Grid);
-  TobHeaderCommands visible = HeaderCommand(2) | HeaderCommand(6), enabled = visible;
+  TobHeaderCommands visible = HeaderCommandBit(2) | HeaderCommandBit(6), enabled = visible;
   TobVN_Grid::FilterHeaderCommands(visible, enabled);
-  EXPECT_EQ(visible, HeaderCommand(50));
-  EXPECT_EQ(enabled, HeaderCommand(50));
+  EXPECT_EQ(visible, HeaderCommandBit(50));
+  EXPECT_EQ(enabled, HeaderCommandBit(50));
   EXPECT_TRUE(g->RunHeaderCommand(50));
   EXPECT_FALSE(g->RunHeaderCommand(2));
   EXPECT_EQ(host.calls, std::vector<std::string>{"settings(in update)"});
+  // The same through the header menu: "Column Properties" shown and run, "Sort by..." hidden.
+  g->HeaderMenu->Cols.Clear();
+  ASSERT_TRUE(g->HeaderMenu->Prepare());
+  EXPECT_TRUE(g->FindHeaderMenuItem(50)->Visible());
+  EXPECT_FALSE(g->FindHeaderMenuItem(2)->Visible());
+  g->FindHeaderMenuItem(50)->Click();
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"settings(in update)", "settings(in update)"}));
   EXPECT_EQ(g->GridLineColor, TColor(0xE3E3E3));
   EXPECT_EQ(g->HighlightColor, TColor(0xE4A574));
   EXPECT_FALSE(g->BehaviourOptions.Contains(boAlternateColor));

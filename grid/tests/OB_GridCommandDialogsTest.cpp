@@ -36,6 +36,17 @@ TEST(WidthUnits, PixelsMillimetresAndInchesAtTheScreenResolution) {
   EXPECT_EQ(UnitToPixels(10, wuMillimetres), 38);
   EXPECT_EQ(UnitToPixels(0.5, wuInches), 48);
   EXPECT_EQ(UnitToPixels(70, wuPixels), 70);
+  // Both ways for widths that convert exactly.
+  struct Case {
+    int32_t pixels;
+    uint8_t unit;
+    double value;
+  };
+  for (const Case& k : {Case{96, wuPixels, 96}, Case{96, wuInches, 1}, Case{96, wuMillimetres, 25.4},
+                        Case{48, wuInches, 0.5}}) {
+    EXPECT_DOUBLE_EQ(PixelsToUnit(k.pixels, k.unit), k.value);
+    EXPECT_EQ(UnitToPixels(k.value, k.unit), k.pixels);
+  }
 }
 
 TEST_F(CommandDialogsFixture, TheWidthDialogShowsAndAppliesTheWidthInItsUnit) {

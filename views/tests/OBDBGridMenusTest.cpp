@@ -13,6 +13,8 @@
 #include "OBDBGridHighlight.h"
 #include "OBDBGridMenus.h"
 #include "OBMenu.h"
+#include "OB_GridCommandDialogs.h"
+#include "UiStdCtrls.h"
 #include "OB_Evaluator.h"
 #include "OB_ExprParser.h"
 #include "OB_FunctionDateTime.h"
@@ -260,9 +262,9 @@ TEST_F(DBGridMenus, ClearEntriesDeleteOneRuleAndClearAllKeepsOtherColumns) {
   highlight(0, col(u"Price"), u"1");
   TMenuItem clear;
   TobHeaderCommands visible = ~0ull, enabled = ~0ull, checked = 0;
-  grid().GetHeaderMenuStates({&col(u"Amount")}, visible, enabled, checked, &clear);
+  grid().AddDataGridMenuStates({&col(u"Amount")}, visible, enabled, checked, &clear);
   ASSERT_EQ(clear.Count(), 2);
-  EXPECT_TRUE(enabled & HeaderCommand(21));
+  EXPECT_TRUE(enabled & HeaderCommandBit(21));
   clear.Items(0)->Click();
   ASSERT_EQ(grid().ConditionFormats.Count(), 2);
   EXPECT_EQ(&grid().ConditionFormats.GetItem(0)->Condition->GetClass(), &TobEqual::Class());
@@ -286,28 +288,28 @@ TEST_F(DBGridMenus, HeaderStatesFollowTheColumn) {
   };
   for (const Case& k : cases) {
     TobHeaderCommands visible = ~0ull, enabled = ~0ull, checked = 0;
-    grid().GetHeaderMenuStates({&col(k.column)}, visible, enabled, checked);
+    grid().AddDataGridMenuStates({&col(k.column)}, visible, enabled, checked);
     SCOPED_TRACE(WideToUtf8(k.column));
-    EXPECT_EQ((visible & HeaderCommand(4)) != 0, k.calendar);
-    EXPECT_EQ((visible & HeaderCommand(5)) != 0, k.range);
-    EXPECT_EQ((visible & HeaderCommand(6)) != 0, k.custom);
-    EXPECT_TRUE(visible & HeaderCommand(34));
-    EXPECT_TRUE(enabled & HeaderCommand(34));
-    EXPECT_FALSE(visible & HeaderCommand(35));
-    EXPECT_FALSE(visible & HeaderCommand(36));
-    EXPECT_FALSE(visible & HeaderCommand(16));  // ungrouped: no Expand All
-    EXPECT_TRUE(enabled & HeaderCommand(21));  // one data column: "Clear" and "Clear All"
-    EXPECT_TRUE(enabled & HeaderCommand(22));
+    EXPECT_EQ((visible & HeaderCommandBit(4)) != 0, k.calendar);
+    EXPECT_EQ((visible & HeaderCommandBit(5)) != 0, k.range);
+    EXPECT_EQ((visible & HeaderCommandBit(6)) != 0, k.custom);
+    EXPECT_TRUE(visible & HeaderCommandBit(34));
+    EXPECT_TRUE(enabled & HeaderCommandBit(34));
+    EXPECT_FALSE(visible & HeaderCommandBit(35));
+    EXPECT_FALSE(visible & HeaderCommandBit(36));
+    EXPECT_FALSE(visible & HeaderCommandBit(16));  // ungrouped: no Expand All
+    EXPECT_TRUE(enabled & HeaderCommandBit(21));  // one data column: "Clear" and "Clear All"
+    EXPECT_TRUE(enabled & HeaderCommandBit(22));
   }
 }
 
 TEST_F(DBGridMenus, TwoColumnsOfferNoneOfTheColumnCommands) {
   TobHeaderCommands visible = ~0ull, enabled = ~0ull, checked = ~0ull;
-  grid().GetHeaderMenuStates({&col(u"Amount"), &col(u"Price")}, visible, enabled, checked);
+  grid().AddDataGridMenuStates({&col(u"Amount"), &col(u"Price")}, visible, enabled, checked);
   for (int c : {4, 5, 6, 34, 35, 36, 21, 22}) {
-    EXPECT_FALSE(enabled & HeaderCommand(c)) << c;
+    EXPECT_FALSE(enabled & HeaderCommandBit(c)) << c;
   }
-  for (int c : {4, 5, 6, 34, 35, 36}) EXPECT_FALSE(visible & HeaderCommand(c)) << c;
+  for (int c : {4, 5, 6, 34, 35, 36}) EXPECT_FALSE(visible & HeaderCommandBit(c)) << c;
 }
 
 TEST_F(DBGridMenus, TimeColumnsOfferTheCalendarOnlyWithTheSwitch) {
@@ -325,10 +327,102 @@ TEST_F(DBGridMenus, TimeColumnsOfferTheCalendarOnlyWithTheSwitch) {
   for (bool on : {false, true}) {
     SetTimeColumnsGroupByCalendar(on);
     TobHeaderCommands visible = 0, enabled = 0, checked = 0;
-    other.Grid().GetHeaderMenuStates({ColumnByCaption(other.Grid(), u"At")}, visible, enabled, checked);
-    EXPECT_EQ((visible & HeaderCommand(4)) != 0, on);
+    other.Grid().AddDataGridMenuStates({ColumnByCaption(other.Grid(), u"At")}, visible, enabled, checked);
+    EXPECT_EQ((visible & HeaderCommandBit(4)) != 0, on);
   }
   SetTimeColumnsGroupByCalendar(false);
+}
+
+// The data grid's rules and commands run through the grid control's one header menu.
+TEST_F(DBGridMenus, TheHeaderMenuShowsAndRunsTheDataGridsCommands) {
+  highlight(0, col(u"Amount"), u"1");
+  highlight(0, col(u"Price"), u"1");
+  auto popupOn = [&](TobgColumn& c) {
+    grid().HeaderMenu->Cols.Clear();
+    grid().HeaderMenu->Cols.Add(&c);
+    ASSERT_TRUE(grid().HeaderMenu->Prepare());
+  };
+  popupOn(col(u"Amount"));
+  TColMenuItem* highlightItem = grid().FindHeaderMenuItem(19);
+  ASSERT_NE(highlightItem, nullptr);
+  EXPECT_TRUE(highlightItem->Visible());
+  for (int32_t c : {5, 34}) EXPECT_TRUE(grid().FindHeaderMenuItem(c)->Visible()) << c;
+  for (int32_t c : {4, 6, 35, 36}) EXPECT_FALSE(grid().FindHeaderMenuItem(c)->Visible()) << c;
+  EXPECT_EQ(grid().HighlightColumn, &col(u"Amount"));
+  // "New" entries keep their comparison; "Clear" lists the column's one rule.
+  TMenuItem* create = highlightItem->Items(0);
+  ASSERT_EQ(create->Count(), 6);
+  for (int i = 0; i < 6; ++i) {
+    auto* entry = dynamic_cast<TobColumnHighlightNewMenuItem*>(create->Items(i));
+    ASSERT_NE(entry, nullptr) << i;
+    EXPECT_EQ(entry->FunctionClass, HighlightComparisons()[static_cast<size_t>(i)].Class);
+  }
+  TMenuItem* clear = highlightItem->Items(1);
+  ASSERT_EQ(clear->Count(), 1);
+  // A "New" entry asks the dialog for the menu's column.
+  dialogs->Answers.push_back([](TobHighlightRequest& r) {
+    r.Value = u"3";
+    r.Color = 0x00FF00;
+    return true;
+  });
+  create->Items(0)->Click();
+  EXPECT_EQ(grid().ConditionFormats.Count(), 3);
+  // "Clear All" goes through the menu's dispatch to the data grid's command.
+  highlightItem->Items(2)->Click();
+  ASSERT_EQ(grid().ConditionFormats.Count(), 1);
+  EXPECT_EQ(grid().ConditionFormats.GetItem(0)->GetColumnName(), col(u"Price").GetName());
+  popupOn(col(u"Day"));
+  EXPECT_TRUE(grid().FindHeaderMenuItem(4)->Visible());
+  // A command of the grid control still reaches it: sorting.
+  popupOn(col(u"Region"));
+  EXPECT_FALSE(grid().FindHeaderMenuItem(4)->Visible());
+  grid().FindHeaderMenuItem(0)->Click();
+  EXPECT_EQ(col(u"Region").SortOrder, 2);
+}
+
+// "Band width..." opens the header menu's width dialog on the band: the unit is the grid's, a
+// text that is no positive number changes nothing, Cancel changes nothing.
+TEST_F(DBGridMenus, TheBandWidthDialogSetsTheWidthAndTheGridsUnit) {
+  grid().SetShowBands(true);
+  TobgListBand* band = grid().Bands.Items(0);
+  const int32_t before = band->GetWidth();
+  ASSERT_NE(before, 192);
+  std::deque<std::function<bool(TWidthDlg&)>> scripts;
+  SetHeaderDialogRunner([&](TobDialog& d) {
+    if (scripts.empty()) return false;
+    auto f = std::move(scripts.front());
+    scripts.pop_front();
+    return f(static_cast<TWidthDlg&>(d));
+  });
+  scripts.push_back([](TWidthDlg& w) {
+    w.edWidth->SetText(u"zero");
+    return true;
+  });
+  grid().BandMenu->SetColumn(band);
+  ASSERT_TRUE(grid().BandMenu->Prepare());
+  grid().BandMenu->Width->Click();
+  EXPECT_EQ(band->GetWidth(), before);
+  EXPECT_EQ(grid().WidthUnit, wuPixels);
+  scripts.push_back([](TWidthDlg& w) {
+    w.cbUnit->SetItemIndex(wuInches);
+    w.cbUnit->OnChange(w.cbUnit);
+    w.edWidth->SetText(u"2");
+    return true;
+  });
+  grid().BandMenu->Width->Click();
+  EXPECT_EQ(grid().WidthUnit, wuInches);
+  EXPECT_EQ(band->GetWidth(), 192);
+  // Shown again: in inches; cancelled.
+  WideString shownText;
+  scripts.push_back([&](TWidthDlg& w) {
+    shownText = w.edWidth->Text();
+    EXPECT_EQ(w.cbUnit->ItemIndex(), wuInches);
+    return false;
+  });
+  grid().BandMenu->Width->Click();
+  EXPECT_EQ(shownText, u"2");
+  EXPECT_EQ(band->GetWidth(), 192);
+  SetHeaderDialogRunner(nullptr);
 }
 
 // ---- the summary menu --------------------------------------------------------------------------------

@@ -252,47 +252,5 @@ TEST_F(GroupingForms, TheHighlightFormGivesValueAndColour) {
   EXPECT_EQ(grid().ConditionFormats.Count(), 1);
 }
 
-TEST_F(GroupingForms, TheBandWidthFormSetsTheWidthAndTheGridsUnit) {
-  grid().SetShowBands(true);
-  grid().BuildPopupMenus();
-  TobgListBand* band = grid().Bands.Items(0);
-  script<TobWidthForm>([](TobWidthForm& f) {
-    f.WidthEdit->SetEditText(u"zero");
-    return mrOk;
-  });
-  script<TobWidthForm>([](TobWidthForm& f) {
-    f.WidthEdit->SetEditText(u"1");
-    f.UnitBox->SetItemIndex(2);  // inches
-    return mrOk;
-  });
-  grid().BandMenu->SetColumn(band);
-  ASSERT_TRUE(grid().BandMenu->Prepare());
-  grid().BandMenu->Width->Click();
-  EXPECT_EQ(shown, 2);  // the text that is no number was reported and the form shown again
-  EXPECT_EQ(boxes->shown.size(), 1u);
-  EXPECT_EQ(grid().WidthUnit, 2);
-  EXPECT_EQ(band->Width, 96);
-  // Shown again: in inches.
-  script<TobWidthForm>([](TobWidthForm& f) {
-    EXPECT_EQ(f.WidthEdit->EditText(), u"1");
-    EXPECT_EQ(f.UnitBox->ItemIndex(), 2);
-    return mrCancel;
-  });
-  grid().BandMenu->Width->Click();
-  EXPECT_EQ(band->Width, 96);
-}
-
-TEST_F(GroupingForms, WidthUnitsConvertAtNinetySixPixelsPerInch) {
-  struct Case {
-    int32_t pixels;
-    uint8_t unit;
-    double width;
-  };
-  for (const Case& k : {Case{96, 0, 96}, Case{96, 2, 1}, Case{96, 1, 25.4}, Case{48, 2, 0.5}}) {
-    EXPECT_DOUBLE_EQ(PixelsToWidthUnit(k.pixels, k.unit), k.width);
-    EXPECT_EQ(WidthUnitToPixels(k.width, k.unit), k.pixels);
-  }
-}
-
 }  // namespace
 }  // namespace dozo
