@@ -2,10 +2,13 @@
 // its button.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <string>
 #include <vector>
 
 #include "CrossTabGridTestSupport.h"
+#include "GroupTestSupport.h"
 #include "DatafileStartup.h"
 #include "GridTestSupport.h"
 #include "OB_CT_Func.h"
@@ -259,6 +262,30 @@ TEST_F(CrossTabDrawTest, ASideHeadHandsItsFontAndAlignmentToItsSourceColumn) {
   EXPECT_EQ(region.SourceColumn->Alignment, 2);
   region.ResetFont(false);
   EXPECT_TRUE(region.SourceColumn->HasDefaultFont());
+}
+
+TEST_F(CrossTabDrawTest, TwoDefinitionsOnOneLineAreDrawnSideBySideWithTheSecondReachingTheRightEdge) {
+  const int32_t count = grid.DefineData("Amount", obtkCount, 0, 0, 1);
+  grid.DataDefs[count]->SetColor(RGB(0, 200, 0));
+  grid.InvalidateRowHeights();
+  grid.WidthsDirty = true;
+  grid.UpdateLayout();
+  grid.FullRepaint = true;
+  grid.UpdateLayout();
+  TctGenericRow* row = RowNamed("North|Oslo");
+  ASSERT_TRUE(row);
+  TctGenericColumn* column = grid.DataColumns().front();
+  const QImage image = grouptest::GridImage(grid);
+  const int32_t y = (row->GetTop() + row->GetBottom()) / 2;
+  auto rgb = [](TColor c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); };
+  int32_t separator = -1;
+  for (int32_t x = column->GetLeft() + 1; x < column->GetRight() - 2; ++x)
+    if (image.pixel(x, y) == rgb(grid.LightLineColor)) separator = x;
+  ASSERT_GT(separator, column->GetLeft());
+  // The second definition fills from just after the separator to the cell's right edge.
+  EXPECT_EQ(image.pixel(separator + 1, y), rgb(RGB(0, 200, 0)));
+  EXPECT_EQ(image.pixel(column->GetRight() - 2, y), rgb(RGB(0, 200, 0)));
+  EXPECT_NE(image.pixel(column->GetLeft() + 2, y), rgb(RGB(0, 200, 0)));
 }
 
 }  // namespace
