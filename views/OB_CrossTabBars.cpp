@@ -833,8 +833,20 @@ void TctSideHead::GetCellWideText(TobgRow& row, WideString& w) const {
     w.clear();
     return;
   }
+  // Head rows show the fields' captions, as painted: a heading's on the last side head, the side
+  // head's own on the caption row.
+  TobCustomCrossTabGrid& p = Pivot();
+  if (auto* heading = dynamic_cast<TctHeading*>(&row)) {
+    const bool last = p.SideHeads.Count() > 0 && p.SideHeads[p.SideHeads.Count() - 1] == this;
+    w = last && heading->Column ? heading->Column->GetCaption() : WideString();
+    return;
+  }
+  if (&row == p.SubHead.get()) {
+    w = GetCaption();
+    return;
+  }
   if (r && !r->IsBody()) {
-    w = Storage->GetDisplayWideText(r->RecordNo, FieldIndex, TobFormatRec{}, Pivot().GetLocality(), WholeValuePosition);
+    w = Storage->GetDisplayWideText(r->RecordNo, FieldIndex, TobFormatRec{}, p.GetLocality(), WholeValuePosition);
     return;
   }
   TctColumn::GetCellWideText(row, w);

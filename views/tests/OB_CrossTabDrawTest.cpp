@@ -288,5 +288,49 @@ TEST_F(CrossTabDrawTest, TwoDefinitionsOnOneLineAreDrawnSideBySideWithTheSecondR
   EXPECT_NE(image.pixel(column->GetLeft() + 2, y), rgb(RGB(0, 200, 0)));
 }
 
+TEST_F(CrossTabDrawTest, HeadRowsAreSearchedMeasuredHitAndPrintedAsCaptionRows) {
+  grid.InvalidateRowHeights();
+  grid.WidthsDirty = true;
+  grid.UpdateLayout();
+  ASSERT_EQ(grid.Headings.Count(), 2);
+  const std::vector<TobgRow*> heads{grid.Headings[0], grid.Headings[1], grid.SubHead.get()};
+  auto hitIn = [&](TobgRow* row) {
+    for (TobgVerticalBar* b : grid.Cols)
+      if (auto* c = dynamic_cast<TobgCol*>(b); c && grid.IsSearchHit(row, c)) return true;
+    return false;
+  };
+  // A heading key, a column field's caption, a row field's caption on the caption row, a total.
+  struct Case {
+    WideString text;
+    TobgRow* row;
+  };
+  for (const Case& c : {Case{u"Pen", heads[0]}, Case{u"Kind", heads[1]}, Case{u"City", heads[2]},
+                        Case{u"20", RowNamed("North|Bergen")}}) {
+    ASSERT_TRUE(grid.SearchText(c.text, false, nullptr)) << WideToAnsi(c.text);
+    EXPECT_TRUE(hitIn(c.row)) << WideToAnsi(c.text);
+  }
+  EXPECT_FALSE(grid.SearchText(u"Nowhere", false, nullptr));
+
+  int32_t height = 0;
+  for (TobgRow* r : heads) height += r->GetHeight();
+  EXPECT_EQ(grid.GetCaptionRowsHeight(), height);
+  grid.Headings[1]->SetVisible(false);
+  EXPECT_EQ(grid.GetCaptionRowsHeight(), height - grid.Headings[1]->GetHeight());
+  grid.Headings[1]->SetVisible(true);
+  grid.UpdateLayout();
+
+  // The fixed rows are hit before the data rows.
+  for (TobgRow* r : heads) EXPECT_EQ(grid.HitRowAtY(r->GetTop() + 1), r);
+
+  // Printed under the title panel, one under another.
+  TBitmap page(600, 400);
+  TobPrintWalk walk;
+  walk.Printing = true;
+  walk.Pos = TPoint{0, 10};
+  walk.LastCol = grid.Cols.Count() - 1;
+  grid.PrintTitlePanel(page.Canvas(), walk, 1);
+  EXPECT_EQ(walk.Pos.Y, 10 + height);
+}
+
 }  // namespace
 }  // namespace dozo
