@@ -875,7 +875,9 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   TobgRow* HitRowAtY(int32_t y);
   // A grouped data column's box in the grouping panel, else the column's caption rectangle.
   void GetColRect(TobgVerticalBar* col, bool full, TRect& rect);
-  int32_t GetCaptionRowsHeight() const;
+  // --- issue-56: head rows of a cross-tab count as caption rows ---
+  virtual int32_t GetCaptionRowsHeight() const;
+  // --- end issue-56 ---
   bool IsCaptionRow(const TobgRow* row) const;
   // Captions compared as 8-bit texts upper-cased by ASCII rules.
   TobgVerticalBar* FindColByCaption(const WideString& caption) const;

@@ -107,6 +107,12 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   void SetColumnFilter(const AnsiString& fieldName, TobFunctionPtr function);
   uint8_t GetColumnSortOrder(TobgCol& column) const;
   void ClearAllFilters() override;
+  // The visible heading rows and the caption row are searched too, before the grid's rows.
+  bool Search(TobSearchCriteria& criteria, TobgCol* col) override;
+  // The visible heading rows and the caption row.
+  int32_t GetCaptionRowsHeight() const override;
+  // After the grid's title panel the visible heading rows, then the caption row, one under another.
+  void PrintTitlePanel(TCanvas& canvas, TobPrintWalk& walk, uint8_t flags) override;
   // Caption row wide text; side heads: heading rows wide text, total rows text, else the row
   // field's type; data columns: heading rows text in totals, else the column field's type, other
   // rows the value type of the one definition (none for several).

@@ -519,7 +519,24 @@ TctSideHead::TctSideHead(TobCustomDBGrid* grid, int32_t level, TobgColumn* sourc
   if (source) {
     Caption = source->Caption;
     FieldName = source->FieldName;
+    if (source->Filter) {
+      Filter.reset(source->Filter.get());
+      OwnsFilter = false;
+    }
   }
+}
+
+TctSideHead::~TctSideHead() {
+  // The shared filter is the source column's to free.
+  if (!OwnsFilter) (void)Filter.release();
+}
+
+void TctSideHead::CreateOwnFilter() {
+  if (OwnsFilter) return;
+  (void)Filter.release();
+  Filter = std::make_unique<TobFilter>(this);
+  Filter->OnChange = [this](TobFilter&) { FilterChanged(); };
+  OwnsFilter = true;
 }
 
 WideString TctSideHead::GetName() const { return u"SideHead_" + AnsiToWide(MakeValidIdent(FieldName)); }
@@ -816,8 +833,20 @@ void TctSideHead::GetCellWideText(TobgRow& row, WideString& w) const {
     w.clear();
     return;
   }
+  // Head rows show the fields' captions, as painted: a heading's on the last side head, the side
+  // head's own on the caption row.
+  TobCustomCrossTabGrid& p = Pivot();
+  if (auto* heading = dynamic_cast<TctHeading*>(&row)) {
+    const bool last = p.SideHeads.Count() > 0 && p.SideHeads[p.SideHeads.Count() - 1] == this;
+    w = last && heading->Column ? heading->Column->GetCaption() : WideString();
+    return;
+  }
+  if (&row == p.SubHead.get()) {
+    w = GetCaption();
+    return;
+  }
   if (r && !r->IsBody()) {
-    w = Storage->GetDisplayWideText(r->RecordNo, FieldIndex, TobFormatRec{}, Pivot().GetLocality(), WholeValuePosition);
+    w = Storage->GetDisplayWideText(r->RecordNo, FieldIndex, TobFormatRec{}, p.GetLocality(), WholeValuePosition);
     return;
   }
   TctColumn::GetCellWideText(row, w);
@@ -1173,6 +1202,83 @@ bool TctGenericColumn::PaintCell(TCanvas& canvas, TobgRow& row, const TRect& cli
     PaintHeadCell(canvas, p, row, *this, cell, cell.Left, text, 2, head, expanded);
   }
   return true;
+}
+
+int32_t TctGenericColumn::CalcBestWidth(bool forPrint) {
+  const int32_t w = TctColumn::CalcBestWidth(forPrint);
+  TobCustomCrossTabGrid& p = Pivot();
+  if (p.DataDefs.Count() < 2 || !Allocations) return w;
+  std::vector<TobAllocations::TctShownCell> cells;
+  for (TobgRow* r : p.PivotRows)
+    if (auto* g = dynamic_cast<TctGenericRow*>(r); g && g->GetVisible())
+      cells.push_back({dynamic_cast<TobTotalCell*>(p.DataCells.FindCell(g->RecordNo, FieldIndex)), g, this});
+  Allocations->Remeasure(cells, TctCellMargins{p.MarginLeft, p.MarginTop, p.MarginRight, p.MarginBottom},
+                         forPrint ? 1 : 0);
+  // The layout is measured unzoomed; drawing scales it by the zoom.
+  const int32_t zoom = forPrint ? 100 : std::max(p.ScreenZoom, 1);
+  return std::max(w, MulDiv(Allocations->TotalWidth, zoom, 100) + (p.ShowOptions.Contains(soVertLines) ? 1 : 0) + 1);
+}
+
+void TctGenericColumn::DrawCellContent(TCanvas& canvas, TobgRow& row, const TRect& rect) {
+  TobCustomCrossTabGrid& p = Pivot();
+  auto* r = dynamic_cast<TctGenericRow*>(&row);
+  if (!r || p.DataDefs.Count() < 2 || !Allocations) {
+    TctColumn::DrawCellContent(canvas, row, rect);
+    return;
+  }
+  const TobAllocations& layout = HasDefaultFont() && r->Allocations ? *r->Allocations : *Allocations;
+  auto* totals = dynamic_cast<TobTotalCell*>(p.DataCells.FindCell(r->RecordNo, FieldIndex));
+  const int32_t zoom = p.GetZoom();
+  const int32_t horzMargin = p.ZoomedMarginLeft + p.ZoomedMarginRight;
+  const int32_t vertMargin = p.ZoomedMarginTop + p.ZoomedMarginBottom;
+  std::vector<int32_t> shown;
+  for (int32_t d = 0; d < p.DataDefs.Count() && d < layout.Count(); ++d)
+    if (p.DataDefs[d]->Visible) shown.push_back(d);
+  if (shown.empty()) return;
+  const int32_t lastLine = p.DataDefs[shown.back()]->Line;
+  // The layout places the definitions in the whole cell, margins included.
+  const TRect cell{rect.Left - p.ZoomedMarginLeft, rect.Top - p.ZoomedMarginTop, rect.Right + p.ZoomedMarginRight,
+                   rect.Bottom + p.ZoomedMarginBottom};
+  const TFont cellFont = canvas.Font();
+  const TobTextFlags flags = GetTextFlags(row);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const int32_t d = shown[i];
+    const TobCrossDataDef& def = *p.DataDefs[d];
+    const TobAllocation& a = layout.GetItem(d);
+    const bool last = i + 1 == shown.size();
+    const bool lineEnds = last || p.DataDefs[shown[i + 1]]->Line > def.Line;
+    TRect box{cell.Left + a.Left * zoom / 100, cell.Top + a.Top * zoom / 100, cell.Right, cell.Bottom};
+    if (!lineEnds) box.Right = std::min(cell.Right, box.Left + a.Width * zoom / 100 + horzMargin);
+    if (!last && def.Line != lastLine) box.Bottom = std::min(cell.Bottom, box.Top + a.Height * zoom / 100 + vertMargin);
+    if (box.Left >= box.Right || box.Top >= box.Bottom) continue;
+    if (!def.DefaultColor) canvas.FillRectWith(box, def.Color);
+    if (!def.DefaultFont && HasDefaultFont()) {
+      TFont font;
+      p.AssignZoomedFont(font, def.GetFont());
+      canvas.SetFont(font);
+    } else {
+      canvas.SetFont(cellFont);
+    }
+    if (totals) {
+      const TobFormatRec format = def.GetCellFormat(&row, this);
+      canvas.Brush().SetStyle(TBrushStyle::bsClear);
+      const TRect text{box.Left + p.ZoomedMarginLeft, box.Top + p.ZoomedMarginTop, box.Right - p.ZoomedMarginRight,
+                       box.Bottom - p.ZoomedMarginBottom};
+      if (def.WideText) DrawWideText(canvas, text, totals->GetTotalWideText(d, format), def.Alignment, 0, flags);
+      else DrawTextInRect(canvas, text, totals->GetTotalText(d, format), def.Alignment, 0, flags);
+      canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+    }
+    canvas.Pen().SetColor(p.LightLineColor);
+    if (!lineEnds && box.Right < cell.Right) {
+      canvas.MoveTo(box.Right, box.Top);
+      canvas.LineTo(box.Right, box.Bottom);
+    }
+    if (def.Line != lastLine && box.Bottom < cell.Bottom) {
+      canvas.MoveTo(box.Left, box.Bottom);
+      canvas.LineTo(box.Right, box.Bottom);
+    }
+  }
+  canvas.SetFont(cellFont);
 }
 
 // ---- export of pivot rows ----------------------------------------------------------------------------------

@@ -432,7 +432,13 @@ class TctColumn : public TobgColumn {
 class TctSideHead : public TctColumn {
  public:
   TctSideHead(TobCustomDBGrid* grid, int32_t level, TobgColumn* source);
+  ~TctSideHead() override;
   TobgColumn* SourceColumn;
+  // Filtering a side head filters its source column (and so every view of that column): it uses
+  // the source column's filter until it is given one of its own.
+  bool OwnsFilter = true;
+  // Gives the side head a filter of its own, keyed by the side head.
+  void CreateOwnFilter();
   bool ShowTotals = true;
   uint8_t SortOrder;  // 1 descending, 2 ascending
   bool CanResize = false;  // set by the side-head width limit
@@ -467,6 +473,11 @@ class TctGenericColumn : public TctColumn {
   std::unique_ptr<TobAllocations> Allocations;
   uint8_t Hidden = 0;
   TctTotalColumn* ParentTotalColumn;
+  // With several definitions each one is drawn in its own part of the cell, as the cell layout
+  // places them, with light separators between them.
+  void DrawCellContent(TCanvas& canvas, TobgRow& row, const TRect& rect) override;
+  // With several definitions the cell layout over the visible rows sets the width.
+  int32_t CalcBestWidth(bool forPrint) override;
 
   bool GetVisible() const override;
   void SetVisible(bool value) override;

@@ -603,4 +603,50 @@ void TobCustomCrossTabGrid::ExecuteOwnColumnCommand(int32_t command, TobgCol* c)
   }
 }
 
+// ---- head rows as caption rows: search, height, print -----------------------------------------------
+
+namespace {
+
+std::vector<TobgRow*> ShownHeadRows(const TobCustomCrossTabGrid& p) {
+  std::vector<TobgRow*> rows;
+  for (int32_t i = 0; i < p.Headings.Count(); ++i)
+    if (p.Headings[i]->GetVisible()) rows.push_back(p.Headings[i]);
+  if (p.SubHead && p.SubHead->GetVisible()) rows.push_back(p.SubHead.get());
+  return rows;
+}
+
+}  // namespace
+
+bool TobCustomCrossTabGrid::Search(TobSearchCriteria& criteria, TobgCol* col) {
+  // Side heads are frozen like grouped columns, which a data row's search passes over: the head
+  // rows test every shown column themselves.
+  bool found = false;
+  for (TobgRow* r : ShownHeadRows(*this))
+    for (TobgVerticalBar* b : Cols) {
+      auto* c = dynamic_cast<TobgCol*>(b);
+      if (!c || !c->GetVisible() || (col && c != col)) continue;
+      WideString text;
+      c->GetCellWideText(*r, text);
+      if (!text.empty() && criteria.Matches(text)) {
+        AddSearchHit(r, c);
+        found = true;
+      }
+    }
+  // The pivot's rows are its own list, not the grid's group tree.
+  for (TobgRow* r : PivotRows)
+    if (r->GetVisible()) found = r->Search(criteria, col) || found;
+  return TobCustomDBGrid::Search(criteria, col) || found;
+}
+
+int32_t TobCustomCrossTabGrid::GetCaptionRowsHeight() const {
+  int32_t h = 0;
+  for (TobgRow* r : ShownHeadRows(*this)) h += r->GetHeight();
+  return h;
+}
+
+void TobCustomCrossTabGrid::PrintTitlePanel(TCanvas& canvas, TobPrintWalk& walk, uint8_t flags) {
+  TobCustomDBGrid::PrintTitlePanel(canvas, walk, flags);
+  for (TobgRow* r : ShownHeadRows(*this)) r->PrintCells(canvas, walk);
+}
+
 }  // namespace dozo

@@ -2,10 +2,13 @@
 // its button.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <string>
 #include <vector>
 
 #include "CrossTabGridTestSupport.h"
+#include "GroupTestSupport.h"
 #include "DatafileStartup.h"
 #include "GridTestSupport.h"
 #include "OB_CT_Func.h"
@@ -259,6 +262,74 @@ TEST_F(CrossTabDrawTest, ASideHeadHandsItsFontAndAlignmentToItsSourceColumn) {
   EXPECT_EQ(region.SourceColumn->Alignment, 2);
   region.ResetFont(false);
   EXPECT_TRUE(region.SourceColumn->HasDefaultFont());
+}
+
+TEST_F(CrossTabDrawTest, TwoDefinitionsOnOneLineAreDrawnSideBySideWithTheSecondReachingTheRightEdge) {
+  const int32_t count = grid.DefineData("Amount", obtkCount, 0, 0, 1);
+  grid.DataDefs[count]->SetColor(RGB(0, 200, 0));
+  grid.InvalidateRowHeights();
+  grid.WidthsDirty = true;
+  grid.UpdateLayout();
+  grid.FullRepaint = true;
+  grid.UpdateLayout();
+  TctGenericRow* row = RowNamed("North|Oslo");
+  ASSERT_TRUE(row);
+  TctGenericColumn* column = grid.DataColumns().front();
+  const QImage image = grouptest::GridImage(grid);
+  const int32_t y = (row->GetTop() + row->GetBottom()) / 2;
+  auto rgb = [](TColor c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); };
+  int32_t separator = -1;
+  for (int32_t x = column->GetLeft() + 1; x < column->GetRight() - 2; ++x)
+    if (image.pixel(x, y) == rgb(grid.LightLineColor)) separator = x;
+  ASSERT_GT(separator, column->GetLeft());
+  // The second definition fills from just after the separator to the cell's right edge.
+  EXPECT_EQ(image.pixel(separator + 1, y), rgb(RGB(0, 200, 0)));
+  EXPECT_EQ(image.pixel(column->GetRight() - 2, y), rgb(RGB(0, 200, 0)));
+  EXPECT_NE(image.pixel(column->GetLeft() + 2, y), rgb(RGB(0, 200, 0)));
+}
+
+TEST_F(CrossTabDrawTest, HeadRowsAreSearchedMeasuredHitAndPrintedAsCaptionRows) {
+  grid.InvalidateRowHeights();
+  grid.WidthsDirty = true;
+  grid.UpdateLayout();
+  ASSERT_EQ(grid.Headings.Count(), 2);
+  const std::vector<TobgRow*> heads{grid.Headings[0], grid.Headings[1], grid.SubHead.get()};
+  auto hitIn = [&](TobgRow* row) {
+    for (TobgVerticalBar* b : grid.Cols)
+      if (auto* c = dynamic_cast<TobgCol*>(b); c && grid.IsSearchHit(row, c)) return true;
+    return false;
+  };
+  // A heading key, a column field's caption, a row field's caption on the caption row, a total.
+  struct Case {
+    WideString text;
+    TobgRow* row;
+  };
+  for (const Case& c : {Case{u"Pen", heads[0]}, Case{u"Kind", heads[1]}, Case{u"City", heads[2]},
+                        Case{u"20", RowNamed("North|Bergen")}}) {
+    ASSERT_TRUE(grid.SearchText(c.text, false, nullptr)) << WideToAnsi(c.text);
+    EXPECT_TRUE(hitIn(c.row)) << WideToAnsi(c.text);
+  }
+  EXPECT_FALSE(grid.SearchText(u"Nowhere", false, nullptr));
+
+  int32_t height = 0;
+  for (TobgRow* r : heads) height += r->GetHeight();
+  EXPECT_EQ(grid.GetCaptionRowsHeight(), height);
+  grid.Headings[1]->SetVisible(false);
+  EXPECT_EQ(grid.GetCaptionRowsHeight(), height - grid.Headings[1]->GetHeight());
+  grid.Headings[1]->SetVisible(true);
+  grid.UpdateLayout();
+
+  // The fixed rows are hit before the data rows.
+  for (TobgRow* r : heads) EXPECT_EQ(grid.HitRowAtY(r->GetTop() + 1), r);
+
+  // Printed under the title panel, one under another.
+  TBitmap page(600, 400);
+  TobPrintWalk walk;
+  walk.Printing = true;
+  walk.Pos = TPoint{0, 10};
+  walk.LastCol = grid.Cols.Count() - 1;
+  grid.PrintTitlePanel(page.Canvas(), walk, 1);
+  EXPECT_EQ(walk.Pos.Y, 10 + height);
 }
 
 }  // namespace

@@ -333,9 +333,11 @@ TEST_F(CrossTabSourceTest, FiltersAndSortOrdersBelongToSideHeadsHeadingsOrSource
   other.Open(kSalesFields, kSales);
   EXPECT_EQ(grid.GetColumnFilter(*other.Grid().FindDataColumn("Amount")), nullptr);
 
+  // The side head filters through its source column's filter.
+  EXPECT_EQ(side->Filter.get(), region->Filter.get());
   grid.SetColumnFilter("Region", product->CreateCondition(0, false, u"x"));
   EXPECT_FALSE(side->Filter->IsEmpty());
-  EXPECT_TRUE(region->Filter->IsEmpty());
+  EXPECT_TRUE(region->IsFiltered());
   grid.SetColumnFilter("Product", product->CreateCondition(0, false, u"Pen"));
   EXPECT_FALSE(heading->Filter->IsEmpty());
   grid.SetColumnFilter("Amount", amount->CreateCondition(0, false, u"5"));
@@ -352,6 +354,34 @@ TEST_F(CrossTabSourceTest, FiltersAndSortOrdersBelongToSideHeadsHeadingsOrSource
   EXPECT_EQ(grid.GetColumnSortOrder(*region), 1);
   EXPECT_EQ(grid.GetColumnSortOrder(*product), 1);
   EXPECT_EQ(grid.GetColumnSortOrder(*amount), 0);
+}
+
+TEST_F(CrossTabSourceTest, ASideHeadFiltersItsSourceColumnUntilItHasAFilterOfItsOwn) {
+  host.Open(kSalesFields, kSales);
+  grid.SetDesign(Names{"Region"}, Names{});
+  const int32_t sum = grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  TobgColumn* region = grid.FindDataColumn("Region");
+  TctSideHead* side = grid.SideHeads[0];
+  // Filtering the side head filters the source column, which every view of it reads.
+  side->Filter->SetFunction(region->CreateCondition(0, false, u"South"));
+  grid.ApplyFilter(*side, *side->Filter);
+  EXPECT_TRUE(region->IsFiltered());
+  EXPECT_EQ(grid.GetColumnFilter(*region), side->Filter.get());
+  EXPECT_FALSE(Row("North")->GetVisible());
+  EXPECT_EQ(Grand("Total", sum, obtkSum), 12);
+  // Clearing the source column's filter clears the side head's.
+  region->ClearFilter();
+  EXPECT_TRUE(side->Filter->IsEmpty());
+  // A filter of its own leaves the source column alone.
+  side->CreateOwnFilter();
+  ASSERT_NE(side->Filter.get(), region->Filter.get());
+  side->Filter->SetFunction(region->CreateCondition(0, false, u"North"));
+  EXPECT_FALSE(region->IsFiltered());
+  // A rebuild frees the side heads, never the source column's filter (ASan watches).
+  grid.SetDesign(Names{"Product"}, Names{"Region"});
+  grid.SetDesign(Names{}, Names{});
+  region->Filter->SetFunction(region->CreateCondition(0, false, u"North"));
+  EXPECT_TRUE(region->IsFiltered());
 }
 
 }  // namespace
