@@ -3,6 +3,8 @@
 #include "AUNDOLIST.h"
 #include "KelvraImplDocs.h"
 #include "OBDBGrid.h"
+#include "OB_CrossTab.h"
+#include "OB_CrossTabDefs.h"
 #include "OB_CONSTS.h"
 #include "OB_Grid.h"
 #include "OB_GridColumns.h"
@@ -13,7 +15,9 @@ namespace dozo {
 
 // ---- the grid wrapper ---------------------------------------------------------------------------
 
-TWrapperActionGrid::TWrapperActionGrid(TobgWrapper& wrapper) : wrapper_(wrapper) {
+TWrapperActionGrid::TWrapperActionGrid(TobgWrapper& wrapper)
+    : wrapper_(wrapper), crossTab_(dynamic_cast<TobCustomCrossTabGrid*>(wrapper.Grid)) {
+  if (crossTab_) return;  // a cross-tab's number formats are its data definitions'
   TobCustomDBGrid& g = Grid();
   for (int32_t i = 0; i < g.Cols.Count(); ++i) {
     auto* c = dynamic_cast<TobgColumn*>(g.Cols.Items(i));
@@ -58,9 +62,23 @@ WideString TWrapperActionGrid::FocusedDisplayFormat() const {
 }
 int TWrapperActionGrid::SizingMode() const { return Grid().SizingMode; }
 
-WideString TWrapperActionGrid::ItemFormat(int index) const { return numeric_.at(size_t(index))->Format.Format; }
+int TWrapperActionGrid::DataDefinitionCount() const { return crossTab_ ? crossTab_->DataDefs.Count() : 0; }
+int TWrapperActionGrid::FirstDefinitionFieldType() const {
+  return crossTab_ && crossTab_->DataDefs.Count() > 0 ? int(crossTab_->DataDefs[0]->ValueType) : 0;
+}
+int TWrapperActionGrid::FormatItemCount() const { return crossTab_ ? crossTab_->DataDefs.Count() : int(numeric_.size()); }
+WideString TWrapperActionGrid::ItemFormat(int index) const {
+  if (crossTab_) return crossTab_->DataDefs[index]->GetDisplayFormat();
+  return numeric_.at(size_t(index))->Format.Format;
+}
 void TWrapperActionGrid::SetItemFormat(int index, const WideString& format) {
-  numeric_.at(size_t(index))->SetDisplayFormat(format);
+  if (crossTab_)
+    crossTab_->DataDefs[index]->SetDisplayFormat(format);
+  else
+    numeric_.at(size_t(index))->SetDisplayFormat(format);
+}
+void TWrapperActionGrid::SetFirstDefinitionAlignment(int alignment) {
+  if (crossTab_ && crossTab_->DataDefs.Count() > 0) crossTab_->DataDefs[0]->SetAlignment(uint8_t(alignment));
 }
 void TWrapperActionGrid::BeginUpdate() { Grid().BeginUpdate(); }
 void TWrapperActionGrid::EndUpdate() { Grid().EndUpdate(); }

@@ -14,6 +14,7 @@ namespace dozo {
 class TobgWrapper;
 class TobCustomDBGrid;
 class TobgColumn;
+class TobCustomCrossTabGrid;
 
 // A grid wrapper as the rules, the format shortcuts, the font and alignment commands and the
 // automatic summaries see it. The commands change the grid through its own setters, so each
@@ -27,7 +28,9 @@ class TWrapperActionGrid : public IActionGrid,
   TobCustomDBGrid& Grid() const;
 
   // IActionGrid
-  bool IsCrossTab() const override { return false; }
+  bool IsCrossTab() const override { return crossTab_ != nullptr; }
+  int DataDefinitionCount() const override;
+  int FirstDefinitionFieldType() const override;
   int GroupColumnCount() const override;
   int ColumnCount() const override;
   int ColumnFieldType(int index) const override;
@@ -42,8 +45,8 @@ class TWrapperActionGrid : public IActionGrid,
   WideString FocusedDisplayFormat() const override;
   int SizingMode() const override;
 
-  // INumberFormatGrid: the numeric columns that can be summed.
-  int FormatItemCount() const override { return int(numeric_.size()); }
+  // INumberFormatGrid: a cross-tab's data definitions, else the numeric columns that can be summed.
+  int FormatItemCount() const override;
   WideString ItemFormat(int index) const override;
   void SetItemFormat(int index, const WideString& format) override;
   void BeginUpdate() override;
@@ -53,6 +56,7 @@ class TWrapperActionGrid : public IActionGrid,
   uint8_t FontStyle() const override { return FocusedFontStyle(); }
   void SetFontStyle(uint8_t style) override;
   void SetAlignment(int alignment) override;
+  void SetFirstDefinitionAlignment(int alignment) override;
 
   // IAutoSummaryGrid (columns in the grid's list order)
   void SetAutoSummary(bool on) override;
@@ -65,6 +69,7 @@ class TWrapperActionGrid : public IActionGrid,
   TobgColumn* FocusedColumn() const;
   TobgColumn* ColumnAt(int index) const;
   TobgWrapper& wrapper_;
+  TobCustomCrossTabGrid* crossTab_ = nullptr;
   std::vector<TobgColumn*> numeric_;
 };
 
