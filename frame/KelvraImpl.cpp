@@ -40,6 +40,9 @@
 // --- issue-63: documents by type code ---
 #include "KelvraImplDocs.h"
 // --- end issue-63 ---
+// --- wire-actions ---
+#include "KelvraImplActions.h"
+// --- end wire-actions ---
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -252,7 +255,16 @@ void TCommonFrame::Initialize(TRegistry& settings, const std::vector<WideString>
   SetHintHidePause(2000);
   SetHintPause(500);
   installRoot_ = ReadInstallRoot();
+  // --- wire-actions: the undo switch and the action module follow the frame's values ---
+  const WideString clientKey = settings.CurrentPath();
   LoadSettings(settings);
+  UndoEnabled = Settings.EnableUNDO;
+  if (actions_) {
+    settings.OpenKey(u"\\" + clientKey, false);
+    actions_->LoadSettings(settings);
+    actions_->Module().LoadActionImages(Settings.Images);
+  }
+  // --- end wire-actions ---
   SetProductName("Dostrel Parvoline");
   Parts().ShowNameAndVersion(W(ProductName()), u" " + VersionText);
   UpdateRecordCount();
@@ -324,6 +336,9 @@ void TCommonFrame::SaveSettings(TRegistry& settings) {
   } catch (const std::exception&) {
   }
   CloseDocument(false);
+  // --- wire-actions ---
+  if (actions_) actions_->SaveSettings(settings);
+  // --- end wire-actions ---
   if (!settings.OpenKey(kFrameSection, true)) return;
   const TFrameSettings& s = Settings;
   settings.WriteString(u"ConnectionString", SealConnectionString(s.ConnectionString));

@@ -408,6 +408,9 @@ struct TPredefinedFilterValues {
 bool ReadPredefinedFilterText(const WideString& text, TPredefinedFilterValues& values);
 // --- end issue-67 ---
 
+// --- wire-actions ---
+class TFrameActions;
+// --- end wire-actions ---
 class TCommonFrame : public TComponent {
   DOZO_CLASS(TCommonFrame, TComponent)
  public:
@@ -447,7 +450,12 @@ class TCommonFrame : public TComponent {
   void UpdateRecordCount();
   void ArrangeViews();
   void DateSettingsChanged();
-  void SetParts(IFrameParts* parts) { parts_ = parts ? parts : &noParts_; }
+  // --- wire-actions: the owner's parts go behind the action module once it is installed ---
+  void SetParts(IFrameParts* parts);
+  // Makes the frame's action module (once) and puts it in front of the owner's parts.
+  TFrameActions& InstallActions();
+  TFrameActions* Actions() const { return actions_.get(); }
+  // --- end wire-actions ---
   int ViewKind() const { return viewKind_; }
   bool TitleUpdatesSuppressed() const { return titleSuppressed_; }
   bool DocumentOpen() const { return documentOpen_; }
@@ -774,6 +782,9 @@ class TCommonFrame : public TComponent {
   void ReadDefaultFont(TRegistry& section);
   IFrameParts noParts_;
   IFrameParts* parts_ = &noParts_;
+  // --- wire-actions ---
+  std::unique_ptr<TFrameActions> actions_;
+  // --- end wire-actions ---
   int viewKind_ = 0;
   int storageKind_ = 0;
   int layoutPageIndex_ = -1;
