@@ -558,7 +558,6 @@ struct TRecordingParts : IFrameParts {
   void ActivatePage(int i) override { Note(u"page " + W(std::to_string(i))); }
   int AskRevertChoice(bool) override { return revertChoice; }
   void FinishLinksText(const WideString& t) override { Note(u"links " + t); }
-  void OpenServerLayout(int i) override { Note(u"server layout " + W(std::to_string(i))); }
 };
 
 // A document that keeps what the frame did to it.
@@ -898,7 +897,6 @@ TEST(FrameSlots, ChangeNotificationPreferencesAndLinks) {
   // No server layouts listed: the menu index names none and nothing is fetched.
   r.f.OpenServerLayout(3);
   EXPECT_EQ(r.f.ServerLayout, nullptr);
-  EXPECT_FALSE(r.parts.Has(u"server layout 3"));
   r.parts.preferencesOk = false;
   r.f.ShowPreferences();  // Cancel: nothing changes
   EXPECT_FALSE(d->modified);
