@@ -10,6 +10,8 @@
 #include "KelvraImpl.h"
 #include "KelvraImplDocs.h"
 #include "OBDBGrid.h"
+#include "OB_Evaluator.h"
+#include "OB_Filter.h"
 #include "OB_Grid.h"
 #include "OB_GridColumns.h"
 #include "OB_Wrapper.h"
@@ -45,6 +47,7 @@ class FrameXmlData : public ::testing::Test {
     EnsureUiApplication();
     SetDialogs(dialogs);
     StartupKelvraImpl();
+    StartupEvaluatorFunctions();
     f = std::make_unique<TCommonFrame>();
     f->SetParts(&parts);
   }
@@ -137,7 +140,7 @@ TEST_F(FrameXmlData, TheCommandLinesLayoutIsAppliedOnceThenCleared) {
   ASSERT_FALSE(f->LayoutFile().empty());
   doc = Open(data);
   ASSERT_NE(doc, nullptr);
-  EXPECT_EQ(doc->LayoutFileName, Utf8ToWide(layout));
+  EXPECT_EQ(doc->LayoutFileName, u"FILE://" + Utf8ToWide(layout));
   EXPECT_FALSE(doc->LayoutFailed);
   EXPECT_TRUE(f->LayoutFile().empty());
   EXPECT_TRUE(fs::exists(layout)) << "a user's layout stays";
@@ -177,20 +180,24 @@ TEST_F(FrameXmlData, SynchronizingWithOnlyTheMainPageReloadsTheLayout) {
   TCustomDoc* doc = Open(WriteCities("cities.obwd", 3));
   ASSERT_NE(doc, nullptr);
   ASSERT_EQ(doc->ReportWrapper->PageControl()->PageCount(), 1);
-  doc->LayoutFileName.clear();
+  // Every layout the document loads comes through its parser hook: count them.
+  int loads = 0;
+  auto inner = doc->OnCreateLayoutParser;
+  doc->OnCreateLayoutParser = [&](TCustomDoc& d, std::unique_ptr<TCustomLayoutParser>& parser) {
+    ++loads;
+    inner(d, parser);
+  };
   f->SynchronizeFilters(true);
+  EXPECT_EQ(loads, 1);
   EXPECT_EQ(doc->ReportWrapper->PageControl()->ActivePageIndex(), 0);
   EXPECT_EQ(doc->ReportWrapper->MainSheet->TabCaption(), u"0X");
-  // The layout written a moment ago was loaded again from the program's temporary.
-  EXPECT_FALSE(doc->LayoutFileName.empty());
-  EXPECT_TRUE(f->IsOwnTemporary(doc->LayoutFileName));
   EXPECT_FALSE(doc->LayoutFailed);
   EXPECT_EQ(Column("City").size(), 3u);
   // Asked first: No leaves everything.
   dialogs->QueueAnswer(id::No);
-  doc->LayoutFileName.clear();
   f->SynchronizeFilters(false);
-  EXPECT_TRUE(doc->LayoutFileName.empty());
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(MessagesWith(u"Do you want to Synchronize Filters across all pages?"), 1);
 }
 
 }  // namespace
