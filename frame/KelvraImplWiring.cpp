@@ -2,11 +2,14 @@
 // loader, the frame's layout dialog and the action module's check flag.
 #include <utility>
 
+#include "KelvraImplWiring.h"
+
 #include "KelvraImplDocs.h"
 #include "OB_TabSheet.h"
 #include "OB_Wrapper.h"
 #include "QELDocLayout.h"
 #include "UiControls.h"
+#include "UiActions.h"
 #include "obData.h"
 #include "obPageControl.h"
 
@@ -66,7 +69,66 @@ class TDocFilterViews : public IFrameFilterViews {
   TDocLayoutViews pages_;
 };
 
+class TFrameTaskPaneFrame : public ITaskPaneFrame {
+ public:
+  explicit TFrameTaskPaneFrame(TCommonFrame& frame) : frame_(frame) {}
+  bool LibraryMode() const override { return DataModule() && DataModule()->LibraryMode; }
+  bool HasDocument() const override { return frame_.Document() != nullptr; }
+  bool HasReportWrapper() const override { return Doc() && Doc()->ReportWrapper; }
+  TWinControl* ActiveSheet() const override {
+    TqelCustomPageControl* pc = Pages();
+    return pc ? pc->ActivePage() : nullptr;
+  }
+  void SetActiveSheet(TWinControl* sheet) override {
+    TqelCustomPageControl* pc = Pages();
+    auto* page = dynamic_cast<TqelTabSheet*>(sheet);
+    if (pc && page && page->PageControl() == pc) pc->SetActivePage(page);
+  }
+  TWinControl* MainSheet() const override { return HasReportWrapper() ? Doc()->ReportWrapper->MainSheet : nullptr; }
+  bool SheetShown(TWinControl* sheet) const override { return Owned(sheet) && sheet->Showing(); }
+  bool SheetVisible(TWinControl* sheet) const override {
+    auto* page = Owned(sheet);
+    return page && page->TabVisible();
+  }
+  WideString SheetCaption(TWinControl* sheet) const override {
+    auto* page = Owned(sheet);
+    return page ? page->TabCaption() : WideString();
+  }
+  bool IsChartSheet(TWinControl* sheet) const override {
+    auto* chart = dynamic_cast<IChartSheet*>(Owned(sheet));
+    return chart && chart->IsChartSheet();
+  }
+  bool ShowPaneChecked() const override {
+    return DataModule() && DataModule()->actShowPane && DataModule()->actShowPane->Checked();
+  }
+  void SetShowPaneChecked(bool checked) override {
+    if (DataModule() && DataModule()->actShowPane) DataModule()->actShowPane->SetChecked(checked);
+  }
+
+ private:
+  TCustomDoc* Doc() const { return FrameDocumentObject(frame_); }
+  TqelCustomPageControl* Pages() const { return HasReportWrapper() ? Doc()->ReportWrapper->PageControl() : nullptr; }
+  // A sheet of the open document's page control, else nullptr (a freed document's sheets are
+  // not asked about).
+  TqelTabSheet* Owned(TWinControl* sheet) const {
+    auto* page = dynamic_cast<TqelTabSheet*>(sheet);
+    return page && Pages() && page->PageControl() == Pages() ? page : nullptr;
+  }
+  TCommonFrame& frame_;
+};
+
 }  // namespace
+
+std::unique_ptr<ITaskPaneFrame> MakeFrameTaskPaneFrame(TCommonFrame& frame) {
+  return std::make_unique<TFrameTaskPaneFrame>(frame);
+}
+
+TThreadLoadSchema::TSchemaItemEvent FrameSchemaHandler(TCommonFrame& frame) {
+  return [&frame](TThreadLoadSchema& sender, const WideString& kind, const WideString& name) {
+    if (kind == u"OPEN") frame.Settings.ConnectionString = sender.ConnectionString;
+    if (TobTaskPane* pane = TaskPane()) pane->SchemaLoaded(sender, kind, name);
+  };
+}
 
 WideString TCommonFrame::TakeCommandLineLayout() { return std::exchange(layoutFile_, WideString()); }
 

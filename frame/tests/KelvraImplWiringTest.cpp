@@ -9,6 +9,7 @@
 
 #include "KelvraImpl.h"
 #include "KelvraImplDocs.h"
+#include "KelvraImplWiring.h"
 #include "OBDBGrid.h"
 #include "OB_Evaluator.h"
 #include "OB_Filter.h"
@@ -18,6 +19,7 @@
 #include "RtlRegistry.h"
 #include "RtlServices.h"
 #include "RtlTempFolder.h"
+#include "UiActions.h"
 #include "UiApplication.h"
 #include "obCommonOBW.h"
 #include "obData.h"
@@ -198,6 +200,45 @@ TEST_F(FrameXmlData, SynchronizingWithOnlyTheMainPageReloadsTheLayout) {
   f->SynchronizeFilters(false);
   EXPECT_EQ(loads, 1);
   EXPECT_EQ(MessagesWith(u"Do you want to Synchronize Filters across all pages?"), 1);
+}
+
+TEST_F(FrameXmlData, TheTaskPaneSeesTheOpenDocumentsPagesAndTheShowPaneCommand) {
+  auto pane = MakeFrameTaskPaneFrame(*f);
+  EXPECT_FALSE(pane->HasDocument());
+  EXPECT_EQ(pane->MainSheet(), nullptr);
+  EXPECT_EQ(pane->ActiveSheet(), nullptr);
+  TCustomDoc* doc = Open(WriteCities("cities.obwd", 2));
+  ASSERT_NE(doc, nullptr);
+  EXPECT_TRUE(pane->HasDocument());
+  EXPECT_TRUE(pane->HasReportWrapper());
+  EXPECT_EQ(pane->MainSheet(), doc->ReportWrapper->MainSheet);
+  EXPECT_EQ(pane->ActiveSheet(), doc->ReportWrapper->MainSheet);
+  EXPECT_EQ(pane->SheetCaption(pane->MainSheet()), doc->ReportWrapper->MainSheet->TabCaption());
+  EXPECT_TRUE(pane->SheetVisible(pane->MainSheet()));
+  EXPECT_FALSE(pane->IsChartSheet(pane->MainSheet()));
+  // A control that is no page of the document is no sheet of it.
+  TCustomControl stranger;
+  EXPECT_FALSE(pane->SheetVisible(&stranger));
+  EXPECT_EQ(pane->SheetCaption(&stranger), u"");
+  // The show-pane command is the action module's.
+  EXPECT_FALSE(pane->ShowPaneChecked());
+  TobaDataModule module;
+  SetDataModule(&module);
+  pane->SetShowPaneChecked(true);
+  EXPECT_TRUE(module.actShowPane->Checked());
+  EXPECT_TRUE(pane->ShowPaneChecked());
+  EXPECT_EQ(pane->LibraryMode(), module.LibraryMode);
+}
+
+TEST_F(FrameXmlData, TheSchemaLoadersOpenReportGivesTheFrameItsConnection) {
+  auto handler = FrameSchemaHandler(*f);
+  TThreadLoadSchema loader({}, false, u"Data Source=/tmp/x.sqlite;Password=secret");
+  f->Settings.ConnectionString = u"old";
+  // Without a task pane the reports go nowhere else; a table report changes no connection.
+  handler(loader, u"TABLE", u"Sales");
+  EXPECT_EQ(f->Settings.ConnectionString, u"old");
+  handler(loader, u"OPEN", u"");
+  EXPECT_EQ(f->Settings.ConnectionString, u"Data Source=/tmp/x.sqlite;Password=secret");
 }
 
 }  // namespace
