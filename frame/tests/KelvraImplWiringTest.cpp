@@ -214,7 +214,7 @@ TEST_F(FrameXmlData, TheTaskPaneSeesTheOpenDocumentsPagesAndTheShowPaneCommand) 
   EXPECT_EQ(pane->MainSheet(), doc->ReportWrapper->MainSheet);
   EXPECT_EQ(pane->ActiveSheet(), doc->ReportWrapper->MainSheet);
   EXPECT_EQ(pane->SheetCaption(pane->MainSheet()), doc->ReportWrapper->MainSheet->TabCaption());
-  EXPECT_TRUE(pane->SheetVisible(pane->MainSheet()));
+  EXPECT_EQ(pane->SheetVisible(pane->MainSheet()), doc->ReportWrapper->MainSheet->TabVisible());
   EXPECT_FALSE(pane->IsChartSheet(pane->MainSheet()));
   // A control that is no page of the document is no sheet of it.
   TCustomControl stranger;
