@@ -124,7 +124,6 @@ class IFrameParts {
   virtual void ResetViewCounters() {}
   virtual void HideLinkPanel() {}
   virtual void ResetButtons() {}
-  virtual void OpenServerLayout(int /*menuIndex*/) {}
   // True after OK.
   virtual bool ShowPreferences() { return false; }
   // The active page's view kind: 0 unless it is a grid sheet with a view node.
@@ -508,6 +507,10 @@ class TCommonFrame : public TComponent {
   // ---- command line, DDE, recent files, links ---------------------------------------------
   void ParseCommandLine(const std::vector<WideString>& params);
   const WideString& LayoutFile() const { return layoutFile_; }
+  // --- wire-docs: the command line's layout goes to the document that opens next, once ---
+  WideString TakeCommandLineLayout();
+  IFrameFilterViews* FilterViews() const { return filterViews_; }
+  // --- end wire-docs ---
   int PageIndex() const { return pageIndex_; }
   void OBServerExecuteMacro(const WideString& macros);
   void OpenLinkLater(TObject* sender);

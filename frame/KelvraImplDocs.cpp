@@ -6,6 +6,10 @@
 #include <map>
 
 #include "OB_Util.h"
+#include "QELADOGrid.h"
+#include "QELDBISAMDoc.h"
+#include "QELDocLayout.h"
+#include "QELGrid.h"
 #include "RtlStrUtils.h"
 #include "RtlThread.h"
 #include "SRF_Reader.h"
@@ -18,6 +22,11 @@ namespace {
 std::map<int, TFrameDocumentMaker>& DocumentClasses() {
   static std::map<int, TFrameDocumentMaker> classes;
   return classes;
+}
+
+template <class T>
+std::unique_ptr<TCustomDoc> MakeDocument(TComponent* owner, uint8_t docType, IDocumentFrame* frame) {
+  return CreateDocument<T>(owner, docType, frame);
 }
 
 }  // namespace
@@ -39,6 +48,13 @@ bool TCommonFrame::IsOwnTemporary(const WideString& fileName) const {
 }
 
 void StartupFrameDocuments() {
+  // The documents write their layouts with the document layout writer.
+  StartupDocLayout();
+  RegisterFrameDocumentClass(1, [](TCommonFrame& frame, int code) -> std::unique_ptr<IFrameDocument> {
+    if (frame.AdoFlag()) return std::make_unique<TFrameDocument>(frame, MakeDocument<TADOGridDoc>, code);
+    if (frame.DbisamFlag()) return std::make_unique<TFrameDocument>(frame, MakeDocument<TDBISAMGridDoc>, code);
+    return std::make_unique<TFrameDocument>(frame, MakeDocument<TGridDoc2>, code);
+  });
   RegisterFrameDocumentClass(4, [](TCommonFrame& frame, int code) -> std::unique_ptr<IFrameDocument> {
     return std::make_unique<TFrameDocument>(frame, CreateDALIGrid, code);
   });
@@ -51,7 +67,7 @@ TCustomDoc* FrameDocumentObject(const TCommonFrame& frame) {
 
 // ---- the frame's answers to a document ------------------------------------------------------------
 
-TFrameDocumentServices::TFrameDocumentServices(TCommonFrame& frame) : TCommonFrameDocuments(frame), frame_(frame) {
+TFrameDocumentServices::TFrameDocumentServices(TCommonFrame& frame) : TCommonFrameXmlDocuments(frame), frame_(frame) {
   Host = frame.HostControl;
 }
 
@@ -102,9 +118,15 @@ TFrameDocument::TFrameDocument(TCommonFrame& frame, const TCustomDocClass& docCl
   if (!doc_) throw Exception("The document class made no document");
   // Its pages, view nodes, view commands and layout handlers are the frame's.
   frame.AttachDocumentViews(doc_.get());
+  filterViews_ = MakeDocumentFilterViews(frame, *doc_);
+  frame.SetFilterViews(filterViews_.get());
 }
 
-TFrameDocument::~TFrameDocument() { doc_.reset(); }
+TFrameDocument::~TFrameDocument() {
+  if (frame_.FilterViews() == filterViews_.get()) frame_.SetFilterViews(nullptr);
+  filterViews_.reset();
+  doc_.reset();
+}
 
 void TFrameDocument::SetDocumentCaption(const WideString& url) {
   if (!doc_->ReportWrapper || !doc_->ReportWrapper->MainSheet) return;
@@ -141,6 +163,10 @@ WideString TFrameDocument::DetailDataFile() const {
 void TFrameDocument::SetSourceFlags(bool ado, bool dbisam) {
   doc_->IsADO = ado;
   doc_->IsDatabaseTable = dbisam;
+}
+
+void TFrameDocument::SetConnectionString(const WideString& connection) {
+  if (auto* table = dynamic_cast<TADOGridDoc*>(doc_.get())) table->ConnectionString = connection;
 }
 
 void TFrameDocument::SetDefaultFont(const WideString& name, int size, uint8_t style) {

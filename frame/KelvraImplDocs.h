@@ -7,15 +7,17 @@
 #include "KelvraImpl.h"
 #include "QELDALIDoc.h"
 #include "QELDoc.h"
+#include "QELXML.h"
 
 namespace dozo {
 
-// The document classes of this build: type 4, the data-file grid. Idempotent.
+// The document classes of this build: type 1, the grid over XML data (over a database table
+// when the frame's ADO or table flag is set), and type 4, the data-file grid. Idempotent.
 void StartupFrameDocuments();
 
-// The frame's answers of the document base (TCommonFrameDocuments) and those a data document
-// asks beyond them.
-class TFrameDocumentServices : public TCommonFrameDocuments, public IDataDocumentFrame {
+// The frame's answers of the document base (TCommonFrameDocuments), those of XML data documents
+// (TCommonFrameXmlDocuments) and those a data-file document asks beyond them.
+class TFrameDocumentServices : public TCommonFrameXmlDocuments, public IDataDocumentFrame {
  public:
   explicit TFrameDocumentServices(TCommonFrame& frame);
   ~TFrameDocumentServices() override;
@@ -50,6 +52,8 @@ class TFrameDocument : public IFrameDocument {
   bool IsModified() const override { return doc_->Modified; }
   void SetModified(bool value) override { doc_->Modified = value; }
   void SetSourceFlags(bool ado, bool dbisam) override;
+  // A table document's connection (the frame's, held in clear only in memory).
+  void SetConnectionString(const WideString& connection) override;
   int RecordCount() const override { return doc_->RowCount; }
   void ResizeView(int width, int height) override { doc_->ResizeView(0, 0, width, height); }
   void RestoreViews() override { doc_->RestoreViews(); }
@@ -69,7 +73,12 @@ class TFrameDocument : public IFrameDocument {
   TCommonFrame& frame_;
   std::unique_ptr<TFrameDocumentServices> services_;  // outlives the document
   std::unique_ptr<TCustomDoc> doc_;
+  // Installed in the frame while the document lives.
+  std::unique_ptr<IFrameFilterViews> filterViews_;
 };
+
+// The predefined-filter commands' views over doc (KelvraImplWiring.cpp).
+std::unique_ptr<IFrameFilterViews> MakeDocumentFilterViews(TCommonFrame& frame, TCustomDoc& doc);
 
 // The document object the frame shows; nullptr without one or for another kind of document.
 TCustomDoc* FrameDocumentObject(const TCommonFrame& frame);

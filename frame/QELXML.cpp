@@ -9,6 +9,7 @@
 #include "CFILESYSTEM.h"
 #include "DCImageInfo.h"
 #include "KelvraImpl.h"
+#include "OB_VNStatusBar.h"
 #include "RtlDateFormat.h"
 #include "RtlFormat.h"
 #include "RtlFormatSettings.h"
@@ -59,12 +60,31 @@ bool IsBooleanTrue(const WideString& value) {
 
 }  // namespace
 
+bool TCommonFrameXmlDocuments::ApplyLayoutKey(const WideString& name, const WideString& value) {
+  return frame_.ApplyLayoutKey(name, value);
+}
+WideString TCommonFrameXmlDocuments::ServerName() const { return frame_.ServerName; }
 bool TCommonFrameXmlDocuments::DownloadURL(const WideString& url, const WideString& target) {
   return frame_.DownloadURL(url, target);
 }
 int32_t TCommonFrameXmlDocuments::DefPrecision() const { return frame_.Settings.DefPrecision; }
-void TCommonFrameXmlDocuments::FinishLinksText() { frame_.FinishLinksText(); }
+void TCommonFrameXmlDocuments::StartLinksText() { frame_.BeginLinks(); }
+void TCommonFrameXmlDocuments::AddLink(const WideString& url, const WideString& label) {
+  if (url.empty())
+    frame_.AddLinkTitle(label);
+  else
+    frame_.AddLink(url, label);
+}
+void TCommonFrameXmlDocuments::FinishLinksText() {
+  IFrameDocument* doc = frame_.Document();
+  frame_.FinishLinkLines(doc ? IntToStrW(int64_t(doc->RecordCount())) + u" records" : WideString());
+}
+WideString TCommonFrameXmlDocuments::StatusHint() const {
+  return frame_.StatusBar() ? frame_.StatusBar()->Hint() : WideString();
+}
+void TCommonFrameXmlDocuments::FinishLoad(int32_t /*rowCount*/) { frame_.ShowLinks(); }
 bool TCommonFrameXmlDocuments::Terminating() const { return frame_.Terminating; }
+WideString TCommonFrameXmlDocuments::TakeCommandLineLayout() { return frame_.TakeCommandLineLayout(); }
 WideString TCommonFrameXmlDocuments::ResolveFileSystemName(const WideString& name) {
   return frame_.FileSystem().Resolve(name);
 }
@@ -183,9 +203,9 @@ void TQELXMLDoc::ParserStartElement(const WideString& name) {
 void TQELXMLDoc::ParserEndElement(const WideString& name) {
   if (UpperCase(name) != u"LINK") return;
   if (!LinkURL.empty() && !LinkLabel.empty())
-    XmlFrame().AddLinkText(Format(u"<A HREF=\"%s\">%s</A>", {LinkURL, LinkLabel}) + u"   ");
+    XmlFrame().AddLink(LinkURL, LinkLabel);
   else if (LinkURL.empty())
-    XmlFrame().AddLinkText(Format(u"<B>%s</B>", {LinkLabel}) + u"   ");
+    XmlFrame().AddLink(WideString(), LinkLabel);
   LinkURL.clear();
   LinkLabel.clear();
 }

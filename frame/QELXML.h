@@ -46,9 +46,10 @@ class IXmlDocumentFrame {
   virtual bool DownloadURL(const WideString& /*url*/, const WideString& /*target*/) { return false; }
   // Decimals shown for "R8" fields ("DefPrecision").
   virtual int32_t DefPrecision() const { return 2; }
-  // The links panel: a new text, one link (marks that links exist), the finished text.
+  // The links panel: a new text, one entry (a link, or a title when url is empty), the
+  // finished text. The panel escapes what it shows.
   virtual void StartLinksText() {}
-  virtual void AddLinkText(const WideString& /*html*/) {}
+  virtual void AddLink(const WideString& /*url*/, const WideString& /*label*/) {}
   virtual void FinishLinksText() {}
   // The status bar's hint text (the row counter is shown after it).
   virtual WideString StatusHint() const { return {}; }
@@ -64,35 +65,25 @@ class IXmlDocumentFrame {
 };
 
 class TCommonFrame;
-// The analysis frame's answers for XML data documents: downloads, "DefPrecision", the end of the
-// application, the links text and the file-system resolver. What the frame's later parts answer
-// (layout keys, the links panel's entries, the end of a load, the command-line layout) goes to
-// the handlers below until those parts install theirs.
+// The analysis frame's answers for XML data documents: its layout keys and server, downloads,
+// "DefPrecision", the links panel, the end of a load, the command-line layout (handed over
+// once), the end of the application and the file-system resolver.
 class TCommonFrameXmlDocuments : public TCommonFrameDocuments, public IXmlDocumentFrame {
  public:
   explicit TCommonFrameXmlDocuments(TCommonFrame& frame) : TCommonFrameDocuments(frame), frame_(frame) {}
-  bool ApplyLayoutKey(const WideString& name, const WideString& value) override {
-    return OnApplyLayoutKey ? OnApplyLayoutKey(name, value) : false;
-  }
-  WideString ServerName() const override { return Server; }
+  bool ApplyLayoutKey(const WideString& name, const WideString& value) override;
+  WideString ServerName() const override;
   bool DownloadURL(const WideString& url, const WideString& target) override;
   int32_t DefPrecision() const override;
-  void AddLinkText(const WideString& html) override {
-    if (OnAddLinkText) OnAddLinkText(html);
-  }
+  void StartLinksText() override;
+  void AddLink(const WideString& url, const WideString& label) override;
   void FinishLinksText() override;
-  void FinishLoad(int32_t rowCount) override {
-    if (OnFinishLoad) OnFinishLoad(rowCount);
-  }
+  WideString StatusHint() const override;
+  // The links panel shows; no rows show "There are no records available.".
+  void FinishLoad(int32_t rowCount) override;
   bool Terminating() const override;
-  WideString TakeCommandLineLayout() override { return std::exchange(CommandLineLayout, WideString()); }
+  WideString TakeCommandLineLayout() override;
   WideString ResolveFileSystemName(const WideString& name) override;
-
-  WideString Server;
-  WideString CommandLineLayout;
-  std::function<bool(const WideString&, const WideString&)> OnApplyLayoutKey;
-  std::function<void(const WideString&)> OnAddLinkText;
-  std::function<void(int32_t)> OnFinishLoad;
 
  private:
   TCommonFrame& frame_;

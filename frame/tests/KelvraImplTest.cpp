@@ -557,7 +557,6 @@ struct TRecordingParts : IFrameParts {
   int ActivePageIndex() const override { return activePage; }
   void ActivatePage(int i) override { Note(u"page " + W(std::to_string(i))); }
   int AskRevertChoice(bool) override { return revertChoice; }
-  void OpenServerLayout(int i) override { Note(u"server layout " + W(std::to_string(i))); }
 };
 
 // A document that keeps what the frame did to it.
@@ -900,7 +899,6 @@ TEST(FrameSlots, ChangeNotificationPreferencesAndLinks) {
   // No server layouts listed: the menu index names none and nothing is fetched.
   r.f.OpenServerLayout(3);
   EXPECT_EQ(r.f.ServerLayout, nullptr);
-  EXPECT_FALSE(r.parts.Has(u"server layout 3"));
   r.parts.preferencesOk = false;
   r.f.ShowPreferences();  // Cancel: nothing changes
   EXPECT_FALSE(d->modified);

@@ -34,7 +34,9 @@ class TXmlTestFrame : public IDocumentFrame, public IXmlDocumentFrame {
     return true;
   }
   WideString ServerName() const override { return u"http://server.example/r/"; }
-  void AddLinkText(const WideString& html) override { links.push_back(html); }
+  void AddLink(const WideString& url, const WideString& label) override {
+    links.push_back(url.empty() ? u"<B>" + label + u"</B>" : u"<A HREF=\"" + url + u"\">" + label + u"</A>");
+  }
   bool ApplyLayoutKey(const WideString& name, const WideString& value) override {
     keys.push_back(name + u"=" + value);
     return name == u"SERVER";
@@ -262,7 +264,7 @@ TEST_F(QELXMLTest, ADateFormatSetByAFailedLoadIsRestored) {
 TEST_F(QELXMLTest, LinksWithAndWithoutURL) {
   Load(Packet({{"A", "string"}}, "<ROW A=\"1\"/>") + "");
   Load("<D><LINK URL=\"http://x/\" LABEL=\"Home\"/><LINK LABEL=\"Title\"/><LINK URL=\"u\"/></D>");
-  const std::vector<WideString> want = {u"<A HREF=\"http://x/\">Home</A>   ", u"<B>Title</B>   "};
+  const std::vector<WideString> want = {u"<A HREF=\"http://x/\">Home</A>", u"<B>Title</B>"};
   EXPECT_EQ(frame_.links, want);
   // Document keys go to the frame, not on rows.
   EXPECT_TRUE(frame_.keys.empty() || frame_.keys.back().find(u"URL") == WideString::npos);
@@ -323,16 +325,13 @@ TEST(QELXMLFrame, TheAnalysisFramesAnswers) {
   EXPECT_FALSE(answers.Terminating());
   frame.Terminating = true;
   EXPECT_TRUE(answers.Terminating());
-  answers.CommandLineLayout = u"l.xml";
-  EXPECT_EQ(answers.TakeCommandLineLayout(), u"l.xml");
+  // The command line's layout is handed over once.
+  frame.ParseCommandLine({u"/LAYOUT=/tmp/l.obwl"});
+  EXPECT_EQ(answers.TakeCommandLineLayout(), u"FILE:///tmp/l.obwl");
   EXPECT_EQ(answers.TakeCommandLineLayout(), u"");
-  std::vector<WideString> keys;
-  answers.OnApplyLayoutKey = [&](const WideString& n, const WideString& v) {
-    keys.push_back(n + u"=" + v);
-    return true;
-  };
-  // A document made on these answers reaches the XML side through its frame.
+  // A document made on these answers reaches the frame's layout keys through its frame.
   auto doc = CreateDocument<TTestXmlDoc>(nullptr, uint8_t(1), &answers);
   EXPECT_TRUE(doc->SetFieldAttribute(u"server", u"http://s/"));
-  EXPECT_EQ(keys, std::vector<WideString>{u"SERVER=http://s/"});
+  EXPECT_EQ(frame.ServerName, u"http://s/");
+  EXPECT_EQ(answers.ServerName(), u"http://s/");
 }
