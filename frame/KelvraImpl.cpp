@@ -31,6 +31,7 @@
 #include "uAlert.h"
 #include "uCoreCommonConsts.h"
 #include "CFileTypes.h"
+#include "FR_HTML.h"  // issue-71
 #include "SRF_Reader.h"
 #include "ZipArchive.h"
 #include "qelURLConn.h"
@@ -151,6 +152,9 @@ TCommonFrame::TCommonFrame(TComponent* owner)
 
 TCommonFrame::~TCommonFrame() {
   if (MainFrame() == this) SetMainFrame(nullptr);
+  // --- issue-71: the HTML views' progress hook points into this frame ---
+  if (statusBar_) SetfrHTMLProgressHook(nullptr);
+  // --- end issue-71 ---
 }
 
 namespace {
