@@ -10,6 +10,8 @@
 
 #include "GuiCanvas.h"
 #include "GuiFont.h"
+#include "UiControls.h"
+#include "RtlFormat.h"
 #include "RtlStrUtils.h"
 #include "UrlConId.h"
 
@@ -83,6 +85,29 @@ TfrHTMLLoad frHTMLLoadDecision(const AnsiString& url) {
   return TfrHTMLLoad::LoadText;
 }
 
+AnsiString frHTMLResolveLocal(const AnsiString& url, const AnsiString& base) {
+  if (url.empty() || url[0] == '/' || url[0] == '[' || url.find(':') != std::string::npos) return url;
+  AnsiString folder = base;
+  if (LowerCase(folder.substr(0, 7)) == "file://") folder = folder.substr(7);
+  if (folder.empty() || folder[0] != '/') return url;
+  folder = folder.substr(0, folder.rfind('/') + 1);  // a file's folder, or the folder itself
+  return folder + url;
+}
+
+std::vector<uint32_t> frHTMLPaletteBitmap() {
+  // A page with a folded corner and two lines of "text": what the button of an HTML view shows.
+  constexpr int32_t n = kfrHTMLPaletteSize;
+  std::vector<uint32_t> px(n * n, 0xFFC0C0C0u);
+  for (int32_t y = 1; y < n - 1; ++y)
+    for (int32_t x = 3; x < n - 3; ++x) {
+      const bool border = y == 1 || y == n - 2 || x == 3 || x == n - 4;
+      const bool fold = x >= n - 7 && y <= 4 && (x - (n - 7)) >= y - 1;
+      px[y * n + x] = fold ? 0xFFC0C0C0u : border ? 0xFF000000u : 0xFFFFFFFFu;
+    }
+  for (int32_t x = 5; x < n - 5; ++x) px[7 * n + x] = px[10 * n + x] = 0xFF0000C0u;
+  return px;
+}
+
 TRect frHTMLPlacement(const TRect& view, int32_t width, int32_t height, bool stretched, bool center, bool keepAspect,
                       double scaleX, double scaleY) {
   int32_t w = view.Width(), h = view.Height();
@@ -105,9 +130,16 @@ TRect frHTMLPlacement(const TRect& view, int32_t width, int32_t height, bool str
 }
 
 TfrHTMLForm::TfrHTMLForm(const std::string& cacheFolder)
-    : cache_(std::make_unique<TDiskCache>(cacheFolder)), cookies_(std::make_unique<TCookieList>(cacheFolder)) {}
+    : cache_(std::make_unique<TDiskCache>(cacheFolder)),
+      cookies_(std::make_unique<TCookieList>(cacheFolder)),
+      window_(std::make_unique<TCustomControl>()) {
+  window_->SetName("frHTMLForm");  // the "HTML editor" form
+  window_->SetVisible(false);
+}
 
 TfrHTMLForm::~TfrHTMLForm() = default;
+
+TWinControl* TfrHTMLForm::Window() const { return window_.get(); }
 
 void TfrHTMLForm::Prepare(TURLConnection& c, const AnsiString& url) {
   currentURL_ = url;
@@ -225,6 +257,7 @@ void StartupfrHTML() {
   if (IfrEngine* engine = frEngine()) {
     CheckHTMLRenderInitialized();
     engine->RegisterObject("TfrHTMLView", u"HTML", [] { return std::make_unique<TfrHTMLView>(); });
+    engine->SetObjectBitmap("TfrHTMLView", kfrHTMLPaletteSize, kfrHTMLPaletteSize, frHTMLPaletteBitmap());
   }
 }
 void ShutdownfrHTML() {
@@ -250,8 +283,10 @@ WideString ReplaceMacro(WideString text, std::u16string_view macro) {
 }  // namespace
 
 void SetfrHTMLProgressHook(TfrHTMLProgressHook hook) { ProgressHook() = std::move(hook); }
+const TfrHTMLProgressHook& frHTMLProgressHook() { return ProgressHook(); }
 
-TfrHTMLView::TfrHTMLView() : viewer_(CreateHTMLRender(nullptr, nullptr)) {
+TfrHTMLView::TfrHTMLView()
+    : viewer_(CreateHTMLRender(nullptr, frHTMLForm() ? frHTMLForm()->Window() : nullptr)) {
   TFont font;
   font.SetName(u"Tahoma");
   font.SetSize(9);
@@ -276,16 +311,22 @@ void TfrHTMLView::ExpandLines() {
 }
 
 void TfrHTMLView::LoadHTML() {
+  IfrEngine* engine = frEngine();
+  const WideString firstLine = Memo.empty() ? WideString() : engine ? engine->ExpandVariables(Memo[0]) : Memo[0];
   ExpandLines();
   WideString url = lines_.empty() || (!lines_[0].empty() && lines_[0][0] == u'[') ? WideString() : lines_[0];
   lastURL_ = lines_.empty() ? WideString() : lines_[0];
+  loadedFirstLine_ = firstLine;
+  loaded_ = true;
   viewer_->SetHTML("");
   viewer_->SetColor(FillColor == NoColor ? clWhite : FillColor);
   if (ProgressHook()) ProgressHook()(true, u"Generating HTML");
   const AnsiString u8 = WideToUtf8(url);
-  switch (frHTMLLoadDecision(u8)) {
+  const AnsiString local = frHTMLResolveLocal(u8, frHTMLForm() ? frHTMLForm()->BaseURL() : AnsiString());
+  const TfrHTMLLoad decision = FileExists(local) ? TfrHTMLLoad::LoadFile : frHTMLLoadDecision(u8);
+  switch (decision) {
     case TfrHTMLLoad::ShowPlaceholder: viewer_->SetHTML("[HTML]"); break;
-    case TfrHTMLLoad::LoadFile: viewer_->SetHTML(ReadFile(u8).value_or("")); break;
+    case TfrHTMLLoad::LoadFile: viewer_->SetHTML(ReadFile(FileExists(local) ? local : u8).value_or("")); break;
     case TfrHTMLLoad::Fetch: viewer_->SetHTML(frHTMLForm() ? frHTMLForm()->LoadURL(u8) : AnsiString()); break;
     case TfrHTMLLoad::LoadText: {
       WideString all;
@@ -318,19 +359,54 @@ void TfrHTMLView::Draw(TCanvas& canvas, const TRect& rect, double scaleX, double
   IfrEngine* engine = frEngine();
   if (!engine) throw EfrEngineNotAvailable(u"The report engine is not available.");
   if (engine->DesignMode()) {
+    engine->DrawEmptyPicture(canvas, rect);
     canvas.Font().SetName(u"Arial");
     canvas.Font().SetSize(8);
     canvas.TextOut(rect.Left + 2, rect.Top + 2, AnsiToWide(TypeName));
     return;
   }
-  WideString first = Memo.empty() ? WideString() : engine->ExpandVariables(Memo[0]);
-  if (first != lastURL_ || lines_.empty()) LoadHTML();
-  const int32_t width = static_cast<int32_t>(rect.Width() / (scaleX > 0 ? scaleX : 1));
-  int32_t height = 0;
-  std::vector<uint32_t> pixels = Render(width, height);
-  const TRect target = frHTMLPlacement(rect, width, height, Stretched, (PictureFlags & 1) != 0,
-                                       (PictureFlags & 2) != 0, scaleX, scaleY);
-  engine->DrawPicture(canvas, target, width, height, pixels);
+  auto place = [&](int32_t width, int32_t height, const std::vector<uint32_t>& pixels) {
+    const TRect target = frHTMLPlacement(rect, width, height, Stretched, (PictureFlags & 1) != 0,
+                                         (PictureFlags & 2) != 0, scaleX, scaleY);
+    engine->DrawPicture(canvas, target, width, height, pixels);
+  };
+  if (HasPreparedPicture()) return place(preparedWidth_, preparedHeight_, prepared_);
+  const WideString first = Memo.empty() ? WideString() : engine->ExpandVariables(Memo[0]);
+  if (!loaded_ || first != loadedFirstLine_) LoadHTML();
+  pictureWidth_ = std::max<int32_t>(1, static_cast<int32_t>(rect.Width() / (scaleX > 0 ? scaleX : 1)));
+  picture_ = Render(pictureWidth_, pictureHeight_);
+  place(pictureWidth_, pictureHeight_, picture_);
+}
+
+void TfrHTMLView::SaveToStream(TStream& stream) {
+  IfrEngine* engine = frEngine();
+  if (!engine || !engine->PreparedReport()) return;
+  const bool own = HasPreparedPicture();
+  const int32_t w = own ? preparedWidth_ : pictureWidth_, h = own ? preparedHeight_ : pictureHeight_;
+  const std::vector<uint32_t>& px = own ? prepared_ : picture_;
+  const bool some = w > 0 && h > 0 && px.size() == static_cast<size_t>(w) * h;
+  const int32_t head[2] = {some ? w : 0, some ? h : 0};
+  stream.WriteBuffer(head, sizeof head);
+  if (some) stream.WriteBuffer(px.data(), static_cast<int32_t>(px.size() * sizeof(uint32_t)));
+}
+
+void TfrHTMLView::LoadFromStream(TStream& stream) {
+  IfrEngine* engine = frEngine();
+  if (!engine || !engine->PreparedReport()) return;
+  int32_t head[2] = {0, 0};
+  if (stream.Size() - stream.Position() < static_cast<int64_t>(sizeof head))
+    throw EReadError("The HTML view's picture size is missing");
+  stream.ReadBuffer(head, sizeof head);
+  const int64_t pixels = static_cast<int64_t>(head[0]) * head[1];
+  if (head[0] < 0 || head[1] < 0 || (pixels == 0 && (head[0] | head[1]) != 0) || pixels > kfrHTMLMaxPicturePixels)
+    throw EReadError(Format("The HTML view's picture size %d x %d is invalid", {head[0], head[1]}));
+  if (pixels * 4 > stream.Size() - stream.Position())
+    throw EReadError("The HTML view's picture is truncated");
+  std::vector<uint32_t> px(static_cast<size_t>(pixels));
+  if (pixels) stream.ReadBuffer(px.data(), static_cast<int32_t>(pixels * 4));
+  preparedWidth_ = head[0];
+  preparedHeight_ = head[1];
+  prepared_ = std::move(px);
 }
 
 }  // namespace dozo

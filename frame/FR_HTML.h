@@ -18,6 +18,8 @@
 namespace dozo {
 
 class TURLConnection;
+class TCustomControl;
+class TWinControl;
 
 // Redirects followed for one load (by the connection or by retrying a 301/302 answer).
 inline constexpr int kfrHTMLMaxRedirects = 5;
@@ -33,6 +35,15 @@ enum class TfrHTMLLoad { ShowPlaceholder, LoadFile, Fetch, LoadText };
 // an existing file is loaded; an address holding "http:" or "obwr:" (case ignored) is fetched;
 // anything else is the HTML text itself.
 TfrHTMLLoad frHTMLLoadDecision(const AnsiString& url);
+// A relative local name against the viewer's base (a folder path or "file://" address, or a file
+// in that folder); any other name or base leaves url as it is.
+AnsiString frHTMLResolveLocal(const AnsiString& url, const AnsiString& base);
+
+// The palette button's picture of the view (16 x 16, RGB32 rows).
+inline constexpr int32_t kfrHTMLPaletteSize = 16;
+std::vector<uint32_t> frHTMLPaletteBitmap();
+// A prepared report's picture larger than this (in pixels) is refused.
+inline constexpr int64_t kfrHTMLMaxPicturePixels = int64_t(1) << 26;
 
 // The rectangle the rendered picture of width x height is drawn into inside the view's rect:
 // unstretched it keeps its size scaled by the engine's factors (centred with center); stretched
@@ -58,6 +69,9 @@ class TfrHTMLForm {
   const AnsiString& RedirectURL() const { return redirectURL_; }
   TDiskCache& Cache() { return *cache_; }
   TCookieList& Cookies() { return *cookies_; }
+  // The form's hidden window ("HTML editor"): every view's renderer is parented to it, so
+  // rendering never shows a window.
+  TWinControl* Window() const;
   // The report package that obwr addresses read from.
   std::string ZipFileName;
 
@@ -67,6 +81,7 @@ class TfrHTMLForm {
 
   std::unique_ptr<TDiskCache> cache_;
   std::unique_ptr<TCookieList> cookies_;
+  std::unique_ptr<TCustomControl> window_;
   AnsiString baseURL_, currentURL_, redirectURL_;
   bool redirectSignalled_ = false;
   int redirects_ = 0;
@@ -76,6 +91,7 @@ class TfrHTMLForm {
 // again afterwards. The frame installs it; nothing is shown without one.
 using TfrHTMLProgressHook = std::function<void(bool busy, const WideString& text)>;
 void SetfrHTMLProgressHook(TfrHTMLProgressHook hook);
+const TfrHTMLProgressHook& frHTMLProgressHook();
 
 // A report view that renders HTML (text, a local file or a URL) into the page.
 class TfrHTMLView : public TfrObject {
@@ -100,9 +116,23 @@ class TfrHTMLView : public TfrObject {
   // Draws the view into rect: in the designer the caption "HTML" in Arial 8; else the content,
   // loaded again when the first line changed, placed by the picture flags.
   void Draw(TCanvas& canvas, const TRect& rect, double scaleX = 1, double scaleY = 1);
+  // A prepared report carries the rendered picture (32-bit width, height, then the RGB32 rows)
+  // and draws it without loading anything; other reports hold only the engine's data. A picture
+  // the stream cannot hold raises EReadError and keeps the one there was.
+  void SaveToStream(TStream& stream) override;
+  void LoadFromStream(TStream& stream) override;
+  bool HasPreparedPicture() const { return preparedWidth_ > 0; }
 
  private:
   void ExpandLines();
+  // The expanded first memo line at the last load: a change loads again.
+  WideString loadedFirstLine_;
+  bool loaded_ = false;
+  // The last rendered picture, and the one a prepared report brought.
+  int32_t pictureWidth_ = 0, pictureHeight_ = 0;
+  std::vector<uint32_t> picture_;
+  int32_t preparedWidth_ = 0, preparedHeight_ = 0;
+  std::vector<uint32_t> prepared_;
   std::unique_ptr<TobHTMLRender> viewer_;
   std::vector<WideString> lines_;
   WideString lastURL_ = u"[BLANK]";

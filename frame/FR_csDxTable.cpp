@@ -1,5 +1,6 @@
 #include "FR_csDxTable.h"
 
+#include <filesystem>
 #include <unordered_set>
 
 #include "RtlFormat.h"
@@ -127,6 +128,18 @@ void WritefrdxTableStream(TStream& stream, const TfrdxStreamData& d) {
 TfrdxDataset::TfrdxDataset(TComponent* owner) : owner_(owner), source_(std::make_unique<TDataSource>()) {
   Flags |= kfrdxTableFlag;
   engineDataSet_.DataSource = source_.get();
+  engineDataSet_.OnOpen = [this] { LoadHintFile(); };
+}
+
+void TfrdxDataset::LoadHintFile() {
+  auto* table = dynamic_cast<TMemoryDataSet*>(table_);
+  if (!table || Trim(Hint).empty()) return;
+  const WideString fileName = AnsiToWide(Hint);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(std::filesystem::path(WideToUtf8(fileName)), ec)) return;
+  // The table's reader is bounded (size, field count, values against bytes left) and changes
+  // nothing until the whole file has been read.
+  table->LoadFromFile(fileName);
 }
 
 TfrdxDataset::~TfrdxDataset() = default;

@@ -59,6 +59,10 @@ class TfrdxDataset : public TfrObject {
   Variant DoMethod(const AnsiString& methodName, const std::vector<Variant>& params) override;
   // The fields editor: the table closed meanwhile, its active state restored afterwards.
   void EditFields();
+  // What the engine's opening of EngineDataSet does: when Hint names an existing file, an
+  // in-memory table takes its rows from it (the table's own stream form). A file the table
+  // refuses raises EDatabaseError and leaves the table as it was.
+  void LoadHintFile();
 
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream& stream) override;

@@ -34,6 +34,7 @@
 #include "uAlert.h"
 #include "uCoreCommonConsts.h"
 #include "CFileTypes.h"
+#include "FR_HTML.h"  // issue-71
 #include "SRF_Reader.h"
 #include "ZipArchive.h"
 #include "qelURLConn.h"
@@ -157,6 +158,9 @@ TCommonFrame::TCommonFrame(TComponent* owner)
 
 TCommonFrame::~TCommonFrame() {
   if (MainFrame() == this) SetMainFrame(nullptr);
+  // --- issue-71: the HTML views' progress hook points into this frame ---
+  if (statusBar_) SetfrHTMLProgressHook(nullptr);
+  // --- end issue-71 ---
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "obPageControl.h"
 #include "obViewInfo.h"
 #include "CUNDO.h"
+#include "FR_HTML.h"  // issue-71
 #include "qelDictionary.h"
 #include "uCoreCommonConsts.h"
 
@@ -251,6 +252,20 @@ void TCommonFrame::SetStatusBar(TobVNStatusBar* bar) {
   bar->OnStopClick = [this] { StatusBarPanels1Click(); };
   bar->OnInfoClick = [this] { StatusBarPanels2Click(); };
   bar->DocumentOpen = [this] { return DocumentOpen(); };
+  // --- issue-71: HTML report views show their loading on the message panel ---
+  SetfrHTMLProgressHook([this](bool busy, const WideString& text) {
+    if (!statusBar_) return;
+    TdfsStatusPanel* panel = statusBar_->MessagePanel();
+    if (busy) {
+      statusBar_->SetGaugePosition(0);
+      panel->SetPanelType(sptGauge);
+      panel->SetText(text);
+    } else {
+      panel->SetPanelType(sptNormal);
+      panel->SetText(u"");
+    }
+  });
+  // --- end issue-71 ---
 }
 
 void TCommonFrame::SetStatusText(const WideString& text) {

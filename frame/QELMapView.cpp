@@ -11,7 +11,8 @@ namespace {
 WideString T(const char16_t* text) { return TranslateText("QELMapView", text); }
 }  // namespace
 
-TQELMapViewDoc::TQELMapViewDoc(TWinControl* owner, int32_t docType) : owner_(owner), docType_(docType) {
+TQELMapViewDoc::TQELMapViewDoc(TComponent* owner, uint8_t docType, IDocumentFrame* frame)
+    : TCustomDoc(owner, docType, frame) {
   paintBox_ = new TCustomControl(owner);
   Settings.Values[8] = 1;
   Settings.Values[9] = 2;
@@ -20,10 +21,19 @@ TQELMapViewDoc::TQELMapViewDoc(TWinControl* owner, int32_t docType) : owner_(own
 TQELMapViewDoc::~TQELMapViewDoc() {
   delete paintBox_;
   paintBox_ = nullptr;
+  FreeLibrary();
+}
+
+void TQELMapViewDoc::FreeLibrary() {
+  initializeMap_ = nullptr;
+  drawMap_ = nullptr;
+  exitMap_ = nullptr;
   if (library_) FreeProductLibrary(library_);
+  library_ = nullptr;
 }
 
 void TQELMapViewDoc::Initialize() {
+  FreeLibrary();
   library_ = LoadProductLibrary(kMapLibraryName);
   if (library_) {
     initializeMap_ = reinterpret_cast<TInitializeMapProc>(GetLibraryProc(library_, "InitializeMap"));
@@ -31,7 +41,9 @@ void TQELMapViewDoc::Initialize() {
     exitMap_ = reinterpret_cast<TExitMapProc>(GetLibraryProc(library_, "ExitMap"));
   }
   paintBox_->SetVisible(false);
-  if (owner_) paintBox_->SetParent(owner_);
+  TWinControl* parent = dynamic_cast<TWinControl*>(Owner);
+  if (!parent) parent = Frame().HostControl();
+  if (parent) paintBox_->SetParent(parent);
   paintBox_->OnPaint = [this](TObject*) { PaintView(); };
   Settings.Values[13] = 0;
   Settings.Values[14] = 0;

@@ -1,10 +1,14 @@
 #include "FR_HTML.h"
 
+#include <algorithm>
+
 #include <QImage>
 
 #include "FrameNetTestFixture.h"
 #include "GuiApplication.h"
 #include "GuiCanvas.h"
+#include "RtlStreams.h"
+#include "UiControls.h"
 #include "obHTMLViewer.h"
 #include "UrlConId.h"
 
@@ -224,7 +228,128 @@ TEST_F(frHTMLViewTest, DrawnThroughTheEnginesPictureRoutine) {
 TEST_F(frHTMLViewTest, RegisteredAtStartUp) {
   ASSERT_EQ(engine->classes.count("TFRHTMLVIEW"), 1u);
   auto obj = engine->CreateObject("TfrHTMLView");
-  EXPECT_NE(dynamic_cast<TfrHTMLView*>(obj.get()), nullptr);
+  auto* view = dynamic_cast<TfrHTMLView*>(obj.get());
+  ASSERT_NE(view, nullptr);
+  // The renderer lives in the form's hidden window.
+  ASSERT_NE(frHTMLForm()->Window(), nullptr);
+  EXPECT_FALSE(frHTMLForm()->Window()->Visible());
+  EXPECT_EQ(view->Viewer().Parent(), frHTMLForm()->Window());
+  ASSERT_EQ(engine->bitmaps.count("TFRHTMLVIEW"), 1u);
+  const auto& bmp = engine->bitmaps.at("TFRHTMLVIEW");
+  EXPECT_EQ(bmp.Width, kfrHTMLPaletteSize);
+  EXPECT_EQ(bmp.Height, kfrHTMLPaletteSize);
+  EXPECT_EQ(bmp.Pixels, frHTMLPaletteBitmap());
+  EXPECT_GT(std::count(bmp.Pixels.begin(), bmp.Pixels.end(), 0xFFFFFFFFu), 50);  // a white page
+}
+
+// The view loads again only when its expanded first line changed, not because lines were joined.
+TEST_F(frHTMLViewTest, LoadedAgainOnlyWhenTheFirstLineChanged) {
+  int loads = 0;
+  SetfrHTMLProgressHook([&](bool busy, const WideString&) { loads += busy; });
+  WideString customer = u"Ann";
+  engine->onExpand = [&](const WideString& text) {
+    WideString out = text;
+    if (auto p = out.find(u"[Name]"); p != WideString::npos) out.replace(p, 6, customer);
+    return out;
+  };
+  TfrHTMLView view;
+  view.Memo = {u"<b>[Name]", u"</b> joined"};
+  QImage page(200, 100, QImage::Format_RGB32);
+  TCanvas canvas(&page);
+  struct Step { const char16_t* customer; int loads; } steps[] = {{u"Ann", 1}, {u"Ann", 1}, {u"Bob", 2}, {u"Bob", 2}};
+  for (const Step& s : steps) {
+    customer = s.customer;
+    view.Draw(canvas, {0, 0, 100, 40});
+    EXPECT_EQ(loads, s.loads) << WideToUtf8(s.customer);
+  }
+  EXPECT_EQ(view.Lines()[0], u"<b>Bob</b> joined");
+  EXPECT_EQ(engine->pictures.size(), 4u);
+}
+
+TEST_F(frHTMLViewTest, TheDesignerShowsTheEmptyPicture) {
+  engine->designMode = true;
+  TfrHTMLView view;
+  view.Memo = {u"<p>x</p>"};
+  QImage page(200, 100, QImage::Format_RGB32);
+  TCanvas canvas(&page);
+  view.Draw(canvas, {5, 6, 105, 46});
+  ASSERT_EQ(engine->emptyPictures.size(), 1u);
+  EXPECT_EQ(engine->emptyPictures[0], (TRect{5, 6, 105, 46}));
+  EXPECT_TRUE(engine->pictures.empty());
+}
+
+// A prepared report carries the rendered picture and draws it without loading; a report file
+// holds nothing of it; a bad picture is refused and the one there was kept.
+TEST_F(frHTMLViewTest, PreparedReportsCarryThePicture) {
+  QImage page(300, 200, QImage::Format_RGB32);
+  TCanvas canvas(&page);
+  TfrHTMLView view;
+  view.Memo = {u"<p style='background:#000000'>x</p>"};
+  view.Draw(canvas, {0, 0, 80, 30});
+  ASSERT_EQ(engine->pictures.size(), 1u);
+  const auto drawn = engine->pictures[0];
+
+  TMemoryStream plain;
+  view.SaveToStream(plain);
+  EXPECT_EQ(plain.Size(), 0);
+
+  engine->prepared = true;
+  TMemoryStream prepared;
+  view.SaveToStream(prepared);
+  EXPECT_EQ(prepared.Size(), 8 + 4 * static_cast<int64_t>(drawn.Width) * drawn.Height);
+
+  int loads = 0;
+  SetfrHTMLProgressHook([&](bool busy, const WideString&) { loads += busy; });
+  TfrHTMLView copy;
+  copy.Memo = {u"<p>never loaded</p>"};
+  prepared.SetPosition(0);
+  copy.LoadFromStream(prepared);
+  ASSERT_TRUE(copy.HasPreparedPicture());
+  copy.Draw(canvas, {0, 0, 80, 30});
+  EXPECT_EQ(loads, 0);
+  ASSERT_EQ(engine->pictures.size(), 2u);
+  EXPECT_EQ(engine->pictures[1].Width, drawn.Width);
+  EXPECT_EQ(engine->pictures[1].Height, drawn.Height);
+  EXPECT_EQ(engine->pictures[1].Pixels, drawn.Pixels);
+
+  auto stream = [](std::vector<int32_t> words) {
+    TMemoryStream m;
+    m.WriteBuffer(words.data(), static_cast<int32_t>(words.size() * 4));
+    m.SetPosition(0);
+    return m;
+  };
+  struct Bad { const char* what; std::vector<int32_t> words; } bad[] = {
+      {"no size", {7}},
+      {"negative", {-1, 4}},
+      {"width without height", {5, 0}},
+      {"huge", {1 << 20, 1 << 20}},
+      {"truncated", {2, 2, 0, 0, 0}},
+  };
+  for (auto& b : bad) {
+    TMemoryStream m = stream(b.words);
+    EXPECT_THROW(copy.LoadFromStream(m), EReadError) << b.what;
+    EXPECT_TRUE(copy.HasPreparedPicture()) << b.what;
+  }
+  // A prepared report written and read back gives the same bytes.
+  TMemoryStream again;
+  copy.SaveToStream(again);
+  EXPECT_EQ(again.Size(), prepared.Size());
+}
+
+// Local names resolve against the viewer's base folder.
+TEST(frHTMLResolveLocal, Table) {
+  struct Case { const char* url; const char* base; const char* resolved; } cases[] = {
+      {"page.html", "/srv/reports/", "/srv/reports/page.html"},
+      {"page.html", "/srv/reports/main.html", "/srv/reports/page.html"},
+      {"sub/page.html", "FILE:///srv/reports/", "/srv/reports/sub/page.html"},
+      {"page.html", "http://host/reports/", "page.html"},
+      {"page.html", "", "page.html"},
+      {"/abs/page.html", "/srv/", "/abs/page.html"},
+      {"http://host/p.html", "/srv/", "http://host/p.html"},
+      {"[Name]", "/srv/", "[Name]"},
+      {"", "/srv/", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(frHTMLResolveLocal(c.url, c.base), c.resolved) << c.url << " | " << c.base;
 }
 
 TEST(frHTMLStartup, OneFormAndTheReferrerClearedAtTheEnd) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "RtlStreams.h"
 
 using namespace dozo;
@@ -244,6 +249,73 @@ TEST_F(frdxTableData, FieldsEditorWithTheTableClosedThenRestored) {
   EXPECT_TRUE(t_.Table()->Active());
   SetFrEngine(nullptr);
   EXPECT_THROW(t_.EditFields(), EfrEngineNotAvailable);
+}
+
+// The engine opening the dataset brings in the rows of the hint's file; a missing file changes
+// nothing, a file the table refuses raises and leaves the rows that were there.
+TEST_F(frdxTableData, OpeningTheEngineDataSetLoadsTheHintFile) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("dozo-frdx-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path good = dir / "orders.tbl";
+  {
+    TMemoryDataSet source;
+    source.FieldDefs().Add("Name", ftString, 20);
+    source.FieldDefs().Add("Amount", ftInteger);
+    source.Open();
+    source.AppendRecord({Variant(AnsiString("Dora")), Variant(int32_t{41})});
+    source.AppendRecord({Variant(AnsiString("Emil")), Variant(int32_t{42})});
+    source.SaveToFile(Utf8ToWide(good.string()));
+  }
+  std::string bytes;
+  {
+    std::ifstream in(good, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(bytes.size(), 20u);
+  auto write = [&](const char* name, const std::string& content) {
+    std::ofstream(dir / name, std::ios::binary) << content;
+    return AnsiString((dir / name).string());
+  };
+  auto names = [&] {
+    std::vector<AnsiString> out;
+    for (t_.Table()->First(); !t_.Table()->Eof(); t_.Table()->Next()) out.push_back(t_.Table()->FieldByName("Name")->AsString());
+    return out;
+  };
+  const std::vector<AnsiString> before{"Ann", "Bob", "Cid"};
+  ASSERT_TRUE(t_.EngineDataSet().OnOpen);
+
+  struct Case {
+    const char* what;
+    AnsiString hint;
+    bool raises;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"no hint", "", false},
+           {"blank hint", "   ", false},
+           {"missing file", AnsiString((dir / "none.tbl").string()), false},
+           {"a folder", AnsiString(dir.string()), false},
+           {"truncated file", write("cut.tbl", bytes.substr(0, bytes.size() - 3)), true},
+           {"not a table", write("text.tbl", "Name;Amount\nZed;1\n"), true},
+           {"empty file", write("empty.tbl", ""), true},
+       }) {
+    t_.Hint = c.hint;
+    if (c.raises)
+      EXPECT_THROW(t_.EngineDataSet().OnOpen(), EDatabaseError) << c.what;
+    else
+      EXPECT_NO_THROW(t_.EngineDataSet().OnOpen()) << c.what;
+    EXPECT_TRUE(t_.Table()->Active()) << c.what;
+    EXPECT_EQ(names(), before) << c.what;
+  }
+
+  t_.Hint = AnsiString(good.string());
+  t_.EngineDataSet().OnOpen();
+  EXPECT_TRUE(t_.Table()->Active());
+  EXPECT_EQ(names(), (std::vector<AnsiString>{"Dora", "Emil"}));
+  t_.Table()->Last();
+  EXPECT_EQ(t_.Table()->FieldByName("Amount")->AsInteger(), 42);
+  fs::remove_all(dir);
 }
 
 TEST(frdxTableEngine, RegisteredInThePaletteAndTheProductionEngineIsMissing) {

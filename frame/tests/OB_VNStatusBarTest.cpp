@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include "ControlsTestSupport.h"
+#include "FR_HTML.h"  // issue-71
 #include "KelvraImpl.h"
 #include "OB_Util.h"
 #include "RtlServices.h"
@@ -251,6 +252,24 @@ class FrameStatus : public StatusBar {
   int slept = 0;
   std::vector<WideString> reports;
 };
+
+// --- issue-71: HTML report views show their loading on the message panel ---
+TEST_F(FrameStatus, HTMLViewsLoadingShowsTheGauge) {
+  const TfrHTMLProgressHook& hook = frHTMLProgressHook();
+  ASSERT_TRUE(hook);
+  hook(true, u"Generating HTML");
+  EXPECT_EQ(bar->MessagePanel()->PanelType(), sptGauge);
+  EXPECT_EQ(bar->MessagePanel()->Text(), u"Generating HTML");
+  EXPECT_EQ(bar->GaugePosition(), 0);
+  hook(false, u"");
+  EXPECT_EQ(bar->MessagePanel()->PanelType(), sptNormal);
+  {
+    TStatusFrame other;
+    other.SetStatusBar(bar.get());
+  }
+  EXPECT_FALSE(frHTMLProgressHook());  // gone with the frame it pointed into
+}
+// --- end issue-71 ---
 
 TEST_F(FrameStatus, InformationText) {
   struct Case { const char16_t* warning; bool layoutFailed; const char16_t* text; bool poorly; };

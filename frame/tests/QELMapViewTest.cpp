@@ -50,17 +50,20 @@ TEST_F(MapViewDocTest, FileNameRectangleAndSettingsReachTheLibrary) {
   test::FakeLibrary fake(test::PlantFakeLibrary(dir_ / "host", "mview.so"));
   ASSERT_TRUE(fake.Loaded());
   {
-    TQELMapViewDoc doc(frame_.get());
-    EXPECT_EQ(doc.DocType(), 5);
-    doc.Initialize();
+    auto owned = CreateDocument<TQELMapViewDoc>(frame_.get());
+    TQELMapViewDoc& doc = *owned;
+    TCustomDoc& base = doc;  // the frame drives every document through the base's slots
+    EXPECT_EQ(doc.DocType, 5);
     ASSERT_NE(doc.Library(), nullptr);
+    EXPECT_EQ(doc.PaintBox()->Parent(), frame_.get());
+    EXPECT_FALSE(base.HasGridViews());
     EXPECT_FALSE(doc.PaintBox()->Visible());
-    EXPECT_TRUE(doc.LoadData(u"/maps/R\u00e9gion.qmp"));
+    EXPECT_TRUE(base.LoadData(u"/maps/R\u00e9gion.qmp"));
     EXPECT_STREQ(fake.Record().file_name, "/maps/R\xe9gion.qmp");  // 8-bit, code page 1252
-    doc.RestoreViews();
+    base.RestoreViews();
     EXPECT_TRUE(doc.PaintBox()->Visible());
     doc.Settings.Values[3] = -7;
-    doc.PaintView();
+    base.PaintView();
     const auto& r = fake.Record();
     EXPECT_EQ(r.draw_calls, 1);
     EXPECT_EQ(r.dc, static_cast<void*>(&doc.PaintBox()->Canvas()));
@@ -83,6 +86,27 @@ TEST_F(MapViewDocTest, InitialSettings) {
   doc.Settings.Values[13] = doc.Settings.Values[14] = doc.Settings.Values[15] = 9;
   doc.Initialize();
   for (int i = 0; i < 16; ++i) EXPECT_EQ(doc.Settings.Values[i], i == 8 ? 1 : i == 9 ? 2 : 0) << i;
+}
+
+// A document made without a window owner is parented to the frame services' host; run again,
+// Initialize loads the library afresh and the old entry points are gone with the old handle.
+TEST_F(MapViewDocTest, HostControlParentsThePaintBoxAndInitializeRepeats) {
+  test::FakeLibrary fake(test::PlantFakeLibrary(dir_ / "host", "mview.so"));
+  struct Frame : IDocumentFrame {
+    TWinControl* host = nullptr;
+    TWinControl* HostControl() override { return host; }
+  } services;
+  services.host = frame_.get();
+  TComponent owner(nullptr);
+  auto doc = CreateDocument<TQELMapViewDoc>(&owner, kMapViewDocType, &services);
+  EXPECT_EQ(doc->PaintBox()->Parent(), frame_.get());
+  EXPECT_EQ(&doc->Frame(), &services);
+  doc->Initialize();
+  ASSERT_NE(doc->Library(), nullptr);
+  EXPECT_TRUE(doc->LoadData(u"/maps/b.qmp"));
+  EXPECT_EQ(fake.Record().init_calls, 1);
+  doc.reset();
+  EXPECT_TRUE(dialogs_->shown.empty());
 }
 
 TEST_F(MapViewDocTest, MapNotOpenedGivesFalse) {

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "GuiTypes.h"
 #include "RtlExceptions.h"
+#include "RtlStrUtils.h"
 #include "RtlStreams.h"
 #include "RtlStrings.h"
 #include "RtlVariant.h"
@@ -82,6 +84,15 @@ class IfrEngine {
   // Draws a picture (RGB32 pixels, row by row) into target, aware of printing.
   virtual void DrawPicture(TCanvas& canvas, const TRect& target, int32_t width, int32_t height,
                            const std::vector<uint32_t>& pixels) = 0;
+  // The designer's stand-in for a picture not drawn there.
+  virtual void DrawEmptyPicture(TCanvas& canvas, const TRect& target) { (void)canvas, (void)target; }
+  // The palette button's picture of a registered class (RGB32 rows).
+  virtual void SetObjectBitmap(const AnsiString& className, int32_t width, int32_t height,
+                               const std::vector<uint32_t>& pixels) {
+    (void)className, (void)width, (void)height, (void)pixels;
+  }
+  // Whether the report being written or read is a prepared (already run) report.
+  virtual bool PreparedReport() const { return false; }
 };
 
 // The engine the program's objects talk to; nullptr until one is installed.
@@ -111,10 +122,19 @@ class TRecordingFrEngine : public IfrEngine {
     int32_t Left, Top, Right, Bottom, Width, Height;
     std::vector<uint32_t> Pixels;
   };
+  void DrawEmptyPicture(TCanvas&, const TRect& target) override { emptyPictures.push_back(target); }
+  void SetObjectBitmap(const AnsiString& className, int32_t width, int32_t height,
+                       const std::vector<uint32_t>& pixels) override {
+    bitmaps[UpperCase(className)] = Picture{0, 0, 0, 0, width, height, pixels};
+  }
+  bool PreparedReport() const override { return prepared; }
   std::function<WideString(const WideString&)> onExpand;
   bool designMode = false;
+  bool prepared = false;
+  std::vector<TRect> emptyPictures;
   std::vector<WideString> expanded;
   std::vector<Picture> pictures;
+  std::map<AnsiString, Picture> bitmaps;  // by upper-cased class name
 
   std::map<AnsiString, Registered> classes;  // by upper-cased name
   std::vector<TDataSet*> fieldsEditorShownOn;
