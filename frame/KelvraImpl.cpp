@@ -1,4 +1,5 @@
 #include "KelvraImpl.h"
+#include "XMLToolsV3.h"
 
 #include <sys/stat.h>
 
@@ -198,9 +199,10 @@ void SetViewKindSheetClass(int kind, const TClass* sheetClass) {
 void StartupKelvraImpl() {
   if (gLibraryStarted) return;
   gLibraryStarted = true;
-  // --- integ-frame: documents write their layouts through the layout writer ---
+  // Grid state and filters read and write their formulas over the grids' columns; documents
+  // write their layouts through the layout writer.
+  StartupXMLToolsV3();
   StartupDocLayout();
-  // --- end integ-frame ---
   try {
     gDefaultPrinterIndex = DefaultPrinterIndex();
   } catch (const std::exception&) {

@@ -48,8 +48,6 @@ bool TCommonFrame::IsOwnTemporary(const WideString& fileName) const {
 }
 
 void StartupFrameDocuments() {
-  // The documents write their layouts with the document layout writer.
-  StartupDocLayout();
   RegisterFrameDocumentClass(1, [](TCommonFrame& frame, int code) -> std::unique_ptr<IFrameDocument> {
     if (frame.AdoFlag()) return std::make_unique<TFrameDocument>(frame, MakeDocument<TADOGridDoc>, code);
     if (frame.DbisamFlag()) return std::make_unique<TFrameDocument>(frame, MakeDocument<TDBISAMGridDoc>, code);

@@ -6,6 +6,7 @@
 
 #include "AUNDOLIST.h"
 #include "KelvraImpl.h"
+#include "OB_GridState.h"
 #include "RtlTempFolder.h"
 #include "RtlFormatSettings.h"
 #include "OB_Util.h"
@@ -836,6 +837,16 @@ TEST(FrameLayoutChanges, AskOnlyWhenModifiedAndSaveOffered) {
   ASSERT_GE(r.parts.log.size(), 4u);
   EXPECT_EQ(std::vector<WideString>(r.parts.log.begin(), r.parts.log.begin() + 4),
             (std::vector<WideString>{u"date settings", u"task pane", u"views", u"actions 1 doc"}));
+}
+
+// A running program saves grid state and filters with their column references: starting the
+// library installs the readers and writers (no test helper does it for it).
+TEST(FrameLibrary, StartInstallsTheGridStateFormulas) {
+  Env env;
+  StartupKelvraImpl();
+  EXPECT_TRUE(GridStateHooks().Write);
+  EXPECT_TRUE(GridStateHooks().Read);
+  ShutdownKelvraImpl();
 }
 
 TEST(FrameLibrary, EndDeletesRegisteredTemporariesAndTheCache) {
