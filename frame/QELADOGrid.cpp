@@ -6,18 +6,6 @@ TADOGridDoc::TADOGridDoc(TComponent* owner, uint8_t docType, IDocumentFrame* fra
   IsADO = true;
 }
 
-bool TADOGridDoc::LoadData(const WideString& tableName) {
-  try {
-    TobgWrapper* main = ReportWrapper->GetMainWrapper();
-    main->CreateDataSource(WideToAnsi(tableName), WideToUtf8(ConnectionString));
-    RowCount = main->GetRecordCount();
-    LoadXMLData();
-    AfterLoad();
-    return true;
-  } catch (const std::exception& e) {
-    ShowLoadError(e);
-    return false;
-  }
-}
+bool TADOGridDoc::LoadData(const WideString& tableName) { return LoadTable(tableName, WideToUtf8(ConnectionString)); }
 
 }  // namespace dozo

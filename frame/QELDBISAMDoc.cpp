@@ -7,18 +7,6 @@ TDBISAMGridDoc::TDBISAMGridDoc(TComponent* owner, uint8_t docType, IDocumentFram
   IsDatabaseTable = true;
 }
 
-bool TDBISAMGridDoc::LoadData(const WideString& fileName) {
-  try {
-    TobgWrapper* main = ReportWrapper->GetMainWrapper();
-    main->CreateDataSource(WideToAnsi(fileName), {});
-    RowCount = main->GetRecordCount();
-    LoadXMLData();
-    AfterLoad();
-    return true;
-  } catch (const std::exception& e) {
-    ShowLoadError(e);
-    return false;
-  }
-}
+bool TDBISAMGridDoc::LoadData(const WideString& fileName) { return LoadTable(fileName, {}); }
 
 }  // namespace dozo

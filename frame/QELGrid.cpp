@@ -156,4 +156,18 @@ bool TGridDoc2::SetFieldAttribute(const WideString& rawName, const WideString& v
   return TQELXMLDoc::SetFieldAttribute(name, value);
 }
 
+bool TGridDoc2::LoadTable(const WideString& source, const AnsiString& connection) {
+  try {
+    TobgWrapper* main = ReportWrapper->GetMainWrapper();
+    main->CreateDataSource(WideToAnsi(source), connection);
+    RowCount = main->GetRecordCount();
+    LoadXMLData();
+    AfterLoad();
+    return true;
+  } catch (const std::exception& e) {
+    ShowLoadError(e);
+    return false;
+  }
+}
+
 }  // namespace dozo

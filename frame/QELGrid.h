@@ -44,6 +44,11 @@ class TGridDoc2 : public TQELXMLDoc {
   // them, else the document's own.
   TobHeaderFooter& PageTemplate();
 
+ protected:
+  // The table documents' load: the main wrapper opens source over connection, then the layout
+  // and the after-load steps; a failure shows the load error and answers false.
+  bool LoadTable(const WideString& source, const AnsiString& connection);
+
  private:
   TobHeaderFooter ownTemplate_;
 };
