@@ -2,10 +2,24 @@
 // The undo records of the view pages and the cross-tab designer's "multiple" switch. The
 // document's own records (document operation, default font) come with the document base.
 #include "AUNDO.h"
+#include "AUNDOLIST.h"
 #include "QELDoc.h"
 #include "RtlStrings.h"
 
 namespace dozo {
+
+// Runs body with undo recording suspended; the suspension goes also when body raises.
+template <class F>
+void Unrecorded(F body) {
+  UndoList().SuspendRecording(true);
+  try {
+    body();
+  } catch (...) {
+    UndoList().SuspendRecording(false);
+    throw;
+  }
+  UndoList().SuspendRecording(false);
+}
 
 class TobPageControl;
 

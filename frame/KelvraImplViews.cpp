@@ -54,18 +54,6 @@ WideString EscapeHtml(const WideString& s, bool quotes) {
 
 WideString IntText(int v) { return AnsiToWide(std::to_string(v)); }
 
-template <class F>
-void Unrecorded(F body) {
-  UndoList().SuspendRecording(true);
-  try {
-    body();
-  } catch (...) {
-    UndoList().SuspendRecording(false);
-    throw;
-  }
-  UndoList().SuspendRecording(false);
-}
-
 uint64_t SteadyMs() {
   return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::steady_clock::now().time_since_epoch())

@@ -17,19 +17,6 @@ namespace {
 
 WideString PcText(const WideString& text) { return TranslateText("TobPageControl", text); }
 
-// Runs body with undo recording suspended; the suspension goes also when body raises.
-template <class F>
-void Unrecorded(F body) {
-  UndoList().SuspendRecording(true);
-  try {
-    body();
-  } catch (...) {
-    UndoList().SuspendRecording(false);
-    throw;
-  }
-  UndoList().SuspendRecording(false);
-}
-
 WideString IntText(int v) { return AnsiToWide(std::to_string(v)); }
 
 }  // namespace
