@@ -852,7 +852,11 @@ void TobgColCap::CalcHeight(bool useKindHeight, bool inThread) {
 void TobgColCap::FontChanged() {
   TobCustomDBGrid* g = Grid();
   TGridUpdateBracket bracket(g);
+  // --- perf-layout: a font set again unchanged (restoring settings, resetting kinds) keeps the measures ---
+  const TFont before = OwnFont ? TFont(OwnFont->GetFont()) : TFont(g->Font());
   TobgHead::FontChanged();
+  if (SameFontIgnoringColor(before, GetFont())) return;
+  // --- end perf-layout ---
   for (TobgVerticalBar* b : g->Cols) b->InvalidateCaptionWidth();
 }
 

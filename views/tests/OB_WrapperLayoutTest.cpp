@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "AUNDOLIST.h"
 #include "DatafileStartup.h"
@@ -264,6 +265,46 @@ TEST_F(WrapperLayoutTest, SettingsDefaultsAndOldForms) {
     SCOPED_TRACE(c.xml);
     c.check(*w);
   }
+}
+
+// A restored view reads its settings after its best widths are measured: settings that set the
+// fonts again unchanged must keep those measures, while a real caption font change measures again.
+TEST_F(WrapperLayoutTest, ReadingUnchangedSettingsMeasuresNoCellAgain) {
+  TobCustomDBGrid& g = *a_->Grid;
+  int measured = 0;
+  auto inner = g.OnMeasureCell;
+  g.OnMeasureCell = [&](TobCustomDBGrid& grid, TobgCol* col, int32_t& w, const WideString& text, TobgRow* row) {
+    ++measured;
+    if (inner) inner(grid, col, w, text, row);
+  };
+  g.SetSizingMode(smBestFitColumn);
+  g.UpdateLayout();
+  ASSERT_GT(measured, 0);
+  std::vector<int32_t> widths;
+  for (TobgVerticalBar* c : g.Cols) widths.push_back(c->GetWidth());
+  TXmlDocument doc;
+  TXmlNode table = doc.CreateDocumentElement(u"TABLE");
+  a_->SaveXMLLayout(table);
+  TXmlNode settings = table.FindChildElement(u"SETTINGS");
+  ASSERT_TRUE(settings);
+  measured = 0;
+  {
+    TGridUpdateBracket update(&g);
+    a_->LoadXMLSettings(settings);
+  }
+  g.UpdateLayout();
+  EXPECT_EQ(measured, 0);
+  std::vector<int32_t> after;
+  for (TobgVerticalBar* c : g.Cols) after.push_back(c->GetWidth());
+  EXPECT_EQ(after, widths);
+  TFont font = a_->DBGrid()->ColumnCaptions->GetFont();
+  font.SetSize(font.Size() + 6);
+  {
+    TGridUpdateBracket update(&g);
+    a_->DBGrid()->ColumnCaptions->SetFont(font);
+  }
+  g.UpdateLayout();
+  EXPECT_GT(measured, 0);
 }
 
 TEST_F(WrapperLayoutTest, ApplyingSettingsRecordsNoUndoStep) {
