@@ -1698,7 +1698,10 @@ void TobCustomCrossTabGrid::CalculateBottomUp(const std::vector<int32_t>& defs) 
         if (leafColumns_[l] && leafColumns_[l]->Counts())
           for (size_t k = 0; k < n; ++k) cellOf[(b * leaves + l) * n + k] = CellTotal(*bodyRows_[b], *leafColumns_[l], defs[k]);
   // --- issue-55: compact cellSlots, only when every record has one place (no list path to order against) ---
-  const bool compact = recordHasExtras_.size() >= static_cast<size_t>(records) &&
+  // A sparse pivot (far more cells than records) keeps the general path: the slots would outweigh
+  // the records' own indexes.
+  const bool compact = cellOf.size() <= static_cast<size_t>(records) + 4096 &&
+                       recordHasExtras_.size() >= static_cast<size_t>(records) &&
                        recordColumn_.size() >= static_cast<size_t>(records) &&
                        std::none_of(recordHasExtras_.begin(), recordHasExtras_.begin() + records, [](auto e) { return e != 0; });
   std::vector<TPlainCellSlot> cellSlots(compact ? cellOf.size() : 0);
