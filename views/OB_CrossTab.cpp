@@ -3,6 +3,7 @@
 #include "OB_DB_Aux.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -99,6 +100,103 @@ void AddMembership(TctBaseInfoTree& tree, int32_t record, int32_t level, int32_t
   for (const auto& s : path) tree.AddTriple(record, s.Level, s.Item);
   tree.AddTriple(record, level, item);
 }
+
+// --- issue-55: compact accumulator of the body cells ---
+// The bottom-up pass adds each record to one of thousands of scattered cell totals, each a few
+// cache lines of Variants. A value already of the item type and carrying no texts goes instead to
+// a compact slot per cell, which folds back into the total when the pass ends (or before a value
+// the slot cannot take): the same operations in the same order as the total's own direct add, so
+// the results are bit-identical (NaN as the smallest, 64-bit integer wrap). Totals collecting
+// distinct values keep the general path.
+struct TPlainCellSlot {
+  alignas(8) uint8_t Min[16];
+  uint8_t Max[16];
+  double SumD;
+  int64_t SumI;
+  int32_t Count;       // added since the slot was loaded
+  int32_t TotalCount;  // added since the slot was loaded
+  uint8_t State;       // 0 not loaded, 1 loaded, 2 the general path only
+  uint8_t ItemType;
+  bool MinNull, MaxNull, MinChanged, MaxChanged;
+};
+
+bool LoadPlainSlot(const TobTotal& t, TPlainCellSlot& s) {
+  const uint8_t type = t.ItemType;
+  if (t.Accumulating || !(type == dzInteger || type == dzFloat || type == dzDate || type == dzTime || type == dzDateTime)) {
+    s.State = 2;
+    return false;
+  }
+  s.State = 1;
+  s.ItemType = type;
+  s.MinNull = t.Min.IsNull;
+  s.MaxNull = t.Max.IsNull;
+  std::memcpy(s.Min, t.Min.Value, sizeof s.Min);
+  std::memcpy(s.Max, t.Max.Value, sizeof s.Max);
+  s.SumD = t.Sum.IsNull ? 0.0 : t.Sum.AsDouble();
+  s.SumI = t.Sum.IsNull ? 0 : t.Sum.AsInt64();
+  s.Count = s.TotalCount = 0;
+  s.MinChanged = s.MaxChanged = false;
+  return true;
+}
+
+void StorePlainSlot(TobTotal& t, TPlainCellSlot& s) {
+  if (s.State != 1) return;
+  s.State = 0;
+  t.TotalCount += s.TotalCount;
+  if (s.Count == 0) return;
+  t.Count += s.Count;
+  const auto keep = [&s](const uint8_t* raw, TDozoVariant& dest) {
+    std::memcpy(dest.Value, raw, sizeof dest.Value);
+    dest.DataType = s.ItemType;
+    dest.IsNull = false;
+    dest.Items.reset();
+  };
+  if (s.MinChanged) keep(s.Min, t.Min);
+  if (s.MaxChanged) keep(s.Max, t.Max);
+  if (s.ItemType == dzInteger) {
+    t.Sum.SetAsInt64(s.SumI);
+    t.Sum.IsNull = false;
+  } else if (s.ItemType == dzFloat) {
+    t.Sum.SetAsDouble(s.SumD);
+    t.Sum.IsNull = false;
+  }
+}
+
+// False when the value is not a plain number of the slot's type (the caller flushes the slot).
+inline bool AddToPlainSlot(TPlainCellSlot& s, const TDozoVariant& v) {
+  if (v.IsNull) {
+    ++s.TotalCount;
+    return true;
+  }
+  if (v.DataType != s.ItemType || !v.AsString.empty() || !v.AsWideString.empty()) return false;
+  const auto keep = [&v](uint8_t* raw, bool& isNull, bool& changed) {
+    std::memcpy(raw, v.Value, 16);
+    isNull = false;
+    changed = true;
+  };
+  if (s.ItemType == dzInteger) {
+    const int32_t i = v.AsInteger();
+    int32_t mn, mx;
+    std::memcpy(&mn, s.Min, sizeof mn);
+    std::memcpy(&mx, s.Max, sizeof mx);
+    if (s.MinNull || i < mn) keep(s.Min, s.MinNull, s.MinChanged);
+    if (s.MaxNull || i > mx) keep(s.Max, s.MaxNull, s.MaxChanged);
+    s.SumI = static_cast<int64_t>(static_cast<uint64_t>(s.SumI) + static_cast<uint64_t>(static_cast<int64_t>(i)));
+  } else {
+    const double d = v.AsDouble();
+    double mn, mx;
+    std::memcpy(&mn, s.Min, sizeof mn);
+    std::memcpy(&mx, s.Max, sizeof mx);
+    // NaN goes in as the smallest, as the general comparison takes it.
+    if (s.MinNull || !(d >= mn)) keep(s.Min, s.MinNull, s.MinChanged);
+    if (s.MaxNull || d > mx) keep(s.Max, s.MaxNull, s.MaxChanged);
+    if (s.ItemType == dzFloat) s.SumD += d;
+  }
+  ++s.TotalCount;
+  ++s.Count;
+  return true;
+}
+// --- end issue-55 ---
 
 // The node of a key in an index tree, added when missing.
 template <class Node, class Tree>
@@ -1633,6 +1731,40 @@ void TobCustomCrossTabGrid::CalculateBottomUp(const std::vector<int32_t>& defs) 
       for (size_t l = 0; l < leaves; ++l)
         if (leafColumns_[l] && leafColumns_[l]->Counts())
           for (size_t k = 0; k < n; ++k) cellOf[(b * leaves + l) * n + k] = CellTotal(*bodyRows_[b], *leafColumns_[l], defs[k]);
+  // --- issue-55: compact cellSlots, only when every record has one place (no list path to order against) ---
+  // A sparse pivot (far more cells than records) keeps the general path: the slots would outweigh
+  // the records' own indexes.
+  const bool compact = cellOf.size() <= static_cast<size_t>(records) + 4096 &&
+                       recordHasExtras_.size() >= static_cast<size_t>(records) &&
+                       recordColumn_.size() >= static_cast<size_t>(records) &&
+                       std::none_of(recordHasExtras_.begin(), recordHasExtras_.begin() + records, [](auto e) { return e != 0; });
+  std::vector<TPlainCellSlot> cellSlots(compact ? cellOf.size() : 0);
+  for (auto& s : cellSlots) s.State = 0;
+  if (compact) {
+    for (int32_t r = 0; r < records; ++r) {
+      if (!IsRecordIncluded(r)) continue;
+      const auto at = static_cast<size_t>(r);
+      const int32_t row = recordRow_[at];
+      const int32_t leaf = recordColumn_[at];
+      if (row < 0 || leaf < 0 || static_cast<size_t>(leaf) >= leaves) continue;
+      const size_t base = (static_cast<size_t>(row) * leaves + static_cast<size_t>(leaf)) * n;
+      const TDozoVariant* value = nullptr;
+      for (size_t k = 0; k < n; ++k)
+        if (TctTotal* t = cellOf[base + k]) {
+          if (!value) value = &cursor.At(r);
+          TPlainCellSlot& s = cellSlots[base + k];
+          if (s.State == 0) LoadPlainSlot(*t, s);
+          if (s.State == 1 && AddToPlainSlot(s, *value)) continue;
+          StorePlainSlot(*t, s);
+          t->AddValue(*value);
+        }
+    }
+    for (size_t i = 0; i < cellSlots.size(); ++i)
+      if (cellOf[i]) StorePlainSlot(*cellOf[i], cellSlots[i]);
+    for (const int32_t def : defs) MergeBottomUp(def);
+    return;
+  }
+  // --- end issue-55 ---
   for (int32_t r = 0; r < records; ++r) {
     if (!IsRecordIncluded(r)) continue;
     const auto at = static_cast<size_t>(r);

@@ -430,6 +430,66 @@ TEST_P(CrossTabPathsTest, BothPathsAgree) {
 }
 INSTANTIATE_TEST_SUITE_P(Seeds, CrossTabPathsTest, ::testing::Values(1, 2, 3, 17, 42, 99, 2024));
 
+// The bottom-up pass adds plain numbers through compact slots folded back at the end: every
+// body cell's raw total fields (sums bit for bit, NaN as the smallest, nulls, integer extremes)
+// equal those of the per-record pass, which adds through the totals.
+class CrossTabCompactSlotsTest : public CrossTabTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CrossTabCompactSlotsTest, RawTotalsEqualThePerRecordPass) {
+  std::mt19937 rng(static_cast<unsigned>(GetParam()));
+  std::vector<std::vector<TCellValue>> data;
+  const int n = 80 + static_cast<int>(rng() % 80);
+  for (int i = 0; i < n; ++i) {
+    TCellValue v = static_cast<double>(rng() % 100000) / 7.0 - 5000.0;
+    if (rng() % 9 == 0) v = std::nan("");
+    if (rng() % 11 == 0) v = TNull{};
+    TCellValue w = static_cast<int>(rng() % 2001) - 1000;
+    if (rng() % 7 == 0) w = rng() % 2 ? 2147483647 : -2147483647 - 1;
+    if (rng() % 13 == 0) w = TNull{};
+    data.push_back({static_cast<int>(rng() % 4), static_cast<int>(rng() % 3), static_cast<int>(rng() % 2), v, w});
+  }
+  struct TRaw {
+    bool SumNull, MinNull, MaxNull;
+    int64_t Sum, Min, Max;  // the value bytes
+    int32_t Count, DistinctCount;  // not TotalCount: the per-record pass does not visit null values
+    bool operator==(const TRaw&) const = default;
+  };
+  const auto raw = [](const TobTotal& t) {
+    return TRaw{t.Sum.IsNull, t.Min.IsNull, t.Max.IsNull, t.Sum.AsInt64(), t.Min.AsInt64(), t.Max.AsInt64(),
+                t.Count, t.DistinctCount};
+  };
+  std::vector<std::vector<TRaw>> results;
+  for (bool itemWise : {false, true}) {
+    TPivotHost h;
+    TobCrossTabGrid& g = h.Open({"A:int", "B:int", "C:int", "V:float", "W:int"}, data);
+    if (itemWise) g.FindDataColumn("C")->MvDisplay = EveryItemPosition;
+    g.SetDesign(Names{"A"}, Names{"B", "C"});
+    for (const char* f : {"V", "W"})
+      for (TobTotalKind k : {obtkSum, obtkMin, obtkDistinctCount}) g.DefineData(f, k, 0, 0, 0);
+    g.Recalculate();
+    EXPECT_GT(itemWise ? g.PerRecordRuns : g.BottomUpRuns, 0);
+    std::vector<TRaw> cells;
+    // Body cells only: subtotals merge on one path and add directly on the other.
+    for (TobgRow* r : g.PivotRows)
+      if (dynamic_cast<TctBodyRow*>(r))
+        for (TctGenericColumn* c : g.DataColumns())
+          if (!dynamic_cast<TctTotalColumn*>(c))
+            for (int32_t d = 0; d < g.DataDefs.Count(); ++d)
+              if (TctTotal* t = g.GetTotal(*r, *c, d)) cells.push_back(raw(*t));
+    results.push_back(cells);
+  }
+  ASSERT_FALSE(results[0].empty());
+  ASSERT_EQ(results[0].size(), results[1].size());
+  for (size_t i = 0; i < results[0].size(); ++i) {
+    const TRaw& a = results[0][i];
+    const TRaw& b = results[1][i];
+    EXPECT_TRUE(a == b) << "cell " << i << ": sum " << a.SumNull << a.Sum << "/" << b.SumNull << b.Sum << " min " << a.MinNull << a.Min
+                        << "/" << b.MinNull << b.Min << " max " << a.MaxNull << a.Max << "/" << b.MaxNull << b.Max << " counts "
+                        << a.Count << "," << a.DistinctCount << "/" << b.Count << "," << b.DistinctCount;
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Seeds, CrossTabCompactSlotsTest, ::testing::Values(1, 5, 23, 77, 2026));
+
 TEST_F(CrossTabTest, AFilteredRecordAddsNothingAnywhere) {
   host.Open(kSalesFields, kSales);
   grid.SetDesign(Names{"Region"}, Names{"Product"});
