@@ -158,9 +158,7 @@ class TFrameActions : public IFrameParts, public IDataModuleClient {
   void ApplyDateSettings() override { next_->ApplyDateSettings(); }
   void RefreshViews() override { next_->RefreshViews(); }
   void ResetViewCounters() override { next_->ResetViewCounters(); }
-  void FinishLinksText(const WideString& t) override { next_->FinishLinksText(t); }
   void HideLinkPanel() override { next_->HideLinkPanel(); }
-  void OpenServerLayout(int i) override { next_->OpenServerLayout(i); }
   bool ShowPreferences() override { return next_->ShowPreferences(); }
   int ActiveViewKind() const override { return next_->ActiveViewKind(); }
   int ClientWidth() const override { return next_->ClientWidth(); }
