@@ -184,15 +184,20 @@ TEST_F(FrameXmlData, SynchronizingWithOnlyTheMainPageReloadsTheLayout) {
   ASSERT_EQ(doc->ReportWrapper->PageControl()->PageCount(), 1);
   // Every layout the document loads comes through its parser hook: count them.
   int loads = 0;
+  WideString captionAtLoad;
   auto inner = doc->OnCreateLayoutParser;
   doc->OnCreateLayoutParser = [&](TCustomDoc& d, std::unique_ptr<TCustomLayoutParser>& parser) {
     ++loads;
+    captionAtLoad = d.ReportWrapper->MainSheet->TabCaption();
     inner(d, parser);
   };
   f->SynchronizeFilters(true);
   EXPECT_EQ(loads, 1);
   EXPECT_EQ(doc->ReportWrapper->PageControl()->ActivePageIndex(), 0);
-  EXPECT_EQ(doc->ReportWrapper->MainSheet->TabCaption(), u"0X");
+  // The main page is captioned "0X" before the layout loads again; the layout then gives the
+  // caption it was written with.
+  EXPECT_EQ(captionAtLoad, u"0X");
+  EXPECT_EQ(doc->ReportWrapper->MainSheet->TabCaption(), u"cities");
   EXPECT_FALSE(doc->LayoutFailed);
   EXPECT_EQ(Column("City").size(), 3u);
   // Asked first: No leaves everything.

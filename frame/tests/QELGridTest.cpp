@@ -11,6 +11,7 @@
 #include "DatafileStartup.h"
 #include "OBDBGrid.h"
 #include "OB_Evaluator.h"
+#include "obPageControl.h"
 #include "QELADOGrid.h"
 #include "QELDBISAMDoc.h"
 #include "RtlFormatSettings.h"
@@ -80,8 +81,8 @@ class QELGridTest : public ::testing::Test {
     gRuns.clear();
     ClearExporterClasses();
     for (int k : {1, 2, 3, 4, 5}) SetGridExporterClass(k, [k] { return std::make_unique<TRecordingExport>(k); });
-    TobReportWrapper::PageControlClass = [](TComponent* o) -> TqelCustomPageControl* {
-      auto* pc = new TqelPageControl(o);
+    TobReportWrapper::PageControlClass = [](TComponent* o) -> TobPageControl* {
+      auto* pc = new TobPageControl(o);
       pc->SetBounds(0, 0, 900, 600);
       return pc;
     };
