@@ -736,6 +736,9 @@ void TobReportWrapper::ShowViews() {
   };
   try {
     pageControl_->SetVisible(true);
+    // The sheet in front shows with the control (a sheet made while the control was hidden
+    // stays hidden otherwise, and its grid never draws).
+    if (TqelTabSheet* front = pageControl_->ActivePage()) front->SetVisible(true);
     TobCustomDBGrid* grid = CurrentWrapper ? CurrentWrapper->Grid : nullptr;
     if (grid) {
       MainSheet->SetActiveGrid(grid);
