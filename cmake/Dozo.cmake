@@ -2,6 +2,15 @@
 
 set(DOZO_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 
+# Debug information compressed in objects and executables: the sanitizer
+# builds link a few hundred test executables and would otherwise need tens of
+# gigabytes of disk.
+option(DOZO_COMPRESS_DEBUG "Compress debug sections" ON)
+if(DOZO_COMPRESS_DEBUG)
+  add_compile_options(-gz)
+  add_link_options(-gz -Wl,--compress-debug-sections=zlib)
+endif()
+
 if(DOZO_SANITIZE)
   set(DOZO_SAN_FLAGS -fsanitize=${DOZO_SANITIZE} -fno-omit-frame-pointer)
   if(DOZO_SANITIZE MATCHES "undefined")

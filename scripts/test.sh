@@ -24,13 +24,13 @@ configure() {  # dir, extra args...
 }
 
 echo "== unit tests (ASan + UBSan)"
-configure "$OUT/asan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g" -DDOZO_SANITIZE=address,undefined
+configure "$OUT/asan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g1" -DDOZO_SANITIZE=address,undefined
 cmake --build "$OUT/asan" -j "$JOBS"
 ctest --test-dir "$OUT/asan" -j "$JOBS" --output-on-failure | tee "$OUT/asan/ctest.out"
 UNIT_TESTS=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$OUT/asan/ctest.out" | tail -n1)
 
 echo "== thread tests (TSan)"
-configure "$OUT/tsan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g" -DDOZO_SANITIZE=thread
+configure "$OUT/tsan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g1" -DDOZO_SANITIZE=thread
 cmake --build "$OUT/tsan" -j "$JOBS" --target thread_tests
 ctest --test-dir "$OUT/tsan" -j "$JOBS" -L thread --output-on-failure --no-tests=ignore | tee "$OUT/tsan/ctest.out"
 THREAD_TESTS=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$OUT/tsan/ctest.out" | tail -n1)
