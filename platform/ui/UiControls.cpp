@@ -171,6 +171,16 @@ void TWinControl::SetParentWindow(QWidget* host) {
   const QRect g = widget_->geometry();
   widget_->setParent(host);
   widget_->setGeometry(g);
+  // --- issue-76b: a host window that goes first would take this control's widget with it ---
+  if (host) {
+    QObject::connect(host, &QObject::destroyed, widget_, [this](QObject* gone) {
+      if (gone != hostWindow_) return;
+      hostWindow_ = nullptr;
+      widget_->hide();
+      widget_->setParent(nullptr);
+    });
+  }
+  // --- end issue-76b ---
   ApplyVisibility();
 }
 
