@@ -592,9 +592,9 @@ QScrollBar* TWinControl::ScrollBarWidget(int bar) const {
     st.bar->setSingleStep(1);
     auto* self = const_cast<TWinControl*>(this);
     QObject::connect(st.bar, &QAbstractSlider::actionTriggered, st.bar,
-                     [self, bar](int action) { self->OnScrollBarAction(bar, action); });
+                     [self, bar](int action) { CallFromQt([&] { self->OnScrollBarAction(bar, action); }); });
     QObject::connect(st.bar, &QAbstractSlider::sliderReleased, st.bar,
-                     [self, bar] { self->OnScrollBarReleased(bar); });
+                     [self, bar] { CallFromQt([&] { self->OnScrollBarReleased(bar); }); });  // issue-76b
   }
   return st.bar;
 }
