@@ -3,6 +3,7 @@
 // second panel with a message and either a progress bar or a looping animation. Its progress
 // callback tells the running operation whether to go on.
 #include <cstdint>
+#include <memory>
 
 #include "RtlStrings.h"
 #include "UiControls.h"
@@ -58,6 +59,10 @@ class TDSAViewProgress {
   TNotifyEvent OnFinish;
   // Run on every progress step with a nil sender.
   TNotifyEvent OnProgress;
+
+ private:
+  struct Watch;
+  std::unique_ptr<Watch> watch_;
 };
 
 }  // namespace dozo

@@ -184,6 +184,10 @@ void TWinControl::SetParentWindow(QWidget* host) {
   ApplyVisibility();
 }
 
+// --- issue-76b ---
+void TWinControl::BringToFront() { widget_->raise(); }
+// --- end issue-76b ---
+
 void TWinControl::SetAlign(TAlign align) {
   if (align == align_) return;
   align_ = align;

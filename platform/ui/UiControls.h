@@ -77,6 +77,8 @@ class TWinControl : public TComponent {
   // --- issue-76b ---
   // The host window set by SetParentWindow (null when none, or once it is gone).
   QWidget* HostWindow() const { return hostWindow_; }
+  // Puts the window above its siblings (it stays in its place among the aligned children).
+  void BringToFront();
   // --- end issue-76b ---
   int ControlCount() const { return static_cast<int>(children_.size()); }
   TWinControl* Controls(int index) const;

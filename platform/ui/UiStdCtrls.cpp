@@ -250,18 +250,39 @@ TLabel::TLabel(TComponent* owner) : TActionControl(owner, new QLabel()) {
 bool TLabel::WordWrap() const { return As<QLabel>(this)->wordWrap(); }
 void TLabel::SetWordWrap(bool value) {
   As<QLabel>(this)->setWordWrap(value);
-  As<QLabel>(this)->setAlignment(value ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignLeft | Qt::AlignVCenter);
+  ApplyAlignment();
 }
+// --- issue-76b ---
+void TLabel::SetAlignment(TAlignment value) {
+  alignment_ = value;
+  ApplyAlignment();
+}
+void TLabel::ApplyAlignment() {
+  auto* l = As<QLabel>(this);
+  const Qt::Alignment across = alignment_ == TAlignment::taCenter        ? Qt::AlignHCenter
+                               : alignment_ == TAlignment::taRightJustify ? Qt::AlignRight
+                                                                          : Qt::AlignLeft;
+  l->setAlignment(across | (l->wordWrap() ? Qt::AlignTop : Qt::AlignVCenter));
+}
+// --- end issue-76b ---
 void TLabel::TextChanged() {
   // A caption marks its accelerator with "&" and writes a real "&" as "&&".
   const WideString& t = Text();
   WideString shown;
   for (size_t i = 0; i < t.size(); ++i) {
     if (t[i] == u'&' && i + 1 < t.size()) ++i;
-    shown += t[i];
+    // A lone carriage return breaks the line, as the platform's text drawing does.
+    shown += t[i] == u'\r' && (i + 1 == t.size() || t[i + 1] != u'\n') ? u'\n' : t[i];  // issue-76b
   }
   As<QLabel>(this)->setText(Q(shown));
 }
+// --- issue-76b ---
+void TLabel::FontChanged() {
+  // Only a font given to the label itself: labels that follow their parent keep the look they
+  // always had.
+  if (!ParentFont()) As<QLabel>(this)->setFont(Font().ToQFont());
+}
+// --- end issue-76b ---
 
 // ---- TComboBox ---------------------------------------------------------------------------------
 
