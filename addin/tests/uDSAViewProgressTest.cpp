@@ -233,3 +233,36 @@ TEST_F(ViewProgress, Golden) {
   ProcessMessages();
   EXPECT_EQ(addintest::CompareGolden(bar->Widget()->grab().toImage(), "view_progress_animation.png"), "");
 }
+
+namespace {
+// Counts the bar's paints.
+class TCountingStatusBar : public TobDSAStatusBar {
+ public:
+  using TobDSAStatusBar::TobDSAStatusBar;
+  int Paints = 0;
+
+ protected:
+  void Paint() override {
+    ++Paints;
+    TobDSAStatusBar::Paint();
+  }
+};
+}  // namespace
+
+TEST_F(ViewProgress, AStormOfProgressStepsPaintsTheBarOnce) {
+  auto* counting = new TCountingStatusBar(form.get(), &frame);
+  counting->SetParent(form.get());
+  counting->SetBounds(0, 40, 700, 22);
+  TDSAViewProgress p(counting, nullptr);
+  p.Reset();
+  p.Show(false, false);
+  ProcessMessages();
+  counting->Paints = 0;
+  bool cont = false;
+  for (int i = 0; i < 500; ++i) p.DoProgress(nullptr, u"", i / 5, cont);
+  p.HideAll();
+  EXPECT_EQ(counting->Paints, 0);  // marked only while the run goes on
+  ProcessMessages();
+  EXPECT_EQ(counting->Paints, 1);
+  EXPECT_EQ(counting->Panels(0).Text, u"99%");
+}

@@ -123,3 +123,31 @@ TEST_F(Splash, Golden) {
   ProcessMessages();
   EXPECT_EQ(addintest::CompareGolden(splash->Widget()->grab().toImage(), "splash_first_launch.png"), "");
 }
+
+namespace {
+class TCountingSplash : public TfrmRudovididSplash {
+ public:
+  using TfrmRudovididSplash::TfrmRudovididSplash;
+  int Paints = 0;
+
+ protected:
+  void Paint() override {
+    ++Paints;
+    TfrmRudovididSplash::Paint();
+  }
+};
+}  // namespace
+
+TEST_F(Splash, DraggingTheHostLargerPaintsOncePerPass) {
+  splash->SetVisible(false);
+  auto* counting = new TCountingSplash(form.get());
+  counting->SetParent(form.get());
+  counting->ShowMessage(kFirstLaunch);
+  ProcessMessages();
+  counting->Paints = 0;
+  for (int w = 500; w < 700; w += 4) form->SetClientSize(w, 400);
+  EXPECT_EQ(counting->Paints, 0);
+  ProcessMessages();
+  EXPECT_EQ(counting->Paints, 1);
+  EXPECT_EQ(counting->Image1->Left(), (696 - counting->Image1->Picture().Width()) / 2);
+}

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPalette>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -280,7 +281,13 @@ void TLabel::TextChanged() {
 void TLabel::FontChanged() {
   // Only a font given to the label itself: labels that follow their parent keep the look they
   // always had.
-  if (!ParentFont()) As<QLabel>(this)->setFont(Font().ToQFont());
+  if (ParentFont()) return;
+  auto* l = As<QLabel>(this);
+  l->setFont(Font().ToQFont());
+  QPalette pal = l->palette();
+  const TColor rgb = ColorToRGB(Font().Color());
+  pal.setColor(QPalette::WindowText, QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)));
+  l->setPalette(pal);
 }
 // --- end issue-76b ---
 
@@ -396,8 +403,14 @@ TProgressBar::TProgressBar(TComponent* owner) : TActionControl(owner, new QProgr
 
 void TProgressBar::Apply() {
   auto* p = As<QProgressBar>(this);
+  // --- issue-76b: Qt repaints a moved bar at once; marking it lets a burst of steps paint once ---
+  const bool updates = p->updatesEnabled();
+  p->setUpdatesEnabled(false);
   p->setRange(min_, max_);
   p->setValue(position_);
+  p->setUpdatesEnabled(updates);
+  if (updates) p->update();
+  // --- end issue-76b ---
 }
 
 void TProgressBar::SetPosition(int32_t pos) {
