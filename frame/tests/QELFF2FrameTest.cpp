@@ -205,4 +205,38 @@ TEST_F(FrameReports, ReportsOfEitherEngineFailWithTheEngineMessageWhenNoEngineIs
   }
 }
 
+// A newer-engine report whose preparation the user cancels.
+class TCancelledReport : public IobfrxReport {
+ public:
+  bool LoadFromModel() override { return true; }
+  void PrepareAndShow() override {}
+  bool Aborted() const override { return true; }
+};
+class TQuietPreview : public IfrxPreview {
+ public:
+  void Repaint() override {}
+  void Find(const WideString&) override {}
+  void Print() override {}
+  void PageSetup() override {}
+  void First() override {}
+  void Next() override {}
+  void Prior() override {}
+  void Last() override {}
+  int CurrentPage() const override { return 0; }
+  int PageCount() const override { return 0; }
+  void SetBounds(int32_t, int32_t, int32_t, int32_t) override {}
+  void Export(IfrxExportFilter&) override {}
+};
+
+TEST_F(FrameReports, ACancelledBuildOpensNothingAndSaysNothing) {
+  SetFrx3Classes({[](TComponent*) { return std::make_unique<TCancelledReport>(); },
+                  [](TComponent*) { return std::make_unique<TQuietPreview>(); }, nullptr});
+  const std::string file =
+      Package("fr3.obwr", {{"__report__/layout.obwl", R"(<LAYOUT><PAGELAYOUT pagetype="FR3"/></LAYOUT>)"}});
+  EXPECT_FALSE(Open(file));
+  EXPECT_EQ(f->TypeCode(), 6);
+  EXPECT_EQ(f->Document(), nullptr);
+  EXPECT_TRUE(dialogs->shown.empty()) << WideToUtf8(LastMessage());
+}
+
 }  // namespace
