@@ -34,7 +34,29 @@ WideString T2(const WideString& text) { return TranslateText("TFreeformDoc2", te
 constexpr TColor kSearchColor = 3006463;  // $2DDFFF
 constexpr uint32_t kPreviewButtons = 217;  // zoom, print, find, exit, page set-up
 
-bool Attr(const TXmlNode& node, const char16_t* name, WideString& value) { return node.TryGetAttribute(name, value); }
+// An element's attributes read once: a layout object is asked for some 60 names, most absent.
+class TAttrSet {
+ public:
+  explicit TAttrSet(const TXmlNode& node) : ignoreCase_(node.IgnoresCase()) {
+    for (const TXmlAttr& a : node.Attributes()) items_.emplace_back(a.Name(), a.Value());
+  }
+  bool Find(std::u16string_view name, WideString& value) const {
+    for (const auto& [n, v] : items_) {
+      if (n.size() != name.size()) continue;
+      if (n == name || (ignoreCase_ && SameText(n, WideString(name)))) {
+        value = v;
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  bool ignoreCase_;
+  std::vector<std::pair<WideString, WideString>> items_;
+};
+
+bool Attr(const TAttrSet& node, const char16_t* name, WideString& value) { return node.Find(name, value); }
 
 // A decimal integer; a value that is not one fails the build naming the attribute.
 int32_t IntOf(const WideString& text, const char16_t* name) {
@@ -44,7 +66,7 @@ int32_t IntOf(const WideString& text, const char16_t* name) {
   return v;
 }
 
-int32_t IntAttr(const TXmlNode& node, const char16_t* name, int32_t def) {
+int32_t IntAttr(const TAttrSet& node, const char16_t* name, int32_t def) {
   WideString v;
   return Attr(node, name, v) ? IntOf(v, name) : def;
 }
@@ -97,7 +119,7 @@ struct TAttrDef {
 };
 
 // Sets each present attribute as the object's field of the same name.
-void ApplyAttrs(TfrObject& o, const TXmlNode& node, std::initializer_list<TAttrDef> defs) {
+void ApplyAttrs(TfrObject& o, const TAttrSet& node, std::initializer_list<TAttrDef> defs) {
   for (const TAttrDef& d : defs) {
     WideString v;
     if (!Attr(node, d.Name, v)) continue;
@@ -112,7 +134,7 @@ void ApplyAttrs(TfrObject& o, const TXmlNode& node, std::initializer_list<TAttrD
 }
 
 // The font attributes of texts and dialog controls; each style "1" adds its bit.
-void ApplyFont(TfrObject& o, const TXmlNode& node) {
+void ApplyFont(TfrObject& o, const TAttrSet& node) {
   ApplyAttrs(o, node, {{u"fontname", TAttrKind::Text}, {u"fontsize", TAttrKind::Int}, {u"fontcolor", TAttrKind::Color}});
   static constexpr struct {
     const char16_t* Name;
@@ -352,12 +374,13 @@ void TFreeformDoc2::Build(TZipArchive* package, TXmlDocument& model) {
   if (layout && layout.HasAttributes()) {
     ApplyPrinter(layout);
     WideString v;
-    if (Attr(layout, u"doublepass", v)) Report->DoublePass = Trim(v) == u"1";
+    if (layout.TryGetAttribute(u"doublepass", v)) Report->DoublePass = Trim(v) == u"1";
   }
   for (const TXmlNode& page : root.GetElementsByTagName(u"PAGE")) BuildPage(engine, package, page);
 }
 
-void TFreeformDoc2::ApplyPrinter(const TXmlNode& layout) {
+void TFreeformDoc2::ApplyPrinter(const TXmlNode& layoutNode) {
+  const TAttrSet layout(layoutNode);
   Report->PrintToDefault = false;
   IPrinterList& list = PrinterList();
   const std::vector<WideString> printers = list.Printers();
@@ -377,10 +400,11 @@ void TFreeformDoc2::ApplyPrinter(const TXmlNode& layout) {
   }
 }
 
-void TFreeformDoc2::BuildPage(IfrEngine& engine, TZipArchive* package, const TXmlNode& node) {
+void TFreeformDoc2::BuildPage(IfrEngine& engine, TZipArchive* package, const TXmlNode& pageNode) {
   IfrPage& page = Report->AddPage();
   TfrPageSettings& s = page.Settings;
-  if (node.HasAttributes()) {
+  if (pageNode.HasAttributes()) {
+    const TAttrSet node(pageNode);
     s.Size = IntAttr(node, u"size", s.Size);
     s.Orientation = IntAttr(node, u"Orientation", 0);
     s.Bin = IntAttr(node, u"bin", s.Bin);
@@ -413,7 +437,7 @@ void TFreeformDoc2::BuildPage(IfrEngine& engine, TZipArchive* package, const TXm
     s.BottomMargin = IntAttr(node, u"bottommargin", s.BottomMargin);
     page.ChangePaper(s.Size, s.Width, s.Height, s.Orientation, s.Bin);
   }
-  const std::vector<TXmlNode> children = node.ChildElements();
+  const std::vector<TXmlNode> children = pageNode.ChildElements();
   for (int pass = 0; pass < 3; ++pass) {
     for (const TXmlNode& child : children) {
       if (!child.NameIs(u"OBJECT") || !child.HasAttributes()) continue;
@@ -426,7 +450,7 @@ void TFreeformDoc2::BuildPage(IfrEngine& engine, TZipArchive* package, const TXm
       } else if (upper == u"ADODATABASE" || pass != 2) {
         continue;
       } else if (upper.empty()) {
-        const int32_t type = IntAttr(child, u"type", 0);
+        const int32_t type = IntAttr(TAttrSet(child), u"type", 0);
         object = engine.CreateObjectByType(type);
         if (!object) throw Exception(Format(T2(u"Unknown report object type %d"), {type}));
       } else {
@@ -453,7 +477,8 @@ void TFreeformDoc2::BuildPage(IfrEngine& engine, TZipArchive* package, const TXm
   }
 }
 
-void TFreeformDoc2::SetupObject(TZipArchive* package, TfrObject& o, const TXmlNode& node) {
+void TFreeformDoc2::SetupObject(TZipArchive* package, TfrObject& o, const TXmlNode& element) {
+  const TAttrSet node(element);
   WideString v;
   if (Attr(node, u"name", v)) {
     o.SetName(WideToAnsi(v));
@@ -577,7 +602,8 @@ void TFreeformDoc2::SetupObject(TZipArchive* package, TfrObject& o, const TXmlNo
   }
 }
 
-void TFreeformDoc2::LoadTable(TZipArchive* package, TfrdxTable& table, const TXmlNode& node) {
+void TFreeformDoc2::LoadTable(TZipArchive* package, TfrdxTable& table, const TXmlNode& element) {
+  const TAttrSet node(element);
   TMemoryDataSet* mem = table.OwnTable();
   if (package && package->IsOpen()) LoadFromPackageEntry(*package, mem, AnsiToWide(table.Name()));
   AnsiString file;
