@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "FR_csDxTable.h"
 #include "FrClass.h"
+#include "FrReport.h"
 #include "KelvraImpl.h"
 #include "KelvraImplDocs.h"
 #include "OBDBGrid.h"
@@ -237,6 +239,34 @@ TEST_F(FrameReports, ACancelledBuildOpensNothingAndSaysNothing) {
   EXPECT_EQ(f->TypeCode(), 6);
   EXPECT_EQ(f->Document(), nullptr);
   EXPECT_TRUE(dialogs->shown.empty()) << WideToUtf8(LastMessage());
+}
+
+TEST_F(FrameReports, WithTheRecordingEngineAReportPackageBuildsAndShows) {
+  auto engine = std::make_unique<TRecordingFrEngine>();
+  TRecordingFrEngine* e = engine.get();
+  SetFrEngine(std::move(engine));
+  const std::string file = Package(
+      "sales report.obwr",
+      {{"__report__/Orders.obwd", kOrders},
+       {"__report__/layout.obwl",
+        R"(<LAYOUT><REPORT><PAGELAYOUT><PAGE pagetype="REPORT" size="9"><OBJECT name="Orders" classname="ADOQUERY"/>)"
+        R"(<OBJECT name="Title" classname="" type="0" memo="Sales"/></PAGE></PAGELAYOUT></REPORT></LAYOUT>)"}});
+  ASSERT_TRUE(Open(file)) << WideToUtf8(LastMessage());
+  EXPECT_EQ(f->TypeCode(), 3);
+  auto* doc = dynamic_cast<TFreeformDoc2*>(FrameDocumentObject(*f));
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(doc->Report->FileName, u"sales report");
+  ASSERT_EQ(doc->Report->PageCount(), 1);
+  ASSERT_EQ(doc->Report->Page(0).Objects.size(), 2u);
+  auto* table = dynamic_cast<TfrdxTable*>(doc->Report->Page(0).Objects[0].get());
+  ASSERT_NE(table, nullptr);
+  const std::string data = table->Hint;
+  EXPECT_TRUE(fs::exists(data));
+  EXPECT_NE(std::find(e->log.begin(), e->log.end(), "report.show"), e->log.end());
+  // Closing the document deletes the table's data file.
+  f->CloseDocument(false);
+  EXPECT_FALSE(fs::exists(data));
+  SetFrEngine(nullptr);
 }
 
 }  // namespace
