@@ -376,7 +376,11 @@ void TFreeformDoc2::Build(TZipArchive* package, TXmlDocument& model) {
     WideString v;
     if (layout.TryGetAttribute(u"doublepass", v)) Report->DoublePass = Trim(v) == u"1";
   }
-  for (const TXmlNode& page : root.GetElementsByTagName(u"PAGE")) BuildPage(engine, package, page);
+  const std::vector<TXmlNode> pages = root.GetElementsByTagName(u"PAGE");
+  if (int64_t(pages.size()) > MaxPages)
+    throw Exception(Format(T2(u"The report layout holds more than %d pages."), {MaxPages}));
+  objectCount_ = 0;
+  for (const TXmlNode& page : pages) BuildPage(engine, package, page);
 }
 
 void TFreeformDoc2::ApplyPrinter(const TXmlNode& layoutNode) {
@@ -458,6 +462,8 @@ void TFreeformDoc2::BuildPage(IfrEngine& engine, TZipArchive* package, const TXm
         object = engine.CreateObject("Tfr" + WideToAnsi(classname));
         if (!object) throw Exception(Format(T2(u"Unknown report object class \"%s\""), {u"Tfr" + classname}));
       }
+      if (++objectCount_ > MaxObjects)
+        throw Exception(Format(T2(u"The report layout holds more than %d objects."), {MaxObjects}));
       TfrObject& o = *object;
       if (auto* table = dynamic_cast<TfrdxTable*>(&o)) {
         // The table joins the page before its data loads: a failed load frees it with the page.

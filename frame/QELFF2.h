@@ -28,6 +28,9 @@ class TFreeformDoc2 : public TFreeformDoc {
 
   std::unique_ptr<IfrReport> Report;
   std::unique_ptr<IfrPreview> PreviewControl;
+  // Bounds of one build: pages and objects a layout may make.
+  int32_t MaxPages = 10'000;
+  int32_t MaxObjects = 200'000;
 
   void CreateReport(TComponent* owner) override;
   void CreatePreview(TComponent* owner) override;
@@ -71,6 +74,7 @@ class TFreeformDoc2 : public TFreeformDoc {
   void SetupObject(TZipArchive* package, TfrObject& object, const TXmlNode& node);
   void LoadTable(TZipArchive* package, TfrdxTable& table, const TXmlNode& node);
   void FreeTables();
+  int32_t objectCount_ = 0;
 };
 
 class TGridReport : public TFreeformDoc2 {

@@ -195,6 +195,18 @@ TEST_F(FreeformDoc2, AnUnknownClassOrTypeFailsTheLoadAndNamesIt) {
   }
 }
 
+TEST_F(FreeformDoc2, ALayoutWithTooManyPagesOrObjectsFailsBeforeItGrowsFurther) {
+  auto doc = Doc();
+  doc->MaxObjects = 2;
+  EXPECT_FALSE(Build(*doc, R"(<PAGELAYOUT><PAGE><OBJECT classname="" name="a"/><OBJECT classname="" name="b"/></PAGE>)"
+                           R"(<PAGE><OBJECT classname="" name="c"/></PAGE></PAGELAYOUT>)"));
+  EXPECT_EQ(LastMessage(), u"Load failed. Error was: The report layout holds more than 2 objects.");
+  EXPECT_EQ(Log("create").size(), 3u);  // the third is made, then refused
+  doc->MaxPages = 1;
+  EXPECT_FALSE(Build(*doc, "<PAGELAYOUT><PAGE/><PAGE/></PAGELAYOUT>"));
+  EXPECT_EQ(LastMessage(), u"Load failed. Error was: The report layout holds more than 1 pages.");
+}
+
 TEST_F(FreeformDoc2, FlagAttributesSetAndClearTheirBitsInOrder) {
   const struct {
     const char* Attrs;

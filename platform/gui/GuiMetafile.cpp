@@ -21,6 +21,8 @@ void Rect(std::string& out, int32_t l, int32_t t, int32_t r, int32_t b) {
 }
 
 constexpr int32_t kMaxSide = 16384;
+// 32 M pixels (128 MB of raster) at most: sizes come from report pages.
+constexpr int64_t kMaxPixels = int64_t(1) << 25;
 // The reference device: 96 dots per inch on a 1024 x 768 screen of 271 x 203 mm.
 constexpr int32_t kRefWidth = 1024, kRefHeight = 768, kRefWidthMm = 271, kRefHeightMm = 203;
 
@@ -31,8 +33,9 @@ TDrawableMetafile::~TDrawableMetafile() = default;
 
 void TDrawableMetafile::SetSize(int32_t width, int32_t height) {
   canvas_.reset();
-  image_ = std::make_unique<QImage>(std::clamp(width, 1, kMaxSide), std::clamp(height, 1, kMaxSide),
-                                    QImage::Format_RGB32);
+  const int32_t w = std::clamp(width, 1, kMaxSide);
+  const int32_t h = int32_t(std::min<int64_t>(std::clamp(height, 1, kMaxSide), kMaxPixels / w));
+  image_ = std::make_unique<QImage>(w, h, QImage::Format_RGB32);
   image_->fill(Qt::white);
   canvas_ = std::make_unique<TCanvas>(image_.get());
 }

@@ -19,7 +19,8 @@ class TDrawableMetafile {
   TDrawableMetafile(const TDrawableMetafile&) = delete;
   TDrawableMetafile& operator=(const TDrawableMetafile&) = delete;
 
-  // A new, empty picture of width x height pixels (at least 1 x 1; at most 16384 each way).
+  // A new, white picture of width x height pixels (at least 1 x 1; at most 16384 each way and
+  // 32 M pixels in all: the height gives way).
   void SetSize(int32_t width, int32_t height);
   int32_t Width() const;
   int32_t Height() const;

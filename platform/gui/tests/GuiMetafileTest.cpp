@@ -46,6 +46,8 @@ TEST(GuiMetafile, SizesAreBoundedAndANewSizeIsAWhitePage) {
   EXPECT_EQ(m.Height(), 1);
   m.SetSize(100000, 2);
   EXPECT_EQ(m.Width(), 16384);
+  m.SetSize(16384, 16384);
+  EXPECT_EQ(m.Height(), 2048);
   m.SetSize(2, 2);
   m.Canvas().FillRectWith(TRect{0, 0, 2, 2}, 0);
   m.SetSize(2, 2);
