@@ -34,7 +34,11 @@ mv "$OUT/asan/ctest.out" "$OUT/asan.ctest.out" && rm -rf "$OUT/asan"
 echo "== thread tests (TSan)"
 configure "$OUT/tsan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g1" -DDOZO_SANITIZE=thread -DDOZO_SHARED_LIBS=ON
 cmake --build "$OUT/tsan" -j "$JOBS" --target thread_tests
-ctest --test-dir "$OUT/tsan" -j "$JOBS" -L thread --output-on-failure --no-tests=ignore | tee "$OUT/tsan/ctest.out"
+# ThreadSanitizer's shadow memory can collide with a randomised mapping at start-up; without
+# address randomisation it never does.
+NORAND=""
+setarch "$(uname -m)" -R true 2>/dev/null && NORAND="setarch $(uname -m) -R"
+$NORAND ctest --test-dir "$OUT/tsan" -j "$JOBS" -L thread --output-on-failure --no-tests=ignore | tee "$OUT/tsan/ctest.out"
 THREAD_TESTS=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$OUT/tsan/ctest.out" | tail -n1)
 mv "$OUT/tsan/ctest.out" "$OUT/tsan.ctest.out" && rm -rf "$OUT/tsan"
 
