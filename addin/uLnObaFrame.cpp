@@ -177,6 +177,8 @@ class TNotesLayer : public ILnObaNotes {
 
 std::unique_ptr<ILnObaNotes> NewLnObaNotes() { return std::make_unique<TNotesLayer>(); }
 
+DOZO_CLASS_IMPL(TLnObaFrame) {}
+
 void StartupLnObaFrame() { StartupKelvraImpl(); }
 
 // ---- construction ------------------------------------------------------------------------------
