@@ -5,7 +5,10 @@
 #include <system_error>
 
 #include "KelvraImplDocs.h"
+#include "KelvraImplActions.h"
 #include "KelvraImplWiring.h"
+#include "qelTaskFrame.h"
+#include "thrLoad.h"
 #include "MorClasses.h"
 #include "OBDBGrid.h"
 #include "OB_GridColumns.h"
@@ -173,6 +176,53 @@ class TNotesLayer : public ILnObaNotes {
   }
 };
 
+// What the analysis frame shows through its parts: the add-in's status bar, the task pane.
+class TLnObaParts : public IFrameParts {
+ public:
+  explicit TLnObaParts(TLnObaFrame& frame) : frame_(frame) {}
+  void ShowRecordCount(const WideString&) override {
+    if (frame_.StatusBar) frame_.StatusBar->SetRecordCount(frame_.MainGrid());
+  }
+  void ShowStatusText(const WideString& text) override {
+    if (frame_.StatusBar) frame_.StatusBar->SetStatusText(text);
+  }
+  void CreateTaskPane() override {
+    if (!frame_.Host() || TaskPane()) return;
+    auto* pane = new TobTaskPane(&frame_, paneFrame_);
+    pane->SetParent(frame_.Host());
+    pane->SetAlign(alLeft);
+    pane->CreatePages();
+    pane->SetOpenDatabaseHandler([this](TObject*) { OpenDatabase(); });
+    pane->SetVisible(false);
+  }
+  void ResetPagesAfterOpen() override {
+    if (TqelCustomPageControl* pages = FramePageControl()) {
+      pages->SetAlign(alClient);
+      pages->Show();
+    }
+  }
+  void ScrollGridHome() override {
+    if (TobDBGrid* g = frame_.MainDBGrid()) {
+      g->SetVertScrollPos(0);
+      g->SetHorzScrollPos(0);
+    }
+  }
+  int ClientWidth() const override { return frame_.Host() ? frame_.Host()->ClientWidth() : 0; }
+  int ClientHeight() const override { return frame_.Host() ? frame_.Host()->ClientHeight() : 0; }
+  ITaskPaneFrame* paneFrame_ = nullptr;
+
+ private:
+  // The task pane's "Open Database": the schema loader reports to the frame and the pane.
+  void OpenDatabase() {
+    frame_.OpenDatabase(0, [this](int mode, const WideString& cs, TCommonFrame::TSchemaStep) {
+      auto* loader = new TThreadLoadSchema(0, mode != 0, cs);
+      loader->OnSchemaItem = FrameSchemaHandler(frame_);
+      loader->Resume();
+    }, [](const WideString&) {});
+  }
+  TLnObaFrame& frame_;
+};
+
 }  // namespace
 
 std::unique_ptr<ILnObaNotes> NewLnObaNotes() { return std::make_unique<TNotesLayer>(); }
@@ -203,6 +253,13 @@ TLnObaFrame::TLnObaFrame(TComponent* owner, TWinControl* host, TLnObaServices se
     ownManager_->DBObjectClass = TDSALNDB::StaticClass();
     SetConnectionManager(ownManager_.get());
   }
+  // The analysis frame's action module goes in front of the parts (its commands need it).
+  auto parts = std::make_unique<TLnObaParts>(*this);
+  taskPaneFrame_ = MakeFrameTaskPaneFrame(*this);
+  parts->paneFrame_ = taskPaneFrame_.get();
+  parts_ = std::move(parts);
+  SetParts(parts_.get());
+  InstallActions();
   MakeParts();
   busyState_ = 0;
   DataFileName.clear();

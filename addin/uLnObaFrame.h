@@ -37,6 +37,7 @@ class TDSAViewProgress;
 class TobDBGrid;
 class TClockTimer;
 class TobLNConnectionManager;
+class ITaskPaneFrame;
 
 constexpr const char* kLnObaProductName = "Dostrel Verozavir";
 inline constexpr char16_t kLoadingSplashText[] = u"Dostrel Verozavir is loading the data, please wait....";
@@ -277,6 +278,8 @@ class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActio
   std::vector<AnsiString> ownFiles_;
   std::unique_ptr<IDSAGrid> mainGridAdapter_;
   std::unique_ptr<TobLNConnectionManager> ownManager_;
+  std::unique_ptr<IFrameParts> parts_;
+  std::unique_ptr<ITaskPaneFrame> taskPaneFrame_;
 };
 
 // The splash and progress panel of the frame (nothing shown while the frame has no host).
