@@ -12,6 +12,8 @@
 //     options: --smart-view NAME --linked-view NAME --notes "id;id"
 //     DSAExport / DSACreateOBWRfromView; exit 0 only for the result 1. An export kind this build
 //     has no exporter for exits 3 ("skipped").
+//   notes-host <program-folder> --list-notes <database> <view> <N>
+//     prints the NoteIDs of the view's first N documents as --notes takes them.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QWidget>
@@ -124,6 +126,7 @@ int main(int argc, char** argv) {
     else if (a == "--open" && mode.empty()) mode = "open", values(2);
     else if (a == "--export" && mode.empty()) mode = "export", values(5);
     else if (a == "--package" && mode.empty()) mode = "package", values(4);
+    else if (a == "--list-notes" && mode.empty()) mode = "list", values(3);
     else if (a == "--smart-view") smartView = value();
     else if (a == "--linked-view") linkedView = value();
     else if (a == "--notes") noteIds = value();
@@ -140,11 +143,24 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    options.realForm = !mode.empty();
+    options.realForm = !mode.empty() && mode != "list";
     TNotesHost host(options);
     if (mode == "open") {
       if (!HasDisplay() && select == 2) select = 0;
       return RunOpen(host, positional[0], positional[1], select, seconds);
+    }
+    if (mode == "list") {
+      std::vector<NOTEID> docs = host.ViewDocuments(positional[0], positional[1]);
+      const size_t n = std::strtoul(positional[2].c_str(), nullptr, 10);
+      std::string line;
+      for (size_t i = 0; i < docs.size() && i < n; ++i) {
+        char buf[12];
+        std::snprintf(buf, sizeof buf, "%X", unsigned(docs[i]));
+        line += (line.empty() ? "" : ";") + std::string(buf);
+      }
+      std::printf("%s\n", line.c_str());
+      host.Unload();
+      return 0;
     }
     if (mode == "export" || mode == "package") {
       const std::string& server = positional[0];
