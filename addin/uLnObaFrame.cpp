@@ -20,6 +20,9 @@
 #include "UiClockTimer.h"
 #include "UiControls.h"
 #include "ZipArchive.h"
+#include "UiForms.h"
+#include <QApplication>
+#include <QTimer>
 #include "qelDictionary.h"
 #include "obDSACrossTab.h"
 #include "obDSAGrid.h"
@@ -345,6 +348,38 @@ void TLnObaFrame::RegisterOwnFile(const AnsiString& file) {
   RegisterFrameTempFile(AnsiToWide(file));
 }
 
+// Marks the frame on the stack; the last one out frees an orphaned frame, from the event loop.
+struct TLnObaFrame::TRoad {
+  TLnObaFrame& f;
+  explicit TRoad(TLnObaFrame& frame) : f(frame) { ++f.roadDepth_; }
+  ~TRoad() {
+    if (--f.roadDepth_ == 0 && f.orphaned_) {
+      TLnObaFrame* frame = &f;
+      QTimer::singleShot(0, qApp, [frame] {
+        TWinControl* surrogate = frame->surrogate_;
+        delete frame;
+        delete surrogate;
+        // What the closed form left to do once nothing waited on the worker any more.
+        TCustomLNDBThread::FreeGlobalThread();
+      });
+    }
+  }
+};
+
+void TLnObaFrame::Orphan() {
+  if (orphaned_) return;
+  orphaned_ = true;
+  destroying_ = true;
+  if (startTimer_) startTimer_->SetEnabled(false);
+  auto* surrogate = new TForm(nullptr);
+  surrogate_ = surrogate;
+  if (host_)
+    while (host_->ControlCount() > 0) host_->Controls(host_->ControlCount() - 1)->SetParent(surrogate);
+  host_ = surrogate;
+  HostControl = surrogate;
+  if (Owner()) Owner()->RemoveComponent(this);
+}
+
 WideString TLnObaFrame::EffectiveViewName() const { return LinkedViewMode == 2 ? LinkedViewName : ViewName; }
 
 void TLnObaFrame::SetBusyState(uint8_t state) {
@@ -432,6 +467,8 @@ void TLnObaFrame::InitAddIn(const WideString& server, const WideString& database
 void TLnObaFrame::Init(const WideString& server, const WideString& database, const WideString& view,
                        const WideString& smartView, const WideString& linkedView) {
   (void)view;
+  if (destroying_) return;
+  TRoad road(*this);
   try {
     Trace("Enter TLnObaFrame.Init");
     Trace("Init: Calling Open DB");
@@ -485,6 +522,8 @@ void TLnObaFrame::OpenFromSideBar(const WideString& server, const WideString& da
 void TLnObaFrame::OpenCurrentView_Normal(const WideString& smartViewName, const AnsiString& layoutFile,
                                          const TXmlDocument* model, bool applyLayout, bool regenerate) {
   Trace("Enter TLnObaFrame.OpenCurrentView_Normal");
+  if (destroying_) return;
+  TRoad road(*this);
   Feedback().SplashMessage(kLoadingSplashText);
   if (SideBar) {
     SideBar->SetServer(ServerName);
@@ -566,6 +605,8 @@ void TLnObaFrame::OCV_NoCache(const WideString& smartViewName, const AnsiString&
   AnsiString newFile;
   const bool produced = GenerateAndMergeDozoFile(newFile, source, model, regenerate);
   Trace("Check point 2 : TLnObaFrame.OpenCurrentView_Normal: OCV_NoCache");
+  // The host went during the generation: nothing more is opened or cached.
+  if (destroying_) return;
   if (!DataFileName.empty()) ShowDataTime();
   Trace("Check point 3 : TLnObaFrame.OpenCurrentView_Normal: OCV_NoCache ");
   if (!DataFileName.empty() && produced) {

@@ -145,6 +145,12 @@ class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActio
   ILnObaNotes& Notes() const { return *notes_; }
   ILnObaFeedback& Feedback() const { return *feedback_; }
   TWinControl* Host() const { return host_; }
+  // An open (cache or generation) is running: the frame is on the call stack.
+  bool InRoad() const { return roadDepth_ > 0; }
+  // The host window goes while an open runs: the frame stops the open, moves its controls into
+  // a hidden window of its own and frees itself once the open has returned.
+  void Orphan();
+  bool Orphaned() const { return orphaned_; }
   // Files this frame registered for deletion (the destructor deletes only these).
   const std::vector<AnsiString>& OwnFiles() const { return ownFiles_; }
 
@@ -273,6 +279,10 @@ class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActio
   AnsiString notesDataDir_;
   uint8_t busyState_ = 0;
   bool destroying_ = false;
+  bool orphaned_ = false;
+  int roadDepth_ = 0;
+  TWinControl* surrogate_ = nullptr;
+  struct TRoad;
   TClockTimer* startTimer_ = nullptr;
   WideString initServer_, initDatabase_, initView_, initSmartView_, initLinkedView_;
   std::vector<AnsiString> ownFiles_;

@@ -3,6 +3,7 @@
 // client area (or hidden, for one unattended export), owning the Notes-side frame, starting it,
 // and running the worker threads' synchronised calls when the wake-up message arrives.
 #include <cstdint>
+#include <atomic>
 #include <memory>
 
 #include "RtlStrings.h"
@@ -69,6 +70,8 @@ class TfrmMainLNForm : public TForm, public IDSAMainLNForm {
   TLnObaFrame* frame_ = nullptr;
   bool shownOnce_ = false;
   std::atomic<bool> destroying_{false};
+  // False once the form is gone: a call that was running meanwhile returns without touching it.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Installs the maker the entry functions use (the add-in's start-up calls it).

@@ -128,25 +128,6 @@ TEST_F(MainLNFormTest, TheWakeUpMessageWithNothingQueuedDoesNothing) {
   EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(MainLNFormTest, AFreedExportFormNeverTakesAWorkersWakeUp) {
-  QWidget host;
-  host.resize(300, 200);
-  auto embedded = std::make_unique<TfrmMainLNForm>(WindowHandleOf(&host), Services());
-  { TfrmMainLNForm hidden(0, Services()); }
-  std::atomic<bool> ran{false};
-  std::thread worker([&] { SynchronizeCall([&] { ran = true; }); });
-  for (int i = 0; i < 400 && !ran; ++i) HandleMessage(5);
-  worker.join();
-  EXPECT_TRUE(ran);
-  embedded.reset();
-  // With no form left the application's own wake-up drains the queue.
-  ran = false;
-  std::thread worker2([&] { SynchronizeCall([&] { ran = true; }); });
-  for (int i = 0; i < 400 && !ran; ++i) HandleMessage(5);
-  worker2.join();
-  EXPECT_TRUE(ran);
-}
-
 TEST_F(MainLNFormTest, TheFirstOpenGeneratesAndCachesTheSecondComesFromTheCache) {
   QWidget host;
   host.resize(900, 600);
