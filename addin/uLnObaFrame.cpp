@@ -418,6 +418,12 @@ void TLnObaFrame::UpdateUI(bool modified) {
 
 void TLnObaFrame::DocumentChanged() {
   TCommonFrame::DocumentChanged();
+  // The grid opens documents of the view's database through the shared connections.
+  if (auto* grid = dynamic_cast<TobLnViewGrid*>(MainDBGrid()))
+    grid->OnGetDatabase = [](TobLnViewGrid&, const WideString& server, const WideString& database) -> TCommonLNDB* {
+      TobLNConnectionManager* m = gConnectionManager();
+      return m ? m->GetConnection(server, database) : nullptr;
+    };
 }
 
 void TLnObaFrame::UpdateTitle() {
