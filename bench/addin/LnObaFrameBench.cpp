@@ -150,8 +150,11 @@ void BM_ZipBothFilesAtLevel1(benchmark::State& state) {
   World& w = TheWorld();
   PackFiles& p = ThePackFiles();
   const std::string zipFile = w.temp.Path() + "/direct.obwr";
+  // The frame of the packing benchmark took the layout along as one of its temporaries.
+  std::ofstream(p.layout) << "<LAYOUT><COLUMNS/></LAYOUT>";
   for (auto _ : state) {
-    fs::remove(zipFile);
+    std::error_code ec;
+    fs::remove(zipFile, ec);
     TZipArchive zip;
     zip.Open(zipFile, true);
     zip.AddFileAtLevel("__report__/gridquery.dozo", p.data, 1);
