@@ -274,9 +274,9 @@ TLnObaFrame::TLnObaFrame(TComponent* owner, TWinControl* host, TLnObaServices se
     std::error_code ec;
     fs::create_directories(fs::path(TempFolder), ec);
     if (fs::is_directory(fs::path(TempFolder), ec))
-      RegisterFrameTempFile(AnsiToWide(TempFolder));
+      RegisterFrameTempFile(Utf8ToWide(TempFolder));
     else
-      Box(u"Cannot create " + AnsiToWide(TempFolder), 1);
+      Box(u"Cannot create " + Utf8ToWide(TempFolder), 1);
   }
   notesDataDir_ = services.NotesDataDir;
   if (!feedback_) feedback_ = NewLnObaFeedback(*this);
@@ -319,7 +319,7 @@ TLnObaFrame::~TLnObaFrame() {
   // Only what this process made: another add-in process of the user shares the folder.
   for (const AnsiString& f : ownFiles_) {
     RemoveFile(f);
-    UnregisterFrameTempFile(AnsiToWide(f));
+    UnregisterFrameTempFile(Utf8ToWide(f));
   }
   // The generated data files and packages of the add-in's folder in the data directory.
   AnsiString dataDir = notesDataDir_;
@@ -345,7 +345,7 @@ TLnObaFrame::~TLnObaFrame() {
 void TLnObaFrame::RegisterOwnFile(const AnsiString& file) {
   if (file.empty()) return;
   if (std::find(ownFiles_.begin(), ownFiles_.end(), file) == ownFiles_.end()) ownFiles_.push_back(file);
-  RegisterFrameTempFile(AnsiToWide(file));
+  RegisterFrameTempFile(Utf8ToWide(file));
 }
 
 // Marks the frame on the stack; the last one out frees an orphaned frame, from the event loop.
@@ -686,14 +686,19 @@ bool TLnObaFrame::GenerateAndMergeDozoFile(AnsiString& outFile, TNotesDocumentCo
 }
 
 AnsiString TLnObaFrame::NewDataFileName() {
-  AnsiString base = WideToAnsi(EffectiveViewName());
+  // File names are UTF-8 here, as the generation and the frame open them.
+  AnsiString base = WideToUtf8(EffectiveViewName());
   for (char& c : base)
     if (c == '\\' || c == '/' || c == ':' || c == '*' || c == '.' || c == '?' || c == '"' || c == '<' || c == '>' ||
         c == '|')
       c = '_';
   // Leaves room for the underscores of taken names and the extension.
   const size_t room = kMaxNameBytes - 5 - 16;
-  if (base.size() > room) base.resize(room);
+  if (base.size() > room) {
+    size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;  // whole characters only
+    base.resize(cut);
+  }
   AnsiString name = TempFolder + base;
   for (int extra = 0; FileThere(name + ".dozo") && extra < 16; ++extra) name += "_";
   name += ".dozo";
@@ -809,7 +814,7 @@ void TLnObaFrame::ClearDataFile() {
   CachedAt = 0;
 }
 
-void TLnObaFrame::OpenDataFile(const AnsiString& fileName) { TCommonFrame::OpenDataDialog(AnsiToWide(fileName)); }
+void TLnObaFrame::OpenDataFile(const AnsiString& fileName) { TCommonFrame::OpenDataDialog(Utf8ToWide(fileName)); }
 
 TobDBGrid* TLnObaFrame::MainDBGrid() const {
   TCustomDoc* doc = FrameDocumentObject(*this);
@@ -915,7 +920,7 @@ TAction* TLnObaFrame::FindAction(const AnsiString& name) const {
 }
 void TLnObaFrame::OpenDataDialog() { TCommonFrame::OpenDataDialog(WideString()); }
 WideString TLnObaFrame::HelpFile() const {
-  return AnsiToWide(TCoreCommonConsts::GetModuleFolder()) + u"DostrelRudovidid.chm";
+  return Utf8ToWide(TCoreCommonConsts::GetModuleFolder()) + u"DostrelRudovidid.chm";
 }
 
 }  // namespace dozo

@@ -90,7 +90,7 @@ TfrmMainLNForm::~TfrmMainLNForm() {
 }
 
 void TfrmMainLNForm::FormCreate() {
-  HelpFile = AnsiToWide(TCoreCommonConsts::GetModuleFolder()) + kHelpFileName;
+  HelpFile = Utf8ToWide(TCoreCommonConsts::GetModuleFolder()) + kHelpFileName;
   // Hints under Qt show whatever window is active: nothing to switch off.
   SetHintHidePause(2000);
   SetHintPause(500);
@@ -258,7 +258,7 @@ int32_t TfrmMainLNForm::CreateReportPackage(const WideString& server, const Wide
   OpenForExport(server, database, view, smartView, linkedView);
   const WideString source = DocumentFileOf(frame_->PendingURL());
   if (source.empty() || !FileThere(source)) return 0;
-  CopyFileRetry(WideToAnsi(source), WideToAnsi(outputFile));
+  CopyFileRetry(WideToUtf8(source), WideToUtf8(outputFile));
   return FileThere(outputFile) ? 1 : 0;
 }
 

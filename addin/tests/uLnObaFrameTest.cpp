@@ -294,8 +294,11 @@ TEST_F(LnObaFrameTest, DataFileNamesReplaceTheReservedCharactersAndAvoidTakenNam
   // Registered: the frame deletes them when it goes.
   const auto& own = frame->OwnFiles();
   EXPECT_NE(std::find(own.begin(), own.end(), first), own.end());
+  // Names beyond ASCII are kept, as the file system names go (UTF-8).
+  frame->ViewName = u"Ums\u00e4tze/2024";
+  EXPECT_EQ(frame->NewDataFileName(), dir.Path() + "/Kelvra/Ums\xc3\xa4tze_2024.dozo");
   // A very long view name stays a usable file name.
-  frame->ViewName = WideString(400, u'v');
+  frame->ViewName = WideString(400, u'\u00e4');
   const std::string longName = frame->NewDataFileName();
   EXPECT_LE(fs::path(longName).filename().string().size(), 255u);
   WriteText(longName, "x");
