@@ -21,6 +21,7 @@
 #include "UiControls.h"
 #include "ZipArchive.h"
 #include "UiForms.h"
+#include "VerInfo.h"
 #include <QApplication>
 #include <QTimer>
 #include "qelDictionary.h"
@@ -250,7 +251,8 @@ TLnObaFrame::TLnObaFrame(TComponent* owner, TWinControl* host, TLnObaServices se
   SmartViewName.clear();
   LinkedViewName.clear();
   LinkedViewMode = 0;
-  TCommonFrame::VersionText = Utf8ToWide(std::string(kLnObaProductName)) + u"  4.0 - " + u"4.0.0";
+  // "%s  %s - %s": product version, file version, file date.
+  TCommonFrame::VersionText = VersionProductVersion + u"  " + VersionFileVersion + u" - " + VersionFileDate;
   if (!gConnectionManager()) {
     ownManager_ = std::make_unique<TobLNConnectionManager>();
     ownManager_->DBObjectClass = TDSALNDB::StaticClass();

@@ -188,6 +188,7 @@ TEST_F(LnObaFrameTest, TheTempFolderIsMadeAndTheConstructionIsIdle) {
   EXPECT_TRUE(frame->GroupByViewCategories);
   EXPECT_EQ(frame->CrossTabBuildOption, 1);
   EXPECT_TRUE(frame->DataFileName.empty());
+  EXPECT_EQ(frame->VersionText(), u"4.0  (4.0.0.91) - 23 Dec 2010");
 }
 
 // External launch x smart view x selected documents x cache entry x regenerate.
