@@ -3,7 +3,7 @@
 //              [--module-dir DIR] [--trace] [--trace-file FILE] [--answer no]
 //     adds the menu item, sends the menu command from the view with its first N documents
 //     selected (to a recording form), lets the host window call NotesIntegrate, and unloads.
-//   notes-host <program-folder> --open <database> <view> [--select N] [--seconds N]
+//   notes-host <program-folder> --open <database> <view> [--select N] [--seconds N] [--png FILE]
 //     the same road with the add-in's own form: the view opens embedded in the host window; with
 //     a display the window stays until it is closed, without one the program prints what
 //     opened and ends.
@@ -15,6 +15,7 @@
 //   notes-host <program-folder> --list-notes <database> <view> <N>
 //     prints the NoteIDs of the view's first N documents as --notes takes them.
 #include <QApplication>
+#include <QImage>
 #include <QElapsedTimer>
 #include <QWidget>
 
@@ -60,7 +61,8 @@ TfrmMainLNForm* MainForm() { return dynamic_cast<TfrmMainLNForm*>(DSALaunch().Ma
 // Lets what the export started in the background (the worker, the grid's loads) end.
 void Settle(TNotesHost& host) { host.ProcessEvents(100); }
 
-int RunOpen(TNotesHost& host, const std::string& db, const std::string& view, size_t select, int seconds) {
+int RunOpen(TNotesHost& host, const std::string& db, const std::string& view, size_t select, int seconds,
+            const std::string& png) {
   std::printf("menu item: %s\n", host.AddMenuItem().c_str());
   std::vector<NOTEID> docs = host.ViewDocuments(db, view);
   if (docs.size() > select) docs.resize(select);
@@ -83,6 +85,11 @@ int RunOpen(TNotesHost& host, const std::string& db, const std::string& view, si
   std::printf("opened: %s in %s (%s), %d rows, data file %s\n", view.c_str(), db.c_str(),
               generated ? "generated" : "from the cache", frame.MainGrid() ? frame.MainGrid()->RecordCount() : 0,
               frame.DataFileName.c_str());
+  if (!png.empty() && host.HostWindow()) {
+    host.ProcessEvents(700);  // the window monitor's first tick shows the form
+    if (!host.HostWindow()->grab().toImage().save(QString::fromStdString(png), "PNG"))
+      std::fprintf(stderr, "notes-host: cannot write %s\n", png.c_str());
+  }
   if (HasDisplay() && host.HostWindow()) {
     // The client's window stays until the user closes it; closing it ends the embedding.
     while (host.HostWindow() && host.HostWindow()->isVisible()) host.ProcessEvents(50);
@@ -103,7 +110,7 @@ int main(int argc, char** argv) {
   int seconds = 120;
   std::string mode;  // "", "open", "export", "package"
   std::vector<std::string> positional;
-  std::string smartView, linkedView, noteIds;
+  std::string smartView, linkedView, noteIds, png;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> std::string {
@@ -128,6 +135,7 @@ int main(int argc, char** argv) {
     else if (a == "--package" && mode.empty()) mode = "package", values(4);
     else if (a == "--list-notes" && mode.empty()) mode = "list", values(3);
     else if (a == "--smart-view") smartView = value();
+    else if (a == "--png") png = value();
     else if (a == "--linked-view") linkedView = value();
     else if (a == "--notes") noteIds = value();
     else if (a == "--answer") {
@@ -147,7 +155,7 @@ int main(int argc, char** argv) {
     TNotesHost host(options);
     if (mode == "open") {
       if (!HasDisplay() && select == 2) select = 0;
-      return RunOpen(host, positional[0], positional[1], select, seconds);
+      return RunOpen(host, positional[0], positional[1], select, seconds, png);
     }
     if (mode == "list") {
       std::vector<NOTEID> docs = host.ViewDocuments(positional[0], positional[1]);
