@@ -187,9 +187,8 @@ class TLnObaParts : public IFrameParts {
   void ShowRecordCount(const WideString&) override {
     if (frame_.StatusBar) frame_.StatusBar->SetRecordCount(frame_.MainGrid());
   }
-  void ShowStatusText(const WideString& text) override {
-    if (frame_.StatusBar) frame_.StatusBar->SetStatusText(text);
-  }
+  // The analysis frame's own status texts belong to its hidden bar: the add-in's panel 1 keeps
+  // the last refresh time.
   void CreateTaskPane() override {
     if (!frame_.Host() || TaskPane()) return;
     auto* pane = new TobTaskPane(&frame_, paneFrame_);
