@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 
 #include "GuiCanvas.h"
 #include "OB_Grid.h"
@@ -256,7 +257,7 @@ void TobDSFormatExplorerPage::BuildChildren() {
 
 // ---- fields ------------------------------------------------------------------------------------
 
-bool TobDSFormatExplorerPage::IsApplied(const WideString& name) const { return Contains(AppliedFields, name); }
+bool TobDSFormatExplorerPage::IsApplied(const WideString& name) const { return applied_.count(name) != 0; }
 
 TReportListItem* TobDSFormatExplorerPage::AddField(const TobColumnInfo& info, int32_t image, bool checked,
                                                    const WideString& caption, int32_t typeCode) {
@@ -283,6 +284,7 @@ void TobDSFormatExplorerPage::LoadFields(const TobColumnInfoList& baseFields, co
   fieldCount_ = 0;
   AppliedFields = Lines(appliedNames1);
   for (WideString& n : Lines(appliedNames2)) AppliedFields.push_back(std::move(n));
+  applied_ = std::unordered_set<WideString>(AppliedFields.begin(), AppliedFields.end());
   const TDSaConsts& settings = DSaConsts();
   const bool limited = settings.LimitedFields;
   const int limit = settings.LimitedFieldCount;

@@ -4,6 +4,7 @@
 // edit and delete icons. It does no client work: it fills its lists from the column
 // descriptions its owner passes in, hands the selections back as column descriptions and
 // raises the page's events (Apply, Add, Edit, Delete).
+#include <unordered_set>
 #include <vector>
 
 #include "UiImgList.h"
@@ -89,6 +90,7 @@ class TobDSFormatExplorerPage : public TobDSAFieldsPage {
   void FormulaClick();
   void SyncSplitter();
 
+  std::unordered_set<WideString> applied_;  // AppliedFields, for look-ups
   TobLN_Splitter* splitter_ = nullptr;
   int fieldCount_ = 0;
   bool loading_ = false;
