@@ -85,7 +85,7 @@ class TReportListView::TViewportFilter : public QObject {
 void TReportListItem::SetCaption(const WideString& caption) {
   caption_ = caption;
   item_->setText(0, Q(caption));
-  if (!view_->sorted_) return;
+  if (!view_->sorted_ || !inTree_) return;
   auto* t = As<QTreeWidget>(view_);
   QSignalBlocker block(t);
   const bool wasSelected = item_->isSelected(), wasCurrent = t->currentItem() == item_;
@@ -135,12 +135,16 @@ void TReportListItem::SetSubItemImage(int index, int32_t imageIndex) {
 
 void TReportListItem::SetChecked(bool value) {
   if (!view_->checkBoxes_) return;
-  item_->setCheckState(0, value ? Qt::Checked : Qt::Unchecked);  // reported by the view
+  item_->setCheckState(0, value ? Qt::Checked : Qt::Unchecked);
+  // An item in the tree has been reported through Qt's signal already; one still waiting for
+  // the end of the update is reported here.
+  view_->CheckChanged(item_);
 }
 
 bool TReportListItem::Selected() const { return item_->isSelected(); }
 
 void TReportListItem::SetSelected(bool value) {
+  view_->Flush();
   auto* t = As<QTreeWidget>(view_);
   {
     QSignalBlocker block(t);
@@ -150,7 +154,7 @@ void TReportListItem::SetSelected(bool value) {
   view_->SelectionChanged();
 }
 
-bool TReportListItem::Focused() const { return As<QTreeWidget>(view_)->currentItem() == item_; }
+bool TReportListItem::Focused() const { return inTree_ && As<QTreeWidget>(view_)->currentItem() == item_; }
 
 uint32_t TReportListItem::State() const {
   uint32_t s = (focused_ ? lvis::Focused : 0) | (selected_ ? lvis::Selected : 0);
@@ -167,7 +171,10 @@ void TReportListItem::SetTextColor(TColor color) {
   }
 }
 
-int TReportListItem::Index() const { return As<QTreeWidget>(view_)->indexOfTopLevelItem(item_); }
+int TReportListItem::Index() const {
+  view_->Flush();
+  return As<QTreeWidget>(view_)->indexOfTopLevelItem(item_);
+}
 
 // ---- TReportListView ---------------------------------------------------------------------------
 
@@ -202,6 +209,7 @@ TReportListView::~TReportListView() {
   auto* t = As<QTreeWidget>(this);
   t->viewport()->removeEventFilter(viewportFilter_.get());
   QSignalBlocker block(Widget());
+  for (TReportListItem* li : pending_) delete li->item_;
   t->clear();
   if (SmallImages()) SmallImages()->UnRegisterChanges(&imagesLink_);
 }
@@ -300,16 +308,45 @@ TReportListItem* TReportListView::AddItem(const WideString& caption) {
   }
   item->setFlags(flags);
   li->item_ = item;
+  // Inside an update the item waits, so that filling it sends no change signals through Qt's
+  // model; the waiting items go into the tree together.
+  if (updateCount_ > 0) {
+    pending_.push_back(li);
+    return li;
+  }
   auto* t = As<QTreeWidget>(this);
   QSignalBlocker block(t);
   if (sorted_) t->insertTopLevelItem(SortedRow(caption, nullptr), item);
   else t->addTopLevelItem(item);
+  li->inTree_ = true;
   return li;
+}
+
+void TReportListView::Flush() const {
+  if (pending_.empty()) return;
+  auto* t = As<QTreeWidget>(this);
+  QSignalBlocker block(t);
+  if (sorted_) {
+    for (TReportListItem* li : pending_) {
+      t->insertTopLevelItem(SortedRow(li->caption_, nullptr), li->item_);
+      li->inTree_ = true;
+    }
+  } else {
+    QList<QTreeWidgetItem*> items;
+    items.reserve(qsizetype(pending_.size()));
+    for (TReportListItem* li : pending_) {
+      items.push_back(li->item_);
+      li->inTree_ = true;
+    }
+    t->addTopLevelItems(items);
+  }
+  pending_.clear();
 }
 
 void TReportListView::Delete(TReportListItem* item) {
   auto it = std::find_if(items_.begin(), items_.end(), [&](const auto& p) { return p.get() == item; });
   if (it == items_.end()) return;
+  Flush();
   auto* t = As<QTreeWidget>(this);
   {
     QSignalBlocker block(t);
@@ -322,6 +359,8 @@ void TReportListView::Delete(TReportListItem* item) {
 void TReportListView::Clear() {
   {
     QSignalBlocker block(Widget());
+    for (TReportListItem* li : pending_) delete li->item_;
+    pending_.clear();
     As<QTreeWidget>(this)->clear();
   }
   items_.clear();
@@ -329,6 +368,7 @@ void TReportListView::Clear() {
 
 TReportListItem* TReportListView::Item(int index) const {
   if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  Flush();
   return ItemOf(As<QTreeWidget>(this)->topLevelItem(index));
 }
 
@@ -337,7 +377,10 @@ void TReportListView::BeginUpdate() {
 }
 
 void TReportListView::EndUpdate() {
-  if (updateCount_ > 0 && --updateCount_ == 0) Widget()->setUpdatesEnabled(true);
+  if (updateCount_ > 0 && --updateCount_ == 0) {
+    Flush();
+    Widget()->setUpdatesEnabled(true);
+  }
 }
 
 void TReportListView::SetCheckBoxes(bool value) {
@@ -354,6 +397,7 @@ void TReportListView::SetCheckBoxes(bool value) {
 }
 
 void TReportListView::SetSortByText(bool value) {
+  Flush();
   sorted_ = value;
   if (!value || Count() < 2) return;
   std::vector<TReportListItem*> order;
@@ -374,6 +418,7 @@ TReportListItem* TReportListView::Selected() const {
 }
 
 TReportListItem* TReportListView::HitTest(int32_t x, int32_t y, int* column) const {
+  Flush();
   auto* t = As<QTreeWidget>(this);
   TReportListItem* li = ItemOf(t->itemAt(QPoint(x, y)));
   int c = li ? t->header()->logicalIndexAt(x) : -1;
@@ -383,6 +428,7 @@ TReportListItem* TReportListView::HitTest(int32_t x, int32_t y, int* column) con
 }
 
 TRect TReportListView::CellRect(const TReportListItem* item, int column) const {
+  Flush();
   auto* t = As<QTreeWidget>(this);
   const QRect row = t->visualItemRect(item->item_);
   const int left = t->header()->sectionViewportPosition(column);

@@ -80,6 +80,7 @@ class TReportListItem {
   bool checked_ = false;   // what the last event reported
   bool selected_ = false;  // likewise
   bool focused_ = false;   // likewise
+  bool inTree_ = false;    // false while it waits for the end of an update
   TColor textColor_ = clDefault;
 };
 
@@ -109,7 +110,8 @@ class TReportListView : public TActionControl {
   int Count() const { return int(items_.size()); }
   // The item at a place of the list.
   TReportListItem* Item(int index) const;
-  // Batches changes: repaints wait for the outermost EndUpdate.
+  // Batches changes: repaints wait for the outermost EndUpdate, and so do the Qt items of the
+  // items added meanwhile (anything that asks for places puts them in at once).
   void BeginUpdate();
   void EndUpdate();
 
@@ -146,9 +148,12 @@ class TReportListView : public TActionControl {
   void CheckChanged(QTreeWidgetItem* item);
   void SelectionChanged();
   void Report(TReportListItem* item, uint32_t oldState);
+  // Puts the items added during an update into the tree.
+  void Flush() const;
 
   std::vector<TListColumn> columns_;
   std::vector<std::unique_ptr<TReportListItem>> items_;
+  mutable std::vector<TReportListItem*> pending_;
   std::vector<QIcon> icons_;
   std::unique_ptr<TViewportFilter> viewportFilter_;
   TChangeLink imagesLink_;

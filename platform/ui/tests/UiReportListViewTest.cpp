@@ -220,3 +220,32 @@ TEST_F(UiReportListView, ClearAndDeleteForgetTheItems) {
   EXPECT_EQ(view.Count(), 0);
   EXPECT_EQ(Tree()->topLevelItemCount(), 0);
 }
+
+TEST_F(UiReportListView, ItemsAddedInsideAnUpdateBehaveAsTheOthers) {
+  view.SetSortByText(true);
+  Add(u"delta", u"D", 1);
+  view.BeginUpdate();
+  TReportListItem* b = Add(u"bravo", u"B", 1);
+  TReportListItem* c = Add(u"charlie", u"C", 2);
+  b->SetChecked(true);
+  b->SetChecked(true);
+  EXPECT_EQ(events, (std::vector<std::string>{"bravo " + kUnchecked + ">" + kChecked}));
+  // Asking for places puts them in.
+  EXPECT_EQ(c->Index(), 1);
+  TReportListItem* a = Add(u"alpha", u"A", 1);
+  a->SetTextColor(clRed);
+  view.EndUpdate();
+  std::vector<WideString> order;
+  for (int i = 0; i < view.Count(); ++i) order.push_back(view.Item(i)->Caption());
+  EXPECT_EQ(order, (std::vector<WideString>{u"alpha", u"bravo", u"charlie", u"delta"}));
+  EXPECT_EQ(Tree()->topLevelItemCount(), 4);
+  EXPECT_EQ(Tree()->topLevelItem(1)->checkState(0), Qt::Checked);
+  EXPECT_EQ(Tree()->topLevelItem(0)->foreground(2).color(), QColor(255, 0, 0));
+  // Cleared while items wait: nothing is left behind.
+  view.BeginUpdate();
+  Add(u"echo", u"E", 1);
+  view.Clear();
+  view.EndUpdate();
+  EXPECT_EQ(view.Count(), 0);
+  EXPECT_EQ(Tree()->topLevelItemCount(), 0);
+}
