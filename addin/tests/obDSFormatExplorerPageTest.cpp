@@ -320,6 +320,9 @@ TEST_F(FormatExplorerPage, ApplyIsEnabledExactlyWhileTheTicksDifferFromTheLoad) 
   EXPECT_FALSE(page->btnApplyFields->Enabled());
   Field(u"Body")->SetChecked(true);
   EXPECT_TRUE(page->btnApplyFields->Enabled());
+  page->btnApplyFields->Click();
+  EXPECT_EQ(log, (std::vector<std::string>{"Apply 0"}));
+  EXPECT_FALSE(page->btnApplyFields->Enabled());
 
   page->LoadFormulas({Formula(u"Net", u"Price - Cost", true), Formula(u"Big", u"Amount > 100", false)});
   EXPECT_FALSE(page->btnApplyFormula->Enabled());
@@ -327,7 +330,7 @@ TEST_F(FormatExplorerPage, ApplyIsEnabledExactlyWhileTheTicksDifferFromTheLoad) 
   EXPECT_TRUE(page->btnApplyFormula->Enabled());
   // Either Apply raises the event with empty lists and disables both.
   page->btnApplyFormula->Click();
-  EXPECT_EQ(log, (std::vector<std::string>{"Apply 0"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"Apply 0", "Apply 0"}));
   EXPECT_FALSE(page->btnApplyFields->Enabled());
   EXPECT_FALSE(page->btnApplyFormula->Enabled());
   page->btnAddFormula->Click();
