@@ -280,7 +280,18 @@ TEST_F(LnObaFrameFields, ApplyRegeneratesWithTheTickedFieldsAndFormulas) {
 TEST_F(LnObaFrameFields, SynchronizeKeepsTheCaptionAndTheGroupingAndOnlyNewDataIsFresh) {
   std::vector<WideString> captions;
   frame->Toolbar.SmartViewCaption = [&](const WideString& c) { captions.push_back(c); };
+  // The entry's time made old, so that a refresh shows.
+  {
+    const std::string index = dir.Path() + "/DSACache.xml";
+    std::ifstream in(index, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const size_t at = text.find("CachedAt=\"");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at + 10, text.find('"', at + 10) - (at + 10), "01-01-2020 10.00.00");
+    std::ofstream(index, std::ios::binary | std::ios::trunc) << text;
+  }
   const AnsiString before = CacheTime();
+  ASSERT_EQ(before, "01-01-2020 10.00.00");
   // A failed generation: nothing opened, the entry's time untouched, the frame idle again.
   notes->failGeneration = true;
   frame->Synchronize();
@@ -298,7 +309,7 @@ TEST_F(LnObaFrameFields, SynchronizeKeepsTheCaptionAndTheGroupingAndOnlyNewDataI
   EXPECT_EQ(frame->opened.size(), 1u);
   EXPECT_EQ(notes->saved, (std::vector<std::string>{"By Region"}));
   EXPECT_EQ(captions.back(), u"Q3 review");
-  EXPECT_NE(CacheTime(), "");
+  EXPECT_NE(CacheTime(), before);
   // Busy until the document loads: a second synchronize and a side-bar open are ignored.
   EXPECT_EQ(frame->BusyState(), 1);
   frame->Synchronize();
