@@ -1,6 +1,9 @@
 #include "obLnDSASideBar.h"
 
 #include "obDSAImages.h"
+// --- issue-79: the fields and formulae page is the fields page ---
+#include "obDSFormatExplorerPage.h"
+// --- end issue-79 ---
 #include "qelDictionary.h"
 
 namespace dozo {
@@ -71,7 +74,9 @@ void TobLnDSASideBar::HandleNeeded() {
   viewsPage_->OnGetViewList = OnGetViewList;
   pages_[kViewsPage] = viewsPage_;
 
-  fieldsPage_ = FieldsPageMaker ? FieldsPageMaker(this) : new TobDSAFieldsPage(this);
+  // --- issue-79: the fields and formulae page is the fields page ---
+  fieldsPage_ = FieldsPageMaker ? FieldsPageMaker(this) : new TobDSFormatExplorerPage(this);
+  // --- end issue-79 ---
   fieldsPage_->SetParent(this);
   fieldsPage_->SetAlign(alClient);
   fieldsPage_->SetVisible(false);

@@ -32,7 +32,9 @@ class TobLnDSASideBar : public TCustomControl {
   TFormulaEvent OnEditFormula, OnDeleteFormula;
   TShowHiddenViewsEvent OnShowHiddenViews;
   TGetViewListEvent OnGetViewList;
-  // Makes the fields page (the empty page when unset).
+  // --- issue-79: the default fields page ---
+  // Makes the fields page (the fields and formulae page when unset).
+  // --- end issue-79 ---
   std::function<TobDSAFieldsPage*(TComponent* owner)> FieldsPageMaker;
 
   // Builds the pages (once): what getting its window does. Showing the bar calls it too.

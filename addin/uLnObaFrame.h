@@ -38,6 +38,10 @@ class TobDBGrid;
 class TClockTimer;
 class TobLNConnectionManager;
 class ITaskPaneFrame;
+// --- issue-79: what the type-change event carries ---
+class IobGridColumnSource;
+struct TobTypeChangeInfo;
+// --- end issue-79 ---
 
 constexpr const char* kLnObaProductName = "Dostrel Verozavir";
 inline constexpr char16_t kLoadingSplashText[] = u"Dostrel Verozavir is loading the data, please wait....";
@@ -249,6 +253,21 @@ class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActio
   virtual void EditFormula(const WideString& name);
   virtual void DeleteFormula(const WideString& name);
   virtual void SynchronizeProgressText();
+  // --- issue-79: fields, formulas, type changes and synchronize ---
+  // The grid's type-change event: the model of the grid's columns with the named columns'
+  // client data types replaced, regenerated; the changes stored with the cache entry.
+  void ApplyTypeChanges(const IobGridColumnSource& grid, const std::vector<TobTypeChangeInfo>& items);
+  // Around a regeneration that keeps the layout: the smart view's name to restore, and the
+  // end (cache time, the file opened with the layout, the smart-view caption).
+  WideString PrepareSynchronize();
+  void FinishSynchronize(const WideString& smartViewName, const AnsiString& file, const AnsiString& layoutFile);
+  void SetProgressMessage(const WideString& text);
+  // The view's columns and its further document fields, read on the calling thread.
+  virtual void ReadViewDesign(const WideString& server, const WideString& database, const WideString& view,
+                              TobColumnInfoList& columns, TobColumnInfoList& fields);
+  // The formula dialog: true on OK with its name, formula text and side (0 base, 1 link).
+  bool AskFormula(const WideString& caption, bool editing, WideString& name, WideString& formula, int& side);
+  // --- end issue-79 ---
   // ===== end fields and formulas ===============================================================
 
   // ===== linked views (uLnObaFrameLinked.cpp) ==================================================

@@ -1,15 +1,295 @@
-// Fields, formulas, type changes and synchronising of the frame: nothing yet.
+// Fields, formulas, type changes and synchronising of the frame. A plain view keeps its formulas
+// and type changes with its entry of the cache index; every change regenerates the view with the
+// current layout re-applied.
+#include <memory>
+
+#include "OB_CONSTS.h"
+#include "OBDBGrid.h"
+#include "RtlDateTime.h"
+#include "RtlNumbers.h"
+#include "RtlServices.h"
+#include "UiActions.h"
+#include "UiStdCtrls.h"
+#include "XmlDom.h"
+#include "obDSAStatusBar.h"
+#include "obLnDSASideBar.h"
+#include "qelDictionary.h"
+#include "qelInet.h"
+#include "uCoreCommonConsts.h"
+#include "uDSAAddFormulaDlg.h"
+#include "uDSACacheDozo.h"
+#include "uDSAConsts.h"
+#include "uDSAConvertUtils.h"
+#include "uDSALNDB.h"
+#include "uDSAViewProgress.h"
 #include "uLnObaFrame.h"
 
 namespace dozo {
 
+namespace {
+
+const WideString kSynchronizing = u"Synchronize in Progress...";
+const WideString kSynchronizeSplash =
+    u"Dostrel Verozavir is synchronizing the DB with the recent updates.\rThis may take several minutes, please "
+    u"continue to work with other Notes windows until it is completed";
+
+void Warn(const WideString& text) {
+  if (TCoreCommonConsts* c = gCCC()) c->ShowMessageBox(Translate(nullptr, text), 1);
+}
+
+// The checked fields and every formula as the side bar holds them.
+void Selections(TobLnDSASideBar* bar, TobColumnInfoList& fields, TobColumnInfoList& formulas) {
+  fields.clear();
+  formulas.clear();
+  if (bar) bar->GetSelections(fields, formulas);
+}
+
+// The view's formula of that name among the side bar's, else among the cached ones.
+bool FindFormula(const TobColumnInfoList& list, const WideString& name, TobColumnInfo& found) {
+  for (const TobColumnInfo& f : list)
+    if (WideCompareText(f.Name, name) == 0) {
+      found = f;
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+// ---- the fields page ----------------------------------------------------------------------------
+
+void TLnObaFrame::ReadViewDesign(const WideString& server, const WideString& database, const WideString& view,
+                                 TobColumnInfoList& columns, TobColumnInfoList& fields) {
+  auto* worker = dynamic_cast<TDSALNDBThread*>(gLNDBT());
+  if (!worker) return;
+  worker->GetViewColumns(server, database, columns, view);
+  worker->GetNonColumnFields(server, database, fields, view);
+}
+
+void TLnObaFrame::RefreshFieldsExplorer() {
+  if (!SideBar || destroying_) return;
+  TobColumnInfoList columns, fields, formulas;
+  ReadViewDesign(ServerName, DatabaseName, ViewName, columns, fields);
+  // Linked views keep their formulas in their definition; that side is not read here.
+  if (LinkedViewMode != 2) GetCachedFormulas(ServerName, DatabaseName, EffectiveViewName(), formulas);
+  SideBar->LoadFormulas(formulas);
+  SideBar->LoadFields(fields, {}, columns, {}, u"", u"", MainDBGrid());
+}
+
+void TLnObaFrame::ApplyFieldsAndFormulae() {
+  if (LinkedViewMode == 2 || destroying_) return;
+  TobColumnInfoList fields, formulas;
+  Selections(SideBar, fields, formulas);
+  TXmlDocument model;
+  GetFieldsnFuncsLn2DozoXML({}, fields, formulas, model);
+  OpenCurrentView_Normal({}, {}, &model, true, true);
+  UpdateCachedFormulas(ServerName, DatabaseName, EffectiveViewName(), formulas, {});
+}
+
+// ---- formulas -----------------------------------------------------------------------------------
+
+bool TLnObaFrame::AskFormula(const WideString& caption, bool editing, WideString& name, WideString& formula,
+                             int& side) {
+  TuDSAAddFormulaDlg dlg;
+  dlg.SetCaption(Translate(nullptr, caption));
+  dlg.cbLinkViewType->SetEnabled(!editing && LinkedViewMode == 2);
+  if (editing) {
+    dlg.edtCaption->SetEditText(name);
+    dlg.edtCaption->SetEnabled(false);
+    dlg.edtFormula->SetText(formula);
+    dlg.cbLinkViewType->SetItemIndex(side);
+  }
+  dlg.UpdateButtons();
+  if (dlg.ShowModal() != mrOk) return false;
+  name = dlg.edtCaption->EditText();
+  formula = dlg.edtFormula->MemoText();
+  side = dlg.cbLinkViewType->ItemIndex() == 0 ? 0 : 1;
+  return true;
+}
+
+void TLnObaFrame::AddFormula() {
+  if (LinkedViewMode == 2 || destroying_) return;
+  WideString name, text;
+  int side = 0;
+  if (!AskFormula(u"Add Formula", false, name, text, side)) return;
+  uint16_t offset = 0, length = 0;
+  WideString message;
+  if (CheckFormulaSyntax(text, offset, length, message)) {
+    Warn(message);
+    return;
+  }
+  const WideString view = EffectiveViewName();
+  if (CachedFormulaNameExists(ServerName, DatabaseName, view, name) ||
+      CachedFormulaExists(ServerName, DatabaseName, view, text, u"")) {
+    Warn(u"Formula Already Exists");
+    return;
+  }
+  AddCachedFormula(ServerName, DatabaseName, view, text, name);
+  TobColumnInfoList formulas;
+  GetCachedFormulas(ServerName, DatabaseName, view, formulas);
+  // Listed unchecked: applying it is a step of its own.
+  if (SideBar) SideBar->LoadFormulas(formulas);
+}
+
+void TLnObaFrame::EditFormula(const WideString& formulaName) {
+  if (LinkedViewMode == 2 || destroying_) return;
+  const WideString view = EffectiveViewName();
+  TobColumnInfoList fields, formulas;
+  Selections(SideBar, fields, formulas);
+  TobColumnInfo old;
+  if (!FindFormula(formulas, formulaName, old)) {
+    TobColumnInfoList cached;
+    GetCachedFormulas(ServerName, DatabaseName, view, cached);
+    if (!FindFormula(cached, formulaName, old)) return;
+  }
+  WideString name = old.Name, text = old.Formula;
+  int side = old.ViewKind;
+  if (!AskFormula(u"Edit Formula", true, name, text, side)) return;
+  uint16_t offset = 0, length = 0;
+  WideString message;
+  if (CheckFormulaSyntax(text, offset, length, message)) {
+    Warn(message);
+    return;
+  }
+  // Another formula of the view with that text already.
+  if (CachedFormulaExists(ServerName, DatabaseName, view, text, old.Name)) {
+    Warn(u"Formula Already Exists");
+    return;
+  }
+  SetCachedFormulaText(ServerName, DatabaseName, view, text, old.Name);
+  formulas.clear();
+  GetCachedFormulas(ServerName, DatabaseName, view, formulas);
+  TXmlDocument model;
+  GetFieldsnFuncsLn2DozoXML({}, fields, formulas, model);
+  OpenCurrentView_Normal({}, {}, &model, true, true);
+  if (SideBar) SideBar->LoadFormulas(formulas);
+}
+
+void TLnObaFrame::DeleteFormula(const WideString& formulaName) {
+  if (LinkedViewMode == 2 || destroying_) return;
+  const WideString text = Translate(nullptr, u"Do you wish to delete the function \"") + formulaName + u"\"?";
+  if (Dialogs().MessageBox(text, Utf8ToWide(kLnObaProductName), mb::YesNo | mb::IconQuestion) != id::Yes) return;
+  const WideString view = EffectiveViewName();
+  TobColumnInfoList cached;
+  GetCachedFormulas(ServerName, DatabaseName, view, cached);
+  TobColumnInfo old;
+  if (!FindFormula(cached, formulaName, old)) return;
+  DeleteCachedFormula(ServerName, DatabaseName, view, old.Formula, old.Name);
+  TobColumnInfoList fields, ignored, formulas;
+  Selections(SideBar, fields, ignored);
+  GetCachedFormulas(ServerName, DatabaseName, view, formulas);
+  TXmlDocument model;
+  GetFieldsnFuncsLn2DozoXML({}, fields, formulas, model);
+  OpenCurrentView_Normal({}, {}, &model, true, true);
+  if (SideBar) SideBar->LoadFormulas(formulas);
+}
+
+// ---- type changes -------------------------------------------------------------------------------
+
 void TLnObaFrame::ApplyTypeChanges() {}
-void TLnObaFrame::RefreshFieldsExplorer() {}
-void TLnObaFrame::ApplyFieldsAndFormulae() {}
-void TLnObaFrame::AddFormula() {}
-void TLnObaFrame::EditFormula(const WideString&) {}
-void TLnObaFrame::DeleteFormula(const WideString&) {}
-void TLnObaFrame::SynchronizeProgressText() {}
-void TLnObaFrame::Synchronize() {}
+
+void TLnObaFrame::ApplyTypeChanges(const IobGridColumnSource& grid, const std::vector<TobTypeChangeInfo>& items) {
+  if (LinkedViewMode == 2 || destroying_) return;
+  TXmlDocument model;
+  GetLn2DozoXML(grid, model);
+  // Only the named columns' data types change.
+  TXmlNode columns = model.DocumentElement().FindChildElement(u"COLUMNS");
+  if (columns)
+    for (TXmlNode c : columns.FindChildElements(u"COLUMN")) {
+      const WideString name = c.GetAttribute(u"Name");
+      for (const TobTypeChangeInfo& i : items)
+        if (Utf8ToWide(i.Name) == name) c.SetAttribute(u"LnDataType", IntToStrW(i.NewType));
+    }
+  OpenCurrentView_Normal({}, {}, &model, true, true);
+  UpdateCachedFormulas(ServerName, DatabaseName, EffectiveViewName(), {}, items);
+}
+
+// ---- synchronize --------------------------------------------------------------------------------
+
+WideString TLnObaFrame::PrepareSynchronize() {
+  const WideString smartView = SmartViewName;
+  if (StatusBar) StatusBar->SetStatusText(u"");
+  SetProgressMessage(u"");
+  Feedback().ProgressShow(false, false);
+  return smartView;
+}
+
+void TLnObaFrame::FinishSynchronize(const WideString& smartViewName, const AnsiString& file,
+                                    const AnsiString& layoutFile) {
+  if (destroying_) return;
+  Feedback().ProgressHideAll();
+  if (StatusBar) StatusBar->SetLastRefreshed(Now());
+  // Only new data is fresh: a synchronize that produced nothing leaves the entry's time alone.
+  if (!file.empty()) {
+    WriteCacheEntry(ServerName, DatabaseName, EffectiveViewName(), "", "");
+    LnView_ExecOpenFile(file, layoutFile);
+  }
+  RaiseSmartViewCaption(smartViewName.empty() ? WideString(u"Smart Views") : smartViewName);
+}
+
+void TLnObaFrame::SetProgressMessage(const WideString& text) {
+  if (StatusBar) StatusBar->SetStatusText(u"");
+  if (!Progress || !Progress->MessageLabel) return;
+  Progress->MessageLabel->SetCaption(u"");
+  Progress->SetMessage(text);
+}
+
+void TLnObaFrame::SynchronizeProgressText() {
+  if (busyState_ != 1) return;
+  if (Progress && Progress->MessageLabel)
+    Progress->SetMessage(kSynchronizing);
+  else if (StatusBar)
+    StatusBar->SetStatusText(u"  " + Translate(nullptr, kSynchronizing));
+}
+
+void TLnObaFrame::Synchronize() {
+  if (busyState_ == 1 || destroying_ || !qelInet::IsOnline()) return;
+  TAction* action = FindAction("actSynchronize");
+  if (action) action->SetEnabled(false);
+  Feedback().SplashMessage(Translate(nullptr, kSynchronizeSplash));
+  LayoutRecords.Clear();
+  SetBusyState(1);
+  const WideString smartView = PrepareSynchronize();
+  GroupByViewCategories = false;  // the grid keeps its grouping
+  AnsiString openFile, layout;
+  auto finish = [&] {
+    if (!MainFrame()) return;
+    FinishSynchronize(smartView, openFile, layout);
+    if (action) action->SetEnabled(true);
+    // Nothing is loaded after a synchronize without data: the frame is idle again.
+    if (openFile.empty()) SetBusyState(0);
+    if (!destroying_ && StatusBar) StatusBar->SetLastRefreshed(Now());
+  };
+  try {
+    Feedback().ProgressShow(false, true);
+    if (!DSaConsts().Aborted) Connect();
+    if (DSaConsts().Aborted) {
+      Feedback().ProgressFinish();
+    } else {
+      ClearDataFile();
+      TobColumnInfoList fields, formulas;
+      Selections(SideBar, fields, formulas);
+      TXmlDocument model;
+      if (LinkedViewMode != 2) {
+        GetFieldsnFuncsLn2DozoXML({}, fields, formulas, model);
+        AnsiString file;
+        const bool produced = GenerateAndMergeDozoFile(file, nullptr, &model, true);
+        if (!file.empty()) {
+          if (produced) {
+            layout = SaveCurrentLayout();
+            openFile = file;
+            Notes().SaveCachedDozo(DataFileName, ServerName, DatabaseName, CachedAt, EffectiveViewName());
+          }
+          FinishOpen();
+        }
+        UpdateCachedFormulas(ServerName, DatabaseName, EffectiveViewName(), formulas, {});
+      }
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
 
 }  // namespace dozo
