@@ -288,6 +288,28 @@ TEST_F(CrossTabDrawTest, TwoDefinitionsOnOneLineAreDrawnSideBySideWithTheSecondR
   EXPECT_NE(image.pixel(column->GetLeft() + 2, y), rgb(RGB(0, 200, 0)));
 }
 
+TEST_F(CrossTabDrawTest, SideHeadTextsOfDataRowsAreFound) {
+  grid.UpdateLayout();
+  TctSideHead* city = grid.SideHeads[1];
+  TctSideHead* region = grid.SideHeads[0];
+  struct Case {
+    WideString text;
+    const char* row;
+    TctSideHead* head;
+  };
+  // A body row's own key, the key a run shows once (on its first row only), a total row's key.
+  for (const Case& c : {Case{u"Oslo", "North|Oslo", city}, Case{u"South", "South|Bari", region},
+                        Case{u"Bergen", "North|Bergen", city}}) {
+    ASSERT_TRUE(grid.SearchText(c.text, false, nullptr)) << WideToAnsi(c.text);
+    EXPECT_TRUE(grid.IsSearchHit(RowNamed(c.row), c.head)) << WideToAnsi(c.text);
+  }
+  // A run's text shows once, so only the row that shows it is a hit.
+  ASSERT_TRUE(grid.SearchText(u"South", false, nullptr));
+  EXPECT_FALSE(grid.IsSearchHit(RowNamed("South|Rome"), region));
+  // Restricted to one column, the side heads of other levels are passed over.
+  EXPECT_FALSE(grid.SearchText(u"Oslo", false, region));
+}
+
 TEST_F(CrossTabDrawTest, HeadRowsAreSearchedMeasuredHitAndPrintedAsCaptionRows) {
   grid.InvalidateRowHeights();
   grid.WidthsDirty = true;
