@@ -1204,19 +1204,56 @@ bool TctGenericColumn::PaintCell(TCanvas& canvas, TobgRow& row, const TRect& cli
   return true;
 }
 
-int32_t TctGenericColumn::CalcBestWidth(bool forPrint) {
-  const int32_t w = TctColumn::CalcBestWidth(forPrint);
+void TctGenericColumn::MeasureLayout(bool forPrint) {
   TobCustomCrossTabGrid& p = Pivot();
-  if (p.DataDefs.Count() < 2 || !Allocations) return w;
+  if (!Allocations) return;
   std::vector<TobAllocations::TctShownCell> cells;
   for (TobgRow* r : p.PivotRows)
     if (auto* g = dynamic_cast<TctGenericRow*>(r); g && g->GetVisible())
       cells.push_back({dynamic_cast<TobTotalCell*>(p.DataCells.FindCell(g->RecordNo, FieldIndex)), g, this});
   Allocations->Remeasure(cells, TctCellMargins{p.MarginLeft, p.MarginTop, p.MarginRight, p.MarginBottom},
                          forPrint ? 1 : 0);
+}
+
+int32_t TctGenericColumn::CalcBestWidth(bool forPrint) {
+  const int32_t w = TctColumn::CalcBestWidth(forPrint);
+  TobCustomCrossTabGrid& p = Pivot();
+  if (p.DataDefs.Count() < 2 || !Allocations) return w;
+  MeasureLayout(forPrint);
   // The layout is measured unzoomed; drawing scales it by the zoom.
   const int32_t zoom = forPrint ? 100 : std::max(p.ScreenZoom, 1);
   return std::max(w, MulDiv(Allocations->TotalWidth, zoom, 100) + (p.ShowOptions.Contains(soVertLines) ? 1 : 0) + 1);
+}
+
+namespace {
+
+// The layout a multi-definition cell of the row is drawn with; nullptr for a single definition.
+const TobAllocations* LayoutInUse(const TctGenericColumn& col, TobgRow& row) {
+  TobCustomCrossTabGrid& p = col.Pivot();
+  auto* r = dynamic_cast<TctGenericRow*>(&row);
+  if (p.DataDefs.Count() < 2 || !col.Allocations) return nullptr;
+  if (!r) return &row == p.SubHead.get() ? col.Allocations.get() : nullptr;
+  return col.HasDefaultFont() && r->Allocations ? r->Allocations.get() : col.Allocations.get();
+}
+
+}  // namespace
+
+int32_t TctGenericColumn::GetCellContentHeight(TobgRow& row, bool forPrint) {
+  const TobAllocations* layout = LayoutInUse(*this, row);
+  if (!layout || layout->TotalHeight <= 0) return TctColumn::GetCellContentHeight(row, forPrint);
+  // The layout holds each line's margins; the cell's own margin is the grid's.
+  TobCustomCrossTabGrid& p = Pivot();
+  const int32_t zoom = forPrint ? 100 : std::max(p.ScreenZoom, 1);
+  return std::max(0, MulDiv(layout->TotalHeight, zoom, 100) - MulDiv(p.VertMargins, zoom, 100));
+}
+
+int32_t TctGenericColumn::MeasureCellHeight(TobgRow& row, bool inThread) {
+  const int32_t base = TctColumn::MeasureCellHeight(row, inThread);
+  const TobAllocations* layout = LayoutInUse(*this, row);
+  if (!layout || layout->TotalHeight <= 0 || !dynamic_cast<TctGenericRow*>(&row)) return base;
+  TobCustomCrossTabGrid& p = Pivot();
+  return std::max(base, GetCellContentHeight(row, false) + p.ZoomedVertPadding +
+                            (p.ShowOptions.Contains(soHorzLines) ? 1 : 0));
 }
 
 void TctGenericColumn::DrawCellContent(TCanvas& canvas, TobgRow& row, const TRect& rect) {

@@ -478,6 +478,11 @@ class TctGenericColumn : public TctColumn {
   void DrawCellContent(TCanvas& canvas, TobgRow& row, const TRect& rect) override;
   // With several definitions the cell layout over the visible rows sets the width.
   int32_t CalcBestWidth(bool forPrint) override;
+  // Measures the cell layout over the visible rows (the texts, then the places of the definitions).
+  void MeasureLayout(bool forPrint);
+  // With several definitions a data row is as high as the lines of its cell layout.
+  int32_t GetCellContentHeight(TobgRow& row, bool forPrint) override;
+  int32_t MeasureCellHeight(TobgRow& row, bool inThread) override;
 
   bool GetVisible() const override;
   void SetVisible(bool value) override;

@@ -171,6 +171,34 @@ TEST_F(CrossTabDrawTest, ExportingTwoLayoutLinesWritesTwoOutputLinesPerPivotRow)
   EXPECT_EQ(exporter.lines, expected);
 }
 
+TEST_F(CrossTabDrawTest, RowsOfATwoLineLayoutAreAsHighAsBothLines) {
+  grid.SetDesign(Names{"Region"}, Names{"Product"});
+  grid.InvalidateRowHeights();
+  grid.WidthsDirty = true;
+  grid.UpdateLayout();
+  const int32_t oneLine = RowNamed("North")->GetHeight();
+  ASSERT_GT(oneLine, 0);
+  grid.DefineData("Amount", obtkCount, 0, 1, 0);  // the second layout line
+  ASSERT_EQ(grid.DataDefs.LineCount, 2);
+  grid.InvalidateRowHeights();
+  grid.WidthsDirty = true;
+  grid.UpdateLayout();
+  // Each line is a text line with its margins and a separator; the layout's last line has none.
+  for (const char* row : {"North", "South", "Total"}) EXPECT_EQ(RowNamed(row)->GetHeight(), 2 * oneLine) << row;
+  // Side by side on one line the row keeps one line's height.
+  test::TPivotHost other;
+  other.Open(kFields, kRows);
+  TobCrossTabGrid& flat = other.Grid();
+  flat.SetDesign(Names{"Region"}, Names{"Product"});
+  flat.DefineData("Amount", obtkSum, 0, 0, 0);
+  flat.DefineData("Amount", obtkCount, 0, 0, 1);
+  ASSERT_EQ(flat.DataDefs.LineCount, 1);
+  flat.InvalidateRowHeights();
+  flat.WidthsDirty = true;
+  flat.UpdateLayout();
+  for (TobgRow* r : flat.PivotRows) EXPECT_EQ(r->GetHeight(), oneLine);
+}
+
 // The condition "the definition's cell > limit".
 TobFunctionPtr Above(const TobCrossDataDef& def, double limit) {
   auto f = std::make_unique<TobGreater>();
