@@ -5,6 +5,7 @@
 
 #include "OB_CrossTab.h"
 #include "OB_Filter.h"
+#include "OB_FilterDlg.h"
 #include "OB_UtilPaint.h"
 #include "RtlMath.h"
 #include "OB_UNDOCrossTab.h"
@@ -537,6 +538,20 @@ void TctSideHead::CreateOwnFilter() {
   Filter = std::make_unique<TobFilter>(this);
   Filter->OnChange = [this](TobFilter&) { FilterChanged(); };
   OwnsFilter = true;
+}
+
+TobFilterDlg* TctSideHead::CreateFilterDialog() {
+  if (!SourceColumn) return TctColumn::CreateFilterDialog();
+  // The side cells keep keys, not the field's type: the dialog (its kind, value list, conditions
+  // and apply handler) is the source column's, so applying it filters the source column.
+  return SourceColumn->CreateFilterDialog();
+}
+
+void TctSideHead::CollectFilterValues() {
+  if (!SourceColumn) return;
+  SourceColumn->CollectFilterValues();
+  FilterValues = SourceColumn->FilterValues;
+  HasEmptyValues = SourceColumn->HasEmptyValues;
 }
 
 WideString TctSideHead::GetName() const { return u"SideHead_" + AnsiToWide(MakeValidIdent(FieldName)); }

@@ -449,6 +449,9 @@ class TctSideHead : public TctColumn {
   bool IsDataColumn() const override { return false; }
   int GetScrollKind() const override { return skFixedSideHead; }
   WideString GetName() const override;
+  // The filter drop-down lists the source column's values and applies to its filter.
+  TobFilterDlg* CreateFilterDialog() override;
+  void CollectFilterValues() override;
   void AssignToRow(TctRow& row) const override;
   // The widest cell text of the column over the visible rows (and its caption).
   void RecomputeWidth();  // Empty where a merged run shows its text in another row.
