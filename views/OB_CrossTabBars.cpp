@@ -1072,7 +1072,7 @@ void PaintHeadCell(TCanvas& canvas, TobCustomCrossTabGrid& p, TobgRow& row, Tobg
   if (expanded >= 0) {
     const int32_t w = MulDiv(16, zoom, 100);
     const TRect button{cell.Left, cell.Top, std::min(cell.Left + w, cell.Right), cell.Bottom - 1};
-    const bool hot = p.HotCellRow == &row && p.HotCellCol == &col;
+    const bool hot = !p.IsOutputting() && p.HotCellRow == &row && p.HotCellCol == &col;
     if (hot) canvas.FillRectWith(button, p.HotColor == clNone ? p.LightLineColor : p.HotColor);
     p.DrawExpandButton(canvas, button, p.ButtonColor, expanded != 0, &col, &row);
     left = std::max(left, button.Right);
@@ -1102,6 +1102,37 @@ void TctHead::Paint(TCanvas& canvas, const TRect& clip) {
     if (g.HorzScrolling && !bar->IsScrollable()) continue;
     if (!bar->PaintCell(canvas, *this, clip)) break;
   }
+}
+
+void TctHead::PrintHeadCells(TCanvas& canvas, TobPrintWalk& walk) {
+  if (!GetVisible()) return;
+  TobCustomCrossTabGrid& p = Pivot();
+  const int32_t top = walk.Pos.Y, height = GetHeight();
+  int32_t x = walk.Pos.X;
+  const TFont saved = canvas.Font();
+  // The side heads stand at the left of every page, then the page's columns; a merged heading
+  // text spans back over the cells printed on the same page only.
+  for (TobgVerticalBar* bar : p.Cols)
+    if (auto* side = dynamic_cast<TctSideHead*>(bar); side && side->GetVisible() && side->IsIncluded()) {
+      const int32_t w = side->GetWidth();
+      side->PaintHeadRowCell(canvas, *this, TRect{x, top, x + w, top + height});
+      x += w;
+    }
+  std::unordered_map<const TctGenericColumn*, int32_t> lefts;
+  const auto leftOf = [&lefts](const TctGenericColumn& c) {
+    const auto it = lefts.find(&c);
+    return it == lefts.end() ? INT32_MIN : it->second;
+  };
+  for (int32_t i = std::max(walk.FirstCol, 0); i <= walk.LastCol && i < p.Cols.Count(); ++i) {
+    auto* col = dynamic_cast<TctGenericColumn*>(p.Cols.Bar(i));
+    if (!col || col->GetScrollKind() != skScrolling || !col->GetVisible() || !col->IsIncluded()) continue;
+    const int32_t w = col->GetWidth();
+    lefts[col] = x;
+    col->PaintHeadRowCell(canvas, *this, TRect{x, top, x + w, top + height}, leftOf);
+    x += w;
+  }
+  canvas.SetFont(saved);
+  walk.Pos.Y += height;
 }
 
 void TctSideHead::SetFont(const TFont& font) {
@@ -1137,6 +1168,18 @@ int32_t TctSideHead::CalcBestWidth(bool forPrint) {
   return w + (last ? 0 : MulDiv(16, p.GetZoom(), 100));
 }
 
+void TctSideHead::PaintHeadRowCell(TCanvas& canvas, TctHead& row, const TRect& cell) {
+  TobCustomCrossTabGrid& p = Pivot();
+  if (auto* heading = dynamic_cast<TctHeading*>(&row)) {
+    // The last side head names the heading's field.
+    const bool last = p.SideHeads.Count() > 0 && p.SideHeads[p.SideHeads.Count() - 1] == this;
+    const WideString text = last && heading->Column ? heading->Column->GetCaption() : WideString();
+    PaintHeadCell(canvas, p, row, *this, cell, cell.Left, text, 1, nullptr, -1);
+  } else {
+    PaintHeadCell(canvas, p, row, *this, cell, cell.Left, GetCaption(), 0, nullptr, -1);
+  }
+}
+
 bool TctSideHead::PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) {
   TobCustomCrossTabGrid& p = Pivot();
   if (!GetVisible()) return true;
@@ -1146,15 +1189,8 @@ bool TctSideHead::PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) {
   }
   const TRect cell{GetLeft(), row.GetTop(), GetRight(), row.GetBottom()};
   if (cell.Left >= clip.Right) return false;
-  if (auto* heading = dynamic_cast<TctHeading*>(&row)) {
-    // The last side head names the heading's field.
-    const bool last = p.SideHeads.Count() > 0 && p.SideHeads[p.SideHeads.Count() - 1] == this;
-    const WideString text = last && heading->Column ? heading->Column->GetCaption() : WideString();
-    PaintHeadCell(canvas, p, row, *this, cell, cell.Left, text, 1, nullptr, -1);
-    return true;
-  }
-  if (&row == p.SubHead.get()) {
-    PaintHeadCell(canvas, p, row, *this, cell, cell.Left, GetCaption(), 0, nullptr, -1);
+  if (auto* head = dynamic_cast<TctHead*>(&row)) {
+    PaintHeadRowCell(canvas, *head, cell);
     return true;
   }
   auto* r = dynamic_cast<TctGenericRow*>(&row);
@@ -1180,6 +1216,14 @@ bool TctGenericColumn::PaintCell(TCanvas& canvas, TobgRow& row, const TRect& cli
   }
   const TRect cell{GetLeft(), row.GetTop(), GetRight(), row.GetBottom()};
   if (cell.Left >= clip.Right) return false;
+  PaintHeadRowCell(canvas, *headRow, cell, [](const TctGenericColumn& c) { return c.GetLeft(); });
+  return true;
+}
+
+void TctGenericColumn::PaintHeadRowCell(TCanvas& canvas, TctHead& row, const TRect& cell,
+                                        const std::function<int32_t(const TctGenericColumn&)>& leftOf) {
+  TobCustomCrossTabGrid& p = Pivot();
+  TctHead* headRow = &row;
   if (headRow == p.SubHead.get()) {
     WideString text;
     if (p.DataDefs.Count() >= 2) {
@@ -1189,7 +1233,7 @@ bool TctGenericColumn::PaintCell(TCanvas& canvas, TobgRow& row, const TRect& cli
       text = c->AsWideString();
     }
     PaintHeadCell(canvas, p, row, *this, cell, cell.Left, text, 2, nullptr, -1);
-    return true;
+    return;
   }
   auto* heading = static_cast<TctHeading*>(headRow);
   TctHeadCell* head = HeadingCell(heading->RecordNo);
@@ -1202,7 +1246,9 @@ bool TctGenericColumn::PaintCell(TCanvas& canvas, TobgRow& row, const TRect& cli
       if (!c->GetVisible()) continue;
       TctHeadCell* h = c->HeadingCell(heading->RecordNo);
       if (!h || h->LineBefore) break;
-      spanLeft = c->GetLeft();
+      const int32_t left = leftOf(*c);
+      if (left == INT32_MIN) break;  // not on this page
+      spanLeft = left;
     }
   int expanded = -1;
   if (head && head->HotButton)
@@ -1216,7 +1262,6 @@ bool TctGenericColumn::PaintCell(TCanvas& canvas, TobgRow& row, const TRect& cli
   } else {
     PaintHeadCell(canvas, p, row, *this, cell, cell.Left, text, 2, head, expanded);
   }
-  return true;
 }
 
 void TctGenericColumn::MeasureLayout(bool forPrint) {

@@ -304,6 +304,8 @@ class TctHead : public TctRow {
   void CalcHeight(bool useKindHeight, bool inThread) override;
   // Above the data area: every visible column paints its cell.
   void Paint(TCanvas& canvas, const TRect& clip) override;
+  // Printed as painted (merged runs, their lines and texts) at the walk's position.
+  void PrintHeadCells(TCanvas& canvas, TobPrintWalk& walk);
 };
 
 // One heading row per column field (record = the field's level).
@@ -459,6 +461,8 @@ class TctSideHead : public TctColumn {
   void GetCellWideText(TobgRow& row, WideString& w) const override;
   // Head rows draw the title cells; generic rows the merged runs and the expand buttons.
   bool PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) override;
+  // The side head's cell of a heading row or the caption row in the given rectangle.
+  void PaintHeadRowCell(TCanvas& canvas, TctHead& row, const TRect& cell);
   // The widest text (the caption row's too), plus the expand buttons of the levels above the last.
   int32_t CalcBestWidth(bool forPrint) override;
   // The side head mirrors its source column: font and alignment go to it too.
@@ -518,6 +522,10 @@ class TctGenericColumn : public TctColumn {
   void GetCellWideText(TobgRow& row, WideString& w) const override;
   // Head rows draw the merged heading cells, their buttons and the definition captions.
   bool PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) override;
+  // The column's cell of a head row in the given rectangle; leftOf gives where a column to the
+  // left starts (INT32_MIN when it is not drawn beside this one), so that a run's text spans it.
+  void PaintHeadRowCell(TCanvas& canvas, TctHead& row, const TRect& cell,
+                        const std::function<int32_t(const TctGenericColumn&)>& leftOf);
 };
 
 class TctBodyColumn : public TctGenericColumn {
