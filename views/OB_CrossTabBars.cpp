@@ -1158,14 +1158,72 @@ bool TctSideHead::IsIncludedIn(const TobOutputTarget& target) const {
   return TctColumn::IsIncludedIn(target);
 }
 
+int32_t TctColumn::ZoomedTextWidth(TobgRow* row, const WideString& text) const {
+  TobCustomCrossTabGrid& p = Pivot();
+  if (!p.ZoomedMeasurer) p.ZoomedMeasurer = std::make_unique<TobBitmaps>();
+  TFont font;
+  p.AssignZoomedFont(font, row ? p.GetCellFont(row, const_cast<TctColumn*>(this)) : GetFont());
+  p.ZoomedMeasurer->SetFontOf(font, 0);
+  return p.ZoomedMeasurer->WideTextWidthOf(text, 0);
+}
+
+int32_t TctColumn::CalcBestWidth(bool forPrint) {
+  TobCustomCrossTabGrid& p = Pivot();
+  if (forPrint || p.ScreenZoom == 100) return TobgColumn::CalcBestWidth(forPrint);
+  // The measured widths of the grid are in the unzoomed fonts; the screen shows zoomed ones.
+  if (!p.ZoomedMeasurer) p.ZoomedMeasurer = std::make_unique<TobBitmaps>();
+  TobBitmaps& m = *p.ZoomedMeasurer;
+  const TFont* last = nullptr;
+  int32_t widest = 0;
+  for (TobgRow* r : p.PivotRows) {
+    if (!r->GetVisible()) continue;
+    WideString text;
+    GetCellWideText(*r, text);
+    if (text.empty()) continue;
+    const TFont& f = p.GetCellFont(r, this);
+    if (&f != last) {  // rows mostly share the column's font: set it once
+      TFont font;
+      p.AssignZoomedFont(font, f);
+      m.SetFontOf(font, 0);
+      last = &f;
+    }
+    widest = std::max(widest, m.WideTextWidthOf(text, 0));
+  }
+  widest = std::max(widest, ZoomedTextWidth(nullptr, GetCaption()));
+  // A data column's head rows: the heading keys (and their buttons) and the caption row's text.
+  if (auto* g = dynamic_cast<TctGenericColumn*>(this)) {
+    for (int32_t i = 0; i < p.Headings.Count(); ++i) {
+      TctHeading* h = p.Headings[i];
+      if (!h->GetVisible()) continue;
+      WideString text;
+      GetCellWideText(*h, text);
+      const TctHeadCell* cell = g->HeadingCell(h->RecordNo);
+      const int32_t button = cell && cell->HotButton ? MulDiv(16, p.ScreenZoom, 100) : 0;
+      if (!text.empty() || button) widest = std::max(widest, button + (text.empty() ? 0 : ZoomedTextWidth(h, text)));
+    }
+    if (p.SubHead && p.SubHead->GetVisible() && p.DataDefs.Count() < 2) {
+      WideString text;
+      GetCellWideText(*p.SubHead, text);
+      if (!text.empty()) widest = std::max(widest, ZoomedTextWidth(p.SubHead.get(), text));
+    }
+  }
+  const int32_t padding = p.ZoomedHorzPadding + (p.ShowOptions.Contains(soVertLines) ? 1 : 0);
+  return std::max(padding + widest, GetMinWidth());
+}
+
 int32_t TctSideHead::CalcBestWidth(bool forPrint) {
   TobCustomCrossTabGrid& p = Pivot();
   const bool last = p.SideHeads.Count() > 0 && p.SideHeads[p.SideHeads.Count() - 1] == this;
-  int32_t w = std::max(TctColumn::CalcBestWidth(forPrint), HorzPadding() + WideTextWidth(GetCaption()) + 13);
+  const int32_t zoom = forPrint ? 100 : p.ScreenZoom;
+  auto width = [&](const WideString& text) {
+    return zoom == 100 ? WideTextWidth(text) : ZoomedTextWidth(nullptr, text);
+  };
+  const int32_t padding = zoom == 100 ? HorzPadding() : p.ZoomedHorzPadding + (p.ShowOptions.Contains(soVertLines) ? 1 : 0);
+  int32_t w = std::max(TctColumn::CalcBestWidth(forPrint), padding + width(GetCaption()) + MulDiv(13, zoom, 100));
   if (last)  // the last side head also names the column fields
     for (int32_t i = 0; i < p.Headings.Count(); ++i)
-      if (TobgColumn* c = p.Headings[i]->Column) w = std::max(w, HorzPadding() + WideTextWidth(c->GetCaption()));
-  return w + (last ? 0 : MulDiv(16, p.GetZoom(), 100));
+      if (TobgColumn* c = p.Headings[i]->Column) w = std::max(w, padding + width(c->GetCaption()));
+  return w + (last ? 0 : MulDiv(16, zoom, 100));
 }
 
 void TctSideHead::PaintHeadRowCell(TCanvas& canvas, TctHead& row, const TRect& cell) {

@@ -428,6 +428,10 @@ class TctColumn : public TobgColumn {
   TobCustomCrossTabGrid& Pivot() const;
   // Copies the field index to the row's record number, the visibility, font and colour.
   virtual void AssignToRow(TctRow& row) const;
+  // On a zoomed screen the texts are measured in the zoomed fonts with the zoomed padding.
+  int32_t CalcBestWidth(bool forPrint) override;
+  // A text's width in the zoomed font of the cell (the caption's font for a null row).
+  int32_t ZoomedTextWidth(TobgRow* row, const WideString& text) const;
 };
 
 // One side-head column per row field.

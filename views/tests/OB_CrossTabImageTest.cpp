@@ -115,7 +115,7 @@ TEST_F(CrossTabImageTest, HeadRowsPrintAsTheyArePainted) {
   EXPECT_GT(inked, 100);
 }
 
-INSTANTIATE_TEST_SUITE_P(Zooms, CrossTabImageTest, ::testing::Values(100));
+INSTANTIATE_TEST_SUITE_P(Zooms, CrossTabImageTest, ::testing::Values(100, 200));
 
 }  // namespace
 }  // namespace dozo
