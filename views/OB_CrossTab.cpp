@@ -316,6 +316,12 @@ void TobCustomCrossTabGrid::EnsureRowsRoot() {
 void TobCustomCrossTabGrid::UpdateRowHeights() {
   EnsureRowsRoot();
   MarkSideHeadCells();
+  // Row heights come before the width pass, and a multi-definition row is as high as its
+  // column's layout: a layout the width pass is going to re-measure is measured first.
+  if (DataDefs.Count() > 1 && !SizingThread && !HorzScrolling)
+    for (TctGenericColumn* c : DataColumns())
+      if (c->GetVisible() && c->Allocations && (WidthsDirty || c->Allocations->TotalHeight <= 0))
+        c->MeasureLayout(false);
   TobCustomDBGrid::UpdateRowHeights();
 }
 

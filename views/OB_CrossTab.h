@@ -70,6 +70,8 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   TobDataRows PivotRows{false};  // the grid rows in display order
   TctSideHeads SideHeads{true};  // also in the grid's columns, which never free them
   std::unique_ptr<TctSubHead> SubHead;
+  // Measures texts in the zoomed fonts for the best widths on screen (made when first needed).
+  std::unique_ptr<TobBitmaps> ZoomedMeasurer;
   TDataDefEvent OnDataDefFormat;
   TGridEvent OnDataDefsChange, OnColumnFieldsChange, OnRowFieldsChange;
   int32_t LeafColumnCount = 0;

@@ -5,6 +5,7 @@
 
 #include "OB_CrossTab.h"
 #include "OB_Filter.h"
+#include "OB_FilterDlg.h"
 #include "OB_UtilPaint.h"
 #include "RtlMath.h"
 #include "OB_UNDOCrossTab.h"
@@ -539,6 +540,20 @@ void TctSideHead::CreateOwnFilter() {
   OwnsFilter = true;
 }
 
+TobFilterDlg* TctSideHead::CreateFilterDialog() {
+  if (!SourceColumn) return TctColumn::CreateFilterDialog();
+  // The side cells keep keys, not the field's type: the dialog (its kind, value list, conditions
+  // and apply handler) is the source column's, so applying it filters the source column.
+  return SourceColumn->CreateFilterDialog();
+}
+
+void TctSideHead::CollectFilterValues() {
+  if (!SourceColumn) return;
+  SourceColumn->CollectFilterValues();
+  FilterValues = SourceColumn->FilterValues;
+  HasEmptyValues = SourceColumn->HasEmptyValues;
+}
+
 WideString TctSideHead::GetName() const { return u"SideHead_" + AnsiToWide(MakeValidIdent(FieldName)); }
 
 void TctSideHead::AssignToRow(TctRow& row) const {
@@ -1057,7 +1072,7 @@ void PaintHeadCell(TCanvas& canvas, TobCustomCrossTabGrid& p, TobgRow& row, Tobg
   if (expanded >= 0) {
     const int32_t w = MulDiv(16, zoom, 100);
     const TRect button{cell.Left, cell.Top, std::min(cell.Left + w, cell.Right), cell.Bottom - 1};
-    const bool hot = p.HotCellRow == &row && p.HotCellCol == &col;
+    const bool hot = !p.IsOutputting() && p.HotCellRow == &row && p.HotCellCol == &col;
     if (hot) canvas.FillRectWith(button, p.HotColor == clNone ? p.LightLineColor : p.HotColor);
     p.DrawExpandButton(canvas, button, p.ButtonColor, expanded != 0, &col, &row);
     left = std::max(left, button.Right);
@@ -1089,6 +1104,37 @@ void TctHead::Paint(TCanvas& canvas, const TRect& clip) {
   }
 }
 
+void TctHead::PrintHeadCells(TCanvas& canvas, TobPrintWalk& walk) {
+  if (!GetVisible()) return;
+  TobCustomCrossTabGrid& p = Pivot();
+  const int32_t top = walk.Pos.Y, height = GetHeight();
+  int32_t x = walk.Pos.X;
+  const TFont saved = canvas.Font();
+  // The side heads stand at the left of every page, then the page's columns; a merged heading
+  // text spans back over the cells printed on the same page only.
+  for (TobgVerticalBar* bar : p.Cols)
+    if (auto* side = dynamic_cast<TctSideHead*>(bar); side && side->GetVisible() && side->IsIncluded()) {
+      const int32_t w = side->GetWidth();
+      side->PaintHeadRowCell(canvas, *this, TRect{x, top, x + w, top + height});
+      x += w;
+    }
+  std::unordered_map<const TctGenericColumn*, int32_t> lefts;
+  const auto leftOf = [&lefts](const TctGenericColumn& c) {
+    const auto it = lefts.find(&c);
+    return it == lefts.end() ? INT32_MIN : it->second;
+  };
+  for (int32_t i = std::max(walk.FirstCol, 0); i <= walk.LastCol && i < p.Cols.Count(); ++i) {
+    auto* col = dynamic_cast<TctGenericColumn*>(p.Cols.Bar(i));
+    if (!col || col->GetScrollKind() != skScrolling || !col->GetVisible() || !col->IsIncluded()) continue;
+    const int32_t w = col->GetWidth();
+    lefts[col] = x;
+    col->PaintHeadRowCell(canvas, *this, TRect{x, top, x + w, top + height}, leftOf);
+    x += w;
+  }
+  canvas.SetFont(saved);
+  walk.Pos.Y += height;
+}
+
 void TctSideHead::SetFont(const TFont& font) {
   TGridUpdateBracket bracket(*Grid());
   TctColumn::SetFont(font);
@@ -1112,14 +1158,84 @@ bool TctSideHead::IsIncludedIn(const TobOutputTarget& target) const {
   return TctColumn::IsIncludedIn(target);
 }
 
+int32_t TctColumn::ZoomedTextWidth(TobgRow* row, const WideString& text) const {
+  TobCustomCrossTabGrid& p = Pivot();
+  if (!p.ZoomedMeasurer) p.ZoomedMeasurer = std::make_unique<TobBitmaps>();
+  TFont font;
+  p.AssignZoomedFont(font, row ? p.GetCellFont(row, const_cast<TctColumn*>(this)) : GetFont());
+  p.ZoomedMeasurer->SetFontOf(font, 0);
+  return p.ZoomedMeasurer->WideTextWidthOf(text, 0);
+}
+
+int32_t TctColumn::CalcBestWidth(bool forPrint) {
+  TobCustomCrossTabGrid& p = Pivot();
+  if (forPrint || p.ScreenZoom == 100) return TobgColumn::CalcBestWidth(forPrint);
+  // The measured widths of the grid are in the unzoomed fonts; the screen shows zoomed ones.
+  if (!p.ZoomedMeasurer) p.ZoomedMeasurer = std::make_unique<TobBitmaps>();
+  TobBitmaps& m = *p.ZoomedMeasurer;
+  const TFont* last = nullptr;
+  int32_t widest = 0;
+  for (TobgRow* r : p.PivotRows) {
+    if (!r->GetVisible()) continue;
+    WideString text;
+    GetCellWideText(*r, text);
+    if (text.empty()) continue;
+    const TFont& f = p.GetCellFont(r, this);
+    if (&f != last) {  // rows mostly share the column's font: set it once
+      TFont font;
+      p.AssignZoomedFont(font, f);
+      m.SetFontOf(font, 0);
+      last = &f;
+    }
+    widest = std::max(widest, m.WideTextWidthOf(text, 0));
+  }
+  widest = std::max(widest, ZoomedTextWidth(nullptr, GetCaption()));
+  // A data column's head rows: the heading keys (and their buttons) and the caption row's text.
+  if (auto* g = dynamic_cast<TctGenericColumn*>(this)) {
+    for (int32_t i = 0; i < p.Headings.Count(); ++i) {
+      TctHeading* h = p.Headings[i];
+      if (!h->GetVisible()) continue;
+      WideString text;
+      GetCellWideText(*h, text);
+      const TctHeadCell* cell = g->HeadingCell(h->RecordNo);
+      const int32_t button = cell && cell->HotButton ? MulDiv(16, p.ScreenZoom, 100) : 0;
+      if (!text.empty() || button) widest = std::max(widest, button + (text.empty() ? 0 : ZoomedTextWidth(h, text)));
+    }
+    if (p.SubHead && p.SubHead->GetVisible() && p.DataDefs.Count() < 2) {
+      WideString text;
+      GetCellWideText(*p.SubHead, text);
+      if (!text.empty()) widest = std::max(widest, ZoomedTextWidth(p.SubHead.get(), text));
+    }
+  }
+  const int32_t padding = p.ZoomedHorzPadding + (p.ShowOptions.Contains(soVertLines) ? 1 : 0);
+  return std::max(padding + widest, GetMinWidth());
+}
+
 int32_t TctSideHead::CalcBestWidth(bool forPrint) {
   TobCustomCrossTabGrid& p = Pivot();
   const bool last = p.SideHeads.Count() > 0 && p.SideHeads[p.SideHeads.Count() - 1] == this;
-  int32_t w = std::max(TctColumn::CalcBestWidth(forPrint), HorzPadding() + WideTextWidth(GetCaption()) + 13);
+  const int32_t zoom = forPrint ? 100 : p.ScreenZoom;
+  auto width = [&](const WideString& text) {
+    return zoom == 100 ? WideTextWidth(text) : ZoomedTextWidth(nullptr, text);
+  };
+  const int32_t padding = zoom == 100 ? HorzPadding() : p.ZoomedHorzPadding + (p.ShowOptions.Contains(soVertLines) ? 1 : 0);
+  int32_t w = std::max(TctColumn::CalcBestWidth(forPrint), padding + width(GetCaption()) + MulDiv(13, zoom, 100));
   if (last)  // the last side head also names the column fields
     for (int32_t i = 0; i < p.Headings.Count(); ++i)
-      if (TobgColumn* c = p.Headings[i]->Column) w = std::max(w, HorzPadding() + WideTextWidth(c->GetCaption()));
-  return w + (last ? 0 : MulDiv(16, p.GetZoom(), 100));
+      if (TobgColumn* c = p.Headings[i]->Column) w = std::max(w, padding + width(c->GetCaption()));
+  return w + (last ? 0 : MulDiv(16, zoom, 100));
+}
+
+void TctSideHead::PaintHeadRowCell(TCanvas& canvas, TctHead& row, const TRect& cell) {
+  TobCustomCrossTabGrid& p = Pivot();
+  if (auto* heading = dynamic_cast<TctHeading*>(&row)) {
+    // The last side head names the heading's field.
+    const bool last = p.SideHeads.Count() > 0 && p.SideHeads[p.SideHeads.Count() - 1] == this;
+    const WideString text = last && heading->Column ? heading->Column->GetCaption() : WideString();
+    PaintHeadCell(canvas, p, row, *this, cell, cell.Left, text, 1, nullptr, -1);
+  } else {
+    PaintHeadCell(canvas, p, row, *this, cell, cell.Left, GetCaption(), 0, nullptr, -1);
+  }
 }
 
 bool TctSideHead::PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) {
@@ -1131,15 +1247,8 @@ bool TctSideHead::PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) {
   }
   const TRect cell{GetLeft(), row.GetTop(), GetRight(), row.GetBottom()};
   if (cell.Left >= clip.Right) return false;
-  if (auto* heading = dynamic_cast<TctHeading*>(&row)) {
-    // The last side head names the heading's field.
-    const bool last = p.SideHeads.Count() > 0 && p.SideHeads[p.SideHeads.Count() - 1] == this;
-    const WideString text = last && heading->Column ? heading->Column->GetCaption() : WideString();
-    PaintHeadCell(canvas, p, row, *this, cell, cell.Left, text, 1, nullptr, -1);
-    return true;
-  }
-  if (&row == p.SubHead.get()) {
-    PaintHeadCell(canvas, p, row, *this, cell, cell.Left, GetCaption(), 0, nullptr, -1);
+  if (auto* head = dynamic_cast<TctHead*>(&row)) {
+    PaintHeadRowCell(canvas, *head, cell);
     return true;
   }
   auto* r = dynamic_cast<TctGenericRow*>(&row);
@@ -1165,6 +1274,14 @@ bool TctGenericColumn::PaintCell(TCanvas& canvas, TobgRow& row, const TRect& cli
   }
   const TRect cell{GetLeft(), row.GetTop(), GetRight(), row.GetBottom()};
   if (cell.Left >= clip.Right) return false;
+  PaintHeadRowCell(canvas, *headRow, cell, [](const TctGenericColumn& c) { return c.GetLeft(); });
+  return true;
+}
+
+void TctGenericColumn::PaintHeadRowCell(TCanvas& canvas, TctHead& row, const TRect& cell,
+                                        const std::function<int32_t(const TctGenericColumn&)>& leftOf) {
+  TobCustomCrossTabGrid& p = Pivot();
+  TctHead* headRow = &row;
   if (headRow == p.SubHead.get()) {
     WideString text;
     if (p.DataDefs.Count() >= 2) {
@@ -1174,7 +1291,7 @@ bool TctGenericColumn::PaintCell(TCanvas& canvas, TobgRow& row, const TRect& cli
       text = c->AsWideString();
     }
     PaintHeadCell(canvas, p, row, *this, cell, cell.Left, text, 2, nullptr, -1);
-    return true;
+    return;
   }
   auto* heading = static_cast<TctHeading*>(headRow);
   TctHeadCell* head = HeadingCell(heading->RecordNo);
@@ -1187,7 +1304,9 @@ bool TctGenericColumn::PaintCell(TCanvas& canvas, TobgRow& row, const TRect& cli
       if (!c->GetVisible()) continue;
       TctHeadCell* h = c->HeadingCell(heading->RecordNo);
       if (!h || h->LineBefore) break;
-      spanLeft = c->GetLeft();
+      const int32_t left = leftOf(*c);
+      if (left == INT32_MIN) break;  // not on this page
+      spanLeft = left;
     }
   int expanded = -1;
   if (head && head->HotButton)
@@ -1201,22 +1320,58 @@ bool TctGenericColumn::PaintCell(TCanvas& canvas, TobgRow& row, const TRect& cli
   } else {
     PaintHeadCell(canvas, p, row, *this, cell, cell.Left, text, 2, head, expanded);
   }
-  return true;
 }
 
-int32_t TctGenericColumn::CalcBestWidth(bool forPrint) {
-  const int32_t w = TctColumn::CalcBestWidth(forPrint);
+void TctGenericColumn::MeasureLayout(bool forPrint) {
   TobCustomCrossTabGrid& p = Pivot();
-  if (p.DataDefs.Count() < 2 || !Allocations) return w;
+  if (!Allocations) return;
   std::vector<TobAllocations::TctShownCell> cells;
   for (TobgRow* r : p.PivotRows)
     if (auto* g = dynamic_cast<TctGenericRow*>(r); g && g->GetVisible())
       cells.push_back({dynamic_cast<TobTotalCell*>(p.DataCells.FindCell(g->RecordNo, FieldIndex)), g, this});
   Allocations->Remeasure(cells, TctCellMargins{p.MarginLeft, p.MarginTop, p.MarginRight, p.MarginBottom},
                          forPrint ? 1 : 0);
+}
+
+int32_t TctGenericColumn::CalcBestWidth(bool forPrint) {
+  const int32_t w = TctColumn::CalcBestWidth(forPrint);
+  TobCustomCrossTabGrid& p = Pivot();
+  if (p.DataDefs.Count() < 2 || !Allocations) return w;
+  MeasureLayout(forPrint);
   // The layout is measured unzoomed; drawing scales it by the zoom.
   const int32_t zoom = forPrint ? 100 : std::max(p.ScreenZoom, 1);
   return std::max(w, MulDiv(Allocations->TotalWidth, zoom, 100) + (p.ShowOptions.Contains(soVertLines) ? 1 : 0) + 1);
+}
+
+namespace {
+
+// The layout a multi-definition cell of the row is drawn with; nullptr for a single definition.
+const TobAllocations* LayoutInUse(const TctGenericColumn& col, TobgRow& row) {
+  TobCustomCrossTabGrid& p = col.Pivot();
+  auto* r = dynamic_cast<TctGenericRow*>(&row);
+  if (p.DataDefs.Count() < 2 || !col.Allocations) return nullptr;
+  if (!r) return &row == p.SubHead.get() ? col.Allocations.get() : nullptr;
+  return col.HasDefaultFont() && r->Allocations ? r->Allocations.get() : col.Allocations.get();
+}
+
+}  // namespace
+
+int32_t TctGenericColumn::GetCellContentHeight(TobgRow& row, bool forPrint) {
+  const TobAllocations* layout = LayoutInUse(*this, row);
+  if (!layout || layout->TotalHeight <= 0) return TctColumn::GetCellContentHeight(row, forPrint);
+  // The layout holds each line's margins; the cell's own margin is the grid's.
+  TobCustomCrossTabGrid& p = Pivot();
+  const int32_t zoom = forPrint ? 100 : std::max(p.ScreenZoom, 1);
+  return std::max(0, MulDiv(layout->TotalHeight, zoom, 100) - MulDiv(p.VertMargins, zoom, 100));
+}
+
+int32_t TctGenericColumn::MeasureCellHeight(TobgRow& row, bool inThread) {
+  const int32_t base = TctColumn::MeasureCellHeight(row, inThread);
+  const TobAllocations* layout = LayoutInUse(*this, row);
+  if (!layout || layout->TotalHeight <= 0 || !dynamic_cast<TctGenericRow*>(&row)) return base;
+  TobCustomCrossTabGrid& p = Pivot();
+  return std::max(base, GetCellContentHeight(row, false) + p.ZoomedVertPadding +
+                            (p.ShowOptions.Contains(soHorzLines) ? 1 : 0));
 }
 
 void TctGenericColumn::DrawCellContent(TCanvas& canvas, TobgRow& row, const TRect& rect) {

@@ -304,6 +304,8 @@ class TctHead : public TctRow {
   void CalcHeight(bool useKindHeight, bool inThread) override;
   // Above the data area: every visible column paints its cell.
   void Paint(TCanvas& canvas, const TRect& clip) override;
+  // Printed as painted (merged runs, their lines and texts) at the walk's position.
+  void PrintHeadCells(TCanvas& canvas, TobPrintWalk& walk);
 };
 
 // One heading row per column field (record = the field's level).
@@ -426,6 +428,10 @@ class TctColumn : public TobgColumn {
   TobCustomCrossTabGrid& Pivot() const;
   // Copies the field index to the row's record number, the visibility, font and colour.
   virtual void AssignToRow(TctRow& row) const;
+  // On a zoomed screen the texts are measured in the zoomed fonts with the zoomed padding.
+  int32_t CalcBestWidth(bool forPrint) override;
+  // A text's width in the zoomed font of the cell (the caption's font for a null row).
+  int32_t ZoomedTextWidth(TobgRow* row, const WideString& text) const;
 };
 
 // One side-head column per row field.
@@ -449,6 +455,9 @@ class TctSideHead : public TctColumn {
   bool IsDataColumn() const override { return false; }
   int GetScrollKind() const override { return skFixedSideHead; }
   WideString GetName() const override;
+  // The filter drop-down lists the source column's values and applies to its filter.
+  TobFilterDlg* CreateFilterDialog() override;
+  void CollectFilterValues() override;
   void AssignToRow(TctRow& row) const override;
   // The widest cell text of the column over the visible rows (and its caption).
   void RecomputeWidth();  // Empty where a merged run shows its text in another row.
@@ -456,6 +465,8 @@ class TctSideHead : public TctColumn {
   void GetCellWideText(TobgRow& row, WideString& w) const override;
   // Head rows draw the title cells; generic rows the merged runs and the expand buttons.
   bool PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) override;
+  // The side head's cell of a heading row or the caption row in the given rectangle.
+  void PaintHeadRowCell(TCanvas& canvas, TctHead& row, const TRect& cell);
   // The widest text (the caption row's too), plus the expand buttons of the levels above the last.
   int32_t CalcBestWidth(bool forPrint) override;
   // The side head mirrors its source column: font and alignment go to it too.
@@ -478,6 +489,11 @@ class TctGenericColumn : public TctColumn {
   void DrawCellContent(TCanvas& canvas, TobgRow& row, const TRect& rect) override;
   // With several definitions the cell layout over the visible rows sets the width.
   int32_t CalcBestWidth(bool forPrint) override;
+  // Measures the cell layout over the visible rows (the texts, then the places of the definitions).
+  void MeasureLayout(bool forPrint);
+  // With several definitions a data row is as high as the lines of its cell layout.
+  int32_t GetCellContentHeight(TobgRow& row, bool forPrint) override;
+  int32_t MeasureCellHeight(TobgRow& row, bool inThread) override;
 
   bool GetVisible() const override;
   void SetVisible(bool value) override;
@@ -510,6 +526,10 @@ class TctGenericColumn : public TctColumn {
   void GetCellWideText(TobgRow& row, WideString& w) const override;
   // Head rows draw the merged heading cells, their buttons and the definition captions.
   bool PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) override;
+  // The column's cell of a head row in the given rectangle; leftOf gives where a column to the
+  // left starts (INT32_MIN when it is not drawn beside this one), so that a run's text spans it.
+  void PaintHeadRowCell(TCanvas& canvas, TctHead& row, const TRect& cell,
+                        const std::function<int32_t(const TctGenericColumn&)>& leftOf);
 };
 
 class TctBodyColumn : public TctGenericColumn {

@@ -646,7 +646,7 @@ int32_t TobCustomCrossTabGrid::GetCaptionRowsHeight() const {
 
 void TobCustomCrossTabGrid::PrintTitlePanel(TCanvas& canvas, TobPrintWalk& walk, uint8_t flags) {
   TobCustomDBGrid::PrintTitlePanel(canvas, walk, flags);
-  for (TobgRow* r : ShownHeadRows(*this)) r->PrintCells(canvas, walk);
+  for (TobgRow* r : ShownHeadRows(*this)) static_cast<TctHead*>(r)->PrintHeadCells(canvas, walk);
 }
 
 }  // namespace dozo

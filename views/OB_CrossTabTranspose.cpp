@@ -222,8 +222,19 @@ void TobCustomCrossTabGrid::TransposeInPlace() {
         if (auto* cell = dynamic_cast<TobTotalCell*>(DataCells.FindCell(r, c)))
           for (auto& t : cell->Totals) t->MasterColumn = c == grand;
 
-    // The old elements go (their cells have moved; their record sets went with them).
-    oldGrandRow.reset();
+    // The old elements go (their cells have moved; their record sets went with them). A freed row
+    // is forgotten by every grid column, which costs rows x columns; the selection was cleared,
+    // so no column holds one of them, and the columns stand aside while the old rows go.
+    {
+      std::vector<TobgVerticalBar*> columns;
+      columns.swap(Cols.Raw());
+      struct TBack {
+        std::vector<TobgVerticalBar*>& saved;
+        TobCols& cols;
+        ~TBack() { saved.swap(cols.Raw()); }
+      } back{columns, Cols};
+      oldGrandRow.reset();
+    }
     oldGrandColumn.reset();
     if (RowRoot->ChildTree) {
       delete RowRoot->ChildTree;

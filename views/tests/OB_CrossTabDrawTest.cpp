@@ -171,6 +171,34 @@ TEST_F(CrossTabDrawTest, ExportingTwoLayoutLinesWritesTwoOutputLinesPerPivotRow)
   EXPECT_EQ(exporter.lines, expected);
 }
 
+TEST_F(CrossTabDrawTest, RowsOfATwoLineLayoutAreAsHighAsBothLines) {
+  grid.SetDesign(Names{"Region"}, Names{"Product"});
+  grid.InvalidateRowHeights();
+  grid.WidthsDirty = true;
+  grid.UpdateLayout();
+  const int32_t oneLine = RowNamed("North")->GetHeight();
+  ASSERT_GT(oneLine, 0);
+  grid.DefineData("Amount", obtkCount, 0, 1, 0);  // the second layout line
+  ASSERT_EQ(grid.DataDefs.LineCount, 2);
+  grid.InvalidateRowHeights();
+  grid.WidthsDirty = true;
+  grid.UpdateLayout();
+  // Each line is a text line with its margins and a separator; the layout's last line has none.
+  for (const char* row : {"North", "South", "Total"}) EXPECT_EQ(RowNamed(row)->GetHeight(), 2 * oneLine) << row;
+  // Side by side on one line the row keeps one line's height.
+  test::TPivotHost other;
+  other.Open(kFields, kRows);
+  TobCrossTabGrid& flat = other.Grid();
+  flat.SetDesign(Names{"Region"}, Names{"Product"});
+  flat.DefineData("Amount", obtkSum, 0, 0, 0);
+  flat.DefineData("Amount", obtkCount, 0, 0, 1);
+  ASSERT_EQ(flat.DataDefs.LineCount, 1);
+  flat.InvalidateRowHeights();
+  flat.WidthsDirty = true;
+  flat.UpdateLayout();
+  for (TobgRow* r : flat.PivotRows) EXPECT_EQ(r->GetHeight(), oneLine);
+}
+
 // The condition "the definition's cell > limit".
 TobFunctionPtr Above(const TobCrossDataDef& def, double limit) {
   auto f = std::make_unique<TobGreater>();
@@ -286,6 +314,28 @@ TEST_F(CrossTabDrawTest, TwoDefinitionsOnOneLineAreDrawnSideBySideWithTheSecondR
   EXPECT_EQ(image.pixel(separator + 1, y), rgb(RGB(0, 200, 0)));
   EXPECT_EQ(image.pixel(column->GetRight() - 2, y), rgb(RGB(0, 200, 0)));
   EXPECT_NE(image.pixel(column->GetLeft() + 2, y), rgb(RGB(0, 200, 0)));
+}
+
+TEST_F(CrossTabDrawTest, SideHeadTextsOfDataRowsAreFound) {
+  grid.UpdateLayout();
+  TctSideHead* city = grid.SideHeads[1];
+  TctSideHead* region = grid.SideHeads[0];
+  struct Case {
+    WideString text;
+    const char* row;
+    TctSideHead* head;
+  };
+  // A body row's own key, the key a run shows once (on its first row only), a total row's key.
+  for (const Case& c : {Case{u"Oslo", "North|Oslo", city}, Case{u"South", "South|Bari", region},
+                        Case{u"Bergen", "North|Bergen", city}}) {
+    ASSERT_TRUE(grid.SearchText(c.text, false, nullptr)) << WideToAnsi(c.text);
+    EXPECT_TRUE(grid.IsSearchHit(RowNamed(c.row), c.head)) << WideToAnsi(c.text);
+  }
+  // A run's text shows once, so only the row that shows it is a hit.
+  ASSERT_TRUE(grid.SearchText(u"South", false, nullptr));
+  EXPECT_FALSE(grid.IsSearchHit(RowNamed("South|Rome"), region));
+  // Restricted to one column, the side heads of other levels are passed over.
+  EXPECT_FALSE(grid.SearchText(u"Oslo", false, region));
 }
 
 TEST_F(CrossTabDrawTest, HeadRowsAreSearchedMeasuredHitAndPrintedAsCaptionRows) {

@@ -71,7 +71,51 @@ TEST_P(CrossTabImageTest, APivotWithSideHeadsTwoColumnLevelsSubtotalsAConditionF
   EXPECT_TRUE(diff.empty()) << diff;
 }
 
-INSTANTIATE_TEST_SUITE_P(Zooms, CrossTabImageTest, ::testing::Values(100));
+// Printed under the title panel, the head rows look as painted: merged heading runs with their
+// texts across the run, the lines the merge flags keep, the side heads' titles.
+TEST_F(CrossTabImageTest, HeadRowsPrintAsTheyArePainted) {
+  test::TPivotHost host(560, 300);
+  TobCrossTabGrid& grid = host.Open(kFields, kRows);
+  grid.SetDesign(Names{"Region", "City"}, Names{"Product", "Kind"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  grid.InvalidateRowHeights();
+  grid.WidthsDirty = true;
+  grid.UpdateLayout();
+  grid.FullRepaint = true;
+  grid.UpdateLayout();
+  const QImage screen = grouptest::GridImage(grid);
+  int32_t right = 0;
+  for (TobgVerticalBar* b : grid.Cols)
+    if (b->GetVisible()) right = std::max(right, b->GetRight());
+  const int32_t left = grid.SideHeads[0]->GetLeft(), top = grid.Headings[0]->GetTop();
+  const int32_t bottom = grid.SubHead->GetTop() + grid.SubHead->GetHeight();
+  ASSERT_LE(right, screen.width());
+  ASSERT_LT(left, right);
+
+  TBitmap page(screen.width(), screen.height());
+  page.Canvas().FillRectWith(TRect{0, 0, screen.width(), screen.height()}, clWhite);
+  TobPrintWalk walk;
+  walk.Printing = true;
+  walk.Pos = TPoint{left, top};
+  walk.FirstCol = 0;
+  walk.LastCol = grid.Cols.Count() - 1;
+  grid.PrintTitlePanel(page.Canvas(), walk, 0);
+  EXPECT_EQ(walk.Pos.Y, bottom);
+  const QImage printed = page.Image().convertToFormat(QImage::Format_RGB32);
+  int32_t differing = 0;
+  for (int32_t y = top; y < bottom; ++y)
+    for (int32_t x = left; x < right; ++x)
+      if (printed.pixel(x, y) != screen.pixel(x, y)) ++differing;
+  EXPECT_EQ(differing, 0);
+  // Something was printed: the heading texts are there, not a blank band.
+  int32_t inked = 0;
+  for (int32_t y = top; y < bottom; ++y)
+    for (int32_t x = left; x < right; ++x)
+      if (printed.pixel(x, y) != printed.pixel(left + 1, top + 1)) ++inked;
+  EXPECT_GT(inked, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, CrossTabImageTest, ::testing::Values(100, 200));
 
 }  // namespace
 }  // namespace dozo

@@ -12,6 +12,7 @@
 #include "OBDBGrid.h"
 #include "OB_CT_Func.h"
 #include "OB_CrossTab.h"
+#include "OB_FilterDlg.h"
 #include "OB_Evaluator.h"
 #include "OB_Filter.h"
 #include "OB_GridColumns.h"
@@ -382,6 +383,35 @@ TEST_F(CrossTabSourceTest, ASideHeadFiltersItsSourceColumnUntilItHasAFilterOfIts
   grid.SetDesign(Names{}, Names{});
   region->Filter->SetFunction(region->CreateCondition(0, false, u"North"));
   EXPECT_TRUE(region->IsFiltered());
+}
+
+TEST_F(CrossTabSourceTest, ASideHeadsFilterDialogListsAndAppliesToItsSourceColumn) {
+  host.Open(kSalesFields, kSales);
+  grid.SetDesign(Names{"Region"}, Names{});
+  const int32_t sum = grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  TobgColumn* region = grid.FindDataColumn("Region");
+  TctSideHead* side = grid.SideHeads[0];
+  // The values are the source column's distinct values, taken over with their empty flag.
+  auto texts = [](const TDozoVarArray& values) {
+    std::vector<AnsiString> out;
+    for (const TDozoVariant& v : values) out.push_back(v.AsString);
+    return out;
+  };
+  side->CollectFilterValues();
+  ASSERT_FALSE(region->FilterValues.empty());
+  EXPECT_EQ(texts(side->FilterValues), texts(region->FilterValues));
+  EXPECT_EQ(side->HasEmptyValues, region->HasEmptyValues);
+  std::unique_ptr<TobFilterDlg> dialog(side->CreateFilterDialog());
+  EXPECT_EQ(texts(dialog->Values), (std::vector<AnsiString>{"North", "South"}));
+  // Applying goes to the source column's filter, even where the side head has one of its own.
+  region->Filter->SetFunction(region->CreateCondition(0, false, u"South"));
+  grid.ApplyFilter(*side, *side->Filter);
+  ASSERT_EQ(Grand("Total", sum, obtkSum), 12);
+  side->CreateOwnFilter();
+  std::unique_ptr<TobFilterDlg> own(side->CreateFilterDialog());
+  ASSERT_TRUE(own->OnApply);
+  own->OnApply(*own);  // confirmed with nothing chosen: no filter
+  EXPECT_FALSE(region->IsFiltered());
 }
 
 }  // namespace
