@@ -460,6 +460,8 @@ TobTotal& TobgGrouper::GetTotal(TobgCol& col) {
     if (auto* root = dynamic_cast<TobgGroupRoot*>(g.GroupRoot.get()))
       root->CalcColumnTotals(col);
     node = Totals.GetTotalNode(col.Id, LevelKey(), TotalValueType(col));
+    // A grouper the pass left out (a hidden one) still ends its distinct count.
+    node->Total->FinishDistinctCount();
     computed_.insert(col.Id);
   }
   return *node->Total;
@@ -515,7 +517,10 @@ TobTotal& TobgGrouper::ComputeTotals(TobgCol& col, TobDataStorage& storage, int3
   for (TobgRow* c : Children) {
     if (!c->GetVisible()) continue;
     if (auto* g = c->AsGrouper()) {
-      total.AddTotal(g->ComputeTotals(col, storage, field, position), true);
+      // Merged into this total, the child's distinct values are done with.
+      TobTotal& child = g->ComputeTotals(col, storage, field, position);
+      total.AddTotal(child, true);
+      child.FinishDistinctCount();
     } else if (auto* row = c->AsDataRow()) {
       try {
         storage.GetValueInto(row->RecordNo, field, position, value);
@@ -534,7 +539,10 @@ TobTotal& TobgGrouper::ComputeItemTotals(TobgCol& col, TobDataStorage& storage, 
   for (TobgRow* c : Children) {
     if (!c->GetVisible()) continue;
     if (auto* g = c->AsGrouper()) {
-      total.AddTotal(g->ComputeItemTotals(col, storage, field), true);
+      // Merged into this total, the child's distinct values are done with.
+      TobTotal& child = g->ComputeItemTotals(col, storage, field);
+      total.AddTotal(child, true);
+      child.FinishDistinctCount();
     } else if (auto* row = c->AsDataRow()) {
       try {
         storage.GetValueInto(row->RecordNo, field, WholeValuePosition, value);
@@ -561,7 +569,10 @@ TobTotal& TobgGrouper::ComputeRowCounts(TobgCol& col) {
   for (TobgRow* c : Children) {
     if (!c->GetVisible()) continue;
     if (auto* g = c->AsGrouper()) {
-      total.AddTotal(g->ComputeRowCounts(col), true);
+      // Merged into this total, the child's distinct values are done with.
+      TobTotal& child = g->ComputeRowCounts(col);
+      total.AddTotal(child, true);
+      child.FinishDistinctCount();
     } else if (auto* row = c->AsDataRow()) {
       ++total.TotalCount;
       if (!col.IsCellEmpty(*row)) ++total.Count;
@@ -621,7 +632,10 @@ TobTotal& TobgGrouper::ComputeCellTotals(TobgCol& col) {
   for (TobgRow* c : Children) {
     if (!c->GetVisible()) continue;
     if (auto* g = c->AsGrouper()) {
-      total.AddTotal(g->ComputeCellTotals(col), true);
+      // Merged into this total, the child's distinct values are done with.
+      TobTotal& child = g->ComputeCellTotals(col);
+      total.AddTotal(child, true);
+      child.FinishDistinctCount();
     } else if (auto* row = c->AsDataRow()) {
       try {
         col.GetCellValue(*row, value);
@@ -726,7 +740,12 @@ void TobgGroupRoot::CalcColumnTotals(TobgCol& col) {
   if (column && column->Storage && g.HasMvTotals) {
     std::vector<TobMvTotal*> chain;
     ComputeMvTotals(col, *column->Storage, column->FieldIndex, chain);
-  } else if (column && column->Storage) {
+    FinishDistinctCounts(col);
+    return;
+  }
+  // The walks below end each child's distinct count as they merge it (a second walk over every
+  // row only for that cost as much as the totals), so only the root's own is left.
+  if (column && column->Storage) {
     const uint8_t mode = column->MvDisplay.Mode;
     if (mode == 255)
       ComputeTotals(col, *column->Storage, column->FieldIndex, WholeValuePosition);
@@ -737,7 +756,7 @@ void TobgGroupRoot::CalcColumnTotals(TobgCol& col) {
   } else {
     ComputeRowCounts(col);
   }
-  FinishDistinctCounts(col);
+  if (TobTotalNode* n = Totals.FindTotalNode(col.Id)) n->Total->FinishDistinctCount();
 }
 
 bool TobgGroupRoot::LayoutFrom(int32_t first, int32_t& pos, int32_t& extent, bool useKindHeight, bool inThread,
