@@ -443,8 +443,12 @@ uint8_t TotalValueType(const TobgCol& col) {
 }  // namespace
 
 TobTotal& TobgGrouper::FreshTotal(TobgCol& col) {
-  TobTotalNode* node = Totals.GetTotalNode(col.Id, LevelKey(), TotalValueType(col));
-  node->Total->Reset();
+  // A total just made is reset already: a pass over a new grouping makes one per group.
+  TobTotalNode* node = Totals.FindTotalNode(col.Id);
+  if (node && node->Total)
+    node->Total->Reset();
+  else
+    node = Totals.GetTotalNode(col.Id, LevelKey(), TotalValueType(col));
   node->Total->Level = LevelKey();
   computed_.insert(col.Id);
   return *node->Total;
@@ -718,20 +722,23 @@ void TobgGroupRoot::UpdateGroupVisibility() {
   // Without grouped columns the root holds data rows only: no group to update (and a walk over
   // every row would cost each layout a pass over the whole file).
   if (Grid()->GroupCount == 0) return;
-  // Deepest first: a group is shown when any of its children is.
-  std::function<bool(TobgGrouper&)> walk = [&](TobgGrouper& grouper) {
-    bool any = false;
-    for (TobgRow* c : grouper.Children) {
-      if (TobgGrouper* sub = c->AsGrouper()) {
-        // Below the root every grouper is a group.
-        auto* g = static_cast<TobgGroup*>(sub);
-        g->HasVisibleChildren = walk(*g);
+  // Deepest first: a group is shown when any of its children is. Once one child is shown the
+  // rest are asked no more (a walk over every row asked each for its filters), only descended.
+  struct Walk {
+    static bool Of(TobgGrouper& grouper) {
+      bool any = false;
+      for (TobgRow* c : grouper.Children) {
+        if (TobgGrouper* sub = c->AsGrouper()) {
+          // Below the root every grouper is a group.
+          auto* g = static_cast<TobgGroup*>(sub);
+          g->HasVisibleChildren = Of(*g);
+        }
+        if (!any && c->GetVisible()) any = true;
       }
-      if (c->GetVisible()) any = true;
+      return any;
     }
-    return any;
   };
-  walk(*this);
+  Walk::Of(*this);
 }
 
 void TobgGroupRoot::CalcColumnTotals(TobgCol& col) {
