@@ -99,7 +99,9 @@ void TobgGrouper::ClearChildren() {
   if (Children.Empty()) return;
   // The background sizing walks these rows: it stops before they go.
   if (Grid()) StopSizingThread(*Grid());
-  std::vector<TobgRow*> old = Children.Raw();
+  // Taken over, not copied: a rebuild frees one grouper per group.
+  std::vector<TobgRow*> old;
+  old.swap(Children.Raw());
   Children.Clear();
   for (TobgRow* r : old)
     if (!r->AsDataRow()) delete r;
@@ -443,8 +445,12 @@ uint8_t TotalValueType(const TobgCol& col) {
 }  // namespace
 
 TobTotal& TobgGrouper::FreshTotal(TobgCol& col) {
-  TobTotalNode* node = Totals.GetTotalNode(col.Id, LevelKey(), TotalValueType(col));
-  node->Total->Reset();
+  // A total just made is reset already: a pass over a new grouping makes one per group.
+  TobTotalNode* node = Totals.FindTotalNode(col.Id);
+  if (node && node->Total)
+    node->Total->Reset();
+  else
+    node = Totals.GetTotalNode(col.Id, LevelKey(), TotalValueType(col));
   node->Total->Level = LevelKey();
   computed_.insert(col.Id);
   return *node->Total;
@@ -460,6 +466,8 @@ TobTotal& TobgGrouper::GetTotal(TobgCol& col) {
     if (auto* root = dynamic_cast<TobgGroupRoot*>(g.GroupRoot.get()))
       root->CalcColumnTotals(col);
     node = Totals.GetTotalNode(col.Id, LevelKey(), TotalValueType(col));
+    // A grouper the pass left out (a hidden one) still ends its distinct count.
+    node->Total->FinishDistinctCount();
     computed_.insert(col.Id);
   }
   return *node->Total;
@@ -515,7 +523,10 @@ TobTotal& TobgGrouper::ComputeTotals(TobgCol& col, TobDataStorage& storage, int3
   for (TobgRow* c : Children) {
     if (!c->GetVisible()) continue;
     if (auto* g = c->AsGrouper()) {
-      total.AddTotal(g->ComputeTotals(col, storage, field, position), true);
+      // Merged into this total, the child's distinct values are done with.
+      TobTotal& child = g->ComputeTotals(col, storage, field, position);
+      total.AddTotal(child, true);
+      child.FinishDistinctCount();
     } else if (auto* row = c->AsDataRow()) {
       try {
         storage.GetValueInto(row->RecordNo, field, position, value);
@@ -534,7 +545,10 @@ TobTotal& TobgGrouper::ComputeItemTotals(TobgCol& col, TobDataStorage& storage, 
   for (TobgRow* c : Children) {
     if (!c->GetVisible()) continue;
     if (auto* g = c->AsGrouper()) {
-      total.AddTotal(g->ComputeItemTotals(col, storage, field), true);
+      // Merged into this total, the child's distinct values are done with.
+      TobTotal& child = g->ComputeItemTotals(col, storage, field);
+      total.AddTotal(child, true);
+      child.FinishDistinctCount();
     } else if (auto* row = c->AsDataRow()) {
       try {
         storage.GetValueInto(row->RecordNo, field, WholeValuePosition, value);
@@ -561,7 +575,10 @@ TobTotal& TobgGrouper::ComputeRowCounts(TobgCol& col) {
   for (TobgRow* c : Children) {
     if (!c->GetVisible()) continue;
     if (auto* g = c->AsGrouper()) {
-      total.AddTotal(g->ComputeRowCounts(col), true);
+      // Merged into this total, the child's distinct values are done with.
+      TobTotal& child = g->ComputeRowCounts(col);
+      total.AddTotal(child, true);
+      child.FinishDistinctCount();
     } else if (auto* row = c->AsDataRow()) {
       ++total.TotalCount;
       if (!col.IsCellEmpty(*row)) ++total.Count;
@@ -621,7 +638,10 @@ TobTotal& TobgGrouper::ComputeCellTotals(TobgCol& col) {
   for (TobgRow* c : Children) {
     if (!c->GetVisible()) continue;
     if (auto* g = c->AsGrouper()) {
-      total.AddTotal(g->ComputeCellTotals(col), true);
+      // Merged into this total, the child's distinct values are done with.
+      TobTotal& child = g->ComputeCellTotals(col);
+      total.AddTotal(child, true);
+      child.FinishDistinctCount();
     } else if (auto* row = c->AsDataRow()) {
       try {
         col.GetCellValue(*row, value);
@@ -704,20 +724,23 @@ void TobgGroupRoot::UpdateGroupVisibility() {
   // Without grouped columns the root holds data rows only: no group to update (and a walk over
   // every row would cost each layout a pass over the whole file).
   if (Grid()->GroupCount == 0) return;
-  // Deepest first: a group is shown when any of its children is.
-  std::function<bool(TobgGrouper&)> walk = [&](TobgGrouper& grouper) {
-    bool any = false;
-    for (TobgRow* c : grouper.Children) {
-      if (TobgGrouper* sub = c->AsGrouper()) {
-        // Below the root every grouper is a group.
-        auto* g = static_cast<TobgGroup*>(sub);
-        g->HasVisibleChildren = walk(*g);
+  // Deepest first: a group is shown when any of its children is. Once one child is shown the
+  // rest are asked no more (a walk over every row asked each for its filters), only descended.
+  struct Walk {
+    static bool Of(TobgGrouper& grouper) {
+      bool any = false;
+      for (TobgRow* c : grouper.Children) {
+        if (TobgGrouper* sub = c->AsGrouper()) {
+          // Below the root every grouper is a group.
+          auto* g = static_cast<TobgGroup*>(sub);
+          g->HasVisibleChildren = Of(*g);
+        }
+        if (!any && c->GetVisible()) any = true;
       }
-      if (c->GetVisible()) any = true;
+      return any;
     }
-    return any;
   };
-  walk(*this);
+  Walk::Of(*this);
 }
 
 void TobgGroupRoot::CalcColumnTotals(TobgCol& col) {
@@ -726,7 +749,12 @@ void TobgGroupRoot::CalcColumnTotals(TobgCol& col) {
   if (column && column->Storage && g.HasMvTotals) {
     std::vector<TobMvTotal*> chain;
     ComputeMvTotals(col, *column->Storage, column->FieldIndex, chain);
-  } else if (column && column->Storage) {
+    FinishDistinctCounts(col);
+    return;
+  }
+  // The walks below end each child's distinct count as they merge it (a second walk over every
+  // row only for that cost as much as the totals), so only the root's own is left.
+  if (column && column->Storage) {
     const uint8_t mode = column->MvDisplay.Mode;
     if (mode == 255)
       ComputeTotals(col, *column->Storage, column->FieldIndex, WholeValuePosition);
@@ -737,7 +765,7 @@ void TobgGroupRoot::CalcColumnTotals(TobgCol& col) {
   } else {
     ComputeRowCounts(col);
   }
-  FinishDistinctCounts(col);
+  if (TobTotalNode* n = Totals.FindTotalNode(col.Id)) n->Total->FinishDistinctCount();
 }
 
 bool TobgGroupRoot::LayoutFrom(int32_t first, int32_t& pos, int32_t& extent, bool useKindHeight, bool inThread,
