@@ -4,6 +4,9 @@
 
 #include "AddinDialogTest.h"
 #include "RtlStrings.h"
+#include "NotesFixture.h"
+#include "uDSACacheDozo.h"
+#include "uDSALinkViewData.h"
 #include "uLinkedViewsDlg.h"
 
 using namespace dozo;
@@ -137,4 +140,29 @@ TEST_F(LinkedViewsDlgTest, ExecuteIsTrueOnlyForOK) {
     d.OKBtn->Click();
   });
   EXPECT_TRUE(empty.Execute(TobViewInfo{}, link, {}, {}));
+}
+
+TEST_F(LinkedViewsDlgTest, TheDemoLinkedViewShowsBothViewsKeyedOnTheCustomer) {
+  MakeWorld(nsf::DemoWorldDescription(30));
+  TdsaLinkedViewRecords records;
+  ASSERT_TRUE(LoadLinkedViews(records, u"", u"sales.nsf", u"By Region"));
+  ASSERT_EQ(records.Count(), 1);
+  TdsaLinkedViewRecord& r = *records.GetItem(0);
+  EXPECT_EQ(r.LinkedViewName, u"Customers by Region");
+  EXPECT_TRUE(r.IsPublic());
+  TobColumnInfoList lf, bf, lc, bc;
+  TobViewInfo li, bi;
+  ASSERT_TRUE(ParseLinkedViewXML(u"Customers by Region", r.GetDefinitionXML(), lf, bf, lc, bc, li, bi));
+  EXPECT_EQ(bi, (TobViewInfo{u"", u"sales.nsf", u"By Region", u"", u"Customer\r\n"}));
+  EXPECT_EQ(li, (TobViewInfo{u"", u"customers.nsf", u"Customers", u"", u"Customer\r\n"}));
+  EXPECT_EQ(bc.size(), 3u);
+  TfrmLinkedViews dlg;
+  dlg.Prepare(bi, li, bc, lc);
+  TobLnCheckTree& t = *dlg.Selector->Tree();
+  EXPECT_EQ(Columns(t, 1), (std::vector<Node>{{"Customer", true, true}, {"City", true, false}, {"Segment", true, false}}));
+  const std::vector<Node> base = Columns(t, 0);
+  ASSERT_GE(base.size(), 4u);
+  EXPECT_EQ(base[1], (Node{"Customer", true, true}));
+  EXPECT_EQ(base[2], (Node{"Order", false, false}));
+  EXPECT_EQ(base[3], (Node{"Amount", true, false}));
 }
