@@ -182,7 +182,7 @@ TdlgLinkOtherViews::TdlgLinkOtherViews(TComponent* owner) : TForm(owner) {
   SetCaption(Tr(u"Link other views and Add columns"));
   SetBorderStyle(bsDialog);
   SetPosition(TPosition::poScreenCenter);
-  SetClientSize(560, 470);
+  SetClientSize(560, 500);
   const TFont unicode = UnicodeFont();
   const auto place = [](TWinControl* c, TWinControl* parent, int x, int y, int w, int h) {
     c->SetParent(parent);
@@ -208,11 +208,13 @@ TdlgLinkOtherViews::TdlgLinkOtherViews(TComponent* owner) : TForm(owner) {
     place(c, parent, x, y, w, 22);
     return c;
   };
+  // A group box: a lowered panel with its caption as a label in its top left corner.
   const auto group = [&](const char16_t* caption, int x, int y, int w, int h) {
     auto* p = new TPanel(this);
-    p->SetCaption(Tr(caption));
+    p->SetCaption(u"");
     p->SetBevelOuter(TBevelCut::bvLowered);
     place(p, this, x, y, w, h);
+    if (*caption) label(caption, p, 6, 2, w - 12);
     return p;
   };
 
@@ -241,18 +243,18 @@ TdlgLinkOtherViews::TdlgLinkOtherViews(TComponent* owner) : TForm(owner) {
   cbLinkViews = combo(GroupBox1, 70, 76, 190);
 
   GroupBox2 = group(u"", 8, 154, 544, 200);
-  label(u"Key Column", GroupBox2, 8, 8, 120);
+  label(u"Key Column", GroupBox2, 8, 6, 120);
   cbBaseKey = combo(GroupBox2, 8, 26, 230);
   memBaseKey = new TMemo(this);
   memBaseKey->SetReadOnly(true);
   memBaseKey->SetEnabled(false);
-  place(memBaseKey, GroupBox2, 8, 52, 230, 22);
-  label(u"Key Column", GroupBox2, 306, 8, 120);
+  place(memBaseKey, GroupBox2, 8, 52, 230, 26);
+  label(u"Key Column", GroupBox2, 306, 6, 120);
   cbLinkKey = combo(GroupBox2, 306, 26, 230);
   memLinkKey = new TMemo(this);
   memLinkKey->SetReadOnly(true);
   memLinkKey->SetEnabled(false);
-  place(memLinkKey, GroupBox2, 306, 52, 230, 22);
+  place(memLinkKey, GroupBox2, 306, 52, 230, 26);
   btnAdd = new TButton(this);
   btnAdd->SetCaption(Tr(u"&Add"));
   btnAdd->SetEnabled(false);
@@ -280,21 +282,21 @@ TdlgLinkOtherViews::TdlgLinkOtherViews(TComponent* owner) : TForm(owner) {
   pnlACL = new TPanel(this);
   pnlACL->SetCaption(u"");
   pnlACL->SetBevelOuter(TBevelCut::bvNone);
-  place(pnlACL, this, 8, 360, 544, 64);
+  place(pnlACL, this, 8, 360, 544, 96);
   rgAccessrights = new TRadioGroup(this);
   rgAccessrights->SetCaption(Tr(u"Linked View Access"));
   rgAccessrights->SetItems({Tr(u"OnlyMe"), Tr(u"AnyOne"), Tr(u"Custom")});
   rgAccessrights->SetItemIndex(kOnlyMe);
-  place(rgAccessrights, pnlACL, 0, 0, 440, 60);
+  place(rgAccessrights, pnlACL, 0, 0, 440, 92);
   btnACL = new TButton(this);
   btnACL->SetCaption(Tr(u"ACL..."));
   btnACL->SetVisible(false);
-  place(btnACL, pnlACL, 452, 24, 80, 25);
+  place(btnACL, pnlACL, 452, 60, 80, 25);
 
   Panel1 = new TPanel(this);
   Panel1->SetCaption(u"");
   Panel1->SetBevelOuter(TBevelCut::bvNone);
-  place(Panel1, this, 8, 430, 544, 34);
+  place(Panel1, this, 8, 460, 544, 34);
   BtnEdit = new TButton(this);
   BtnEdit->SetCaption(Tr(u"Edit"));
   BtnEdit->SetEnabled(false);

@@ -3,7 +3,12 @@
 // the name check, the access choices, the linked-database browse and the results of "Next".
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
 #include "AddinDialogTest.h"
+#include "GoldenImage.h"
 #include "MorClasses.h"
 #include "RtlStrings.h"
 #include "RtlStrUtils.h"
@@ -344,4 +349,20 @@ TEST_F(DlgLinkOtherViewsTest, BrowsingNeedsReaderAccessToTheLinkedDatabase) {
   EXPECT_EQ(dlg->cbLinkViews->ItemIndex(), -1);
   EXPECT_GE(dlg->cbLinkViews->ItemCount(), 2);
   EXPECT_FALSE(dlg->cbLinkKey->Enabled());
+}
+
+TEST_F(DlgLinkOtherViewsTest, LooksAsItsImageWithTwoPairs) {
+  SetUpBase();
+  dlg->edViewName->SetEditText(u"Customers by region");
+  dlg->SetLinkView(u"Local", u"crm/customers.nsf", {}, u"Customers");
+  Keys({Col(u"Region", u"Region", 2), Col(u"Customer", u"Customer", 2)}, {Col(u"Customer", u"Customer", 2), Col(u"City", u"City", 2)});
+  Choose(1, 0);
+  dlg->AddClick();
+  Choose(0, 1);
+  dlg->AddClick();
+  dlg->Show();
+  QApplication::processEvents();
+  const QImage image = dlg->Widget()->grab().toImage();
+  dlg->Hide();
+  EXPECT_EQ(addintest::CompareGolden(image, "link_other_views.png"), "");
 }

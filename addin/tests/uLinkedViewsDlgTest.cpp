@@ -2,7 +2,12 @@
 // saved captions deciding the other ticks, and the checked columns read back.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
 #include "AddinDialogTest.h"
+#include "GoldenImage.h"
 #include "RtlStrings.h"
 #include "NotesFixture.h"
 #include "uDSACacheDozo.h"
@@ -165,4 +170,14 @@ TEST_F(LinkedViewsDlgTest, TheDemoLinkedViewShowsBothViewsKeyedOnTheCustomer) {
   EXPECT_EQ(base[1], (Node{"Customer", true, true}));
   EXPECT_EQ(base[2], (Node{"Order", false, false}));
   EXPECT_EQ(base[3], (Node{"Amount", true, false}));
+}
+
+TEST_F(LinkedViewsDlgTest, LooksAsItsImageWithBothViews) {
+  TfrmLinkedViews dlg;
+  dlg.Prepare(base, link, {}, {});
+  dlg.Show();
+  QApplication::processEvents();
+  const QImage image = dlg.Widget()->grab().toImage();
+  dlg.Hide();
+  EXPECT_EQ(addintest::CompareGolden(image, "linked_views.png"), "");
 }
