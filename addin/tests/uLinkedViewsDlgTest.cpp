@@ -181,3 +181,16 @@ TEST_F(LinkedViewsDlgTest, LooksAsItsImageWithBothViews) {
   dlg.Hide();
   EXPECT_EQ(addintest::CompareGolden(image, "linked_views.png"), "");
 }
+
+TEST_F(LinkedViewsDlgTest, ALinkedDatabaseOutsideTheDataFolderIsRefusedByTheClient) {
+  // Definitions come from other users: the client refuses the path, the base view stays usable.
+  TfrmLinkedViews dlg;
+  link.Database = u"../../etc/customers.nsf";
+  dlg.Prepare(base, link, {}, {});
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_NE(Messages()[0].find("../../etc/customers.nsf"), std::string::npos) << Messages()[0];
+  TobLnCheckTree& t = *dlg.Selector->Tree();
+  ASSERT_EQ(t.BranchCount(), 2);
+  EXPECT_TRUE(Columns(t, 1).empty());
+  EXPECT_EQ(Columns(t, 0).size(), 6u);
+}
