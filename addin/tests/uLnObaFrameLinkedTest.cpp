@@ -265,3 +265,29 @@ TEST_F(LnObaFrameLinkedStartTest, AStartUpWithALinkedViewGeneratesEveryRow) {
   ASSERT_EQ(frame->opened.size(), 1u);
   EXPECT_EQ(Rows(frame->opened[0]), 2500);
 }
+
+TEST_F(LnObaFrameLinkedTest, ANewLinkedViewIsGeneratedStoredPrivateAndOpened) {
+  OnModal<TdlgLinkOtherViews>([](TdlgLinkOtherViews& d) {
+    // The current view is the proposed name, which the name check refuses: rename it.
+    EXPECT_EQ(d.edViewName->EditText(), u"By Region");
+    d.edViewName->SetEditText(u"Segments");
+    d.SetLinkView(u"Local", u"customers.nsf", {}, u"Customers");
+    for (int i = 0; i < d.cbBaseKey->ItemCount(); ++i)
+      if (d.cbBaseKey->Items(i) == u"Customer") d.cbBaseKey->SetItemIndex(i);
+    d.BaseKeyChange();
+    d.cbLinkKey->SetItemIndex(0);
+    d.LinkKeyChange();
+    d.AddClick();
+    d.OKBtn->Click();
+    OnModal<TfrmLinkedViews>([](TfrmLinkedViews& s) { s.OKBtn->Click(); });
+  });
+  frame->NewLinkedView();
+  ASSERT_EQ(frame->opened.size(), 1u) << (Messages().empty() ? "" : Messages()[0]);
+  const std::vector<std::string> fields = FieldNames(frame->opened[0]);
+  EXPECT_NE(std::find(fields.begin(), fields.end(), "Link_Segment"), fields.end());
+  EXPECT_EQ(frame->LinkedViewName, u"Segments");
+  const int i = frame->LinkedViewRecords.IndexOfName(u"Segments");
+  ASSERT_GE(i, 0);
+  EXPECT_TRUE(frame->LinkedViewRecords.GetItem(i)->IsPrivate());
+  EXPECT_NE(frame->LinkedViewXML.find(u"customers.nsf"), WideString::npos);
+}
