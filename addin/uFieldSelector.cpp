@@ -45,6 +45,9 @@ TfrmFieldSelector::TfrmFieldSelector(TComponent* owner, bool option, bool column
     : TFrame(owner), columnsOnly_(columnsOnly), option_(option) {
   SetFont(FrameFont());
   SetBounds(0, 0, 452, 340);
+  // A frame made without a parent shows inside its owner when that is a window.
+  if (!Parent())
+    if (auto* w = dynamic_cast<TWinControl*>(owner)) SetParent(w);
   CreateControls();
   pnlMaxDocs->Hide();
   CreateTree();

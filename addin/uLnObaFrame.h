@@ -275,6 +275,36 @@ class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActio
   virtual void OpenLinkedView(const WideString& linkedViewName);
   virtual void LoadLinkedViews();
   virtual void RefreshLinkedViewList();
+  // --- issue-78: linked views ---
+  // What the two linked-view dialogs chose: name, both sides, columns, formulas, access.
+  struct TLinkedViewChoice {
+    WideString Name;
+    TobViewInfo Base, Link;
+    TobColumnInfoList BaseColumns, LinkColumns, BaseFormulas, LinkFormulas;
+    std::unique_ptr<TXmlDocument> BaseModel, LinkModel;
+    int Access = 0;  // 0 private, 1 public, 2 the lists
+    TStringList Readers, Authors;
+  };
+  // Opens the named linked view of server, database and view: the cached joined file, else both
+  // views generated and joined; with a smart view, its layout.
+  void OpenLinkedView(const WideString& server, const WideString& database, const WideString& smartView,
+                      const WideString& name, const WideString& view);
+  // The stored definition of the named linked view, or "".
+  WideString LinkedViewXMLByName(const WideString& name);
+  // A view generated into a new temporary data file on a worker of its own (the name is given
+  // back in every case).
+  virtual AnsiString GenerateDataFileAlone(const WideString& server, const WideString& database,
+                                           const WideString& view, const TXmlDocument* model);
+  // Both sides generated and joined ("Link_" before the link view's fields); "" on failure.
+  AnsiString GenerateLinkedData(const WideString& name, const TobViewInfo& baseInfo, const TobViewInfo& linkInfo,
+                                const TobColumnInfoList& baseCols, const TobColumnInfoList& linkCols,
+                                const TXmlDocument* baseModel, const TXmlDocument* linkModel);
+  bool BuildAndOpenLinkedView(TLinkedViewChoice& choice, bool applyCurrentLayout);
+  // Creates or updates the record. Without lists (nullptr) the access of an existing record
+  // stays as it is and no record is created.
+  bool SaveLinkedViewRecord(const WideString& name, const WideString& xml, const TStrings* readers,
+                            const TStrings* authors, int access);
+  // --- end issue-78 ---
   // ===== end linked views ======================================================================
 
   // ===== database menu, search, title and preferences (uLnObaFrameDatabases.cpp) =============
@@ -285,6 +315,11 @@ class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActio
   // ===== end database menu =====================================================================
 
  private:
+  // --- issue-78: linked views ---
+  struct TJoinProgressScope;
+  bool RunLinkedViewDialogs(TLinkedViewChoice& choice, const TLinkedViewChoice* edited);
+  void BuildChoiceModels(TLinkedViewChoice& choice, const WideString& formulasOf);
+  // --- end issue-78 ---
   void MakeParts();
   void RegisterOwnFile(const AnsiString& file);
   static void ProgressThunk(void* userData, const char* message, int32_t percent, bool& cont);

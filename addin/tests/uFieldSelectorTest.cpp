@@ -75,6 +75,10 @@ TEST_F(FieldSelector, CreatesItsTreeAndHidesTheRecordPanel) {
   EXPECT_EQ(Columns().size(), 3u);
   EXPECT_FALSE(frame->Modified());
   EXPECT_EQ(changes, 0);
+  // Made by a window without a parent, a frame shows inside that window.
+  TPanel host;
+  TfrmFieldSelector inside(&host, false, false);
+  EXPECT_EQ(inside.Parent(), &host);
 }
 
 TEST_F(FieldSelector, UncheckingClearsSelectAllButCheckingTheLastDoesNotSetIt) {

@@ -408,11 +408,65 @@ void FixtureBuilder::Build(const json& d) {
 }
 
 // ---- stock contents ----------------------------------------------------------------------------
+// --- issue-78: the demo's customers database and linked view ---
+namespace {
+const char* const kCustomers[] = {
+    "Acme Corp", "M\xC3\xBCller GmbH", "Soci\xC3\xA9t\xC3\xA9 G\xC3\xA9n\xC3\xA9rale", "\xC5\x81\xC3\xB3" "d\xC5\xBA Trading",
+    "\xE6\x9D\xB1\xE4\xBA\xAC\xE5\x95\x86\xE4\xBA\x8B", "\xC3\x98rsted A/S", "Smith & Sons", "Nordlicht AG",
+    "Caf\xC3\xA9 Olé", "Blue Harbor Ltd"};
+}  // namespace
+
+const std::vector<std::string>& SalesCustomers() {
+  static const std::vector<std::string> list(std::begin(kCustomers), std::end(kCustomers));
+  return list;
+}
+
+json DemoCustomersDatabase() {
+  static const char* const kCities[] = {"Leeds", "M\xC3\xBCnchen", "Paris", "Krak\xC3\xB3w", "T\xC5\x8Dky\xC5\x8D",
+                                        "Aarhus", "Bristol", "Kiel", "Lyon", "Cork"};
+  static const char* const kSegments[] = {"Retail", "Wholesale", "Partner"};
+  json docs = json::array();
+  for (size_t i = 0; i < std::size(kCustomers); ++i)
+    docs.push_back(json{{"items", json{{"Form", "Customer"}, {"Customer", kCustomers[i]}, {"City", kCities[i]},
+                                       {"Segment", kSegments[i % std::size(kSegments)]}}}});
+  json view = json{{"title", "Customers"},
+                   {"selection", "SELECT Form = \"Customer\""},
+                   {"columns", json::array({json{{"item", "Customer"}, {"title", "Customer"}, {"sorted", true}},
+                                            json{{"item", "City"}, {"title", "City"}},
+                                            json{{"item", "Segment"}, {"title", "Segment"}}})}};
+  return json{{"path", "customers.nsf"}, {"title", "Customers"}, {"documents", docs}, {"views", json::array({view})}};
+}
+
+json DemoLinkedViewDocument() {
+  // The definition as the add-in writes it: both sides, their key fields (one per line) and
+  // the chosen columns (type codes 0 number, 1 date, 2 text).
+  const std::string definition =
+      "<?xml version=\"1.0\"?>\n"
+      "<LinkedViews><LinkedView Name=\"Customers by Region\" Type=\"Base\" Server=\"\" DB=\"sales.nsf\" "
+      "ViewName=\"By Region\"><ViewName Name=\"Link1\" Type=\"Link\" Server=\"\" DB=\"customers.nsf\" "
+      "ViewName=\"Customers\"><LinkInfo ParentServer=\"\" ParentDB=\"sales.nsf\" ParentViewName=\"By Region\" "
+      "LinkFieldParent=\"Customer&#13;&#10;\" LinkServer=\"\" LinkDB=\"customers.nsf\" LinkViewName=\"Customers\" "
+      "LinkFieldChild=\"Customer&#13;&#10;\"/>"
+      "<BaseCols><Column Caption=\"Region\" FunctionDesc=\"Region\" FieldType=\"2\" Checked=\"-1\"/>"
+      "<Column Caption=\"Customer\" FunctionDesc=\"Customer\" FieldType=\"2\" Checked=\"-1\"/>"
+      "<Column Caption=\"Amount\" FunctionDesc=\"Amount\" FieldType=\"0\" Checked=\"-1\"/></BaseCols>"
+      "<LinkCols><Column Caption=\"Customer\" FunctionDesc=\"Customer\" FieldType=\"2\" Checked=\"-1\"/>"
+      "<Column Caption=\"City\" FunctionDesc=\"City\" FieldType=\"2\" Checked=\"-1\"/>"
+      "<Column Caption=\"Segment\" FunctionDesc=\"Segment\" FieldType=\"2\" Checked=\"-1\"/></LinkCols>"
+      "<BaseFormulas/><LinkFormulas/></ViewName></LinkedView></LinkedViews>";
+  const json everyone = json::array({"*", "CN=Local User/O=Dozo", "[ReportAdmin]"});
+  return json{{"items", json{{"Form", "$DSLinkedViews"},
+                             {"DSVLinkedViewName", "Customers by Region"},
+                             {"DSVViewName", "By Region"},
+                             {"DSVReportTMP", "Customers by Region"},
+                             {"DSVVersion", "4.0"},
+                             {"DSVData", definition},
+                             {"DocReaders", json{{"texts", everyone}, {"flags", json::array({"summary", "names", "readers"})}}},
+                             {"DocAuthors", json{{"texts", everyone}, {"flags", json::array({"summary", "names", "authors"})}}}}}};
+}
+// --- end issue-78 ---
+
 void AddSalesDocuments(Store& store, int count, uint32_t seed) {
-  static const char* const kCustomers[] = {
-      "Acme Corp", "M\xC3\xBCller GmbH", "Soci\xC3\xA9t\xC3\xA9 G\xC3\xA9n\xC3\xA9rale", "\xC5\x81\xC3\xB3" "d\xC5\xBA Trading",
-      "\xE6\x9D\xB1\xE4\xBA\xAC\xE5\x95\x86\xE4\xBA\x8B", "\xC3\x98rsted A/S", "Smith & Sons", "Nordlicht AG",
-      "Caf\xC3\xA9 Olé", "Blue Harbor Ltd"};
   static const char* const kRegions[] = {"North", "South", "East", "West", "Zentral", "\xC3\x8Ele-de-France"};
   static const char* const kProducts[] = {"Widget", "Gadget", "Sprocket", "Gizmo", "Doohickey", "Thingamajig", "Bolt"};
   static const char* const kTags[] = {"new", "priority", "export", "repeat", "web", "phone", "partner"};
@@ -535,6 +589,10 @@ json DemoWorldDescription(int salesCount) {
       json{{"path", "mail\\localuser.nsf"}, {"title", "Local User"}, {"stock", "empty"}},
       json{{"path", "DSRudovidid4\\DSASmartViews.nsf"}, {"title", "DSA Smart Views"}, {"stock", "empty"}},
   });
+  // --- issue-78: the demo's customers database and linked view ---
+  d["databases"][0]["documents"] = json::array({DemoLinkedViewDocument()});
+  d["databases"].push_back(DemoCustomersDatabase());
+  // --- end issue-78 ---
   return d;
 }
 

@@ -1,0 +1,293 @@
+// The frame's linked views over the demo world (sales.nsf's "Customers by Region" joins "By
+// Region" to customers.nsf's "Customers" on the customer): the progress of a generation, the
+// cached joined file, a missing side, the sides' databases, the access of the stored record, the
+// rename rule of an edit, and a start-up that opens a linked view.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AddinDialogTest.h"
+#include "NetHttp.h"
+#include "NotesFixture.h"
+#include "NotesTestWorld.h"
+#include "RtlStrings.h"
+#include "SRF_Reader.h"
+#include "uCommonLNDB.h"
+#include "uCoreCommonConsts.h"
+#include "uDSAConsts.h"
+#include "uDSALNConsts.h"
+#include "uDSALNDB.h"
+#include "uDlgLinkOtherViews.h"
+#include "uLinkedViewsDlg.h"
+#include "uLnObaFrame.h"
+
+using namespace dozo;
+using namespace dozo::test;
+using json = nlohmann::ordered_json;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The client layer of the frame: the cache answered by the test, everything else idle (the
+// linked road generates with workers of its own).
+class TLinkedNotes : public ILnObaNotes {
+ public:
+  std::string cachedFile;
+  std::vector<std::string> saved;
+  void SetServerDB(const WideString&, const WideString&) override {}
+  void Connect(const WideString&, const WideString&) override {}
+  bool DBIsOpen() override { return true; }
+  void DBOpen() override {}
+  bool DBIsIndexed(const WideString&, const WideString&) override { return false; }
+  void GenerateDozoFile(const AnsiString&, TDateTime&, bool, const TXmlDocument*, const WideString&,
+                        TNotesDocumentCollection*, TDSAProgressProc, void*) override {}
+  void GetViewColumnNames(const WideString&, const WideString&, const WideString&, std::vector<WideString>&) override {}
+  bool GetCachedDozo(const WideString&, const WideString&, const WideString&, TDateTime& at, AnsiString& file) override {
+    if (cachedFile.empty()) return false;
+    file = cachedFile;
+    at = 45000;
+    return true;
+  }
+  bool SaveCachedDozo(const AnsiString& file, const WideString&, const WideString&, TDateTime,
+                      const WideString& view) override {
+    saved.push_back(file + "|" + WideToUtf8(view));
+    return true;
+  }
+  void SaveCachedFormulas(const WideString&, const WideString&, const WideString&, const TobColumnInfoList&) override {}
+  bool CacheTime(const WideString&, const WideString&, const WideString&, TDateTime&) override { return false; }
+  void GetListOfViews(const WideString& server, const WideString& database, TWideStrings& list, bool hidden) override {
+    ReadViewNames(server, database, hidden, list);
+  }
+};
+
+// The progress panel as the frame sees it: a panel never reset answers "stop".
+class TLinkedFeedback : public ILnObaFeedback {
+ public:
+  std::vector<std::string> steps;
+  bool running = false;
+  void SplashMessage(const WideString&) override {}
+  void HideSplash() override {}
+  void ProgressReset() override { running = true; }
+  void ProgressShow(bool, bool) override {}
+  bool ProgressStep(const AnsiString& text, int32_t percent) override {
+    steps.push_back(text + "@" + std::to_string(percent));
+    return running;
+  }
+  void ProgressHideAll() override {}
+  void ProgressFinish() override {}
+};
+
+class TLinkedFrame : public TLnObaFrame {
+ public:
+  using TLnObaFrame::TLnObaFrame;
+  std::vector<std::string> opened, generated;
+  void OpenDataFile(const AnsiString& fileName) override { opened.push_back(fileName); }
+  void LoadSmartViews() override {}
+  AnsiString SaveCurrentLayout() override { return {}; }
+  AnsiString GenerateDataFileAlone(const WideString& server, const WideString& database, const WideString& view,
+                                   const TXmlDocument* model) override {
+    generated.push_back(WideToUtf8(server) + "|" + WideToUtf8(database) + "|" + WideToUtf8(view));
+    return TLnObaFrame::GenerateDataFileAlone(server, database, view, model);
+  }
+};
+
+std::vector<std::string> FieldNames(const std::string& file) {
+  auto r = TDozoReader::CreateFromFile(Utf8ToWide(file));
+  r->Open();
+  std::vector<std::string> out;
+  for (int i = 0; i < r->GetFieldCount(); ++i) out.push_back(r->GetFieldDef(i)->Name);
+  return out;
+}
+
+int Rows(const std::string& file) {
+  auto r = TDozoReader::CreateFromFile(Utf8ToWide(file));
+  r->Open();
+  return r->GetRecordCount();
+}
+
+class LnObaFrameLinkedTest : public TAddinDialogTest {
+ protected:
+  void SetUp() override {
+    TAddinDialogTest::SetUp();
+    json d = nsf::DemoWorldDescription(Orders());
+    // A second linked view only another user may change, readable by everyone.
+    json other = nsf::DemoLinkedViewDocument();
+    other["items"]["DSVLinkedViewName"] = "Theirs";
+    other["items"]["DocAuthors"]["texts"] = json::array({"CN=Other User/O=Dozo", "[ReportAdmin]"});
+    std::string xml = other["items"]["DSVData"];
+    xml.replace(xml.find("Customers by Region"), 19, "Theirs");
+    other["items"]["DSVData"] = xml;
+    d["databases"][0]["documents"].push_back(other);
+    MakeWorld(d);
+    DSaConsts().ExternalLaunch = false;
+    DSaConsts().Aborted = false;
+    DSA_LN_Consts().NotesDocumentCollection->Clear();
+    OverrideNetOnlineCheck([] { return true; });
+    auto n = std::make_unique<TLinkedNotes>();
+    notes = n.get();
+    auto f = std::make_unique<TLinkedFeedback>();
+    feedback = f.get();
+    TLnObaServices services;
+    services.Notes = std::move(n);
+    services.Feedback = std::move(f);
+    services.TempRoot = dir.Path() + "/";
+    services.NotesDataDir = world->Data() + "/";
+    frame = std::make_unique<TLinkedFrame>(nullptr, nullptr, std::move(services));
+    frame->ServerName = u"";
+    frame->DatabaseName = u"sales.nsf";
+    frame->ViewName = u"By Region";
+    frame->LinkedViewMode = 1;
+  }
+  void TearDown() override {
+    frame.reset();
+    DSA_LN_Consts().NotesDocumentCollection->Clear();
+    OverrideNetOnlineCheck(nullptr);
+    TAddinDialogTest::TearDown();
+  }
+  virtual int Orders() { return 40; }
+  // The steps of the linked road itself (the generations report their own as well).
+  std::vector<std::string> RoadSteps() const {
+    std::vector<std::string> out;
+    static const std::vector<std::string> road = {"Generating Base Dozo", "Generating Link Dozo", "Dozo generation over",
+                                                  "Merging in progress...", "Merging Over.", "Loaded"};
+    for (const std::string& s : feedback->steps)
+      if (std::find(road.begin(), road.end(), s.substr(0, s.rfind('@'))) != road.end()) out.push_back(s);
+    return out;
+  }
+  TTempDir dir;
+  TLinkedNotes* notes = nullptr;
+  TLinkedFeedback* feedback = nullptr;
+  std::unique_ptr<TLinkedFrame> frame;
+};
+
+}  // namespace
+
+TEST_F(LnObaFrameLinkedTest, OpeningGeneratesBothSidesJoinsThemAndCachesTheJoinedFile) {
+  frame->OpenLinkedView(u"", u"sales.nsf", u"", u"Customers by Region", u"By Region");
+  EXPECT_EQ(RoadSteps(), (std::vector<std::string>{"Generating Base Dozo@0", "Generating Link Dozo@10",
+                                                   "Dozo generation over@20", "Merging in progress...@40",
+                                                   "Merging Over.@60", "Loaded@100"}));
+  // The link side is generated from its own database.
+  EXPECT_EQ(frame->generated, (std::vector<std::string>{"|sales.nsf|By Region", "|customers.nsf|Customers"}));
+  ASSERT_EQ(frame->opened.size(), 1u);
+  const std::string file = frame->opened[0];
+  EXPECT_EQ(AnsiString(frame->DataFileName), file);
+  const std::vector<std::string> fields = FieldNames(file);
+  EXPECT_NE(std::find(fields.begin(), fields.end(), "Link_City"), fields.end());
+  EXPECT_NE(std::find(fields.begin(), fields.end(), "Link_Segment"), fields.end());
+  EXPECT_EQ(Rows(file), 40);
+  EXPECT_EQ(frame->LinkedViewMode, 2);
+  EXPECT_EQ(frame->EffectiveViewName(), u"Customers by Region");
+  EXPECT_EQ(notes->saved, std::vector<std::string>{file + "|Customers by Region"});
+}
+
+TEST_F(LnObaFrameLinkedTest, ACachedJoinedFileOpensWithoutGeneration) {
+  notes->cachedFile = dir.Path() + "/cached.dozo";
+  std::ofstream(notes->cachedFile) << "cached";
+  frame->OpenLinkedView(u"", u"sales.nsf", u"", u"Customers by Region", u"By Region");
+  EXPECT_TRUE(frame->generated.empty());
+  EXPECT_TRUE(RoadSteps().empty());
+  EXPECT_EQ(frame->opened, std::vector<std::string>{notes->cachedFile});
+  // Stored again, also when it came from the cache.
+  EXPECT_EQ(notes->saved, std::vector<std::string>{notes->cachedFile + "|Customers by Region"});
+}
+
+TEST_F(LnObaFrameLinkedTest, AMissingSideGivesTheMessageAndNoFile) {
+  const WideString name = u"Customers by Region";
+  TobViewInfo base{u"", u"sales.nsf", u"By Region", name, u"Customer\r\n"};
+  TobViewInfo link{u"", u"customers.nsf", u"No such view", name, u"Customer\r\n"};
+  EXPECT_EQ(frame->GenerateLinkedData(name, base, link, {}, {}, nullptr, nullptr), "");
+  // The client's box names the view, then the road's warning.
+  ASSERT_EQ(Messages().size(), 2u);
+  EXPECT_NE(Messages()[0].find("No such view"), std::string::npos) << Messages()[0];
+  EXPECT_EQ(Messages()[1], "Problem in Dozo generation");
+  EXPECT_EQ(RoadSteps(), (std::vector<std::string>{"Generating Base Dozo@0", "Generating Link Dozo@10"}));
+}
+
+TEST_F(LnObaFrameLinkedTest, ADefinitionLeavingTheDataFolderOpensNothing) {
+  const WideString name = u"Customers by Region";
+  TobViewInfo base{u"", u"sales.nsf", u"By Region", name, u"Customer\r\n"};
+  TobViewInfo link{u"", u"../../customers.nsf", u"Customers", name, u"Customer\r\n"};
+  EXPECT_EQ(frame->GenerateLinkedData(name, base, link, {}, {}, nullptr, nullptr), "");
+  ASSERT_EQ(Messages().size(), 2u);
+  EXPECT_NE(Messages()[0].find("../../customers.nsf"), std::string::npos) << Messages()[0];
+  EXPECT_EQ(Messages()[1], "Problem in Dozo generation");
+}
+
+TEST_F(LnObaFrameLinkedTest, SavingWithoutListsKeepsASharedDefinitionShared) {
+  frame->LinkedViewMode = 2;
+  frame->LinkedViewName = u"Customers by Region";
+  const WideString xml = frame->LinkedViewXMLByName(u"Customers by Region");
+  ASSERT_FALSE(xml.empty());
+  // What the formula, type and field roads do.
+  EXPECT_TRUE(frame->SaveLinkedViewRecord(u"Customers by Region", xml, nullptr, nullptr, 0));
+  const int i = frame->LinkedViewRecords.IndexOfName(u"Customers by Region");
+  ASSERT_GE(i, 0);
+  EXPECT_TRUE(frame->LinkedViewRecords.GetItem(i)->IsPublic());
+  // An explicit choice in the dialogs still changes it.
+  TStringList none;
+  EXPECT_TRUE(frame->SaveLinkedViewRecord(u"Customers by Region", xml, &none, &none, 0));
+  const int j = frame->LinkedViewRecords.IndexOfName(u"Customers by Region");
+  EXPECT_TRUE(frame->LinkedViewRecords.GetItem(j)->IsPrivate());
+}
+
+TEST_F(LnObaFrameLinkedTest, ANonAuthorEditingUnderTheSameNameIsToldToRename) {
+  frame->LinkedViewMode = 2;
+  frame->LinkedViewName = u"Theirs";
+  OnModal<TdlgLinkOtherViews>([](TdlgLinkOtherViews& d) {
+    EXPECT_EQ(d.edViewName->EditText(), u"Theirs");
+    EXPECT_FALSE(d.pnlACL->Enabled());
+    EXPECT_EQ(d.HasLinks(), 1);
+    d.OKBtn->Click();
+    OnModal<TfrmLinkedViews>([](TfrmLinkedViews& s) { s.OKBtn->Click(); });
+  });
+  frame->EditLinkedView();
+  EXPECT_EQ(Messages(), std::vector<std::string>{"You are not authorized to save this LinkedView, please rename the Linked view"});
+  EXPECT_TRUE(frame->generated.empty());
+  EXPECT_TRUE(frame->opened.empty());
+}
+
+// Enough orders that a generation reports progress before its end.
+class LnObaFrameLinkedStartTest : public LnObaFrameLinkedTest {
+ protected:
+  int Orders() override { return 2500; }
+};
+
+TEST_F(LnObaFrameLinkedStartTest, AStartUpWithALinkedViewGeneratesEveryRow) {
+  // The panel was never reset: a generation asking it would stop after its first rows.
+  feedback->running = false;
+  frame->Init(u"", u"sales.nsf", u"By Region", u"", u"Customers by Region");
+  ASSERT_EQ(frame->opened.size(), 1u);
+  EXPECT_EQ(Rows(frame->opened[0]), 2500);
+}
+
+TEST_F(LnObaFrameLinkedTest, ANewLinkedViewIsGeneratedStoredPrivateAndOpened) {
+  OnModal<TdlgLinkOtherViews>([](TdlgLinkOtherViews& d) {
+    // The current view is the proposed name, which the name check refuses: rename it.
+    EXPECT_EQ(d.edViewName->EditText(), u"By Region");
+    d.edViewName->SetEditText(u"Segments");
+    d.SetLinkView(u"Local", u"customers.nsf", {}, u"Customers");
+    for (int i = 0; i < d.cbBaseKey->ItemCount(); ++i)
+      if (d.cbBaseKey->Items(i) == u"Customer") d.cbBaseKey->SetItemIndex(i);
+    d.BaseKeyChange();
+    d.cbLinkKey->SetItemIndex(0);
+    d.LinkKeyChange();
+    d.AddClick();
+    d.OKBtn->Click();
+    OnModal<TfrmLinkedViews>([](TfrmLinkedViews& s) { s.OKBtn->Click(); });
+  });
+  frame->NewLinkedView();
+  ASSERT_EQ(frame->opened.size(), 1u) << (Messages().empty() ? "" : Messages()[0]);
+  const std::vector<std::string> fields = FieldNames(frame->opened[0]);
+  EXPECT_NE(std::find(fields.begin(), fields.end(), "Link_Segment"), fields.end());
+  EXPECT_EQ(frame->LinkedViewName, u"Segments");
+  const int i = frame->LinkedViewRecords.IndexOfName(u"Segments");
+  ASSERT_GE(i, 0);
+  EXPECT_TRUE(frame->LinkedViewRecords.GetItem(i)->IsPrivate());
+  EXPECT_NE(frame->LinkedViewXML.find(u"customers.nsf"), WideString::npos);
+}
