@@ -161,7 +161,7 @@ TEdit::TEdit(TComponent* owner) : TActionControl(owner, new QLineEdit()) {
     settingText_ = true;
     SetText(W16(t));
     settingText_ = false;
-    if (OnChange) OnChange(this);
+    if (OnChange) CallFromQt([this] { OnChange(this); });  // issue-76b
   });
 }
 
@@ -291,7 +291,7 @@ TComboBox::TComboBox(TComponent* owner) : TActionControl(owner, new TComboBoxWid
   Widget()->setFocusPolicy(Qt::StrongFocus);
   SetBounds(0, 0, 145, 21);
   QObject::connect(As<QComboBox>(this), &QComboBox::currentIndexChanged, Widget(), [this](int) {
-    if (OnChange) OnChange(this);
+    if (OnChange) CallFromQt([this] { OnChange(this); });  // issue-76b
   });
 }
 
