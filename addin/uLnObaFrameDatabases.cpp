@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "KelvraImplActions.h"
+#include "KelvraImplDocs.h"
 #include "MorClasses.h"
 #include "OBDBGrid.h"
 #include "QELDoc.h"
@@ -275,8 +276,10 @@ void TLnObaFrame::UpdateSearchModeForDatabase() {
 void TLnObaFrame::UpdateSheetStates() {
   TqelCustomPageControl* pages = FramePageControl();
   TqelTabSheet* active = pages ? pages->ActivePage() : nullptr;
-  // The main sheet is the document's first; without pages the grid is all there is.
-  const bool mainActive = MainDBGrid() && (!pages || (active && pages->PageCount() > 0 && active == pages->Pages(0)));
+  // The main sheet holds the main grid; without pages the grid is all there is.
+  TCustomDoc* doc = FrameDocumentObject(*this);
+  TqelTabSheet* mainSheet = doc && doc->ReportWrapper ? doc->ReportWrapper->MainSheet : nullptr;
+  const bool mainActive = MainDBGrid() && (!pages || (active && active == mainSheet));
   const bool sized = mainActive || dynamic_cast<TDSACrossTabSheet*>(active) != nullptr;
   if (DataModule && DataModule->actPreferences) DataModule->actPreferences->SetEnabled(mainActive);
   if (TFrameActions* actions = Actions()) {
