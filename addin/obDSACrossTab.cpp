@@ -36,6 +36,14 @@ void TDSA_obCrossTabGrid::PaintContent() {
   TobCrossTabGrid::PaintContent();
 }
 
+TColor TDSA_obCrossTabGrid::GetCellBackColor(TobgRow* row, TobgCol* col) {
+  if (row && row == GrandTotalRow.get() && col && !dynamic_cast<TctSideHead*>(col)) {
+    const TColor own = GetCellOwnColor(row, col);
+    return own != static_cast<TColor>(kDefaultColorMarker) ? own : kLastRow;
+  }
+  return TobCrossTabGrid::GetCellBackColor(row, col);
+}
+
 TobCustomDBGrid* TobgDSAWrapperCrossTab::GridClass() { return CreateGrid<TDSA_obCrossTabGrid>(this); }
 
 }  // namespace dozo

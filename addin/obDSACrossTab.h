@@ -13,6 +13,9 @@ class TDSA_obCrossTabGrid : public TobCrossTabGrid {
   // its heads anew whenever its design changes).
   void PaintContent() override;
   void ApplyHeadColors();
+  // The grand total row's cells right of the side heads in the totals colour; a condition or
+  // cell colour of its own still wins.
+  TColor GetCellBackColor(TobgRow* row, TobgCol* col) override;
 };
 
 class TobgDSAWrapperCrossTab : public TobgWrapper {

@@ -174,6 +174,11 @@ void TobDSAGrid::ExecuteMenuCommand(TMenuItem* item) {
   TobLnViewGrid::ExecuteMenuCommand(item);
 }
 
+TPopupMenu* TobDSAGrid::GetPopupMenu(TPoint point, TPopupMenu* headerMenu) {
+  TPopupMenu* menu = TobLnViewGrid::GetPopupMenu(point, headerMenu);
+  return RowMenu && menu == RowMenu.get() ? nullptr : menu;
+}
+
 void TobDSAGrid::InfoBox(const WideString& text, const WideString& title) {
   Dialogs().MessageBox(Translate(this, text), title, mb::OK | mb::IconInformation);
 }

@@ -72,6 +72,8 @@ class TobDSAGrid : public TobLnViewGrid {
   // The header menu through the two above.
   void GetHeaderMenuStates(TobHeaderCommands& visible, TobHeaderCommands& enabled, TobHeaderCommands& checked) override;
   void ExecuteMenuCommand(TMenuItem* item) override;
+  // No row menu: a right click on a row opens nothing (the header, band and summary menus stay).
+  TPopupMenu* GetPopupMenu(TPoint point, TPopupMenu* headerMenu = nullptr) override;
   // The default look and behaviour.
   void ApplyDefaultLook();
 

@@ -31,10 +31,11 @@ WideString CurrentUser() { return AnsiToWide(TCommonLNDB::GetCurrentUserName());
 
 void Trace(const AnsiString& line) { TCoreCommonConsts::DebugTrace(line); }
 
+// The settings' message box (which translates); before the settings exist, the same box here.
 void Box(const WideString& text, int kind) {
-  const WideString shown = Translate(nullptr, text);
-  if (TCoreCommonConsts* c = gCCC()) c->ShowMessageBox(shown, kind);
-  else Dialogs().MessageBox(shown, Utf8ToWide(ProductName()), mb::OK | mb::IconError);
+  if (TCoreCommonConsts* c = gCCC()) return c->ShowMessageBox(text, kind);
+  Dialogs().MessageBox(Translate(nullptr, text), Utf8ToWide(ProductName()),
+                       mb::OK | (kind == 3 ? mb::IconInformation : mb::IconError));
 }
 
 // Reads the file; false when there is none. One that does not parse is set aside and reported,
@@ -49,12 +50,13 @@ bool ReadFile(TXmlDocument& doc) {
     throw EXmlException(u"the file has no document element");
   } catch (const Exception& e) {
     doc.Clear();
+    // Set aside under a name not yet taken: an earlier unreadable copy is never replaced.
     std::string aside;
-    for (int n = 1; n < 1000; ++n) {
-      aside = name + ".unreadable-" + std::to_string(n);
-      if (!fs::exists(aside, ec)) break;
+    for (int n = 1; n < 1000 && aside.empty(); ++n) {
+      const std::string candidate = name + ".unreadable-" + std::to_string(n);
+      if (!fs::exists(fs::symlink_status(candidate, ec))) aside = candidate;
     }
-    const bool moved = ::rename(name.c_str(), aside.c_str()) == 0;
+    const bool moved = !aside.empty() && ::rename(name.c_str(), aside.c_str()) == 0;
     PlatformAlert(Utf8ToWide(name) + u": " + e.Message() + u"; the favourites start empty" +
                   (moved ? u" and the file was kept as " + Utf8ToWide(aside) : WideString()));
     if (!moved) throw EInOutError("The favourites file " + name + " can neither be read nor set aside");
@@ -64,18 +66,74 @@ bool ReadFile(TXmlDocument& doc) {
 
 bool SameLower(const WideString& a, const WideString& b) { return Lower(a) == Lower(b); }
 
-std::vector<TXmlNode> UsersOf(const TXmlNode& root, const WideString& user) {
+// The list elements: the program empties and refills them, so nothing it keeps a handle to may
+// lie inside one (emptying frees what they hold). Walks therefore never enter a list, and the
+// items of a list are counted once however deeply lists nest.
+bool IsList(const TXmlNode& n) { return n.NameIs(u"Favorites") || n.NameIs(u"Folders") || n.NameIs(u"Views"); }
+
+// Pre-order walk of the elements below scope, without recursion (the file decides the depth);
+// visit answers whether to go below the element it was given.
+template <class Visit>
+void WalkBelow(const TXmlNode& scope, Visit&& visit) {
+  TXmlNode n = scope.FirstChildElement();
+  while (n) {
+    if (visit(n))
+      if (TXmlNode child = n.FirstChildElement()) {
+        n = child;
+        continue;
+      }
+    for (;;) {
+      if (TXmlNode next = n.NextSiblingElement()) {
+        n = next;
+        break;
+      }
+      n = n.Parent();
+      if (!n || n == scope) return;
+    }
+  }
+}
+
+// The outermost elements of the name below scope (scope itself included when it is one) that
+// the test accepts, outside every list.
+template <class Accept>
+std::vector<TXmlNode> Outermost(const TXmlNode& scope, const WideString& name, Accept&& accept) {
   std::vector<TXmlNode> out;
-  if (root.NameIs(u"User") && SameLower(root.GetAttribute(u"Name"), user)) out.push_back(root);
-  for (const TXmlNode& u : root.GetElementsByTagName(u"User"))
-    if (SameLower(u.GetAttribute(u"Name"), user)) out.push_back(u);
+  if (scope.NameIs(name) && accept(scope)) {
+    out.push_back(scope);
+    return out;
+  }
+  WalkBelow(scope, [&](const TXmlNode& n) {
+    if (IsList(n)) {
+      if (n.NameIs(name) && accept(n)) out.push_back(n);
+      return false;
+    }
+    if (n.NameIs(name) && accept(n)) {
+      out.push_back(n);
+      return false;  // what lies below is reached through this one
+    }
+    return true;
+  });
   return out;
 }
 
+std::vector<TXmlNode> UsersOf(const TXmlNode& root, const WideString& user) {
+  const WideString lower = Lower(user);
+  return Outermost(root, u"User", [&](const TXmlNode& n) { return Lower(n.GetAttribute(u"Name")) == lower; });
+}
+
 std::vector<TXmlNode> ServersOf(const TXmlNode& user, const WideString& server, const WideString& database) {
+  return Outermost(user, u"Server", [&](const TXmlNode& s) {
+    return SameLower(s.GetAttribute(u"Name"), server) && SameLower(s.GetAttribute(u"DB"), database);
+  });
+}
+
+std::vector<TXmlNode> ListsOf(const TXmlNode& parent, const WideString& listName) {
   std::vector<TXmlNode> out;
-  for (const TXmlNode& s : user.GetElementsByTagName(u"Server"))
-    if (SameLower(s.GetAttribute(u"Name"), server) && SameLower(s.GetAttribute(u"DB"), database)) out.push_back(s);
+  WalkBelow(parent, [&](const TXmlNode& n) {
+    if (!IsList(n)) return true;
+    if (n.NameIs(listName)) out.push_back(n);
+    return false;
+  });
   return out;
 }
 
@@ -95,7 +153,7 @@ void FillFavorites(TXmlNode list, const TWideStrings& servers, const TWideString
 
 // Each list element of the name below parent emptied and filled again; one made when none.
 void RefillLists(TXmlNode parent, const WideString& listName, const WideString& element, const TWideStrings& names) {
-  std::vector<TXmlNode> lists = parent.GetElementsByTagName(listName);
+  std::vector<TXmlNode> lists = ListsOf(parent, listName);
   if (lists.empty()) lists.push_back(parent.AppendElement(listName));
   for (TXmlNode& l : lists) {
     l.RemoveAllChildren();
@@ -136,8 +194,14 @@ void SaveSwitchTo(const WideString& server, const WideString& database, const TW
   TXmlNode root = doc.DocumentElement();
   std::vector<TXmlNode> users = UsersOf(root, user);
   if (users.empty()) {
-    std::vector<TXmlNode> tops = doc.Root().GetElementsByTagName(u"SwitchToXML");
-    TXmlNode top = tops.empty() ? root : tops.back();
+    // The last SwitchToXML element outside the lists.
+    TXmlNode top = root.NameIs(u"SwitchToXML") ? root : TXmlNode();
+    WalkBelow(root, [&top](const TXmlNode& n) {
+      if (IsList(n)) return false;
+      if (n.NameIs(u"SwitchToXML")) top = n;
+      return true;
+    });
+    if (!top) top = root;
     TXmlNode u = top.AppendElement(u"User");
     u.SetAttribute(u"Name", user);
     TXmlNode s = u.AppendElement(u"Server");
@@ -148,7 +212,7 @@ void SaveSwitchTo(const WideString& server, const WideString& database, const TW
   }
   for (TXmlNode& u : users) {
     if (favourites) {
-      std::vector<TXmlNode> lists = u.GetElementsByTagName(u"Favorites");
+      std::vector<TXmlNode> lists = ListsOf(u, u"Favorites");
       if (lists.empty()) lists.push_back(u.AppendElement(u"Favorites"));
       for (TXmlNode& l : lists) {
         l.RemoveAllChildren();
@@ -172,7 +236,7 @@ bool LoadSwitchTo(const WideString& server, const WideString& database, TWideStr
   const TXmlNode& user = users.front();
   bool any = false;
   if (favServers && favDatabases && favCaptions) {
-    for (const TXmlNode& list : user.GetElementsByTagName(u"Favorites"))
+    for (const TXmlNode& list : ListsOf(user, u"Favorites"))
       for (const TXmlNode& f : list.GetElementsByTagName(u"Favorite")) {
         const WideString db = f.GetAttribute(u"DB");
         const WideString caption = f.GetAttribute(u"DisplayName");
@@ -184,7 +248,7 @@ bool LoadSwitchTo(const WideString& server, const WideString& database, TWideStr
   }
   if (folders) {
     for (const TXmlNode& s : ServersOf(user, server, database))
-      for (const TXmlNode& list : s.GetElementsByTagName(u"Folders"))
+      for (const TXmlNode& list : ListsOf(s, u"Folders"))
         for (const TXmlNode& f : list.GetElementsByTagName(u"Folder")) {
           const WideString name = f.GetAttribute(u"Name");
           if (name.empty()) continue;

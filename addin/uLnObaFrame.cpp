@@ -435,6 +435,9 @@ void TLnObaFrame::UpdateTitle() {
     StatusBar->SetRecordCount(MainGrid());
     HideNoteIdColumns();
   }
+  // --- issue-80: the states that follow the active sheet ---
+  UpdateSheetStates();
+  // --- end issue-80 ---
 }
 
 // ---- start-up ---------------------------------------------------------------------------------

@@ -23,6 +23,9 @@
 #include "uDSANotesFrameIntf.h"
 #include "uDSAUtil.h"
 #include "uDSA_LinkedView.h"
+// --- issue-80: the database menu's items ---
+#include "UnicodeUtils.h"
+// --- end issue-80 ---
 
 namespace dozo {
 
@@ -113,6 +116,23 @@ struct TLnObaServices {
   // Where the client's data directory is; empty: the client's.
   AnsiString NotesDataDir;
 };
+
+// --- issue-80: the database menu's items ---
+// A menu item naming a database: its server ("" or "Local" for this machine) and path.
+class TSrvDBMenuItem : public TUnicodeMenuItem {
+  DOZO_CLASS(TSrvDBMenuItem, TUnicodeMenuItem)
+ public:
+  using TUnicodeMenuItem::TUnicodeMenuItem;
+  WideString Server, Database;
+};
+// A favourite of the database menu: the database and the view it opens with.
+class TViewMenuItem : public TSrvDBMenuItem {
+  DOZO_CLASS(TViewMenuItem, TSrvDBMenuItem)
+ public:
+  using TSrvDBMenuItem::TSrvDBMenuItem;
+  WideString ViewName;
+};
+// --- end issue-80 ---
 
 class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActionFrame {
   DOZO_CLASS(TLnObaFrame, TCommonFrame)
@@ -312,6 +332,19 @@ class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActio
   // built with the frame (uLnObaFrame.cpp).
   void GroupColumnsByName(const std::vector<WideString>& names);
   virtual void UpdateSearchModeForDatabase();
+  // --- issue-80: database menu, search, title and preferences ---
+  // "Add Database": a database picked through the browse dialog joins the favourites unless the
+  // same (server, path) pair is there.
+  void AddDatabase();
+  // "Modify Database": the favourites dialog.
+  void ModifyDatabase();
+  // Opens the favourite's database at its first view (online only); each refusal is a message
+  // and the frame stays where it was.
+  void OpenDatabaseFromMenu(TViewMenuItem& item);
+  // UpdateTitle's states that follow the active sheet: Preferences, Auto Size, Best Fit All, the
+  // toolbar's More button and the side bar.
+  void UpdateSheetStates();
+  // --- end issue-80 ---
   // ===== end database menu =====================================================================
 
  private:

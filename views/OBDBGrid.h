@@ -248,8 +248,8 @@ class TobDBGrid : public TobCustomDBGrid {
   void BuildSummaryMenu();
   void BuildBandMenu();
   // The menu a right click at the client point opens, aimed at what was hit; nullptr: none (the
-  // header menu is the control's, answered as headerMenu).
-  TPopupMenu* GetPopupMenu(TPoint point, TPopupMenu* headerMenu = nullptr);
+  // header menu is the control's, answered as headerMenu). Grids without a row menu override it.
+  virtual TPopupMenu* GetPopupMenu(TPoint point, TPopupMenu* headerMenu = nullptr);
   void PopupSummaryMenu(TobgGrouper* group, TobgCol* col, TPoint screenPoint) override;
   bool IsOnBandButton(TobgListBand* band) override;
   void UpdateRowMenu();

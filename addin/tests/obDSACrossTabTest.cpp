@@ -86,6 +86,11 @@ TEST_F(DSACrossTabTest, PivotLooksAsItShould) {
   EXPECT_EQ(grid.SideHeads.Bar(0)->Color, TColor(0xFFDBBF));
   ASSERT_GT(grid.Headings.Count(), 0);
   EXPECT_EQ(grid.Headings.Bar(0)->Color, TColor(0xFFDBBF));
+  // The grand total row in the totals colour right of the side heads, the side heads in theirs.
+  ASSERT_TRUE(grid.GrandTotalRow);
+  for (TctGenericColumn* c : grid.DataColumns())
+    EXPECT_EQ(grid.GetCellBackColor(grid.GrandTotalRow.get(), c), TColor(0xB48753));
+  EXPECT_EQ(grid.GetCellBackColor(grid.GrandTotalRow.get(), grid.SideHeads[0]), TColor(0xFFDBBF));
   grid.FullRepaint = true;
   grid.UpdateLayout();
   QApplication::processEvents();

@@ -488,6 +488,37 @@ TEST_F(DSAGridTest, DefaultLook) {
   EXPECT_EQ(g.MarginTop, 3);
 }
 
+TEST_F(DSAGridTest, ARightClickOnARowOpensNoRowMenu) {
+  TobDSAGrid& g = Open({{"a", "x", "#0"}, {"b", "x", "#1"}});
+  // The base grid offers its row menu on the indicator of a data row; show the indicator so that
+  // there is one to press.
+  TobShowOptions show = g.ShowOptions;
+  show.Include(soIndicator);
+  g.SetShowOptions(show);
+  g.UpdateLayout();
+  TobgRow* row = DataRow(g, 1);
+  TPoint at{-1, -1};
+  for (int x = 0; x < 60 && at.X < 0; ++x) {
+    TobgVerticalBar* b = nullptr;
+    TobgRow* r = nullptr;
+    TobgCol* c = nullptr;
+    int z = 0;
+    const int y = row->GetTop() + row->GetHeight() / 2;
+    g.GetHitInfo(x, y, b, r, c, z);
+    if (r == row && dynamic_cast<TobgIndicator*>(c)) at = TPoint{x, y};
+  }
+  ASSERT_GE(at.X, 0) << "no indicator cell on the row";
+  g.MouseDownPoint = at;
+  ASSERT_NE(g.TobLnViewGrid::GetPopupMenu(at), nullptr);
+  EXPECT_EQ(g.TobLnViewGrid::GetPopupMenu(at), g.RowMenu.get());
+  EXPECT_EQ(g.GetPopupMenu(at), nullptr);
+  // The header menu is still the header's.
+  TPopupMenu header;
+  const TPoint caption{at.X + 40, g.ColumnCaptions->GetTop() + 2};
+  g.MouseDownPoint = caption;
+  EXPECT_EQ(g.GetPopupMenu(caption, &header), g.TobLnViewGrid::GetPopupMenu(caption, &header));
+}
+
 TEST_F(DSAGridTest, InputWaitsUntilTheGridIsInteractiveAndErrorsGoToTheLog) {
   TobDSAGrid& g = Open({{"a", "x", "#0"}});
   // A message whose handling raises leaves the grid alive.

@@ -11,6 +11,7 @@
 #include "RtlFileReplace.h"
 #include "RtlStrings.h"
 #include "XmlDom.h"
+#include "uCoreCommonConsts.h"
 #include "uDSAModifyDatabaseDlg.h"
 #include "uDSASwitchTo.h"
 #include "uLnBrowseDlg.h"
@@ -21,6 +22,11 @@ using json = nlohmann::ordered_json;
 namespace fs = std::filesystem;
 
 namespace {
+
+struct TRecordingOutput : IDebugOutput {
+  std::vector<std::string> lines;
+  void Output(const AnsiString& line) override { lines.push_back(line); }
+};
 
 class SwitchToTest : public TAddinDialogTest {
  protected:
@@ -160,6 +166,52 @@ TEST_F(SwitchToTest, AMalformedFileReadsEmptyIsKeptBesideAndIsNotOverwritten) {
   EXPECT_EQ(List(c2), (std::vector<std::string>{"S"}));
 }
 
+TEST_F(SwitchToTest, ASecondUnreadableFileIsKeptBesideTheFirst) {
+  fs::create_directories(fs::path(SwitchToFileName()).parent_path());
+  for (const char* text : {"first <", "second <"}) {
+    { std::ofstream(SwitchToFileName()) << text; }
+    TWideStringList s, d, c;
+    EXPECT_FALSE(LoadSwitchTo(u"", u"sales.nsf", nullptr, &s, &d, &c));
+  }
+  EXPECT_EQ(alerts.size(), 2u);
+  for (const auto& [suffix, text] : {std::pair{".unreadable-1", "first <"}, std::pair{".unreadable-2", "second <"}}) {
+    std::ifstream in(SwitchToFileName() + suffix);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text) << suffix;
+  }
+  EXPECT_FALSE(fs::exists(SwitchToFileName()));
+}
+
+// Lists inside lists, a user inside a list, a server inside a server: each entry is read once,
+// and saving over such a file (which empties the outer lists) neither touches what emptying freed
+// nor leaves more than the list in memory.
+TEST_F(SwitchToTest, NestedListsAreReadOnceAndSavingOverThemKeepsExactlyTheList) {
+  fs::create_directories(fs::path(SwitchToFileName()).parent_path());
+  {
+    std::ofstream(SwitchToFileName()) << R"(<SwitchToXML><User Name="CN=Ann Lee/O=Dozo">
+      <Server Name="" DB="sales.nsf"><Folders><Folder Name="A"/><Folders><Folder Name="B"/>
+          <Server Name="" DB="sales.nsf"><Folders><Folder Name="C"/></Folders></Server></Folders></Folders>
+        <Server Name="" DB="SALES.NSF"><Folders><Folder Name="D"/></Folders></Server></Server>
+      <Favorites><Favorite Name="" DB="a.nsf" DisplayName="A"/><Favorites><Favorite Name="" DB="b.nsf"/>
+          <User Name="CN=Ann Lee/O=Dozo"><Favorites><Favorite DB="c.nsf"/></Favorites></User></Favorites></Favorites>
+    </User></SwitchToXML>)";
+  }
+  TWideStringList folders, s, d, c;
+  EXPECT_TRUE(LoadSwitchTo(u"", u"sales.nsf", &folders, &s, &d, &c));
+  EXPECT_EQ(List(d), (std::vector<std::string>{"a.nsf", "b.nsf", "c.nsf"}));
+  EXPECT_EQ(List(c), (std::vector<std::string>{"A", "b.nsf", "c.nsf"}));
+  EXPECT_EQ(List(folders), (std::vector<std::string>{"A", "B", "C", "D"}));
+  TWideStringList s2, d2, c2, f2;
+  Fill(s2, d2, c2, {{u"Srv/Dozo", u"x.nsf", u"X"}});
+  f2.Add(u"F");
+  SaveSwitchTo(u"", u"sales.nsf", &f2, &f2, &s2, &d2, &c2);
+  TWideStringList folders3, s3, d3, c3;
+  EXPECT_TRUE(LoadSwitchTo(u"", u"sales.nsf", &folders3, &s3, &d3, &c3));
+  EXPECT_EQ(List(d3), (std::vector<std::string>{"x.nsf"}));
+  EXPECT_EQ(List(s3), (std::vector<std::string>{"Srv/Dozo"}));
+  // The outer server's list and the inner server's own list.
+  EXPECT_EQ(List(folders3), (std::vector<std::string>{"F", "F"}));
+}
+
 TEST_F(SwitchToTest, ACrashBetweenWriteAndRenameLeavesTheOldFileWhole) {
   TWideStringList s, d, c;
   Fill(s, d, c, {{u"", u"sales.nsf", u"Old"}});
@@ -185,10 +237,47 @@ TEST_F(SwitchToTest, ADatabaseChosenByBrowseOnTheLocalDiskIsStoredWithAnEmptySer
     b.BtBrowse->Click();
     b.BtOpen->Click();
   });
+  auto out = std::make_shared<TRecordingOutput>();
+  SetDebugOutput(out);
+  gCCC()->FTraceOn = 1;
   WideString server = u"x", database = u"y";
-  ASSERT_TRUE(AddFavoriteDB(server, database));
+  const bool added = AddFavoriteDB(server, database);
+  gCCC()->FTraceOn = 0;
+  SetDebugOutput(nullptr);
+  ASSERT_TRUE(added);
   EXPECT_EQ(server, u"");
   EXPECT_EQ(database, u"apps/hr.nsf");
+  const char* expected[] = {"Enter AddFavoriteDB calling LNBrowse dialog", "Check if mail DB", "Adding DB !!!apps/hr.nsf",
+                            "Exit AddFavoriteDB calling LNBrowse dialog"};
+  // In this order, among the lines the browse dialog and the client layer trace.
+  size_t next = 0;
+  for (const std::string& line : out->lines)
+    if (next < std::size(expected) && line.find(expected[next]) != std::string::npos) ++next;
+  EXPECT_EQ(next, std::size(expected)) << "missing: " << (next < std::size(expected) ? expected[next] : "");
+  EXPECT_NE(out->lines.back().find(expected[std::size(expected) - 1]), std::string::npos);
+}
+
+// The client layer opens only what lies in its data folder: a favourite's path that climbs out
+// of it, or names a file elsewhere, never opens and is never added.
+TEST_F(SwitchToTest, PathsLeavingTheDataFolderNeverOpen) {
+  const fs::path outside = fs::path(world->Data()).parent_path() / "outside.nsf";
+  fs::copy_file(fs::path(world->Data()) / "sales.nsf", outside, fs::copy_options::overwrite_existing);
+  EXPECT_TRUE(CanOpenDB(u"", u"sales.nsf"));
+  for (const WideString& path : {WideString(u"../outside.nsf"), WideString(u"apps/../../outside.nsf"),
+                                 Utf8ToWide(outside.string())})
+    EXPECT_FALSE(CanOpenDB(u"", path)) << WideToUtf8(path);
+  OnModal<TLnBrowseDlg>([this, outside](TLnBrowseDlg& b) {
+    TRecordingDialogService::Reply r;
+    r.Text = Utf8ToWide(outside.string());
+    dialogs->QueueReply(r);
+    b.BtBrowse->Click();
+    b.BtOpen->Click();
+  });
+  WideString server, database;
+  EXPECT_FALSE(AddFavoriteDB(server, database));
+  ASSERT_FALSE(Messages().empty());
+  EXPECT_EQ(Messages().back(), "Could not access DB.\r Please check whether you have sufficient rights to access it.");
+  fs::remove(outside);
 }
 
 TEST_F(SwitchToTest, ADatabaseThatDoesNotOpenIsNotAdded) {
@@ -238,7 +327,32 @@ TEST_F(SwitchToTest, TheModifyDialogEnablesOKOnlyAfterApplyOrDelete) {
   TWideStringList s2, d2, c2;
   EXPECT_TRUE(LoadSwitchTo(u"", u"sales.nsf", nullptr, &s2, &d2, &c2));
   EXPECT_EQ(List(c2), (std::vector<std::string>{"C", "A"}));
+  EXPECT_EQ(List(s2), (std::vector<std::string>{"", ""}));
   EXPECT_EQ(List(d2), (std::vector<std::string>{"c.nsf", "a.nsf"}));
+}
+
+TEST_F(SwitchToTest, DeletingTheLastFavouriteEmptiesTheEditsAndSavesAnEmptyList) {
+  TWideStringList s, d, c;
+  Fill(s, d, c, {{u"Srv/Dozo", u"a.nsf", u"A"}});
+  SaveSwitchTo(u"", u"sales.nsf", nullptr, nullptr, &s, &d, &c);
+  TDSAModifyDatabasedlg dlg;
+  OnModal<TDSAModifyDatabasedlg>([](TDSAModifyDatabasedlg& m) {
+    EXPECT_EQ(m.edtServer->EditText(), u"Srv/Dozo");
+    m.actDelete->Execute();
+    EXPECT_EQ(m.lvFavoritesDB->Count(), 0);
+    for (TEdit* e : {m.edtCaption, m.edtServer, m.edtDatabasePath}) EXPECT_EQ(e->EditText(), u"");
+    EXPECT_FALSE(m.btnApply->Enabled());
+    EXPECT_TRUE(m.btnOk->Enabled());
+    m.actDelete->Execute();  // nothing selected: nothing happens
+    m.btnOk->Click();
+  });
+  EXPECT_TRUE(dlg.Execute(u"", u"sales.nsf"));
+  TWideStringList s2, d2, c2;
+  EXPECT_FALSE(LoadSwitchTo(u"", u"sales.nsf", nullptr, &s2, &d2, &c2));
+  TXmlDocument doc;
+  doc.LoadFromFile(SwitchToFileName());
+  EXPECT_EQ(doc.DocumentElement().GetElementsByTagName(u"Favorites").size(), 1u);
+  EXPECT_TRUE(doc.DocumentElement().GetElementsByTagName(u"Favorite").empty());
 }
 
 TEST_F(SwitchToTest, ApplyRenamesUnlessAnotherFavouriteHasTheCaptionAndCancelKeepsTheFile) {

@@ -1,0 +1,272 @@
+// The Notes-side frame's database menu, search, title states and modified mirror over the demo
+// world: the favourites in the menu, adding by (server, path) pairs, the refusals of opening a
+// favourite, opening the server's database, the search box, and the states of the active sheet.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <filesystem>
+
+#include "AddinDialogTest.h"
+#include "KelvraImplActions.h"
+#include "NotesFixture.h"
+#include "OBDBGrid.h"
+#include "QELDoc.h"
+#include "UiMenus.h"
+#include "UiWindowHandles.h"
+#include "obData.h"
+#include "obDSACrossTab.h"
+#include "obDSAGrid.h"
+#include "obDSAStatusBar.h"
+#include "obLnDSASideBar.h"
+#include "qelPageControl.h"
+#include "uCoreCommonConsts.h"
+#include "uDSAConsts.h"
+#include "uDSALNConsts.h"
+#include "uDSAStartup.h"
+#include "uDSASwitchTo.h"
+#include "uDSATMSToolBar.h"
+#include "uLnBrowseDlg.h"
+#include "uMainLNForm.h"
+
+using namespace dozo;
+using namespace dozo::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class LnObaFrameDatabasesTest : public TAddinDialogTest {
+ protected:
+  void SetUp() override {
+    TAddinDialogTest::SetUp();
+    auto d = nsf::DemoWorldDescription(40);
+    d["databases"].push_back({{"path", "secret.nsf"},
+                              {"stock", "sales"},
+                              {"count", 5},
+                              {"acl", {{"-Default-", 0}, {"CN=Local User/O=Dozo", 0}}}});
+    d["databases"].push_back({{"path", "noviews.nsf"}, {"stock", "empty"}});
+    MakeWorld(d);
+    StartupDSAddin();
+    DSaConsts().ExternalLaunch = false;
+    DSaConsts().Aborted = false;
+    DSA_LN_Consts().NotesDocumentCollection->Clear();
+    host = std::make_unique<QWidget>();
+    host->resize(900, 600);
+    host->show();
+    form = std::make_unique<TfrmMainLNForm>(WindowHandleOf(host.get()), Services());
+  }
+  void TearDown() override {
+    form.reset();
+    host.reset();
+    DSA_LN_Consts().NotesDocumentCollection->Clear();
+    TAddinDialogTest::TearDown();
+  }
+  TLnObaServices Services() {
+    TLnObaServices s;
+    s.TempRoot = temp.Path() + "/";
+    return s;
+  }
+  TLnObaFrame& Frame() { return *form->Frame(); }
+  void Load() {
+    form->ReloadView(u"", u"sales.nsf", u"By Region", u"", u"");
+    ASSERT_NE(Frame().MainDBGrid(), nullptr);
+  }
+  static void Favourites(std::vector<std::array<const char16_t*, 3>> entries) {
+    TWideStringList servers, paths, titles;
+    for (const auto& e : entries) {
+      servers.Add(e[0]);
+      paths.Add(e[1]);
+      titles.Add(e[2]);
+    }
+    SaveSwitchTo(u"", u"sales.nsf", nullptr, nullptr, &servers, &paths, &titles);
+  }
+  static std::vector<std::string> Captions(TPopupMenu& menu) {
+    std::vector<std::string> out;
+    for (int i = 0; i < menu.Items()->Count(); ++i) out.push_back(WideToUtf8(menu.Items()->Items(i)->Caption()));
+    return out;
+  }
+  static int VisibleRows(TobDBGrid& g) {
+    int n = 0;
+    for (TobgRow* r : g.IndexRoot->Rows->Raw()) n += r->GetVisible() ? 1 : 0;
+    return n;
+  }
+  // Picks a database in the next browse dialog.
+  static void Pick(int serverIndex, const char16_t* server, const char16_t* file) {
+    OnModal<TLnBrowseDlg>([=](TLnBrowseDlg& b) {
+      if (serverIndex > 0) {
+        b.CBServer->SetItemIndex(serverIndex);
+        b.CBServer->SetComboText(server);
+      }
+      b.EFileName->SetEditText(file);
+      b.BtOpen->Click();
+    });
+  }
+  std::unique_ptr<QWidget> host;
+  TTempDir temp;
+  std::unique_ptr<TfrmMainLNForm> form;
+};
+
+}  // namespace
+
+TEST_F(LnObaFrameDatabasesTest, TheMenuOffersAddModifyAndTheFavouritesInFileOrder) {
+  Favourites({{u"Srv/Dozo", u"sales.nsf", u"Server sales"}, {u"", u"apps\\", u""}, {u"", u"names.nsf", u""}});
+  Frame().ViewName = u"By Region";
+  TPopupMenu menu;
+  Frame().BuildDatabaseMenu(menu);
+  Frame().BuildDatabaseMenu(menu);  // built again from nothing
+  // A favourite without a title shows the last part of its path (the favourites file's rule),
+  // and its path when that part is empty.
+  EXPECT_EQ(Captions(menu), (std::vector<std::string>{"Add Database", "Modify Database", "-", "Server sales", "apps\\",
+                                                      "names.nsf"}));
+  EXPECT_EQ(menu.Items()->Items(0)->ImageIndex(), 148);
+  EXPECT_EQ(menu.Items()->Items(1)->ImageIndex(), 163);
+  auto* item = dynamic_cast<TViewMenuItem*>(menu.Items()->Items(3));
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->Server, u"Srv/Dozo");
+  EXPECT_EQ(item->Database, u"sales.nsf");
+  EXPECT_EQ(item->ViewName, u"By Region");
+  EXPECT_EQ(item->WideCaption(), u"Server sales");
+  EXPECT_EQ(item->ImageIndex(), 148);
+}
+
+TEST_F(LnObaFrameDatabasesTest, AddingComparesServerAndPathPairs) {
+  Frame().ServerName = u"";
+  Frame().DatabaseName = u"sales.nsf";
+  Favourites({{u"", u"sales.nsf", u"Sales"}, {u"Srv/Dozo", u"other.nsf", u"Other"}});
+  // The path is listed (locally) and the server is listed (for another path): still a new pair.
+  Pick(1, u"Srv/Dozo", u"sales.nsf");
+  Frame().AddDatabase();
+  ASSERT_FALSE(Messages().empty());
+  EXPECT_EQ(Messages().back(),
+            "The selected DB has been added to Verozavir.\rYou can access the DB using the Open Database drop "
+            "down\r(in the top left corner of the Verozavir Screen)");
+  TWideStringList servers, paths, titles;
+  LoadSwitchTo(u"", u"sales.nsf", nullptr, &servers, &paths, &titles);
+  ASSERT_EQ(paths.Count(), 3);
+  EXPECT_EQ(servers.Get(2), u"Srv/Dozo");
+  EXPECT_EQ(paths.Get(2), u"sales.nsf");
+  EXPECT_EQ(titles.Get(2), u"sales.nsf");
+  // The same pair again, the path in another case: refused.
+  Pick(1, u"Srv/Dozo", u"SALES.NSF");
+  Frame().AddDatabase();
+  EXPECT_EQ(Messages().back(), "The Selected DB has already been added to Verozavir");
+  TWideStringList s2, p2, t2;
+  LoadSwitchTo(u"", u"sales.nsf", nullptr, &s2, &p2, &t2);
+  EXPECT_EQ(p2.Count(), 3);
+}
+
+TEST_F(LnObaFrameDatabasesTest, OpeningAFavouriteRefusesWithTheMessageOfWhatIsWrong) {
+  Load();
+  const size_t before = dialogs->shown.size();
+  struct Case {
+    const char16_t* server;
+    const char16_t* path;
+    const char* message;
+    uint32_t icon;
+  } cases[] = {
+      {u"", u"absent.nsf", "Database  (absent.nsf) not found", mb::IconWarning},
+      {u"", u"secret.nsf", "You are not authorized to access this Database", mb::IconWarning},
+      {u"Down/Dozo", u"sales.nsf", "Connection to the Server cannot be established. Please try again later.",
+       mb::IconInformation},
+      {u"", u"noviews.nsf", "No Views in the selected Database \"noviews.nsf\"", mb::IconWarning},
+  };
+  for (const Case& c : cases) {
+    TViewMenuItem item;
+    item.Server = c.server;
+    item.Database = c.path;
+    item.SetWideCaption(u"Fav");
+    Frame().OpenDatabaseFromMenu(item);
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages().back(), c.message);
+    EXPECT_EQ(dialogs->shown.back().flags & 0xF0, c.icon) << c.message;
+    // The frame stays on its view.
+    EXPECT_EQ(Frame().ServerName, u"");
+    EXPECT_EQ(Frame().DatabaseName, u"sales.nsf");
+    EXPECT_EQ(Frame().ViewName, u"By Region");
+    EXPECT_EQ(Frame().BusyState(), 0);
+  }
+  EXPECT_EQ(dialogs->shown.size(), before + std::size(cases));
+}
+
+TEST_F(LnObaFrameDatabasesTest, TheServersSalesAddedAsAFavouriteOpensAtItsFirstView) {
+  Load();
+  Pick(1, u"Srv/Dozo", u"sales.nsf");
+  Frame().AddDatabase();
+  TPopupMenu menu;
+  Frame().BuildDatabaseMenu(menu);
+  ASSERT_EQ(menu.Items()->Count(), 4);
+  auto* item = dynamic_cast<TViewMenuItem*>(menu.Items()->Items(3));
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->Server, u"Srv/Dozo");
+  item->Click();
+  Frame().TimerTimer();  // the frame's timer runs the pending open
+  EXPECT_EQ(Frame().ServerName, u"Srv/Dozo");
+  EXPECT_EQ(Frame().DatabaseName, u"sales.nsf");
+  EXPECT_FALSE(Frame().ViewName.empty());
+  EXPECT_EQ(Frame().LinkedViewMode, 0);
+  TobDBGrid* grid = Frame().MainDBGrid();
+  ASSERT_NE(grid, nullptr);
+  EXPECT_GT(grid->DataRows ? grid->DataRows->Count() : 0, 0);
+  EXPECT_EQ(Frame().StatusBar->Panels(0).Text, u"sales.nsf");
+  EXPECT_EQ(Frame().ToolBar->btnMailArchives->Hint(), u"sales.nsf");
+  EXPECT_EQ(Frame().ToolBar->btnMailArchives->ImageIndex(), 148);
+  EXPECT_EQ(Frame().BusyState(), 0);
+}
+
+TEST_F(LnObaFrameDatabasesTest, ASearchBoxHoldingOnlyItsPromptSearchesNothing) {
+  Load();
+  TobDBGrid* grid = Frame().MainDBGrid();
+  TdsaTMSToolBar& bar = *Frame().ToolBar;
+  const int all = VisibleRows(*grid);
+  ASSERT_GT(all, 0);
+  for (uint8_t mode : {uint8_t(0), uint8_t(1)}) {
+    bar.SetSearchMode(mode);
+    bar.SetSearchText(TdsaTMSToolBar::SearchPrompt(mode));
+    Frame().ApplySearch();
+    EXPECT_EQ(VisibleRows(*grid), all) << int(mode);
+    EXPECT_FALSE(grid->ShowMatchingOnly) << int(mode);
+    EXPECT_EQ(bar.SearchText(), TdsaTMSToolBar::SearchPrompt(mode));
+    bar.SetSearchText(u"   ");
+    Frame().ApplySearch();
+    EXPECT_EQ(bar.SearchText(), TdsaTMSToolBar::SearchPrompt(mode));
+  }
+  EXPECT_TRUE(Messages().empty());  // the prompt is never searched for
+}
+
+TEST_F(LnObaFrameDatabasesTest, TheActiveSheetDecidesPreferencesSizingAndTheSideBar) {
+  Load();
+  TLnObaFrame& f = Frame();
+  TqelCustomPageControl* pages = FramePageControl();
+  ASSERT_NE(pages, nullptr);
+  TAction* autoSize = f.Actions()->Module().actAutoSize;
+  TAction* bestFit = f.Actions()->Module().actBestFitAll;
+  ASSERT_TRUE(autoSize && bestFit && f.DataModule->actPreferences);
+  TqelTabSheet* mainSheet = pages->ActivePage();
+  f.UpdateTitle();
+  EXPECT_TRUE(f.DataModule->actPreferences->Enabled());
+  EXPECT_TRUE(autoSize->Enabled());
+  EXPECT_TRUE(bestFit->Enabled());
+  EXPECT_TRUE(f.ToolBar->AdvBtnMore->Enabled());
+  EXPECT_TRUE(f.SideBar->Visible());
+  // A pivot sheet in front.
+  auto* pivot = new TDSACrossTabSheet(pages);
+  pivot->SetPageControl(pages);
+  pages->SetActivePage(pivot);
+  f.UpdateTitle();
+  EXPECT_FALSE(f.DataModule->actPreferences->Enabled());
+  EXPECT_TRUE(autoSize->Enabled());
+  EXPECT_TRUE(bestFit->Enabled());
+  EXPECT_TRUE(f.ToolBar->AdvBtnMore->Enabled());
+  EXPECT_FALSE(f.SideBar->Visible());
+  (void)mainSheet;
+}
+
+TEST_F(LnObaFrameDatabasesTest, TheModifiedStateIsMirroredForTheLaunchQuestion) {
+  Load();
+  Frame().UpdateUI(true);
+  EXPECT_TRUE(DSaConsts().DocumentModified);
+  Frame().UpdateUI(false);
+  EXPECT_FALSE(DSaConsts().DocumentModified);
+  DSaConsts().DocumentModified = true;
+  EXPECT_EQ(Frame().IsModified(), DSaConsts().DocumentModified);
+}
