@@ -9,6 +9,9 @@
 #include <string>
 
 #include "NotesFixture.h"
+// --- issue-77: the demo world's smart view ---
+#include "DemoSmartView.h"
+// --- end issue-77 ---
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -38,6 +41,9 @@ int main(int argc, char** argv) {
         }
       }
       builder.Build(dozo::nsf::DemoWorldDescription(sales));
+      // --- issue-77: the demo world's smart view ---
+      dozo::demo::WriteDemoSmartView(dir);
+      // --- end issue-77 ---
     } else {
       builder.BuildFile(argv[2]);
     }

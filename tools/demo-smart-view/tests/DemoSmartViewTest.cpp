@@ -1,0 +1,86 @@
+// The demo world's smart view: stored in sales.nsf for "By Region", readable by anyone, and its
+// layout is the frame's own, grouped by "Region" with the formula column "Gross".
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "DemoSmartView.h"
+#include "NotesFixture.h"
+#include "NotesTestWorld.h"
+#include "OB_Util.h"
+#include "RtlStrUtils.h"
+#include "uDSACacheDozo.h"
+#include "uDSALayout.h"
+
+using namespace dozo;
+namespace fs = std::filesystem;
+
+namespace {
+
+TXmlNode Column(TXmlNode layout, const char16_t* name) {
+  TXmlNode cols = layout.FindChildElement(u"TABLE").FindChildElement(u"COLUMNS");
+  for (TXmlNode c = cols.FirstChild(); c; c = c.NextSibling())
+    if (c.IsElement() && c.GetAttribute(u"Name") == name) return c;
+  return {};
+}
+
+size_t TempEntries() {
+  size_t n = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(WideToUtf8(GetTempDir()), ec)) n += e.path().filename().string()[0] == '~';
+  return n;
+}
+
+}  // namespace
+
+TEST(DemoSmartViewTest, TheSmartViewOfByRegionIsTheFramesLayoutGroupedByRegionWithOneFormula) {
+  test::TTempDir dir;
+  nsf::FixtureBuilder(dir.Path()).Build(nsf::DemoWorldDescription(60));
+  demo::WriteDemoSmartView(dir.Path());  // sets up the process on first use
+  const size_t before = TempEntries();
+  demo::WriteDemoSmartView(dir.Path());  // a second one, to see that nothing is left behind
+  EXPECT_EQ(TempEntries(), before);
+
+  TdsaLayoutRecords list;
+  ASSERT_TRUE(LoadSmartViews(list, u"", u"sales.nsf", u"By Region"));
+  ASSERT_EQ(list.Count(), 2);
+  const TdsaLayoutRecord& r = *list.GetItem(0);
+  EXPECT_EQ(r.LayoutName, u"Regions");
+  EXPECT_EQ(r.ViewName, u"By Region");
+  EXPECT_EQ(r.DefaultLayout, 0);
+  EXPECT_TRUE(AccessListHas(r.Readers, "*"));
+  EXPECT_TRUE(AccessListHas(r.Authors, "CN=Local User/O=Dozo"));
+  EXPECT_EQ(r.CreatedBy, "CN=Local User/O=Dozo");
+
+  ASSERT_TRUE(r.Layout && r.Layout->DocumentElement());
+  const TXmlNode layout = r.Layout->DocumentElement();
+  EXPECT_EQ(layout.Name(), u"LAYOUT");
+  EXPECT_EQ(layout.FindChildElement(u"TABLE").FindChildElement(u"SETTINGS").GetAttribute(u"caption"), u"By Region");
+  struct Case {
+    const char16_t* name;
+    const char16_t* grouped;
+    const char16_t* formula;
+    const char16_t* type;
+    const char16_t* visible;
+  } cases[] = {
+      {u"Region", u"1", u"0", u"2", u""},   {u"Customer", u"", u"0", u"2", u""}, {u"Amount", u"", u"0", u"0", u""},
+      {u"Date", u"", u"0", u"1", u""},      {u"Gross", u"", u"-1", u"0", u""},   {u"DSANoteID", u"", u"0", u"0", u"0"},
+  };
+  for (const auto& c : cases) {
+    const TXmlNode col = Column(layout, c.name);
+    ASSERT_TRUE(col) << WideToUtf8(c.name);
+    EXPECT_EQ(col.GetAttribute(u"grouped"), c.grouped) << WideToUtf8(c.name);
+    EXPECT_EQ(col.GetAttribute(u"LnFormulaColumn"), c.formula) << WideToUtf8(c.name);
+    EXPECT_EQ(col.GetAttribute(u"LnDataType"), c.type) << WideToUtf8(c.name);
+    EXPECT_EQ(col.GetAttribute(u"visible"), c.visible) << WideToUtf8(c.name);
+  }
+
+  // What the apply road reads of it: the formula and every column name.
+  TobColumnInfoList formulas;
+  GetLayoutFormulas(layout.FindChildElement(u"TABLE"), formulas);
+  ASSERT_EQ(formulas.size(), 1u);
+  EXPECT_EQ(formulas[0].Name, u"Gross");
+  EXPECT_EQ(formulas[0].Formula, u"Quantity * Price");
+  EXPECT_TRUE(formulas[0].Checked);
+  EXPECT_EQ(formulas[0].DataType, 0);
+}
