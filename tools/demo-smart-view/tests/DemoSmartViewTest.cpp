@@ -77,10 +77,19 @@ TEST(DemoSmartViewTest, TheSmartViewOfByRegionIsTheFramesLayoutGroupedByRegionWi
 
   // What the apply road reads of it: the formula and every column name.
   TobColumnInfoList formulas;
-  GetLayoutFormulas(layout.FindChildElement(u"TABLE"), formulas);
+  GetLayoutFormulas(layout, formulas);
   ASSERT_EQ(formulas.size(), 1u);
   EXPECT_EQ(formulas[0].Name, u"Gross");
   EXPECT_EQ(formulas[0].Formula, u"Quantity * Price");
   EXPECT_TRUE(formulas[0].Checked);
   EXPECT_EQ(formulas[0].DataType, 0);
+  const WideString file = GetTempFileNameWithExt(u".obwl");
+  r.Layout->SaveToFile(WideToUtf8(file));
+  std::vector<WideString> names;
+  TobColumnInfoList infos;
+  GetLayoutFileColumns(WideToUtf8(file), names, infos);
+  DeleteTempFiles({file});
+  EXPECT_EQ(names, (std::vector<WideString>{u"Region", u"Seq.No.", u"Customer", u"Order", u"Amount", u"Date", u"Year",
+                                            u"Gross", u"DSANoteID"}));
+  EXPECT_EQ(infos.size(), names.size() - 1);  // all but the formula column
 }
