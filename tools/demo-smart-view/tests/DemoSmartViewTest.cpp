@@ -9,6 +9,7 @@
 #include "NotesTestWorld.h"
 #include "OB_Util.h"
 #include "RtlStrUtils.h"
+#include "RtlTempFolder.h"
 #include "uDSACacheDozo.h"
 #include "uDSALayout.h"
 
@@ -36,6 +37,12 @@ size_t TempEntries() {
 TEST(DemoSmartViewTest, TheSmartViewOfByRegionIsTheFramesLayoutGroupedByRegionWithOneFormula) {
   test::TTempDir dir;
   nsf::FixtureBuilder(dir.Path()).Build(nsf::DemoWorldDescription(60));
+  // A temp folder of this test's own, so other processes' files do not count.
+  fs::create_directories(dir.Path() + "/tmp");
+  OverridePrivateTempBase(dir.Path() + "/tmp");
+  struct TRestore {
+    ~TRestore() { OverridePrivateTempBase(""); }
+  } restore;
   demo::WriteDemoSmartView(dir.Path());  // sets up the process on first use
   const size_t before = TempEntries();
   demo::WriteDemoSmartView(dir.Path());  // a second one, to see that nothing is left behind
