@@ -3,6 +3,9 @@
 //   nsf-fixture <program-folder> --demo [--sales <count>]
 // The description format is documented in NotesFixture.h. Existing databases are never
 // overwritten; the program folder gets notes.ini and notes-world.json.
+// --- issue-77: the demo world's smart view ---
+// --demo also writes the smart view "Regions" of "By Region" in sales.nsf (see DemoSmartView.h).
+// --- end issue-77 ---
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
