@@ -23,6 +23,10 @@
 #include "uDSALNConsts.h"
 #include "uDSALNDB.h"
 #include "uDate.h"
+// --- issue-76: the analysis frame and the main form ---
+#include "uLnObaFrame.h"
+#include "uMainLNForm.h"
+// --- end issue-76 ---
 
 namespace dozo {
 
@@ -49,6 +53,10 @@ void StartupDSAddin() {
   // The add-in's online test asks the client world: local work must not be refused on a machine
   // without a network, and a world marked offline gives the offline behaviour.
   OverrideNetOnlineCheck([] { return NotesWorld::IsOnline(); });
+  // --- issue-76: the analysis frame's library, and the main form the entry functions make ---
+  StartupLnObaFrame();
+  StartupMainLNForm();
+  // --- end issue-76 ---
 }
 
 void ShutdownDSAddin() {

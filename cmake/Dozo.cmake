@@ -50,9 +50,20 @@ endfunction()
 
 # dozo_add_library(name SOURCES a.cpp ... DEPS lib ... [PUBLIC_INCLUDE dir])
 # The folder itself is the include root, so headers are included as "Unit.h".
+# With DOZO_SHARED_LIBS the folders' libraries are shared: a few hundred sanitizer-built test
+# executables then hold only their own code instead of a copy of every layer below them.
+option(DOZO_SHARED_LIBS "Build the folders' libraries as shared libraries" OFF)
+if(DOZO_SHARED_LIBS)
+  # A changed library needs no relinking of everything above it.
+  set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
+endif()
 function(dozo_add_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
-  add_library(${name} STATIC ${A_SOURCES})
+  if(DOZO_SHARED_LIBS)
+    add_library(${name} SHARED ${A_SOURCES})
+  else()
+    add_library(${name} STATIC ${A_SOURCES})
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${DOZO_WARNINGS})
   if(A_DEPS)

@@ -1422,8 +1422,7 @@ TColor TobCustomDBGrid::GetCellBackColor(TobgRow* row, TobgCol* col) {
 void TobCustomDBGrid::StopThreads() {
   OB_ThreadSwitcher::TerminateWaited();
   StopSizingThread(*this);
-  for (TobgVerticalBar* bar : Cols)
-    if (auto* col = dynamic_cast<TobgCol*>(bar)) col->StopWork();
+  for (TobgVerticalBar* bar : Cols) bar->StopWork();
 }
 
 void TobCustomDBGrid::BeforeProgress() {
@@ -1756,7 +1755,8 @@ void TobCustomDBGrid::SetHorzScrollPos(int32_t pos) {
 // ---- cell text, values, formats and styles ----------------------------------------------------------
 
 namespace {
-TobgSummary* AsSummary(TobgRow* row) { return dynamic_cast<TobgSummary*>(row); }
+// Asked for every cell a column measures: a virtual answer, not a failing cross-hierarchy cast.
+TobgSummary* AsSummary(TobgRow* row) { return row ? row->AsSummaryRow() : nullptr; }
 // The column's total request in a summary row (kind obtkNone outside summary rows).
 TobTotalRequest SummaryRequest(TobgRow* row, const TobgCol& col) {
   if (auto* s = AsSummary(row)) return s->GetColTotalInfo(col);

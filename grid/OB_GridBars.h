@@ -331,6 +331,7 @@ class TobgRow : public TobgBar {
   // The row as a grouper or as a data row, nullptr otherwise (the tree walks' cheap casts).
   virtual TobgGrouper* AsGrouper() { return nullptr; }
   virtual TobgDataRow* AsDataRow() { return nullptr; }
+  virtual TobgSummary* AsSummaryRow() { return nullptr; }
   // Called on the group root before the vertical pass: groupers bring the visibility of their
   // groups up to date. Empty for other rows.
   virtual void UpdateVisibility() {}
@@ -394,6 +395,8 @@ class TobgVerticalBar : public TobgBar {
   bool IsOnScreen() const override;
 
   virtual void SetCaption(const WideString& text);
+  // Background work of the bar (a column's filter values); called for every new row, so no cast.
+  virtual void StopWork() {}
   virtual int32_t GetLeft() const { return Left; }
   virtual void SetWidth(int32_t value) = 0;
   virtual int32_t GetMinWidth() const = 0;

@@ -183,7 +183,7 @@ class TobgCol : public TobgVerticalBar {
   virtual void SetFormat(const TobFormatRec& format);
   virtual void SetMvDisplay(const TobMvPosition& value);
   virtual void SetMvSeparator(const AnsiString& s);
-  virtual void StopWork() {}
+  void StopWork() override {}
   virtual void MoveToNewBand();
   virtual void ResetPosition(int32_t listIndex, int32_t colIndex);
   virtual bool CanDropInto(TobCustomDBGrid* grid) const { return true; }

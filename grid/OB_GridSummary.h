@@ -53,6 +53,7 @@ class TobgSummary : public TobgControlRow, public IobgCellRow {
   bool UsesDefaultFont = true;
 
   TobgGrouper* Grouper() const { return Parent; }
+  TobgSummary* AsSummaryRow() override { return this; }
 
   TColor GetColor() const override;
   bool PrintsOnWhite() const override;

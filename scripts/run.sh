@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The system's main job: a client view becomes a ".dozo" data file. The add-in shell that opens
-# such a file in the analysis window is not built yet; until it is, this builds everything in
-# Release, lays out the demo world (the client database stand-in with its sales, names and cache
-# databases) and generates the data files of the demo sales database's views.
+# The system's main job: a client view becomes a ".dozo" data file opened in the analysis
+# window. This builds everything in Release, lays out the demo world (the client database
+# stand-in with its sales, names and cache databases), generates the data files of the demo sales
+# database's views, and runs the add-in on them through the stand-in client.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -26,3 +26,49 @@ else
   build/release/tools/dozo-view --summary "$OUT/sales-all.dozo"
 fi
 # --- end issue-63 ---
+# --- issue-76: the add-in on the demo world, through the stand-in client ---
+# With a display the client opens "By Region" of sales.nsf and the add-in shows it embedded in
+# its window (the first run generates the data file under the first-launch splash and caches
+# it, later runs open it from the cache) until the window is closed. Without a display the
+# exported functions write the demo views into build/demo/out: exports as HTML, CSV, Excel and
+# XML (a kind this build has no exporter for is reported skipped), one with a NoteID list, and
+# a report package; each file is printed with its size and result, and a failure fails the run.
+HOST=build/release/tools/notes-host
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  "$HOST" "$DEMO" --open sales.nsf "By Region"
+else
+  OUTDIR="$DEMO/out"
+  rm -rf "$OUTDIR"
+  mkdir -p "$OUTDIR"
+  OUTABS=$(cd "$OUTDIR" && pwd)
+  failed=0
+  run_host() {
+    local label="$1"
+    shift
+    set +e
+    "$HOST" "$DEMO" "$@" 2> "$OUTDIR/$label.log" | grep -E '^(export|package):' | sed "s/^/$label: /"
+    local rc=${PIPESTATUS[0]}
+    set -e
+    case "$rc" in
+      0) ;;
+      3) ;;  # skipped: no exporter for that kind in this build
+      *) echo "$label: FAILED (exit $rc, see $OUTDIR/$label.log)"; failed=1 ;;
+    esac
+  }
+  for view in "By Region" "All"; do
+    slug=$(echo "$view" | tr 'A-Z ' 'a-z-')
+    run_host "$slug-html" --export "" sales.nsf "$view" 9 "$OUTABS/$slug.htm"
+    run_host "$slug-csv" --export "" sales.nsf "$view" 3 "$OUTABS/$slug.csv"
+    run_host "$slug-excel" --export "" sales.nsf "$view" 2 "$OUTABS/$slug.xls"
+    run_host "$slug-xml" --export "" sales.nsf "$view" 8 "$OUTABS/$slug.xml"
+  done
+  ids=$("$HOST" "$DEMO" --list-notes sales.nsf "All" 3 2> /dev/null || true)
+  run_host "all-notes-csv" --export "" sales.nsf "All" 3 "$OUTABS/all-selected.csv" --notes "$ids"
+  run_host "by-region-package" --package "" sales.nsf "By Region" "$OUTABS/by-region-package.dozo"
+  if [ "$failed" -ne 0 ]; then
+    echo "Some of the add-in's calls failed."
+    exit 1
+  fi
+  echo "The add-in's calls wrote their files into $OUTDIR."
+fi
+# --- end issue-76 ---

@@ -24,16 +24,23 @@ configure() {  # dir, extra args...
 }
 
 echo "== unit tests (ASan + UBSan)"
-configure "$OUT/asan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g1" -DDOZO_SANITIZE=address,undefined
+configure "$OUT/asan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g1" -DDOZO_SANITIZE=address,undefined -DDOZO_SHARED_LIBS=ON
 cmake --build "$OUT/asan" -j "$JOBS"
 ctest --test-dir "$OUT/asan" -j "$JOBS" --output-on-failure | tee "$OUT/asan/ctest.out"
 UNIT_TESTS=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$OUT/asan/ctest.out" | tail -n1)
+# Each stage's tree goes once it has passed: together they would not fit a small disk.
+mv "$OUT/asan/ctest.out" "$OUT/asan.ctest.out" && rm -rf "$OUT/asan"
 
 echo "== thread tests (TSan)"
-configure "$OUT/tsan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g1" -DDOZO_SANITIZE=thread
+configure "$OUT/tsan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g1" -DDOZO_SANITIZE=thread -DDOZO_SHARED_LIBS=ON
 cmake --build "$OUT/tsan" -j "$JOBS" --target thread_tests
-ctest --test-dir "$OUT/tsan" -j "$JOBS" -L thread --output-on-failure --no-tests=ignore | tee "$OUT/tsan/ctest.out"
+# ThreadSanitizer's shadow memory can collide with a randomised mapping at start-up; without
+# address randomisation it never does.
+NORAND=""
+setarch "$(uname -m)" -R true 2>/dev/null && NORAND="setarch $(uname -m) -R"
+$NORAND ctest --test-dir "$OUT/tsan" -j "$JOBS" -L thread --output-on-failure --no-tests=ignore | tee "$OUT/tsan/ctest.out"
 THREAD_TESTS=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$OUT/tsan/ctest.out" | tail -n1)
+mv "$OUT/tsan/ctest.out" "$OUT/tsan.ctest.out" && rm -rf "$OUT/tsan"
 
 echo "== benchmarks (Release, one short run each)"
 configure "$OUT/bench" -DCMAKE_BUILD_TYPE=Release -DDOZO_BUILD_TESTS=OFF -DDOZO_BUILD_BENCH=ON
@@ -44,6 +51,7 @@ while read -r b; do
   echo "-- $b"
   "$exe" --benchmark_min_time=0.001 > "$OUT/bench/$b.out" 2>&1 || { cat "$OUT/bench/$b.out"; exit 1; }
 done < "$OUT/bench/benchmarks.txt"
+rm -rf "$OUT/bench"
 
 echo "== fuzz targets (clang, libFuzzer)"
 configure "$OUT/fuzz" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -607,7 +607,7 @@ void TobDBGrid::RequestRebuild(int32_t level, TobRebuildReason reason) {
     EndProgress(pkDataGrid);
     LoadColumnSlices(sliced, false);
     TobCustomDBGrid::RequestRebuild(level, reason);
-    if (SeqNoColumn) SeqNoColumn->ResetMeasures();
+    // The numbers are measured again by the renumbering below when their texts change.
     PopState();
     InvalidateRowHeights();
     RenumberPending = true;
@@ -1015,9 +1015,16 @@ void TobDBGrid::NumberingStyleChanged() {
 }
 
 void TobDBGrid::UpdateNumbering() {
-  if (SeqNoColumn) SeqNoColumn->ResetMeasures();
   int32_t count = 0;
   if (TobgGroupRoot* root = Root()) root->Renumber(count);
+  // Through numbering shows 1 to count: the same count in the same style shows the same texts, so
+  // the widths measured for them stand (measuring them again walks every row of the grid).
+  if (SeqNoColumn) {
+    const bool same = NumberingMode == nmThrough && count == MeasuredNumberCount && NumberingStyle == MeasuredNumberStyle;
+    if (!same) SeqNoColumn->ResetMeasures();
+    MeasuredNumberCount = NumberingMode == nmThrough ? count : -1;
+    MeasuredNumberStyle = NumberingStyle;
+  }
   if (SeqNoColumn && SeqNoColumn->GetVisible() && !HorzLayoutPending) AutoSizeCol(*SeqNoColumn);
   RenumberPending = false;
   NumberingDirty = false;

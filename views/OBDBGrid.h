@@ -122,6 +122,9 @@ class TobDBGrid : public TobCustomDBGrid {
   int32_t LoadThreshold = 0;  // dataset records loaded before the rest goes to a thread; <= 0: all
   uint8_t SummaryClickMode = 2;
   bool RenumberPending = false;
+  // What the sequence-number column was last measured for (-1: nothing yet).
+  int32_t MeasuredNumberCount = -1;
+  int32_t MeasuredNumberStyle = -1;
   bool HorzLayoutPending = false;
   int32_t ExpandLevel = -1;
   std::unique_ptr<TobgColCap> ColumnCaptions;  // with the band caption row it owns

@@ -1,6 +1,7 @@
 #include "RtlSystem.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,9 +48,27 @@ WideString ModuleFilePath() {
   }
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&ModuleFilePath), &info) && info.dli_fname) {
+    std::string name = info.dli_fname;
+    // A build split into one shared library per folder (the sanitizer test builds) is still one
+    // module: the add-in's library when the process loaded it, else the executable.
+    if (name.find("/libdozo_") != std::string::npos || name.rfind("libdozo_", 0) == 0) {
+      std::string addin;
+      dl_iterate_phdr(
+          [](dl_phdr_info* m, size_t, void* out) {
+            const std::string n = m->dlpi_name ? m->dlpi_name : "";
+            if (n.size() >= 17 && n.compare(n.size() - 17, 17, "libDSRudovidid.so") == 0) {
+              *static_cast<std::string*>(out) = n;
+              return 1;
+            }
+            return 0;
+          },
+          &addin);
+      if (addin.empty()) return ExecutableFilePath();
+      name = addin;
+    }
     char buf[PATH_MAX];
-    if (realpath(info.dli_fname, buf)) return Utf8ToWide(buf);
-    return Utf8ToWide(info.dli_fname);
+    if (realpath(name.c_str(), buf)) return Utf8ToWide(buf);
+    return Utf8ToWide(name);
   }
   return ExecutableFilePath();
 }

@@ -94,6 +94,26 @@ class TAppDispatcher : public QObject {
   }
 };
 
+// --- issue-76b: the last catch of the event loop ---
+// An exception that a handler lets escape would unwind through Qt's own frames, which Qt does
+// not allow: the application catches it where the event is delivered and shows it, as the
+// class library's message loop did, and the loop goes on. The controls' event filters, timers
+// and the dispatcher catch their own; this is for handlers called from Qt's signals (a typed
+// key changing an edit, a list's selection) and whatever else reaches Qt.
+class TUiQApplication : public QApplication {
+ public:
+  TUiQApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (...) {
+      HandleApplicationException(std::current_exception());
+      return true;
+    }
+  }
+};
+// --- end issue-76b ---
+
 }  // namespace
 
 static void PumpQtEvents();
@@ -109,7 +129,7 @@ void EnsureUiApplication() {
     static char name[] = "dozo";
     static char* argv[] = {name, nullptr};
     // Lives until the process ends, like the gui application it stands in for.
-    new QApplication(argc, argv);
+    new TUiQApplication(argc, argv);  // issue-76b
   }
   EnsureGuiApplication();
   if (gDispatcher.load()) return;
@@ -257,6 +277,8 @@ void HandleApplicationException(std::exception_ptr error) {
   WideString text;
   try {
     std::rethrow_exception(error);
+  } catch (const EAbort&) {
+    return;  // issue-76b
   } catch (const Exception& e) {
     text = e.Message();
   } catch (const std::exception& e) {

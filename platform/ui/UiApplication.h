@@ -50,9 +50,23 @@ TCursor ScreenCursor();
 namespace dozo {
 
 // Where an exception that escapes a message handler goes (the event loop itself never sees it).
-// The default shows the message with the error icon through Dialogs().
+// The default shows the message with the error icon through Dialogs(); EAbort, the silent
+// exception, shows nothing.
 void SetApplicationExceptionHandler(std::function<void(std::exception_ptr)> handler);
 void HandleApplicationException(std::exception_ptr error);
+// --- issue-76b ---
+// Runs a handler that Qt calls from one of its signals (a typed key, a clicked item): an
+// exception it lets escape goes to HandleApplicationException here, since unwinding through Qt's
+// frames skips their clean-up.
+template <class F>
+void CallFromQt(F&& handler) {
+  try {
+    handler();
+  } catch (...) {
+    HandleApplicationException(std::current_exception());
+  }
+}
+// --- end issue-76b ---
 
 class TWinControl;
 // The control whose window lies under a screen point (disabled ones included), or nullptr.

@@ -171,8 +171,22 @@ void TWinControl::SetParentWindow(QWidget* host) {
   const QRect g = widget_->geometry();
   widget_->setParent(host);
   widget_->setGeometry(g);
+  // --- issue-76b: a host window that goes first would take this control's widget with it ---
+  if (host) {
+    QObject::connect(host, &QObject::destroyed, widget_, [this](QObject* gone) {
+      if (gone != hostWindow_) return;
+      hostWindow_ = nullptr;
+      widget_->hide();
+      widget_->setParent(nullptr);
+    });
+  }
+  // --- end issue-76b ---
   ApplyVisibility();
 }
+
+// --- issue-76b ---
+void TWinControl::BringToFront() { widget_->raise(); }
+// --- end issue-76b ---
 
 void TWinControl::SetAlign(TAlign align) {
   if (align == align_) return;
@@ -582,9 +596,9 @@ QScrollBar* TWinControl::ScrollBarWidget(int bar) const {
     st.bar->setSingleStep(1);
     auto* self = const_cast<TWinControl*>(this);
     QObject::connect(st.bar, &QAbstractSlider::actionTriggered, st.bar,
-                     [self, bar](int action) { self->OnScrollBarAction(bar, action); });
+                     [self, bar](int action) { CallFromQt([&] { self->OnScrollBarAction(bar, action); }); });
     QObject::connect(st.bar, &QAbstractSlider::sliderReleased, st.bar,
-                     [self, bar] { self->OnScrollBarReleased(bar); });
+                     [self, bar] { CallFromQt([&] { self->OnScrollBarReleased(bar); }); });  // issue-76b
   }
   return st.bar;
 }

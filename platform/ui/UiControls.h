@@ -74,6 +74,12 @@ class TWinControl : public TComponent {
   void SetParent(TWinControl* parent);
   // Places the control into a window that is not a control (the host window of an embedded form).
   void SetParentWindow(QWidget* host);
+  // --- issue-76b ---
+  // The host window set by SetParentWindow (null when none, or once it is gone).
+  QWidget* HostWindow() const { return hostWindow_; }
+  // Puts the window above its siblings (it stays in its place among the aligned children).
+  void BringToFront();
+  // --- end issue-76b ---
   int ControlCount() const { return static_cast<int>(children_.size()); }
   TWinControl* Controls(int index) const;
   // True when control is this one or lies inside it.

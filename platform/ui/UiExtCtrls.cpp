@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "UiApplication.h"
 #include "RtlExceptions.h"
 #include "UiQtText.h"
 
@@ -65,7 +66,7 @@ TMemo::TMemo(TComponent* owner) : TActionControl(owner, new QPlainTextEdit()) {
     setting_ = true;
     SetText(MemoText());
     setting_ = false;
-    if (OnChange) OnChange(this);
+    if (OnChange) CallFromQt([this] { OnChange(this); });  // issue-76b
   });
 }
 
@@ -132,7 +133,7 @@ TListBox::TListBox(TComponent* owner) : TActionControl(owner, new QListWidget())
   Widget()->setFocusPolicy(Qt::StrongFocus);
   SetBounds(0, 0, 121, 97);
   QObject::connect(As<QListWidget>(this), &QListWidget::itemSelectionChanged, Widget(), [this] {
-    if (OnSelectionChange) OnSelectionChange(this);
+    if (OnSelectionChange) CallFromQt([this] { OnSelectionChange(this); });  // issue-76b
   });
 }
 

@@ -13,6 +13,7 @@
 #include "RtlExceptions.h"
 #include "UiApplication.h"
 #include "UiMenus.h"
+#include "UiWindowHandles.h"
 
 namespace dozo {
 
@@ -67,6 +68,25 @@ TForm::~TForm() {
     }
   }
 }
+
+// --- issue-76b: a form embedded into a window known only by its handle ---
+void TForm::SetParentWindowHandle(intptr_t hostWindow) {
+  if (hostWindow == 0) {
+    if (!HostWindow()) return;
+    SetParentWindow(nullptr);
+    ApplyWindowFlags();
+    return;
+  }
+  QWidget* host = WidgetOfWindowHandle(hostWindow);
+  if (!host) throw EInvalidOperation("No window has the handle " + std::to_string(hostWindow));
+  if (host == Widget() || Widget()->isAncestorOf(host))
+    throw EInvalidOperation("A form cannot be placed into a window of its own");
+  if (host == HostWindow()) return;
+  SetParentWindow(host);
+}
+
+intptr_t TForm::ParentWindowHandle() const { return HostWindow() ? WindowHandleOf(HostWindow()) : 0; }
+// --- end issue-76b ---
 
 void TForm::SetCaption(const WideString& caption) {
   SetText(caption);

@@ -5,6 +5,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "UiApplication.h"
 #include "RtlExceptions.h"
 #include "UiQtText.h"
 
@@ -23,7 +24,7 @@ TRadioGroup::TRadioGroup(TComponent* owner) : TActionControl(owner, new QGroupBo
   new QVBoxLayout(box);
   auto* group = new QButtonGroup(box);
   group->setObjectName("items");
-  QObject::connect(group, &QButtonGroup::idClicked, box, [this](int id) { ClickItem(id); });
+  QObject::connect(group, &QButtonGroup::idClicked, box, [this](int id) { CallFromQt([&] { ClickItem(id); }); });  // issue-76b
 }
 
 void TRadioGroup::SetItems(const std::vector<WideString>& items) {

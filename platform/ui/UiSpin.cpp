@@ -3,6 +3,7 @@
 #include <QSpinBox>
 #include <algorithm>
 
+#include "UiApplication.h"
 #include "UiQtText.h"
 
 namespace dozo {
@@ -18,7 +19,7 @@ TSpinEdit::TSpinEdit(TComponent* owner) : TActionControl(owner, new QSpinBox()) 
   auto* box = As<QSpinBox>(this);
   box->setRange(min_, max_);
   QObject::connect(box, &QSpinBox::valueChanged, Widget(), [this](int) {
-    if (OnChange) OnChange(this);
+    if (OnChange) CallFromQt([this] { OnChange(this); });  // issue-76b
   });
 }
 

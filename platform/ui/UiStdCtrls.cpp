@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPalette>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -161,7 +162,7 @@ TEdit::TEdit(TComponent* owner) : TActionControl(owner, new QLineEdit()) {
     settingText_ = true;
     SetText(W16(t));
     settingText_ = false;
-    if (OnChange) OnChange(this);
+    if (OnChange) CallFromQt([this] { OnChange(this); });  // issue-76b
   });
 }
 
@@ -250,18 +251,45 @@ TLabel::TLabel(TComponent* owner) : TActionControl(owner, new QLabel()) {
 bool TLabel::WordWrap() const { return As<QLabel>(this)->wordWrap(); }
 void TLabel::SetWordWrap(bool value) {
   As<QLabel>(this)->setWordWrap(value);
-  As<QLabel>(this)->setAlignment(value ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignLeft | Qt::AlignVCenter);
+  ApplyAlignment();
 }
+// --- issue-76b ---
+void TLabel::SetAlignment(TAlignment value) {
+  alignment_ = value;
+  ApplyAlignment();
+}
+void TLabel::ApplyAlignment() {
+  auto* l = As<QLabel>(this);
+  const Qt::Alignment across = alignment_ == TAlignment::taCenter        ? Qt::AlignHCenter
+                               : alignment_ == TAlignment::taRightJustify ? Qt::AlignRight
+                                                                          : Qt::AlignLeft;
+  l->setAlignment(across | (l->wordWrap() ? Qt::AlignTop : Qt::AlignVCenter));
+}
+// --- end issue-76b ---
 void TLabel::TextChanged() {
   // A caption marks its accelerator with "&" and writes a real "&" as "&&".
   const WideString& t = Text();
   WideString shown;
   for (size_t i = 0; i < t.size(); ++i) {
     if (t[i] == u'&' && i + 1 < t.size()) ++i;
-    shown += t[i];
+    // A lone carriage return breaks the line, as the platform's text drawing does.
+    shown += t[i] == u'\r' && (i + 1 == t.size() || t[i + 1] != u'\n') ? u'\n' : t[i];  // issue-76b
   }
   As<QLabel>(this)->setText(Q(shown));
 }
+// --- issue-76b ---
+void TLabel::FontChanged() {
+  // Only a font given to the label itself: labels that follow their parent keep the look they
+  // always had.
+  if (ParentFont()) return;
+  auto* l = As<QLabel>(this);
+  l->setFont(Font().ToQFont());
+  QPalette pal = l->palette();
+  const TColor rgb = ColorToRGB(Font().Color());
+  pal.setColor(QPalette::WindowText, QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)));
+  l->setPalette(pal);
+}
+// --- end issue-76b ---
 
 // ---- TComboBox ---------------------------------------------------------------------------------
 
@@ -291,7 +319,7 @@ TComboBox::TComboBox(TComponent* owner) : TActionControl(owner, new TComboBoxWid
   Widget()->setFocusPolicy(Qt::StrongFocus);
   SetBounds(0, 0, 145, 21);
   QObject::connect(As<QComboBox>(this), &QComboBox::currentIndexChanged, Widget(), [this](int) {
-    if (OnChange) OnChange(this);
+    if (OnChange) CallFromQt([this] { OnChange(this); });  // issue-76b
   });
 }
 
@@ -375,8 +403,14 @@ TProgressBar::TProgressBar(TComponent* owner) : TActionControl(owner, new QProgr
 
 void TProgressBar::Apply() {
   auto* p = As<QProgressBar>(this);
+  // --- issue-76b: Qt repaints a moved bar at once; marking it lets a burst of steps paint once ---
+  const bool updates = p->updatesEnabled();
+  p->setUpdatesEnabled(false);
   p->setRange(min_, max_);
   p->setValue(position_);
+  p->setUpdatesEnabled(updates);
+  if (updates) p->update();
+  // --- end issue-76b ---
 }
 
 void TProgressBar::SetPosition(int32_t pos) {

@@ -238,6 +238,16 @@ void TZipArchive::AddFile(const std::string& entryName, const std::string& sourc
   AddSource(za_, entryName, zip_source_file(za_, sourceFile.c_str(), 0, -1), replace, password_);
 }
 
+// --- issue-76: an entry deflated at a chosen level ---
+void TZipArchive::AddFileAtLevel(const std::string& entryName, const std::string& sourceFile, int level) {
+  AddFile(entryName, sourceFile, true);
+  const zip_int64_t idx = zip_name_locate(za_, entryName.c_str(), ZIP_FL_ENC_UTF_8);
+  if (idx < 0 || zip_set_file_compression(za_, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE,
+                                          static_cast<zip_uint32_t>(level)) != 0)
+    throw EZipError("Cannot set the compression of zip entry \"" + entryName + "\": " + zip_strerror(za_));
+}
+// --- end issue-76 ---
+
 void TZipArchive::AddBuffer(const std::string& entryName, std::string bytes, bool replace) {
   CheckOpen();
   if (entryName.empty()) throw EZipError("Empty zip entry name");

@@ -1,29 +1,116 @@
 // notes-host: runs the add-in as the client would, headless when there is no display.
 //   notes-host <program-folder> [--db sales.nsf] [--view "By Region"] [--select N]
 //              [--module-dir DIR] [--trace] [--trace-file FILE] [--answer no]
-// It adds the menu item, sends the menu command from the view with its first N documents
-// selected, lets the host window call NotesIntegrate, and unloads.
+//     adds the menu item, sends the menu command from the view with its first N documents
+//     selected (to a recording form), lets the host window call NotesIntegrate, and unloads.
+//   notes-host <program-folder> --open <database> <view> [--select N] [--seconds N] [--png FILE]
+//     the same road with the add-in's own form: the view opens embedded in the host window; with
+//     a display the window stays until it is closed, without one the program prints what
+//     opened and ends.
+//   notes-host <program-folder> --export <server> <database> <view> <kind> <output> [options]
+//   notes-host <program-folder> --package <server> <database> <view> <output> [options]
+//     options: --smart-view NAME --linked-view NAME --notes "id;id"
+//     DSAExport / DSACreateOBWRfromView; exit 0 only for the result 1. An export kind this build
+//     has no exporter for exits 3 ("skipped").
+//   notes-host <program-folder> --list-notes <database> <view> <N>
+//     prints the NoteIDs of the view's first N documents as --notes takes them.
+#include <QApplication>
+#include <QImage>
+#include <QElapsedTimer>
+#include <QWidget>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "DSRudovidid.h"
+#include "DSRudovididExports.h"
 #include "NotesHost.h"
+#include "QELDoc.h"
 #include "RtlExceptions.h"
+#include "RtlThread.h"
+#include "UiApplication.h"
+#include "uMainLNForm.h"
 
 using namespace dozo;
 
-int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr,
-                 "usage: %s <program-folder> [--db FILE] [--view NAME] [--select N] [--module-dir DIR] [--trace] "
-                 "[--trace-file FILE] [--answer no]\n",
-                 argv[0]);
-    return 2;
+namespace {
+
+[[noreturn]] void Usage(const char* program) {
+  std::fprintf(stderr,
+               "usage: %s <program-folder> [--db FILE] [--view NAME] [--select N] [--module-dir DIR] [--trace] "
+               "[--trace-file FILE] [--answer no]\n"
+               "       %s <program-folder> --open DATABASE VIEW [--select N] [--seconds N]\n"
+               "       %s <program-folder> --export SERVER DATABASE VIEW KIND OUTPUT [--smart-view N] "
+               "[--linked-view N] [--notes \"id;id\"]\n"
+               "       %s <program-folder> --package SERVER DATABASE VIEW OUTPUT [--smart-view N] "
+               "[--linked-view N] [--notes \"id;id\"]\n",
+               program, program, program, program);
+  std::exit(2);
+}
+
+bool HasDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (w && *w);
+}
+
+TfrmMainLNForm* MainForm() { return dynamic_cast<TfrmMainLNForm*>(DSALaunch().MainLNForm.get()); }
+
+// Lets what the export started in the background (the worker, the grid's loads) end.
+void Settle(TNotesHost& host) { host.ProcessEvents(100); }
+
+int RunOpen(TNotesHost& host, const std::string& db, const std::string& view, size_t select, int seconds,
+            const std::string& png) {
+  std::printf("menu item: %s\n", host.AddMenuItem().c_str());
+  std::vector<NOTEID> docs = host.ViewDocuments(db, view);
+  if (docs.size() > select) docs.resize(select);
+  if (select < 2) docs.clear();  // one selected document means the whole view
+  host.MenuCommand(db, view, docs);
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < seconds * 1000) {
+    host.ProcessEvents(50);
+    if (TfrmMainLNForm* form = MainForm(); form && form->Frame()->Loaded()) break;
   }
+  TfrmMainLNForm* form = MainForm();
+  if (!form || !form->Frame()->Loaded()) {
+    std::fprintf(stderr, "notes-host: the view did not open within %d s\n", seconds);
+    host.Unload();
+    return 1;
+  }
+  TLnObaFrame& frame = *form->Frame();
+  const bool generated = frame.DataFileName.rfind(frame.TempFolder, 0) == 0;
+  std::printf("opened: %s in %s (%s), %d rows, data file %s\n", view.c_str(), db.c_str(),
+              generated ? "generated" : "from the cache", frame.MainGrid() ? frame.MainGrid()->RecordCount() : 0,
+              frame.DataFileName.c_str());
+  if (!png.empty() && host.HostWindow()) {
+    host.ProcessEvents(700);  // the window monitor's first tick shows the form
+    if (!host.HostWindow()->grab().toImage().save(QString::fromStdString(png), "PNG"))
+      std::fprintf(stderr, "notes-host: cannot write %s\n", png.c_str());
+  }
+  if (HasDisplay() && host.HostWindow()) {
+    // The client's window stays until the user closes it; closing it ends the embedding.
+    while (host.HostWindow() && host.HostWindow()->isVisible()) host.ProcessEvents(50);
+    NotesDeIntegrate();
+  }
+  host.Unload();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) Usage(argv[0]);
   TNotesHostOptions options;
   options.programDir = argv[1];
   std::string db = "sales.nsf", view = "By Region";
   size_t select = 2;
+  int seconds = 120;
+  std::string mode;  // "", "open", "export", "package"
+  std::vector<std::string> positional;
+  std::string smartView, linkedView, noteIds, png;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> std::string {
@@ -33,12 +120,24 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
+    auto values = [&](int n) {
+      for (int k = 0; k < n; ++k) positional.push_back(value());
+    };
     if (a == "--db") db = value();
     else if (a == "--view") view = value();
     else if (a == "--select") select = size_t(std::strtoul(value().c_str(), nullptr, 10));
+    else if (a == "--seconds") seconds = std::atoi(value().c_str());
     else if (a == "--module-dir") options.moduleDir = value();
     else if (a == "--trace") options.traceOn = true;
     else if (a == "--trace-file") options.traceFile = value();
+    else if (a == "--open" && mode.empty()) mode = "open", values(2);
+    else if (a == "--export" && mode.empty()) mode = "export", values(5);
+    else if (a == "--package" && mode.empty()) mode = "package", values(4);
+    else if (a == "--list-notes" && mode.empty()) mode = "list", values(3);
+    else if (a == "--smart-view") smartView = value();
+    else if (a == "--png") png = value();
+    else if (a == "--linked-view") linkedView = value();
+    else if (a == "--notes") noteIds = value();
     else if (a == "--answer") {
       const std::string v = value();
       if (v != "no" && v != "yes") {
@@ -52,7 +151,58 @@ int main(int argc, char** argv) {
     }
   }
   try {
+    options.realForm = !mode.empty() && mode != "list";
     TNotesHost host(options);
+    if (mode == "open") {
+      if (!HasDisplay() && select == 2) select = 0;
+      return RunOpen(host, positional[0], positional[1], select, seconds, png);
+    }
+    if (mode == "list") {
+      std::vector<NOTEID> docs = host.ViewDocuments(positional[0], positional[1]);
+      const size_t n = std::strtoul(positional[2].c_str(), nullptr, 10);
+      std::string line;
+      for (size_t i = 0; i < docs.size() && i < n; ++i) {
+        char buf[12];
+        std::snprintf(buf, sizeof buf, "%X", unsigned(docs[i]));
+        line += (line.empty() ? "" : ";") + std::string(buf);
+      }
+      std::printf("%s\n", line.c_str());
+      host.Unload();
+      return 0;
+    }
+    if (mode == "export" || mode == "package") {
+      const std::string& server = positional[0];
+      int32_t result = 0;
+      std::string output;
+      int kind = 0;
+      if (mode == "export") {
+        char* end = nullptr;
+        kind = int(std::strtol(positional[3].c_str(), &end, 10));
+        if (!end || *end) {
+          std::fprintf(stderr, "notes-host: the export kind must be a number, not %s\n", positional[3].c_str());
+          return 2;
+        }
+        output = positional[4];
+        result = DSAExport(server.c_str(), positional[1].c_str(), positional[2].c_str(), smartView.c_str(),
+                           linkedView.c_str(), kind, output.c_str(), noteIds.c_str());
+      } else {
+        output = positional[3];
+        result = DSACreateOBWRfromView(server.c_str(), positional[1].c_str(), positional[2].c_str(),
+                                       smartView.c_str(), linkedView.c_str(), output.c_str(), noteIds.c_str());
+      }
+      Settle(host);
+      std::error_code ec;
+      const auto size = std::filesystem::file_size(output, ec);
+      const std::string sizeText = ec ? std::string("no file") : std::to_string(size) + " bytes";
+      std::printf("%s: %s, %s, result %d\n", mode.c_str(), output.c_str(), sizeText.c_str(), result);
+      host.Unload();
+      if (result == 1) return 0;
+      if (mode == "export" && !GridExporterClass(TfrmMainLNForm::ExportKindOf(kind))) {
+        std::printf("%s: skipped: this build has no exporter for kind %d\n", mode.c_str(), kind);
+        return 3;
+      }
+      return 1;
+    }
     const std::string item = host.AddMenuItem();
     std::printf("menu item: %s\n", item.c_str());
     std::vector<NOTEID> docs = host.ViewDocuments(db, view);

@@ -1,0 +1,201 @@
+// The main form over the demo world, offscreen: embedding and following the host window, the
+// wake-up message, the open roads (generation, cache, external launch) with what a load leaves
+// in the grid, and the unattended export and package calls.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "AddinDialogTest.h"
+#include "NotesFixture.h"
+#include "OBDBGrid.h"
+#include "OB_GridColumns.h"
+#include "QELDoc.h"
+#include "RtlThread.h"
+#include "UiApplication.h"
+#include "UiWindowHandles.h"
+#include "uCoreCommonConsts.h"
+#include "uDSAConsts.h"
+#include "uDSALNConsts.h"
+#include "uDSAStartup.h"
+#include "uMainLNForm.h"
+
+using namespace dozo;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TTraceLines : public IDebugOutput {
+ public:
+  std::vector<std::string> lines;
+  void Output(const AnsiString& line) override { lines.push_back(line); }
+  int Count(const std::string& part) const {
+    int n = 0;
+    for (const auto& l : lines) n += l.find(part) != std::string::npos;
+    return n;
+  }
+};
+
+class TFileExport : public TobExport {
+ public:
+  explicit TFileExport(int kind) : kind_(kind) {}
+  void SetGrid(TobCustomDBGrid*) override {}
+  void SetPageArgument(int32_t) override {}
+  void Execute() override {
+    if (!FileName.empty()) std::ofstream(FileName, std::ios::binary) << "kind " << kind_;
+  }
+
+ private:
+  int kind_;
+};
+
+class MainLNFormTest : public test::TAddinDialogTest {
+ protected:
+  void SetUp() override {
+    TAddinDialogTest::SetUp();
+    MakeWorld(nsf::DemoWorldDescription(40));
+    StartupDSAddin();
+    DSaConsts().ExternalLaunch = false;
+    DSaConsts().Aborted = false;
+    DSA_LN_Consts().NotesDocumentCollection->Clear();
+    trace = std::make_shared<TTraceLines>();
+    SetDebugOutput(trace);
+    gCCC()->FTraceOn = 1;
+  }
+  void TearDown() override {
+    SetDebugOutput(nullptr);
+    if (gCCC()) gCCC()->FTraceOn = 0;
+    DSaConsts().ExternalLaunch = false;
+    DSA_LN_Consts().NotesDocumentCollection->Clear();
+    ClearExporterClasses();
+    TAddinDialogTest::TearDown();
+  }
+  TLnObaServices Services() {
+    TLnObaServices s;
+    s.TempRoot = temp.Path() + "/";
+    return s;
+  }
+  void Pump(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) HandleMessage(5);
+  }
+  test::TTempDir temp;
+  std::shared_ptr<TTraceLines> trace;
+};
+
+}  // namespace
+
+TEST(MainLNFormKinds, TheExportKindTable) {
+  const std::vector<std::pair<int, int>> table = {{-1, 5}, {0, 5}, {1, 5}, {2, 3}, {3, 7}, {4, 8},
+                                                  {5, 10}, {6, 9}, {7, 11}, {8, 2}, {9, 0}, {10, 5}};
+  for (auto [given, kind] : table) EXPECT_EQ(TfrmMainLNForm::ExportKindOf(given), kind) << given;
+}
+
+TEST(MainLNFormKinds, TheDocumentFileLosesEveryFileSchemeInAnyCase) {
+  EXPECT_EQ(TfrmMainLNForm::DocumentFileOf(u"file:///tmp/a.obwr"), u"/tmp/a.obwr");
+  EXPECT_EQ(TfrmMainLNForm::DocumentFileOf(u"FILE:///tmp/b.dozo"), u"/tmp/b.dozo");
+  EXPECT_EQ(TfrmMainLNForm::DocumentFileOf(u"File:///x/File://y"), u"/x/y");
+}
+
+TEST_F(MainLNFormTest, TheFormFollowsTheHostWindowAndShowsOnTheFirstTick) {
+  QWidget host;
+  host.resize(640, 400);
+  host.show();
+  TfrmMainLNForm form(WindowHandleOf(&host), Services());
+  EXPECT_FALSE(form.ShownOnce());
+  form.tmrWindowMonitor->SetEnabled(true);
+  Pump(600);
+  EXPECT_TRUE(form.ShownOnce());
+  EXPECT_TRUE(form.Visible());
+  EXPECT_EQ(form.Width(), 640);
+  EXPECT_EQ(form.Height(), 400);
+  host.resize(900, 500);
+  Pump(600);
+  EXPECT_EQ(form.Width(), 900);
+  EXPECT_EQ(form.Height(), 500);
+  form.StopWindowMonitor();
+}
+
+TEST_F(MainLNFormTest, TheWakeUpMessageWithNothingQueuedDoesNothing) {
+  TfrmMainLNForm form(0, Services());
+  form.PostWakeMessage();
+  Pump(50);
+  form.WMRunSynchronized();
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(MainLNFormTest, TheFirstOpenGeneratesAndCachesTheSecondComesFromTheCache) {
+  QWidget host;
+  host.resize(900, 600);
+  TfrmMainLNForm form(WindowHandleOf(&host), Services());
+  TLnObaFrame& frame = *form.Frame();
+  form.ReloadView(u"", u"sales.nsf", u"By Region", u"", u"");
+  EXPECT_EQ(trace->Count("Enter TLnObaFrame.GenerateAndMergeDozoFile"), 1);
+  EXPECT_EQ(frame.DataFileName, temp.Path() + "/Kelvra/By Region.dozo");
+  EXPECT_TRUE(fs::exists(frame.DataFileName));
+  EXPECT_TRUE(frame.Loaded());
+  EXPECT_EQ(frame.BusyState(), 0);
+  TobDBGrid* grid = frame.MainDBGrid();
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->DataRows ? grid->DataRows->Count() : 0, 40);
+  TobgColumn* noteId = grid->FindColumnByFieldName("DSANoteID");
+  ASSERT_NE(noteId, nullptr);
+  EXPECT_FALSE(noteId->Visible);
+  // Grouped by the view's categorized column.
+  const std::vector<TobgColumn*> groups = grid->GetGroupColumns();
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0]->FieldName, "Region");
+  EXPECT_EQ(trace->Count("Check point 7 : TLnObaFrame.OpenCurrentView_Normal: OCV_NoCache"), 1);
+
+  form.ReloadView(u"", u"sales.nsf", u"By Region", u"", u"");
+  EXPECT_EQ(trace->Count("Enter TLnObaFrame.GenerateAndMergeDozoFile"), 1);
+  EXPECT_EQ(trace->Count("Check point 3 : TLnObaFrame.OpenCurrentView_Normal: Enter OCV_Cache"), 1);
+  EXPECT_TRUE(frame.Loaded());
+  ASSERT_NE(frame.MainDBGrid(), nullptr);
+  EXPECT_EQ(frame.BusyState(), 0);
+
+  // A launch through an exported function always generates.
+  DSaConsts().ExternalLaunch = true;
+  form.ReloadView(u"", u"sales.nsf", u"By Region", u"", u"");
+  EXPECT_EQ(trace->Count("Enter TLnObaFrame.GenerateAndMergeDozoFile"), 2);
+  EXPECT_TRUE(Messages().empty()) << Messages()[0];
+}
+
+TEST_F(MainLNFormTest, AMissingDatabaseOpensNothingAndLeavesTheToolbarUsable) {
+  TfrmMainLNForm form(0, Services());
+  // The failure goes on to the caller (the entry functions log it).
+  EXPECT_THROW(form.ReloadView(u"", u"absent.nsf", u"By Region", u"", u""), Exception);
+  EXPECT_TRUE(DSaConsts().Aborted);
+  EXPECT_FALSE(form.Frame()->Loaded());
+  EXPECT_EQ(form.Frame()->BusyState(), 0);
+}
+
+TEST_F(MainLNFormTest, ExportWritesTheFileOfAKindWithAnExporter) {
+  SetGridExporterClass(7, [] { return std::make_unique<TFileExport>(7); });
+  DSaConsts().ExternalLaunch = true;
+  TfrmMainLNForm form(0, Services());
+  const std::string out = temp.Path() + "/out.csv";
+  EXPECT_EQ(form.ExportView(u"", u"sales.nsf", u"By Region", u"", u"", 3, Utf8ToWide(out)), 1);
+  EXPECT_TRUE(fs::exists(out));
+  // A kind this build has no exporter for writes nothing and says so by its result.
+  EXPECT_EQ(form.ExportView(u"", u"sales.nsf", u"By Region", u"", u"", 9, Utf8ToWide(temp.Path() + "/o.htm")), 0);
+  EXPECT_EQ(form.ExportView(u"", u"sales.nsf", u"By Region", u"", u"", 3, u""), 0);
+}
+
+TEST_F(MainLNFormTest, ThePackageCopiesTheOpenedFileAndAStaleOutputNeverPassesForIt) {
+  DSaConsts().ExternalLaunch = true;
+  TfrmMainLNForm form(0, Services());
+  const std::string out = temp.Path() + "/view.dozo";
+  EXPECT_EQ(form.CreateReportPackage(u"", u"sales.nsf", u"By Region", u"", u"", Utf8ToWide(out)), 1);
+  ASSERT_TRUE(fs::exists(out));
+  EXPECT_EQ(fs::file_size(out), fs::file_size(form.Frame()->DataFileName));
+  // Nothing to open: the stale output is gone before the failure goes on.
+  std::ofstream(out) << "stale";
+  EXPECT_THROW(form.CreateReportPackage(u"", u"absent.nsf", u"By Region", u"", u"", Utf8ToWide(out)), Exception);
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_EQ(form.CreateReportPackage(u"", u"sales.nsf", u"By Region", u"", u"", u""), 0);
+}

@@ -1,0 +1,105 @@
+// The main form and the worker threads: wake-ups never reach a freed form, and the host window
+// closing while a view is generated on the worker ends cleanly.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <QWidget>
+
+#include <atomic>
+#include <thread>
+
+#include "AddinDialogTest.h"
+#include "NotesFixture.h"
+#include "RtlThread.h"
+#include "UiApplication.h"
+#include "UiWindowHandles.h"
+#include "uCoreCommonConsts.h"
+#include "uDSAConsts.h"
+#include "uDSALNConsts.h"
+#include "uDSAStartup.h"
+#include "uMainLNForm.h"
+
+using namespace dozo;
+
+namespace {
+
+class TTraceLines : public IDebugOutput {
+ public:
+  std::atomic<int> generationStarted{0};
+  void Output(const AnsiString& line) override {
+    if (line.find("Check point 1:  TLnObaFrame.GenerateAndMergeDozoFile") != AnsiString::npos) ++generationStarted;
+  }
+};
+
+class MainLNFormThreads : public test::TAddinDialogTest {
+ protected:
+  void SetUp() override {
+    TAddinDialogTest::SetUp();
+    MakeWorld(nsf::DemoWorldDescription(3000));
+    StartupDSAddin();
+    DSaConsts().ExternalLaunch = false;
+    DSaConsts().Aborted = false;
+    DSA_LN_Consts().NotesDocumentCollection->Clear();
+  }
+  void TearDown() override {
+    SetDebugOutput(nullptr);
+    if (gCCC()) gCCC()->FTraceOn = 0;
+    TAddinDialogTest::TearDown();
+  }
+  TLnObaServices Services() {
+    TLnObaServices s;
+    s.TempRoot = temp.Path() + "/";
+    return s;
+  }
+  test::TTempDir temp;
+};
+
+}  // namespace
+
+TEST_F(MainLNFormThreads, AFreedExportFormNeverTakesAWorkersWakeUp) {
+  QWidget host;
+  host.resize(300, 200);
+  auto embedded = std::make_unique<TfrmMainLNForm>(WindowHandleOf(&host), Services());
+  { TfrmMainLNForm hidden(0, Services()); }
+  std::atomic<bool> ran{false};
+  std::thread worker([&] { SynchronizeCall([&] { ran = true; }); });
+  for (int i = 0; i < 400 && !ran; ++i) HandleMessage(5);
+  worker.join();
+  EXPECT_TRUE(ran);
+  embedded.reset();
+  // With no form left the application's own wake-up drains the queue.
+  ran = false;
+  std::thread worker2([&] { SynchronizeCall([&] { ran = true; }); });
+  for (int i = 0; i < 400 && !ran; ++i) HandleMessage(5);
+  worker2.join();
+  EXPECT_TRUE(ran);
+}
+
+TEST_F(MainLNFormThreads, ClosingTheHostDuringTheGenerationIsClean) {
+  auto trace = std::make_shared<TTraceLines>();
+  SetDebugOutput(trace);
+  gCCC()->FTraceOn = 1;
+  auto host = std::make_unique<QWidget>();
+  host->resize(800, 500);
+  host->show();
+  auto form = std::make_unique<TfrmMainLNForm>(WindowHandleOf(host.get()), Services());
+  // The host closes from the event loop the generation's wait serves.
+  bool closed = false;
+  std::function<void()> poll;
+  poll = [&] {
+    if (trace->generationStarted > 0 && !closed) {
+      closed = true;
+      form.reset();
+      host.reset();
+    } else if (!closed) {
+      QTimer::singleShot(1, qApp, poll);
+    }
+  };
+  QTimer::singleShot(0, qApp, poll);
+  form->InitAddIn(u"", u"sales.nsf", u"By Region", u"", u"");
+  for (int i = 0; i < 2000 && !closed; ++i) HandleMessage(5);
+  ASSERT_TRUE(closed);
+  // The orphaned frame ends its open and frees itself.
+  for (int i = 0; i < 200; ++i) HandleMessage(5);
+  EXPECT_EQ(MainFrame(), nullptr);
+}

@@ -1,0 +1,301 @@
+#pragma once
+// The add-in's analysis frame: carries the current server, database and view, decides whether a
+// view's data file comes from the cache or is generated anew on the client worker, opens it,
+// and keeps the add-in's toolbar, status bar, side bar, splash and progress panel in step.
+//
+// What it asks of the client layer (worker, cache, connections) goes through ILnObaNotes, and
+// what it shows while loading (splash, progress panel) through ILnObaFeedback, so that tests
+// answer both with recorders. The operations of the other topics (smart views, fields and
+// formulas, linked views, the database menu) are declared in their own sections below and
+// implemented in uLnObaFrame<Topic>.cpp.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "KelvraImpl.h"
+#include "RtlDateTime.h"
+#include "RtlStrings.h"
+#include "XmlDom.h"
+#include "uDSAAnalyzerDataModule.h"
+#include "uDSALayout.h"
+#include "uDSALinkViewData.h"
+#include "uDSANotesFrameIntf.h"
+#include "uDSAUtil.h"
+#include "uDSA_LinkedView.h"
+
+namespace dozo {
+
+class TNotesDocumentCollection;
+class TWideStrings;
+class TWinControl;
+class TdsaTMSToolBar;
+class TobDSAStatusBar;
+class TobLnDSASideBar;
+class TfrmRudovididSplash;
+class TDSAViewProgress;
+class TobDBGrid;
+class TClockTimer;
+class TobLNConnectionManager;
+class ITaskPaneFrame;
+
+constexpr const char* kLnObaProductName = "Dostrel Verozavir";
+inline constexpr char16_t kLoadingSplashText[] = u"Dostrel Verozavir is loading the data, please wait....";
+inline constexpr char16_t kFirstLaunchSplashText[] =
+    u"Dostrel Verozavir is preparing for initial launch.\rThis may take several minutes, please continue to work "
+    u"with other Notes windows until it is completed";
+// The grid columns the generation adds for its own use; never shown.
+inline constexpr char16_t kNoteIdColumn[] = u"DSANoteID";
+inline constexpr char16_t kLinkNoteIdColumn[] = u"Link_DSANoteID1";
+
+// What the frame asks of the client layer. NewLnObaNotes answers over the global worker, the
+// data-file cache and the connection manager.
+class ILnObaNotes {
+ public:
+  virtual ~ILnObaNotes() = default;
+  // Points the global client database object at server and database.
+  virtual void SetServerDB(const WideString& server, const WideString& database) = 0;
+  // The connection manager's connection for the pair; raises when it cannot be had.
+  virtual void Connect(const WideString& server, const WideString& database) = 0;
+  // The worker's database, waiting in mode 2.
+  virtual bool DBIsOpen() = 0;
+  virtual void DBOpen() = 0;
+  virtual bool DBIsIndexed(const WideString& server, const WideString& database) = 0;
+  // The worker's generation task (mode 2); since is the time to read changes from and comes
+  // back as the time the task's read started. Whether a file was written is seen on the disk.
+  virtual void GenerateDozoFile(const AnsiString& fileName, TDateTime& since, bool force, const TXmlDocument* model,
+                                const WideString& view, TNotesDocumentCollection* documents, TDSAProgressProc progress,
+                                void* userData) = 0;
+  // The view's categorized, shown columns, in order.
+  virtual void GetViewColumnNames(const WideString& server, const WideString& database, const WideString& view,
+                                  std::vector<WideString>& names) = 0;
+  // ---- the data-file cache -----------------------------------------------------------------
+  // The view's cached file restored; true with an existing dataFile.
+  virtual bool GetCachedDozo(const WideString& server, const WideString& database, const WideString& view,
+                             TDateTime& cachedAt, AnsiString& dataFile) = 0;
+  virtual bool SaveCachedDozo(const AnsiString& file, const WideString& server, const WideString& database,
+                              TDateTime cachedAt, const WideString& view) = 0;
+  virtual void SaveCachedFormulas(const WideString& server, const WideString& database, const WideString& view,
+                                  const TobColumnInfoList& formulas) = 0;
+  // The entry's cache time; false when there is none.
+  virtual bool CacheTime(const WideString& server, const WideString& database, const WideString& view,
+                         TDateTime& when) = 0;
+  virtual void GetListOfViews(const WideString& server, const WideString& database, TWideStrings& list,
+                              bool includeHidden) = 0;
+};
+std::unique_ptr<ILnObaNotes> NewLnObaNotes();
+
+// The splash and the progress panel as the open road drives them.
+class ILnObaFeedback {
+ public:
+  virtual ~ILnObaFeedback() = default;
+  virtual void SplashMessage(const WideString& text) = 0;
+  virtual void HideSplash() = 0;
+  // Start time now, not cancelled.
+  virtual void ProgressReset() = 0;
+  virtual void ProgressShow(bool keepHidden, bool withAnimation) = 0;
+  // The progress callback: a text and a percentage; false when the user cancelled.
+  virtual bool ProgressStep(const AnsiString& text, int32_t percent) = 0;
+  virtual void ProgressHideAll() = 0;
+  virtual void ProgressFinish() = 0;
+};
+
+// The ones made by the frame by default.
+struct TLnObaServices {
+  std::unique_ptr<ILnObaNotes> Notes;        // nullptr: NewLnObaNotes()
+  std::unique_ptr<ILnObaFeedback> Feedback;  // nullptr: the splash and progress panel
+  // Where the system temp folder is (with trailing separator); empty: the system's.
+  AnsiString TempRoot;
+  // Where the client's data directory is; empty: the client's.
+  AnsiString NotesDataDir;
+};
+
+class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActionFrame {
+  DOZO_CLASS(TLnObaFrame, TCommonFrame)
+ public:
+  // host: the window the frame's controls and the document's pages go on (nullptr headless).
+  explicit TLnObaFrame(TComponent* owner, TWinControl* host = nullptr, TLnObaServices services = {});
+  ~TLnObaFrame() override;
+
+  // ---- state -----------------------------------------------------------------------------
+  // ServerName is the client server (it stands in for the analysis frame's report-server name,
+  // which the add-in does not use).
+  WideString ServerName, DatabaseName, ViewName, LinkedViewName;
+  using TCommonFrame::SmartViewName;
+  TdsAnalyzerDataModule* DataModule = nullptr;
+  TdsaTMSToolBar* ToolBar = nullptr;
+  TobDSAStatusBar* StatusBar = nullptr;
+  TobLnDSASideBar* SideBar = nullptr;
+  TfrmRudovididSplash* Splash = nullptr;
+  TDSAViewProgress* Progress = nullptr;
+  AnsiString TempFolder;
+  TdsaLayoutRecords LayoutRecords;
+  TdsaLinkedViewRecords LinkedViewRecords;
+  // 0 after a database switch, 1 plain view, 2 linked view.
+  uint8_t LinkedViewMode = 0;
+  WideString LinkedViewXML;
+  AnsiString DataFileName;
+  TDateTime CachedAt = 0;
+  bool GroupByViewCategories = true;
+  bool InteractiveLoad = false;
+  // ViewName, or LinkedViewName in linked-view mode: the key of the cache, smart views, formulas.
+  WideString EffectiveViewName() const;
+  uint8_t BusyStateValue() const { return busyState_; }
+  void SetBusyState(uint8_t state);
+  ILnObaNotes& Notes() const { return *notes_; }
+  ILnObaFeedback& Feedback() const { return *feedback_; }
+  TWinControl* Host() const { return host_; }
+  // An open (cache or generation) is running: the frame is on the call stack.
+  bool InRoad() const { return roadDepth_ > 0; }
+  // The host window goes while an open runs: the frame stops the open, moves its controls into
+  // a hidden window of its own and frees itself once the open has returned.
+  void Orphan();
+  bool Orphaned() const { return orphaned_; }
+  // Files this frame registered for deletion (the destructor deletes only these).
+  const std::vector<AnsiString>& OwnFiles() const { return ownFiles_; }
+
+  // ---- start-up and opening ----------------------------------------------------------------
+  void InitAddIn(const WideString& server, const WideString& database, const WideString& view,
+                 const WideString& smartView, const WideString& linkedView);
+  void Init(const WideString& server, const WideString& database, const WideString& view,
+            const WideString& smartView, const WideString& linkedView);
+  TClockTimer* StartTimer() const { return startTimer_; }
+  void SetServerDBView(const WideString& server, const WideString& database, const WideString& view);
+  void OpenFromSideBar(const WideString& server, const WideString& database, const WideString& view);
+  // The two leading flags and the last one of the design are always false and left out.
+  void OpenCurrentView_Normal(const WideString& smartViewName = {}, const AnsiString& layoutFile = {},
+                              const TXmlDocument* model = nullptr, bool applyLayout = false, bool regenerate = false);
+  void OCV_Cache(const WideString& smartViewName, const AnsiString& layoutFile, bool applyLayout);
+  void OCV_NoCache(const WideString& smartViewName, const AnsiString& layoutFile, const TXmlDocument* model,
+                   bool applyLayout, bool regenerate);
+  void OCV_ApplyLayout(const AnsiString& file, const AnsiString& layoutFile, const WideString& smartViewName);
+  // True when the data file exists afterwards (then it is the current one).
+  bool GenerateAndMergeDozoFile(AnsiString& outFile, TNotesDocumentCollection* documents, const TXmlDocument* model,
+                                bool force);
+  // TempFolder + the effective view name made safe, with underscores added while taken.
+  AnsiString NewDataFileName();
+  void LnView_ExecOpenFile(const AnsiString& dataFile, const AnsiString& layoutFile);
+  // The report package of both files beside the data file, or "" (blank name, missing file or a
+  // failure). The work folder "__report__" is gone afterwards in every case.
+  AnsiString PackReport(const AnsiString& dataFile, const AnsiString& layoutFile);
+  void Connect();
+  void FinishOpen();
+  void ShowDataTime();
+  void ReopenDataFile();
+  void ClearDataFile();
+  // Opens a local file in the analysis frame ("FILE://" + name becomes the pending document).
+  virtual void OpenDataFile(const AnsiString& fileName);
+  // Grid of the main sheet of the open document, or nullptr.
+  TobDBGrid* MainDBGrid() const;
+
+  // ---- overrides of the analysis frame -----------------------------------------------------
+  void AfterDocumentLoaded() override;
+  void DocumentChanged() override;
+  bool IsModified() override;
+  void UpdateUI(bool modified) override;
+  void CreateTaskPane() override;
+  void Initialize(TRegistry& settings, const std::vector<WideString>& params) override;
+  void UpdateTitle() override;
+
+  // ---- IDSANotesFrame ------------------------------------------------------------------------
+  int BusyState() const override { return busyState_; }
+  IDSAGrid* MainGrid() const override;
+  IDSAGrid* ActiveGrid() const override { return MainGrid(); }
+  IDSAGrid* DocumentMainGrid() const override { return MainGrid(); }
+  bool DocumentIsFreeForm() const override;
+  bool ActiveSheetIsGridView() const override;
+  void BuildDatabaseMenu(TPopupMenu& menu) override;
+  void BuildSmartViewMenu(TPopupMenu& menu) override;
+  void ApplySearch() override;
+  void ClearSearch() override;
+  void RefreshTitleAndActions() override { UpdateTitle(); }
+  void ClearUndoList() override;
+  void SetAnalysisFrameColor(TColor color) override;
+  void SetAnalysisActionImages(TCustomImageList* images) override;
+  TAction* FindAction(const AnsiString& name) const override;
+
+  // ---- IDSAActionFrame -----------------------------------------------------------------------
+  void OpenDataDialog() override;
+  using TCommonFrame::OpenDataDialog;
+  void SaveSmartViewAs() override;
+  void SaveSmartView() override;
+  void OrganiseSmartViews() override;
+  void Synchronize() override;
+  void ShowAddInPreferences() override;
+  void NewLinkedView() override;
+  void EditLinkedView() override;
+  WideString VersionText() const override { return TCommonFrame::VersionText; }
+  WideString HelpFile() const override;
+
+  // ===== smart views (uLnObaFrameSmartViews.cpp) ==============================================
+  // The smart view's layout file and the model built from its columns and formulas; false when
+  // there is no such smart view. Raises with a clear message until smart views are built.
+  virtual bool PrepareSmartView(const WideString& smartViewName, AnsiString& layoutFile, TXmlDocument& model,
+                                TobColumnInfoList& formulas);
+  // Reads the smart views of the effective view into LayoutRecords.
+  virtual void LoadSmartViews();
+  // The named smart view's layout written to a temporary ".obwl"; "" when there is none.
+  virtual AnsiString SmartViewLayoutFile(const WideString& smartViewName);
+  // The current grid layout written to a temporary layout file; "" when none was written.
+  virtual AnsiString SaveCurrentLayout();
+  virtual void ApplySmartView(const WideString& smartViewName);
+  // ===== end smart views =======================================================================
+
+  // ===== fields, formulas, type changes and synchronize (uLnObaFrameFields.cpp) ==============
+  virtual void ApplyTypeChanges();
+  virtual void RefreshFieldsExplorer();
+  virtual void ApplyFieldsAndFormulae();
+  virtual void AddFormula();
+  virtual void EditFormula(const WideString& name);
+  virtual void DeleteFormula(const WideString& name);
+  virtual void SynchronizeProgressText();
+  // ===== end fields and formulas ===============================================================
+
+  // ===== linked views (uLnObaFrameLinked.cpp) ==================================================
+  // Raises with a clear message until linked views are built.
+  virtual void OpenLinkedView(const WideString& linkedViewName);
+  virtual void LoadLinkedViews();
+  virtual void RefreshLinkedViewList();
+  // ===== end linked views ======================================================================
+
+  // ===== database menu, search, title and preferences (uLnObaFrameDatabases.cpp) =============
+  // Groups the main grid by the named data columns in order (field names, ignoring case);
+  // built with the frame (uLnObaFrame.cpp).
+  void GroupColumnsByName(const std::vector<WideString>& names);
+  virtual void UpdateSearchModeForDatabase();
+  // ===== end database menu =====================================================================
+
+ private:
+  void MakeParts();
+  void RegisterOwnFile(const AnsiString& file);
+  static void ProgressThunk(void* userData, const char* message, int32_t percent, bool& cont);
+  void InstallGridHooks();
+  void HideNoteIdColumns();
+  void ScrollMainGridHome();
+
+  std::unique_ptr<ILnObaNotes> notes_;
+  std::unique_ptr<ILnObaFeedback> feedback_;
+  TWinControl* host_ = nullptr;
+  AnsiString notesDataDir_;
+  uint8_t busyState_ = 0;
+  bool destroying_ = false;
+  bool orphaned_ = false;
+  int roadDepth_ = 0;
+  TWinControl* surrogate_ = nullptr;
+  struct TRoad;
+  TClockTimer* startTimer_ = nullptr;
+  WideString initServer_, initDatabase_, initView_, initSmartView_, initLinkedView_;
+  std::vector<AnsiString> ownFiles_;
+  std::unique_ptr<IDSAGrid> mainGridAdapter_;
+  std::unique_ptr<TobLNConnectionManager> ownManager_;
+  std::unique_ptr<IFrameParts> parts_;
+  std::unique_ptr<ITaskPaneFrame> taskPaneFrame_;
+};
+
+// The splash and progress panel of the frame (nothing shown while the frame has no host).
+std::unique_ptr<ILnObaFeedback> NewLnObaFeedback(TLnObaFrame& frame);
+
+// The frame's part of the add-in start-up: the analysis frame's library; idempotent.
+void StartupLnObaFrame();
+
+}  // namespace dozo
