@@ -264,6 +264,7 @@ class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActio
   void LayoutToModel(TXmlDocument& model);
 
  private:
+  void ShowSmartViewCaption(const WideString& caption);
   void ApplySmartViewRecord(const WideString& layoutId, const WideString& caption);
   bool CheckLinkedSmartViewFields(const AnsiString& layoutFile, const std::vector<WideString>& names,
                                   const TobColumnInfoList& formulas, const TobColumnInfoList& infos);

@@ -125,6 +125,12 @@ void ILnObaNotes::GetNonColumnFields(const WideString& server, const WideString&
   worker->GetNonColumnFields(server, database, fields, view);
 }
 
+// The toolbar shows the name and keeps it as the current one; without a toolbar the frame keeps it.
+void TLnObaFrame::ShowSmartViewCaption(const WideString& caption) {
+  RaiseSmartViewCaption(caption);
+  SmartViewName = caption;
+}
+
 // ---- listing ------------------------------------------------------------------------------------
 
 void TLnObaFrame::LoadSmartViews() {
@@ -201,7 +207,7 @@ void TLnObaFrame::ApplySmartViewRecord(const WideString& layoutId, const WideStr
     }
   } end{*this};
   grid->SetSizingMode(4);
-  RaiseSmartViewCaption(caption);
+  ShowSmartViewCaption(caption);
   TdsaLayoutRecord* record = nullptr;
   for (int i = 0; i < LayoutRecords.Count() && !record; ++i)
     if (!layoutId.empty() && LayoutRecords.GetItem(i)->NoteID == layoutId) record = LayoutRecords.GetItem(i);
@@ -296,7 +302,7 @@ void TLnObaFrame::RegenerateWithFields(const TobColumnInfoList& fields, const To
 void TLnObaFrame::ResetToNoSmartView(TMenuItem& item) {
   TobDBGrid* grid = MainDBGrid();
   if (!grid) return;
-  RaiseSmartViewCaption(item.Caption());
+  ShowSmartViewCaption(item.Caption());
   grid->BeginUpdate();
   try {
     UpdateUI(false);
@@ -425,7 +431,7 @@ void TLnObaFrame::SaveSmartViewAs() {
   record.Save(ConnectionDatabase());
   LayoutRecords.Clear();
   LoadSmartViews();
-  RaiseSmartViewCaption(name);
+  ShowSmartViewCaption(name);
   if (SideBar) SideBar->SetSmartViews(&LayoutRecords);
 }
 

@@ -16,6 +16,7 @@
 #include "uDSAConvertUtils.h"
 #include "uDSALNConsts.h"
 #include "uDSALNDB.h"
+#include "uDSAStartup.h"
 #include "uSaveLayoutDlg.h"
 #include "uLnObaFrame.h"
 
@@ -156,6 +157,8 @@ class SmartViewFrameTest : public test::TAddinDialogTest {
   void SetUp() override {
     TAddinDialogTest::SetUp();
     MakeWorld(nsf::DemoWorldDescription(40));
+    StartupDSAddin();  // the online test answers from the world
+    StartupLnObaFrame();
     DSaConsts().ExternalLaunch = false;
     DSaConsts().Aborted = false;
     DSA_LN_Consts().NotesDocumentCollection->Clear();
@@ -197,7 +200,7 @@ class SmartViewFrameTest : public test::TAddinDialogTest {
     TAddinDialogTest::TearDown();
   }
   void Open() {
-    frame->OpenDataFile(dataFile);
+    frame->OpenURL(u"FILE://" + Utf8ToWide(dataFile));
     frame->TimerTimer();
     ASSERT_NE(frame->MainDBGrid(), nullptr);
   }
