@@ -12,6 +12,11 @@
 #include "RtlTempFolder.h"
 #include "uDSACacheDozo.h"
 #include "uDSALayout.h"
+#include "OBDBGrid.h"
+#include "UiMenus.h"
+#include "uDSAConvertUtils.h"
+#include "uDSALNDB.h"
+#include "uLnObaFrame.h"
 
 using namespace dozo;
 namespace fs = std::filesystem;
@@ -99,4 +104,101 @@ TEST(DemoSmartViewTest, TheSmartViewOfByRegionIsTheFramesLayoutGroupedByRegionWi
   EXPECT_EQ(names, (std::vector<WideString>{u"Region", u"Seq.No.", u"Customer", u"Order", u"Amount", u"Date", u"Year",
                                             u"Gross", u"DSANoteID"}));
   EXPECT_EQ(infos.size(), names.size() - 1);  // all but the formula column
+}
+
+// ---- the demo smart view applied by the Notes-side frame -------------------------------------------
+
+namespace {
+
+// The client layer of the frame: no cache; a generation is only counted.
+class TCountingNotes : public ILnObaNotes {
+ public:
+  int generations = 0;
+  void SetServerDB(const WideString&, const WideString&) override {}
+  void Connect(const WideString&, const WideString&) override {}
+  bool DBIsOpen() override { return true; }
+  void DBOpen() override {}
+  bool DBIsIndexed(const WideString&, const WideString&) override { return false; }
+  void GenerateDozoFile(const AnsiString&, TDateTime&, bool, const TXmlDocument*, const WideString&,
+                        TNotesDocumentCollection*, TDSAProgressProc, void*) override {
+    ++generations;
+  }
+  void GetViewColumnNames(const WideString&, const WideString&, const WideString&, std::vector<WideString>&) override {}
+  bool GetCachedDozo(const WideString&, const WideString&, const WideString&, TDateTime&, AnsiString&) override {
+    return false;
+  }
+  bool SaveCachedDozo(const AnsiString&, const WideString&, const WideString&, TDateTime, const WideString&) override {
+    return true;
+  }
+  void SaveCachedFormulas(const WideString&, const WideString&, const WideString&, const TobColumnInfoList&) override {}
+  bool CacheTime(const WideString&, const WideString&, const WideString&, TDateTime&) override { return false; }
+  void GetListOfViews(const WideString&, const WideString&, TWideStrings&, bool) override {}
+  void GetNonColumnFields(const WideString&, const WideString&, const WideString&, TobColumnInfoList&) override {}
+};
+
+class TQuietFeedback : public ILnObaFeedback {
+ public:
+  void SplashMessage(const WideString&) override {}
+  void HideSplash() override {}
+  void ProgressReset() override {}
+  void ProgressShow(bool, bool) override {}
+  bool ProgressStep(const AnsiString&, int32_t) override { return true; }
+  void ProgressHideAll() override {}
+  void ProgressFinish() override {}
+};
+
+}  // namespace
+
+TEST(DemoSmartViewTest, TheDemoSmartViewAppliesFromTheMenuAndTheSideBarWithoutGenerating) {
+  test::TTempDir dir;
+  nsf::FixtureBuilder(dir.Path()).Build(nsf::DemoWorldDescription(60));
+  demo::WriteDemoSmartView(dir.Path());
+  StartupLnObaFrame();
+  // The data the smart view was made over: the view with its formula column.
+  TDSALNDB db;
+  db.SetServerDB(u"", u"sales.nsf");
+  TobColumnInfoList columns;
+  db.GetViewColumns(columns, u"By Region");
+  TobColumnInfo gross;
+  gross.ColumnKind = 2;
+  gross.Name = u"Gross";
+  gross.Formula = u"Quantity * Price";
+  gross.DataType = 0;
+  gross.Checked = true;
+  TXmlDocument model;
+  GetFieldsnFuncsLn2DozoXML(columns, {}, {gross}, model);
+  const std::string data = dir.Path() + "/By Region.dozo";
+  TDateTime since = 0;
+  ASSERT_TRUE(db.GenerateDozoFile(data, since, true, &model, u"By Region", 0, nullptr, nullptr, nullptr));
+
+  auto notes = std::make_unique<TCountingNotes>();
+  TCountingNotes& counting = *notes;
+  TLnObaServices services;
+  services.Notes = std::move(notes);
+  services.Feedback = std::make_unique<TQuietFeedback>();
+  services.TempRoot = dir.Path() + "/";
+  TLnObaFrame frame(nullptr, nullptr, std::move(services));
+  frame.DatabaseName = u"sales.nsf";
+  frame.ViewName = u"By Region";
+  frame.LinkedViewMode = 1;
+  for (int road = 0; road < 2; ++road) {
+    frame.OpenURL(u"FILE://" + Utf8ToWide(data));
+    frame.TimerTimer();
+    TobDBGrid* grid = frame.MainDBGrid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->GroupCount, 0);
+    if (road == 0) {
+      TPopupMenu menu;
+      frame.BuildSmartViewMenu(menu);
+      ASSERT_EQ(menu.Items()->Count(), 2);
+      menu.Items()->Items(1)->Click();
+    } else {
+      frame.ApplySmartView(u"Regions");
+    }
+    EXPECT_EQ(counting.generations, 0) << road;
+    EXPECT_EQ(frame.SmartViewName, u"Regions") << road;
+    EXPECT_EQ(grid->GroupCount, 1) << road;
+    EXPECT_FALSE(grid->FindColumnByFieldName("DSANoteID")->Visible) << road;
+    EXPECT_TRUE(grid->FindColumnByFieldName("Gross")->Visible) << road;
+  }
 }
