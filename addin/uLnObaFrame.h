@@ -17,6 +17,9 @@
 #include "RtlDateTime.h"
 #include "RtlStrings.h"
 #include "XmlDom.h"
+// --- issue-77: smart views ---
+#include "UnicodeUtils.h"
+// --- end issue-77 ---
 #include "uDSAAnalyzerDataModule.h"
 #include "uDSALayout.h"
 #include "uDSALinkViewData.h"
@@ -89,6 +92,12 @@ class ILnObaNotes {
                          TDateTime& when) = 0;
   virtual void GetListOfViews(const WideString& server, const WideString& database, TWideStrings& list,
                               bool includeHidden) = 0;
+  // --- issue-77: smart views ---
+  // The view's fields that are not columns of it (by default the client worker's answer, on
+  // the calling thread).
+  virtual void GetNonColumnFields(const WideString& server, const WideString& database, const WideString& view,
+                                  TobColumnInfoList& fields);
+  // --- end issue-77 ---
 };
 std::unique_ptr<ILnObaNotes> NewLnObaNotes();
 
@@ -263,6 +272,32 @@ class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActio
   // The current grid layout written to a temporary layout file; "" when none was written.
   virtual AnsiString SaveCurrentLayout();
   virtual void ApplySmartView(const WideString& smartViewName);
+  // --- issue-77: smart views ---
+  // The two roads of applying: the menu's (a main grid must exist) and the side bar's (also
+  // online and not synchronizing).
+  void ApplySmartViewFromMenu(TMenuItem& item);
+  void ApplySmartViewFromSideBar(const WideString& layoutId, const WideString& name);
+  // "None": the add-in's default grid look.
+  void ResetToNoSmartView(TMenuItem& item);
+  // True when the data had to be regenerated for the layout's fields, formulas or types.
+  bool CheckLayoutFields(const AnsiString& layoutFile, const std::vector<WideString>& names,
+                         const TobColumnInfoList& formulas, const TobColumnInfoList& infos);
+  void RegenerateWithFields(const TobColumnInfoList& fields, const TobColumnInfoList& formulas,
+                            const AnsiString& layoutFile, bool applyLayout);
+  // The current layout, with the side bar's formulas, into the model.
+  void LayoutToModel(TXmlDocument& model);
+
+ private:
+  void ShowSmartViewCaption(const WideString& caption);
+  void ApplySmartViewRecord(const WideString& layoutId, const WideString& caption);
+  bool CheckLinkedSmartViewFields(const AnsiString& layoutFile, const std::vector<WideString>& names,
+                                  const TobColumnInfoList& formulas, const TobColumnInfoList& infos);
+  bool MaySaveInDatabase();
+  static bool MayAuthor(const TdsaLayoutRecord& record);
+  TNotesDatabase& ConnectionDatabase();
+
+ public:
+  // --- end issue-77 ---
   // ===== end smart views =======================================================================
 
   // ===== fields, formulas, type changes and synchronize (uLnObaFrameFields.cpp) ==============
@@ -380,6 +415,23 @@ class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActio
 };
 
 // The splash and progress panel of the frame (nothing shown while the frame has no host).
+// --- issue-77: smart views ---
+// An item of the smart-view menu: the record's identifier and its wide caption.
+class TLayoutMenuItem : public TUnicodeMenuItem {
+  DOZO_CLASS(TLayoutMenuItem, TUnicodeMenuItem)
+ public:
+  using TUnicodeMenuItem::TUnicodeMenuItem;
+  WideString LayoutID;
+};
+// The cached formulas (their checked state from the layout's formula of the same name), then the
+// layout's own; in linked-view mode these keep their side.
+TobColumnInfoList MergeFormulaLists(const TobColumnInfoList& cached, const TobColumnInfoList& layout,
+                                    bool linkedViewMode);
+// The client data type of a data-file type code (its top bit ignored): 0 number, 1 date and
+// time, 2 text, -1 none.
+int32_t NotesDataTypeOfTypeCode(uint8_t code);
+// --- end issue-77 ---
+
 std::unique_ptr<ILnObaFeedback> NewLnObaFeedback(TLnObaFrame& frame);
 
 // The frame's part of the add-in start-up: the analysis frame's library; idempotent.

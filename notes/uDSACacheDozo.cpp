@@ -483,13 +483,23 @@ void SaveCachedFormulas(const WideString& server, const WideString& database, co
 
 // ---- layouts -------------------------------------------------------------------------------
 
+// --- issue-77: layouts written by the analysis frame ---
+// The element that holds a layout's main grid: the node itself when it has the section, else its
+// first "TABLE" child (where the frame's layout files keep the main grid).
+static TXmlNode MainTableOf(TXmlNode layout, const char16_t* section) {
+  if (!layout || layout.FindChildElement(section)) return layout;
+  const TXmlNode table = layout.FindChildElement(u"TABLE");
+  return table ? table : layout;
+}
+// --- end issue-77 ---
+
 void GetLayoutFileColumns(const AnsiString& layoutFile, std::vector<WideString>& names, TobColumnInfoList& columns) {
   if (!IsFile(layoutFile)) return;
   columns.clear();
   try {
     TXmlDocument doc;
     doc.LoadFromFile(layoutFile);
-    const TXmlNode root = doc.DocumentElement();
+    const TXmlNode root = MainTableOf(doc.DocumentElement(), u"COLUMNS");
     const TXmlNode cols = root ? root.FindChildElement(u"COLUMNS") : TXmlNode();
     for (TXmlNode c : Children(cols, u"COLUMN")) {
       const WideString name = c.GetAttribute(u"Name");
@@ -510,7 +520,7 @@ void GetLayoutFileColumns(const AnsiString& layoutFile, std::vector<WideString>&
 void GetLayoutFormulas(TXmlNode layout, TobColumnInfoList& list) {
   list.clear();
   if (!layout) return;
-  const TXmlNode options = layout.FindChildElement(u"V3-OPTIONS");
+  const TXmlNode options = MainTableOf(layout, u"V3-OPTIONS").FindChildElement(u"V3-OPTIONS");
   for (TXmlNode formulas : Children(options, u"FORMULAS"))
     for (TXmlNode f : Children(formulas, u"Formula")) {
       TobColumnInfo c = ReadFormula(f, u"0");

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "NotesFileFixtures.h"
@@ -270,6 +273,33 @@ TEST(LayoutFormulas, WritingTwiceKeepsBothFormulaLists) {
   GetLayoutFormulas(TXmlNode(), list);
   EXPECT_TRUE(list.empty());
 }
+
+// --- issue-77: layouts written by the analysis frame ---
+TEST(LayoutFormulas, AFramesLayoutFileIsReadFromItsMainTable) {
+  // The frame writes the main grid under "TABLE"; a "DETAIL-TABLE" after it is not the main grid.
+  const std::string xml =
+      "<LAYOUT version=\"3.5\"><REPORT/><TABLE><COLUMNS><COLUMN Name=\"Region\" LnDataType=\"2\" "
+      "LnFormulaColumn=\"0\"/><COLUMN Name=\"Gross\" LnFormulaColumn=\"-1\"/></COLUMNS><V3-OPTIONS><FORMULAS>"
+      "<Formula Name=\"Gross\" Formula=\"Quantity * Price\" Checked=\"-1\" LnDataType=\"0\"/></FORMULAS>"
+      "</V3-OPTIONS></TABLE><DETAIL-TABLE><COLUMNS><COLUMN Name=\"Other\"/></COLUMNS></DETAIL-TABLE></LAYOUT>";
+  const std::string file = (std::filesystem::temp_directory_path() / ("frame-layout-" + std::to_string(::getpid()) + ".obwl")).string();
+  std::ofstream(file) << xml;
+  struct Remove {
+    std::string f;
+    ~Remove() { std::filesystem::remove(f); }
+  } remove{file};
+  std::vector<WideString> names;
+  TobColumnInfoList columns;
+  GetLayoutFileColumns(file, names, columns);
+  EXPECT_EQ(names, (std::vector<WideString>{u"Region", u"Gross"}));
+  EXPECT_EQ(Describe(columns), (std::vector<std::string>{"Region=Region/1/2"}));
+  TXmlDocument doc;
+  doc.LoadFromUtf8(xml);
+  TobColumnInfoList formulas;
+  GetLayoutFormulas(doc.DocumentElement(), formulas);
+  EXPECT_EQ(Describe(formulas), (std::vector<std::string>{"Gross=Quantity * Price/1/0"}));
+}
+// --- end issue-77 ---
 
 // ---- linked-view definitions -----------------------------------------------------------------------
 

@@ -1,0 +1,204 @@
+// The demo world's smart view: stored in sales.nsf for "By Region", readable by anyone, and its
+// layout is the frame's own, grouped by "Region" with the formula column "Gross".
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "DemoSmartView.h"
+#include "NotesFixture.h"
+#include "NotesTestWorld.h"
+#include "OB_Util.h"
+#include "RtlStrUtils.h"
+#include "RtlTempFolder.h"
+#include "uDSACacheDozo.h"
+#include "uDSALayout.h"
+#include "OBDBGrid.h"
+#include "UiMenus.h"
+#include "uDSAConvertUtils.h"
+#include "uDSALNDB.h"
+#include "uLnObaFrame.h"
+
+using namespace dozo;
+namespace fs = std::filesystem;
+
+namespace {
+
+TXmlNode Column(TXmlNode layout, const char16_t* name) {
+  TXmlNode cols = layout.FindChildElement(u"TABLE").FindChildElement(u"COLUMNS");
+  for (TXmlNode c = cols.FirstChild(); c; c = c.NextSibling())
+    if (c.IsElement() && c.GetAttribute(u"Name") == name) return c;
+  return {};
+}
+
+size_t TempEntries() {
+  size_t n = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(WideToUtf8(GetTempDir()), ec)) n += e.path().filename().string()[0] == '~';
+  return n;
+}
+
+}  // namespace
+
+TEST(DemoSmartViewTest, TheSmartViewOfByRegionIsTheFramesLayoutGroupedByRegionWithOneFormula) {
+  test::TTempDir dir;
+  nsf::FixtureBuilder(dir.Path()).Build(nsf::DemoWorldDescription(60));
+  // A temp folder of this test's own, so other processes' files do not count.
+  fs::create_directories(dir.Path() + "/tmp");
+  OverridePrivateTempBase(dir.Path() + "/tmp");
+  struct TRestore {
+    ~TRestore() { OverridePrivateTempBase(""); }
+  } restore;
+  demo::WriteDemoSmartView(dir.Path());  // sets up the process on first use
+  const size_t before = TempEntries();
+  demo::WriteDemoSmartView(dir.Path());  // a second one, to see that nothing is left behind
+  EXPECT_EQ(TempEntries(), before);
+
+  TdsaLayoutRecords list;
+  ASSERT_TRUE(LoadSmartViews(list, u"", u"sales.nsf", u"By Region"));
+  ASSERT_EQ(list.Count(), 2);
+  const TdsaLayoutRecord& r = *list.GetItem(0);
+  EXPECT_EQ(r.LayoutName, u"Regions");
+  EXPECT_EQ(r.ViewName, u"By Region");
+  EXPECT_EQ(r.DefaultLayout, 0);
+  EXPECT_TRUE(AccessListHas(r.Readers, "*"));
+  EXPECT_TRUE(AccessListHas(r.Authors, "CN=Local User/O=Dozo"));
+  EXPECT_EQ(r.CreatedBy, "CN=Local User/O=Dozo");
+
+  ASSERT_TRUE(r.Layout && r.Layout->DocumentElement());
+  const TXmlNode layout = r.Layout->DocumentElement();
+  EXPECT_EQ(layout.Name(), u"LAYOUT");
+  EXPECT_EQ(layout.FindChildElement(u"TABLE").FindChildElement(u"SETTINGS").GetAttribute(u"caption"), u"By Region");
+  struct Case {
+    const char16_t* name;
+    const char16_t* grouped;
+    const char16_t* formula;
+    const char16_t* type;
+    const char16_t* visible;
+  } cases[] = {
+      {u"Region", u"1", u"0", u"2", u""},   {u"Customer", u"", u"0", u"2", u""}, {u"Amount", u"", u"0", u"0", u""},
+      {u"Date", u"", u"0", u"1", u""},      {u"Gross", u"", u"-1", u"0", u""},   {u"DSANoteID", u"", u"0", u"0", u"0"},
+  };
+  for (const auto& c : cases) {
+    const TXmlNode col = Column(layout, c.name);
+    ASSERT_TRUE(col) << WideToUtf8(c.name);
+    EXPECT_EQ(col.GetAttribute(u"grouped"), c.grouped) << WideToUtf8(c.name);
+    EXPECT_EQ(col.GetAttribute(u"LnFormulaColumn"), c.formula) << WideToUtf8(c.name);
+    EXPECT_EQ(col.GetAttribute(u"LnDataType"), c.type) << WideToUtf8(c.name);
+    EXPECT_EQ(col.GetAttribute(u"visible"), c.visible) << WideToUtf8(c.name);
+  }
+
+  // What the apply road reads of it: the formula and every column name.
+  TobColumnInfoList formulas;
+  GetLayoutFormulas(layout, formulas);
+  ASSERT_EQ(formulas.size(), 1u);
+  EXPECT_EQ(formulas[0].Name, u"Gross");
+  EXPECT_EQ(formulas[0].Formula, u"Quantity * Price");
+  EXPECT_TRUE(formulas[0].Checked);
+  EXPECT_EQ(formulas[0].DataType, 0);
+  const WideString file = GetTempFileNameWithExt(u".obwl");
+  r.Layout->SaveToFile(WideToUtf8(file));
+  std::vector<WideString> names;
+  TobColumnInfoList infos;
+  GetLayoutFileColumns(WideToUtf8(file), names, infos);
+  DeleteTempFiles({file});
+  EXPECT_EQ(names, (std::vector<WideString>{u"Region", u"Seq.No.", u"Customer", u"Order", u"Amount", u"Date", u"Year",
+                                            u"Gross", u"DSANoteID"}));
+  EXPECT_EQ(infos.size(), names.size() - 1);  // all but the formula column
+}
+
+// ---- the demo smart view applied by the Notes-side frame -------------------------------------------
+
+namespace {
+
+// The client layer of the frame: no cache; a generation is only counted.
+class TCountingNotes : public ILnObaNotes {
+ public:
+  int generations = 0;
+  void SetServerDB(const WideString&, const WideString&) override {}
+  void Connect(const WideString&, const WideString&) override {}
+  bool DBIsOpen() override { return true; }
+  void DBOpen() override {}
+  bool DBIsIndexed(const WideString&, const WideString&) override { return false; }
+  void GenerateDozoFile(const AnsiString&, TDateTime&, bool, const TXmlDocument*, const WideString&,
+                        TNotesDocumentCollection*, TDSAProgressProc, void*) override {
+    ++generations;
+  }
+  void GetViewColumnNames(const WideString&, const WideString&, const WideString&, std::vector<WideString>&) override {}
+  bool GetCachedDozo(const WideString&, const WideString&, const WideString&, TDateTime&, AnsiString&) override {
+    return false;
+  }
+  bool SaveCachedDozo(const AnsiString&, const WideString&, const WideString&, TDateTime, const WideString&) override {
+    return true;
+  }
+  void SaveCachedFormulas(const WideString&, const WideString&, const WideString&, const TobColumnInfoList&) override {}
+  bool CacheTime(const WideString&, const WideString&, const WideString&, TDateTime&) override { return false; }
+  void GetListOfViews(const WideString&, const WideString&, TWideStrings&, bool) override {}
+  void GetNonColumnFields(const WideString&, const WideString&, const WideString&, TobColumnInfoList&) override {}
+};
+
+class TQuietFeedback : public ILnObaFeedback {
+ public:
+  void SplashMessage(const WideString&) override {}
+  void HideSplash() override {}
+  void ProgressReset() override {}
+  void ProgressShow(bool, bool) override {}
+  bool ProgressStep(const AnsiString&, int32_t) override { return true; }
+  void ProgressHideAll() override {}
+  void ProgressFinish() override {}
+};
+
+}  // namespace
+
+TEST(DemoSmartViewTest, TheDemoSmartViewAppliesFromTheMenuAndTheSideBarWithoutGenerating) {
+  test::TTempDir dir;
+  nsf::FixtureBuilder(dir.Path()).Build(nsf::DemoWorldDescription(60));
+  demo::WriteDemoSmartView(dir.Path());
+  StartupLnObaFrame();
+  // The data the smart view was made over: the view with its formula column.
+  TDSALNDB db;
+  db.SetServerDB(u"", u"sales.nsf");
+  TobColumnInfoList columns;
+  db.GetViewColumns(columns, u"By Region");
+  TobColumnInfo gross;
+  gross.ColumnKind = 2;
+  gross.Name = u"Gross";
+  gross.Formula = u"Quantity * Price";
+  gross.DataType = 0;
+  gross.Checked = true;
+  TXmlDocument model;
+  GetFieldsnFuncsLn2DozoXML(columns, {}, {gross}, model);
+  const std::string data = dir.Path() + "/By Region.dozo";
+  TDateTime since = 0;
+  ASSERT_TRUE(db.GenerateDozoFile(data, since, true, &model, u"By Region", 0, nullptr, nullptr, nullptr));
+
+  auto notes = std::make_unique<TCountingNotes>();
+  TCountingNotes& counting = *notes;
+  TLnObaServices services;
+  services.Notes = std::move(notes);
+  services.Feedback = std::make_unique<TQuietFeedback>();
+  services.TempRoot = dir.Path() + "/";
+  TLnObaFrame frame(nullptr, nullptr, std::move(services));
+  frame.DatabaseName = u"sales.nsf";
+  frame.ViewName = u"By Region";
+  frame.LinkedViewMode = 1;
+  for (int road = 0; road < 2; ++road) {
+    frame.OpenURL(u"FILE://" + Utf8ToWide(data));
+    frame.TimerTimer();
+    TobDBGrid* grid = frame.MainDBGrid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->GroupCount, 0);
+    if (road == 0) {
+      TPopupMenu menu;
+      frame.BuildSmartViewMenu(menu);
+      ASSERT_EQ(menu.Items()->Count(), 2);
+      menu.Items()->Items(1)->Click();
+    } else {
+      frame.ApplySmartView(u"Regions");
+    }
+    EXPECT_EQ(counting.generations, 0) << road;
+    EXPECT_EQ(frame.SmartViewName, u"Regions") << road;
+    EXPECT_EQ(grid->GroupCount, 1) << road;
+    EXPECT_FALSE(grid->FindColumnByFieldName("DSANoteID")->Visible) << road;
+    EXPECT_TRUE(grid->FindColumnByFieldName("Gross")->Visible) << road;
+  }
+}
