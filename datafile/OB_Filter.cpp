@@ -35,13 +35,18 @@ std::optional<bool> Decide(TobFunction& f, TobEvalCallback cb) {
     if (!a) return a;
     return !*a;
   }
-  if (cls.InheritsFrom(TobComparison::Class()) && f.Args.Count() >= 1 && f.Args[0]) {
-    TDozoVariant v;
-    if (!f.Args[0]->TryAsDozoValue(cb, v) || v.IsNull) return std::nullopt;
+  // A condition over an empty cell has no answer; the other side of an OR still decides.
+  try {
+    if (cls.InheritsFrom(TobComparison::Class()) && f.Args.Count() >= 1 && f.Args[0]) {
+      TDozoVariant v;
+      if (!f.Args[0]->TryAsDozoValue(cb, v) || v.IsNull) return std::nullopt;
+    }
+    bool out = false;
+    if (!f.TryAsBoolean(cb, out)) return std::nullopt;
+    return out;
+  } catch (const EFuncIsNull&) {
+    return std::nullopt;
   }
-  bool out = false;
-  if (!f.TryAsBoolean(cb, out)) return std::nullopt;
-  return out;
 }
 }  // namespace
 

@@ -13,6 +13,7 @@
 // --- end issue-49 ---
 #include "OB_Filter.h"
 #include "OB_GridColumns.h"
+#include "OB_DB_Aux.h"
 #include "Util_XML.h"
 #include "SRF_Utils.h"
 #include "SRF_Reader.h"
@@ -1562,6 +1563,9 @@ void TobCustomDBGrid::ApplySizeCommand(uint8_t mode) {
       ++UndoLockCount;
       try {
         for (TobgVerticalBar* col : Cols) SizeToBestWidth(*col);
+        // A band keeps its columns' best widths only when it is as wide as they are.
+        if (ShowBands)
+          for (TobgVerticalBar* band : Bands) SizeToBestWidth(*band);
       } catch (...) {
         --UndoLockCount;
         throw;
@@ -2604,9 +2608,11 @@ void TobCustomDBGrid::ToggleMvExpansion(TobgColumn* column) {
 }
 
 TobgColumn* TobCustomDBGrid::CreateColumnForField(TobDataStorage& storage, const TDozoFieldDef& def) {
-  // Every type code gets the data column class until the variant, binary and sequence columns
-  // come with their own classes.
-  TobgColumn* col = TobgColumn::CreateNamed(this, false, def.Name, def.GetFieldType(), def.Index, &storage);
+  // The field's type code picks the column class, which brings the filter button and its room
+  // in the caption; a code without a class still gets the variant column rather than losing the field.
+  const TobgColumnClass* cls = ColumnClassForDozoType(def.DataType);
+  TobgColumn* col = (cls ? *cls : VariantColumnClass()).CreateForType(this, def.GetFieldType(), def.Index, &storage);
+  col->FieldName = def.Name;
   const WideString caption = def.DisplayName.empty() ? AnsiToWide(def.Name) : def.DisplayName;
   col->SetCaption(Translate(this, caption));
   col->SetShowHyperlinks(def.HasLinks());

@@ -661,7 +661,8 @@ bool TobgListBand::PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) {
         coveredLine = c->RowIndex;
         cell.Right = std::min(cell.Left + width, r.Right);
       }
-      if (VertLines(*g)) cell.Left += 0, cell.Right -= 1;
+      // The cell keeps its full width: its own vertical line comes off in PaintOwnCell (taking it
+      // off here too cut a best-fit text by a pixel).
       if (HorzLines(*g)) cell.Bottom -= 1;
       c->PaintOwnCell(canvas, row, cell);
     }

@@ -230,6 +230,21 @@ TEST_F(OB_FilterTest, EveryItemLeavesThePositionAtTheItemTried) {
   EXPECT_EQ(f.Position.ItemIndex, 1);
 }
 
+// An OR whose first condition has no answer (its empty value raises the null) is decided by its
+// second, as "like Oslo OR is blank" over an empty cell must be; an AND still rejects the row.
+TEST_F(OB_FilterTest, AnOrWithAnUnansweredSideIsDecidedByTheOther) {
+  auto likeOfNull = [] {
+    return std::make_unique<TobLike>(std::make_unique<TobDozoConst>(DozoNullOf(dzWideString)),
+                                     std::make_unique<TobStringConst>("Oslo"), true);
+  };
+  TobFilter f(nullptr);
+  f.SetFunction(std::make_unique<TobOr>(likeOfNull(), std::make_unique<TobIsBlank>(Term(0))));
+  EXPECT_TRUE(f.Accepts(1, WholeValuePosition));
+  EXPECT_FALSE(f.Accepts(0, WholeValuePosition));
+  f.SetFunction(std::make_unique<TobAnd>(likeOfNull(), std::make_unique<TobIsBlank>(Term(0))));
+  EXPECT_FALSE(f.Accepts(1, WholeValuePosition));
+}
+
 TEST_F(OB_FilterTest, BlankTestTakesTheListWhole) {
   TobFilter f(nullptr);
   f.SetFunction(std::make_unique<TobIsBlank>(Term(1)));
