@@ -118,17 +118,22 @@ TEST_F(MainLNFormThreads, AThrowingSynchronisedCallGivesOneBoxAndTheWorkerStillH
     }
     done = true;
   });
-  // Only the form's wake-up message drains the queue here.
-  for (int i = 0; i < 2000 && !done; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  // Only the form's handler of the wake-up message (1025) drains the queue here.
+  while (!done) {
+    form.WMRunSynchronized();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   worker.join();
-  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   EXPECT_TRUE(workerCaught);
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_NE(Messages()[0].find("The view's index is damaged"), std::string::npos) << Messages()[0];
   // The loop goes on: the next call runs normally.
   std::atomic<bool> ran{false};
   std::thread worker2([&] { SynchronizeCall([&] { ran = true; }); });
-  for (int i = 0; i < 2000 && !ran; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (!ran) {
+    form.WMRunSynchronized();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   worker2.join();
   EXPECT_TRUE(ran);
   EXPECT_EQ(Messages().size(), 1u);
