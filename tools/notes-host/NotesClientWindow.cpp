@@ -162,9 +162,13 @@ TNotesClientWindow::TNotesClientWindow(TNotesHost& host, QWidget* parent) : QWid
   connect(databases_, &QListWidget::currentTextChanged, this,
           [this](const QString& text) { OpenDatabase(text.toStdString()); });
   connect(views_, &QListWidget::currentTextChanged, this, [this](const QString& text) { OpenView(text.toStdString()); });
+  host_.SetLinkHandler([this](const std::string& url) { return ShowLink(url); });
 }
 
-TNotesClientWindow::~TNotesClientWindow() { delete linkWindow_; }
+TNotesClientWindow::~TNotesClientWindow() {
+  host_.SetLinkHandler(nullptr);
+  delete linkWindow_;
+}
 
 std::vector<std::string> TNotesClientWindow::WorldDatabases() {
   std::vector<std::string> out;

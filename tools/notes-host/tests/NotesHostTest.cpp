@@ -15,6 +15,8 @@
 #include "NotesFixture.h"
 #include "NotesClientWindow.h"
 #include "NotesHost.h"
+#include "RtlServices.h"
+#include "RtlStrUtils.h"
 #include "uCommonLNDB.h"
 #include "NotesTestWorld.h"
 #include "uDSALNConsts.h"
@@ -135,7 +137,8 @@ TEST(NotesClientWindowTest, TheWindowListsTheWorldAndItsItemsDriveTheAddin) {
     const std::vector<std::string> items = TNotesClientWindow::NoteItemsOfLink(url);
     EXPECT_FALSE(items.empty());
     EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](const std::string& l) { return l.rfind("Region: ", 0) == 0; }));
-    EXPECT_TRUE(window.ShowLink(url));
+    // The add-in opens such a link through the shell: the client's window shows it.
+    EXPECT_TRUE(Shell().OpenDocument(Utf8ToWide(url)));
     ASSERT_NE(window.LinkWindow(), nullptr);
     EXPECT_EQ(window.LinkWindow()->findChild<QListWidget*>("NoteItems")->count(), int(items.size()));
     EXPECT_TRUE(TNotesClientWindow::NoteItemsOfLink("Notes:///0123456789ABCDEF/0/00000000000000000000000000000000").empty());
