@@ -47,11 +47,6 @@ bool AnalysisActionChecked(const AnsiString& name) {
   return a && a->Checked();
 }
 
-TobgWrapperClass& GridWrapperClass() {
-  static TobgWrapperClass cls = WrapperClassOf<TobgWrapper>();
-  return cls;
-}
-
 bool IsShellSafeNotesURL(const AnsiString& key) {
   if (!TCoreCommonConsts::IsNotesURL(key) || key.size() <= 8) return false;
   for (unsigned char c : key)

@@ -37,8 +37,8 @@ void SetDSAGridHost(IDSAGridHost* host);
 // Whether the analysis action of that name exists and is checked.
 bool AnalysisActionChecked(const AnsiString& name);
 
-// The process-wide default grid-wrapper class the documents make their grid wrappers of.
-TobgWrapperClass& GridWrapperClass();
+// The process-wide default grid-wrapper class the documents make their grid wrappers of is
+// views' GridWrapperClass() (OB_Wrapper.h).
 
 // Keys come from data files written elsewhere: only these two forms may reach the shell.
 // A "Notes://" address without blanks, quotes or control characters.

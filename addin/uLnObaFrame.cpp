@@ -417,14 +417,20 @@ void TLnObaFrame::UpdateUI(bool modified) {
   DSaConsts().DocumentModified = modified;
 }
 
-void TLnObaFrame::DocumentChanged() {
-  TCommonFrame::DocumentChanged();
-  // The grid opens documents of the view's database through the shared connections.
-  if (auto* grid = dynamic_cast<TobLnViewGrid*>(MainDBGrid()))
+namespace {
+// The grid opens documents of the view's database through the shared connections.
+void ConnectDatabaseHook(TobDBGrid* main) {
+  if (auto* grid = dynamic_cast<TobLnViewGrid*>(main))
     grid->OnGetDatabase = [](TobLnViewGrid&, const WideString& server, const WideString& database) -> TCommonLNDB* {
       TobLNConnectionManager* m = gConnectionManager();
       return m ? m->GetConnection(server, database) : nullptr;
     };
+}
+}  // namespace
+
+void TLnObaFrame::DocumentChanged() {
+  TCommonFrame::DocumentChanged();
+  ConnectDatabaseHook(MainDBGrid());
 }
 
 void TLnObaFrame::UpdateTitle() {
@@ -883,6 +889,9 @@ void TLnObaFrame::InstallGridHooks() {
   // The type-change, search-state and shown-rows hooks come with the grid's own notifications;
   // the record count follows every load here.
   if (StatusBar && MainDBGrid()) StatusBar->SetRecordCount(MainGrid());
+  // The analysis frame reports a change only once the document is edited; a freshly loaded grid
+  // needs its database hook already.
+  ConnectDatabaseHook(MainDBGrid());
 }
 
 void TLnObaFrame::HideNoteIdColumns() {

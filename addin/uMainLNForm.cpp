@@ -1,5 +1,7 @@
 #include "uMainLNForm.h"
 
+#include "RtlSyncDrain.h"
+
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -144,7 +146,8 @@ void TfrmMainLNForm::WndProc(TMessage& message) {
 
 void TfrmMainLNForm::WMRunSynchronized() {
   try {
-    CheckSynchronize(0);
+    // A call that throws is shown here once, and its worker still gets the exception back.
+    CheckSynchronizeRaising(0);
   } catch (const Exception& e) {
     if (TCoreCommonConsts* c = gCCC()) c->ShowMessageBox(e.Message(), 2);
     else Dialogs().MessageBox(e.Message(), Utf8ToWide(ProductName()), mb::OK | mb::IconError);

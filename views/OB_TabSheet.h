@@ -39,7 +39,10 @@ class TobTabSheet : public TqelTabSheet {
   // ---- virtual operations (in slot order) ----
   virtual void InitSheet() {}
   virtual bool CreatesMainWrapper() { return true; }
-  virtual TobgWrapperClass WrapperClass() { return WrapperClassOf<TobgWrapper>(); }
+  // --- issue-76: the documents' grid-wrapper class ---
+  // The process-wide grid-wrapper class, so an add-in's documents get its grids.
+  virtual TobgWrapperClass WrapperClass() { return GridWrapperClass(); }
+  // --- end issue-76 ---
   virtual void WrappersChanged() {}
   // A panel (shadowed on a shadowed sheet) in the scroll box with a new wrapper of the class.
   virtual TobgWrapper* AddWrapper(const TobgWrapperClass& wrapperClass);

@@ -812,3 +812,12 @@ int32_t TobWrappers::Remove(const TobgWrapper* wrapper) {
 }
 
 }  // namespace dozo
+
+// --- issue-76: the documents' grid-wrapper class ---
+namespace dozo {
+TobgWrapperClass& GridWrapperClass() {
+  static TobgWrapperClass cls = WrapperClassOf<TobgWrapper>();
+  return cls;
+}
+}  // namespace dozo
+// --- end issue-76 ---

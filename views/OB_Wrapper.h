@@ -46,6 +46,11 @@ TobgWrapperClass WrapperClassOf() {
     return CreateWrapper<T>(owner, visible, parent);
   };
 }
+// --- issue-76: the documents' grid-wrapper class ---
+// The process-wide class the documents make their grid wrappers of (a plain TobgWrapper until an
+// add-in installs its own at start-up).
+TobgWrapperClass& GridWrapperClass();
+// --- end issue-76 ---
 
 class TobgWrapper : public TComponent {
   DOZO_CLASS(TobgWrapper, TComponent)

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "AddinDialogTest.h"
+#include "KelvraImplDocs.h"
 #include "NotesFixture.h"
 #include "OBDBGrid.h"
 #include "OB_GridColumns.h"
@@ -22,6 +23,8 @@
 #include "uDSAConsts.h"
 #include "uDSALNConsts.h"
 #include "uDSAStartup.h"
+#include "obDSAGrid.h"
+#include "obLnViewGrid.h"
 #include "uMainLNForm.h"
 
 using namespace dozo;
@@ -163,6 +166,26 @@ TEST_F(MainLNFormTest, TheFirstOpenGeneratesAndCachesTheSecondComesFromTheCache)
   form.ReloadView(u"", u"sales.nsf", u"By Region", u"", u"");
   EXPECT_EQ(trace->Count("Enter TLnObaFrame.GenerateAndMergeDozoFile"), 2);
   EXPECT_TRUE(Messages().empty()) << Messages()[0];
+}
+
+TEST_F(MainLNFormTest, TheOpenedViewsGridIsTheAddinsGridAndReachesItsDatabase) {
+  QWidget host;
+  host.resize(900, 600);
+  TfrmMainLNForm form(WindowHandleOf(&host), Services());
+  TLnObaFrame& frame = *form.Frame();
+  form.ReloadView(u"", u"sales.nsf", u"By Region", u"", u"");
+  ASSERT_TRUE(frame.Loaded());
+  TCustomDoc* doc = FrameDocumentObject(frame);
+  TobgWrapper* wrapper = doc ? doc->MainGridWrapper() : nullptr;
+  ASSERT_NE(wrapper, nullptr);
+  EXPECT_NE(dynamic_cast<TobgDSAWrapper*>(wrapper), nullptr);
+  auto* grid = dynamic_cast<TobLnViewGrid*>(frame.MainDBGrid());
+  ASSERT_NE(grid, nullptr);
+  ASSERT_TRUE(static_cast<bool>(grid->OnGetDatabase));
+  // The grid's documents open through the frame's shared connection of the view's database.
+  TCommonLNDB* db = grid->OnGetDatabase(*grid, u"", u"sales.nsf");
+  ASSERT_NE(db, nullptr);
+  EXPECT_EQ(db, grid->OnGetDatabase(*grid, u"", u"sales.nsf"));
 }
 
 TEST_F(MainLNFormTest, AMissingDatabaseOpensNothingAndLeavesTheToolbarUsable) {

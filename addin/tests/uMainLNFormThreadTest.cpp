@@ -2,6 +2,7 @@
 // closing while a view is generated on the worker ends cleanly.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <QWidget>
 
@@ -102,4 +103,38 @@ TEST_F(MainLNFormThreads, ClosingTheHostDuringTheGenerationIsClean) {
   // The orphaned frame ends its open and frees itself.
   for (int i = 0; i < 200; ++i) HandleMessage(5);
   EXPECT_EQ(MainFrame(), nullptr);
+}
+
+TEST_F(MainLNFormThreads, AThrowingSynchronisedCallGivesOneBoxAndTheWorkerStillHearsOfIt) {
+  QWidget host;
+  host.resize(300, 200);
+  TfrmMainLNForm form(WindowHandleOf(&host), Services());
+  std::atomic<bool> workerCaught{false}, done{false};
+  std::thread worker([&] {
+    try {
+      SynchronizeCall([] { throw Exception("The view's index is damaged"); });
+    } catch (const Exception& e) {
+      workerCaught = e.Message() == u"The view's index is damaged";
+    }
+    done = true;
+  });
+  // Only the form's handler of the wake-up message (1025) drains the queue here.
+  while (!done) {
+    form.WMRunSynchronized();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  worker.join();
+  EXPECT_TRUE(workerCaught);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_NE(Messages()[0].find("The view's index is damaged"), std::string::npos) << Messages()[0];
+  // The loop goes on: the next call runs normally.
+  std::atomic<bool> ran{false};
+  std::thread worker2([&] { SynchronizeCall([&] { ran = true; }); });
+  while (!ran) {
+    form.WMRunSynchronized();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  worker2.join();
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(Messages().size(), 1u);
 }

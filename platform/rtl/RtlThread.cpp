@@ -1,4 +1,5 @@
 #include "RtlThread.h"
+#include "RtlSyncDrain.h"
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -76,6 +77,39 @@ bool CheckSynchronize(int timeoutMs) {
   }
   return ran;
 }
+
+// --- issue-76: a drain that raises a failed call's exception on the main thread too ---
+bool CheckSynchronizeRaising(int timeoutMs) {
+  std::unique_lock<std::mutex> lock(Sync().mutex);
+  if (!Sync().mainThreadSet || Sync().mainThread != std::this_thread::get_id())
+    throw EThread("CheckSynchronize called from a thread other than the main thread");
+  if (Sync().queue.empty() && timeoutMs > 0)
+    Sync().queued.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return !Sync().queue.empty(); });
+  bool ran = false;
+  while (!Sync().queue.empty()) {
+    PendingCall* p = Sync().queue.front();
+    Sync().queue.pop_front();
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+      (*p->call)();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    lock.lock();
+    p->error = error;
+    p->done = true;
+    ran = true;
+    Sync().ran.notify_all();
+    // The caller may leave at once; only our own copy of the exception is used from here.
+    if (error) {
+      lock.unlock();
+      std::rethrow_exception(error);
+    }
+  }
+  return ran;
+}
+// --- end issue-76 ---
 
 void SynchronizeCall(const std::function<void()>& call) {
   std::function<void()> wake;

@@ -74,6 +74,7 @@ struct TNotesHost::State {
   std::vector<std::vector<uint32_t>> menuCalls;
   std::vector<WideString> executed;
   std::vector<std::pair<DBHANDLE, HCOLLECTION>> open;
+  std::function<bool(const std::string&)> linkHandler;
   void MakeHostWindow();
 };
 
@@ -105,7 +106,9 @@ class THostShell : public IShellService {
  public:
   explicit THostShell(TNotesHost::State* state) : state_(state) {}
   bool OpenDocument(const WideString& pathOrUrl) override {
-    std::fprintf(stderr, "notes-host: open %s\n", WideToUtf8(pathOrUrl).c_str());
+    const std::string address = WideToUtf8(pathOrUrl);
+    std::fprintf(stderr, "notes-host: open %s\n", address.c_str());
+    if (state_->linkHandler && TCoreCommonConsts::IsNotesURL(address)) return state_->linkHandler(address);
     return false;
   }
   bool Execute(const WideString& program, const std::vector<WideString>& args) override {
@@ -305,6 +308,10 @@ void TNotesHost::ProcessEvents(int milliseconds) {
 }
 
 void TNotesHost::Unload() { AddinInit(3, nullptr); }
+
+void TNotesHost::SetLinkHandler(std::function<bool(const std::string&)> handler) {
+  state_->linkHandler = std::move(handler);
+}
 
 QWidget* TNotesHost::HostWindow() const { return state_->host.data(); }
 int32_t TNotesHost::IntegrateResult() const { return state_->integrated; }

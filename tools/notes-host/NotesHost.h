@@ -4,6 +4,7 @@
 // view with selected documents, and answers the add-in's request to open its database with a
 // host window that calls NotesIntegrate once the current call has returned.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,9 @@ class TNotesHost {
   // Message 3.
   void Unload();
 
+  // What the client does with a "Notes://" address the add-in asks the shell to open (the
+  // client's window shows the document); without a handler the address is only printed.
+  void SetLinkHandler(std::function<bool(const std::string&)> handler);
   QWidget* HostWindow() const;
   int32_t IntegrateResult() const;
   // (menu, item, flags) of every EnableMenuItem the add-in asked for; nothing is switched.

@@ -12,6 +12,10 @@
 //     options: --smart-view NAME --linked-view NAME --notes "id;id"
 //     DSAExport / DSACreateOBWRfromView; exit 0 only for the result 1. An export kind this build
 //     has no exporter for exits 3 ("skipped").
+//   notes-host <program-folder> --client
+//     the client's own window (needs a display): databases, views, the view window; its
+//     "Actions" item starts the add-in on the selection, "Script" calls LoadDSA4; closing the
+//     window ends the embedding, and the program unloads the add-in.
 //   notes-host <program-folder> --list-notes <database> <view> <N>
 //     prints the NoteIDs of the view's first N documents as --notes takes them.
 #include <QApplication>
@@ -26,6 +30,7 @@
 
 #include "DSRudovidid.h"
 #include "DSRudovididExports.h"
+#include "NotesClientWindow.h"
 #include "NotesHost.h"
 #include "QELDoc.h"
 #include "RtlExceptions.h"
@@ -42,11 +47,12 @@ namespace {
                "usage: %s <program-folder> [--db FILE] [--view NAME] [--select N] [--module-dir DIR] [--trace] "
                "[--trace-file FILE] [--answer no]\n"
                "       %s <program-folder> --open DATABASE VIEW [--select N] [--seconds N]\n"
+               "       %s <program-folder> --client\n"
                "       %s <program-folder> --export SERVER DATABASE VIEW KIND OUTPUT [--smart-view N] "
                "[--linked-view N] [--notes \"id;id\"]\n"
                "       %s <program-folder> --package SERVER DATABASE VIEW OUTPUT [--smart-view N] "
                "[--linked-view N] [--notes \"id;id\"]\n",
-               program, program, program, program);
+               program, program, program, program, program);
   std::exit(2);
 }
 
@@ -134,6 +140,7 @@ int main(int argc, char** argv) {
     else if (a == "--export" && mode.empty()) mode = "export", values(5);
     else if (a == "--package" && mode.empty()) mode = "package", values(4);
     else if (a == "--list-notes" && mode.empty()) mode = "list", values(3);
+    else if (a == "--client" && mode.empty()) mode = "client";
     else if (a == "--smart-view") smartView = value();
     else if (a == "--png") png = value();
     else if (a == "--linked-view") linkedView = value();
@@ -156,6 +163,17 @@ int main(int argc, char** argv) {
     if (mode == "open") {
       if (!HasDisplay() && select == 2) select = 0;
       return RunOpen(host, positional[0], positional[1], select, seconds, png);
+    }
+    if (mode == "client") {
+      if (!HasDisplay()) {
+        std::fprintf(stderr, "notes-host: --client needs a display\n");
+        return 2;
+      }
+      TNotesClientWindow window(host);
+      window.show();
+      while (window.isVisible()) host.ProcessEvents(50);
+      window.Quit();
+      return 0;
     }
     if (mode == "list") {
       std::vector<NOTEID> docs = host.ViewDocuments(positional[0], positional[1]);
