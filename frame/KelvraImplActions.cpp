@@ -495,6 +495,19 @@ bool TFrameActions::RunFrameOp(TFrameOp op, TAction& action) {
       if (!doc) return false;
       frame_.OrganizeServerLayouts();
       return true;
+    case TFrameOp::foHTMLViewOpen:
+    case TFrameOp::foHTMLViewClose: {
+      TobReportWrapper* rw = doc ? doc->ReportWrapper.get() : nullptr;
+      if (!rw || !rw->GetMainWrapper()) return false;
+      // The HTML pane beside the main grid: opened on an empty page, or closed again; the grid's
+      // menu item then offers the other command.
+      bool open = op == TFrameOp::foHTMLViewOpen;
+      if (open) rw->CreateHTMLTile();
+      if (!rw->TileBrowser) return false;
+      rw->ShowTileURL(u"about:blank", 8, open);
+      doc->Frame().SetHTMLViewClosing(op == TFrameOp::foHTMLViewOpen);
+      return true;
+    }
     // --- the chart commands on the chart sheet in front ---
     case TFrameOp::foChartEditTitles:
     case TFrameOp::foChooseChartType: {

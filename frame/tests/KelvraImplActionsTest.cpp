@@ -459,6 +459,22 @@ TEST_F(FrameActions, OpenDatabaseClosesTheDocumentAndKeepsTheOpenedConnection) {
   EXPECT_EQ(f->Settings.ConnectionString, u"Data Source=orders.db");
 }
 
+TEST_F(FrameActions, TheHTMLViewOpensBesideTheMainGridAndClosesAgain) {
+  Open();
+  f->UpdateTitle();
+  EXPECT_TRUE(M().actHTMLViewOpen->Visible());  // the main page is in front
+  TobReportWrapper& rw = *FrameDocumentObject(*f)->ReportWrapper;
+  M().actHTMLViewOpen->Execute();
+  ASSERT_NE(rw.TileBrowser, nullptr);
+  EXPECT_NE(rw.TileBrowser->Parent(), nullptr);
+  EXPECT_TRUE(rw.TileBrowser->Visible());
+  EXPECT_NE(Grid().Align(), alClient);  // the grid gives the pane room
+  M().actHTMLViewClose->Execute();
+  EXPECT_EQ(rw.TileBrowser->Parent(), nullptr);
+  EXPECT_FALSE(rw.TileBrowser->Visible());
+  EXPECT_EQ(Grid().Align(), alClient);
+}
+
 // A Flash chart sheet as the chart library's sheets present themselves.
 class TFlashSheet : public TobTabSheet, public IChartSheet, public IobViewSheet {
  public:
