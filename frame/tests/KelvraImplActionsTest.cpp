@@ -21,7 +21,11 @@
 #include "RtlTempFolder.h"
 #include "UiApplication.h"
 #include "OB_GridGroups.h"
+#include "OB_CrossTab.h"
+#include "OB_CrossTabDefs.h"
+#include "OB_WrapperCrossTab.h"
 #include "QELDALIDoc.h"
+#include "SRF_Reader.h"
 #include "obPageControl.h"
 #include "qelTaskFrame.h"
 
@@ -473,6 +477,52 @@ TEST_F(FrameActions, TheHTMLViewOpensBesideTheMainGridAndClosesAgain) {
   EXPECT_EQ(rw.TileBrowser->Parent(), nullptr);
   EXPECT_FALSE(rw.TileBrowser->Visible());
   EXPECT_EQ(Grid().Align(), alClient);
+}
+
+TEST_F(FrameActions, ACrossTabInFrontTakesTheNumberFormatsOnItsDefinitionsAndTransposes) {
+  Open();
+  TCustomControl window;
+  window.SetBounds(0, 0, 600, 300);
+  std::unique_ptr<TobgWrapperCrossTab> pivot(CreateWrapper<TobgWrapperCrossTab>(nullptr, true, &window));
+  TobCustomCrossTabGrid& p = *pivot->CrossTab();
+  p.SetSourceData(TDozoReader::CreateFromFile(Utf8ToWide(Doc("sales.dozo"))), {"Region", "Amount"});
+  const std::vector<AnsiString> rows{"Region"};
+  p.SetRowFields(&rows);
+  p.DefineData("Amount", obtkSum, 0, 0, 0);
+  p.DefineData("Amount", obtkCount, 0, 1, 0);
+  ASSERT_EQ(p.DataDefs.Count(), 2);
+  TobReportWrapper& rw = *FrameDocumentObject(*f)->ReportWrapper;
+  TobgWrapper* before = rw.CurrentWrapper;
+  rw.CurrentWrapper = pivot.get();  // the cross-tab is the grid in front
+  parts.viewKind = 2;
+  f->UpdateTitle();
+  {
+    TWrapperActionGrid adapter(*pivot);
+    EXPECT_TRUE(adapter.IsCrossTab());
+    EXPECT_EQ(adapter.DataDefinitionCount(), 2);
+    EXPECT_EQ(adapter.FormatItemCount(), 2);  // the definitions, not the columns
+  }
+  EXPECT_TRUE(M().actTranspose->Enabled());  // a pivot
+  // Comma on a definition without a format gives "0.00,"; a second Comma takes it off again.
+  p.DataDefs[0]->SetDisplayFormat(u"");
+  p.DataDefs[1]->SetDisplayFormat(u"");
+  M().actFormatComma->SetEnabled(true);
+  M().actFormatComma->Execute();
+  EXPECT_EQ(p.DataDefs[0]->GetDisplayFormat(), u"0.00,");
+  EXPECT_EQ(p.DataDefs[1]->GetDisplayFormat(), u"0.00,");
+  M().actFormatComma->Execute();
+  EXPECT_EQ(p.DataDefs[0]->GetDisplayFormat(), u"");
+  // Transpose exchanges each definition's line and position.
+  const int32_t line0 = p.DataDefs[0]->Line, position0 = p.DataDefs[0]->Position;
+  const int32_t line1 = p.DataDefs[1]->Line, position1 = p.DataDefs[1]->Position;
+  M().actTranspose->Execute();
+  EXPECT_EQ(p.DataDefs[0]->Line, position0);
+  EXPECT_EQ(p.DataDefs[0]->Position, line0);
+  EXPECT_EQ(p.DataDefs[1]->Line, position1);
+  EXPECT_EQ(p.DataDefs[1]->Position, line1);
+  rw.CurrentWrapper = before;
+  parts.viewKind = 0;
+  f->UpdateTitle();
 }
 
 // A Flash chart sheet as the chart library's sheets present themselves.
