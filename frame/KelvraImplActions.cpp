@@ -10,6 +10,7 @@
 #include "OB_GridColumns.h"
 #include "OB_Wrapper.h"
 #include "RtlFormatSettings.h"
+#include "qelTaskFrame.h"
 
 namespace dozo {
 
@@ -61,6 +62,7 @@ WideString TWrapperActionGrid::FocusedDisplayFormat() const {
   return c ? c->Format.Format : WideString();
 }
 int TWrapperActionGrid::SizingMode() const { return Grid().SizingMode; }
+bool TWrapperActionGrid::ColCalculations() const { return wrapper_.SummaryFooter(); }
 
 int TWrapperActionGrid::DataDefinitionCount() const { return crossTab_ ? crossTab_->DataDefs.Count() : 0; }
 int TWrapperActionGrid::FirstDefinitionFieldType() const {
@@ -158,6 +160,19 @@ TFrameActions::TFrameActions(TCommonFrame& frame) : frame_(frame), module_(std::
                          doc->ExportToFile(r);
                        });
   };
+  // --- issue-66: a Flash chart in front exports and mails its picture ---
+  module_->ChartSheetInFront = [this] {
+    IChartSheet* sheet = ChartSheetInFront();
+    auto* zoom = dynamic_cast<IPreviewZoom*>(Document());
+    return sheet && sheet->IsFlashChartSheet() && !(zoom && zoom->IsReportEngine3());
+  };
+  module_->ExportChartImage = [this] {
+    if (ChartPictures) dozo::ExportChartImage(*ChartPictures);
+  };
+  module_->EmailChart = [this] {
+    if (ChartPictures) dozo::EmailChart(*ChartPictures, frame_.LocalFile());
+  };
+  // --- end issue-66 ---
   UndoList().OnChange = [this](TUndoItemList*) { UndoChanged(); };
   if (!DataModule()) SetDataModule(module_.get());
 }
@@ -195,6 +210,13 @@ TobgWrapper* TFrameActions::ActiveWrapper() const {
   return w && w->Grid ? w : nullptr;
 }
 
+IChartSheet* TFrameActions::ChartSheetInFront() const {
+  TCustomDoc* doc = Document();
+  TobPageControl* pages = doc && doc->ReportWrapper ? doc->ReportWrapper->PageControl() : nullptr;
+  auto* sheet = pages ? dynamic_cast<IChartSheet*>(pages->ActivePage()) : nullptr;
+  return sheet && sheet->IsChartSheet() ? sheet : nullptr;
+}
+
 TAction* TFrameActions::Named(const WideString& name) const {
   const TActionId id = FindActionId(name);
   return id == TActionId::Count ? nullptr : module_->Action(id);
@@ -210,6 +232,17 @@ TActionFrameState TFrameActions::FrameState(int /*viewKind*/) const {
   s.MainPageActive = doc && doc->ReportWrapper && doc->ReportWrapper->PageControl() &&
                      doc->ReportWrapper->ActiveSheet() == doc->ReportWrapper->MainSheet;
   s.SearchTextEmpty = frame_.SearchText().empty();
+  // --- issue-66: the tiled view's main control and the chart's automatic refresh ---
+  if (TobPageControl* pages = doc && doc->ReportWrapper ? doc->ReportWrapper->PageControl() : nullptr) {
+    TqelTabSheet* front = pages->ActivePage();
+    if (PageViewKind(front) == 5) {
+      TobCustomDBGrid* grid = TobPageControl::GridOfPage(front);
+      s.TiledMainIsDataGrid = grid && !dynamic_cast<TobCustomCrossTabGrid*>(grid);
+    }
+    // A chart that follows the grid's filters is the one that refreshes with them.
+    if (IChartSheet* chart = ChartSheetInFront()) s.ChartAutoRefresh = chart->Filtered();
+  }
+  // --- end issue-66 ---
   s.PrinterIndex = SharedDefaultPrinterIndex();
   s.ReadFocusAndClipboard();
   return s;
@@ -393,6 +426,117 @@ bool TFrameActions::RunFrameOp(TFrameOp op, TAction& action) {
     case TFrameOp::foNewView: frame_.NewViewDialog(); return true;
     case TFrameOp::foQuickPivot: frame_.QuickView(u"PIVOT"); return true;
     case TFrameOp::foPreferences: frame_.ShowPreferences(); return true;
+    // --- issue-66: the grid's view commands ---
+    case TFrameOp::foFullCollapse:
+    case TFrameOp::foFullExpand:
+      if (!wrapper) return false;
+      if (op == TFrameOp::foFullCollapse) wrapper->Grid->CollapseAll();
+      else wrapper->Grid->ExpandAll();
+      frame_.UpdateUI(true);  // the layout counts as modified
+      return true;
+    case TFrameOp::foTranspose: {
+      auto* crossTab = wrapper ? dynamic_cast<TobCustomCrossTabGrid*>(wrapper->Grid) : nullptr;
+      if (!crossTab) return false;
+      crossTab->Transpose();
+      frame_.UpdateUI(true);
+      return true;
+    }
+    case TFrameOp::foShowCountOnGroupHeaders: {
+      if (!wrapper) return false;
+      TGridUpdateBracket bracket(*wrapper->Grid);
+      action.SetChecked(!action.Checked());
+      return true;
+    }
+    case TFrameOp::foShowGroupFooter:
+    case TFrameOp::foShowColumnFooter:
+    case TFrameOp::foGroupOnSort: {
+      // These act on the document's main grid, whatever page is in front.
+      TobgWrapper* main = doc && doc->ReportWrapper ? doc->ReportWrapper->GetMainWrapper() : nullptr;
+      if (!main || !main->Grid) return false;
+      if (op == TFrameOp::foGroupOnSort) {  // auto-check: the check is already the new state
+        TobBehaviourOptions options = main->Grid->BehaviourOptions;
+        action.Checked() ? options.Include(boGroupInsteadOfSorting) : options.Exclude(boGroupInsteadOfSorting);
+        main->Grid->SetBehaviourOptions(options);
+        return true;
+      }
+      action.SetChecked(!action.Checked());
+      if (op == TFrameOp::foShowGroupFooter) main->SetGroupSummary(action.Checked());
+      else main->SetSummaryFooter(action.Checked());
+      frame_.UpdateUI(true);
+      return true;
+    }
+    case TFrameOp::foGridSettings:
+      if (!GridSettingsDialog || !doc || !wrapper) return false;
+      if (GridSettingsDialog->Execute(*wrapper, *doc,
+                                      doc->ReportWrapper ? doc->ReportWrapper->GetDefaultFont() : TFont())) {
+        frame_.UpdateUI(true);
+        frame_.UpdateTitle();
+      }
+      return true;
+    case TFrameOp::foZoom: {
+      auto* zoom = dynamic_cast<IPreviewZoom*>(doc);
+      if (!zoom) return false;
+      zoom->Zoom(ZoomRequestFor(action.Tag(), zoom->IsReportEngine3()));
+      return true;
+    }
+    case TFrameOp::foDateAnalytics:
+    case TFrameOp::foDateAnalyticsSettings: {
+      TobTaskPane* pane = TaskPane();
+      if (!pane) return false;
+      if (op == TFrameOp::foDateAnalytics) pane->ShowDateRudovidid(nullptr);  // for no column
+      else pane->ShowDateRudovididSettings();
+      return true;
+    }
+    case TFrameOp::foOpenDatabase:
+      if (!SchemaLoaderStart) return false;
+      frame_.OpenDatabase(action.Tag(), SchemaLoaderStart, nullptr);
+      return true;
+    case TFrameOp::foOrganizeLayouts:
+      if (!doc) return false;
+      frame_.OrganizeServerLayouts();
+      return true;
+    case TFrameOp::foHTMLViewOpen:
+    case TFrameOp::foHTMLViewClose: {
+      TobReportWrapper* rw = doc ? doc->ReportWrapper.get() : nullptr;
+      if (!rw || !rw->GetMainWrapper()) return false;
+      // The HTML pane beside the main grid: opened on an empty page, or closed again; the grid's
+      // menu item then offers the other command.
+      bool open = op == TFrameOp::foHTMLViewOpen;
+      if (open) rw->CreateHTMLTile();
+      if (!rw->TileBrowser) return false;
+      rw->ShowTileURL(u"about:blank", 8, open);
+      doc->Frame().SetHTMLViewClosing(op == TFrameOp::foHTMLViewOpen);
+      return true;
+    }
+    // --- the chart commands on the chart sheet in front ---
+    case TFrameOp::foChartEditTitles:
+    case TFrameOp::foChooseChartType: {
+      IChartSheet* sheet = ChartSheetInFront();
+      if (!sheet || !ChartWizard) return false;
+      auto updateUI = [this] { frame_.UpdateUI(true); };
+      if (op == TFrameOp::foChartEditTitles) EditChartTitles(*sheet, *ChartWizard, updateUI);
+      else dozo::ChooseChartType(*sheet, *ChartWizard, updateUI);
+      return true;
+    }
+    case TFrameOp::foChartRefresh: {
+      IChartSheet* sheet = ChartSheetInFront();
+      if (!sheet) return false;
+      ToggleChartFilter(*sheet, &action, doc && doc->MainHasFilteredColumns());
+      return true;
+    }
+    case TFrameOp::foExportChart: {
+      IChartSheet* sheet = ChartSheetInFront();
+      if (!sheet || !ChartExportForm || !ChartPictures) return false;
+      ExportChart(*sheet, *ChartExportForm, *ChartPictures);
+      return true;
+    }
+    case TFrameOp::foSendToPhone: {
+      if (!ChartSheetInFront() || !ChartPictures) return false;
+      const bool tall = &action == m.actSendiPhone;
+      SendChartToPhone(*ChartPictures, frame_.LocalFile(), 320, tall ? 480 : 240);
+      return true;
+    }
+    // --- end issue-66 ---
     default:
       return false;
   }

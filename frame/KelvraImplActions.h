@@ -44,6 +44,7 @@ class TWrapperActionGrid : public IActionGrid,
   int FocusedFieldType() const override;
   WideString FocusedDisplayFormat() const override;
   int SizingMode() const override;
+  bool ColCalculations() const override;
 
   // INumberFormatGrid: a cross-tab's data definitions, else the numeric columns that can be summed.
   int FormatItemCount() const override;
@@ -72,6 +73,23 @@ class TWrapperActionGrid : public IActionGrid,
   TobCustomCrossTabGrid* crossTab_ = nullptr;
   std::vector<TobgColumn*> numeric_;
 };
+
+// --- issue-66: what the remaining commands reach ---
+// The "Grid Settings" dialog on a wrapper, with the document and its default font; after OK it
+// has applied its settings. True after OK.
+class IGridSettingsDialog {
+ public:
+  virtual ~IGridSettingsDialog() = default;
+  virtual bool Execute(TobgWrapper& wrapper, TCustomDoc& doc, const TFont& defaultFont) = 0;
+};
+// A document whose report preview zooms (the report documents implement it).
+class IPreviewZoom {
+ public:
+  virtual ~IPreviewZoom() = default;
+  virtual bool IsReportEngine3() const { return false; }
+  virtual void Zoom(const TZoomRequest& request) = 0;
+};
+// --- end issue-66 ---
 
 // The document base as the rules, the search commands and the export commands see it.
 class TDocumentActionTarget : public IActionDocument, public ISearchTarget, public IExportTarget {
@@ -119,6 +137,16 @@ class TFrameActions : public IFrameParts, public IDataModuleClient {
   // The dialogs the commands open; a command whose dialog is missing does nothing.
   IExportDialog* ExportDialogService = nullptr;
   IConditionFormatsEditor* ConditionFormatsEditor = nullptr;
+  // --- issue-66: the other commands' dialogs and services ---
+  IGridSettingsDialog* GridSettingsDialog = nullptr;
+  IChartWizard* ChartWizard = nullptr;
+  IChartExportForm* ChartExportForm = nullptr;
+  IChartPictures* ChartPictures = nullptr;
+  // Starts the schema loader of "Open Database" (the task pane's; none: the command does nothing).
+  std::function<void(int mode, const WideString& connectionString, TCommonFrame::TSchemaStep)> SchemaLoaderStart;
+  // The sheet in front when it shows a chart; null otherwise.
+  IChartSheet* ChartSheetInFront() const;
+  // --- end issue-66 ---
 
   // Start-up and the frame's save: the module's values and the images strip.
   void LoadSettings(TRegistry& settings);

@@ -735,10 +735,7 @@ void TobReportWrapper::ShowViews() {
     if (IChartSheet* chart = ActiveChartSheet()) chart->RedrawChart();
   };
   try {
-    pageControl_->SetVisible(true);
-    // The sheet in front shows with the control (a sheet made while the control was hidden
-    // stays hidden otherwise, and its grid never draws).
-    if (TqelTabSheet* front = pageControl_->ActivePage()) front->SetVisible(true);
+    pageControl_->SetVisible(true);  // the page control shows the sheet in front with it
     TobCustomDBGrid* grid = CurrentWrapper ? CurrentWrapper->Grid : nullptr;
     if (grid) {
       MainSheet->SetActiveGrid(grid);

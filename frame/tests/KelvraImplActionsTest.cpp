@@ -20,6 +20,14 @@
 #include "RtlServices.h"
 #include "RtlTempFolder.h"
 #include "UiApplication.h"
+#include "OB_GridGroups.h"
+#include "OB_CrossTab.h"
+#include "OB_CrossTabDefs.h"
+#include "OB_WrapperCrossTab.h"
+#include "QELDALIDoc.h"
+#include "SRF_Reader.h"
+#include "obPageControl.h"
+#include "qelTaskFrame.h"
 
 using namespace dozo;
 namespace fs = std::filesystem;
@@ -28,7 +36,8 @@ namespace {
 
 struct TPartsLog : IFrameParts {
   std::vector<WideString> disabled;
-  int updates = 0, resets = 0;
+  int updates = 0, resets = 0, viewKind = 0;
+  int ActiveViewKind() const override { return viewKind; }
   void UpdateActions(IFrameDocument*, int) override { ++updates; }
   void ResetButtons() override { ++resets; }
   void DisableFeatures(const WideString& k) override { disabled.push_back(k); }
@@ -300,5 +309,320 @@ TEST_F(FrameActions, ButtonStatesRoundTripThroughTheFramesSettings) {
   EXPECT_TRUE(M().actAutoSummary->Checked());
   EXPECT_FALSE(M().actExit->Visible());  // library mode
 }
+
+// --- issue-66: the grid's view commands, the dialogs and services they reach ---
+
+// Every grouping node of the grid is collapsed (or, with expanded, expanded).
+bool AllGroups(TobDBGrid& grid, bool expanded) {
+  bool all = true, any = false;
+  std::function<void(TobgGrouper&)> walk = [&](TobgGrouper& node) {
+    for (TobgRow* r : node.Children)
+      if (TobgGrouper* g = r->AsGrouper()) {
+        any = true;
+        all = all && g->Expanded == expanded;
+        walk(*g);
+      }
+  };
+  walk(*grid.GroupRoot->AsGrouper());
+  return any && all;
+}
+
+TEST_F(FrameActions, CollapseAndExpandAllActOnTheGridInFrontAndAreUndone) {
+  Start(true);
+  Open(9);
+  Grid().GroupByColumn(Grid().FindColumnByFieldName("Region"));
+  f->UpdateTitle();
+  ASSERT_TRUE(M().actFullCollapse->Enabled());  // grouped
+  UndoList().Clear();
+  M().actFullCollapse->Execute();
+  EXPECT_TRUE(AllGroups(Grid(), false));
+  EXPECT_TRUE(f->IsModified());
+  M().actFullExpand->Execute();
+  EXPECT_TRUE(AllGroups(Grid(), true));
+  M().actEditUndo->Execute();
+  EXPECT_TRUE(AllGroups(Grid(), false));
+}
+
+TEST_F(FrameActions, FooterTogglesAndGroupOnSortSetTheMainGridsOptions) {
+  Open();
+  f->UpdateTitle();
+  TobgWrapper& main = *FrameDocumentObject(*f)->ReportWrapper->GetMainWrapper();
+  // The checks start as the grid's options say.
+  EXPECT_EQ(M().actShowGroupFooter->Checked(), main.GroupSummary());
+  EXPECT_EQ(M().actshowColumnFooter->Checked(), main.SummaryFooter());
+  struct Case {
+    TAction* action;
+    TobBehaviourOption option;
+    bool setWhenChecked;
+  };
+  for (const Case& c : {Case{M().actShowGroupFooter, boNoSummariesForGroups, false},
+                        Case{M().actshowColumnFooter, boColCalculations, true},
+                        Case{M().actSetGrouponSort, boGroupInsteadOfSorting, true}}) {
+    SCOPED_TRACE(c.action->Name());
+    ASSERT_TRUE(c.action->Enabled());  // a data grid is in front
+    for (int round = 0; round < 2; ++round) {
+      c.action->Execute();
+      EXPECT_EQ(Grid().BehaviourOptions.Contains(c.option), c.action->Checked() == c.setWhenChecked);
+      f->UpdateTitle();  // the rules read the state back from the grid
+      EXPECT_EQ(Grid().BehaviourOptions.Contains(c.option), c.action->Checked() == c.setWhenChecked);
+    }
+  }
+  // Count on group headers only inverts its check (inside an update bracket of the grid).
+  const bool count = M().actShowCountOnGroupHeaders->Checked();
+  M().actShowCountOnGroupHeaders->Execute();
+  EXPECT_EQ(M().actShowCountOnGroupHeaders->Checked(), !count);
+  EXPECT_EQ(Grid().UpdateCount, 0);
+}
+
+struct THideGroupsDialog : IGridSettingsDialog {
+  bool ok = true;
+  int runs = 0;
+  bool Execute(TobgWrapper& wrapper, TCustomDoc&, const TFont&) override {
+    ++runs;
+    if (ok) wrapper.SetShowGroups(false);
+    return ok;
+  }
+};
+
+TEST_F(FrameActions, GridSettingsRunTheDialogOnTheWrapperInFront) {
+  Open();
+  f->UpdateTitle();
+  ASSERT_TRUE(M().actGridSettings->Enabled());
+  M().actGridSettings->Execute();  // no dialog installed: nothing happens
+  EXPECT_TRUE(Grid().ShowOptions.Contains(soGroupingPanel));
+  THideGroupsDialog dialog;
+  f->Actions()->GridSettingsDialog = &dialog;
+  const int titles = parts.updates;
+  M().actGridSettings->Execute();
+  EXPECT_EQ(dialog.runs, 1);
+  EXPECT_FALSE(Grid().ShowOptions.Contains(soGroupingPanel));
+  EXPECT_GT(parts.updates, titles);  // UpdateTitle after OK
+  EXPECT_TRUE(f->IsModified());
+  f->Actions()->GridSettingsDialog = nullptr;
+}
+
+// A data-file document whose preview zooms and records the requests.
+std::vector<TZoomRequest> gZooms;
+class TZoomingGrid : public TDALIGrid, public IPreviewZoom {
+ public:
+  using TDALIGrid::TDALIGrid;
+  bool HasZoom() override { return true; }
+  void Zoom(const TZoomRequest& r) override { gZooms.push_back(r); }
+};
+
+TEST_F(FrameActions, ZoomGoesToTheDocumentsPreviewByTheActionsTag) {
+  RegisterFrameDocumentClass(4, [](TCommonFrame& frame, int code) -> std::unique_ptr<IFrameDocument> {
+    return std::make_unique<TFrameDocument>(
+        frame, [](TComponent* o, uint8_t t, IDocumentFrame* fr) { return CreateDocument<TZoomingGrid>(o, t, fr); }, code);
+  });
+  gZooms.clear();
+  Open();
+  f->UpdateTitle();
+  EXPECT_TRUE(M().actZoom->Visible());
+  EXPECT_TRUE(M().actZoomPage100->Visible());
+  M().actZoomWholePage->Execute();
+  M().actZoomPage100->Execute();
+  ASSERT_EQ(gZooms.size(), 2u);
+  EXPECT_EQ(gZooms[0].Mode, 1);  // tag 1: a zoom mode of the engine 2 preview
+  EXPECT_FALSE(gZooms[0].Engine3);
+  EXPECT_EQ(gZooms[1].Mode, 0);  // tag 100: 100 %
+  EXPECT_EQ(gZooms[1].Percent, 100);
+  f->CloseDocument(true);
+  StartupKelvraImpl();  // the data-file class again
+}
+
+TEST_F(FrameActions, DateAnalyticsShowsTheTaskPanesDatePage) {
+  Open();
+  f->UpdateTitle();
+  M().actDateAnalitics->SetEnabled(true);
+  M().actDateAnalitics->Execute();  // no task pane: nothing
+  {
+    TobTaskPane pane;
+    pane.CreatePages();
+    ASSERT_EQ(TaskPane(), &pane);
+    M().actDateAnalitics->Execute();
+    EXPECT_EQ(pane.ActivePage(), pane.Page(TobTaskPane::tpDate));
+    M().actDateAnaliticsSettings->SetEnabled(true);
+    M().actDateAnaliticsSettings->Execute();
+    EXPECT_EQ(pane.ActivePage(), pane.Page(TobTaskPane::tpDateSettings));
+  }
+}
+
+TEST_F(FrameActions, OpenDatabaseClosesTheDocumentAndKeepsTheOpenedConnection) {
+  Open();
+  M().actFileOpenDatabase->SetEnabled(true);
+  std::vector<WideString> started;
+  f->Actions()->SchemaLoaderStart = [&](int, const WideString& cs, TCommonFrame::TSchemaStep step) {
+    started.push_back(cs);
+    step(u"Tables", u"ignored");
+    step(u"open", u"Data Source=orders.db");
+  };
+  M().actFileOpenDatabase->Execute();
+  EXPECT_EQ(started.size(), 1u);
+  EXPECT_EQ(f->Document(), nullptr);
+  EXPECT_EQ(f->Settings.ConnectionString, u"Data Source=orders.db");
+}
+
+TEST_F(FrameActions, TheHTMLViewOpensBesideTheMainGridAndClosesAgain) {
+  Open();
+  f->UpdateTitle();
+  EXPECT_TRUE(M().actHTMLViewOpen->Visible());  // the main page is in front
+  TobReportWrapper& rw = *FrameDocumentObject(*f)->ReportWrapper;
+  M().actHTMLViewOpen->Execute();
+  ASSERT_NE(rw.TileBrowser, nullptr);
+  EXPECT_NE(rw.TileBrowser->Parent(), nullptr);
+  EXPECT_TRUE(rw.TileBrowser->Visible());
+  EXPECT_NE(Grid().Align(), alClient);  // the grid gives the pane room
+  M().actHTMLViewClose->Execute();
+  EXPECT_EQ(rw.TileBrowser->Parent(), nullptr);
+  EXPECT_FALSE(rw.TileBrowser->Visible());
+  EXPECT_EQ(Grid().Align(), alClient);
+}
+
+TEST_F(FrameActions, ACrossTabInFrontTakesTheNumberFormatsOnItsDefinitionsAndTransposes) {
+  Open();
+  TCustomControl window;
+  window.SetBounds(0, 0, 600, 300);
+  std::unique_ptr<TobgWrapperCrossTab> pivot(CreateWrapper<TobgWrapperCrossTab>(nullptr, true, &window));
+  TobCustomCrossTabGrid& p = *pivot->CrossTab();
+  p.SetSourceData(TDozoReader::CreateFromFile(Utf8ToWide(Doc("sales.dozo"))), {"Region", "Amount"});
+  const std::vector<AnsiString> rows{"Region"};
+  p.SetRowFields(&rows);
+  p.DefineData("Amount", obtkSum, 0, 0, 0);
+  p.DefineData("Amount", obtkCount, 0, 1, 0);
+  ASSERT_EQ(p.DataDefs.Count(), 2);
+  TobReportWrapper& rw = *FrameDocumentObject(*f)->ReportWrapper;
+  TobgWrapper* before = rw.CurrentWrapper;
+  rw.CurrentWrapper = pivot.get();  // the cross-tab is the grid in front
+  parts.viewKind = 2;
+  f->UpdateTitle();
+  {
+    TWrapperActionGrid adapter(*pivot);
+    EXPECT_TRUE(adapter.IsCrossTab());
+    EXPECT_EQ(adapter.DataDefinitionCount(), 2);
+    EXPECT_EQ(adapter.FormatItemCount(), 2);  // the definitions, not the columns
+  }
+  EXPECT_TRUE(M().actTranspose->Enabled());  // a pivot
+  // Comma on a definition without a format gives "0.00,"; a second Comma takes it off again.
+  p.DataDefs[0]->SetDisplayFormat(u"");
+  p.DataDefs[1]->SetDisplayFormat(u"");
+  M().actFormatComma->SetEnabled(true);
+  M().actFormatComma->Execute();
+  EXPECT_EQ(p.DataDefs[0]->GetDisplayFormat(), u"0.00,");
+  EXPECT_EQ(p.DataDefs[1]->GetDisplayFormat(), u"0.00,");
+  M().actFormatComma->Execute();
+  EXPECT_EQ(p.DataDefs[0]->GetDisplayFormat(), u"");
+  // Transpose exchanges each definition's line and position.
+  const int32_t line0 = p.DataDefs[0]->Line, position0 = p.DataDefs[0]->Position;
+  const int32_t line1 = p.DataDefs[1]->Line, position1 = p.DataDefs[1]->Position;
+  M().actTranspose->Execute();
+  EXPECT_EQ(p.DataDefs[0]->Line, position0);
+  EXPECT_EQ(p.DataDefs[0]->Position, line0);
+  EXPECT_EQ(p.DataDefs[1]->Line, position1);
+  EXPECT_EQ(p.DataDefs[1]->Position, line1);
+  rw.CurrentWrapper = before;
+  parts.viewKind = 0;
+  f->UpdateTitle();
+}
+
+// A Flash chart sheet as the chart library's sheets present themselves.
+class TFlashSheet : public TobTabSheet, public IChartSheet, public IobViewSheet {
+ public:
+  using TobTabSheet::TobTabSheet;
+  int ViewKind() const override { return 9; }
+  bool IsChartSheet() const override { return true; }
+  bool IsFlashChartSheet() const override { return true; }
+  bool Filtered() const override { return filtered; }
+  void SetFiltered(bool v) override { filtered = v; }
+  void DropParentFilters() override { ++drops; }
+  void ReloadChartData() override { ++reloads; }
+  WideString ChartTitle() const override { return title; }
+  void SetChartTitle(const WideString& t) override { title = t; }
+  bool TitlesEmpty() const override { return false; }
+  void SetCustomTitles(bool v) override { customTitles = v; }
+  void RebuildChart() override { ++rebuilds; }
+  bool filtered = false, customTitles = false;
+  int drops = 0, reloads = 0, rebuilds = 0;
+  WideString title = u"Sales";
+};
+
+struct TRecordingWizard : IChartWizard {
+  std::vector<WideString> pages;
+  bool Run(const WideString& page, bool, bool) override {
+    pages.push_back(page);
+    return true;
+  }
+};
+
+struct TRecordingPictures : IChartPictures {
+  std::vector<std::string> calls;
+  WideString file;
+  bool ShowExportForm(const WideString&, bool exportMode, WideString& fileName, int& format) override {
+    calls.push_back(exportMode ? "export form" : "mail form");
+    fileName = file;
+    format = 1;
+    return !file.empty();
+  }
+  void PaintChart(TBitmap& b) override {
+    calls.push_back("paint");
+    b.SetSize(4, 4);
+  }
+  void WritePdf(const TBitmap&, const WideString&) override { calls.push_back("pdf"); }
+  void WriteBmp(const TBitmap&, const WideString& f) override {
+    calls.push_back("bmp");
+    std::ofstream(WideToUtf8(f)) << "bmp";
+  }
+  void WriteJpeg(const TBitmap&, const WideString&) override { calls.push_back("jpeg"); }
+  bool PaintStillChart(int, int, TBitmap&) override {
+    calls.push_back("still");
+    return true;
+  }
+  int PrinterPageWidth() const override { return 0; }
+};
+
+TEST_F(FrameActions, ChartCommandsReachTheChartSheetInFront) {
+  Open();
+  TobPageControl* pages = FrameDocumentObject(*f)->ReportWrapper->PageControl();
+  auto* sheet = new TFlashSheet(pages);
+  sheet->SetPageControl(pages);
+  pages->SetActivePage(sheet);
+  ASSERT_EQ(f->Actions()->ChartSheetInFront(), sheet);
+  parts.viewKind = 9;
+  f->UpdateTitle();
+  EXPECT_TRUE(M().actChartEditTitles->Enabled());  // a chart view is in front
+  TRecordingWizard wizard;
+  f->Actions()->ChartWizard = &wizard;
+  M().actChartEditTitles->Execute();
+  M().actChartsGallery->Execute();
+  EXPECT_EQ(wizard.pages, (std::vector<WideString>{u"Chart properties", u"Chart Types"}));
+  EXPECT_TRUE(sheet->customTitles);
+  EXPECT_EQ(sheet->rebuilds, 2);
+  // Refresh inverts the filtered flag, which the action shows and the rules read back.
+  M().actChartRefresh->SetVisible(true);
+  M().actChartRefresh->SetEnabled(true);
+  M().actChartRefresh->Execute();
+  EXPECT_TRUE(sheet->filtered);
+  EXPECT_EQ(sheet->reloads, 1);
+  EXPECT_EQ(sheet->title, u"Sales");  // the grid has no filtered columns
+  f->UpdateTitle();
+  EXPECT_TRUE(M().actChartRefresh->Checked());
+  // Export with a Flash chart in front writes the chart's picture, not the grid's export.
+  TRecordingPictures pictures;
+  pictures.file = Utf8ToWide(Doc("chart.bmp"));
+  f->Actions()->ChartPictures = &pictures;
+  M().actExport->SetEnabled(true);
+  M().actExport->Execute();
+  EXPECT_TRUE(fs::exists(Doc("chart.bmp")));
+  // "No" to the phone confirmation sends and writes nothing.
+  pictures.calls.clear();
+  dialogs->QueueAnswer(id::No);
+  M().actSendiPhone->SetVisible(true);
+  M().actSendiPhone->SetEnabled(true);
+  M().actSendiPhone->Execute();
+  EXPECT_EQ(pictures.calls, std::vector<std::string>{"still"});  // prepared, then refused: nothing written
+  f->Actions()->ChartWizard = nullptr;
+  f->Actions()->ChartPictures = nullptr;
+}
+// --- end issue-66 ---
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "RtlServices.h"
 #include "RtlThread.h"
 #include "UiApplication.h"
+#include "UiForms.h"
 
 namespace dozo {
 
@@ -558,4 +559,32 @@ TEST_F(ViewPages, GridsCaptionsRefreshAndFreeingPages) {
 }
 
 }  // namespace
+// --- issue-63: the sheet in front shows when the page control does ---
+TEST(PageControlVisibility, TheSheetInFrontShowsWhenTheControlBecomesVisible) {
+  EnsureUiApplication();
+  TForm host;
+  host.SetBounds(0, 0, 300, 200);
+  auto* pc = new TobPageControl(&host);
+  pc->SetParent(&host);
+  EXPECT_FALSE(pc->Visible());  // made hidden
+  auto* first = new TobTabSheet(pc);
+  auto* second = new TobTabSheet(pc);
+  ASSERT_EQ(pc->ActivePage(), first);
+  // A sheet hidden while the control was hidden (as a sheet made before it was shown can be).
+  first->SetVisible(false);
+  pc->SetVisible(true);
+  EXPECT_TRUE(first->Visible());
+  EXPECT_FALSE(second->Visible());  // only the sheet in front
+  host.Show();
+  HandleMessage(5);
+  EXPECT_TRUE(first->Showing());
+  EXPECT_FALSE(second->Showing());
+  // Showing again changes nothing; hiding the control leaves the sheets' own flags alone.
+  pc->SetVisible(false);
+  EXPECT_TRUE(first->Visible());
+  EXPECT_FALSE(first->Showing());
+  host.Hide();
+}
+// --- end issue-63 ---
+
 }  // namespace dozo
