@@ -178,7 +178,13 @@ void TfrmMainLNForm::StopWindowMonitor() { tmrWindowMonitor->SetEnabled(false); 
 
 void TfrmMainLNForm::ReloadView(const WideString& server, const WideString& database, const WideString& view,
                                 const WideString& smartView, const WideString& linkedView) {
-  frame_->InteractiveLoad = true;
+  if (OpenView(server, database, view, smartView, linkedView, true)) frame_->TimerTimer();
+}
+
+// The open of both roads; false when the window was closed during it (the frame is gone then).
+bool TfrmMainLNForm::OpenView(const WideString& server, const WideString& database, const WideString& view,
+                              const WideString& smartView, const WideString& linkedView, bool interactive) {
+  frame_->InteractiveLoad = interactive;
   frame_->SetServerDBView(server, database, view);
   frame_->LinkedViewMode = linkedView.empty() ? 1 : 2;
   frame_->LinkedViewName = linkedView;
@@ -190,7 +196,7 @@ void TfrmMainLNForm::ReloadView(const WideString& server, const WideString& data
     frame->OpenLinkedView(linkedView);
   else
     frame->OpenCurrentView_Normal(smartView, {}, nullptr, !smartView.empty(), false);
-  if (*alive) frame_->TimerTimer();
+  return *alive;
 }
 
 uint8_t TfrmMainLNForm::ExportKindOf(int32_t kind) {
@@ -209,17 +215,8 @@ uint8_t TfrmMainLNForm::ExportKindOf(int32_t kind) {
 
 void TfrmMainLNForm::OpenForExport(const WideString& server, const WideString& database, const WideString& view,
                                    const WideString& smartView, const WideString& linkedView) {
-  frame_->InteractiveLoad = false;
-  frame_->SetServerDBView(server, database, view);
-  frame_->LinkedViewMode = linkedView.empty() ? 1 : 2;
-  frame_->LinkedViewName = linkedView;
-  const std::shared_ptr<bool> alive = alive_;
-  TLnObaFrame* frame = frame_;
-  if (!linkedView.empty())
-    frame->OpenLinkedView(linkedView);
-  else
-    frame->OpenCurrentView_Normal(smartView, {}, nullptr, !smartView.empty(), false);
-  if (!*alive) throw EAbort("The add-in's window was closed during the open.");
+  if (!OpenView(server, database, view, smartView, linkedView, false))
+    throw EAbort("The add-in's window was closed during the open.");
   frame_->TimerTimer();
 }
 

@@ -64,6 +64,8 @@ class TfrmMainLNForm : public TForm, public IDSAMainLNForm {
   void LoadFrameSettings();
   void StoreFrameSettings();
   // Opens the view now, for the unattended calls (steps shared by export and package).
+  bool OpenView(const WideString& server, const WideString& database, const WideString& view,
+                const WideString& smartView, const WideString& linkedView, bool interactive);
   void OpenForExport(const WideString& server, const WideString& database, const WideString& view,
                      const WideString& smartView, const WideString& linkedView);
   intptr_t parentWindow_ = 0;

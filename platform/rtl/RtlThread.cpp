@@ -54,32 +54,11 @@ void SetWakeMainThread(std::function<void()> hook) {
   Sync().wake = std::move(hook);
 }
 
-bool CheckSynchronize(int timeoutMs) {
-  std::unique_lock<std::mutex> lock(Sync().mutex);
-  if (!Sync().mainThreadSet || Sync().mainThread != std::this_thread::get_id())
-    throw EThread("CheckSynchronize called from a thread other than the main thread");
-  if (Sync().queue.empty() && timeoutMs > 0)
-    Sync().queued.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return !Sync().queue.empty(); });
-  bool ran = false;
-  while (!Sync().queue.empty()) {
-    PendingCall* p = Sync().queue.front();
-    Sync().queue.pop_front();
-    lock.unlock();
-    try {
-      (*p->call)();
-    } catch (...) {
-      p->error = std::current_exception();
-    }
-    lock.lock();
-    p->done = true;
-    ran = true;
-    Sync().ran.notify_all();
-  }
-  return ran;
-}
-
-// --- issue-76: a drain that raises a failed call's exception on the main thread too ---
-bool CheckSynchronizeRaising(int timeoutMs) {
+namespace {
+// Runs the queued calls; a failed call's exception goes back to its caller and, when `raise`,
+// is raised here too (after the call is marked done: the caller may leave at once, so only our
+// own copy of the exception is used from then on).
+bool DrainSynchronized(int timeoutMs, bool raise) {
   std::unique_lock<std::mutex> lock(Sync().mutex);
   if (!Sync().mainThreadSet || Sync().mainThread != std::this_thread::get_id())
     throw EThread("CheckSynchronize called from a thread other than the main thread");
@@ -101,14 +80,19 @@ bool CheckSynchronizeRaising(int timeoutMs) {
     p->done = true;
     ran = true;
     Sync().ran.notify_all();
-    // The caller may leave at once; only our own copy of the exception is used from here.
-    if (error) {
+    if (error && raise) {
       lock.unlock();
       std::rethrow_exception(error);
     }
   }
   return ran;
 }
+}  // namespace
+
+bool CheckSynchronize(int timeoutMs) { return DrainSynchronized(timeoutMs, false); }
+
+// --- issue-76: a drain that raises a failed call's exception on the main thread too ---
+bool CheckSynchronizeRaising(int timeoutMs) { return DrainSynchronized(timeoutMs, true); }
 // --- end issue-76 ---
 
 void SynchronizeCall(const std::function<void()>& call) {
