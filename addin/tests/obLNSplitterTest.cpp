@@ -99,6 +99,8 @@ TEST_F(Splitter, GoldenButton) {
   };
   const QImage plain = shot();
   splitter->Perform(WM_MOUSEMOVE, 0, MakeLParam(1, splitter->ButtonRect().Top + 5));
+  // The offscreen cursor is elsewhere: a hover tick during the shot would end the highlight.
+  splitter->HoverTimer()->SetEnabled(false);
   const QImage hot = shot();
   splitter->SetCollapsed(true);
   const QImage collapsed = shot();
