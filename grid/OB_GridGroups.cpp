@@ -99,9 +99,7 @@ void TobgGrouper::ClearChildren() {
   if (Children.Empty()) return;
   // The background sizing walks these rows: it stops before they go.
   if (Grid()) StopSizingThread(*Grid());
-  // Taken over, not copied: a rebuild frees one grouper per group.
-  std::vector<TobgRow*> old;
-  old.swap(Children.Raw());
+  std::vector<TobgRow*> old = Children.Raw();
   Children.Clear();
   for (TobgRow* r : old)
     if (!r->AsDataRow()) delete r;
