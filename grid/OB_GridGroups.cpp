@@ -99,7 +99,9 @@ void TobgGrouper::ClearChildren() {
   if (Children.Empty()) return;
   // The background sizing walks these rows: it stops before they go.
   if (Grid()) StopSizingThread(*Grid());
-  std::vector<TobgRow*> old = Children.Raw();
+  // Taken over, not copied: a rebuild frees one grouper per group.
+  std::vector<TobgRow*> old;
+  old.swap(Children.Raw());
   Children.Clear();
   for (TobgRow* r : old)
     if (!r->AsDataRow()) delete r;
