@@ -277,6 +277,10 @@ TEST_F(QELGridTest, PackageEntriesLoadIntoTheGivenTableAndLeaveNoTemporary) {
     a.AddBuffer("data/Sales.OBWD", "<D><F attrname=\"A\" fieldtype=\"i4\"/><ROW A=\"1\"/><ROW A=\"2\"/></D>");
     a.Commit();
   }
+  // A private temp folder of this test's own: other test processes make temporaries too.
+  const std::string base = folder_ + "/tmpbase";
+  ::mkdir(base.c_str(), 0700);
+  OverridePrivateTempBase(base);
   TZipArchive a;
   a.Open(zip);
   TMemoryDataSet table;
@@ -290,6 +294,7 @@ TEST_F(QELGridTest, PackageEntriesLoadIntoTheGivenTableAndLeaveNoTemporary) {
   std::ifstream in(folder_ + "/count");
   int n = -1;
   in >> n;
+  OverridePrivateTempBase("");
   EXPECT_EQ(n, 0);
 }
 
