@@ -9,6 +9,7 @@
 #include "RtlDateTime.h"
 #include "RtlNumbers.h"
 #include "RtlServices.h"
+#include "RtlStrUtils.h"
 #include "UiActions.h"
 #include "UiStdCtrls.h"
 #include "XmlDom.h"
