@@ -440,6 +440,17 @@ TEST_F(LnObaFrameLinkedFormulasTest, AnAddedLinkFormulaIsStoredUncheckedWithoutR
   EXPECT_TRUE(frame->generated.empty());
 }
 
+TEST_F(LnObaFrameLinkedFormulasTest, SynchronizeRegeneratesBothSidesWithTheDefinitionsFormulas) {
+  frame->Synchronize();
+  EXPECT_EQ(frame->generated, (std::vector<std::string>{"|sales.nsf|By Region", "|customers.nsf|Customers"}));
+  ASSERT_EQ(frame->opened.size(), 1u) << (Messages().empty() ? "" : Messages()[0]);
+  EXPECT_TRUE(HasField(frame->opened[0], "Link_City"));
+  EXPECT_EQ(notes->saved.back(), frame->opened[0] + "|Customers by Region");
+  // The definition is read, not rewritten.
+  EXPECT_EQ(StoredFormulas(*frame, u"Base").size(), 3u);
+  EXPECT_TRUE(Shared());
+}
+
 TEST_F(LnObaFrameLinkedTest, ALinkedSmartViewThatNeedsMoreFieldsRegenerates) {
   StartupLnObaFrame();
   frame->realOpen = true;
