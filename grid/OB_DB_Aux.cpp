@@ -413,8 +413,11 @@ void TobgVariantColumn::StorageLoaded(TobDataStorage* storage) {
   TobCustomDBGrid* g = Grid();
   // A grid that lists its storage's values changes its record filter on the main thread without
   // stopping column work: its values are collected only when the drop-down asks.
+  // Nor while the grid rebuilds: a rebuild loads its key columns after stopping column work, and
+  // a collection started then would walk the rows the rebuild frees.
   if (!storage || storage != Storage || FilterThread || Collecting || !FilterValues.empty() || !g ||
-      !g->IsInteractive() || g->FilterValuesFromStorage(*this) || !RootOf(*this) || !FieldLoaded(*storage, FieldIndex))
+      !g->IsInteractive() || g->IsBusy() || g->FilterValuesFromStorage(*this) || !RootOf(*this) ||
+      !FieldLoaded(*storage, FieldIndex))
     return;
   FilterThread = new TobColumnFilterThread(*this);
   FilterThread->Resume();

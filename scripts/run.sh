@@ -65,6 +65,31 @@ else
   ids=$("$HOST" "$DEMO" --list-notes sales.nsf "All" 3 2> /dev/null || true)
   run_host "all-notes-csv" --export "" sales.nsf "All" 3 "$OUTABS/all-selected.csv" --notes "$ids"
   run_host "by-region-package" --package "" sales.nsf "By Region" "$OUTABS/by-region-package.dozo"
+  # --- issue-77b: the demo smart view's report package and the linked view's joined file ---
+  # The smart view "Regions" packs the data file and its layout into "By Region.obwr"; the
+  # linked view "Customers by Region" packs the joined data file with its "Link_" fields.
+  package_and_check() {
+    local label="$1" expect="$2" also="$3"
+    shift 3
+    set +e
+    local out
+    out=$("$HOST" "$DEMO" "$@" 2> "$OUTDIR/$label.log")
+    local rc=$?
+    set -e
+    echo "$out" | grep -E '^package:' | sed "s/^/$label: /"
+    if [ "$rc" -ne 0 ]; then
+      echo "$label: FAILED (exit $rc, see $OUTDIR/$label.log)"
+      failed=1
+    elif ! echo "$out" | grep -qE "$expect" || { [ -n "$also" ] && ! echo "$out" | grep -qE "$also"; }; then
+      echo "$label: FAILED (the package lacks what was expected: $expect)"
+      failed=1
+    fi
+  }
+  package_and_check "by-region-smart-view" 'entry __report__/gridquery\.dozo' 'entry __report__/layout\.obwl' \
+    --package "" sales.nsf "By Region" "$OUTABS/By Region.obwr" --smart-view Regions
+  package_and_check "customers-by-region" 'link fields: Link_' '' \
+    --package "" sales.nsf "By Region" "$OUTABS/customers-by-region.dozo" --linked-view "Customers by Region"
+  # --- end issue-77b ---
   if [ "$failed" -ne 0 ]; then
     echo "Some of the add-in's calls failed."
     exit 1

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "AddinDialogTest.h"
+#include "Class_LotusNotes.h"
 #include "KelvraImplActions.h"
 #include "NotesFixture.h"
 #include "OBDBGrid.h"
@@ -270,3 +271,31 @@ TEST_F(LnObaFrameDatabasesTest, TheModifiedStateIsMirroredForTheLaunchQuestion) 
   DSaConsts().DocumentModified = true;
   EXPECT_EQ(Frame().IsModified(), DSaConsts().DocumentModified);
 }
+
+// --- issue-77b: full-text search through the frame ---
+// The opened view's grid is the add-in's own grid, so the toolbar's full-text search reaches the
+// client's index: only the hits' rows stay, and clearing the box shows every row again.
+TEST_F(LnObaFrameDatabasesTest, AFullTextSearchShowsOnlyTheHitsRowsUntilCleared) {
+  Load();
+  auto* grid = dynamic_cast<TobDSAGrid*>(Frame().MainDBGrid());
+  ASSERT_NE(grid, nullptr);
+  const int all = VisibleRows(*grid);
+  TNotesDatabase db;
+  db.Open(u"", u"sales.nsf");
+  const int hits = db.FTSearchAll(u"East", 0, 0)->Count();
+  db.Close();
+  ASSERT_GT(hits, 0);
+  ASSERT_LT(hits, all);
+  TdsaTMSToolBar& bar = *Frame().ToolBar;
+  bar.SetSearchMode(0);
+  bar.SetSearchText(u"East");
+  Frame().ApplySearch();
+  EXPECT_TRUE(grid->IsFullTextFiltered());
+  EXPECT_EQ(VisibleRows(*grid), hits);
+  EXPECT_TRUE(Messages().empty());
+  Frame().ClearSearch();
+  EXPECT_FALSE(grid->IsFullTextFiltered());
+  EXPECT_EQ(VisibleRows(*grid), all);
+  EXPECT_EQ(bar.SearchText(), TdsaTMSToolBar::SearchPrompt(0));
+}
+// --- end issue-77b ---

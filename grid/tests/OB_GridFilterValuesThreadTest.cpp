@@ -102,3 +102,16 @@ TEST_F(FilterValuesThread, StoppedCollectionsPublishNothing) {
   grid->Cols.Remove(region);
   delete region;
 }
+
+// A rebuild stops column work and then loads its key columns: a collection started then would walk
+// the rows the rebuild frees, so a busy grid starts none (the drop-down still collects on demand).
+TEST_F(FilterValuesThread, ABusyGridStartsNoBackgroundCollection) {
+  grid->PushState(gsIndexing);
+  region->StorageLoaded(storage.get());
+  EXPECT_EQ(region->FilterThread, nullptr);
+  grid->PopState();
+  region->StorageLoaded(storage.get());
+  ASSERT_NE(region->FilterThread, nullptr);
+  ASSERT_TRUE(WaitForThread(*region));
+  EXPECT_EQ(Texts(region->FilterValues), (std::vector<std::string>{"North", "South", "West"}));
+}

@@ -34,8 +34,11 @@
 #include "NotesHost.h"
 #include "QELDoc.h"
 #include "RtlExceptions.h"
+#include "RtlStrings.h"
 #include "RtlThread.h"
+#include "SRF_Reader.h"
 #include "UiApplication.h"
+#include "ZipArchive.h"
 #include "uMainLNForm.h"
 
 using namespace dozo;
@@ -55,6 +58,33 @@ namespace {
                program, program, program, program, program);
   std::exit(2);
 }
+
+// --- issue-77b: what the package holds ---
+// A report package (a zip) lists its entries; a data file (a linked view's joined file) lists
+// the fields its link side brought ("Link_...").
+void PrintPackage(const std::string& file) {
+  try {
+    TZipArchive zip;
+    zip.Open(file);
+    for (int i = 0; i < zip.Count(); ++i) std::printf("package: entry %s\n", zip.Entry(i).Name.c_str());
+    return;
+  } catch (const std::exception&) {
+    // Not a zip: a data file.
+  }
+  try {
+    auto reader = TDozoReader::CreateFromFile(Utf8ToWide(file));
+    reader->Open();
+    std::string links;
+    for (int i = 0; i < reader->GetFieldCount(); ++i) {
+      const std::string name = reader->GetFieldDef(i)->Name;
+      if (name.rfind("Link_", 0) == 0) links += (links.empty() ? "" : ", ") + name;
+    }
+    std::printf("package: %d rows, link fields: %s\n", reader->GetRecordCount(), links.empty() ? "none" : links.c_str());
+  } catch (const std::exception& e) {
+    std::printf("package: unreadable: %s\n", e.what());
+  }
+}
+// --- end issue-77b ---
 
 bool HasDisplay() {
   const char* x = std::getenv("DISPLAY");
@@ -213,6 +243,9 @@ int main(int argc, char** argv) {
       const auto size = std::filesystem::file_size(output, ec);
       const std::string sizeText = ec ? std::string("no file") : std::to_string(size) + " bytes";
       std::printf("%s: %s, %s, result %d\n", mode.c_str(), output.c_str(), sizeText.c_str(), result);
+      // --- issue-77b: what the package holds ---
+      if (mode == "package" && result == 1) PrintPackage(output);
+      // --- end issue-77b ---
       host.Unload();
       if (result == 1) return 0;
       if (mode == "export" && !GridExporterClass(TfrmMainLNForm::ExportKindOf(kind))) {
