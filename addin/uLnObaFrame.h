@@ -360,6 +360,19 @@ class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActio
   bool SaveLinkedViewRecord(const WideString& name, const WideString& xml, const TStrings* readers,
                             const TStrings* authors, int access);
   // --- end issue-78 ---
+  // --- issue-78b: linked-view branches of the layout check and the fields road ---
+  // The layout check of a linked view: true when the data had to be regenerated for fields or
+  // formulas the layout needs (the layout is then applied to the new data).
+  bool CheckLinkedLayoutFields(const AnsiString& layoutFile, const std::vector<WideString>& names,
+                               const TobColumnInfoList& baseCols, const TobColumnInfoList& linkCols,
+                               const TobColumnInfoList& baseFormulas, const TobColumnInfoList& linkFormulas,
+                               const TobViewInfo& baseInfo, const TobViewInfo& linkInfo);
+  // Regenerates the current linked view from its definition's columns with the given fields and
+  // formulas (split by side), opens it with the layout (the current one when takeCurrentLayout),
+  // and stores the definition with the formulas, keeping its access. True when a file came.
+  bool RegenerateLinkedWithFields(const TobColumnInfoList& fields, const TobColumnInfoList& formulas,
+                                  const AnsiString& layoutFile, bool takeCurrentLayout = false);
+  // --- end issue-78b ---
   // ===== end linked views ======================================================================
 
   // ===== database menu, search, title and preferences (uLnObaFrameDatabases.cpp) =============

@@ -1,6 +1,7 @@
 // Fields, formulas, type changes and synchronising of the frame. A plain view keeps its formulas
 // and type changes with its entry of the cache index; every change regenerates the view with the
 // current layout re-applied.
+#include <algorithm>
 #include <memory>
 
 #include "OB_CONSTS.h"
@@ -8,6 +9,7 @@
 #include "RtlDateTime.h"
 #include "RtlNumbers.h"
 #include "RtlServices.h"
+#include "RtlStrUtils.h"
 #include "UiActions.h"
 #include "UiStdCtrls.h"
 #include "XmlDom.h"
@@ -54,6 +56,17 @@ bool FindFormula(const TobColumnInfoList& list, const WideString& name, TobColum
   return false;
 }
 
+// --- issue-78b: linked-view branches ---
+// The current linked view's stored definition, parsed.
+struct TLinkedDefinition {
+  TobColumnInfoList linkFormulas, baseFormulas, linkColumns, baseColumns;
+  TobViewInfo linkInfo, baseInfo;
+  bool Parse(const WideString& name, const WideString& text) {
+    return ParseLinkedViewXML(name, text, linkFormulas, baseFormulas, linkColumns, baseColumns, linkInfo, baseInfo);
+  }
+};
+// --- end issue-78b ---
+
 }  // namespace
 
 // ---- the fields page ----------------------------------------------------------------------------
@@ -70,16 +83,45 @@ void TLnObaFrame::RefreshFieldsExplorer() {
   if (!SideBar || destroying_) return;
   TobColumnInfoList columns, fields, formulas;
   ReadViewDesign(ServerName, DatabaseName, ViewName, columns, fields);
-  // Linked views keep their formulas in their definition; that side is not read here.
-  if (LinkedViewMode != 2) GetCachedFormulas(ServerName, DatabaseName, EffectiveViewName(), formulas);
+  // --- issue-78b: linked-view branches ---
+  TLinkedDefinition d;
+  if (LinkedViewMode == 2 && d.Parse(LinkedViewName, LinkedViewXMLByName(LinkedViewName))) {
+    TobColumnInfoList linkColumns, linkFields, linkViewFields;
+    ReadViewDesign(d.linkInfo.Server, d.linkInfo.Database, d.linkInfo.View, linkColumns, linkViewFields);
+    // The link view's further fields only when it lives in another database.
+    if (!WideSameText(d.linkInfo.Server, ServerName) || !WideSameText(d.linkInfo.Database, DatabaseName))
+      linkFields = linkViewFields;
+    for (TobColumnInfo f : d.baseFormulas) {
+      f.ViewKind = 0, f.ColumnKind = 2;
+      formulas.push_back(f);
+    }
+    for (TobColumnInfo f : d.linkFormulas) {
+      f.ViewKind = 1, f.ColumnKind = 2;
+      formulas.push_back(f);
+    }
+    SideBar->LoadFormulas(formulas);
+    SideBar->LoadFields(fields, linkFields, columns, linkColumns, d.baseInfo.LinkFields, d.linkInfo.LinkFields,
+                        MainDBGrid());
+    return;
+  }
+  if (LinkedViewMode == 2) return;
+  // --- end issue-78b ---
+  GetCachedFormulas(ServerName, DatabaseName, EffectiveViewName(), formulas);
   SideBar->LoadFormulas(formulas);
   SideBar->LoadFields(fields, {}, columns, {}, u"", u"", MainDBGrid());
 }
 
 void TLnObaFrame::ApplyFieldsAndFormulae() {
-  if (LinkedViewMode == 2 || destroying_) return;
+  if (destroying_) return;
   TobColumnInfoList fields, formulas;
   Selections(SideBar, fields, formulas);
+  // --- issue-78b: linked-view branches ---
+  if (LinkedViewMode == 2) {
+    RegenerateLinkedWithFields(fields, formulas, {}, true);
+    UpdateCachedFormulas(ServerName, DatabaseName, EffectiveViewName(), formulas, {});
+    return;
+  }
+  // --- end issue-78b ---
   TXmlDocument model;
   GetFieldsnFuncsLn2DozoXML({}, fields, formulas, model);
   OpenCurrentView_Normal({}, {}, &model, true, true);
@@ -108,7 +150,7 @@ bool TLnObaFrame::AskFormula(const WideString& caption, bool editing, WideString
 }
 
 void TLnObaFrame::AddFormula() {
-  if (LinkedViewMode == 2 || destroying_) return;
+  if (destroying_) return;
   WideString name, text;
   int side = 0;
   if (!AskFormula(u"Add Formula", false, name, text, side)) return;
@@ -119,6 +161,34 @@ void TLnObaFrame::AddFormula() {
     return;
   }
   const WideString view = EffectiveViewName();
+  // --- issue-78b: linked-view branches ---
+  if (LinkedViewMode == 2) {
+    const WideString sideName = side == 0 ? u"Base" : u"Link";
+    const WideString definition = LinkedViewXMLByName(LinkedViewName);
+    if (LinkedViewFormulaNameExists(LinkedViewName, definition, sideName, name) ||
+        LinkedViewFormulaExists(LinkedViewName, definition, text, sideName, u"")) {
+      Warn(u"Formula Already Exists");
+      return;
+    }
+    TobColumnInfo entry;
+    entry.Server = ServerName, entry.Database = DatabaseName, entry.View = ViewName;
+    entry.ColumnKind = 2, entry.ViewKind = uint8_t(side), entry.Name = name, entry.Formula = text;
+    entry.DataType = 2, entry.Checked = false;
+    TobColumnInfoList fields, formulas;
+    Selections(SideBar, fields, formulas);
+    formulas.push_back(entry);
+    TLinkedDefinition d;
+    if (!d.Parse(LinkedViewName, definition)) return;
+    TobColumnInfoList baseFormulas, linkFormulas;
+    for (const TobColumnInfo& f : formulas) (f.ViewKind == 1 ? linkFormulas : baseFormulas).push_back(f);
+    BuildLinkedViewXML(LinkedViewName, d.baseInfo, d.linkInfo, LinkedViewXML, linkFormulas, baseFormulas,
+                       d.linkColumns, d.baseColumns);
+    // No lists: the definition keeps its access.
+    SaveLinkedViewRecord(LinkedViewName, LinkedViewXML, nullptr, nullptr, 0);
+    if (SideBar) SideBar->LoadFormulas(formulas);
+    return;
+  }
+  // --- end issue-78b ---
   if (CachedFormulaNameExists(ServerName, DatabaseName, view, name) ||
       CachedFormulaExists(ServerName, DatabaseName, view, text, u"")) {
     Warn(u"Formula Already Exists");
@@ -132,7 +202,7 @@ void TLnObaFrame::AddFormula() {
 }
 
 void TLnObaFrame::EditFormula(const WideString& formulaName) {
-  if (LinkedViewMode == 2 || destroying_) return;
+  if (destroying_) return;
   const WideString view = EffectiveViewName();
   TobColumnInfoList fields, formulas;
   Selections(SideBar, fields, formulas);
@@ -151,6 +221,20 @@ void TLnObaFrame::EditFormula(const WideString& formulaName) {
     Warn(message);
     return;
   }
+  // --- issue-78b: linked-view branches ---
+  if (LinkedViewMode == 2) {
+    if (LinkedViewFormulaExists(LinkedViewName, LinkedViewXMLByName(LinkedViewName), text,
+                                old.ViewKind == 1 ? u"Link" : u"Base", old.Name)) {
+      Warn(u"Formula Already Exists");
+      return;
+    }
+    for (TobColumnInfo& f : formulas)
+      if (WideCompareText(f.Name, old.Name) == 0 && f.ViewKind == old.ViewKind) f.Formula = text;
+    RegenerateLinkedWithFields(fields, formulas, {}, true);
+    if (SideBar) SideBar->LoadFormulas(formulas);
+    return;
+  }
+  // --- end issue-78b ---
   // Another formula of the view with that text already.
   if (CachedFormulaExists(ServerName, DatabaseName, view, text, old.Name)) {
     Warn(u"Formula Already Exists");
@@ -166,10 +250,23 @@ void TLnObaFrame::EditFormula(const WideString& formulaName) {
 }
 
 void TLnObaFrame::DeleteFormula(const WideString& formulaName) {
-  if (LinkedViewMode == 2 || destroying_) return;
+  if (destroying_) return;
   const WideString text = Translate(nullptr, u"Do you wish to delete the function \"") + formulaName + u"\"?";
   if (Dialogs().MessageBox(text, Utf8ToWide(kLnObaProductName), mb::YesNo | mb::IconQuestion) != id::Yes) return;
   const WideString view = EffectiveViewName();
+  // --- issue-78b: linked-view branches ---
+  if (LinkedViewMode == 2) {
+    TobColumnInfoList fields, formulas;
+    Selections(SideBar, fields, formulas);
+    const auto it = std::find_if(formulas.begin(), formulas.end(),
+                                 [&](const TobColumnInfo& f) { return WideCompareText(f.Name, formulaName) == 0; });
+    if (it == formulas.end()) return;
+    formulas.erase(it);  // exactly that one; the others keep their order
+    RegenerateLinkedWithFields(fields, formulas, {}, true);
+    if (SideBar) SideBar->LoadFormulas(formulas);
+    return;
+  }
+  // --- end issue-78b ---
   TobColumnInfoList cached;
   GetCachedFormulas(ServerName, DatabaseName, view, cached);
   TobColumnInfo old;
@@ -189,7 +286,29 @@ void TLnObaFrame::DeleteFormula(const WideString& formulaName) {
 void TLnObaFrame::ApplyTypeChanges() {}
 
 void TLnObaFrame::ApplyTypeChanges(const IobGridColumnSource& grid, const std::vector<TobTypeChangeInfo>& items) {
-  if (LinkedViewMode == 2 || destroying_) return;
+  if (destroying_) return;
+  // --- issue-78b: linked-view branches ---
+  if (LinkedViewMode == 2) {
+    TobColumnInfoList fields, formulas;
+    Selections(SideBar, fields, formulas);
+    WideString changed;
+    UpdateLinkedViewTypes(LinkedViewName, changed, LinkedViewXMLByName(LinkedViewName), items);
+    TLinkedDefinition d;
+    if (!d.Parse(LinkedViewName, changed)) return;
+    LinkedViewXML = changed;
+    // The regeneration reads the stored definition: store the new types first, keeping its access.
+    SaveLinkedViewRecord(LinkedViewName, LinkedViewXML, nullptr, nullptr, 0);
+    for (TobColumnInfo& f : fields)
+      for (const TobTypeChangeInfo& i : items)
+        if (Utf8ToWide(i.Name) == (f.ViewKind == 1 ? u"Link_" + f.Name : f.Name)) f.DataType = i.NewType;
+    // The definition is rebuilt from these formulas: they carry the new types as well.
+    for (TobColumnInfo& f : formulas)
+      for (const TobTypeChangeInfo& i : items)
+        if (Utf8ToWide(i.Name) == (f.ViewKind == 1 ? u"Link_" + f.Name : f.Name)) f.DataType = i.NewType;
+    RegenerateLinkedWithFields(fields, formulas, {}, true);
+    return;
+  }
+  // --- end issue-78b ---
   TXmlDocument model;
   GetLn2DozoXML(grid, model);
   // Only the named columns' data types change.
@@ -270,6 +389,28 @@ void TLnObaFrame::Synchronize() {
       TobColumnInfoList fields, formulas;
       Selections(SideBar, fields, formulas);
       TXmlDocument model;
+      // --- issue-78b: linked-view branches ---
+      TLinkedDefinition d;
+      if (LinkedViewMode == 2 && d.Parse(LinkedViewName, LinkedViewXMLByName(LinkedViewName))) {
+        TobColumnInfoList baseFields, linkFields;
+        for (const TobColumnInfo& f : fields)
+          if (f.ColumnKind == 1) (f.ViewKind == 1 ? linkFields : baseFields).push_back(f);
+        TXmlDocument baseModel, linkModel;
+        GetFieldsnFuncsLn2DozoXML(d.baseColumns, baseFields, d.baseFormulas, baseModel);
+        GetFieldsnFuncsLn2DozoXML(d.linkColumns, linkFields, d.linkFormulas, linkModel);
+        CachedAt = Now();
+        const AnsiString file = GenerateLinkedData(LinkedViewName, d.baseInfo, d.linkInfo, d.baseColumns,
+                                                   d.linkColumns, &baseModel, &linkModel);
+        if (!file.empty()) {
+          layout = SaveCurrentLayout();
+          openFile = file;
+          DataFileName = file;
+          Notes().SaveCachedDozo(file, ServerName, DatabaseName, CachedAt, EffectiveViewName());
+          FinishOpen();
+        }
+        UpdateCachedFormulas(ServerName, DatabaseName, EffectiveViewName(), formulas, {});
+      }
+      // --- end issue-78b ---
       if (LinkedViewMode != 2) {
         GetFieldsnFuncsLn2DozoXML({}, fields, formulas, model);
         AnsiString file;

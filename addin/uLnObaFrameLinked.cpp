@@ -1,6 +1,7 @@
 // Linked views of the frame: opening one (from the cache or by generating both views and
 // joining them), defining a new one or editing the current one through the two linked-view
 // dialogs, and keeping its stored record.
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -21,6 +22,8 @@
 #include "uDlgLinkOtherViews.h"
 #include "uLinkedViewsDlg.h"
 #include "uLnObaFrame.h"
+#include "OBDBGrid.h"
+#include "OB_GridColumns.h"
 #include "UiApplication.h"
 #include "obDSAStatusBar.h"
 #include "uDSA_LnConnectionMgr.h"
@@ -368,6 +371,109 @@ bool TLnObaFrame::SaveLinkedViewRecord(const WideString& name, const WideString&
   LoadLinkedViews();
   return true;
 }
+
+// --- issue-78b: linked-view branches of the layout check and the fields road ---
+namespace {
+
+bool NamedIn(const TobColumnInfoList& list, const WideString& name, const WideString& prefix = {}) {
+  for (const TobColumnInfo& c : list)
+    if (WideSameText(prefix + c.Name, name)) return true;
+  return false;
+}
+
+bool FieldOfDefinition(const TobColumnInfoList& list, const WideString& name) {
+  for (const TobColumnInfo& c : list)
+    if (WideSameText(c.Formula, name)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool TLnObaFrame::CheckLinkedLayoutFields(const AnsiString& layoutFile, const std::vector<WideString>& names,
+                                          const TobColumnInfoList& baseCols, const TobColumnInfoList& linkCols,
+                                          const TobColumnInfoList& baseFormulas,
+                                          const TobColumnInfoList& linkFormulas, const TobViewInfo& baseInfo,
+                                          const TobViewInfo& linkInfo) {
+  TobDBGrid* grid = MainDBGrid();
+  if (!grid) return false;
+  TobColumnInfoList baseFields, linkFields;
+  Notes().GetNonColumnFields(NotesServerName(baseInfo.Server), baseInfo.Database, baseInfo.View, baseFields);
+  if (!WideSameText(linkInfo.Server, ServerName) || !WideSameText(linkInfo.Database, DatabaseName))
+    Notes().GetNonColumnFields(NotesServerName(linkInfo.Server), linkInfo.Database, linkInfo.View, linkFields);
+  std::vector<WideString> fieldsToRequest, formulasToRequest, kept;
+  bool regenerate = false, missing = false;
+  for (const WideString& name : names) {
+    if (name == u"DSANoteID" || name == u"Seq.No.") continue;
+    TobgColumn* column = grid->FindColumnByFieldName(WideToUtf8(name));
+    if (!column && (NamedIn(baseFields, name) || NamedIn(linkFields, name, u"Link_"))) {
+      fieldsToRequest.push_back(name);
+    } else if (!column && (NamedIn(baseFormulas, name) || NamedIn(linkFormulas, name))) {
+      formulasToRequest.push_back(name);
+    } else if (column || (!FieldOfDefinition(baseCols, name) && !FieldOfDefinition(linkCols, name))) {
+      if (column) column->SetVisible(true);
+      else missing = true;
+      kept.push_back(name);
+    } else {
+      // A column of the definition the data file lacks.
+      regenerate = true;
+    }
+  }
+  if (fieldsToRequest.empty() && formulasToRequest.empty() && !regenerate && !missing) return false;
+  fieldsToRequest.insert(fieldsToRequest.end(), kept.begin(), kept.end());
+  TobColumnInfoList fields, formulas;
+  if (SideBar) {
+    SideBar->UncheckNotApplied();
+    SideBar->CheckByNames(fieldsToRequest, formulasToRequest);
+    SideBar->GetSelections(fields, formulas);
+  }
+  RegenerateLinkedWithFields(fields, formulas, layoutFile);
+  return true;
+}
+
+bool TLnObaFrame::RegenerateLinkedWithFields(const TobColumnInfoList& fields, const TobColumnInfoList& formulas,
+                                             const AnsiString& layoutFile, bool takeCurrentLayout) {
+  TobColumnInfoList lf, bf, linkCols, baseCols;
+  TobViewInfo linkInfo, baseInfo;
+  if (!ParseLinkedViewXML(LinkedViewName, LinkedViewXMLByName(LinkedViewName), lf, bf, linkCols, baseCols, linkInfo,
+                          baseInfo))
+    return false;
+  const WideString smartView = PrepareSynchronize();
+  TobColumnInfoList baseFields, linkFields, baseFormulas, linkFormulas;
+  for (const TobColumnInfo& f : fields)
+    if (f.ColumnKind == 1) (f.ViewKind == 1 ? linkFields : baseFields).push_back(f);
+  for (const TobColumnInfo& f : formulas) (f.ViewKind == 1 ? linkFormulas : baseFormulas).push_back(f);
+  // The side bar lists formulas sorted; the definition keeps its own order, new ones last.
+  const auto keepOrder = [](TobColumnInfoList& list, const TobColumnInfoList& stored) {
+    const auto rank = [&](const TobColumnInfo& f) {
+      for (size_t i = 0; i < stored.size(); ++i)
+        if (WideSameText(stored[i].Name, f.Name)) return i;
+      return stored.size();
+    };
+    std::stable_sort(list.begin(), list.end(),
+                     [&](const TobColumnInfo& a, const TobColumnInfo& b) { return rank(a) < rank(b); });
+  };
+  keepOrder(baseFormulas, bf);
+  keepOrder(linkFormulas, lf);
+  auto baseModel = SideModel(baseCols, baseFields, baseFormulas);
+  auto linkModel = SideModel(linkCols, linkFields, linkFormulas);
+  CachedAt = Now();
+  const AnsiString file =
+      GenerateLinkedData(LinkedViewName, baseInfo, linkInfo, baseCols, linkCols, baseModel.get(), linkModel.get());
+  if (!FileThere(file)) {
+    Feedback().ProgressHideAll();
+    return false;
+  }
+  DataFileName = file;
+  FinishSynchronize(smartView, file, takeCurrentLayout ? SaveCurrentLayout() : layoutFile);
+  Notes().SaveCachedDozo(file, ServerName, DatabaseName, CachedAt, EffectiveViewName());
+  BuildLinkedViewXML(LinkedViewName, baseInfo, linkInfo, LinkedViewXML, linkFormulas, baseFormulas, linkCols,
+                     baseCols);
+  // No lists: the record keeps the access it has.
+  SaveLinkedViewRecord(LinkedViewName, LinkedViewXML, nullptr, nullptr, 0);
+  RefreshLinkedViewList();
+  return true;
+}
+// --- end issue-78b ---
 
 void TLnObaFrame::RefreshLinkedViewList() {
   if (LinkedViewRecords.Count() == 0) LoadLinkedViews();

@@ -238,11 +238,15 @@ void TLnObaFrame::ApplySmartViewRecord(const WideString& layoutId, const WideStr
       if (auto* c = dynamic_cast<TobgColumn*>(bar); c && !Contains(names, AnsiToWide(c->FieldName))) c->SetVisible(false);
 }
 
-bool TLnObaFrame::CheckLinkedSmartViewFields(const AnsiString&, const std::vector<WideString>&,
+// --- issue-78b: the layout check of a linked view ---
+bool TLnObaFrame::CheckLinkedSmartViewFields(const AnsiString& layoutFile, const std::vector<WideString>& names,
                                              const TobColumnInfoList&, const TobColumnInfoList&) {
-  // Linked views decide their own regeneration; until they do, the layout applies as it is.
-  return false;
+  TobColumnInfoList lf, bf, lc, bc;
+  TobViewInfo li, bi;
+  if (!ParseLinkedViewXML(LinkedViewName, LinkedViewXMLByName(LinkedViewName), lf, bf, lc, bc, li, bi)) return false;
+  return CheckLinkedLayoutFields(layoutFile, names, bc, lc, bf, lf, bi, li);
 }
+// --- end issue-78b ---
 
 bool TLnObaFrame::CheckLayoutFields(const AnsiString& layoutFile, const std::vector<WideString>& names,
                                     const TobColumnInfoList& formulas, const TobColumnInfoList& infos) {

@@ -22,6 +22,9 @@
 #include "uDSAConsts.h"
 #include "uDSALNConsts.h"
 #include "uDSALNDB.h"
+#include "uDSAAddFormulaDlg.h"
+#include "uDSACacheDozo.h"
+#include "obLnDSASideBar.h"
 #include "uDlgLinkOtherViews.h"
 #include "uLinkedViewsDlg.h"
 #include "uLnObaFrame.h"
@@ -63,6 +66,14 @@ class TLinkedNotes : public ILnObaNotes {
   void GetListOfViews(const WideString& server, const WideString& database, TWideStrings& list, bool hidden) override {
     ReadViewNames(server, database, hidden, list);
   }
+  // --- issue-78b: the base view's further document fields ---
+  TobColumnInfoList nonColumn;
+  void GetNonColumnFields(const WideString&, const WideString& database, const WideString&,
+                          TobColumnInfoList& fields) override {
+    fields.clear();
+    if (database == u"sales.nsf") fields = nonColumn;
+  }
+  // --- end issue-78b ---
 };
 
 // The progress panel as the frame sees it: a panel never reset answers "stop".
@@ -86,7 +97,20 @@ class TLinkedFrame : public TLnObaFrame {
  public:
   using TLnObaFrame::TLnObaFrame;
   std::vector<std::string> opened, generated;
-  void OpenDataFile(const AnsiString& fileName) override { opened.push_back(fileName); }
+  // --- issue-78b: a real open (a main grid) and the fields page's design ---
+  bool realOpen = false;
+  TobColumnInfoList baseFields;
+  void OpenDataFile(const AnsiString& fileName) override {
+    opened.push_back(fileName);
+    if (realOpen) TLnObaFrame::OpenDataFile(fileName);
+  }
+  void ReadViewDesign(const WideString&, const WideString& database, const WideString&, TobColumnInfoList& columns,
+                      TobColumnInfoList& fields) override {
+    columns.clear();
+    fields.clear();
+    if (database == u"sales.nsf") fields = baseFields;
+  }
+  // --- end issue-78b ---
   void LoadSmartViews() override {}
   AnsiString SaveCurrentLayout() override { return {}; }
   AnsiString GenerateDataFileAlone(const WideString& server, const WideString& database, const WideString& view,
@@ -291,3 +315,169 @@ TEST_F(LnObaFrameLinkedTest, ANewLinkedViewIsGeneratedStoredPrivateAndOpened) {
   EXPECT_TRUE(frame->LinkedViewRecords.GetItem(i)->IsPrivate());
   EXPECT_NE(frame->LinkedViewXML.find(u"customers.nsf"), WideString::npos);
 }
+
+// --- issue-78b: formulas and the layout check of a linked view ---
+namespace {
+
+TobColumnInfo LinkedFormula(const char16_t* name, const char16_t* text, uint8_t side) {
+  TobColumnInfo f;
+  f.ColumnKind = 2;
+  f.ViewKind = side;
+  f.Name = name;
+  f.Formula = text;
+  f.DataType = side == 0 ? 0 : 2;
+  f.Checked = true;
+  return f;
+}
+
+std::vector<std::string> StoredFormulas(TLnObaFrame& frame, const WideString& side) {
+  TobColumnInfoList list;
+  GetLinkedViewFormulas(u"Customers by Region", list, frame.LinkedViewXMLByName(u"Customers by Region"), side);
+  std::vector<std::string> out;
+  for (const TobColumnInfo& f : list) out.push_back(WideToUtf8(f.Name + u"=" + f.Formula));
+  return out;
+}
+
+bool HasField(const std::string& file, const std::string& name) {
+  const std::vector<std::string> fields = FieldNames(file);
+  return std::find(fields.begin(), fields.end(), name) != fields.end();
+}
+
+class LnObaFrameLinkedFormulasTest : public LnObaFrameLinkedTest {
+ protected:
+  void SetUp() override {
+    LnObaFrameLinkedTest::SetUp();
+    frame->LinkedViewMode = 2;
+    frame->LinkedViewName = u"Customers by Region";
+    // The shared demo definition with formulas in an order the side bar (sorted by text) does
+    // not keep.
+    TobColumnInfoList lf, bf, lc, bc;
+    TobViewInfo li, bi;
+    ASSERT_TRUE(ParseLinkedViewXML(u"Customers by Region", frame->LinkedViewXMLByName(u"Customers by Region"), lf,
+                                   bf, lc, bc, li, bi));
+    const TobColumnInfoList base = {LinkedFormula(u"Gross", u"Quantity * Price", 0),
+                                    LinkedFormula(u"Double", u"Amount * 2", 0),
+                                    LinkedFormula(u"Half", u"Amount / 2", 0)};
+    const TobColumnInfoList link = {LinkedFormula(u"Town", u"City", 1)};
+    WideString xml;
+    BuildLinkedViewXML(u"Customers by Region", bi, li, xml, link, base, lc, bc);
+    ASSERT_TRUE(frame->SaveLinkedViewRecord(u"Customers by Region", xml, nullptr, nullptr, 0));
+    frame->RefreshFieldsExplorer();
+  }
+  bool Shared() {
+    const int i = frame->LinkedViewRecords.IndexOfName(u"Customers by Region");
+    return i >= 0 && frame->LinkedViewRecords.GetItem(i)->IsPublic();
+  }
+};
+
+}  // namespace
+
+TEST_F(LnObaFrameLinkedFormulasTest, TheFieldsPageListsBothSidesFormulas) {
+  TobColumnInfoList fields, formulas;
+  frame->SideBar->GetSelections(fields, formulas);
+  std::vector<std::string> names;
+  for (const TobColumnInfo& f : formulas) names.push_back(WideToUtf8(f.Name) + "/" + std::to_string(f.ViewKind));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Double/0", "Gross/0", "Half/0", "Town/1"}));
+}
+
+TEST_F(LnObaFrameLinkedFormulasTest, DeletingAFormulaRemovesExactlyThatOneAndKeepsTheOrder) {
+  dialogs->QueueAnswer(id::Yes);
+  frame->DeleteFormula(u"Double");
+  EXPECT_EQ(StoredFormulas(*frame, u"Base"), (std::vector<std::string>{"Gross=Quantity * Price", "Half=Amount / 2"}));
+  EXPECT_EQ(StoredFormulas(*frame, u"Link"), std::vector<std::string>{"Town=City"});
+  EXPECT_TRUE(Shared());
+  ASSERT_EQ(frame->opened.size(), 1u) << (Messages().empty() ? "" : Messages()[0]);
+  EXPECT_EQ(AnsiString(frame->DataFileName), frame->opened[0]);
+  EXPECT_TRUE(HasField(frame->opened[0], "Link_City"));
+  // Both sides regenerated, each from its own database.
+  EXPECT_EQ(frame->generated, (std::vector<std::string>{"|sales.nsf|By Region", "|customers.nsf|Customers"}));
+}
+
+TEST_F(LnObaFrameLinkedFormulasTest, AnswerNoDeletesNothing) {
+  dialogs->QueueAnswer(id::No);
+  frame->DeleteFormula(u"Double");
+  EXPECT_EQ(StoredFormulas(*frame, u"Base").size(), 3u);
+  EXPECT_TRUE(frame->generated.empty());
+}
+
+TEST_F(LnObaFrameLinkedFormulasTest, AFormulaEditKeepsASharedDefinitionShared) {
+  OnModal<TuDSAAddFormulaDlg>([](TuDSAAddFormulaDlg& d) {
+    EXPECT_FALSE(d.edtCaption->Enabled());
+    d.edtFormula->SetText(u"Amount * 3");
+    d.SetModalResult(mrOk);
+  });
+  frame->EditFormula(u"Double");
+  EXPECT_EQ(StoredFormulas(*frame, u"Base"), (std::vector<std::string>{"Gross=Quantity * Price", "Double=Amount * 3",
+                                                                       "Half=Amount / 2"}));
+  EXPECT_TRUE(Shared());
+  EXPECT_EQ(frame->opened.size(), 1u) << (Messages().empty() ? "" : Messages()[0]);
+}
+
+TEST_F(LnObaFrameLinkedFormulasTest, EditingToAnotherFormulasTextOfTheSideIsRefused) {
+  OnModal<TuDSAAddFormulaDlg>([](TuDSAAddFormulaDlg& d) {
+    d.edtFormula->SetText(u"Amount / 2");
+    d.SetModalResult(mrOk);
+  });
+  frame->EditFormula(u"Double");
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Formula Already Exists"});
+  EXPECT_EQ(StoredFormulas(*frame, u"Base")[1], "Double=Amount * 2");
+  EXPECT_TRUE(frame->generated.empty());
+}
+
+TEST_F(LnObaFrameLinkedFormulasTest, AnAddedLinkFormulaIsStoredUncheckedWithoutRegenerating) {
+  OnModal<TuDSAAddFormulaDlg>([](TuDSAAddFormulaDlg& d) {
+    EXPECT_TRUE(d.cbLinkViewType->Enabled());
+    d.edtCaption->SetEditText(u"Kind");
+    d.cbLinkViewType->SetItemIndex(1);
+    d.edtFormula->SetText(u"Segment");
+    d.SetModalResult(mrOk);
+  });
+  frame->AddFormula();
+  EXPECT_EQ(StoredFormulas(*frame, u"Link"), (std::vector<std::string>{"Town=City", "Kind=Segment"}));
+  EXPECT_EQ(StoredFormulas(*frame, u"Base").size(), 3u);
+  EXPECT_TRUE(Shared());
+  EXPECT_TRUE(frame->generated.empty());
+}
+
+TEST_F(LnObaFrameLinkedFormulasTest, SynchronizeRegeneratesBothSidesWithTheDefinitionsFormulas) {
+  frame->Synchronize();
+  EXPECT_EQ(frame->generated, (std::vector<std::string>{"|sales.nsf|By Region", "|customers.nsf|Customers"}));
+  ASSERT_EQ(frame->opened.size(), 1u) << (Messages().empty() ? "" : Messages()[0]);
+  EXPECT_TRUE(HasField(frame->opened[0], "Link_City"));
+  EXPECT_EQ(notes->saved.back(), frame->opened[0] + "|Customers by Region");
+  // The definition is read, not rewritten.
+  EXPECT_EQ(StoredFormulas(*frame, u"Base").size(), 3u);
+  EXPECT_TRUE(Shared());
+}
+
+TEST_F(LnObaFrameLinkedTest, ALinkedSmartViewThatNeedsMoreFieldsRegenerates) {
+  StartupLnObaFrame();
+  frame->realOpen = true;
+  TobColumnInfo product;
+  product.ColumnKind = 1;
+  product.Database = u"sales.nsf";
+  product.View = u"By Region";
+  product.Name = product.Formula = u"Product";
+  notes->nonColumn = {product};
+  frame->baseFields = {product};
+  frame->OpenLinkedView(u"", u"sales.nsf", u"", u"Customers by Region", u"By Region");
+  frame->TimerTimer();
+  ASSERT_NE(frame->MainDBGrid(), nullptr);
+  frame->RefreshFieldsExplorer();
+  TobColumnInfoList lf, bf, lc, bc;
+  TobViewInfo li, bi;
+  ASSERT_TRUE(ParseLinkedViewXML(u"Customers by Region", frame->LinkedViewXMLByName(u"Customers by Region"), lf, bf,
+                                 lc, bc, li, bi));
+  frame->generated.clear();
+  // Everything the layout names is in the data: nothing to do.
+  EXPECT_FALSE(frame->CheckLinkedLayoutFields("", {u"Region", u"Link_City", u"Seq.No."}, bc, lc, bf, lf, bi, li));
+  EXPECT_TRUE(frame->generated.empty());
+  // A further field of the base view: both sides again, and the joined data carries it.
+  EXPECT_TRUE(frame->CheckLinkedLayoutFields("", {u"Region", u"Product", u"Link_City"}, bc, lc, bf, lf, bi, li));
+  EXPECT_EQ(frame->generated, (std::vector<std::string>{"|sales.nsf|By Region", "|customers.nsf|Customers"}));
+  ASSERT_EQ(frame->opened.size(), 2u);
+  EXPECT_TRUE(HasField(frame->opened[1], "Product"));
+  EXPECT_TRUE(HasField(frame->opened[1], "Link_Segment"));
+}
+// --- end issue-78b ---
