@@ -422,7 +422,8 @@ TEST(DBGrid, TheDemoFilesFirstScreenGroupedByRegionMatchesItsImage) {
   TobDBGrid& g = host.Grid();
   g.SetDataFileName(Utf8ToWide(dbgridtest::DemoDataFile()));
   TDozoReader& reader = *g.Reader();
-  for (int32_t f = 0; f < reader.GetFieldCount(); ++f) g.AddColumnForFieldDef(*reader.FieldDefs().GetItem(f));
+  // Each field's column takes its place on the band line, as the wrapper sets it up.
+  for (int32_t f = 0; f < reader.GetFieldCount(); ++f) g.AddColumnForFieldDef(*reader.FieldDefs().GetItem(f))->ColIndex = f;
   g.LoadRows();
   TobgColumn* region = nullptr;
   for (TobgVerticalBar* bar : g.Cols)
