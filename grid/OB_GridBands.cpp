@@ -261,6 +261,21 @@ void TobgListBand::Relayout(bool fitWidth) {
   const bool busy = g->State == gsCreatingDefs || g->State == gsLoadingData || g->State == gsIndexing;
   if (busy && g->UpdateCount > 0 && !g->InLayout) {
     g->WidthsDirty = true;
+    // The band still follows its columns (a sum, nothing measured): a layout written or a
+    // sizing pass that comes before the next full relayout sees the width its columns give it,
+    // not the width of a new band, which would squeeze the last column on the next relayout.
+    if (fitWidth) {
+      std::vector<int32_t> lineWidths;
+      for (TobgVerticalBar* b : Cols) {
+        auto* c = static_cast<TobgCol*>(b);
+        if (!c->Visible) continue;
+        if (lineWidths.size() <= static_cast<size_t>(std::max(c->RowIndex, 0))) lineWidths.resize(static_cast<size_t>(std::max(c->RowIndex, 0)) + 1, 0);
+        lineWidths[static_cast<size_t>(std::max(c->RowIndex, 0))] += c->Width;
+      }
+      int32_t widest = 0;
+      for (int32_t w : lineWidths) widest = std::max(widest, w);
+      if (widest > 0) Width = std::min(widest, GetMaxWidth());
+    }
     return;
   }
   std::vector<int32_t> oldWidths;
@@ -356,6 +371,8 @@ void TobgListBand::Relayout(bool fitWidth) {
 
   if (fitWidth && !g->InHorzSizing) {
     const bool wasSizing = g->SizingBar == this;
+    // The band follows its columns: the change that moved them is the undo step, not this.
+    TGridUndoLock undoLock(*g);
     SetWidth(target);
     if (!wasSizing && g->SizingBar == this) g->SizingBar = nullptr;  // a relayout is not a user's resize
   }
@@ -369,7 +386,13 @@ void TobgListBand::FitWidthToColumns() {
       if (auto* c = static_cast<TobgCol*>(b); c->Visible && c->RowIndex == ln) w += c->GetWidth();
     widest = std::max(widest, w);
   }
-  SetWidth(widest);
+  // Part of the column change that asked for it (its undo brings the band along).
+  if (TobCustomDBGrid* g = Grid()) {
+    TGridUndoLock undoLock(*g);
+    SetWidth(widest);
+  } else {
+    SetWidth(widest);
+  }
 }
 
 void TobgListBand::SetWidth(int32_t value) {
@@ -986,8 +1009,10 @@ void TobgColCap::PutColumnsInBands() {
   for (int32_t pass = 0; pass < count; ++pass)
     for (int32_t i = 0; i < g->Cols.Count(); ++i) {
       auto* c = dynamic_cast<TobgCol*>(g->Cols.Bar(i));
-      if (!c || !c->CanMove() || !c->Visible) continue;
-      if (c->ColIndex == pass || (pass == count - 1 && !c->Band)) band->IndexOfOrAdd(c);
+      if (!c || !c->Visible) continue;
+      // A column that cannot be moved still needs a place: without a band it would not show.
+      if ((c->CanMove() && c->ColIndex == pass) || (pass == count - 1 && !c->Band && c->IsScrollable()))
+        band->IndexOfOrAdd(c);
     }
 }
 

@@ -207,11 +207,15 @@ TobDBGrid::TobDBGrid(TComponent* owner) : TobCustomDBGrid(owner) {
   IndexRoot = std::make_unique<TobAVLNode>();
   DataRows = IndexRoot->Rows.get();
   SummaryClickMode = 2;
+  // The data grid always lays its columns out in bands: the column caption row, the one that
+  // draws the captions, is made visible only then. The band caption row waits to be asked for.
+  ShowBands = true;
   TGridUpdateBracket bracket(*this);
   Panel = std::make_unique<TobgGroupingPanel>(this);
   GroupingPanel = Panel.get();
   ColumnCaptions = std::make_unique<TobgColCap>(this);
   ColCaptions = ColumnCaptions.get();
+  ColumnCaptions->BandCaptions->Visible = false;
   CreateIndicator();
   SeqNoColumn = new TobgSqnNoCol(this);
   Cols.Add(SeqNoColumn);
@@ -542,12 +546,29 @@ std::vector<TobgColumn*> TobDBGrid::GetGroupColumns() const {
 
 void TobDBGrid::GroupBy(const std::vector<TobgColumn*>& columns) {
   TGridUpdateBracket bracket(*this);
+  std::vector<TobgCol*> ungrouped;
   for (TobgVerticalBar* bar : Cols)
-    if (auto* c = dynamic_cast<TobgCol*>(bar)) c->Grouped = false;
+    if (auto* c = dynamic_cast<TobgCol*>(bar)) {
+      if (c->Grouped && std::find(columns.begin(), columns.end(), c) == columns.end()) ungrouped.push_back(c);
+      c->Grouped = false;
+    }
+  // A column that is no longer grouped goes back to the band it left (or the first one).
+  for (TobgCol* c : ungrouped) {
+    if (c->Band || Bands.Empty()) continue;
+    TobgListBand* into = c->BandBeforeGrouping && Bands.Contains(c->BandBeforeGrouping)
+                             ? c->BandBeforeGrouping
+                             : static_cast<TobgListBand*>(Bands.Bar(0));
+    into->AddColumn(c);
+  }
   // Grouped columns are fixed: they stand right after the indicator, in grouping order.
   const int32_t first = Indicator && Cols.Contains(Indicator) ? Cols.IndexOf(Indicator) + 1 : 0;
   for (size_t i = 0; i < columns.size(); ++i) {
     columns[i]->Grouped = true;
+    // A grouped column leaves its band, whose other columns close up over its place.
+    if (columns[i]->Band) {
+      columns[i]->BandBeforeGrouping = columns[i]->Band;
+      columns[i]->Band->RemoveColumn(columns[i]);
+    }
     Cols.Move(Cols.IndexOf(columns[i]), first + static_cast<int32_t>(i));
   }
   GroupCount = static_cast<int32_t>(columns.size());
@@ -1044,17 +1065,28 @@ void TobDBGrid::SetShowOptions(TobShowOptions options) {
   }
 }
 
+void TobDBGrid::UpdateRowHeights() {
+  // The band caption row is measured whether or not it is shown; the caption row measures
+  // itself while visible.
+  if (ShowBands && ColumnCaptions && ColumnCaptions->BandCaptions && !ColumnCaptions->BandCaptions->GetVisible())
+    ColumnCaptions->BandCaptions->GetCalcHeight(false, false);
+  TobCustomDBGrid::UpdateRowHeights();
+}
+
 bool TobDBGrid::AreBandsShown() const {
   return ShowBands && ColumnCaptions && ColumnCaptions->BandCaptions && ColumnCaptions->BandCaptions->GetVisible();
 }
 
 void TobDBGrid::SetShowBands(bool value) {
   if (!ColumnCaptions || !ColumnCaptions->BandCaptions) return;
-  if (ColumnCaptions->BandCaptions->GetVisible() == value && ShowBands == value) return;
+  // The grid keeps its bands either way: only the band caption row shows or hides.
+  if (ColumnCaptions->BandCaptions->GetVisible() == value && ShowBands &&
+      (BandCaptions == ColumnCaptions->BandCaptions.get()) == value)
+    return;
   if (CanRecordUndo()) AddUndoItem(std::make_unique<TUndoShowBands>(*this, value));  // undo
   TGridUndoLock undoLock(*this);  // the bands' new widths are part of the step
   TGridUpdateBracket bracket(*this);
-  ShowBands = value;
+  ShowBands = true;
   if (value) ColumnCaptions->PutColumnsInBands();
   ColumnCaptions->BandCaptions->SetVisible(value);
   // While shown, the band-caption row is a header row of the control (laid out, hit-tested).

@@ -215,6 +215,8 @@ class TobDBGrid : public TobCustomDBGrid {
   TobNewViewEvent OnNewView;
 
   // ---- bands -------------------------------------------------------------------------------------
+  // The band caption row keeps its height while hidden (layouts store it).
+  void UpdateRowHeights() override;
   bool AreBandsShown() const;
   void SetShowBands(bool value);
 

@@ -416,13 +416,51 @@ TEST(DBGrid, AnInactiveDatasetIsRefused) {
   g.SetDataSource(nullptr);
 }
 
+TEST(DBGrid, AGroupedColumnLeavesItsBandAndComesBackWhenUngrouped) {
+  StartupDatafileLibrary();
+  TDBGridHost host(640, 400);
+  TobDBGrid& g = host.Grid();
+  g.SetDataFileName(Utf8ToWide(dbgridtest::DemoDataFile()));
+  TDozoReader& reader = *g.Reader();
+  for (int32_t f = 0; f < reader.GetFieldCount(); ++f) g.AddColumnForFieldDef(*reader.FieldDefs().GetItem(f))->ColIndex = f;
+  g.LoadRows();
+  TobgColumn* region = nullptr;
+  for (TobgVerticalBar* bar : g.Cols)
+    if (auto* c = dynamic_cast<TobgColumn*>(bar); c && c->FieldName == "Region") region = c;
+  ASSERT_NE(region, nullptr);
+  ASSERT_NE(region->Band, nullptr);
+  TobgListBand* band = region->Band;
+  // The band's columns sit side by side from its left edge, with no room kept for one gone.
+  auto packed = [&] {
+    int32_t x = 0;
+    for (int32_t i = 0; i < band->Cols.Count(); ++i) {
+      TobgCol* c = band->Cols.Items(i);
+      if (!c->Visible) continue;
+      if (c->BandLeft != x) return false;
+      x += c->Width;
+    }
+    return true;
+  };
+  g.GroupBy({region});
+  g.UpdateLayout();
+  EXPECT_EQ(region->Band, nullptr);
+  EXPECT_EQ(band->Cols.IndexOf(region), -1);
+  EXPECT_TRUE(packed());
+  g.GroupBy({});
+  g.UpdateLayout();
+  EXPECT_EQ(region->Band, band);
+  EXPECT_GE(band->Cols.IndexOf(region), 0);
+  EXPECT_TRUE(packed());
+}
+
 TEST(DBGrid, TheDemoFilesFirstScreenGroupedByRegionMatchesItsImage) {
   StartupDatafileLibrary();
   TDBGridHost host(640, 400);
   TobDBGrid& g = host.Grid();
   g.SetDataFileName(Utf8ToWide(dbgridtest::DemoDataFile()));
   TDozoReader& reader = *g.Reader();
-  for (int32_t f = 0; f < reader.GetFieldCount(); ++f) g.AddColumnForFieldDef(*reader.FieldDefs().GetItem(f));
+  // Each field's column takes its place on the band line, as the wrapper sets it up.
+  for (int32_t f = 0; f < reader.GetFieldCount(); ++f) g.AddColumnForFieldDef(*reader.FieldDefs().GetItem(f))->ColIndex = f;
   g.LoadRows();
   TobgColumn* region = nullptr;
   for (TobgVerticalBar* bar : g.Cols)

@@ -2,6 +2,8 @@
 // round trips compared by a fingerprint of everything the user sees of the grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -47,12 +49,21 @@ struct TSink {
 // widths false: without the column widths (a band fits them to its width after every move).
 std::string Fingerprint(TobDBGrid& g, bool widths = true) {
   std::ostringstream o;
-  const bool bands = g.AreBandsShown();
+  // The data grid lays its columns out in bands: there the order a user sees is the bands' order,
+  // not the column list's (an ungrouped column goes to the end of the list, back into its band).
+  const bool bands = g.ShowBands;
   std::vector<TobgCol*> groupCols{nullptr};
   for (int32_t i = 0; i < g.GroupCount; ++i) groupCols.push_back(g.TobCustomDBGrid::GetGroupColumns(i));
-  for (TobgVerticalBar* b : g.Cols) {
-    auto* c = dynamic_cast<TobgCol*>(b);
-    if (!c) continue;
+  std::vector<TobgCol*> order;
+  if (bands)
+    for (TobgVerticalBar* band : g.Bands)
+      if (auto* lb = dynamic_cast<TobgListBand*>(band))
+        for (TobgVerticalBar* b : lb->Cols)
+          if (auto* c = dynamic_cast<TobgCol*>(b)) order.push_back(c);
+  for (TobgVerticalBar* b : g.Cols)
+    if (auto* c = dynamic_cast<TobgCol*>(b); c && std::find(order.begin(), order.end(), c) == order.end())
+      order.push_back(c);
+  for (TobgCol* c : order) {
     o << U8(c->GetName()) << '|' << U8(c->GetCaption()) << '|' << (widths ? c->Width : 0) << '|' << c->Visible << '|'
       << (c->DefaultColor ? -1 : static_cast<int64_t>(c->GetColor())) << '|';
     if (c->HasDefaultFont())

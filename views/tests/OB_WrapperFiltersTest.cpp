@@ -461,7 +461,10 @@ TEST_F(WrapperColumnsTest, ColumnPassesGroupInLevelOrderAndTheFirstOfALevelWins)
   </COLUMNS>)");
   const TXmlNode columns = doc.DocumentElement();
   TobCustomDBGrid& g = *wrapper_->Grid;
+  // As the layout parser runs this pass: while the columns are being defined.
+  g.PushState(gsCreatingDefs);
   wrapper_->LoadXMLColumnList(columns, 0);
+  g.PopState();
   EXPECT_TRUE(wrapper_->LayoutColumnsRead);
   ASSERT_EQ(wrapper_->GroupOrder.size(), 3u);  // levels 1, 2, 3; the second level 1 does not count
   EXPECT_EQ(wrapper_->GroupOrder[0], std::make_pair(AnsiString("001"), 2));

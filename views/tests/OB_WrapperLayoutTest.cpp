@@ -85,8 +85,9 @@ class WrapperLayoutTest : public ::testing::Test {
     TobgWrapper* w = CreateWrapper<TobgWrapper>(nullptr, true, window_.get());
     w->DBGrid()->SetDataFileName(Utf8ToWide(path_));
     w->BindReader();
-    // The first band, as a frame's grid has it.
-    w->Grid->AddBand()->SetCaption(u"Kelvra");
+    // The first band, as a frame's grid has it (loading the rows made it).
+    if (w->Grid->Bands.Empty()) w->Grid->AddBand();
+    w->Grid->Bands.Bar(0)->SetCaption(u"Kelvra");
     return w;
   }
   static TobgColumn& Col(TobgWrapper* w, const AnsiString& field) {
@@ -187,9 +188,12 @@ TEST_F(WrapperLayoutTest, SavedLayoutReadsBackToTheSameValues) {
 
   ASSERT_EQ(g.Bands.Count(), 2);
   EXPECT_EQ(g.Bands.Bar(0)->GetCaption(), u"Sales & Co");
-  EXPECT_EQ(g.Bands.Bar(0)->GetWidth(), 300);
+  // A band is as wide as its columns once they are in it (the widths set before they came do not last).
+  TobDBGrid& source = *a_->DBGrid();
+  EXPECT_EQ(g.Bands.Bar(0)->GetWidth(), source.Bands.Bar(0)->GetWidth());
   EXPECT_EQ(g.Bands.Bar(1)->GetCaption(), u"Money");
-  EXPECT_EQ(g.Bands.Bar(1)->GetWidth(), 150);
+  EXPECT_EQ(g.Bands.Bar(1)->GetWidth(), source.Bands.Bar(1)->GetWidth());
+  EXPECT_EQ(g.Bands.Bar(1)->GetWidth(), 120);  // Amount 90 + Twice 30
   ASSERT_EQ(g.GroupCount, 1);
   EXPECT_EQ(g.TobCustomDBGrid::GetGroupColumns(0), &Col(b_, "Region"));
   EXPECT_EQ(Col(b_, "Region").SortOrder, 1);

@@ -101,8 +101,9 @@ TEST(DemoSmartViewTest, TheSmartViewOfByRegionIsTheFramesLayoutGroupedByRegionWi
   TobColumnInfoList infos;
   GetLayoutFileColumns(WideToUtf8(file), names, infos);
   DeleteTempFiles({file});
-  EXPECT_EQ(names, (std::vector<WideString>{u"Region", u"Seq.No.", u"Customer", u"Order", u"Amount", u"Date", u"Year",
-                                            u"Gross", u"DSANoteID"}));
+  // The band's columns in band order, then the grouped column, then the hidden one in no band.
+  EXPECT_EQ(names, (std::vector<WideString>{u"Customer", u"Order", u"Amount", u"Date", u"Year", u"Gross", u"DSANoteID",
+                                            u"Region", u"Seq.No."}));
   EXPECT_EQ(infos.size(), names.size() - 1);  // all but the formula column
 }
 

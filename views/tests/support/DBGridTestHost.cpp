@@ -36,6 +36,7 @@ void BindStorage(TobDBGrid& grid, std::unique_ptr<TobDataStorage> storage, const
     c->FieldName = WideToAnsi(caption);
     c->SetCaption(caption);
     c->Width = 90;
+    c->ColIndex = f;  // the place on the band line the wrapper gives each field's column
     grid.Cols.Add(c);
   }
   grid.LoadRows();
