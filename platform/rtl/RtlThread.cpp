@@ -69,20 +69,29 @@ bool DrainSynchronized(int timeoutMs, bool raise) {
     PendingCall* p = Sync().queue.front();
     Sync().queue.pop_front();
     lock.unlock();
-    std::exception_ptr error;
+    std::exception_ptr error, own;
     try {
       (*p->call)();
+    } catch (const Exception& e) {
+      error = std::current_exception();
+      // Raised here too, as an exception of its own: the caller handles the original at the
+      // same time on its thread.
+      if (raise) own = e.Recreate(e.Message());
+    } catch (const std::exception& e) {
+      error = std::current_exception();
+      if (raise) own = std::make_exception_ptr(Exception(e.what()));
     } catch (...) {
       error = std::current_exception();
+      if (raise) own = std::make_exception_ptr(Exception(u"An error occurred in a synchronised call"));
     }
     lock.lock();
     p->error = error;
     p->done = true;
     ran = true;
     Sync().ran.notify_all();
-    if (error && raise) {
+    if (own) {
       lock.unlock();
-      std::rethrow_exception(error);
+      std::rethrow_exception(own);
     }
   }
   return ran;
