@@ -128,6 +128,15 @@ void TobDSAGrid::UpdateNumbering() {
   HiddenCount = hidden;
 }
 
+int32_t TobDSAGrid::HiddenRecordCount() const {
+  // Counted now: the numbering's count waits for the next layout.
+  int32_t hidden = 0;
+  if (IndexRoot && IndexRoot->Rows)
+    for (TobgRow* r : IndexRoot->Rows->Raw())
+      if (!r->GetVisible()) ++hidden;
+  return hidden;
+}
+
 TobgColumn* TobDSAGrid::CreateColumnForField(TobDataStorage& storage, const TDozoFieldDef& def) {
   TobgColumn* c = TobLnViewGrid::CreateColumnForField(storage, def);
   c->Format = DefaultFormatRec;

@@ -61,6 +61,10 @@ class TobDSAGrid : public TobLnViewGrid {
   bool FindOnPage(const WideString& text);
   void ClearFullTextSearch();
   bool IsFullTextFiltered() const { return FullTextHits != nullptr; }
+  // Find on page keeps only the rows with a hit.
+  bool ShowsMatchingRecordsOnly() const { return ShowMatchingOnly; }
+  // The data rows that the filters, the full-text filter or find on page hide now.
+  int32_t HiddenRecordCount() const;
   // Replaces the hit set (nullptr removes it) and filters the rows again.
   void SetFullTextHits(std::unique_ptr<TobFullTextHits> hits, bool clearSelection);
 

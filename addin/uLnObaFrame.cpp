@@ -88,10 +88,13 @@ class TGridAdapter : public IDSAGrid {
     TobDBGrid* g = G();
     return g && g->DataRows ? g->DataRows->Count() : 0;
   }
-  int32_t HiddenRecordCount() const override { return 0; }
+  // --- issue-80: the main grid's search and filter state ---
+  TobDSAGrid* D() const { return dynamic_cast<TobDSAGrid*>(G()); }
+  int32_t HiddenRecordCount() const override { return D() ? D()->HiddenRecordCount() : 0; }
+  bool IsFullTextFiltered() const override { return D() && D()->IsFullTextFiltered(); }
+  bool ShowsMatchingRecordsOnly() const override { return D() && D()->ShowsMatchingRecordsOnly(); }
+  // --- end issue-80 ---
   bool IsDataGrid() const override { return G() != nullptr; }
-  bool IsFullTextFiltered() const override { return false; }
-  bool ShowsMatchingRecordsOnly() const override { return false; }
   bool HasNamedFilterOrFilteredColumn() const override { return false; }
   void BeginUpdate() override {
     if (TobDBGrid* g = G()) g->BeginUpdate();
@@ -563,10 +566,10 @@ void TLnObaFrame::OpenCurrentView_Normal(const WideString& smartViewName, const 
     } else {
       AnsiString cached;
       TDateTime at = 0;
-      if (Notes().GetCachedDozo(ServerName, DatabaseName, EffectiveViewName(), at, cached)) {
-        CachedAt = at;
-        DataFileName = cached;
-      }
+      // --- issue-80: the look-up decides the file: none found, the last view's file is not reopened ---
+      if (Notes().GetCachedDozo(ServerName, DatabaseName, EffectiveViewName(), at, cached)) CachedAt = at;
+      DataFileName = cached;
+      // --- end issue-80 ---
       if (regenerate) DataFileName.clear();
       if (!DataFileName.empty())
         OCV_Cache(smartViewName, layoutFile, applyLayout);

@@ -128,6 +128,24 @@ struct TCacheIndex {
     }
     return out;
   }
+  // --- issue-80: a local data file never stands for a server's database ---
+  // The entries whose data file is the view's: the server's own, and an entry with an empty
+  // Server only for the local machine. The same path on a server is another database (it may
+  // hold other documents), so the local copy's file, time or cache document never serves it.
+  std::vector<TXmlNode> DataEntries(const WideString& server, const WideString& database,
+                                    const WideString& view) const {
+    std::vector<TXmlNode> out;
+    const WideString s = Up(server), d = Up(database), v = Up(view);
+    const bool local = s.empty() || s == u"LOCAL";
+    for (TXmlNode e : Doc.Root().GetElementsByTagName(u"DSCache")) {
+      const WideString es = Up(e.GetAttribute(u"Server"));
+      if ((es == s || (es.empty() && local)) && Up(e.GetAttribute(u"DBName")) == d &&
+          Up(e.GetAttribute(u"ViewName")) == v)
+        out.push_back(e);
+    }
+    return out;
+  }
+  // --- end issue-80 ---
 };
 
 // Calls f(formula element) for every Formula of every FORMULAS of every matching entry.
@@ -951,7 +969,7 @@ bool GetTheCachedDozoDetails(const WideString& server, const WideString& databas
   try {
     TCacheIndex index;
     if (!index.Load()) return false;
-    std::vector<TXmlNode> entries = index.Entries(server, database, view);
+    std::vector<TXmlNode> entries = index.DataEntries(server, database, view);  // issue-80
     if (!entries.empty()) {
       TXmlNode e = entries.front();
       const AnsiString stored = WideToUtf8(e.GetAttribute(u"CachedDozo"));
@@ -995,7 +1013,7 @@ bool GetOldCachedDozoDocumentFromNotes(const WideString& server, const WideStrin
   TCacheIndex index;
   if (!index.Load()) return false;
   bool found = false;
-  for (TXmlNode e : index.Entries(server, database, view)) {
+  for (TXmlNode e : index.DataEntries(server, database, view)) {  // issue-80
     noteId = WideToUtf8(e.GetAttribute(u"NotesID"));
     found = true;
   }
@@ -1010,7 +1028,7 @@ void GetTheCacheTimeForCurrentView(const WideString& server, const WideString& d
     TCacheIndex index;
     if (index.Load()) {
       const WideString wanted = Up(subset);
-      for (TXmlNode e : index.Entries(server, database, view)) {
+      for (TXmlNode e : index.DataEntries(server, database, view)) {  // issue-80
         cacheTime = WideToUtf8(e.GetAttribute(u"CachedAt"));
         if (wholeView) continue;
         for (TXmlNode ids : Children(e, u"CachedNoteIds"))

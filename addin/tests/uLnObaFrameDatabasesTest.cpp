@@ -207,11 +207,27 @@ TEST_F(LnObaFrameDatabasesTest, TheServersSalesAddedAsAFavouriteOpensAtItsFirstV
   EXPECT_EQ(Frame().LinkedViewMode, 0);
   TobDBGrid* grid = Frame().MainDBGrid();
   ASSERT_NE(grid, nullptr);
-  EXPECT_GT(grid->DataRows ? grid->DataRows->Count() : 0, 0);
+  EXPECT_EQ(grid->DataRows ? grid->DataRows->Count() : 0, 200);
   EXPECT_EQ(Frame().StatusBar->Panels(0).Text, u"sales.nsf");
   EXPECT_EQ(Frame().ToolBar->btnMailArchives->Hint(), u"sales.nsf");
   EXPECT_EQ(Frame().ToolBar->btnMailArchives->ImageIndex(), 148);
   EXPECT_EQ(Frame().BusyState(), 0);
+  // Back to the local copy of the same path: its own rows (each copy cached apart).
+  TViewMenuItem local;
+  local.Database = u"sales.nsf";
+  local.SetWideCaption(u"Sales");
+  Frame().OpenDatabaseFromMenu(local);
+  Frame().TimerTimer();
+  EXPECT_EQ(Frame().ServerName, u"");
+  ASSERT_NE(Frame().MainDBGrid(), nullptr);
+  EXPECT_EQ(Frame().MainDBGrid()->DataRows->Count(), 40);
+  EXPECT_EQ(Frame().StatusBar->Panels(0).Text, u"sales.nsf");
+  // And the server's again, now from its own cache entry.
+  item->Click();
+  Frame().TimerTimer();
+  EXPECT_EQ(Frame().ServerName, u"Srv/Dozo");
+  EXPECT_EQ(Frame().MainDBGrid()->DataRows->Count(), 200);
+  EXPECT_EQ(Frame().StatusBar->Panels(0).Text, u"sales.nsf");
 }
 
 TEST_F(LnObaFrameDatabasesTest, ASearchBoxHoldingOnlyItsPromptSearchesNothing) {
@@ -299,3 +315,61 @@ TEST_F(LnObaFrameDatabasesTest, AFullTextSearchShowsOnlyTheHitsRowsUntilCleared)
   EXPECT_EQ(bar.SearchText(), TdsaTMSToolBar::SearchPrompt(0));
 }
 // --- end issue-77b ---
+
+// The toolbar and the status bar ask the frame's main grid for its search state: the full-text
+// filter, find on page's matching rows and the rows they hide, each gone again when cleared.
+TEST_F(LnObaFrameDatabasesTest, TheMainGridAnswersItsSearchStateToTheToolbarAndStatusBar) {
+  Load();
+  TLnObaFrame& f = Frame();
+  auto* grid = dynamic_cast<TobDSAGrid*>(f.MainDBGrid());
+  ASSERT_NE(grid, nullptr);
+  IDSAGrid* main = f.MainGrid();
+  ASSERT_NE(main, nullptr);
+  TdsaTMSToolBar& bar = *f.ToolBar;
+  const int all = VisibleRows(*grid);
+  ASSERT_EQ(main->RecordCount(), all);
+  const auto records = [&] { return WideToUtf8(f.StatusBar->Panels(2).Text); };
+  const auto expectCleared = [&](const char* after) {
+    EXPECT_FALSE(main->IsFullTextFiltered()) << after;
+    EXPECT_FALSE(main->ShowsMatchingRecordsOnly()) << after;
+    EXPECT_EQ(main->HiddenRecordCount(), 0) << after;
+    EXPECT_FALSE(bar.btnClearAllFilters->Enabled()) << after;
+    EXPECT_EQ(records(), std::to_string(all) + " records") << after;
+  };
+  f.ClearSearch();
+  expectCleared("the load");
+
+  // Full text: the client's hits only.
+  TNotesDatabase db;
+  db.Open(u"", u"sales.nsf");
+  const int hits = db.FTSearchAll(u"East", 0, 0)->Count();
+  db.Close();
+  ASSERT_GT(hits, 0);
+  ASSERT_LT(hits, all);
+  bar.SetSearchMode(0);
+  bar.SetSearchText(u"East");
+  f.ApplySearch();
+  EXPECT_TRUE(main->IsFullTextFiltered());
+  EXPECT_FALSE(main->ShowsMatchingRecordsOnly());
+  EXPECT_EQ(main->HiddenRecordCount(), all - hits);
+  EXPECT_TRUE(bar.btnClearAllFilters->Enabled());
+  EXPECT_EQ(records(), std::to_string(hits) + "/" + std::to_string(all) + " records");
+  f.ClearSearch();
+  expectCleared("the full-text search");
+
+  // Find on page: the rows with a matching cell only.
+  bar.SetSearchMode(1);
+  bar.SetSearchText(u"East");
+  f.ApplySearch();
+  EXPECT_FALSE(main->IsFullTextFiltered());
+  EXPECT_TRUE(main->ShowsMatchingRecordsOnly());
+  const int shown = VisibleRows(*grid);
+  ASSERT_GT(shown, 0);
+  ASSERT_LT(shown, all);
+  EXPECT_EQ(main->HiddenRecordCount(), all - shown);
+  EXPECT_TRUE(bar.btnClearAllFilters->Enabled());
+  EXPECT_EQ(records(), std::to_string(shown) + "/" + std::to_string(all) + " records");
+  f.ClearSearch();
+  expectCleared("find on page");
+  EXPECT_TRUE(Messages().empty());
+}

@@ -146,11 +146,19 @@ TEST_F(CacheStore, SaveAndRestoreByteForByte) {
   EXPECT_EQ(ReadTextFile(data2), "newer");
 }
 
-TEST_F(CacheStore, EmptyServerEntryServesEveryServerButIsWrittenSeparately) {
+// --- issue-80: the local entry's data file serves the local machine only ---
+TEST_F(CacheStore, EmptyServerEntryServesTheLocalMachineAndIsWrittenSeparately) {
   ASSERT_TRUE(WriteCacheEntry(u"", u"db.nsf", u"V", "0000ABCD", "/x/a.dozo"));
   AnsiString id;
-  ASSERT_TRUE(GetOldCachedDozoDocumentFromNotes(u"Any/Org", u"db.nsf", u"v", id));
+  ASSERT_TRUE(GetOldCachedDozoDocumentFromNotes(u"local", u"db.nsf", u"v", id));
   EXPECT_EQ(id, "0000ABCD");
+  // The same path on a server is another database: its save must not replace the local file.
+  EXPECT_FALSE(GetOldCachedDozoDocumentFromNotes(u"Any/Org", u"db.nsf", u"v", id));
+  EXPECT_TRUE(id.empty());
+  AnsiString serverTime;
+  GetTheCacheTimeForCurrentView(u"Any/Org", u"db.nsf", u"V", true, serverTime, u"");
+  EXPECT_TRUE(serverTime.empty());
+  // --- end issue-80 ---
   ASSERT_TRUE(WriteCacheEntry(u"Any/Org", u"db.nsf", u"V", "", "/x/b.dozo"));
   const std::string index = ReadTextFile(Index());
   EXPECT_NE(index.find("Any/Org"), std::string::npos);
@@ -171,11 +179,11 @@ TEST_F(CacheStore, SubsetCacheTime) {
             "<CachedNoteIds><View Name=\"North\" CachedAt=\"02-01-2020 11.00.00\"/></CachedNoteIds>"
             "</DSCache></DSCacheInfo>");
   AnsiString text;
-  GetTheCacheTimeForCurrentView(u"s", u"D", u"V", false, text, u"north");
+  GetTheCacheTimeForCurrentView(u"", u"D", u"V", false, text, u"north");  // issue-80: the entry is local
   EXPECT_EQ(text, "02-01-2020 11.00.00");
-  GetTheCacheTimeForCurrentView(u"s", u"D", u"V", true, text, u"north");
+  GetTheCacheTimeForCurrentView(u"", u"D", u"V", true, text, u"north");
   EXPECT_EQ(text, "01-01-2020 10.00.00");
-  GetTheCacheTimeForCurrentView(u"s", u"D", u"V", false, text, u"south");
+  GetTheCacheTimeForCurrentView(u"", u"D", u"V", false, text, u"south");
   EXPECT_EQ(text, "01-01-2020 10.00.00");
 }
 
@@ -276,3 +284,28 @@ TEST_F(CacheStore, ARestoredDataFileOpensInTheReader) {
   EXPECT_EQ(ReadDozoRows(data), rows);
   EXPECT_EQ(rows.size(), 3u);
 }
+
+// --- issue-80: a local data file never stands for a server's database ---
+// The same path and view cached locally and on a server are two files: each comes back for its
+// own server, saving one replaces nothing of the other, and a server never opened gets none.
+TEST_F(CacheStore, TheLocalAndTheServersCopyOfOnePathAreCachedApart) {
+  const std::string local = Source("local.dozo", "LOCAL"), server = Source("server.dozo", "SERVER");
+  ASSERT_TRUE(SaveCachedDozo(local, u"", u"sales.nsf", EncodeTime(9, 1, 2, 3), u"By Region"));
+  AnsiString layout, data;
+  TDateTime t = 0;
+  EXPECT_FALSE(GetTheCachedDozoDetails(u"Srv/Org", u"sales.nsf", u"By Region", layout, t, data));
+  EXPECT_TRUE(data.empty());
+  ASSERT_TRUE(SaveCachedDozo(server, u"Srv/Org", u"sales.nsf", EncodeTime(9, 4, 5, 6), u"By Region"));
+  DeleteCacheTempFiles();  // a fresh session restores both from the cache database
+  ASSERT_TRUE(GetTheCachedDozoDetails(u"", u"sales.nsf", u"By Region", layout, t, data));
+  EXPECT_EQ(ReadTextFile(data), "LOCAL");
+  ASSERT_TRUE(GetTheCachedDozoDetails(u"Local", u"sales.nsf", u"by region", layout, t, data));
+  EXPECT_EQ(ReadTextFile(data), "LOCAL");
+  ASSERT_TRUE(GetTheCachedDozoDetails(u"SRV/org", u"sales.nsf", u"By Region", layout, t, data));
+  EXPECT_EQ(ReadTextFile(data), "SERVER");
+  AnsiString localId, serverId;
+  ASSERT_TRUE(GetOldCachedDozoDocumentFromNotes(u"", u"sales.nsf", u"By Region", localId));
+  ASSERT_TRUE(GetOldCachedDozoDocumentFromNotes(u"Srv/Org", u"sales.nsf", u"By Region", serverId));
+  EXPECT_NE(localId, serverId);
+}
+// --- end issue-80 ---
