@@ -8,6 +8,10 @@
 #include <filesystem>
 
 #include "AddinDialogTest.h"
+#include "DSRudovidid.h"
+#include "DSRudovididExports.h"
+#include "KelvraImpl.h"
+#include "NotesApi.h"
 #include "Class_LotusNotes.h"
 #include "KelvraImplActions.h"
 #include "NotesFixture.h"
@@ -372,4 +376,111 @@ TEST_F(LnObaFrameDatabasesTest, TheMainGridAnswersItsSearchStateToTheToolbarAndS
   f.ClearSearch();
   expectCleared("find on page");
   EXPECT_TRUE(Messages().empty());
+}
+
+// A pivot made through the frame's own view command comes to front: Auto Size and Best Fit All
+// stay, Preferences and the side bar go; bringing the main sheet back restores them, each time by
+// the page control's change alone.
+TEST_F(LnObaFrameDatabasesTest, APivotInFrontAndTheMainSheetBackSetTheStatesThroughThePages) {
+  Load();
+  TLnObaFrame& f = Frame();
+  SetViewKindSheetClass(2, f.CrossTabSheetClass);
+  struct Unregister {
+    ~Unregister() { SetViewKindSheetClass(2, nullptr); }
+  } unregister;
+  TqelCustomPageControl* pages = FramePageControl();
+  ASSERT_NE(pages, nullptr);
+  TqelTabSheet* mainSheet = pages->ActivePage();
+  ASSERT_NE(mainSheet, nullptr);
+  TAction* autoSize = f.Actions()->Module().actAutoSize;
+  TAction* bestFit = f.Actions()->Module().actBestFitAll;
+  TAction* preferences = f.DataModule->actPreferences;
+  ASSERT_TRUE(autoSize && bestFit && preferences);
+  const auto expectStates = [&](bool mainInFront, const char* when) {
+    EXPECT_EQ(preferences->Enabled(), mainInFront) << when;
+    EXPECT_TRUE(autoSize->Enabled()) << when;
+    EXPECT_TRUE(bestFit->Enabled()) << when;
+    EXPECT_TRUE(f.ToolBar->AdvBtnMore->Enabled()) << when;
+    EXPECT_EQ(f.SideBar->Visible(), mainInFront) << when;
+  };
+  expectStates(true, "loaded");
+  TqelTabSheet* pivot = f.CreateView(2, true, -1, {}, false, true);
+  ASSERT_NE(pivot, nullptr);
+  ASSERT_NE(dynamic_cast<TDSACrossTabSheet*>(pivot), nullptr);
+  ASSERT_EQ(pages->ActivePage(), pivot);
+  expectStates(false, "the pivot in front");
+  pages->SetActivePage(mainSheet);
+  ASSERT_EQ(pages->ActivePage(), mainSheet);
+  expectStates(true, "the main sheet back");
+  pages->SetActivePage(pivot);
+  expectStates(false, "the pivot again");
+}
+
+namespace {
+// A menu command record of the client for a view window, at an odd address.
+std::vector<uint8_t> MenuCommand(DBHANDLE db, NOTEID viewId, HCOLLECTION coll) {
+  std::vector<uint8_t> rec(addinrec::MinCommandSize + 1, 0);
+  uint8_t* r = rec.data() + 1;
+  auto put32 = [&](size_t off, uint32_t v) {
+    for (int i = 0; i < 4; ++i) r[off + i] = uint8_t(v >> (8 * i));
+  };
+  put32(addinrec::Menu, 0x4D454E55);
+  put32(addinrec::ViewWindow, 1);
+  put32(addinrec::Database, db);
+  put32(addinrec::ViewNoteId, viewId);
+  r[addinrec::Collection] = uint8_t(coll);
+  r[addinrec::Collection + 1] = uint8_t(coll >> 8);
+  put32(addinrec::ViewFrame, 1);
+  return rec;
+}
+}  // namespace
+
+// The launch question reads the frame's modified state: a change made in the grid makes the next
+// menu command of the client ask before the view is replaced; No keeps the view, and once the
+// change is saved away the next command replaces the view without asking.
+TEST_F(LnObaFrameDatabasesTest, AModifiedGridMakesTheNextMenuCommandAskBeforeReplacingTheView) {
+  Load();
+  DSALaunch().View = u"By Region";
+  DSALaunch().MainLNForm = std::move(form);
+  struct Release {
+    ~Release() { ShutdownDSRudovidid(); }
+  } release;
+  auto* main = dynamic_cast<TfrmMainLNForm*>(DSALaunch().MainLNForm.get());
+  ASSERT_NE(main, nullptr);
+  TLnObaFrame& f = *main->Frame();
+  DBHANDLE db = 0;
+  NOTEID viewId = 0;
+  HCOLLECTION coll = 0;
+  ASSERT_EQ(NSFDbOpen("sales.nsf", &db), 0);
+  ASSERT_EQ(NIFFindDesignNote(db, "All", nclass::View, &viewId), 0);
+  ASSERT_EQ(NIFOpenCollection(db, db, viewId, 0, &coll), 0);
+  auto rec = MenuCommand(db, viewId, coll);
+
+  // A change of the grid through the window's own command.
+  ASSERT_FALSE(DSaConsts().DocumentModified);
+  TAction* collapse = f.Actions()->Module().actFullCollapse;
+  ASSERT_NE(collapse, nullptr);
+  ASSERT_TRUE(collapse->Execute());
+  EXPECT_TRUE(DSaConsts().DocumentModified);
+  EXPECT_TRUE(f.IsModified());
+
+  const size_t before = dialogs->shown.size();
+  dialogs->QueueAnswer(id::No);
+  AddinInit(2, rec.data() + 1);
+  ASSERT_EQ(dialogs->shown.size(), before + 1);
+  EXPECT_EQ(WideToUtf8(dialogs->shown.back().text),
+            "Dostrel Verozavir is already running. Do you want to update with this View \"All\".");
+  EXPECT_EQ(dialogs->shown.back().flags & 0xF0, mb::IconQuestion);
+  EXPECT_EQ(f.ViewName, u"By Region");  // No: the view stays
+  EXPECT_EQ(DSALaunch().View, u"By Region");
+
+  // Saved away: no question, the view is replaced.
+  f.UpdateUI(false);
+  EXPECT_FALSE(DSaConsts().DocumentModified);
+  AddinInit(2, rec.data() + 1);
+  EXPECT_EQ(dialogs->shown.size(), before + 1);
+  f.TimerTimer();
+  EXPECT_EQ(f.ViewName, u"All");
+  NIFCloseCollection(coll);
+  NSFDbClose(db);
 }
