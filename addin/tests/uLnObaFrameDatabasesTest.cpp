@@ -50,6 +50,13 @@ class LnObaFrameDatabasesTest : public TAddinDialogTest {
                               {"count", 5},
                               {"acl", {{"-Default-", 0}, {"CN=Local User/O=Dozo", 0}}}});
     d["databases"].push_back({{"path", "noviews.nsf"}, {"stock", "empty"}});
+    // A database whose first listed view has no name.
+    d["databases"].push_back(
+        {{"path", "blankview.nsf"},
+         {"documents", nlohmann::ordered_json::array({{{"items", {{"Form", "P"}, {"N", 1}}}}})},
+         {"views", nlohmann::ordered_json::array(
+                       {{{"title", ""}, {"selection", "SELECT Form = \"P\""}, {"columns", nlohmann::ordered_json::array({{{"item", "N"}, {"title", "N"}}})}},
+                        {{"title", "Second"}, {"selection", "SELECT Form = \"P\""}, {"columns", nlohmann::ordered_json::array({{{"item", "N"}, {"title", "N"}}})}}})}});
     MakeWorld(d);
     StartupDSAddin();
     DSaConsts().ExternalLaunch = false;
@@ -162,6 +169,13 @@ TEST_F(LnObaFrameDatabasesTest, AddingComparesServerAndPathPairs) {
 
 TEST_F(LnObaFrameDatabasesTest, OpeningAFavouriteRefusesWithTheMessageOfWhatIsWrong) {
   Load();
+  {
+    // The nameless view is there and listed first.
+    TNotesDatabase db;
+    db.Open(u"", u"blankview.nsf");
+    ASSERT_EQ(db.Views().Count(), 2);
+    EXPECT_EQ(db.Views().Get(0), "");
+  }
   const size_t before = dialogs->shown.size();
   struct Case {
     const char16_t* server;
@@ -174,6 +188,7 @@ TEST_F(LnObaFrameDatabasesTest, OpeningAFavouriteRefusesWithTheMessageOfWhatIsWr
       {u"Down/Dozo", u"sales.nsf", "Connection to the Server cannot be established. Please try again later.",
        mb::IconInformation},
       {u"", u"noviews.nsf", "No Views in the selected Database \"noviews.nsf\"", mb::IconWarning},
+      {u"", u"blankview.nsf", "No Views in the selected Database \"blankview.nsf\"", mb::IconWarning},
   };
   for (const Case& c : cases) {
     TViewMenuItem item;
@@ -219,9 +234,15 @@ TEST_F(LnObaFrameDatabasesTest, TheServersSalesAddedAsAFavouriteOpensAtItsFirstV
   // Back to the local copy of the same path: its own rows (each copy cached apart).
   TViewMenuItem local;
   local.Database = u"sales.nsf";
-  local.SetWideCaption(u"Sales");
+  const WideString longCaption(300, u'S');
+  local.SetWideCaption(longCaption);
   Frame().OpenDatabaseFromMenu(local);
   Frame().TimerTimer();
+  // A caption wider than the database button is cut to it with "...".
+  const WideString shown = Frame().ToolBar->btnMailArchives->Caption();
+  EXPECT_LT(shown.size(), longCaption.size());
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_EQ(shown.substr(shown.size() - 3), u"...");
   EXPECT_EQ(Frame().ServerName, u"");
   ASSERT_NE(Frame().MainDBGrid(), nullptr);
   EXPECT_EQ(Frame().MainDBGrid()->DataRows->Count(), 40);
