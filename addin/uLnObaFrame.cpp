@@ -27,6 +27,7 @@
 #include "qelDictionary.h"
 #include "obDSACrossTab.h"
 #include "obDSAGrid.h"
+#include "obPageControl.h"  // issue-80
 #include "obDSAStatusBar.h"
 #include "obLnDSASideBar.h"
 #include "obLnViewGrid.h"
@@ -215,6 +216,13 @@ class TLnObaParts : public IFrameParts {
   }
   int ClientWidth() const override { return frame_.Host() ? frame_.Host()->ClientWidth() : 0; }
   int ClientHeight() const override { return frame_.Host() ? frame_.Host()->ClientHeight() : 0; }
+  // --- issue-80: the grids' modified flags follow the frame's ---
+  // Left set after the frame is saved or loaded, a grid would never report its next change, and
+  // the launch question would never learn of it.
+  void SetGridSheetsModified(bool value) override {
+    if (TobPageControl* pages = frame_.ViewPageControl()) pages->SetGridsModified(value);
+  }
+  // --- end issue-80 ---
   ITaskPaneFrame* paneFrame_ = nullptr;
 
  private:

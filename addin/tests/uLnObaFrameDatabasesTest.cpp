@@ -495,11 +495,24 @@ TEST_F(LnObaFrameDatabasesTest, AModifiedGridMakesTheNextMenuCommandAskBeforeRep
   EXPECT_EQ(f.ViewName, u"By Region");  // No: the view stays
   EXPECT_EQ(DSALaunch().View, u"By Region");
 
+  // A change made in the grid itself (its line colour, as the grid settings make it) counts too,
+  // also after the state was cleared.
+  f.UpdateUI(false);
+  EXPECT_FALSE(DSaConsts().DocumentModified);
+  TobDBGrid* grid = f.MainDBGrid();
+  ASSERT_NE(grid, nullptr);
+  grid->SetGridLineColor(grid->GridLineColor == clRed ? clBlue : clRed);
+  EXPECT_TRUE(DSaConsts().DocumentModified);
+  dialogs->QueueAnswer(id::No);
+  AddinInit(2, rec.data() + 1);
+  ASSERT_EQ(dialogs->shown.size(), before + 2);
+  EXPECT_EQ(f.ViewName, u"By Region");
+
   // Saved away: no question, the view is replaced.
   f.UpdateUI(false);
   EXPECT_FALSE(DSaConsts().DocumentModified);
   AddinInit(2, rec.data() + 1);
-  EXPECT_EQ(dialogs->shown.size(), before + 1);
+  EXPECT_EQ(dialogs->shown.size(), before + 2);
   f.TimerTimer();
   EXPECT_EQ(f.ViewName, u"All");
   NIFCloseCollection(coll);
