@@ -112,7 +112,9 @@ TqelTabSheet* TCommonFrame::CreateView(int kind, bool allRows, int parentIndex, 
 
 TqelTabSheet* TCommonFrame::CreateViewSheet(int kind, bool allRows, int parentIndex, const WideString& caption,
                                             bool initDesigner, bool activate) {
-  const TClass* cls = ViewKindSheetClass(kind);
+  // --- issue-80: a frame with its own cross-tab sheet class makes its pivots with it ---
+  const TClass* cls = kind == 2 && CrossTabSheetClass ? CrossTabSheetClass : ViewKindSheetClass(kind);
+  // --- end issue-80 ---
   if (!cls) return nullptr;
   ++viewCounters_[kind];
   TobPageControl* pc = viewPages_;

@@ -51,12 +51,15 @@ class LnObaFrameDatabasesTest : public TAddinDialogTest {
                               {"acl", {{"-Default-", 0}, {"CN=Local User/O=Dozo", 0}}}});
     d["databases"].push_back({{"path", "noviews.nsf"}, {"stock", "empty"}});
     // A database whose first listed view has no name.
-    d["databases"].push_back(
-        {{"path", "blankview.nsf"},
-         {"documents", nlohmann::ordered_json::array({{{"items", {{"Form", "P"}, {"N", 1}}}}})},
-         {"views", nlohmann::ordered_json::array(
-                       {{{"title", ""}, {"selection", "SELECT Form = \"P\""}, {"columns", nlohmann::ordered_json::array({{{"item", "N"}, {"title", "N"}}})}},
-                        {{"title", "Second"}, {"selection", "SELECT Form = \"P\""}, {"columns", nlohmann::ordered_json::array({{{"item", "N"}, {"title", "N"}}})}}})}});
+    using json = nlohmann::ordered_json;
+    const auto view = [](const char* title) {
+      return json{{"title", title},
+                  {"selection", "SELECT Form = \"P\""},
+                  {"columns", json::array({{{"item", "N"}, {"title", "N"}}})}};
+    };
+    d["databases"].push_back({{"path", "blankview.nsf"},
+                              {"documents", json::array({{{"items", {{"Form", "P"}, {"N", 1}}}}})},
+                              {"views", json::array({view(""), view("Second")})}});
     MakeWorld(d);
     StartupDSAddin();
     DSaConsts().ExternalLaunch = false;
@@ -399,16 +402,12 @@ TEST_F(LnObaFrameDatabasesTest, TheMainGridAnswersItsSearchStateToTheToolbarAndS
   EXPECT_TRUE(Messages().empty());
 }
 
-// A pivot made through the frame's own view command comes to front: Auto Size and Best Fit All
-// stay, Preferences and the side bar go; bringing the main sheet back restores them, each time by
-// the page control's change alone.
+// A pivot made through the frame's own view command (an add-in cross-tab sheet) comes to front:
+// Auto Size and Best Fit All stay, Preferences and the side bar go; bringing the main sheet back
+// restores them, each time by the page control's change alone.
 TEST_F(LnObaFrameDatabasesTest, APivotInFrontAndTheMainSheetBackSetTheStatesThroughThePages) {
   Load();
   TLnObaFrame& f = Frame();
-  SetViewKindSheetClass(2, f.CrossTabSheetClass);
-  struct Unregister {
-    ~Unregister() { SetViewKindSheetClass(2, nullptr); }
-  } unregister;
   TqelCustomPageControl* pages = FramePageControl();
   ASSERT_NE(pages, nullptr);
   TqelTabSheet* mainSheet = pages->ActivePage();
