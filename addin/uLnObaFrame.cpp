@@ -352,7 +352,11 @@ void TLnObaFrame::RegisterOwnFile(const AnsiString& file) {
 // Marks the frame on the stack; the last one out frees an orphaned frame, from the event loop.
 struct TLnObaFrame::TRoad {
   TLnObaFrame& f;
-  explicit TRoad(TLnObaFrame& frame) : f(frame) { ++f.roadDepth_; }
+  explicit TRoad(TLnObaFrame& frame) : f(frame) {
+    // A new open starts afresh: the failure of an earlier one must not skip this one's connection
+    // (the embedded frame lives on between opens). Nested roads keep the flag of their open.
+    if (f.roadDepth_++ == 0) DSaConsts().Aborted = false;
+  }
   ~TRoad() {
     if (--f.roadDepth_ == 0 && f.orphaned_) {
       TLnObaFrame* frame = &f;

@@ -197,6 +197,16 @@ TEST_F(MainLNFormTest, AMissingDatabaseOpensNothingAndLeavesTheToolbarUsable) {
   EXPECT_EQ(form.Frame()->BusyState(), 0);
 }
 
+TEST_F(MainLNFormTest, AfterAFailedOpenTheSameFormOpensTheNextView) {
+  TfrmMainLNForm form(0, Services());
+  EXPECT_THROW(form.ReloadView(u"", u"absent.nsf", u"By Region", u"", u""), Exception);
+  ASSERT_TRUE(DSaConsts().Aborted);
+  form.ReloadView(u"", u"sales.nsf", u"By Region", u"", u"");
+  EXPECT_FALSE(DSaConsts().Aborted);
+  EXPECT_TRUE(form.Frame()->Loaded());
+  EXPECT_EQ(form.Frame()->BusyState(), 0);
+}
+
 TEST_F(MainLNFormTest, ExportWritesTheFileOfAKindWithAnExporter) {
   SetGridExporterClass(7, [] { return std::make_unique<TFileExport>(7); });
   DSaConsts().ExternalLaunch = true;
