@@ -16,6 +16,7 @@
 #include "OB_GridColumns.h"
 #include "OB_Wrapper.h"
 #include "RtlFormatSettings.h"
+#include "RtlMail.h"
 #include "RtlRegistry.h"
 #include "RtlServices.h"
 #include "RtlTempFolder.h"
@@ -273,6 +274,69 @@ TEST_F(FrameActions, ExportGoesThroughTheDialogToTheDocumentsExportDispatch) {
   EXPECT_EQ(gRuns[0].Grid, &Grid());
   EXPECT_EQ(gRuns[0].File, target);
   EXPECT_TRUE(fs::exists(target));
+}
+
+// A report engine's filter: it writes the file it was given (or the one it would ask for).
+struct TEngineFilter : IReportExportFilter {
+  WideString FileName;
+};
+// A report document: it exports through the filter of the dialog's item, as the engines do.
+class TFilterDoc : public TCustomDoc {
+ public:
+  TFilterDoc() : TCustomDoc(nullptr, 3) {}
+  std::vector<IReportExportFilter*> filters;
+  void Export(uint8_t, const WideString& fileName, bool, bool, IReportExportFilter* filter, int32_t) override {
+    filters.push_back(filter);
+    auto* f = dynamic_cast<TEngineFilter*>(filter);
+    if (!f) return;
+    if (!fileName.empty()) f->FileName = fileName;
+    std::ofstream(WideToUtf8(f->FileName)) << "report";
+  }
+  void AfterExport(uint8_t, WideString& fileName, IReportExportFilter* filter) override {
+    if (auto* f = dynamic_cast<TEngineFilter*>(filter)) fileName = f->FileName;
+  }
+};
+
+TEST_F(FrameActions, TheDialogsItemFilterReachesTheReportDocumentOnBothRoads) {
+  auto mail = std::make_shared<TRecordingMailService>();
+  SetMail(mail);
+  TFilterDoc doc;
+  TEngineFilter pdf;
+  pdf.FileName = Utf8ToWide(Doc("asked.pdf"));  // what the engine's own dialog would answer
+  IExportDialog::TChoice choice;
+  choice.Kind = 5;
+  choice.Filter = &pdf;
+  // To a file: the engine's filter writes it; no save dialog of the frame is shown.
+  EXPECT_TRUE(ExportChoiceToFile(doc, choice));
+  ASSERT_EQ(doc.filters.size(), 1u);
+  EXPECT_EQ(doc.filters[0], &pdf);
+  EXPECT_TRUE(fs::exists(Doc("asked.pdf")));
+  EXPECT_TRUE(dialogs->shown.empty());
+  // By mail: the same filter writes the mail file, which is mailed.
+  TDocumentActionTarget target(*f, doc);
+  ASSERT_TRUE(ExportAndMail(target, 5, false, &pdf, false, true));
+  ASSERT_EQ(doc.filters.size(), 2u);
+  EXPECT_EQ(doc.filters[1], &pdf);
+  ASSERT_EQ(mail->mails.size(), 1u);
+  ASSERT_EQ(mail->mails[0].size(), 1u);
+  EXPECT_EQ(mail->mails[0][0], pdf.FileName);
+  EXPECT_TRUE(fs::exists(WideToUtf8(pdf.FileName)));
+  // Through the dialog in e-mail mode the item's filter is the one used.
+  struct TPickFilter : IExportDialog {
+    IReportExportFilter* filter = nullptr;
+    bool Execute(bool, bool, const TExportSetup&, const WideString&, TChoice& c) override {
+      c.Kind = 5;
+      c.Filter = filter;
+      return true;
+    }
+  } dialog;
+  TEngineFilter other;
+  dialog.filter = &other;
+  ExportDialog(target, dialog, true, false, TExportSetup{}, nullptr);
+  ASSERT_EQ(doc.filters.size(), 3u);
+  EXPECT_EQ(doc.filters[2], &other);
+  EXPECT_EQ(mail->mails.size(), 2u);
+  SetMail(nullptr);
 }
 
 TEST_F(FrameActions, WithTheHistoryOffTheCommandsStillWorkAndRecordNothing) {
