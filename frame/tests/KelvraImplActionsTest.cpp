@@ -24,6 +24,7 @@
 #include "OB_GridGroups.h"
 #include "OB_CrossTab.h"
 #include "OB_CrossTabDefs.h"
+#include "OB_CrossTabSheet.h"
 #include "OB_WrapperCrossTab.h"
 #include "QELDALIDoc.h"
 #include "SRF_Reader.h"
@@ -585,6 +586,70 @@ TEST_F(FrameActions, ACrossTabInFrontTakesTheNumberFormatsOnItsDefinitionsAndTra
   EXPECT_EQ(p.DataDefs[1]->Line, position1);
   EXPECT_EQ(p.DataDefs[1]->Position, line1);
   rw.CurrentWrapper = before;
+  parts.viewKind = 0;
+  f->UpdateTitle();
+}
+
+// A pivot page brought to front in the document's page control, as a new pivot view is: the
+// wrapper in front follows the page, and the commands reach the pivot's data definitions.
+TEST_F(FrameActions, APivotPageInFrontTakesCurrencyDecimalsAndAlignmentOnItsDefinitions) {
+  Open();
+  TobReportWrapper& rw = *FrameDocumentObject(*f)->ReportWrapper;
+  TobPageControl* pages = rw.PageControl();
+  auto* sheet = new TCrossTabSheet(pages);
+  sheet->SetPageControl(pages);
+  sheet->Construct();
+  ASSERT_NE(sheet->MainWrapper, nullptr);
+  auto* p = dynamic_cast<TobCustomCrossTabGrid*>(sheet->MainWrapper->Grid);
+  ASSERT_NE(p, nullptr);
+  p->SetSourceData(TDozoReader::CreateFromFile(Utf8ToWide(Doc("sales.dozo"))), {"Region", "Amount"});
+  const std::vector<AnsiString> rows{"Region"};
+  p->SetRowFields(&rows);
+  p->DefineData("Amount", obtkSum, 0, 0, 0);
+  p->DefineData("Amount", obtkCount, 0, 1, 0);
+  ASSERT_EQ(p->DataDefs.Count(), 2);
+  pages->SetActivePage(sheet);
+  ASSERT_EQ(f->Actions()->ActiveWrapper(), sheet->MainWrapper);
+  parts.viewKind = 2;
+  f->UpdateTitle();
+  const TFormatSettings& fs = DefaultFormatSettings();
+  const WideString c = fs.CurrencyString + u"0." + WideString(size_t(fs.CurrencyDecimals), u'0') + u",";
+  auto formats = [&] {
+    return std::vector<WideString>{p->DataDefs[0]->GetDisplayFormat(), p->DataDefs[1]->GetDisplayFormat()};
+  };
+  // The number commands follow the first definition's type (a sum of integers).
+  for (TAction* a : {M().actFormatCurrency, M().actFormatComma, M().actIncrementDec, M().actDecrementDec})
+    EXPECT_TRUE(a->Enabled());
+  // Currency: C on every definition; again on C takes it off.
+  p->DataDefs[0]->SetDisplayFormat(u"");
+  p->DataDefs[1]->SetDisplayFormat(u"0.0");
+  M().actFormatCurrency->Execute();
+  EXPECT_EQ(formats(), (std::vector<WideString>{c, c}));
+  M().actFormatCurrency->Execute();
+  EXPECT_EQ(formats(), (std::vector<WideString>{u"", u""}));
+  // Decimals on each definition's own text: more, fewer, and "0" stays "0".
+  p->DataDefs[0]->SetDisplayFormat(u"0.00;(0.00)");
+  p->DataDefs[1]->SetDisplayFormat(u"0");
+  M().actIncrementDec->Execute();
+  EXPECT_EQ(formats(), (std::vector<WideString>{u"0.000;(0.000)", u"0.0"}));
+  M().actDecrementDec->Execute();
+  M().actDecrementDec->Execute();
+  EXPECT_EQ(formats(), (std::vector<WideString>{u"0.0;(0.0)", u"0"}));
+  M().actDecrementDec->Execute();
+  EXPECT_EQ(formats(), (std::vector<WideString>{u"0;(0)", u"0"}));
+  // The alignment commands align the first definition only.
+  p->DataDefs[0]->SetAlignment(0);
+  p->DataDefs[1]->SetAlignment(0);
+  EXPECT_TRUE(M().actFormatRight->Enabled());
+  M().actFormatRight->Execute();
+  EXPECT_EQ(p->DataDefs[0]->Alignment, 1);
+  EXPECT_EQ(p->DataDefs[1]->Alignment, 0);
+  M().actFormatCenter->Execute();
+  EXPECT_EQ(p->DataDefs[0]->Alignment, 2);
+  EXPECT_EQ(p->DataDefs[1]->Alignment, 0);
+  // Back to the main page: the commands reach the data grid again, not the pivot.
+  pages->SetActivePage(rw.MainSheet);
+  EXPECT_EQ(f->Actions()->ActiveWrapper(), rw.GetMainWrapper());
   parts.viewKind = 0;
   f->UpdateTitle();
 }
