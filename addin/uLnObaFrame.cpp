@@ -757,7 +757,14 @@ AnsiString TLnObaFrame::PackReport(const AnsiString& dataFile, const AnsiString&
   try {
     fs::create_directories(work, ec);
     if (ec) throw Exception("Cannot create " + work.string());
-    fs::copy_file(data, dataCopy, fs::copy_options::overwrite_existing, ec);
+    // The data file can be large: a second name for it beside it serves as well as a copy (the
+    // work folder is on the same file system); a copy where links are not to be had.
+    fs::remove(dataCopy, ec);
+    fs::create_hard_link(data, dataCopy, ec);
+    if (ec) {
+      ec.clear();
+      fs::copy_file(data, dataCopy, fs::copy_options::overwrite_existing, ec);
+    }
     if (ec) throw Exception("Cannot copy " + dataFile + ": " + ec.message());
     fs::copy_file(fs::path(layoutFile), layoutCopy, fs::copy_options::overwrite_existing, ec);
     if (ec) throw Exception("Cannot copy " + layoutFile + ": " + ec.message());
