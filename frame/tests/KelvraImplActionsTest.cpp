@@ -12,6 +12,7 @@
 #include "KelvraImplActions.h"
 #include "KelvraImplDocs.h"
 #include "SRF_Writer.h"
+#include "dlgGridOptions.h"
 #include "OBDBGrid.h"
 #include "OB_GridColumns.h"
 #include "OB_Wrapper.h"
@@ -463,6 +464,54 @@ TEST_F(FrameActions, GridSettingsRunTheDialogOnTheWrapperInFront) {
   EXPECT_FALSE(Grid().ShowOptions.Contains(soGroupingPanel));
   EXPECT_GT(parts.updates, titles);  // UpdateTitle after OK
   EXPECT_TRUE(f->IsModified());
+  f->Actions()->GridSettingsDialog = nullptr;
+}
+
+// The frame's own Grid Settings dialog: the colour buttons ask the colour dialog; OK applies the
+// changed colours as one step, which Undo takes back; Cancel changes nothing.
+TEST_F(FrameActions, TheGridSettingsDialogSetsTheGridsColoursAsOneStep) {
+  Start(true);
+  Open();
+  f->UpdateTitle();
+  TdlgGridOptions dialog;
+  f->Actions()->GridSettingsDialog = &dialog;
+  const TUndoGridSettings::TColors before = TUndoGridSettings::Current(Grid());
+  std::vector<TColor> shown;
+  dialog.ShowDialog = [&](TdlgGridOptions& d) {
+    for (int i = 0; i < TdlgGridOptions::kColorCount; ++i) shown.push_back(d.ColorAt(i));
+    EXPECT_TRUE(d.Buttons[TdlgGridOptions::kGroupingPanel]->Enabled());  // a data grid
+    TRecordingDialogService::Reply pick;
+    pick.Color = 0x00FF00;
+    dialogs->QueueReply(pick);
+    d.Buttons[TdlgGridOptions::kBackground]->Click();
+    TRecordingDialogService::Reply cancel;
+    cancel.Ok = false;
+    dialogs->QueueReply(cancel);
+    d.Buttons[TdlgGridOptions::kGridLine]->Click();  // cancelled: stays
+    d.SetColorAt(TdlgGridOptions::kAlternate, 0x0000FF);
+    return true;
+  };
+  const int steps = UndoList().Count();
+  M().actGridSettings->Execute();
+  EXPECT_EQ(shown, (std::vector<TColor>{before.GridLine, before.BandLine, before.Alternate, before.Background,
+                                        before.GroupingPanel}));
+  EXPECT_EQ(Grid().Color(), TColor(0x00FF00));
+  EXPECT_EQ(Grid().AlternateColor, TColor(0x0000FF));
+  EXPECT_EQ(Grid().GridLineColor, before.GridLine);
+  ASSERT_EQ(UndoList().Count(), steps + 1);
+  EXPECT_EQ(UndoList().GetUndoCaption(), u"Undo Grid Settings");
+  UndoList().Undo();
+  EXPECT_EQ(Grid().Color(), before.Background);
+  EXPECT_EQ(Grid().AlternateColor, before.Alternate);
+  // Cancel: nothing changes, nothing is recorded.
+  dialog.ShowDialog = [](TdlgGridOptions& d) {
+    d.SetColorAt(TdlgGridOptions::kBackground, 0x123456);
+    return false;
+  };
+  const int after = UndoList().Count();
+  M().actGridSettings->Execute();
+  EXPECT_EQ(Grid().Color(), before.Background);
+  EXPECT_EQ(UndoList().Count(), after);
   f->Actions()->GridSettingsDialog = nullptr;
 }
 
