@@ -7,6 +7,7 @@
 #include "KelvraImplDocs.h"
 #include "KelvraImplActions.h"
 #include "KelvraImplWiring.h"
+#include "dlgGridOptions.h"
 #include "qelTaskFrame.h"
 #include "thrLoad.h"
 #include "MorClasses.h"
@@ -215,15 +216,27 @@ class TLnObaParts : public IFrameParts {
   ITaskPaneFrame* paneFrame_ = nullptr;
 
  private:
-  // The task pane's "Open Database": the schema loader reports to the frame and the pane.
+  // The task pane's "Open Database": the schema loader of the frame's actions (the same one
+  // the command starts).
   void OpenDatabase() {
-    frame_.OpenDatabase(0, [this](int mode, const WideString& cs, TCommonFrame::TSchemaStep) {
-      auto* loader = new TThreadLoadSchema(0, mode != 0, cs);
-      loader->OnSchemaItem = FrameSchemaHandler(frame_);
-      loader->Resume();
-    }, [](const WideString&) {});
+    TFrameActions* actions = frame_.Actions();
+    if (!actions || !actions->SchemaLoaderStart) return;
+    frame_.OpenDatabase(0, actions->SchemaLoaderStart, [](const WideString&) {});
   }
   TLnObaFrame& frame_;
+};
+
+// The frame's own Grid Settings dialog, made when first asked for (a window needs the
+// application, which a frame made for an unattended export may never have shown).
+class TOwnGridSettings : public IGridSettingsDialog {
+ public:
+  bool Execute(TobgWrapper& wrapper, TCustomDoc& doc, const TFont& defaultFont) override {
+    if (!dialog_) dialog_ = std::make_unique<TdlgGridOptions>();
+    return dialog_->Execute(wrapper, doc, defaultFont);
+  }
+
+ private:
+  std::unique_ptr<TdlgGridOptions> dialog_;
 };
 
 }  // namespace
@@ -264,6 +277,7 @@ TLnObaFrame::TLnObaFrame(TComponent* owner, TWinControl* host, TLnObaServices se
   parts_ = std::move(parts);
   SetParts(parts_.get());
   InstallActions();
+  InstallCommandServices(services);
   MakeParts();
   busyState_ = 0;
   DataFileName.clear();
@@ -285,6 +299,27 @@ TLnObaFrame::TLnObaFrame(TComponent* owner, TWinControl* host, TLnObaServices se
   CrossTabBuildOption = 1;
   Views.CrossTabFlag = true;
   mainGridAdapter_ = std::make_unique<TGridAdapter>(*this);
+}
+
+void TLnObaFrame::InstallCommandServices(TLnObaServices& services) {
+  gridSettingsDialog_ = services.GridSettingsDialog;
+  if (!gridSettingsDialog_) gridSettingsDialog_ = std::make_shared<TOwnGridSettings>();
+  chartWizard_ = services.ChartWizard;
+  chartExportForm_ = services.ChartExportForm;
+  chartPictures_ = services.ChartPictures;
+  TFrameActions& actions = *Actions();
+  actions.GridSettingsDialog = gridSettingsDialog_.get();
+  actions.ChartWizard = chartWizard_.get();
+  actions.ChartExportForm = chartExportForm_.get();
+  actions.ChartPictures = chartPictures_.get();
+  actions.SchemaLoaderStart = services.SchemaLoaderStart;
+  if (!actions.SchemaLoaderStart)
+    actions.SchemaLoaderStart = [this](int mode, const WideString& cs, TCommonFrame::TSchemaStep) {
+      // The loader thread frees itself; its items reach the frame and the task pane.
+      auto* loader = new TThreadLoadSchema(0, mode != 0, cs);
+      loader->OnSchemaItem = FrameSchemaHandler(*this);
+      loader->Resume();
+    };
 }
 
 void TLnObaFrame::MakeParts() {
@@ -317,6 +352,14 @@ void TLnObaFrame::MakeParts() {
 
 TLnObaFrame::~TLnObaFrame() {
   destroying_ = true;
+  // The services go with this object; the analysis frame's actions outlive it a little.
+  if (TFrameActions* a = Actions()) {
+    a->GridSettingsDialog = nullptr;
+    a->ChartWizard = nullptr;
+    a->ChartExportForm = nullptr;
+    a->ChartPictures = nullptr;
+    a->SchemaLoaderStart = nullptr;
+  }
   // Only what this process made: another add-in process of the user shares the folder.
   for (const AnsiString& f : ownFiles_) {
     RemoveFile(f);
