@@ -315,6 +315,22 @@ TEST_F(MainLNFormTest, WithoutServicesGivenTheFrameHasItsOwnGridSettingsAndSchem
   EXPECT_EQ(actions.ChartPictures, nullptr);
 }
 
+// Grouping by names: the grid's columns of those field names (ignoring case) in the order named,
+// each once; names without a column are passed over.
+TEST_F(MainLNFormTest, GroupingByNamesFollowsTheOrderOfTheNames) {
+  TfrmMainLNForm form(0, Services());
+  form.ReloadView(u"", u"sales.nsf", u"All", u"", u"");
+  TLnObaFrame& frame = *form.Frame();
+  TobDBGrid* grid = frame.MainDBGrid();
+  ASSERT_NE(grid, nullptr);
+  EXPECT_TRUE(grid->GetGroupColumns().empty());  // the view has no categorized column
+  frame.GroupColumnsByName({u"product", u"Nope", u"REGION", u"Product"});
+  std::vector<std::string> groups;
+  for (TobgColumn* c : grid->GetGroupColumns()) groups.push_back(c->FieldName);
+  EXPECT_EQ(groups, (std::vector<std::string>{"Product", "Region"}));
+  EXPECT_EQ(grid->DataRows ? grid->DataRows->Count() : 0, 40);
+}
+
 TEST_F(MainLNFormTest, AfterAFailedOpenTheSameFormOpensTheNextView) {
   TfrmMainLNForm form(0, Services());
   EXPECT_THROW(form.ReloadView(u"", u"absent.nsf", u"By Region", u"", u""), Exception);
