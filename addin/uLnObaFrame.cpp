@@ -7,6 +7,7 @@
 #include "KelvraImplDocs.h"
 #include "KelvraImplActions.h"
 #include "KelvraImplWiring.h"
+#include "dlgGridOptions.h"
 #include "qelTaskFrame.h"
 #include "thrLoad.h"
 #include "MorClasses.h"
@@ -226,15 +227,27 @@ class TLnObaParts : public IFrameParts {
   ITaskPaneFrame* paneFrame_ = nullptr;
 
  private:
-  // The task pane's "Open Database": the schema loader reports to the frame and the pane.
+  // The task pane's "Open Database": the schema loader of the frame's actions (the same one
+  // the command starts).
   void OpenDatabase() {
-    frame_.OpenDatabase(0, [this](int mode, const WideString& cs, TCommonFrame::TSchemaStep) {
-      auto* loader = new TThreadLoadSchema(0, mode != 0, cs);
-      loader->OnSchemaItem = FrameSchemaHandler(frame_);
-      loader->Resume();
-    }, [](const WideString&) {});
+    TFrameActions* actions = frame_.Actions();
+    if (!actions || !actions->SchemaLoaderStart) return;
+    frame_.OpenDatabase(0, actions->SchemaLoaderStart, [](const WideString&) {});
   }
   TLnObaFrame& frame_;
+};
+
+// The frame's own Grid Settings dialog, made when first asked for (a window needs the
+// application, which a frame made for an unattended export may never have shown).
+class TOwnGridSettings : public IGridSettingsDialog {
+ public:
+  bool Execute(TobgWrapper& wrapper, TCustomDoc& doc, const TFont& defaultFont) override {
+    if (!dialog_) dialog_ = std::make_unique<TdlgGridOptions>();
+    return dialog_->Execute(wrapper, doc, defaultFont);
+  }
+
+ private:
+  std::unique_ptr<TdlgGridOptions> dialog_;
 };
 
 }  // namespace
@@ -275,6 +288,7 @@ TLnObaFrame::TLnObaFrame(TComponent* owner, TWinControl* host, TLnObaServices se
   parts_ = std::move(parts);
   SetParts(parts_.get());
   InstallActions();
+  InstallCommandServices(services);
   MakeParts();
   busyState_ = 0;
   DataFileName.clear();
@@ -296,6 +310,27 @@ TLnObaFrame::TLnObaFrame(TComponent* owner, TWinControl* host, TLnObaServices se
   CrossTabBuildOption = 1;
   Views.CrossTabFlag = true;
   mainGridAdapter_ = std::make_unique<TGridAdapter>(*this);
+}
+
+void TLnObaFrame::InstallCommandServices(TLnObaServices& services) {
+  gridSettingsDialog_ = services.GridSettingsDialog;
+  if (!gridSettingsDialog_) gridSettingsDialog_ = std::make_shared<TOwnGridSettings>();
+  chartWizard_ = services.ChartWizard;
+  chartExportForm_ = services.ChartExportForm;
+  chartPictures_ = services.ChartPictures;
+  TFrameActions& actions = *Actions();
+  actions.GridSettingsDialog = gridSettingsDialog_.get();
+  actions.ChartWizard = chartWizard_.get();
+  actions.ChartExportForm = chartExportForm_.get();
+  actions.ChartPictures = chartPictures_.get();
+  actions.SchemaLoaderStart = services.SchemaLoaderStart;
+  if (!actions.SchemaLoaderStart)
+    actions.SchemaLoaderStart = [this](int mode, const WideString& cs, TCommonFrame::TSchemaStep) {
+      // The loader thread frees itself; its items reach the frame and the task pane.
+      auto* loader = new TThreadLoadSchema(0, mode != 0, cs);
+      loader->OnSchemaItem = FrameSchemaHandler(*this);
+      loader->Resume();
+    };
 }
 
 void TLnObaFrame::MakeParts() {
@@ -328,6 +363,14 @@ void TLnObaFrame::MakeParts() {
 
 TLnObaFrame::~TLnObaFrame() {
   destroying_ = true;
+  // The services go with this object; the analysis frame's actions outlive it a little.
+  if (TFrameActions* a = Actions()) {
+    a->GridSettingsDialog = nullptr;
+    a->ChartWizard = nullptr;
+    a->ChartExportForm = nullptr;
+    a->ChartPictures = nullptr;
+    a->SchemaLoaderStart = nullptr;
+  }
   // Only what this process made: another add-in process of the user shares the folder.
   for (const AnsiString& f : ownFiles_) {
     RemoveFile(f);
@@ -363,7 +406,11 @@ void TLnObaFrame::RegisterOwnFile(const AnsiString& file) {
 // Marks the frame on the stack; the last one out frees an orphaned frame, from the event loop.
 struct TLnObaFrame::TRoad {
   TLnObaFrame& f;
-  explicit TRoad(TLnObaFrame& frame) : f(frame) { ++f.roadDepth_; }
+  explicit TRoad(TLnObaFrame& frame) : f(frame) {
+    // A new open starts afresh: the failure of an earlier one must not skip this one's connection
+    // (the embedded frame lives on between opens). Nested roads keep the flag of their open.
+    if (f.roadDepth_++ == 0) DSaConsts().Aborted = false;
+  }
   ~TRoad() {
     if (--f.roadDepth_ == 0 && f.orphaned_) {
       TLnObaFrame* frame = &f;
@@ -764,7 +811,14 @@ AnsiString TLnObaFrame::PackReport(const AnsiString& dataFile, const AnsiString&
   try {
     fs::create_directories(work, ec);
     if (ec) throw Exception("Cannot create " + work.string());
-    fs::copy_file(data, dataCopy, fs::copy_options::overwrite_existing, ec);
+    // The data file can be large: a second name for it beside it serves as well as a copy (the
+    // work folder is on the same file system); a copy where links are not to be had.
+    fs::remove(dataCopy, ec);
+    fs::create_hard_link(data, dataCopy, ec);
+    if (ec) {
+      ec.clear();
+      fs::copy_file(data, dataCopy, fs::copy_options::overwrite_existing, ec);
+    }
     if (ec) throw Exception("Cannot copy " + dataFile + ": " + ec.message());
     fs::copy_file(fs::path(layoutFile), layoutCopy, fs::copy_options::overwrite_existing, ec);
     if (ec) throw Exception("Cannot copy " + layoutFile + ": " + ec.message());

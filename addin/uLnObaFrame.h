@@ -44,6 +44,7 @@ class TobDBGrid;
 class TClockTimer;
 class TobLNConnectionManager;
 class ITaskPaneFrame;
+class IGridSettingsDialog;
 // --- issue-79: what the type-change event carries ---
 class IobGridColumnSource;
 struct TobTypeChangeInfo;
@@ -124,6 +125,14 @@ struct TLnObaServices {
   AnsiString TempRoot;
   // Where the client's data directory is; empty: the client's.
   AnsiString NotesDataDir;
+  // What the analysis commands open. Grid Settings: nullptr is the frame's own dialog; "Open
+  // Database": empty is the schema loader thread reporting to the frame. The chart services
+  // serve the chart sheets in front; nullptr: those commands do nothing.
+  std::shared_ptr<IGridSettingsDialog> GridSettingsDialog;
+  std::shared_ptr<IChartWizard> ChartWizard;
+  std::shared_ptr<IChartExportForm> ChartExportForm;
+  std::shared_ptr<IChartPictures> ChartPictures;
+  std::function<void(int mode, const WideString& connectionString, TCommonFrame::TSchemaStep step)> SchemaLoaderStart;
 };
 
 // --- issue-80: the database menu's items ---
@@ -425,6 +434,12 @@ class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActio
   std::unique_ptr<TobLNConnectionManager> ownManager_;
   std::unique_ptr<IFrameParts> parts_;
   std::unique_ptr<ITaskPaneFrame> taskPaneFrame_;
+  // The analysis commands' dialogs and services, installed on the frame's actions.
+  void InstallCommandServices(TLnObaServices& services);
+  std::shared_ptr<IGridSettingsDialog> gridSettingsDialog_;
+  std::shared_ptr<IChartWizard> chartWizard_;
+  std::shared_ptr<IChartExportForm> chartExportForm_;
+  std::shared_ptr<IChartPictures> chartPictures_;
 };
 
 // The splash and progress panel of the frame (nothing shown while the frame has no host).

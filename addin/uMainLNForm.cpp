@@ -20,6 +20,7 @@
 #include "qelDictionary.h"
 #include "qelFileTools.h"
 #include "uCoreCommonConsts.h"
+#include "uDSAConsts.h"
 #include "uCustomLNDB.h"
 
 namespace dozo {
@@ -185,6 +186,8 @@ void TfrmMainLNForm::ReloadView(const WideString& server, const WideString& data
 bool TfrmMainLNForm::OpenView(const WideString& server, const WideString& database, const WideString& view,
                               const WideString& smartView, const WideString& linkedView, bool interactive) {
   frame_->InteractiveLoad = interactive;
+  // An earlier open's failure must not stop this one (the linked road has no road mark of its own).
+  DSaConsts().Aborted = false;
   frame_->SetServerDBView(server, database, view);
   frame_->LinkedViewMode = linkedView.empty() ? 1 : 2;
   frame_->LinkedViewName = linkedView;

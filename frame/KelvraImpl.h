@@ -1017,6 +1017,8 @@ TChartPictureSize CaptureTargetSize(int bitmapWidth, int bitmapHeight, int print
 // "%s - %s": the product name and the file name of the document URL.
 WideString GetDocumentTitle(const WideString& productName, const WideString& url);
 
+// A report engine's export filter (QELDoc.h): the export dialog's item for a report document.
+class IReportExportFilter;
 // What the export commands ask of the open document.
 class IExportTarget {
  public:
@@ -1024,7 +1026,7 @@ class IExportTarget {
   virtual WideString LocalFileName() const = 0;
   virtual WideString ExportExtension(int kind) const = 0;
   // Writes the export into fileName (not opened afterwards).
-  virtual void ExportToFile(const WideString& fileName, int kind, bool saveDataOnly, const WideString& filter,
+  virtual void ExportToFile(const WideString& fileName, int kind, bool saveDataOnly, IReportExportFilter* filter,
                             bool embedFonts, bool allRecords) = 0;
 };
 // The export dialog (its format list set up by ExportDialogSetup) and what the user chose.
@@ -1033,7 +1035,9 @@ class IExportDialog {
   struct TChoice {
     int Kind = 0;
     bool SaveDataOnly = false, EmbedFonts = false, FilteredOnly = false, OpenExported = false;
-    WideString Filter;
+    // The chosen item's export filter: a report document exports through its engine's filter;
+    // null for the grid kinds.
+    IReportExportFilter* Filter = nullptr;
   };
   virtual ~IExportDialog() = default;
   virtual bool Execute(bool emailMode, bool showSaveDataOnly, const TExportSetup& setup,
@@ -1065,7 +1069,7 @@ void ExportDialog(IExportTarget& doc, IExportDialog& dialog, bool emailMode, boo
 // Exports into the mail file, registers it (kept until library end: the mail program reads it
 // later) and mails it when it exists; an XML export takes its ".xsl" along when there is one.
 // True when a mail was composed.
-bool ExportAndMail(IExportTarget& doc, int kind, bool saveDataOnly, const WideString& filter, bool embedFonts,
+bool ExportAndMail(IExportTarget& doc, int kind, bool saveDataOnly, IReportExportFilter* filter, bool embedFonts,
                    bool allRecords);
 // Writes a picture in the chosen format; a JPEG ends under exactly fileName.
 void WriteChartPicture(IChartPictures& pictures, const TBitmap& bitmap, int format, const WideString& fileName);

@@ -129,14 +129,26 @@ void TDocumentActionTarget::ShowAllRecords() {
 }
 
 void TDocumentActionTarget::ExportToFile(const WideString& fileName, int kind, bool saveDataOnly,
-                                         const WideString& /*filter*/, bool embedFonts, bool allRecords) {
+                                         IReportExportFilter* filter, bool embedFonts, bool allRecords) {
   TExportRequest r;
   r.Kind = uint8_t(kind);
   r.FileName = fileName;
+  r.Filter = filter;
   r.DataOnly = saveDataOnly;
   r.AllCells = allRecords;
   r.PdfOption = embedFonts ? 1 : 0;
   doc_.ExportToFile(r);
+}
+
+bool ExportChoiceToFile(TCustomDoc& doc, const IExportDialog::TChoice& choice) {
+  TExportRequest r;
+  r.Kind = uint8_t(choice.Kind);
+  r.Filter = choice.Filter;  // a report document writes through its engine's filter
+  r.DataOnly = choice.SaveDataOnly;
+  r.AllCells = !choice.FilteredOnly;
+  r.OpenAfter = choice.OpenExported;
+  r.PdfOption = choice.EmbedFonts ? 1 : 0;
+  return doc.ExportToFile(r);
 }
 
 // ---- the frame's actions ----------------------------------------------------------------------------
@@ -150,15 +162,7 @@ TFrameActions::TFrameActions(TCommonFrame& frame) : frame_(frame), module_(std::
     const TExportSetup setup = ExportDialogSetup(false, frame_.StorageKind(), false, false,
                                                  frame_.Settings.Export2DOZO, frame_.TypeCode());
     dozo::ExportDialog(target, *ExportDialogService, email, doc->CanExportDataOnly(), setup,
-                       [doc](const IExportDialog::TChoice& c) {
-                         TExportRequest r;
-                         r.Kind = uint8_t(c.Kind);
-                         r.DataOnly = c.SaveDataOnly;
-                         r.AllCells = !c.FilteredOnly;
-                         r.OpenAfter = c.OpenExported;
-                         r.PdfOption = c.EmbedFonts ? 1 : 0;
-                         doc->ExportToFile(r);
-                       });
+                       [doc](const IExportDialog::TChoice& c) { ExportChoiceToFile(*doc, c); });
   };
   // --- issue-66: a Flash chart in front exports and mails its picture ---
   module_->ChartSheetInFront = [this] {

@@ -114,13 +114,18 @@ class TDocumentActionTarget : public IActionDocument, public ISearchTarget, publ
   // IExportTarget
   WideString LocalFileName() const override { return frame_.LocalFile(); }
   WideString ExportExtension(int kind) const override { return ExportKindExtension(kind); }
-  void ExportToFile(const WideString& fileName, int kind, bool saveDataOnly, const WideString& filter,
+  void ExportToFile(const WideString& fileName, int kind, bool saveDataOnly, IReportExportFilter* filter,
                     bool embedFonts, bool allRecords) override;
 
  private:
   TCommonFrame& frame_;
   TCustomDoc& doc_;
 };
+
+// The export dialog's choice on the document's own road (its save dialog, unless the chosen
+// item's filter writes the file): kind, filter, data only, all records unless filtered only,
+// embedded fonts, opened afterwards. True when a file was written.
+bool ExportChoiceToFile(TCustomDoc& doc, const IExportDialog::TChoice& choice);
 
 // The frame's action module and its dispatch. Installed on a frame (TCommonFrame::InstallActions)
 // it stands between the frame and the parts the owner installed: the action hooks of the parts

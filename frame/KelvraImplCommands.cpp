@@ -501,7 +501,7 @@ void ExportDialog(IExportTarget& doc, IExportDialog& dialog, bool emailMode, boo
     exportToFile(choice);
 }
 
-bool ExportAndMail(IExportTarget& doc, int kind, bool saveDataOnly, const WideString& filter, bool embedFonts,
+bool ExportAndMail(IExportTarget& doc, int kind, bool saveDataOnly, IReportExportFilter* filter, bool embedFonts,
                    bool allRecords) {
   const WideString ext = doc.ExportExtension(kind);
   const WideString temp = TempExportFile(ext);

@@ -267,13 +267,27 @@ TEST_F(LnObaFrameTest, AFailedConnectionAbortsAndNothingIsGenerated) {
   EXPECT_TRUE(DSaConsts().Aborted);
   EXPECT_TRUE(notes->generations.empty());
   EXPECT_EQ(frame->BusyState(), 0);
-  // While aborted the road neither connects nor generates; it only finishes.
+  // A later open starts afresh: it connects, generates and opens (the frame stays embedded).
   notes->connectFails = false;
   notes->connects.clear();
   frame->OpenCurrentView_Normal();
-  EXPECT_TRUE(notes->connects.empty());
-  EXPECT_TRUE(notes->generations.empty());
+  EXPECT_FALSE(DSaConsts().Aborted);
+  EXPECT_FALSE(notes->connects.empty());
+  EXPECT_EQ(notes->generations.size(), 1u);
+  ASSERT_EQ(frame->opened.size(), 1u);
+  EXPECT_EQ(frame->opened[0], dir.Path() + "/Kelvra/By Region.dozo");
+}
+
+TEST_F(LnObaFrameTest, AFailedStartUpDoesNotStopTheNextOpen) {
+  notes->connectFails = true;
+  EXPECT_THROW(frame->Init(u"", u"sales.nsf", u"By Region", u"", u""), Exception);
+  EXPECT_TRUE(DSaConsts().Aborted);
   EXPECT_TRUE(frame->opened.empty());
+  notes->connectFails = false;
+  frame->Init(u"", u"sales.nsf", u"By Region", u"", u"");
+  EXPECT_FALSE(DSaConsts().Aborted);
+  EXPECT_EQ(notes->generations.size(), 1u);
+  EXPECT_EQ(frame->opened.size(), 1u);
 }
 
 TEST_F(LnObaFrameTest, TheLinkedViewKeysTheFileName) {

@@ -12,6 +12,9 @@
 
 #include "AddinDialogTest.h"
 #include "KelvraImplDocs.h"
+#include "OB_Wrapper.h"
+#include "obPageControl.h"
+#include "KelvraImplActions.h"
 #include "NotesFixture.h"
 #include "OBDBGrid.h"
 #include "OB_GridColumns.h"
@@ -194,6 +197,147 @@ TEST_F(MainLNFormTest, AMissingDatabaseOpensNothingAndLeavesTheToolbarUsable) {
   EXPECT_THROW(form.ReloadView(u"", u"absent.nsf", u"By Region", u"", u""), Exception);
   EXPECT_TRUE(DSaConsts().Aborted);
   EXPECT_FALSE(form.Frame()->Loaded());
+  EXPECT_EQ(form.Frame()->BusyState(), 0);
+}
+
+// A chart page as the chart sheets present themselves: a Flash chart or the chart component's.
+class TChartPage : public TobTabSheet, public IChartSheet, public IobViewSheet {
+ public:
+  using TobTabSheet::TobTabSheet;
+  int ViewKind() const override { return flash ? 9 : 3; }
+  bool IsChartSheet() const override { return true; }
+  bool IsFlashChartSheet() const override { return flash; }
+  bool TitlesEmpty() const override { return false; }
+  void RebuildChart() override { ++rebuilds; }
+  bool flash = true;
+  int rebuilds = 0;
+};
+
+struct TCommandServices {
+  struct TGridSettings : IGridSettingsDialog {
+    std::vector<TobgWrapper*> wrappers;
+    bool Execute(TobgWrapper& w, TCustomDoc&, const TFont&) override {
+      wrappers.push_back(&w);
+      return false;
+    }
+  };
+  struct TWizard : IChartWizard {
+    std::vector<WideString> pages;
+    bool Run(const WideString& page, bool, bool) override {
+      pages.push_back(page);
+      return true;
+    }
+  };
+  struct TExportForm : IChartExportForm {
+    std::vector<WideString> captions;
+    void Show(const WideString& caption, const WideString&, const std::function<void()>& beforeExport) override {
+      captions.push_back(caption);
+      beforeExport();
+    }
+  };
+  struct TPictures : IChartPictures {
+    std::vector<WideString> forms;
+    bool ShowExportForm(const WideString& caption, bool, WideString&, int&) override {
+      forms.push_back(caption);
+      return false;
+    }
+    void PaintChart(TBitmap&) override {}
+    void WritePdf(const TBitmap&, const WideString&) override {}
+    void WriteBmp(const TBitmap&, const WideString&) override {}
+    void WriteJpeg(const TBitmap&, const WideString&) override {}
+    bool PaintStillChart(int, int, TBitmap&) override { return false; }
+    int PrinterPageWidth() const override { return 0; }
+  };
+  std::shared_ptr<TGridSettings> grid = std::make_shared<TGridSettings>();
+  std::shared_ptr<TWizard> wizard = std::make_shared<TWizard>();
+  std::shared_ptr<TExportForm> form = std::make_shared<TExportForm>();
+  std::shared_ptr<TPictures> pictures = std::make_shared<TPictures>();
+  std::vector<int> schemaStarts;
+};
+
+void RunCommand(TAction* action) {
+  action->SetVisible(true);
+  action->SetEnabled(true);
+  action->Execute();
+}
+
+// The add-in's frame installs the commands' dialogs and services: each command of the analysis
+// window reaches its own.
+TEST_F(MainLNFormTest, TheAnalysisCommandsReachTheServicesTheAddinsFrameInstalled) {
+  TCommandServices s;
+  TLnObaServices services = Services();
+  services.GridSettingsDialog = s.grid;
+  services.ChartWizard = s.wizard;
+  services.ChartExportForm = s.form;
+  services.ChartPictures = s.pictures;
+  services.SchemaLoaderStart = [&](int mode, const WideString&, TCommonFrame::TSchemaStep) {
+    s.schemaStarts.push_back(mode);
+  };
+  TfrmMainLNForm form(0, std::move(services));
+  form.ReloadView(u"", u"sales.nsf", u"By Region", u"", u"");
+  TLnObaFrame& frame = *form.Frame();
+  ASSERT_TRUE(frame.Loaded());
+  TobaDataModule& m = frame.Actions()->Module();
+  TCustomDoc* doc = FrameDocumentObject(frame);
+  ASSERT_NE(doc, nullptr);
+  RunCommand(m.actGridSettings);
+  ASSERT_EQ(s.grid->wrappers.size(), 1u);
+  EXPECT_EQ(s.grid->wrappers[0], doc->ReportWrapper->GetMainWrapper());
+  // A Flash chart in front: the wizard's pages, and Export Chart writes its picture.
+  TobPageControl* pages = doc->ReportWrapper->PageControl();
+  auto* chart = new TChartPage(pages);
+  chart->SetPageControl(pages);
+  pages->SetActivePage(chart);
+  RunCommand(m.actChartEditTitles);
+  RunCommand(m.actChartsGallery);
+  EXPECT_EQ(s.wizard->pages, (std::vector<WideString>{u"Chart properties", u"Chart Types"}));
+  RunCommand(m.actChartExport);
+  EXPECT_EQ(s.pictures->forms, std::vector<WideString>{u"Export Chart"});
+  // Any other chart: the chart component's export form, the chart rebuilt before it writes.
+  chart->flash = false;
+  const int rebuilds = chart->rebuilds;
+  RunCommand(m.actChartExport);
+  EXPECT_EQ(s.form->captions, std::vector<WideString>{u"Export Chart"});
+  EXPECT_EQ(chart->rebuilds, rebuilds + 1);
+  pages->SetActivePage(doc->ReportWrapper->MainSheet);
+  // Open Database starts the schema loader (it closes the document first).
+  RunCommand(m.actFileOpenDatabase);
+  EXPECT_EQ(s.schemaStarts.size(), 1u);
+}
+
+TEST_F(MainLNFormTest, WithoutServicesGivenTheFrameHasItsOwnGridSettingsAndSchemaLoader) {
+  TfrmMainLNForm form(0, Services());
+  TFrameActions& actions = *form.Frame()->Actions();
+  EXPECT_NE(actions.GridSettingsDialog, nullptr);
+  EXPECT_TRUE(static_cast<bool>(actions.SchemaLoaderStart));
+  // No chart library below: the chart commands have nothing to reach and do nothing.
+  EXPECT_EQ(actions.ChartWizard, nullptr);
+  EXPECT_EQ(actions.ChartPictures, nullptr);
+}
+
+// Grouping by names: the grid's columns of those field names (ignoring case) in the order named,
+// each once; names without a column are passed over.
+TEST_F(MainLNFormTest, GroupingByNamesFollowsTheOrderOfTheNames) {
+  TfrmMainLNForm form(0, Services());
+  form.ReloadView(u"", u"sales.nsf", u"All", u"", u"");
+  TLnObaFrame& frame = *form.Frame();
+  TobDBGrid* grid = frame.MainDBGrid();
+  ASSERT_NE(grid, nullptr);
+  EXPECT_TRUE(grid->GetGroupColumns().empty());  // the view has no categorized column
+  frame.GroupColumnsByName({u"product", u"Nope", u"REGION", u"Product"});
+  std::vector<std::string> groups;
+  for (TobgColumn* c : grid->GetGroupColumns()) groups.push_back(c->FieldName);
+  EXPECT_EQ(groups, (std::vector<std::string>{"Product", "Region"}));
+  EXPECT_EQ(grid->DataRows ? grid->DataRows->Count() : 0, 40);
+}
+
+TEST_F(MainLNFormTest, AfterAFailedOpenTheSameFormOpensTheNextView) {
+  TfrmMainLNForm form(0, Services());
+  EXPECT_THROW(form.ReloadView(u"", u"absent.nsf", u"By Region", u"", u""), Exception);
+  ASSERT_TRUE(DSaConsts().Aborted);
+  form.ReloadView(u"", u"sales.nsf", u"By Region", u"", u"");
+  EXPECT_FALSE(DSaConsts().Aborted);
+  EXPECT_TRUE(form.Frame()->Loaded());
   EXPECT_EQ(form.Frame()->BusyState(), 0);
 }
 

@@ -2,7 +2,8 @@
 // - the first open of "By Region" (generation on the worker, the data file opened in the frame,
 //   the load's after-work) beside the generation alone (GenerateViewDozoFile);
 // - the second open (from the cache) beside a plain copy of the restored cached file;
-// - PackReport of the generated data file and a layout beside zipping both at level 1 directly.
+// - PackReport of the generated data file and a layout beside zipping both at level 1 directly;
+//   again for a data file of DOZO_LNOBA_PACK_ROWS rows (default 1,000,000) written directly.
 // DOZO_LNOBA_BENCH_ORDERS orders (default 20,000; full 100,000).
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@
 #include "RtlServices.h"
 #include "RtlThread.h"
 #include "UiApplication.h"
+#include "SRF_Writer.h"
 #include "ZipArchive.h"
 #include "uCoreCommonConsts.h"
 #include "uDSACacheDozo.h"
@@ -163,5 +165,80 @@ void BM_ZipBothFilesAtLevel1(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ZipBothFilesAtLevel1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int PackRows() {
+  const char* s = std::getenv("DOZO_LNOBA_PACK_ROWS");
+  return s && *s ? std::atoi(s) : 1000000;
+}
+
+// A data file of PackRows() order rows in its own folder, gone with the benchmark's world (the
+// packages beside it are large).
+struct BigPackFiles {
+  bench::TBenchFolder folder{"lnobapack"};
+  std::string data, layout;
+  BigPackFiles() {
+    TheWorld();
+    fs::create_directories(folder.Path() + "/Kelvra");
+    data = folder.Path() + "/Kelvra/big.dozo";
+    layout = folder.Path() + "/big.obwl";
+    auto w = TDozoWriter::CreateFile(Utf8ToWide(data), deUtf16LE);
+    w->AddFieldDef("Order", dzInteger);
+    w->AddFieldDef("Customer", dzWideString);
+    w->AddFieldDef("Region", dzWideString);
+    w->AddFieldDef("Product", dzWideString);
+    w->AddFieldDef("Amount", dzFloat);
+    w->WriteHeader();
+    const char16_t* regions[] = {u"North", u"South", u"East", u"West", u"Zentral"};
+    uint32_t x = 12345;
+    for (int r = 0, n = PackRows(); r < n; ++r) {
+      x = x * 1103515245 + 12345;
+      w->AddInteger(r);
+      w->AddWideString(u"Customer " + W(std::to_string((x >> 8) % 5000)));
+      w->AddWideString(regions[(x >> 4) % 5]);
+      w->AddWideString(u"Product " + W(std::to_string((x >> 12) % 300)));
+      w->AddFloat(static_cast<double>(x % 100000) / 100.0);
+      w->PostRecord();
+    }
+    w->Close();
+  }
+  void WriteLayout() const { std::ofstream(layout) << "<LAYOUT><COLUMNS/></LAYOUT>"; }
+};
+BigPackFiles& TheBigPackFiles() {
+  static BigPackFiles p;
+  return p;
+}
+
+void BM_PackReport1M(benchmark::State& state) {
+  World& w = TheWorld();
+  BigPackFiles& p = TheBigPackFiles();
+  {
+    TfrmMainLNForm form(0, w.Services());
+    for (auto _ : state) {
+      p.WriteLayout();  // the frame takes the layout along as one of its temporaries
+      if (form.Frame()->PackReport(p.data, p.layout).empty()) std::abort();
+    }
+  }  // the frame deletes its package
+  state.counters["rows"] = PackRows();
+  state.counters["bytes"] = double(fs::file_size(p.data));
+}
+BENCHMARK(BM_PackReport1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ZipBothFilesAtLevel1_1M(benchmark::State& state) {
+  BigPackFiles& p = TheBigPackFiles();
+  const std::string zipFile = p.folder.Path() + "/direct.obwr";
+  p.WriteLayout();
+  for (auto _ : state) {
+    std::error_code ec;
+    fs::remove(zipFile, ec);
+    TZipArchive zip;
+    zip.Open(zipFile, true);
+    zip.AddFileAtLevel("__report__/gridquery.dozo", p.data, 1);
+    zip.AddFileAtLevel("__report__/layout.obwl", p.layout, 1);
+    zip.Commit();
+  }
+  std::error_code ec;
+  fs::remove(zipFile, ec);
+}
+BENCHMARK(BM_ZipBothFilesAtLevel1_1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

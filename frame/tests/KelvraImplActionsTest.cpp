@@ -12,10 +12,12 @@
 #include "KelvraImplActions.h"
 #include "KelvraImplDocs.h"
 #include "SRF_Writer.h"
+#include "dlgGridOptions.h"
 #include "OBDBGrid.h"
 #include "OB_GridColumns.h"
 #include "OB_Wrapper.h"
 #include "RtlFormatSettings.h"
+#include "RtlMail.h"
 #include "RtlRegistry.h"
 #include "RtlServices.h"
 #include "RtlTempFolder.h"
@@ -23,6 +25,7 @@
 #include "OB_GridGroups.h"
 #include "OB_CrossTab.h"
 #include "OB_CrossTabDefs.h"
+#include "OB_CrossTabSheet.h"
 #include "OB_WrapperCrossTab.h"
 #include "QELDALIDoc.h"
 #include "SRF_Reader.h"
@@ -275,6 +278,69 @@ TEST_F(FrameActions, ExportGoesThroughTheDialogToTheDocumentsExportDispatch) {
   EXPECT_TRUE(fs::exists(target));
 }
 
+// A report engine's filter: it writes the file it was given (or the one it would ask for).
+struct TEngineFilter : IReportExportFilter {
+  WideString FileName;
+};
+// A report document: it exports through the filter of the dialog's item, as the engines do.
+class TFilterDoc : public TCustomDoc {
+ public:
+  TFilterDoc() : TCustomDoc(nullptr, 3) {}
+  std::vector<IReportExportFilter*> filters;
+  void Export(uint8_t, const WideString& fileName, bool, bool, IReportExportFilter* filter, int32_t) override {
+    filters.push_back(filter);
+    auto* f = dynamic_cast<TEngineFilter*>(filter);
+    if (!f) return;
+    if (!fileName.empty()) f->FileName = fileName;
+    std::ofstream(WideToUtf8(f->FileName)) << "report";
+  }
+  void AfterExport(uint8_t, WideString& fileName, IReportExportFilter* filter) override {
+    if (auto* f = dynamic_cast<TEngineFilter*>(filter)) fileName = f->FileName;
+  }
+};
+
+TEST_F(FrameActions, TheDialogsItemFilterReachesTheReportDocumentOnBothRoads) {
+  auto mail = std::make_shared<TRecordingMailService>();
+  SetMail(mail);
+  TFilterDoc doc;
+  TEngineFilter pdf;
+  pdf.FileName = Utf8ToWide(Doc("asked.pdf"));  // what the engine's own dialog would answer
+  IExportDialog::TChoice choice;
+  choice.Kind = 5;
+  choice.Filter = &pdf;
+  // To a file: the engine's filter writes it; no save dialog of the frame is shown.
+  EXPECT_TRUE(ExportChoiceToFile(doc, choice));
+  ASSERT_EQ(doc.filters.size(), 1u);
+  EXPECT_EQ(doc.filters[0], &pdf);
+  EXPECT_TRUE(fs::exists(Doc("asked.pdf")));
+  EXPECT_TRUE(dialogs->shown.empty());
+  // By mail: the same filter writes the mail file, which is mailed.
+  TDocumentActionTarget target(*f, doc);
+  ASSERT_TRUE(ExportAndMail(target, 5, false, &pdf, false, true));
+  ASSERT_EQ(doc.filters.size(), 2u);
+  EXPECT_EQ(doc.filters[1], &pdf);
+  ASSERT_EQ(mail->mails.size(), 1u);
+  ASSERT_EQ(mail->mails[0].size(), 1u);
+  EXPECT_EQ(mail->mails[0][0], pdf.FileName);
+  EXPECT_TRUE(fs::exists(WideToUtf8(pdf.FileName)));
+  // Through the dialog in e-mail mode the item's filter is the one used.
+  struct TPickFilter : IExportDialog {
+    IReportExportFilter* filter = nullptr;
+    bool Execute(bool, bool, const TExportSetup&, const WideString&, TChoice& c) override {
+      c.Kind = 5;
+      c.Filter = filter;
+      return true;
+    }
+  } dialog;
+  TEngineFilter other;
+  dialog.filter = &other;
+  ExportDialog(target, dialog, true, false, TExportSetup{}, nullptr);
+  ASSERT_EQ(doc.filters.size(), 3u);
+  EXPECT_EQ(doc.filters[2], &other);
+  EXPECT_EQ(mail->mails.size(), 2u);
+  SetMail(nullptr);
+}
+
 TEST_F(FrameActions, WithTheHistoryOffTheCommandsStillWorkAndRecordNothing) {
   Start(false);
   EXPECT_FALSE(M().actEditUndo->Visible());
@@ -401,6 +467,54 @@ TEST_F(FrameActions, GridSettingsRunTheDialogOnTheWrapperInFront) {
   f->Actions()->GridSettingsDialog = nullptr;
 }
 
+// The frame's own Grid Settings dialog: the colour buttons ask the colour dialog; OK applies the
+// changed colours as one step, which Undo takes back; Cancel changes nothing.
+TEST_F(FrameActions, TheGridSettingsDialogSetsTheGridsColoursAsOneStep) {
+  Start(true);
+  Open();
+  f->UpdateTitle();
+  TdlgGridOptions dialog;
+  f->Actions()->GridSettingsDialog = &dialog;
+  const TUndoGridSettings::TColors before = TUndoGridSettings::Current(Grid());
+  std::vector<TColor> shown;
+  dialog.ShowDialog = [&](TdlgGridOptions& d) {
+    for (int i = 0; i < TdlgGridOptions::kColorCount; ++i) shown.push_back(d.ColorAt(i));
+    EXPECT_TRUE(d.Buttons[TdlgGridOptions::kGroupingPanel]->Enabled());  // a data grid
+    TRecordingDialogService::Reply pick;
+    pick.Color = 0x00FF00;
+    dialogs->QueueReply(pick);
+    d.Buttons[TdlgGridOptions::kBackground]->Click();
+    TRecordingDialogService::Reply cancel;
+    cancel.Ok = false;
+    dialogs->QueueReply(cancel);
+    d.Buttons[TdlgGridOptions::kGridLine]->Click();  // cancelled: stays
+    d.SetColorAt(TdlgGridOptions::kAlternate, 0x0000FF);
+    return true;
+  };
+  const int steps = UndoList().Count();
+  M().actGridSettings->Execute();
+  EXPECT_EQ(shown, (std::vector<TColor>{before.GridLine, before.BandLine, before.Alternate, before.Background,
+                                        before.GroupingPanel}));
+  EXPECT_EQ(Grid().Color(), TColor(0x00FF00));
+  EXPECT_EQ(Grid().AlternateColor, TColor(0x0000FF));
+  EXPECT_EQ(Grid().GridLineColor, before.GridLine);
+  ASSERT_EQ(UndoList().Count(), steps + 1);
+  EXPECT_EQ(UndoList().GetUndoCaption(), u"Undo Grid Settings");
+  UndoList().Undo();
+  EXPECT_EQ(Grid().Color(), before.Background);
+  EXPECT_EQ(Grid().AlternateColor, before.Alternate);
+  // Cancel: nothing changes, nothing is recorded.
+  dialog.ShowDialog = [](TdlgGridOptions& d) {
+    d.SetColorAt(TdlgGridOptions::kBackground, 0x123456);
+    return false;
+  };
+  const int after = UndoList().Count();
+  M().actGridSettings->Execute();
+  EXPECT_EQ(Grid().Color(), before.Background);
+  EXPECT_EQ(UndoList().Count(), after);
+  f->Actions()->GridSettingsDialog = nullptr;
+}
+
 // A data-file document whose preview zooms and records the requests.
 std::vector<TZoomRequest> gZooms;
 class TZoomingGrid : public TDALIGrid, public IPreviewZoom {
@@ -521,6 +635,70 @@ TEST_F(FrameActions, ACrossTabInFrontTakesTheNumberFormatsOnItsDefinitionsAndTra
   EXPECT_EQ(p.DataDefs[1]->Line, position1);
   EXPECT_EQ(p.DataDefs[1]->Position, line1);
   rw.CurrentWrapper = before;
+  parts.viewKind = 0;
+  f->UpdateTitle();
+}
+
+// A pivot page brought to front in the document's page control, as a new pivot view is: the
+// wrapper in front follows the page, and the commands reach the pivot's data definitions.
+TEST_F(FrameActions, APivotPageInFrontTakesCurrencyDecimalsAndAlignmentOnItsDefinitions) {
+  Open();
+  TobReportWrapper& rw = *FrameDocumentObject(*f)->ReportWrapper;
+  TobPageControl* pages = rw.PageControl();
+  auto* sheet = new TCrossTabSheet(pages);
+  sheet->SetPageControl(pages);
+  sheet->Construct();
+  ASSERT_NE(sheet->MainWrapper, nullptr);
+  auto* p = dynamic_cast<TobCustomCrossTabGrid*>(sheet->MainWrapper->Grid);
+  ASSERT_NE(p, nullptr);
+  p->SetSourceData(TDozoReader::CreateFromFile(Utf8ToWide(Doc("sales.dozo"))), {"Region", "Amount"});
+  const std::vector<AnsiString> rows{"Region"};
+  p->SetRowFields(&rows);
+  p->DefineData("Amount", obtkSum, 0, 0, 0);
+  p->DefineData("Amount", obtkCount, 0, 1, 0);
+  ASSERT_EQ(p->DataDefs.Count(), 2);
+  pages->SetActivePage(sheet);
+  ASSERT_EQ(f->Actions()->ActiveWrapper(), sheet->MainWrapper);
+  parts.viewKind = 2;
+  f->UpdateTitle();
+  const TFormatSettings& fs = DefaultFormatSettings();
+  const WideString c = fs.CurrencyString + u"0." + WideString(size_t(fs.CurrencyDecimals), u'0') + u",";
+  auto formats = [&] {
+    return std::vector<WideString>{p->DataDefs[0]->GetDisplayFormat(), p->DataDefs[1]->GetDisplayFormat()};
+  };
+  // The number commands follow the first definition's type (a sum of integers).
+  for (TAction* a : {M().actFormatCurrency, M().actFormatComma, M().actIncrementDec, M().actDecrementDec})
+    EXPECT_TRUE(a->Enabled());
+  // Currency: C on every definition; again on C takes it off.
+  p->DataDefs[0]->SetDisplayFormat(u"");
+  p->DataDefs[1]->SetDisplayFormat(u"0.0");
+  M().actFormatCurrency->Execute();
+  EXPECT_EQ(formats(), (std::vector<WideString>{c, c}));
+  M().actFormatCurrency->Execute();
+  EXPECT_EQ(formats(), (std::vector<WideString>{u"", u""}));
+  // Decimals on each definition's own text: more, fewer, and "0" stays "0".
+  p->DataDefs[0]->SetDisplayFormat(u"0.00;(0.00)");
+  p->DataDefs[1]->SetDisplayFormat(u"0");
+  M().actIncrementDec->Execute();
+  EXPECT_EQ(formats(), (std::vector<WideString>{u"0.000;(0.000)", u"0.0"}));
+  M().actDecrementDec->Execute();
+  M().actDecrementDec->Execute();
+  EXPECT_EQ(formats(), (std::vector<WideString>{u"0.0;(0.0)", u"0"}));
+  M().actDecrementDec->Execute();
+  EXPECT_EQ(formats(), (std::vector<WideString>{u"0;(0)", u"0"}));
+  // The alignment commands align the first definition only.
+  p->DataDefs[0]->SetAlignment(0);
+  p->DataDefs[1]->SetAlignment(0);
+  EXPECT_TRUE(M().actFormatRight->Enabled());
+  M().actFormatRight->Execute();
+  EXPECT_EQ(p->DataDefs[0]->Alignment, 1);
+  EXPECT_EQ(p->DataDefs[1]->Alignment, 0);
+  M().actFormatCenter->Execute();
+  EXPECT_EQ(p->DataDefs[0]->Alignment, 2);
+  EXPECT_EQ(p->DataDefs[1]->Alignment, 0);
+  // Back to the main page: the commands reach the data grid again, not the pivot.
+  pages->SetActivePage(rw.MainSheet);
+  EXPECT_EQ(f->Actions()->ActiveWrapper(), rw.GetMainWrapper());
   parts.viewKind = 0;
   f->UpdateTitle();
 }

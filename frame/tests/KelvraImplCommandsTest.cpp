@@ -279,7 +279,7 @@ struct TDocExport : IExportTarget {
   std::vector<WideString> written;
   WideString LocalFileName() const override { return local; }
   WideString ExportExtension(int kind) const override { return kind == 2 ? u".xml" : u".csv"; }
-  void ExportToFile(const WideString& f, int kind, bool, const WideString&, bool, bool) override {
+  void ExportToFile(const WideString& f, int kind, bool, IReportExportFilter*, bool, bool) override {
     written.push_back(f);
     if (writeFile) std::ofstream(WideToUtf8(f)) << "<x/>";
     if (kind == 2 && writeXsl) std::ofstream(WideToUtf8(ChangeFileExt(f, u".xsl"))) << "<xsl/>";
@@ -289,7 +289,7 @@ struct TDocExport : IExportTarget {
 TEST(ExportMail, XmlExportTakesItsStylesheetAndFilesStay) {
   Env env;
   TDocExport doc;
-  ASSERT_TRUE(ExportAndMail(doc, 2, false, u"", false, true));
+  ASSERT_TRUE(ExportAndMail(doc, 2, false, nullptr, false, true));
   ASSERT_EQ(env.mail->mails.size(), 1u);
   const std::vector<WideString> files = env.mail->mails[0];
   ASSERT_EQ(files.size(), 2u);
@@ -301,11 +301,11 @@ TEST(ExportMail, XmlExportTakesItsStylesheetAndFilesStay) {
   // Without a stylesheet only the export; without a file no mail.
   doc.writeXsl = false;
   fs::remove(WideToUtf8(files[1]));
-  ASSERT_TRUE(ExportAndMail(doc, 2, false, u"", false, true));
+  ASSERT_TRUE(ExportAndMail(doc, 2, false, nullptr, false, true));
   EXPECT_EQ(env.mail->mails.back().size(), 1u);
   doc.writeFile = false;
   doc.local = u"/home/u/Other.obwr";
-  EXPECT_FALSE(ExportAndMail(doc, 4, false, u"", false, true));
+  EXPECT_FALSE(ExportAndMail(doc, 4, false, nullptr, false, true));
   EXPECT_EQ(env.mail->mails.size(), 2u);
   // At library end the files go.
   const WideString kept = files[0];

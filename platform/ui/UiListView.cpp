@@ -1,5 +1,7 @@
 #include "UiListView.h"
 
+#include "UiApplication.h"
+
 #include <QIcon>
 #include <QListWidget>
 #include <QPixmap>
@@ -79,7 +81,9 @@ TListView::TListView(TComponent* owner) : TActionControl(owner, new QListWidget(
   imagesLink_.OnChange = [this] {
     for (auto& i : items_) i->UpdateIcon();
   };
-  QObject::connect(l, &QListWidget::itemSelectionChanged, Widget(), [this] { SelectionChanged(); });
+  // --- issue-76: a handler's exception is shown, not unwound through Qt ---
+  QObject::connect(l, &QListWidget::itemSelectionChanged, Widget(), [this] { CallFromQt([this] { SelectionChanged(); }); });
+  // --- end issue-76 ---
 }
 
 TListView::~TListView() {

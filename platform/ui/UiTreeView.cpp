@@ -1,5 +1,7 @@
 #include "UiTreeView.h"
 
+#include "UiApplication.h"
+
 #include <algorithm>
 
 #include <QHeaderView>
@@ -91,26 +93,35 @@ TTreeView::TTreeView(TComponent* owner) : TWinControl(owner, new QTreeWidget()) 
   Widget()->setFocusPolicy(Qt::StrongFocus);
   SetBounds(0, 0, 121, 97);
   imagesLink_.OnChange = [this] { RefreshIcons(); };
-  QObject::connect(w, &QTreeWidget::itemDoubleClicked, Widget(),
-                   [this](QTreeWidgetItem* item, int) { DblClickNode(NodeOfItem(item)); });
-  QObject::connect(w, &QTreeWidget::currentItemChanged, Widget(),
-                   [this](QTreeWidgetItem* current, QTreeWidgetItem*) { SelectionMoved(NodeOfItem(current)); });
+  // --- issue-76: Qt calls these from its signals; what a handler lets escape is shown, not
+  // unwound through Qt ---
+  QObject::connect(w, &QTreeWidget::itemDoubleClicked, Widget(), [this](QTreeWidgetItem* item, int) {
+    CallFromQt([&] { DblClickNode(NodeOfItem(item)); });
+  });
+  QObject::connect(w, &QTreeWidget::currentItemChanged, Widget(), [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+    CallFromQt([&] { SelectionMoved(NodeOfItem(current)); });
+  });
   QObject::connect(w, &QTreeWidget::itemExpanded, Widget(), [this](QTreeWidgetItem* item) {
-    TTreeNode* node = NodeOfItem(item);
-    if (!node || expanding_) return;
-    // Expanded by the user: the owner may still refuse (and reads the children first).
-    bool allow = true;
-    if (OnExpanding) OnExpanding(this, node, allow);
-    if (!allow || node->Count() == 0) {
-      QSignalBlocker block(Widget());
-      item->setExpanded(false);
-      return;
-    }
-    if (OnExpanded) OnExpanded(this, node);
+    CallFromQt([&] {
+      TTreeNode* node = NodeOfItem(item);
+      if (!node || expanding_) return;
+      // Expanded by the user: the owner may still refuse (and reads the children first).
+      bool allow = true;
+      if (OnExpanding) OnExpanding(this, node, allow);
+      if (!allow || node->Count() == 0) {
+        QSignalBlocker block(Widget());
+        item->setExpanded(false);
+        return;
+      }
+      if (OnExpanded) OnExpanded(this, node);
+    });
   });
   QObject::connect(w, &QTreeWidget::itemCollapsed, Widget(), [this](QTreeWidgetItem* item) {
-    if (TTreeNode* node = NodeOfItem(item); node && OnCollapsed) OnCollapsed(this, node);
+    CallFromQt([&] {
+      if (TTreeNode* node = NodeOfItem(item); node && OnCollapsed) OnCollapsed(this, node);
+    });
   });
+  // --- end issue-76 ---
 }
 
 TTreeView::~TTreeView() {

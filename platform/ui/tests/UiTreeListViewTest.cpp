@@ -197,3 +197,36 @@ TEST_F(UiTreeListView, ALabelShowsItsCaptionWithoutTheAcceleratorMarks) {
     EXPECT_EQ(label.Caption(), c.caption);
   }
 }
+
+// A handler that Qt calls from a signal may fail: the failure goes to the application's handler
+// (one box), the control stays usable, and nothing unwinds through Qt's frames.
+TEST_F(UiTreeListView, AFailingHandlerFromASignalGoesToTheApplicationHandler) {
+  std::vector<std::string> seen;
+  SetApplicationExceptionHandler([&](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+      seen.push_back(x.what());
+    }
+  });
+  TTreeView tree;
+  TTreeNode* root = tree.AddChild(nullptr, u"root");
+  tree.AddChild(root, u"leaf");
+  tree.OnChange = [](TObject*, TTreeNode*) { throw EInvalidOperation("change failed"); };
+  tree.OnExpanding = [](TObject*, TTreeNode*, bool&) { throw EInvalidOperation("expand failed"); };
+  tree.OnDblClick = [](TObject*) { throw EInvalidOperation("double click failed"); };
+  auto* w = static_cast<QTreeWidget*>(tree.Widget());
+  w->setCurrentItem(w->topLevelItem(0));
+  w->topLevelItem(0)->setExpanded(true);
+  emit w->itemDoubleClicked(w->topLevelItem(0), 0);
+  EXPECT_EQ(tree.Selected(), root);
+
+  TListView list;
+  list.AddItem(u"a");
+  list.OnSelectItem = [](TObject*, TListItem*, bool) { throw EInvalidOperation("select failed"); };
+  auto* l = static_cast<QListWidget*>(list.Widget());
+  l->setCurrentRow(0);
+  SetApplicationExceptionHandler(nullptr);
+  EXPECT_EQ(seen, (std::vector<std::string>{"change failed", "expand failed", "double click failed", "select failed"}));
+  EXPECT_EQ(list.Selected(), list.Item(0));
+}
