@@ -326,6 +326,44 @@ TEST_F(DocLayoutTest, ALargeGridReopensItsSavedDrillDownsAfterAReset) {
   frame_->SetLayoutViews(nullptr);
 }
 
+// A drill-down sizes every column to its content, but its hidden sequence numbers wait: showing
+// the column sizes it to the numbers it then shows, as sizing it afresh does.
+TEST_F(DocLayoutTest, AHiddenSequenceColumnOfADrillDownIsSizedWhenShown) {
+  const std::string data = Path("numbers.dozo");
+  {
+    auto w = TDozoWriter::CreateFile(Utf8ToWide(data), deUtf16LE);
+    w->AddFieldDef("Amount", dzInteger);
+    w->WriteHeader();
+    for (int r = 0; r < 600; ++r) {
+      w->AddInteger(r);
+      w->PostRecord();
+    }
+    w->Close();
+  }
+  TobgWrapper* main = doc_->ReportWrapper->GetMainWrapper();
+  Bind(*main, data);
+  TDocLayoutViews views(*doc_);
+  TobNewViewRequest request;
+  main->DBGrid()->OpenNewView(request);
+  ASSERT_EQ(views.PageCount(), 2);
+  TobgWrapper* view = views.Wrapper(1, 0);
+  ASSERT_NE(view, nullptr);
+  TobDBGrid& g = *view->DBGrid();
+  ASSERT_EQ(g.SizingMode, smBestFitColumn);
+  ASSERT_FALSE(g.SeqNoColumn->GetVisible());
+  const int32_t hiddenWidth = g.SeqNoColumn->GetWidth();
+  // Letters repeated by the number: the last of 600 rows is 24 letters long.
+  g.SetNumberingStyle(3);
+  EXPECT_EQ(g.SeqNoColumn->GetWidth(), hiddenWidth);
+  view->SetShowSequence(true);
+  ASSERT_TRUE(g.SeqNoColumn->GetVisible());
+  const int32_t shown = g.SeqNoColumn->GetWidth();
+  EXPECT_GT(shown, hiddenWidth);
+  g.SeqNoColumn->ResetMeasures();
+  g.SizeToBestWidth(*g.SeqNoColumn);
+  EXPECT_EQ(g.SeqNoColumn->GetWidth(), shown);
+}
+
 TEST_F(DocLayoutTest, AMissingParentMarksTheLayoutFailed) {
   TDocLayoutViews views(*doc_);
   frame_->SetLayoutViews(&views);
