@@ -728,8 +728,14 @@ void TobCustomDBGrid::HorizontalPass() {
         case smAutoSize:
         case smBestFitColumn:
           if (SizingMode == smBestFitColumn)
-            for (TobgVerticalBar* col : Cols)
+            for (TobgVerticalBar* col : Cols) {
+              // --- issue-64: a hidden sequence-number column keeps its measures pending ---
+              // Its numbers change with every renumbering and measuring them walks every row; showing
+              // the column sizes it again, with its numbers then.
+              if (!col->GetVisible() && dynamic_cast<TobgSqnNoCol*>(col)) continue;
+              // --- end issue-64 ---
               if (col != SizingBar) AutoSizeCol(*col);
+            }
           if (ShowBands && !Bands.Empty()) {
             for (TobgVerticalBar* band : Bands) {
               const int32_t w = band->Width;

@@ -18,6 +18,8 @@
 #include "UiApplication.h"
 #include "UiControls.h"
 #include "obViewInfo.h"
+#include "qelAlert.h"
+#include "uAlert.h"
 
 using namespace dozo;
 using dozo::frame::TobViewInfo;
@@ -100,6 +102,8 @@ class TStubViews : public IFrameLayoutViews {
     settings.push_back({table, node.AttributeCount()});
   }
   void SetLoadSwitches(const TLayoutLoadSwitches& s) override { switches = s; }
+  int buttonSettings = 0;
+  void ApplyButtonSettings(TXmlNode) override { ++buttonSettings; }
   bool LoadLayout(const WideString& file) override { return onLoadLayout ? onLoadLayout(file) : true; }
   bool CanSaveLayout() const override { return canSave; }
   void SaveLayout(const WideString& file, const WideString& caption) override {
@@ -284,35 +288,86 @@ TEST_F(LayoutTest, SettingsElementOfTheMainTable) {
     const char* attrs;
     WideString caption;
     int pageIndex;
-    bool calc, edit, band, pdf, txt;
+    bool calc, edit, band;
+    bool pdf, html, xml, xls, txt;
     WideString addin;
   } cases[] = {
-      {"", u"Main", 1, true, true, true, false, false, u""},
-      {R"(caption="A &amp;amp; B" pageindex="3")", u"A &amp; B", 3, true, true, true, false, false, u""},
-      {R"(columncalc="0" columnedit="0" bandedit="0")", u"Main", 1, false, false, false, false, false, u""},
-      {R"(loadpdf="1" loadtxt="true")", u"Main", 1, true, true, true, true, false, u""},
-      {R"(loadaddin="Mailer")", u"Main", 1, true, true, true, false, false, u"Mailer"},
+      {"", u"Main", 1, true, true, true, false, false, false, false, false, u""},
+      // The caption is taken as read, one entity level only.
+      {R"(caption="A &amp;amp; B" pageindex="3")", u"A &amp; B", 3, true, true, true, false, false, false, false, false,
+       u""},
+      {R"(columncalc="0" columnedit="0" bandedit="0")", u"Main", 1, false, false, false, false, false, false, false,
+       false, u""},
+      {R"(columncalc="1" columnedit="true" bandedit="1")", u"Main", 1, true, true, true, false, false, false, false,
+       false, u""},
+      {R"(loadpdf="1" loadhtml="1" loadxml="1" loadxls="1" loadtxt="1")", u"Main", 1, true, true, true, true, true,
+       true, true, true, u""},
+      // Each switch is on for "1" only.
+      {R"(loadpdf="true" loadhtml="yes" loadxml="-1" loadxls="01" loadtxt="True")", u"Main", 1, true, true, true,
+       false, false, false, false, false, u""},
+      {R"(loadaddin="Mailer")", u"Main", 1, true, true, true, false, false, false, false, false, u"Mailer"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.attrs);
     views->pages[0].caption = u"Main";
+    views->buttonSettings = 0;
     Load(std::string("<SETTINGS ") + c.attrs + "/>");
     frame->ApplySettingsElement(nullptr, 2, model.DocumentElement());
+    EXPECT_EQ(views->settings.back().first, 2);
     EXPECT_EQ(views->pages[0].caption, c.caption);
     EXPECT_EQ(frame->LayoutPageIndex(), c.pageIndex);
     EXPECT_EQ(frame->ColumnCalc, c.calc);
     EXPECT_EQ(frame->ColumnEdit, c.edit);
     EXPECT_EQ(frame->BandEdit, c.band);
+    EXPECT_EQ(views->buttonSettings, 1);
     EXPECT_EQ(views->switches.LoadPDF, c.pdf);
+    EXPECT_EQ(views->switches.LoadHTML, c.html);
+    EXPECT_EQ(views->switches.LoadXML, c.xml);
+    EXPECT_EQ(views->switches.LoadXLS, c.xls);
     EXPECT_EQ(views->switches.LoadTXT, c.txt);
     EXPECT_EQ(views->switches.AddInName, c.addin);
   }
   // The detail table's settings go to its wrapper and change nothing of the frame.
   views->pages[0].caption = u"Main";
-  Load(R"(<SETTINGS caption="Detail" pageindex="4"/>)");
+  views->buttonSettings = 0;
+  Load(R"(<SETTINGS caption="Detail" pageindex="4" loadpdf="1"/>)");
   frame->ApplySettingsElement(nullptr, 3, model.DocumentElement());
   EXPECT_EQ(views->pages[0].caption, u"Main");
   EXPECT_EQ(views->settings.back().first, 3);
+  EXPECT_EQ(frame->LayoutPageIndex(), 1);
+  EXPECT_EQ(views->buttonSettings, 0);
+  EXPECT_FALSE(views->switches.LoadPDF);
+}
+
+// An alerter that keeps the messages posted and writes no log.
+class TRecordingAlerter : public TAlerter {
+ public:
+  static std::vector<std::string>& Messages() {
+    static std::vector<std::string> m;
+    return m;
+  }
+  bool ShouldLog(const std::exception& e) override {
+    Messages().push_back(dynamic_cast<const EAlertInfo*>(&e) ? std::string("info: ") + e.what() : e.what());
+    return false;
+  }
+};
+
+TEST_F(LayoutTest, TheAddInNameAndASilentPrintAreReportedAsInfoAlerts) {
+  ShutdownAlerts();
+  const TAlerterClass before = AlerterClass();
+  SetAlerterClass({"TRecordingAlerter", [] { return std::make_unique<TRecordingAlerter>(); }});
+  TRecordingAlerter::Messages().clear();
+  Load(R"(<SETTINGS loadaddin="Mailer"/>)");
+  frame->ApplySettingsElement(nullptr, 2, model.DocumentElement());
+  Load(R"(<SETTINGS/>)");
+  frame->ApplySettingsElement(nullptr, 2, model.DocumentElement());
+  frame->ApplyLayoutKey(u"SILENT_PRINT", u"printer=1");
+  const std::vector<std::string> messages = TRecordingAlerter::Messages();
+  ShutdownAlerts();
+  SetAlerterClass(before);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0], "info: The layout names the add-in \"Mailer\"; add-ins are not loaded");
+  EXPECT_EQ(messages[1], "info: Silent print requested by the document: printer=1");
 }
 
 TEST_F(LayoutTest, LayoutKeys) {

@@ -279,6 +279,91 @@ TEST_F(DocLayoutTest, TheFrameSavesAndReopensADocumentsDrillDown) {
   frame_->SetLayoutViews(nullptr);
 }
 
+// Over a grid of more than 10,000 rows the views are shown inside the pre-rendering: the
+// layout opens again after the drill-downs it saved were reset, with the main grid current.
+TEST_F(DocLayoutTest, ALargeGridReopensItsSavedDrillDownsAfterAReset) {
+  const std::string big = Path("big.dozo");
+  {
+    auto w = TDozoWriter::CreateFile(Utf8ToWide(big), deUtf16LE);
+    w->AddFieldDef("City", dzWideString);
+    w->AddFieldDef("Amount", dzInteger);
+    w->WriteHeader();
+    const char16_t* cities[] = {u"Oslo", u"Rome", u"Lima"};
+    for (int r = 0; r < 10001; ++r) {
+      w->AddWideString(cities[r % 3]);
+      w->AddInteger(r);
+      w->PostRecord();
+    }
+    w->Close();
+  }
+  TobgWrapper* main = doc_->ReportWrapper->GetMainWrapper();
+  Bind(*main, big);
+  TDocLayoutViews views(*doc_);
+  frame_->SetLayoutViews(&views);
+  doc_->OnCreateLayoutParser = [this](TCustomDoc&, std::unique_ptr<TCustomLayoutParser>& parser) {
+    parser = frame_->AttachLayoutParser();
+  };
+  for (int v = 0; v < 3; ++v) {
+    TobNewViewRequest request;
+    main->DBGrid()->OpenNewView(request);
+  }
+  ASSERT_EQ(views.PageCount(), 4);
+  const std::string file = Path("big.obwl");
+  ASSERT_TRUE(frame_->SaveLayout(Utf8ToWide(file), false));
+  doc_->ResetAllViews();
+  ASSERT_EQ(views.PageCount(), 1);
+  EXPECT_EQ(doc_->ReportWrapper->PageControl()->ActivePage(), doc_->ReportWrapper->MainSheet);
+  EXPECT_EQ(doc_->ReportWrapper->CurrentWrapper, main);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_TRUE(frame_->OpenLayoutDialog(Utf8ToWide(file)));
+    EXPECT_EQ(views.PageCount(), 4);
+    EXPECT_FALSE(doc_->LayoutFailed);
+    doc_->ResetAllViews();
+    EXPECT_EQ(doc_->ReportWrapper->PageControl()->ActivePage(), doc_->ReportWrapper->MainSheet);
+    EXPECT_EQ(doc_->ReportWrapper->CurrentWrapper, main);
+  }
+  frame_->SetLayoutViews(nullptr);
+}
+
+// A drill-down sizes every column to its content, but its hidden sequence numbers wait: showing
+// the column sizes it to the numbers it then shows, as sizing it afresh does.
+TEST_F(DocLayoutTest, AHiddenSequenceColumnOfADrillDownIsSizedWhenShown) {
+  const std::string data = Path("numbers.dozo");
+  {
+    auto w = TDozoWriter::CreateFile(Utf8ToWide(data), deUtf16LE);
+    w->AddFieldDef("Amount", dzInteger);
+    w->WriteHeader();
+    for (int r = 0; r < 600; ++r) {
+      w->AddInteger(r);
+      w->PostRecord();
+    }
+    w->Close();
+  }
+  TobgWrapper* main = doc_->ReportWrapper->GetMainWrapper();
+  Bind(*main, data);
+  TDocLayoutViews views(*doc_);
+  TobNewViewRequest request;
+  main->DBGrid()->OpenNewView(request);
+  ASSERT_EQ(views.PageCount(), 2);
+  TobgWrapper* view = views.Wrapper(1, 0);
+  ASSERT_NE(view, nullptr);
+  TobDBGrid& g = *view->DBGrid();
+  ASSERT_EQ(g.SizingMode, smBestFitColumn);
+  ASSERT_FALSE(g.SeqNoColumn->GetVisible());
+  const int32_t hiddenWidth = g.SeqNoColumn->GetWidth();
+  // Letters repeated by the number: the last of 600 rows is 24 letters long.
+  g.SetNumberingStyle(3);
+  EXPECT_EQ(g.SeqNoColumn->GetWidth(), hiddenWidth);
+  view->SetShowSequence(true);
+  ASSERT_TRUE(g.SeqNoColumn->GetVisible());
+  const int32_t shown = g.SeqNoColumn->GetWidth();
+  EXPECT_GT(shown, hiddenWidth);
+  g.SeqNoColumn->ResetMeasures();
+  g.SizeToBestWidth(*g.SeqNoColumn);
+  EXPECT_EQ(g.SeqNoColumn->GetWidth(), shown);
+}
+
 TEST_F(DocLayoutTest, AMissingParentMarksTheLayoutFailed) {
   TDocLayoutViews views(*doc_);
   frame_->SetLayoutViews(&views);
