@@ -6,6 +6,8 @@
 
 #include "OB_CONSTS.h"
 #include "OBDBGrid.h"
+#include "OB_Evaluator.h"
+#include "OB_GridColumns.h"
 #include "RtlDateTime.h"
 #include "RtlNumbers.h"
 #include "RtlServices.h"
@@ -282,6 +284,45 @@ void TLnObaFrame::DeleteFormula(const WideString& formulaName) {
 }
 
 // ---- type changes -------------------------------------------------------------------------------
+
+namespace {
+
+// The data columns of a grid as they were when the user changed types: the regeneration that
+// follows replaces the grid, so nothing of it is read later.
+class TGridColumnsTaken : public IobGridColumnSource {
+ public:
+  explicit TGridColumnsTaken(const TobDBGrid& grid) {
+    for (int32_t i = 0; i < grid.Cols.Count(); ++i) {
+      auto* c = dynamic_cast<TobgColumn*>(grid.Cols.Bar(i));
+      if (!c || c->FieldName.empty() || dynamic_cast<TobgComputableColumn*>(c)) continue;
+      columns_.push_back({AnsiToWide(c->FieldName), c->GetCaption(), uint8_t(c->GetTypeClass() & 0x7F)});
+    }
+  }
+  int ColumnCount() const override { return int(columns_.size()); }
+  bool IsDataColumn(int) const override { return true; }
+  WideString ColumnFieldName(int i) const override { return columns_[size_t(i)].name; }
+  WideString ColumnCaption(int i) const override { return columns_[size_t(i)].caption; }
+  uint8_t ColumnDozoType(int i) const override { return columns_[size_t(i)].type; }
+
+ private:
+  struct TColumn {
+    WideString name, caption;
+    uint8_t type;
+  };
+  std::vector<TColumn> columns_;
+};
+
+}  // namespace
+
+void TLnObaFrame::InstallTypeChangeHook() {
+  TobDBGrid* grid = MainDBGrid();
+  if (!grid) return;
+  grid->OnTypeChange = [this](TobDBGrid& sender, const TobTypeChangesInfo& items) {
+    const TGridColumnsTaken columns(sender);
+    const TobTypeChangesInfo changes = items;  // the caller's list may go with the grid
+    ApplyTypeChanges(columns, changes);
+  };
+}
 
 void TLnObaFrame::ApplyTypeChanges() {}
 
