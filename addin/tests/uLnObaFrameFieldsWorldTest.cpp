@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "AddinDialogTest.h"
+#include "NetHttp.h"
 #include "NotesFixture.h"
 #include "NotesTestWorld.h"
 #include "OBDBGrid.h"
@@ -90,6 +91,7 @@ class LnObaFrameFieldsWorldTest : public TAddinDialogTest {
     if (gCCC()) gCCC()->FTraceOn = 0;
     DSaConsts().ExternalLaunch = false;
     DSA_LN_Consts().NotesDocumentCollection->Clear();
+    OverrideNetOnlineCheck(nullptr);
     TAddinDialogTest::TearDown();
   }
   // A new frame (a new temp folder, the same data folder) opened at the view.
@@ -263,6 +265,44 @@ TEST_F(LnObaFrameFieldsWorldTest, TheTypeChangeHookFollowsEveryLoad) {
   WaitLoaded();
   EXPECT_EQ(NotesType(*Column("Order")), 0);
   EXPECT_EQ(NotesType(*Column("Amount")), 0);
+}
+
+TEST_F(LnObaFrameFieldsWorldTest, SynchronizeKeepsTheLayoutAndTheGroupingAndWhileBusyBlocksTheRest) {
+  OverrideNetOnlineCheck([] { return true; });
+  TLnObaFrame& frame = Start();
+  // The user's layout: grouped by "Region" then "Customer", "Date" hidden.
+  frame.GroupColumnsByName({u"Region", u"Customer"});
+  ASSERT_EQ(Grid().GetGroupColumns().size(), 2u);
+  Column("Date")->Visible = false;
+  std::vector<WideString> captions;
+  frame.Toolbar.SmartViewCaption = [&](const WideString& c) { captions.push_back(c); };
+  const int generated = trace->Count(kGenerated);
+
+  frame.Synchronize();
+  ASSERT_EQ(trace->Count(kGenerated), generated + 1);
+  // Busy until the new data has loaded: no smart view, no other view, no second synchronize.
+  EXPECT_EQ(frame.BusyState(), 1);
+  frame.ApplySmartViewFromSideBar(u"none", u"Q3 review");
+  EXPECT_EQ(std::count(captions.begin(), captions.end(), WideString(u"Q3 review")), 0);
+  frame.OpenFromSideBar(u"", u"sales.nsf", u"All");
+  EXPECT_EQ(frame.ViewName, u"By Region");
+  frame.Synchronize();
+  EXPECT_EQ(trace->Count(kGenerated), generated + 1);
+  WaitLoaded();
+  EXPECT_TRUE(Messages().empty()) << Messages()[0];
+
+  const std::vector<TobgColumn*> groups = Grid().GetGroupColumns();
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups[0]->FieldName, "Region");
+  EXPECT_EQ(groups[1]->FieldName, "Customer");
+  ASSERT_NE(Column("Date"), nullptr);
+  EXPECT_FALSE(Column("Date")->Visible);
+  EXPECT_EQ(Grid().DataRows ? Grid().DataRows->Count() : 0, 40);
+  ASSERT_FALSE(captions.empty());
+  EXPECT_EQ(captions.back(), u"Smart Views");
+  // Idle again, the side bar's smart views are taken.
+  frame.ApplySmartViewFromSideBar(u"none", u"Q3 review");
+  EXPECT_EQ(captions.back(), u"Q3 review");
 }
 
 // ---- the linked view ------------------------------------------------------------------------
