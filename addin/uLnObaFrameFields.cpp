@@ -77,8 +77,7 @@ void TLnObaFrame::ReadViewDesign(const WideString& server, const WideString& dat
                                  TobColumnInfoList& columns, TobColumnInfoList& fields) {
   auto* worker = dynamic_cast<TDSALNDBThread*>(gLNDBT());
   if (!worker) return;
-  worker->GetViewColumns(server, database, columns, view);
-  worker->GetNonColumnFields(server, database, fields, view);
+  worker->GetViewDesign(server, database, columns, fields, view);  // one read of the view
 }
 
 void TLnObaFrame::RefreshFieldsExplorer() {

@@ -80,16 +80,34 @@ void BM_SynchronizeByRegion(benchmark::State& state) {
   TLnObaFrame& frame = *form.Frame();
   WaitLoaded(frame);
   int rows = 0;
+  double road = 0, load = 0;  // the synchronize call itself, then the new data's open and load
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     frame.Synchronize();
+    const auto called = std::chrono::steady_clock::now();
     WaitLoaded(frame);
+    road += std::chrono::duration<double, std::milli>(called - start).count();
+    load += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - called).count();
     TobDBGrid* grid = frame.MainDBGrid();
     if (!grid || !grid->DataRows) std::abort();
     rows = grid->DataRows->Count();
   }
   state.counters["rows"] = rows;
+  state.counters["call_ms"] = road / double(state.iterations());
+  state.counters["load_ms"] = load / double(state.iterations());
 }
 BENCHMARK(BM_SynchronizeByRegion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What every load spends on the fields page: the view's design read on the calling thread.
+void BM_RefreshFieldsExplorerByRegion(benchmark::State& state) {
+  World& w = TheWorld();
+  TfrmMainLNForm form(0, w.Services());
+  form.ReloadView(u"", u"sales.nsf", u"By Region", u"", u"");
+  TLnObaFrame& frame = *form.Frame();
+  WaitLoaded(frame);
+  for (auto _ : state) frame.RefreshFieldsExplorer();
+}
+BENCHMARK(BM_RefreshFieldsExplorerByRegion)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_GenerationToolAlone(benchmark::State& state) {
   World& w = TheWorld();
