@@ -340,11 +340,11 @@ void TLnObaFrame::ApplyTypeChanges(const IobGridColumnSource& grid, const std::v
     SaveLinkedViewRecord(LinkedViewName, LinkedViewXML, nullptr, nullptr, 0);
     for (TobColumnInfo& f : fields)
       for (const TobTypeChangeInfo& i : items)
-        if (Utf8ToWide(i.Name) == (f.ViewKind == 1 ? u"Link_" + f.Name : f.Name)) f.DataType = i.NewType;
+        if (AnsiToWide(i.Name) == (f.ViewKind == 1 ? u"Link_" + f.Name : f.Name)) f.DataType = i.NewType;
     // The definition is rebuilt from these formulas: they carry the new types as well.
     for (TobColumnInfo& f : formulas)
       for (const TobTypeChangeInfo& i : items)
-        if (Utf8ToWide(i.Name) == (f.ViewKind == 1 ? u"Link_" + f.Name : f.Name)) f.DataType = i.NewType;
+        if (AnsiToWide(i.Name) == (f.ViewKind == 1 ? u"Link_" + f.Name : f.Name)) f.DataType = i.NewType;
     RegenerateLinkedWithFields(fields, formulas, {}, true);
     return;
   }
@@ -357,7 +357,7 @@ void TLnObaFrame::ApplyTypeChanges(const IobGridColumnSource& grid, const std::v
     for (TXmlNode c : columns.FindChildElements(u"COLUMN")) {
       const WideString name = c.GetAttribute(u"Name");
       for (const TobTypeChangeInfo& i : items)
-        if (Utf8ToWide(i.Name) == name) c.SetAttribute(u"LnDataType", IntToStrW(i.NewType));
+        if (AnsiToWide(i.Name) == name) c.SetAttribute(u"LnDataType", IntToStrW(i.NewType));
     }
   OpenCurrentView_Normal({}, {}, &model, true, true);
   UpdateCachedFormulas(ServerName, DatabaseName, EffectiveViewName(), {}, items);
