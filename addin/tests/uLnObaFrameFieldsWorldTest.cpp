@@ -202,6 +202,26 @@ TEST_F(LnObaFrameFieldsWorldTest, AnAppliedFormulaColumnComesBackAfterARestart) 
     EXPECT_NE(Column(name), nullptr) << name;
 }
 
+TEST_F(LnObaFrameFieldsWorldTest, AnAppliedDocumentFieldJoinsTheDataAndComesBackAfterARestart) {
+  Start();
+  EXPECT_EQ(Column("Product"), nullptr);
+  Page().CheckByNames({u"Product"}, {});
+  ASSERT_TRUE(Page().btnApplyFields->Enabled());
+  Page().btnApplyFields->Click();
+  WaitLoaded();
+  EXPECT_TRUE(Messages().empty()) << Messages()[0];
+  ASSERT_NE(Column("Product"), nullptr);
+  EXPECT_EQ(NotesType(*Column("Product")), 2);
+  // Ticked on the page, since the grid now shows it.
+  TobColumnInfoList fields, formulas;
+  Page().GetSelections(fields, formulas);
+  EXPECT_TRUE(std::any_of(fields.begin(), fields.end(), [](const TobColumnInfo& f) { return f.Name == u"Product"; }));
+
+  Start();
+  ASSERT_NE(Column("Product"), nullptr);
+  for (const char* name : {"Region", "Customer", "Order", "Amount", "Date"}) EXPECT_NE(Column(name), nullptr) << name;
+}
+
 TEST_F(LnObaFrameFieldsWorldTest, ATypeChangeFromTheColumnEditorRegeneratesAndComesBackAfterARestart) {
   Start();
   AddAndApply(u"Double", u"Amount * 2");
