@@ -957,6 +957,9 @@ void TLnObaFrame::InstallGridHooks() {
   // The analysis frame reports a change only once the document is edited; a freshly loaded grid
   // needs its database hook already.
   ConnectDatabaseHook(MainDBGrid());
+  // --- issue-79: the type-change hook ---
+  InstallTypeChangeHook();
+  // --- end issue-79 ---
 }
 
 void TLnObaFrame::HideNoteIdColumns() {

@@ -331,6 +331,8 @@ class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActio
                               TobColumnInfoList& columns, TobColumnInfoList& fields);
   // The formula dialog: true on OK with its name, formula text and side (0 base, 1 link).
   bool AskFormula(const WideString& caption, bool editing, WideString& name, WideString& formula, int& side);
+  // The main grid's type-change event goes to ApplyTypeChanges (set again after every load).
+  void InstallTypeChangeHook();
   // --- end issue-79 ---
   // ===== end fields and formulas ===============================================================
 

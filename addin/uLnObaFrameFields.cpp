@@ -6,6 +6,8 @@
 
 #include "OB_CONSTS.h"
 #include "OBDBGrid.h"
+#include "OB_Evaluator.h"
+#include "OB_GridColumns.h"
 #include "RtlDateTime.h"
 #include "RtlNumbers.h"
 #include "RtlServices.h"
@@ -75,8 +77,7 @@ void TLnObaFrame::ReadViewDesign(const WideString& server, const WideString& dat
                                  TobColumnInfoList& columns, TobColumnInfoList& fields) {
   auto* worker = dynamic_cast<TDSALNDBThread*>(gLNDBT());
   if (!worker) return;
-  worker->GetViewColumns(server, database, columns, view);
-  worker->GetNonColumnFields(server, database, fields, view);
+  worker->GetViewDesign(server, database, columns, fields, view);  // one read of the view
 }
 
 void TLnObaFrame::RefreshFieldsExplorer() {
@@ -283,6 +284,45 @@ void TLnObaFrame::DeleteFormula(const WideString& formulaName) {
 
 // ---- type changes -------------------------------------------------------------------------------
 
+namespace {
+
+// The data columns of a grid as they were when the user changed types: the regeneration that
+// follows replaces the grid, so nothing of it is read later.
+class TGridColumnsTaken : public IobGridColumnSource {
+ public:
+  explicit TGridColumnsTaken(const TobDBGrid& grid) {
+    for (int32_t i = 0; i < grid.Cols.Count(); ++i) {
+      auto* c = dynamic_cast<TobgColumn*>(grid.Cols.Bar(i));
+      if (!c || c->FieldName.empty() || dynamic_cast<TobgComputableColumn*>(c)) continue;
+      columns_.push_back({AnsiToWide(c->FieldName), c->GetCaption(), uint8_t(c->GetTypeClass() & 0x7F)});
+    }
+  }
+  int ColumnCount() const override { return int(columns_.size()); }
+  bool IsDataColumn(int) const override { return true; }
+  WideString ColumnFieldName(int i) const override { return columns_[size_t(i)].name; }
+  WideString ColumnCaption(int i) const override { return columns_[size_t(i)].caption; }
+  uint8_t ColumnDozoType(int i) const override { return columns_[size_t(i)].type; }
+
+ private:
+  struct TColumn {
+    WideString name, caption;
+    uint8_t type;
+  };
+  std::vector<TColumn> columns_;
+};
+
+}  // namespace
+
+void TLnObaFrame::InstallTypeChangeHook() {
+  TobDBGrid* grid = MainDBGrid();
+  if (!grid) return;
+  grid->OnTypeChange = [this](TobDBGrid& sender, const TobTypeChangesInfo& items) {
+    const TGridColumnsTaken columns(sender);
+    const TobTypeChangesInfo changes = items;  // the caller's list may go with the grid
+    ApplyTypeChanges(columns, changes);
+  };
+}
+
 void TLnObaFrame::ApplyTypeChanges() {}
 
 void TLnObaFrame::ApplyTypeChanges(const IobGridColumnSource& grid, const std::vector<TobTypeChangeInfo>& items) {
@@ -300,11 +340,11 @@ void TLnObaFrame::ApplyTypeChanges(const IobGridColumnSource& grid, const std::v
     SaveLinkedViewRecord(LinkedViewName, LinkedViewXML, nullptr, nullptr, 0);
     for (TobColumnInfo& f : fields)
       for (const TobTypeChangeInfo& i : items)
-        if (Utf8ToWide(i.Name) == (f.ViewKind == 1 ? u"Link_" + f.Name : f.Name)) f.DataType = i.NewType;
+        if (AnsiToWide(i.Name) == (f.ViewKind == 1 ? u"Link_" + f.Name : f.Name)) f.DataType = i.NewType;
     // The definition is rebuilt from these formulas: they carry the new types as well.
     for (TobColumnInfo& f : formulas)
       for (const TobTypeChangeInfo& i : items)
-        if (Utf8ToWide(i.Name) == (f.ViewKind == 1 ? u"Link_" + f.Name : f.Name)) f.DataType = i.NewType;
+        if (AnsiToWide(i.Name) == (f.ViewKind == 1 ? u"Link_" + f.Name : f.Name)) f.DataType = i.NewType;
     RegenerateLinkedWithFields(fields, formulas, {}, true);
     return;
   }
@@ -317,7 +357,7 @@ void TLnObaFrame::ApplyTypeChanges(const IobGridColumnSource& grid, const std::v
     for (TXmlNode c : columns.FindChildElements(u"COLUMN")) {
       const WideString name = c.GetAttribute(u"Name");
       for (const TobTypeChangeInfo& i : items)
-        if (Utf8ToWide(i.Name) == name) c.SetAttribute(u"LnDataType", IntToStrW(i.NewType));
+        if (AnsiToWide(i.Name) == name) c.SetAttribute(u"LnDataType", IntToStrW(i.NewType));
     }
   OpenCurrentView_Normal({}, {}, &model, true, true);
   UpdateCachedFormulas(ServerName, DatabaseName, EffectiveViewName(), {}, items);

@@ -510,6 +510,54 @@ void TDSALNDB::GetNonColumnFields(TobColumnInfoList& fields, const WideString& v
   }
 }
 
+// --- issue-79: the view's design in one read ---
+void TDSALNDB::GetViewDesign(TobColumnInfoList& columns, TobColumnInfoList& fields, const WideString& view) {
+  columns.clear();
+  fields.clear();
+  try {
+    TDesignDataSet d(FServer, FDatabase, view);
+    // The document fields first: reading them fills the view columns as well.
+    TqelLNFields found;
+    d.ds.GetDocsFields(&found);
+    std::vector<WideString> known;
+    TViewColumnItems& cols = d.ds.ViewColumns();
+    for (int i = 0; i < cols.Count(); ++i) {
+      const TViewColumnItem* c = cols.Items(i);
+      for (const Utf8String* s : {&c->ItemName, &c->FieldName, &c->Formula, &c->Title})
+        known.push_back(WideUpperCase(Utf8ToWide(*s)));
+    }
+    for (int i = 0; i < found.Count(); ++i) {
+      const TqelLNField* f = found.Items(i);
+      const WideString name = Utf8ToWide(f->Name());
+      if (std::find(known.begin(), known.end(), WideUpperCase(name)) != known.end()) continue;
+      TobColumnInfo info;
+      info.Name = name;
+      info.Formula = name;
+      info.DataType = f->DataType();
+      info.Checked = true;
+      fields.push_back(std::move(info));
+    }
+    for (int i = 0; i < cols.Count(); ++i) {
+      const TViewColumnItem* c = cols.Items(i);
+      if (!c->Visible) continue;
+      TqelLNField* f = d.ds.DataFields().Add();
+      f->Assign(c);
+      TobColumnInfo info;
+      info.Server = FServer;
+      info.Database = FDatabase;
+      info.View = view;
+      info.Name = Utf8ToWide(f->Name());
+      info.Formula = Utf8ToWide(f->Name());
+      info.DataType = f->DataType();
+      info.Checked = false;
+      columns.push_back(std::move(info));
+    }
+  } catch (const ELotusNotes& e) {
+    ShowNotesFailure(e, NotFoundText(FServer, FDatabase));
+  }
+}
+// --- end issue-79 ---
+
 // ---- TDSALNDBThread ---------------------------------------------------------------------------
 
 TDSALNDBThread::TDSALNDBThread(TClassRef dbClass)
@@ -627,6 +675,15 @@ void TDSALNDBThread::GetViewColumns(const WideString& server, const WideString& 
   db.SetServerDB(server, database);
   db.GetViewColumns(columns, view);
 }
+
+// --- issue-79: the view's design in one read ---
+void TDSALNDBThread::GetViewDesign(const WideString& server, const WideString& database, TobColumnInfoList& columns,
+                                   TobColumnInfoList& fields, const WideString& view) {
+  TDSALNDB db;
+  db.SetServerDB(server, database);
+  db.GetViewDesign(columns, fields, view);
+}
+// --- end issue-79 ---
 
 TDSALNDBThread* DSALNDBThread() {
   auto* t = dynamic_cast<TDSALNDBThread*>(gLNDBT());

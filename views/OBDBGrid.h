@@ -292,6 +292,19 @@ class TobDBGrid : public TobCustomDBGrid {
   TobgCol* HighlightColumn = nullptr;  // the header menu's column
   TGridNotify OnOpenHTML;
   TobSummaryCaptionEvent OnSummaryCaption;
+  // --- issue-79: the type-change event ---
+  // Raised by the column editor once the user has changed the client data types of columns:
+  // the grid and the changed columns (field name, new client data type). The handler may
+  // regenerate the view and so free this grid: nothing of the grid is touched after it.
+  using TobTypeChangeEvent = std::function<void(TobDBGrid& sender, const TobTypeChangesInfo& items)>;
+  TobTypeChangeEvent OnTypeChange;
+  // What the column editor calls with the changes it made (nothing happens for none).
+  void ColumnTypesChanged(const TobTypeChangesInfo& items) {
+    if (items.empty() || !OnTypeChange) return;
+    const TobTypeChangeEvent handler = OnTypeChange;  // outlives the grid if the handler frees it
+    handler(*this, items);
+  }
+  // --- end issue-79 ---
   // ---- function trees over the grid's columns (XMLToolsV3.h) ----
   std::unique_ptr<TobFuncLoader> CreateFuncLoader() override;
   // Cell references written as references (TqelFuncSaver), so the FILTERS element reads back.

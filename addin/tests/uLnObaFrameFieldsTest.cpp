@@ -208,6 +208,20 @@ TEST_F(LnObaFrameFields, ATypeChangeRewritesOnlyTheNamedLnDataType) {
   EXPECT_EQ(frame->opened.size(), 1u);
 }
 
+TEST_F(LnObaFrameFields, ATypeChangeNamesItsColumnInTheAnsiCodePage) {
+  // Field names of the grid are 8-bit in the ANSI code page, as the change items carry them.
+  TColumns grid;
+  grid.cols = {{u"N\u00e4me", 7}, {u"Amount", 2}};
+  frame->ApplyTypeChanges(grid, {TobTypeChangeInfo{WideToAnsi(u"N\u00e4me"), 0}});
+  ASSERT_EQ(notes->models.size(), 1u);
+  TXmlDocument got;
+  got.LoadFromUtf8(notes->models[0]);
+  const auto cols = got.DocumentElement().FindChildElement(u"COLUMNS").FindChildElements(u"COLUMN");
+  ASSERT_EQ(cols.size(), 2u);
+  EXPECT_EQ(cols[0].GetAttribute(u"LnDataType"), u"0");
+  EXPECT_EQ(cols[1].GetAttribute(u"LnDataType"), u"0");
+}
+
 TEST_F(LnObaFrameFields, AddFormulaRefusesErrorsAndDuplicatesAndStoresANewOneUnchecked) {
   Answer(u"Bad", u"Price * ");
   frame->AddFormula();

@@ -317,6 +317,29 @@ TEST_F(MixedTest, DesignQuestionOnAMissingDatabaseShowsItsName) {
   EXPECT_EQ(dialogs->shown[0].text, u"Database !!absent.nsf not found");
 }
 
+// --- issue-79: the view's design in one read ---
+TEST_F(MixedTest, TheDesignInOneReadEqualsBothQuestions) {
+  for (const char16_t* view : {u"Mixed", u"By Region"}) {
+    TobColumnInfoList cols, other, oneCols, oneOther;
+    db.GetViewColumns(cols, view);
+    db.GetNonColumnFields(other, view);
+    db.GetViewDesign(oneCols, oneOther, view);
+    EXPECT_FALSE(cols.empty());
+    EXPECT_EQ(oneCols, cols) << WideToUtf8(view);
+    EXPECT_EQ(oneOther, other) << WideToUtf8(view);
+  }
+  // A missing database: one box, both lists empty.
+  TDSALNDB absent;
+  absent.SetServerDB(u"", u"absent.nsf");
+  TobColumnInfoList cols = {TobColumnInfo{}}, other = {TobColumnInfo{}};
+  absent.GetViewDesign(cols, other, u"Mixed");
+  EXPECT_TRUE(cols.empty());
+  EXPECT_TRUE(other.empty());
+  ASSERT_EQ(dialogs->shown.size(), 1u);
+  EXPECT_EQ(dialogs->shown[0].text, u"Database !!absent.nsf not found");
+}
+// --- end issue-79 ---
+
 TEST(DSAGlobal, MissingGlobalThreadRaisesTheFixedMessage) {
   try {
     DSALNDBThread();
