@@ -16,7 +16,14 @@
 #include "UiMenus.h"
 #include "uDSAConvertUtils.h"
 #include "uDSALNDB.h"
+#include "uCommonLNDB.h"
+#include "uCoreCommonConsts.h"
+#include "uCoreNotesConsts.h"
+#include "uCustomLNDB.h"
+#include "uDSAConsts.h"
+#include "uDSAStartup.h"
 #include "uLnObaFrame.h"
+#include "uMainLNForm.h"
 
 using namespace dozo;
 namespace fs = std::filesystem;
@@ -201,5 +208,48 @@ TEST(DemoSmartViewTest, TheDemoSmartViewAppliesFromTheMenuAndTheSideBarWithoutGe
     EXPECT_EQ(grid->GroupCount, 1) << road;
     EXPECT_FALSE(grid->FindColumnByFieldName("DSANoteID")->Visible) << road;
     EXPECT_TRUE(grid->FindColumnByFieldName("Gross")->Visible) << road;
+  }
+}
+
+// ---- the demo smart view named when the view is opened ---------------------------------------------
+
+TEST(DemoSmartViewTest, OpeningTheViewWithTheSmartViewShowsItsFormulaColumn) {
+  test::TTempDir dir;
+  nsf::FixtureBuilder(dir.Path()).Build(nsf::DemoWorldDescription(60));
+  demo::WriteDemoSmartView(dir.Path());
+  // The core constants read the data directory once: start again on this world.
+  ShutdownCommonLNDB();
+  ShutdownCustomLNDB();
+  ShutdownCoreCommonConsts();
+  StartupCoreNotesConsts();
+  StartupDSAddin();
+  TLnObaServices services;
+  services.TempRoot = dir.Path() + "/";
+  TfrmMainLNForm form(0, std::move(services));
+  TLnObaFrame& frame = *form.Frame();
+  struct TLaunch {
+    ~TLaunch() { DSaConsts().ExternalLaunch = false; }
+  } launch;
+  // Without a cache entry; then from the cache; then over the plain view's cached data (an
+  // unattended open always generates and caches what it opened).
+  for (int open = 0; open < 3; ++open) {
+    if (open == 2) {
+      DSaConsts().ExternalLaunch = true;
+      form.ReloadView(u"", u"sales.nsf", u"By Region", u"", u"");
+      ASSERT_NE(frame.MainDBGrid(), nullptr);
+      ASSERT_EQ(frame.MainDBGrid()->FindColumnByFieldName("Gross"), nullptr);
+    }
+    DSaConsts().ExternalLaunch = false;
+    form.ReloadView(u"", u"sales.nsf", u"By Region", u"Regions", u"");
+    TobDBGrid* grid = frame.MainDBGrid();
+    ASSERT_NE(grid, nullptr) << open;
+    EXPECT_EQ(grid->DataRows->Count(), 60) << open;
+    const std::vector<TobgColumn*> groups = grid->GetGroupColumns();
+    ASSERT_EQ(groups.size(), 1u) << open;
+    EXPECT_EQ(groups[0]->FieldName, "Region") << open;
+    TobgColumn* gross = grid->FindColumnByFieldName("Gross");
+    ASSERT_NE(gross, nullptr) << open;
+    EXPECT_TRUE(gross->Visible) << open;
+    EXPECT_FALSE(grid->FindColumnByFieldName("DSANoteID")->Visible) << open;
   }
 }
