@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "ByRegionGrossData.h"
 #include "DemoSmartView.h"
 #include "NotesFixture.h"
 #include "NotesTestWorld.h"
@@ -15,7 +16,6 @@
 #include "OBDBGrid.h"
 #include "UiMenus.h"
 #include "uDSAConvertUtils.h"
-#include "uDSALNDB.h"
 #include "uCommonLNDB.h"
 #include "uCoreCommonConsts.h"
 #include "uCoreNotesConsts.h"
@@ -163,21 +163,8 @@ TEST(DemoSmartViewTest, TheDemoSmartViewAppliesFromTheMenuAndTheSideBarWithoutGe
   demo::WriteDemoSmartView(dir.Path());
   StartupLnObaFrame();
   // The data the smart view was made over: the view with its formula column.
-  TDSALNDB db;
-  db.SetServerDB(u"", u"sales.nsf");
-  TobColumnInfoList columns;
-  db.GetViewColumns(columns, u"By Region");
-  TobColumnInfo gross;
-  gross.ColumnKind = 2;
-  gross.Name = u"Gross";
-  gross.Formula = u"Quantity * Price";
-  gross.DataType = 0;
-  gross.Checked = true;
-  TXmlDocument model;
-  GetFieldsnFuncsLn2DozoXML(columns, {}, {gross}, model);
   const std::string data = dir.Path() + "/By Region.dozo";
-  TDateTime since = 0;
-  ASSERT_TRUE(db.GenerateDozoFile(data, since, true, &model, u"By Region", 0, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(test::WriteByRegionWithGross(data));
 
   auto notes = std::make_unique<TCountingNotes>();
   TCountingNotes& counting = *notes;
