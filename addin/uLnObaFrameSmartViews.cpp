@@ -254,8 +254,12 @@ bool TLnObaFrame::CheckLayoutFields(const AnsiString& layoutFile, const std::vec
                                     const TobColumnInfoList& formulas, const TobColumnInfoList& infos) {
   TobDBGrid* grid = MainDBGrid();
   if (!grid) return false;
+  // The view's further fields take a scan of its documents: asked only when a name has no data
+  // column, the one case that looks at them.
   TobColumnInfoList nonColumn;
-  Notes().GetNonColumnFields(NotesServerName(ServerName), DatabaseName, EffectiveViewName(), nonColumn);
+  if (std::any_of(names.begin(), names.end(),
+                  [&](const WideString& name) { return !IsOwnColumn(name) && !DataColumn(*grid, name); }))
+    Notes().GetNonColumnFields(NotesServerName(ServerName), DatabaseName, EffectiveViewName(), nonColumn);
   std::vector<WideString> fieldsToRequest, formulasToRequest, kept;
   TobColumnInfoList typeChanges;
   bool missing = false;
