@@ -137,7 +137,9 @@ class TSmartViewNotes : public ILnObaNotes {
   }
   bool CacheTime(const WideString&, const WideString&, const WideString&, TDateTime&) override { return false; }
   void GetListOfViews(const WideString&, const WideString&, TWideStrings&, bool) override {}
+  int nonColumnAsks = 0;
   void GetNonColumnFields(const WideString&, const WideString&, const WideString&, TobColumnInfoList& fields) override {
+    ++nonColumnAsks;
     fields = nonColumn;
   }
 };
@@ -246,6 +248,8 @@ TEST_F(SmartViewFrameTest, ACompleteLayoutAppliesAndHidesTheDataColumnsItDoesNot
   EXPECT_TRUE(Col("Region")->Visible);
   EXPECT_EQ(frame->SmartViewName, u"Test");
   EXPECT_EQ(notes->formulaSaves, 1);
+  // Every column it names is in the data: the view's documents are not scanned for more fields.
+  EXPECT_EQ(notes->nonColumnAsks, 0);
 }
 
 TEST_F(SmartViewFrameTest, WhatTheDataLacksRegeneratesAndTheOwnColumnsNeverDo) {
