@@ -1,6 +1,9 @@
 // The demo world's smart view: stored in sales.nsf for "By Region", readable by anyone, and its
-// layout is the frame's own, grouped by "Region" with the formula column "Gross".
+// layout is the frame's own, grouped by "Region" with the formula column "Gross"; applied from the
+// menu and the side bar, listed by the side bar under a display, and named when the view opens.
 #include <gtest/gtest.h>
+
+#include <QWidget>
 
 #include <filesystem>
 
@@ -24,6 +27,10 @@
 #include "uDSAStartup.h"
 #include "uLnObaFrame.h"
 #include "uMainLNForm.h"
+#include "UiTreeView.h"
+#include "UiWindowHandles.h"
+#include "obDSViewPage.h"
+#include "obLnDSASideBar.h"
 
 using namespace dozo;
 namespace fs = std::filesystem;
@@ -198,18 +205,78 @@ TEST(DemoSmartViewTest, TheDemoSmartViewAppliesFromTheMenuAndTheSideBarWithoutGe
   }
 }
 
-// ---- the demo smart view named when the view is opened ---------------------------------------------
+// ---- the demo smart view named when the view is opened, and in the side bar ------------------------
 
-TEST(DemoSmartViewTest, OpeningTheViewWithTheSmartViewShowsItsFormulaColumn) {
-  test::TTempDir dir;
-  nsf::FixtureBuilder(dir.Path()).Build(nsf::DemoWorldDescription(60));
-  demo::WriteDemoSmartView(dir.Path());
-  // The core constants read the data directory once: start again on this world.
+namespace {
+
+// The core constants read the data directory once: start again on the world just made.
+void StartOnThisWorld() {
   ShutdownCommonLNDB();
   ShutdownCustomLNDB();
   ShutdownCoreCommonConsts();
   StartupCoreNotesConsts();
   StartupDSAddin();
+}
+
+std::vector<std::string> Captions(const TTreeNode* n) {
+  std::vector<std::string> out;
+  for (int i = 0; n && i < n->Count(); ++i) out.push_back(WideToUtf8(n->Item(i)->Text()));
+  return out;
+}
+
+TTreeNode* Branch(TTreeView& tree, const char16_t* caption) {
+  TTreeNode* database = tree.TopCount() > 0 ? tree.TopItem(0) : nullptr;
+  for (int i = 0; database && i < database->Count(); ++i)
+    if (database->Item(i)->Text() == caption) return database->Item(i);
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(DemoSmartViewTest, WithADisplayTheSideBarListsTheSmartViewAndAppliesIt) {
+  test::TTempDir dir;
+  nsf::FixtureBuilder(dir.Path()).Build(nsf::DemoWorldDescription(60));
+  demo::WriteDemoSmartView(dir.Path());
+  StartOnThisWorld();
+  QWidget host;
+  host.resize(1000, 700);
+  host.show();
+  TLnObaServices services;
+  services.TempRoot = dir.Path() + "/";
+  TfrmMainLNForm form(WindowHandleOf(&host), std::move(services));
+  TLnObaFrame& frame = *form.Frame();
+  DSaConsts().ExternalLaunch = false;
+  form.ReloadView(u"", u"sales.nsf", u"By Region", u"", u"");
+  ASSERT_NE(frame.MainDBGrid(), nullptr);
+  ASSERT_EQ(frame.MainDBGrid()->FindColumnByFieldName("Gross"), nullptr);
+  ASSERT_NE(frame.SideBar, nullptr);
+  ASSERT_NE(frame.SideBar->ViewsPage(), nullptr);
+  TTreeView& tree = *frame.SideBar->ViewsPage()->Tree();
+  EXPECT_EQ(Captions(Branch(tree, u"SmartViews")), (std::vector<std::string>{"Regions"}));
+  EXPECT_EQ(Captions(Branch(tree, u"Linked Views")), (std::vector<std::string>{"Customers by Region"}));
+
+  // A double click applies it: the plain data lacks its formula column, so the view is
+  // generated again with it.
+  tree.DblClickNode(Branch(tree, u"SmartViews")->Item(0));
+  frame.TimerTimer();
+  TobDBGrid* grid = frame.MainDBGrid();
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(frame.SmartViewName, u"Regions");
+  EXPECT_EQ(grid->DataRows->Count(), 60);
+  const std::vector<TobgColumn*> groups = grid->GetGroupColumns();
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0]->FieldName, "Region");
+  TobgColumn* gross = grid->FindColumnByFieldName("Gross");
+  ASSERT_NE(gross, nullptr);
+  EXPECT_TRUE(gross->Visible);
+}
+
+
+TEST(DemoSmartViewTest, OpeningTheViewWithTheSmartViewShowsItsFormulaColumn) {
+  test::TTempDir dir;
+  nsf::FixtureBuilder(dir.Path()).Build(nsf::DemoWorldDescription(60));
+  demo::WriteDemoSmartView(dir.Path());
+  StartOnThisWorld();
   TLnObaServices services;
   services.TempRoot = dir.Path() + "/";
   TfrmMainLNForm form(0, std::move(services));
