@@ -224,6 +224,15 @@ std::vector<std::string> Captions(const TTreeNode* n) {
   return out;
 }
 
+// Counts the frame's generations by their trace line.
+class TGenerations : public IDebugOutput {
+ public:
+  int count = 0;
+  void Output(const AnsiString& line) override {
+    count += line.find("Enter TLnObaFrame.GenerateAndMergeDozoFile") != AnsiString::npos;
+  }
+};
+
 TTreeNode* Branch(TTreeView& tree, const char16_t* caption) {
   TTreeNode* database = tree.TopCount() > 0 ? tree.TopItem(0) : nullptr;
   for (int i = 0; database && i < database->Count(); ++i)
@@ -281,11 +290,20 @@ TEST(DemoSmartViewTest, OpeningTheViewWithTheSmartViewShowsItsFormulaColumn) {
   services.TempRoot = dir.Path() + "/";
   TfrmMainLNForm form(0, std::move(services));
   TLnObaFrame& frame = *form.Frame();
-  struct TLaunch {
-    ~TLaunch() { DSaConsts().ExternalLaunch = false; }
-  } launch;
-  // Without a cache entry; then from the cache; then over the plain view's cached data (an
-  // unattended open always generates and caches what it opened).
+  auto generations = std::make_shared<TGenerations>();
+  SetDebugOutput(generations);
+  gCCC()->FTraceOn = 1;
+  struct TRestore {
+    ~TRestore() {
+      DSaConsts().ExternalLaunch = false;
+      if (gCCC()) gCCC()->FTraceOn = 0;
+      SetDebugOutput(nullptr);
+    }
+  } restore;
+  // Without a cache entry (the plain first generation, then the smart view's); then from the
+  // cache, which has its columns now; then over the plain view's cached data (an unattended open
+  // always generates and caches what it opened).
+  const int expectedGenerations[] = {2, 0, 1};
   for (int open = 0; open < 3; ++open) {
     if (open == 2) {
       DSaConsts().ExternalLaunch = true;
@@ -294,7 +312,9 @@ TEST(DemoSmartViewTest, OpeningTheViewWithTheSmartViewShowsItsFormulaColumn) {
       ASSERT_EQ(frame.MainDBGrid()->FindColumnByFieldName("Gross"), nullptr);
     }
     DSaConsts().ExternalLaunch = false;
+    generations->count = 0;
     form.ReloadView(u"", u"sales.nsf", u"By Region", u"Regions", u"");
+    EXPECT_EQ(generations->count, expectedGenerations[open]) << open;
     TobDBGrid* grid = frame.MainDBGrid();
     ASSERT_NE(grid, nullptr) << open;
     EXPECT_EQ(grid->DataRows->Count(), 60) << open;
