@@ -710,6 +710,12 @@ void TLnObaFrame::OCV_ApplyLayout(const AnsiString& file, const AnsiString& layo
     LnView_ExecOpenFile(file, layoutFile);
   } else if (!smartViewName.empty()) {
     LoadSmartViews();
+    // --- issue-77: data without the smart view's columns is generated again with them ---
+    if (OpenSmartViewData(file, smartViewName)) {
+      Trace("TLnObaFrame.OpenCurrentView_Normal: Exit OCV_ApplyLayout");
+      return;
+    }
+    // --- end issue-77 ---
     const AnsiString layout = SmartViewLayoutFile(smartViewName);
     if (FileThere(layout))
       LnView_ExecOpenFile(file, layout);

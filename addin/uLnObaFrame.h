@@ -295,6 +295,11 @@ class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActio
                             const AnsiString& layoutFile, bool applyLayout);
   // The current layout, with the side bar's formulas, into the model.
   void LayoutToModel(TXmlDocument& model);
+  // An open naming a smart view whose data file lacks columns the smart view names: the view
+  // generated again with the smart view's columns and formulas (as the package road does), opened
+  // with its layout and cached. False (nothing done) when the data has them all, there is no such
+  // smart view, or the generation gave nothing.
+  bool OpenSmartViewData(const AnsiString& dataFile, const WideString& smartViewName);
 
  private:
   void ShowSmartViewCaption(const WideString& caption);

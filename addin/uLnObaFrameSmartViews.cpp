@@ -15,6 +15,7 @@
 #include "OB_Wrapper.h"
 #include "QELDoc.h"
 #include "RtlStrUtils.h"
+#include "SRF_Reader.h"
 #include "UiDialogs.h"
 #include "UiMenus.h"
 #include "qelDictionary.h"
@@ -27,6 +28,7 @@
 #include "uCoreCommonConsts.h"
 #include "uDSACacheDozo.h"
 #include "uDSAConvertUtils.h"
+#include "uDSALNConsts.h"
 #include "uDSALNDB.h"
 #include "uDSAOrganizeSmartViewsDlg.h"
 #include "uDSATMSToolBar.h"
@@ -252,8 +254,12 @@ bool TLnObaFrame::CheckLayoutFields(const AnsiString& layoutFile, const std::vec
                                     const TobColumnInfoList& formulas, const TobColumnInfoList& infos) {
   TobDBGrid* grid = MainDBGrid();
   if (!grid) return false;
+  // The view's further fields take a scan of its documents: asked only when a name has no data
+  // column, the one case that looks at them.
   TobColumnInfoList nonColumn;
-  Notes().GetNonColumnFields(NotesServerName(ServerName), DatabaseName, EffectiveViewName(), nonColumn);
+  if (std::any_of(names.begin(), names.end(),
+                  [&](const WideString& name) { return !IsOwnColumn(name) && !DataColumn(*grid, name); }))
+    Notes().GetNonColumnFields(NotesServerName(ServerName), DatabaseName, EffectiveViewName(), nonColumn);
   std::vector<WideString> fieldsToRequest, formulasToRequest, kept;
   TobColumnInfoList typeChanges;
   bool missing = false;
@@ -357,6 +363,61 @@ bool TLnObaFrame::PrepareSmartView(const WideString& smartViewName, AnsiString& 
   GetLayoutFileColumns(layoutFile, names, columns);
   GetLayoutFormulas(record->Layout->DocumentElement(), formulas);
   GetFieldsnFuncsLn2DozoXML(columns, {}, formulas, model);
+  return true;
+}
+
+namespace {
+
+// Whether the data file has a field of every column name (ignoring case); a file that cannot be
+// read has none.
+bool DataHasColumns(const AnsiString& dataFile, const std::vector<WideString>& names) {
+  std::vector<WideString> fields;
+  try {
+    std::unique_ptr<TDozoReader> reader = TDozoReader::CreateFromFile(Utf8ToWide(dataFile));
+    for (int32_t f = 0; f < reader->GetFieldCount(); ++f) fields.push_back(Utf8ToWide(reader->FieldDefs()[f]->Name));
+  } catch (const Exception&) {
+    return false;
+  }
+  return std::all_of(names.begin(), names.end(), [&](const WideString& n) { return Contains(fields, n); });
+}
+
+}  // namespace
+
+bool TLnObaFrame::OpenSmartViewData(const AnsiString& dataFile, const WideString& smartViewName) {
+  const TdsaLayoutRecord* record = nullptr;
+  for (int i = 0; i < LayoutRecords.Count() && !record; ++i)
+    if (WideSameText(LayoutRecords.GetItem(i)->LayoutName, smartViewName)) record = LayoutRecords.GetItem(i);
+  if (!record || !record->Layout || !record->Layout->DocumentElement()) return false;
+  const AnsiString layoutFile = RegisteredTempName();
+  record->Layout->SaveToFile(layoutFile);
+  std::vector<WideString> names;
+  TobColumnInfoList columns, formulas;
+  GetLayoutFileColumns(layoutFile, names, columns);
+  GetLayoutFormulas(record->Layout->DocumentElement(), formulas);
+  // The generation's own columns never ask for one.
+  names.erase(std::remove_if(names.begin(), names.end(), IsOwnColumn), names.end());
+  if (DataHasColumns(dataFile, names)) return false;
+  TXmlDocument model;
+  GetFieldsnFuncsLn2DozoXML(columns, {}, formulas, model);
+  if (!model.DocumentElement()) return false;
+  // A full new file: the time of the old data would make it a file of changes only.
+  const TDateTime before = CachedAt;
+  CachedAt = 0;
+  auto& selected = DSA_LN_Consts().NotesDocumentCollection;
+  AnsiString file;
+  if (!GenerateAndMergeDozoFile(file, selected && selected->Count() > 0 ? selected.get() : nullptr, &model, true)) {
+    CachedAt = before;
+    return false;
+  }
+  if (destroying_) return true;
+  LnView_ExecOpenFile(DataFileName, layoutFile);
+  Notes().SaveCachedDozo(DataFileName, ServerName, DatabaseName, CachedAt, EffectiveViewName());
+  if (!formulas.empty()) {
+    TobColumnInfoList kept;
+    GetCachedFormulas(ServerName, DatabaseName, EffectiveViewName(), kept);
+    Notes().SaveCachedFormulas(ServerName, DatabaseName, EffectiveViewName(),
+                               MergeFormulaLists(kept, formulas, false));
+  }
   return true;
 }
 

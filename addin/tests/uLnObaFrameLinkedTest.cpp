@@ -1,7 +1,8 @@
 // The frame's linked views over the demo world (sales.nsf's "Customers by Region" joins "By
 // Region" to customers.nsf's "Customers" on the customer): the progress of a generation, the
 // cached joined file, a missing side, the sides' databases, the access of the stored record, the
-// rename rule of an edit, and a start-up that opens a linked view.
+// rename rule of an edit, a start-up that opens a linked view, and the entry points (a reload
+// with the form open, an export, a package) with a linked view.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,12 @@
 #include <vector>
 
 #include "AddinDialogTest.h"
+#include "DSRudovidid.h"
+#include "NotesApi.h"
+#include "OBDBGrid.h"
+#include "OB_GridColumns.h"
+#include "OB_GridExport.h"
+#include "QELDoc.h"
 #include "NetHttp.h"
 #include "NotesFixture.h"
 #include "NotesTestWorld.h"
@@ -27,7 +34,9 @@
 #include "obLnDSASideBar.h"
 #include "uDlgLinkOtherViews.h"
 #include "uLinkedViewsDlg.h"
+#include "uDSAStartup.h"
 #include "uLnObaFrame.h"
+#include "uMainLNForm.h"
 
 using namespace dozo;
 using namespace dozo::test;
@@ -481,3 +490,98 @@ TEST_F(LnObaFrameLinkedTest, ALinkedSmartViewThatNeedsMoreFieldsRegenerates) {
   EXPECT_TRUE(HasField(frame->opened[1], "Link_Segment"));
 }
 // --- end issue-78b ---
+
+// ---- the entry points with a linked view --------------------------------------------------------
+
+namespace {
+
+// An exporter that writes what it was given: the grid's data columns and its row count.
+class TColumnsExport : public TobExport {
+ public:
+  void SetGrid(TobCustomDBGrid* grid) override { grid_ = dynamic_cast<TobDBGrid*>(grid); }
+  void SetPageArgument(int32_t) override {}
+  void Execute() override {
+    if (FileName.empty() || !grid_) return;
+    std::ofstream out(FileName, std::ios::binary);
+    for (TobgVerticalBar* bar : grid_->Cols)
+      if (auto* c = dynamic_cast<TobgColumn*>(bar)) out << c->FieldName << "\n";
+    out << "rows " << (grid_->DataRows ? grid_->DataRows->Count() : 0) << "\n";
+  }
+
+ private:
+  TobDBGrid* grid_ = nullptr;
+};
+
+class LinkedEntryTest : public TAddinDialogTest {
+ protected:
+  void SetUp() override {
+    TAddinDialogTest::SetUp();
+    MakeWorld(nsf::DemoWorldDescription(40));
+    StartupDSAddin();
+    DSaConsts().ExternalLaunch = false;
+    DSaConsts().Aborted = false;
+    DSA_LN_Consts().NotesDocumentCollection->Clear();
+    OverrideNetOnlineCheck([] { return true; });
+    SetGridExporterClass(7, [] { return std::make_unique<TColumnsExport>(); });
+    TLnObaServices services;
+    services.TempRoot = dir.Path() + "/";
+    auto form = std::make_unique<TfrmMainLNForm>(0, std::move(services));
+    frame = form->Frame();
+    DSALaunch().MainLNForm = std::move(form);
+  }
+  void TearDown() override {
+    DSALaunch().MainLNForm.reset();
+    ClearExporterClasses();
+    DSaConsts().ExternalLaunch = false;
+    DSA_LN_Consts().NotesDocumentCollection->Clear();
+    OverrideNetOnlineCheck(nullptr);
+    TAddinDialogTest::TearDown();
+  }
+  // The joined data as the frame shows it and as its cache entry holds it.
+  void ExpectJoinedData(const std::string& at) {
+    ASSERT_NE(frame->MainDBGrid(), nullptr) << at;
+    EXPECT_EQ(frame->LinkedViewName, u"Customers by Region") << at;
+    EXPECT_EQ(frame->MainDBGrid()->DataRows->Count(), 40) << at;
+    EXPECT_NE(frame->MainDBGrid()->FindColumnByFieldName("Link_City"), nullptr) << at;
+    EXPECT_TRUE(HasField(frame->DataFileName, "Link_Segment")) << at;
+    TDateTime when = 0;
+    AnsiString layout, cached;
+    ASSERT_TRUE(GetTheCachedDozoDetails(u"", u"sales.nsf", frame->EffectiveViewName(), layout, when, cached)) << at;
+    EXPECT_TRUE(HasField(cached, "Link_City")) << at;
+    EXPECT_EQ(Rows(cached), 40) << at;
+  }
+  TTempDir dir;
+  TLnObaFrame* frame = nullptr;
+};
+
+}  // namespace
+
+TEST_F(LinkedEntryTest, LoadDSA4WithTheFormOpenAndDSAExportWriteTheJoinedData) {
+  // The form shows the plain view first.
+  entry::LoadDSA4("", "sales.nsf", "By Region", "", "", "");
+  frame->TimerTimer();
+  ASSERT_NE(frame->MainDBGrid(), nullptr);
+  ASSERT_EQ(frame->MainDBGrid()->FindColumnByFieldName("Link_City"), nullptr);
+
+  entry::LoadDSA4("", "sales.nsf", "By Region", "", "Customers by Region", "");
+  frame->TimerTimer();
+  ExpectJoinedData("LoadDSA4");
+
+  const std::string out = dir.Path() + "/joined.csv";
+  EXPECT_EQ(entry::DSAExport("", "sales.nsf", "By Region", "", "Customers by Region", 3, out.c_str(), ""), 1);
+  ExpectJoinedData("DSAExport");
+  std::ifstream in(out);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Link_City"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Link_Segment"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Region"), lines.end());
+  EXPECT_EQ(lines.empty() ? "" : lines.back(), "rows 40");
+  // Without a smart view the package is the joined data file itself.
+  const std::string package = dir.Path() + "/joined.dozo";
+  EXPECT_EQ(entry::DSACreateOBWRfromView("", "sales.nsf", "By Region", "", "Customers by Region", package.c_str(), ""),
+            1);
+  EXPECT_TRUE(HasField(package, "Link_City"));
+  EXPECT_EQ(Rows(package), 40);
+  EXPECT_TRUE(Messages().empty()) << Messages()[0];
+}

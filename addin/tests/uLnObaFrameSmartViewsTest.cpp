@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "AddinDialogTest.h"
+#include "ByRegionGrossData.h"
 #include "NotesFixture.h"
 #include "NotesTestWorld.h"
 #include "NotesWorld.h"
@@ -14,8 +15,8 @@
 #include "OB_GridColumns.h"
 #include "uDSAConsts.h"
 #include "uDSAConvertUtils.h"
-#include "uDSALNConsts.h"
 #include "uDSALNDB.h"
+#include "uDSALNConsts.h"
 #include "uDSAStartup.h"
 #include "uSaveLayoutDlg.h"
 #include "uLnObaFrame.h"
@@ -136,7 +137,9 @@ class TSmartViewNotes : public ILnObaNotes {
   }
   bool CacheTime(const WideString&, const WideString&, const WideString&, TDateTime&) override { return false; }
   void GetListOfViews(const WideString&, const WideString&, TWideStrings&, bool) override {}
+  int nonColumnAsks = 0;
   void GetNonColumnFields(const WideString&, const WideString&, const WideString&, TobColumnInfoList& fields) override {
+    ++nonColumnAsks;
     fields = nonColumn;
   }
 };
@@ -163,21 +166,8 @@ class SmartViewFrameTest : public test::TAddinDialogTest {
     DSaConsts().Aborted = false;
     DSA_LN_Consts().NotesDocumentCollection->Clear();
     // The view's data with the formula column "Gross", as a smart view's generation writes it.
-    TDSALNDB db;
-    db.SetServerDB(u"", u"sales.nsf");
-    TobColumnInfoList columns;
-    db.GetViewColumns(columns, u"By Region");
-    TobColumnInfo gross;
-    gross.ColumnKind = 2;
-    gross.Name = u"Gross";
-    gross.Formula = u"Quantity * Price";
-    gross.DataType = 0;
-    gross.Checked = true;
-    TXmlDocument model;
-    GetFieldsnFuncsLn2DozoXML(columns, {}, {gross}, model);
     dataFile = dir.Path() + "/By Region.dozo";
-    TDateTime since = 0;
-    ASSERT_TRUE(db.GenerateDozoFile(dataFile, since, true, &model, u"By Region", 0, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(test::WriteByRegionWithGross(dataFile));
     auto n = std::make_unique<TSmartViewNotes>();
     notes = n.get();
     notes->dataFile = dataFile;
@@ -258,6 +248,8 @@ TEST_F(SmartViewFrameTest, ACompleteLayoutAppliesAndHidesTheDataColumnsItDoesNot
   EXPECT_TRUE(Col("Region")->Visible);
   EXPECT_EQ(frame->SmartViewName, u"Test");
   EXPECT_EQ(notes->formulaSaves, 1);
+  // Every column it names is in the data: the view's documents are not scanned for more fields.
+  EXPECT_EQ(notes->nonColumnAsks, 0);
 }
 
 TEST_F(SmartViewFrameTest, WhatTheDataLacksRegeneratesAndTheOwnColumnsNeverDo) {

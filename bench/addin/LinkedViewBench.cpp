@@ -1,7 +1,9 @@
 // Opening a linked view's data: the two views generated on their own workers and joined on the
-// order number (what the frame does before it opens the joined file) beside the same two
-// generations alone, in the same run. Both databases hold DOZO_LINKED_BENCH_ROWS orders (default
-// 10,000; full 100,000), every base order with exactly one partner.
+// order number (what the frame does before it opens the joined file), and the frame's own open of
+// the stored linked view (both generations, the join, the joined file loaded into the grid and
+// cached), each beside the same two generations alone, in the same run. Both databases hold
+// DOZO_LINKED_BENCH_ROWS orders (default 10,000; full 100,000), every base order with exactly one
+// partner.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -10,8 +12,14 @@
 #include "../support/BenchFolder.h"
 #include "NotesFixture.h"
 #include "NotesWorld.h"
+#include "OBDBGrid.h"
+#include "RtlServices.h"
 #include "RtlStrings.h"
 #include "RtlThread.h"
+#include "UiApplication.h"
+#include "uDSACacheDozo.h"
+#include "uDSAStartup.h"
+#include "uLnObaFrame.h"
 #include "qelLNDataSet.h"
 #include "qelLNUtils.h"
 #include "uCoreNotesConsts.h"
@@ -38,19 +46,64 @@ json Orders(const char* path, uint32_t seed, const char* view, std::initializer_
           {"views", json::array({{{"title", view}, {"selection", "SELECT Form = \"Order\""}, {"columns", columns}}})}};
 }
 
+// The stored linked view over both: "Keyed" joined to "Lines" on the order number, every column.
+json LinkedViewDocument() {
+  const std::string definition =
+      "<?xml version=\"1.0\"?>\n"
+      "<LinkedViews><LinkedView Name=\"Orders with lines\" Type=\"Base\" Server=\"\" DB=\"sales.nsf\" "
+      "ViewName=\"Keyed\"><ViewName Name=\"Link1\" Type=\"Link\" Server=\"\" DB=\"lines.nsf\" "
+      "ViewName=\"Lines\"><LinkInfo ParentServer=\"\" ParentDB=\"sales.nsf\" ParentViewName=\"Keyed\" "
+      "LinkFieldParent=\"OrderNo&#13;&#10;\" LinkServer=\"\" LinkDB=\"lines.nsf\" LinkViewName=\"Lines\" "
+      "LinkFieldChild=\"OrderNo&#13;&#10;\"/>"
+      "<BaseCols><Column Caption=\"OrderNo\" FunctionDesc=\"OrderNo\" FieldType=\"0\" Checked=\"-1\"/>"
+      "<Column Caption=\"Customer\" FunctionDesc=\"Customer\" FieldType=\"2\" Checked=\"-1\"/>"
+      "<Column Caption=\"Region\" FunctionDesc=\"Region\" FieldType=\"2\" Checked=\"-1\"/>"
+      "<Column Caption=\"Amount\" FunctionDesc=\"Amount\" FieldType=\"0\" Checked=\"-1\"/></BaseCols>"
+      "<LinkCols><Column Caption=\"OrderNo\" FunctionDesc=\"OrderNo\" FieldType=\"0\" Checked=\"-1\"/>"
+      "<Column Caption=\"Product\" FunctionDesc=\"Product\" FieldType=\"2\" Checked=\"-1\"/>"
+      "<Column Caption=\"Quantity\" FunctionDesc=\"Quantity\" FieldType=\"0\" Checked=\"-1\"/>"
+      "<Column Caption=\"Price\" FunctionDesc=\"Price\" FieldType=\"0\" Checked=\"-1\"/></LinkCols>"
+      "<BaseFormulas/><LinkFormulas/></ViewName></LinkedView></LinkedViews>";
+  const json everyone = json::array({"*", "[ReportAdmin]"});
+  return json{{"items", json{{"Form", "$DSLinkedViews"},
+                             {"DSVLinkedViewName", "Orders with lines"},
+                             {"DSVViewName", "Keyed"},
+                             {"DSVReportTMP", "Orders with lines"},
+                             {"DSVVersion", "4.0"},
+                             {"DSVData", definition},
+                             {"DocReaders", json{{"texts", everyone}, {"flags", json::array({"summary", "names", "readers"})}}},
+                             {"DocAuthors", json{{"texts", everyone}, {"flags", json::array({"summary", "names", "authors"})}}}}}};
+}
+
+class TQuietDialogs : public IDialogService {
+ public:
+  int MessageBox(const WideString&, const WideString&, uint32_t flags) override { return DefaultMessageBoxAnswer(flags); }
+};
+
 struct World {
   bench::TBenchFolder folder{"addinlinkedbench"};
+  bench::TBenchFolder temp{"addinlinkedtemp"};
   World() {
+    json sales = Orders("sales.nsf", 1, "Keyed", {"OrderNo", "Customer", "Region", "Amount"});
+    sales["documents"] = json::array({LinkedViewDocument()});
     nsf::FixtureBuilder(folder.Path())
-        .Build(json{{"databases", json::array({Orders("sales.nsf", 1, "Keyed", {"OrderNo", "Customer", "Region", "Amount"}),
-                                               Orders("lines.nsf", 2, "Lines", {"OrderNo", "Product", "Quantity", "Price"})})}});
+        .Build(json{{"databases",
+                     json::array({sales, Orders("lines.nsf", 2, "Lines", {"OrderNo", "Product", "Quantity", "Price"}),
+                                  // the cache database the frame keeps the joined files in
+                                  json{{"path", "DSRudovidid4\\DSASmartViews.nsf"}, {"title", "DSA Smart Views"},
+                                       {"stock", "empty"}}})}});
     NotesWorld::SetProgramDirectory(folder.Path());
     SetAnsiCodePage(1252);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     SetMainThread();
+    EnsureUiApplication();
     StartupCoreNotesConsts();
     InitNotes();
     StartupLNUtils();
     StartupLNDataSetClasses();
+    // The frame's road needs the whole add-in.
+    StartupDSAddin();
+    SetDialogs(std::make_shared<TQuietDialogs>());
   }
 };
 
@@ -94,5 +147,27 @@ void BM_GenerateBothAndJoin(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * Rows());
 }
 BENCHMARK(BM_GenerateBothAndJoin)->Unit(benchmark::kMillisecond);
+
+void BM_OpenThroughTheFrame(benchmark::State& state) {
+  World& w = TheWorld();
+  TLnObaServices services;
+  services.TempRoot = w.temp.Path() + "/";
+  TLnObaFrame frame(nullptr, nullptr, std::move(services));
+  int run = 0;
+  for (auto _ : state) {
+    // A cache index of its own each time: the open finds nothing cached and generates.
+    state.PauseTiming();
+    SetCacheIndexFileName(w.temp.Path() + "/cache-" + std::to_string(++run) + ".xml");
+    state.ResumeTiming();
+    frame.OpenLinkedView(u"", u"sales.nsf", u"", u"Orders with lines", u"Keyed");
+    frame.TimerTimer();
+    TobDBGrid* grid = frame.MainDBGrid();
+    if (!grid || !grid->DataRows || grid->DataRows->Count() != Rows() || !grid->FindColumnByFieldName("Link_Product"))
+      std::abort();
+  }
+  SetCacheIndexFileName("");
+  state.SetItemsProcessed(state.iterations() * Rows());
+}
+BENCHMARK(BM_OpenThroughTheFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "../support/BenchFolder.h"
+#include "ByRegionGrossData.h"
 #include "Class_LotusNotes.h"
 #include "DemoSmartView.h"
 #include "NotesApi.h"
@@ -25,7 +26,6 @@
 #include "obDSAGrid.h"
 #include "uDSAConsts.h"
 #include "uDSAConvertUtils.h"
-#include "uDSALNDB.h"
 #include "uDSAStartup.h"
 #include "uDSATMSToolBar.h"
 #include "uMainLNForm.h"
@@ -74,22 +74,9 @@ struct World {
     form = std::make_unique<TfrmMainLNForm>(0, std::move(s));
     // The data the smart view was made over: the view with the smart view's formula column
     // (what the frame opens once a smart view's formulas are cached).
-    TDSALNDB db;
-    db.SetServerDB(u"", u"sales.nsf");
-    TobColumnInfoList columns;
-    db.GetViewColumns(columns, u"By Region");
-    TobColumnInfo gross;
-    gross.ColumnKind = 2;
-    gross.Name = u"Gross";
-    gross.Formula = u"Quantity * Price";
-    gross.DataType = 0;
-    gross.Checked = true;
-    TXmlDocument model;
-    GetFieldsnFuncsLn2DozoXML(columns, {}, {gross}, model);
     fs::create_directories(temp.Path() + "/data");
     const std::string data = temp.Path() + "/data/By Region.dozo";
-    TDateTime since = 0;
-    if (!db.GenerateDozoFile(data, since, true, &model, u"By Region", 0, nullptr, nullptr, nullptr)) Fail(9);
+    if (!test::WriteByRegionWithGross(data)) Fail(9);
     TLnObaFrame& f = Frame();
     f.DatabaseName = u"sales.nsf";
     f.ViewName = u"By Region";

@@ -1,9 +1,13 @@
 // The demo world's smart view: stored in sales.nsf for "By Region", readable by anyone, and its
-// layout is the frame's own, grouped by "Region" with the formula column "Gross".
+// layout is the frame's own, grouped by "Region" with the formula column "Gross"; applied from the
+// menu and the side bar, listed by the side bar under a display, and named when the view opens.
 #include <gtest/gtest.h>
+
+#include <QWidget>
 
 #include <filesystem>
 
+#include "ByRegionGrossData.h"
 #include "DemoSmartView.h"
 #include "NotesFixture.h"
 #include "NotesTestWorld.h"
@@ -15,8 +19,18 @@
 #include "OBDBGrid.h"
 #include "UiMenus.h"
 #include "uDSAConvertUtils.h"
-#include "uDSALNDB.h"
+#include "uCommonLNDB.h"
+#include "uCoreCommonConsts.h"
+#include "uCoreNotesConsts.h"
+#include "uCustomLNDB.h"
+#include "uDSAConsts.h"
+#include "uDSAStartup.h"
 #include "uLnObaFrame.h"
+#include "uMainLNForm.h"
+#include "UiTreeView.h"
+#include "UiWindowHandles.h"
+#include "obDSViewPage.h"
+#include "obLnDSASideBar.h"
 
 using namespace dozo;
 namespace fs = std::filesystem;
@@ -156,21 +170,8 @@ TEST(DemoSmartViewTest, TheDemoSmartViewAppliesFromTheMenuAndTheSideBarWithoutGe
   demo::WriteDemoSmartView(dir.Path());
   StartupLnObaFrame();
   // The data the smart view was made over: the view with its formula column.
-  TDSALNDB db;
-  db.SetServerDB(u"", u"sales.nsf");
-  TobColumnInfoList columns;
-  db.GetViewColumns(columns, u"By Region");
-  TobColumnInfo gross;
-  gross.ColumnKind = 2;
-  gross.Name = u"Gross";
-  gross.Formula = u"Quantity * Price";
-  gross.DataType = 0;
-  gross.Checked = true;
-  TXmlDocument model;
-  GetFieldsnFuncsLn2DozoXML(columns, {}, {gross}, model);
   const std::string data = dir.Path() + "/By Region.dozo";
-  TDateTime since = 0;
-  ASSERT_TRUE(db.GenerateDozoFile(data, since, true, &model, u"By Region", 0, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(test::WriteByRegionWithGross(data));
 
   auto notes = std::make_unique<TCountingNotes>();
   TCountingNotes& counting = *notes;
@@ -201,5 +202,128 @@ TEST(DemoSmartViewTest, TheDemoSmartViewAppliesFromTheMenuAndTheSideBarWithoutGe
     EXPECT_EQ(grid->GroupCount, 1) << road;
     EXPECT_FALSE(grid->FindColumnByFieldName("DSANoteID")->Visible) << road;
     EXPECT_TRUE(grid->FindColumnByFieldName("Gross")->Visible) << road;
+  }
+}
+
+// ---- the demo smart view named when the view is opened, and in the side bar ------------------------
+
+namespace {
+
+// The core constants read the data directory once: start again on the world just made.
+void StartOnThisWorld() {
+  ShutdownCommonLNDB();
+  ShutdownCustomLNDB();
+  ShutdownCoreCommonConsts();
+  StartupCoreNotesConsts();
+  StartupDSAddin();
+}
+
+std::vector<std::string> Captions(const TTreeNode* n) {
+  std::vector<std::string> out;
+  for (int i = 0; n && i < n->Count(); ++i) out.push_back(WideToUtf8(n->Item(i)->Text()));
+  return out;
+}
+
+// Counts the frame's generations by their trace line.
+class TGenerations : public IDebugOutput {
+ public:
+  int count = 0;
+  void Output(const AnsiString& line) override {
+    count += line.find("Enter TLnObaFrame.GenerateAndMergeDozoFile") != AnsiString::npos;
+  }
+};
+
+TTreeNode* Branch(TTreeView& tree, const char16_t* caption) {
+  TTreeNode* database = tree.TopCount() > 0 ? tree.TopItem(0) : nullptr;
+  for (int i = 0; database && i < database->Count(); ++i)
+    if (database->Item(i)->Text() == caption) return database->Item(i);
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(DemoSmartViewTest, WithADisplayTheSideBarListsTheSmartViewAndAppliesIt) {
+  test::TTempDir dir;
+  nsf::FixtureBuilder(dir.Path()).Build(nsf::DemoWorldDescription(60));
+  demo::WriteDemoSmartView(dir.Path());
+  StartOnThisWorld();
+  QWidget host;
+  host.resize(1000, 700);
+  host.show();
+  TLnObaServices services;
+  services.TempRoot = dir.Path() + "/";
+  TfrmMainLNForm form(WindowHandleOf(&host), std::move(services));
+  TLnObaFrame& frame = *form.Frame();
+  DSaConsts().ExternalLaunch = false;
+  form.ReloadView(u"", u"sales.nsf", u"By Region", u"", u"");
+  ASSERT_NE(frame.MainDBGrid(), nullptr);
+  ASSERT_EQ(frame.MainDBGrid()->FindColumnByFieldName("Gross"), nullptr);
+  ASSERT_NE(frame.SideBar, nullptr);
+  ASSERT_NE(frame.SideBar->ViewsPage(), nullptr);
+  TTreeView& tree = *frame.SideBar->ViewsPage()->Tree();
+  EXPECT_EQ(Captions(Branch(tree, u"SmartViews")), (std::vector<std::string>{"Regions"}));
+  EXPECT_EQ(Captions(Branch(tree, u"Linked Views")), (std::vector<std::string>{"Customers by Region"}));
+
+  // A double click applies it: the plain data lacks its formula column, so the view is
+  // generated again with it.
+  tree.DblClickNode(Branch(tree, u"SmartViews")->Item(0));
+  frame.TimerTimer();
+  TobDBGrid* grid = frame.MainDBGrid();
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(frame.SmartViewName, u"Regions");
+  EXPECT_EQ(grid->DataRows->Count(), 60);
+  const std::vector<TobgColumn*> groups = grid->GetGroupColumns();
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0]->FieldName, "Region");
+  TobgColumn* gross = grid->FindColumnByFieldName("Gross");
+  ASSERT_NE(gross, nullptr);
+  EXPECT_TRUE(gross->Visible);
+}
+
+
+TEST(DemoSmartViewTest, OpeningTheViewWithTheSmartViewShowsItsFormulaColumn) {
+  test::TTempDir dir;
+  nsf::FixtureBuilder(dir.Path()).Build(nsf::DemoWorldDescription(60));
+  demo::WriteDemoSmartView(dir.Path());
+  StartOnThisWorld();
+  TLnObaServices services;
+  services.TempRoot = dir.Path() + "/";
+  TfrmMainLNForm form(0, std::move(services));
+  TLnObaFrame& frame = *form.Frame();
+  auto generations = std::make_shared<TGenerations>();
+  SetDebugOutput(generations);
+  gCCC()->FTraceOn = 1;
+  struct TRestore {
+    ~TRestore() {
+      DSaConsts().ExternalLaunch = false;
+      if (gCCC()) gCCC()->FTraceOn = 0;
+      SetDebugOutput(nullptr);
+    }
+  } restore;
+  // Without a cache entry (the plain first generation, then the smart view's); then from the
+  // cache, which has its columns now; then over the plain view's cached data (an unattended open
+  // always generates and caches what it opened).
+  const int expectedGenerations[] = {2, 0, 1};
+  for (int open = 0; open < 3; ++open) {
+    if (open == 2) {
+      DSaConsts().ExternalLaunch = true;
+      form.ReloadView(u"", u"sales.nsf", u"By Region", u"", u"");
+      ASSERT_NE(frame.MainDBGrid(), nullptr);
+      ASSERT_EQ(frame.MainDBGrid()->FindColumnByFieldName("Gross"), nullptr);
+    }
+    DSaConsts().ExternalLaunch = false;
+    generations->count = 0;
+    form.ReloadView(u"", u"sales.nsf", u"By Region", u"Regions", u"");
+    EXPECT_EQ(generations->count, expectedGenerations[open]) << open;
+    TobDBGrid* grid = frame.MainDBGrid();
+    ASSERT_NE(grid, nullptr) << open;
+    EXPECT_EQ(grid->DataRows->Count(), 60) << open;
+    const std::vector<TobgColumn*> groups = grid->GetGroupColumns();
+    ASSERT_EQ(groups.size(), 1u) << open;
+    EXPECT_EQ(groups[0]->FieldName, "Region") << open;
+    TobgColumn* gross = grid->FindColumnByFieldName("Gross");
+    ASSERT_NE(gross, nullptr) << open;
+    EXPECT_TRUE(gross->Visible) << open;
+    EXPECT_FALSE(grid->FindColumnByFieldName("DSANoteID")->Visible) << open;
   }
 }
