@@ -106,7 +106,7 @@ void AddMembership(TctBaseInfoTree& tree, int32_t record, int32_t level, int32_t
 // cache lines of Variants. A value already of the item type and carrying no texts goes instead to
 // a compact slot per cell, which folds back into the total when the pass ends (or before a value
 // the slot cannot take): the same operations in the same order as the total's own direct add, so
-// the results are bit-identical (NaN as the smallest, 64-bit integer wrap). Totals collecting
+// the results are bit-identical (NaN below every number, 64-bit integer wrap). Totals collecting
 // distinct values keep the general path.
 struct TPlainCellSlot {
   alignas(8) uint8_t Min[16];
@@ -163,11 +163,9 @@ void StorePlainSlot(TobTotal& t, TPlainCellSlot& s) {
 }
 
 // False when the value is not a plain number of the slot's type (the caller flushes the slot).
+// A null value adds nothing, as on the per-record path.
 inline bool AddToPlainSlot(TPlainCellSlot& s, const TDozoVariant& v) {
-  if (v.IsNull) {
-    ++s.TotalCount;
-    return true;
-  }
+  if (v.IsNull) return true;
   if (v.DataType != s.ItemType || !v.AsString.empty() || !v.AsWideString.empty()) return false;
   const auto keep = [&v](uint8_t* raw, bool& isNull, bool& changed) {
     std::memcpy(raw, v.Value, 16);
@@ -187,9 +185,9 @@ inline bool AddToPlainSlot(TPlainCellSlot& s, const TDozoVariant& v) {
     double mn, mx;
     std::memcpy(&mn, s.Min, sizeof mn);
     std::memcpy(&mx, s.Max, sizeof mx);
-    // NaN goes in as the smallest, as the general comparison takes it.
-    if (s.MinNull || !(d >= mn)) keep(s.Min, s.MinNull, s.MinChanged);
-    if (s.MaxNull || d > mx) keep(s.Max, s.MaxNull, s.MaxChanged);
+    // NaN below every number, as the general comparison takes it.
+    if (s.MinNull || FloatLessNaNFirst(d, mn)) keep(s.Min, s.MinNull, s.MinChanged);
+    if (s.MaxNull || FloatLessNaNFirst(mx, d)) keep(s.Max, s.MaxNull, s.MaxChanged);
     if (s.ItemType == dzFloat) s.SumD += d;
   }
   ++s.TotalCount;
@@ -1758,6 +1756,7 @@ void TobCustomCrossTabGrid::CalculateBottomUp(const std::vector<int32_t>& defs) 
       for (size_t k = 0; k < n; ++k)
         if (TctTotal* t = cellOf[base + k]) {
           if (!value) value = &cursor.At(r);
+          if (value->IsNull) break;  // a null value adds nothing
           TPlainCellSlot& s = cellSlots[base + k];
           if (s.State == 0) LoadPlainSlot(*t, s);
           if (s.State == 1 && AddToPlainSlot(s, *value)) continue;
@@ -1784,6 +1783,7 @@ void TobCustomCrossTabGrid::CalculateBottomUp(const std::vector<int32_t>& defs) 
       for (size_t k = 0; k < n; ++k)
         if (TctTotal* t = cell[k]) {
           if (!value) value = &cursor.At(r);
+          if (value->IsNull) break;  // a null value adds nothing
           t->AddValue(*value);
         }
       continue;
@@ -1791,6 +1791,7 @@ void TobCustomCrossTabGrid::CalculateBottomUp(const std::vector<int32_t>& defs) 
     RecordPlaces(r, rows, columns);
     if (rows.empty() || columns.empty()) continue;
     const TDozoVariant& value = cursor.At(r);
+    if (value.IsNull) continue;
     for (const int32_t def : defs)
       for (TctBodyRow* row : rows) {
         if (!row->Counts()) continue;

@@ -387,7 +387,9 @@ TEST_F(CrossTabTest, RunningSumsRunWithinTheirGroupOnBothPaths) {
   }
 }
 
-// Random single-valued pivots: both ways of computing give every cell the same totals.
+// Random single-valued pivots: both ways of computing give every cell the same totals. The values
+// hold nulls (which add nothing on either path) and NaNs (below every number, so a minimum is NaN
+// once any value is, a maximum only when all are, however the cells merge).
 class CrossTabPathsTest : public CrossTabTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(CrossTabPathsTest, BothPathsAgree) {
@@ -399,10 +401,21 @@ TEST_P(CrossTabPathsTest, BothPathsAgree) {
       const int v = static_cast<int>(rng() % (k + 1));
       return v == k ? TCellValue{TNull{}} : TCellValue{v};
     };
-    data.push_back({key(3), key(4), key(3), key(2), static_cast<double>(rng() % 1000) / 10.0});
+    TCellValue v = static_cast<double>(rng() % 1000) / 10.0;
+    if (rng() % 8 == 0) v = TNull{};
+    if (rng() % 10 == 0) v = std::nan("");
+    data.push_back({key(3), key(4), key(3), key(2), v});
   }
   const Strings fields{"A:int", "B:int", "C:int", "D:int", "V:float"};
   const TobTotalKind kinds[] = {obtkSum, obtkCount, obtkMin, obtkMax, obtkAverage, obtkDistinctCount, obtkPercentOf};
+  // What a total holds beyond the shown numbers: counts with and without nulls, and whether the
+  // minimum and maximum are null or NaN.
+  struct TShape {
+    int32_t Count, TotalCount;
+    bool MinNull, MaxNull, MinNaN, MaxNaN;
+    bool operator==(const TShape&) const = default;
+  };
+  std::vector<std::vector<TShape>> shapes;
   std::vector<std::vector<double>> results;
   for (bool itemWise : {false, true}) {
     TPivotHost h;
@@ -416,17 +429,37 @@ TEST_P(CrossTabPathsTest, BothPathsAgree) {
     g.Recalculate();
     EXPECT_GT(itemWise ? g.PerRecordRuns : g.BottomUpRuns, 0);
     std::vector<double> cells;
+    std::vector<TShape> cellShapes;
     for (TobgRow* r : g.PivotRows)
       for (TctGenericColumn* c : g.DataColumns())
-        for (int32_t d = 0; d < g.DataDefs.Count(); ++d)
+        for (int32_t d = 0; d < g.DataDefs.Count(); ++d) {
           cells.push_back(test::TotalNumber(g, *r, *c, d, g.DataDefs[d]->GetTotalKind()));
+          if (const TctTotal* t = g.GetTotal(*r, *c, d))
+            cellShapes.push_back({t->Count, t->TotalCount, t->Min.IsNull, t->Max.IsNull,
+                                  !t->Min.IsNull && std::isnan(t->Min.AsDouble()),
+                                  !t->Max.IsNull && std::isnan(t->Max.AsDouble())});
+        }
     results.push_back(cells);
+    shapes.push_back(cellShapes);
   }
   ASSERT_EQ(results[0].size(), results[1].size());
   for (size_t i = 0; i < results[0].size(); ++i) {
     if (std::isnan(results[0][i]) && std::isnan(results[1][i])) continue;
     EXPECT_NEAR(results[0][i], results[1][i], 1e-9) << "cell " << i;
   }
+  ASSERT_EQ(shapes[0].size(), shapes[1].size());
+  bool sawNaNMin = false;
+  for (size_t i = 0; i < shapes[0].size(); ++i) {
+    const TShape& a = shapes[0][i];
+    const TShape& b = shapes[1][i];
+    EXPECT_TRUE(a == b) << "total " << i << ": counts " << a.Count << "," << a.TotalCount << "/" << b.Count << ","
+                        << b.TotalCount << " min null/NaN " << a.MinNull << a.MinNaN << "/" << b.MinNull << b.MinNaN
+                        << " max null/NaN " << a.MaxNull << a.MaxNaN << "/" << b.MaxNull << b.MaxNaN;
+    // Nulls add nothing: the counts with and without them are one.
+    EXPECT_EQ(a.TotalCount, a.Count) << "total " << i;
+    sawNaNMin = sawNaNMin || a.MinNaN;
+  }
+  EXPECT_TRUE(sawNaNMin);
 }
 INSTANTIATE_TEST_SUITE_P(Seeds, CrossTabPathsTest, ::testing::Values(1, 2, 3, 17, 42, 99, 2024));
 
@@ -451,12 +484,12 @@ TEST_P(CrossTabCompactSlotsTest, RawTotalsEqualThePerRecordPass) {
   struct TRaw {
     bool SumNull, MinNull, MaxNull;
     int64_t Sum, Min, Max;  // the value bytes
-    int32_t Count, DistinctCount;  // not TotalCount: the per-record pass does not visit null values
+    int32_t Count, TotalCount, DistinctCount;  // null values add nothing on either pass
     bool operator==(const TRaw&) const = default;
   };
   const auto raw = [](const TobTotal& t) {
     return TRaw{t.Sum.IsNull, t.Min.IsNull, t.Max.IsNull, t.Sum.AsInt64(), t.Min.AsInt64(), t.Max.AsInt64(),
-                t.Count, t.DistinctCount};
+                t.Count, t.TotalCount, t.DistinctCount};
   };
   std::vector<std::vector<TRaw>> results;
   for (bool itemWise : {false, true}) {
