@@ -194,6 +194,61 @@ inline bool AddToPlainSlot(TPlainCellSlot& s, const TDozoVariant& v) {
   ++s.Count;
   return true;
 }
+
+// A slot that gathers the values of a run of records for several totals at once, each record reaching
+// each of them once: it starts empty, and its sum, counts, minimum and maximum go into every one of
+// the totals when the run ends. A total that starts empty ends bit for bit as if it had added the
+// values itself; one that already holds values receives the run's sum as one term.
+bool StartStreamSlot(const std::vector<TctTotal*>& totals, TPlainCellSlot& s) {
+  s.State = 2;
+  if (totals.empty()) return false;
+  const uint8_t type = totals.front()->ItemType;
+  if (!(type == dzInteger || type == dzFloat || type == dzDate || type == dzTime || type == dzDateTime)) return false;
+  for (const TctTotal* t : totals)
+    if (t->Accumulating || t->ItemType != type) return false;
+  s.State = 1;
+  s.ItemType = type;
+  s.MinNull = s.MaxNull = true;
+  std::memset(s.Min, 0, sizeof s.Min);
+  std::memset(s.Max, 0, sizeof s.Max);
+  s.SumD = 0.0;
+  s.SumI = 0;
+  s.Count = s.TotalCount = 0;
+  s.MinChanged = s.MaxChanged = false;
+  return true;
+}
+
+void MergeStreamSlot(TobTotal& t, const TPlainCellSlot& s) {
+  t.TotalCount += s.TotalCount;
+  if (s.Count == 0) return;
+  t.Count += s.Count;
+  const auto keep = [&s](const uint8_t* raw, TDozoVariant& dest) {
+    std::memcpy(dest.Value, raw, sizeof dest.Value);
+    dest.DataType = s.ItemType;
+    dest.IsNull = false;
+    dest.Items.reset();
+  };
+  if (s.ItemType == dzInteger) {
+    int32_t mn, mx;
+    std::memcpy(&mn, s.Min, sizeof mn);
+    std::memcpy(&mx, s.Max, sizeof mx);
+    if (t.Min.IsNull || mn < t.Min.AsInteger()) keep(s.Min, t.Min);
+    if (t.Max.IsNull || mx > t.Max.AsInteger()) keep(s.Max, t.Max);
+    const uint64_t a = static_cast<uint64_t>(t.Sum.IsNull ? 0 : t.Sum.AsInt64());
+    t.Sum.SetAsInt64(static_cast<int64_t>(a + static_cast<uint64_t>(s.SumI)));
+    t.Sum.IsNull = false;
+    return;
+  }
+  double mn, mx;
+  std::memcpy(&mn, s.Min, sizeof mn);
+  std::memcpy(&mx, s.Max, sizeof mx);
+  if (t.Min.IsNull || FloatLessNaNFirst(mn, t.Min.AsDouble())) keep(s.Min, t.Min);
+  if (t.Max.IsNull || FloatLessNaNFirst(t.Max.AsDouble(), mx)) keep(s.Max, t.Max);
+  if (s.ItemType == dzFloat) {
+    t.Sum.SetAsDouble((t.Sum.IsNull ? 0.0 : t.Sum.AsDouble()) + s.SumD);
+    t.Sum.IsNull = false;
+  }
+}
 // --- end issue-55 ---
 
 // The node of a key in an index tree, added when missing.
@@ -1670,6 +1725,15 @@ void TobCustomCrossTabGrid::CalculatePerRecord(const std::vector<int32_t>& defs)
   const size_t leaves = hasColumns ? leafColumns_.size() : 1;
   std::vector<std::vector<TctTotal*>> targets(running ? 0 : bodyRows_.size() * leaves);
   std::vector<uint8_t> listed(targets.size(), 0);
+  // --- issue-55: the values of each (body row, leaf column) gather in one slot for all its totals ---
+  std::vector<TPlainCellSlot> streams(targets.size());
+  const auto flush = [&](size_t slot) {
+    TPlainCellSlot& st = streams[slot];
+    if (st.State != 1) return;
+    for (TctTotal* t : targets[slot]) MergeStreamSlot(*t, st);
+    StartStreamSlot(targets[slot], st);
+  };
+  // --- end issue-55 ---
   for (int32_t r = 0; r < records; ++r) {
     if (!IsRecordIncluded(r)) continue;
     const auto at = static_cast<size_t>(r);
@@ -1686,10 +1750,15 @@ void TobCustomCrossTabGrid::CalculatePerRecord(const std::vector<int32_t>& defs)
           AddValueAt(def, *row, *column, NullDozoVariant, false, reached, &targets[slot]);
         }
         listed[slot] = 1;
+        StartStreamSlot(targets[slot], streams[slot]);
       }
       const TDozoVariant& value = cursor.At(r);
       if (value.IsNull) continue;
+      TPlainCellSlot& stream = streams[slot];
       ForEachPath(value, [&](const TDozoVariant& v, int32_t) {
+        if (stream.State == 1 && AddToPlainSlot(stream, v)) return;
+        // A value the slot cannot take: what it gathered goes first, to keep the order of the sums.
+        flush(slot);
         for (TctTotal* t : targets[slot]) t->AddValue(v);
       });
       continue;
@@ -1710,6 +1779,8 @@ void TobCustomCrossTabGrid::CalculatePerRecord(const std::vector<int32_t>& defs)
       }
     });
   }
+  for (size_t slot = 0; slot < streams.size(); ++slot)
+    if (listed[slot]) flush(slot);
   for (size_t i = 0; i < defs.size(); ++i) StepProgress(pkCrossTabBuild, BodyRowCount);
 }
 
