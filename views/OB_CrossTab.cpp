@@ -88,13 +88,18 @@ void OrderChildren(std::vector<std::unique_ptr<T>>& children, const std::vector<
   children = std::move(sorted);
 }
 
-// The triples of a record at a leaf: its path and its own item.
+// The triples of a record at a leaf: its path and its own item. A record reaching the leaf through
+// single values only is left to the filler, which adds it when the set is first read.
 template <class Path>
-void AddMembership(TctBaseInfoTree& tree, int32_t record, int32_t level, int32_t item, const Path& path) {
+void AddMembership(TctBaseInfoTree& tree, TctLeafFiller* filler, int32_t leaf, int32_t record, int32_t level,
+                   int32_t item, const Path& path) {
   bool single = item == MvSingleValueItem;
   for (const auto& s : path) single = single && s.Item == MvSingleValueItem;
   if (single) {
-    tree.AddSingleValuedRecord(record, level + 1);
+    if (filler)
+      filler->LeafOf[static_cast<size_t>(record)] = leaf;
+    else
+      tree.AddSingleValuedRecord(record, level + 1);
     return;
   }
   for (const auto& s : path) tree.AddTriple(record, s.Level, s.Item);
@@ -643,8 +648,9 @@ void TobCustomCrossTabGrid::IndexRecordIntoColumns(int32_t record, TctColumnTree
       if (!node->RecordTree) {
         node->RecordTree = new TctBaseInfoTree();
         node->LeafNo = LeafColumnCount++;
+        node->RecordTree->DeferTo(leafFiller_, node->LeafNo);
       }
-      AddMembership(*node->RecordTree, record, level, item, path);
+      AddMembership(*node->RecordTree, leafFiller_.get(), node->LeafNo, record, level, item, path);
       int32_t& first = recordColumn_[static_cast<size_t>(record)];
       if (first < 0) {
         first = node->LeafNo;
@@ -686,8 +692,9 @@ void TobCustomCrossTabGrid::IndexRecordIntoRows(int32_t record, TctRowTree& tree
         parent->Children.push_back(std::move(row));
         node->Row = body;
         ++BodyRowCount;
+        body->RecordTree->DeferTo(leafFiller_, body->BodyIndex);
       }
-      AddMembership(*body->RecordTree, record, level, item, path);
+      AddMembership(*body->RecordTree, leafFiller_.get(), body->BodyIndex, record, level, item, path);
       int32_t& first = recordRow_[static_cast<size_t>(record)];
       if (first < 0) {
         first = body->BodyIndex;
@@ -949,10 +956,12 @@ void TobCustomCrossTabGrid::Rebuild(uint8_t flags) {
           columnKinds_.push_back(c->GetFieldKind());
         }
         nodeCache_.Clear();
+        leafFiller_ = std::make_shared<TctLeafFiller>(ColumnFields.Count(), static_cast<size_t>(records));
         for (int32_t r = 0; r < records; ++r) {
           IndexRecordIntoColumns(r, *columnRoot_->ChildTree, 0, path);
           path.clear();
         }
+        leafFiller_.reset();
         nodeCache_.Clear();
       }
       RebuildHeadings();
@@ -997,10 +1006,12 @@ void TobCustomCrossTabGrid::Rebuild(uint8_t flags) {
             rowKinds_.push_back(c->GetFieldKind());
           }
           nodeCache_.Clear();
+          leafFiller_ = std::make_shared<TctLeafFiller>(RowFields.Count(), static_cast<size_t>(records));
           for (int32_t r = 0; r < records; ++r) {
             IndexRecordIntoRows(r, *RowRoot->ChildTree, GrandTotalRow.get(), 0, path);
             path.clear();
           }
+          leafFiller_.reset();
           nodeCache_.Clear();
         }
       }
@@ -1045,6 +1056,7 @@ void TobCustomCrossTabGrid::Rebuild(uint8_t flags) {
     LayoutPending = true;
   } catch (...) {
     nodeCache_.Clear();
+    leafFiller_.reset();
     columnRoot_.reset();
     PopState();
     throw;

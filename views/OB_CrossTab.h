@@ -312,6 +312,9 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   std::vector<TctValueCursor> rowCursors_, columnCursors_;  // per level, while indexing
   std::vector<uint8_t> rowKinds_, columnKinds_;             // the fields' display kinds, while indexing
   TctIndexNodeCache nodeCache_;                             // while indexing
+  // --- issue-55: the dimension's leaf sets filled when first read, while indexing ---
+  std::shared_ptr<TctLeafFiller> leafFiller_;
+  // --- end issue-55 ---
   bool columnsBuilt_ = false;
   // Per source record: its leaf columns (the field indexes of the body columns it falls into).
   std::vector<int32_t> recordColumn_;
