@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <random>
@@ -171,6 +172,42 @@ TEST_F(CrossTabTest, AColumnsOnlyRebuildKeepsTheRowObjects) {
   EXPECT_EQ(At("North", *Column("Ink"), sum, obtkSum), 20);
   EXPECT_EQ(At("South", *Column("Pen"), sum, obtkSum), 12);
   EXPECT_EQ(AtGrand("Total", sum, obtkSum), 43);
+}
+
+// A leaf's set of (record, level, item) is complete whenever it is first read: after the other
+// dimension was rebuilt (its old sets dropped unread), single-valued records and items alike.
+TEST_F(CrossTabTest, LeafSetsHoldTheirRecordsWhenFirstReadAfterLaterRebuilds) {
+  host.Open(kSalesFields, kSales);
+  grid.SetDesign(Names{"Region"}, Names{"Tags"});
+  grid.DefineData("Amount", obtkCount, 0, 0, 0);
+  SetRows(Names{"Product"});
+  using Triples = std::vector<std::array<int32_t, 3>>;
+  const auto triples = [](const TctBaseInfoTree& t) {
+    Triples out;
+    t.ForEachTriple([&](int32_t r, int32_t l, int32_t i) {
+      out.push_back({r, l, i});
+      return true;
+    });
+    return out;
+  };
+  const int32_t single = MvSingleValueItem;
+  const auto column = [&](const char* caption) -> const TctBaseInfoTree& {
+    auto* c = dynamic_cast<TctBodyColumn*>(Column(caption));
+    EXPECT_TRUE(c && c->RecordTree) << caption;
+    return *c->RecordTree;
+  };
+  EXPECT_EQ(triples(column("")), (Triples{{3, 0, single}}));
+  EXPECT_EQ(triples(column("a")), (Triples{{0, 0, 0}, {2, 0, 0}}));
+  EXPECT_EQ(triples(column("b")), (Triples{{0, 0, 1}, {1, 0, 0}, {2, 0, 1}}));
+  EXPECT_EQ(column("c").Count(), 2);
+  auto* ink = dynamic_cast<TctBodyRow*>(Row("Ink"));
+  auto* pen = dynamic_cast<TctBodyRow*>(Row("Pen"));
+  ASSERT_TRUE(ink && pen && ink->RecordTree && pen->RecordTree);
+  EXPECT_EQ(triples(*pen->RecordTree), (Triples{{0, 0, single}, {2, 0, single}, {3, 0, single}}));
+  EXPECT_EQ(triples(*ink->RecordTree), (Triples{{1, 0, single}, {4, 0, single}}));
+  EXPECT_FALSE(ink->RecordTree->IsEmpty());
+  EXPECT_TRUE(ink->RecordTree->Contains(4, 0));
+  EXPECT_FALSE(ink->RecordTree->Contains(0, 0));
 }
 
 TEST_F(CrossTabTest, SettingTheSameFieldsAgainRecordsAndRebuildsNothing) {
