@@ -634,6 +634,111 @@ void TobCustomCrossTabGrid::RebuildHeadings() {
   for (int32_t i = 0; i < ColumnFields.Count(); ++i) Headings.Add(new TctHeading(this, i, ColumnFields[i]));
 }
 
+// --- issue-55: the index's nodes, shared by the path walk and the single-value loop ---
+TctBaseInfoTree& TobCustomCrossTabGrid::LeafSetOf(TctColumnNode& node) {
+  if (!node.RecordTree) {
+    node.RecordTree = new TctBaseInfoTree();
+    node.LeafNo = LeafColumnCount++;
+    node.RecordTree->DeferTo(leafFiller_, node.LeafNo);
+  }
+  return *node.RecordTree;
+}
+
+TctColumnTree& TobCustomCrossTabGrid::ChildColumnTree(TctColumnNode& node, int32_t level) {
+  if (!node.ChildTree) {
+    TobgColumn& next = *ColumnFields[level + 1];
+    node.ChildTree = new TctColumnTree(ItemTypeOf(*StorageOf(next), next.FieldIndex), level + 1);
+  }
+  return *node.ChildTree;
+}
+
+TctBodyRow& TobCustomCrossTabGrid::BodyRowOf(TctRowNode& node, TctTotalRow* parent) {
+  auto* body = static_cast<TctBodyRow*>(node.Row);
+  if (!body) {
+    auto row = std::make_unique<TctBodyRow>(this, parent, std::make_unique<TctBaseInfoTree>());
+    body = row.get();
+    body->BodyIndex = static_cast<int32_t>(bodyRows_.size());
+    bodyRows_.push_back(body);
+    parent->Children.push_back(std::move(row));
+    node.Row = body;
+    ++BodyRowCount;
+    body->RecordTree->DeferTo(leafFiller_, body->BodyIndex);
+  }
+  return *body;
+}
+
+TctRowTree& TobCustomCrossTabGrid::ChildRowTree(TctRowNode& node, TctTotalRow* parent, int32_t level) {
+  if (!node.ChildTree) {
+    TobgColumn& next = *RowFields[level + 1];
+    node.ChildTree = new TctRowTree(ItemTypeOf(*StorageOf(next), next.FieldIndex), level + 1);
+    auto row = std::make_unique<TctTotalRow>(this, parent, level);
+    node.Row = row.get();
+    parent->Children.push_back(std::move(row));
+  }
+  return *node.ChildTree;
+}
+
+namespace {
+// A value that opens one path: null, a single value, or a multi-value without items.
+inline bool OpensOnePath(const TDozoVariant& v) {
+  return v.IsNull || !IsMultiValueDozoType(v.DataType) || !v.Items;
+}
+constexpr int32_t kSingleValueLoopLevels = 32;
+}  // namespace
+
+// The path walk's steps for a record whose every level holds a single value: one node per level,
+// the record's leaf kept for the leaf set's filler.
+bool TobCustomCrossTabGrid::IndexSingleValuedRecordIntoColumns(int32_t record) {
+  const int32_t levels = ColumnFields.Count();
+  if (levels > kSingleValueLoopLevels || !leafFiller_) return false;
+  const TDozoVariant* values[kSingleValueLoopLevels];
+  for (int32_t l = 0; l < levels; ++l) {
+    values[l] = &columnCursors_[static_cast<size_t>(l)].At(record);
+    if (!OpensOnePath(*values[l])) return false;
+  }
+  TctColumnTree* tree = columnRoot_->ChildTree;
+  for (int32_t l = 0; l < levels; ++l) {
+    auto* node = NodeFor<TctColumnNode>(*tree, *values[l], nodeCache_);
+    if (node->Text.empty())
+      FillNodeText(node->Text, *static_cast<TobgColumn*>(ColumnFields.Bar(l)), record, columnKinds_[static_cast<size_t>(l)]);
+    if (l + 1 < levels) {
+      tree = &ChildColumnTree(*node, l);
+      continue;
+    }
+    LeafSetOf(*node);
+    leafFiller_->LeafOf[static_cast<size_t>(record)] = node->LeafNo;
+    recordColumn_[static_cast<size_t>(record)] = node->LeafNo;
+  }
+  return true;
+}
+
+bool TobCustomCrossTabGrid::IndexSingleValuedRecordIntoRows(int32_t record) {
+  const int32_t levels = RowFields.Count();
+  if (levels > kSingleValueLoopLevels || !leafFiller_) return false;
+  const TDozoVariant* values[kSingleValueLoopLevels];
+  for (int32_t l = 0; l < levels; ++l) {
+    values[l] = &rowCursors_[static_cast<size_t>(l)].At(record);
+    if (!OpensOnePath(*values[l])) return false;
+  }
+  TctRowTree* tree = RowRoot->ChildTree;
+  TctTotalRow* parent = GrandTotalRow.get();
+  for (int32_t l = 0; l < levels; ++l) {
+    auto* node = NodeFor<TctRowNode>(*tree, *values[l], nodeCache_);
+    if (node->Text.empty())
+      FillNodeText(node->Text, *static_cast<TobgColumn*>(RowFields.Bar(l)), record, rowKinds_[static_cast<size_t>(l)]);
+    if (l + 1 < levels) {
+      tree = &ChildRowTree(*node, parent, l);
+      parent = static_cast<TctTotalRow*>(node->Row);
+      continue;
+    }
+    TctBodyRow& body = BodyRowOf(*node, parent);
+    leafFiller_->LeafOf[static_cast<size_t>(record)] = body.BodyIndex;
+    recordRow_[static_cast<size_t>(record)] = body.BodyIndex;
+  }
+  return true;
+}
+// --- end issue-55 ---
+
 void TobCustomCrossTabGrid::IndexRecordIntoColumns(int32_t record, TctColumnTree& tree, int32_t level,
                                                    std::vector<TPathStep>& path) {
   // The list's checked access costs a cast per call; the fields are data columns by construction.
@@ -645,12 +750,7 @@ void TobCustomCrossTabGrid::IndexRecordIntoColumns(int32_t record, TctColumnTree
     auto* node = NodeFor<TctColumnNode>(tree, v, nodeCache_);
     FillNodeText(node->Text, field, record, kind);
     if (last) {
-      if (!node->RecordTree) {
-        node->RecordTree = new TctBaseInfoTree();
-        node->LeafNo = LeafColumnCount++;
-        node->RecordTree->DeferTo(leafFiller_, node->LeafNo);
-      }
-      AddMembership(*node->RecordTree, leafFiller_.get(), node->LeafNo, record, level, item, path);
+      AddMembership(LeafSetOf(*node), leafFiller_.get(), node->LeafNo, record, level, item, path);
       int32_t& first = recordColumn_[static_cast<size_t>(record)];
       if (first < 0) {
         first = node->LeafNo;
@@ -663,12 +763,9 @@ void TobCustomCrossTabGrid::IndexRecordIntoColumns(int32_t record, TctColumnTree
       }
       return;
     }
-    if (!node->ChildTree) {
-      TobgColumn& next = *ColumnFields[level + 1];
-      node->ChildTree = new TctColumnTree(ItemTypeOf(*StorageOf(next), next.FieldIndex), level + 1);
-    }
+    TctColumnTree& child = ChildColumnTree(*node, level);
     path.push_back({level, item});
-    IndexRecordIntoColumns(record, *node->ChildTree, level + 1, path);
+    IndexRecordIntoColumns(record, child, level + 1, path);
     path.pop_back();
   });
 }
@@ -683,17 +780,7 @@ void TobCustomCrossTabGrid::IndexRecordIntoRows(int32_t record, TctRowTree& tree
     auto* node = NodeFor<TctRowNode>(tree, v, nodeCache_);
     FillNodeText(node->Text, field, record, kind);
     if (last) {
-      auto* body = static_cast<TctBodyRow*>(node->Row);
-      if (!body) {
-        auto row = std::make_unique<TctBodyRow>(this, parent, std::make_unique<TctBaseInfoTree>());
-        body = row.get();
-        body->BodyIndex = static_cast<int32_t>(bodyRows_.size());
-        bodyRows_.push_back(body);
-        parent->Children.push_back(std::move(row));
-        node->Row = body;
-        ++BodyRowCount;
-        body->RecordTree->DeferTo(leafFiller_, body->BodyIndex);
-      }
+      TctBodyRow* body = &BodyRowOf(*node, parent);
       AddMembership(*body->RecordTree, leafFiller_.get(), body->BodyIndex, record, level, item, path);
       int32_t& first = recordRow_[static_cast<size_t>(record)];
       if (first < 0) {
@@ -707,15 +794,9 @@ void TobCustomCrossTabGrid::IndexRecordIntoRows(int32_t record, TctRowTree& tree
       }
       return;
     }
-    if (!node->ChildTree) {
-      TobgColumn& next = *RowFields[level + 1];
-      node->ChildTree = new TctRowTree(ItemTypeOf(*StorageOf(next), next.FieldIndex), level + 1);
-      auto row = std::make_unique<TctTotalRow>(this, parent, level);
-      node->Row = row.get();
-      parent->Children.push_back(std::move(row));
-    }
+    TctRowTree& child = ChildRowTree(*node, parent, level);
     path.push_back({level, item});
-    IndexRecordIntoRows(record, *node->ChildTree, static_cast<TctTotalRow*>(node->Row), level + 1, path);
+    IndexRecordIntoRows(record, child, static_cast<TctTotalRow*>(node->Row), level + 1, path);
     path.pop_back();
   });
 }
@@ -958,6 +1039,7 @@ void TobCustomCrossTabGrid::Rebuild(uint8_t flags) {
         nodeCache_.Clear();
         leafFiller_ = std::make_shared<TctLeafFiller>(ColumnFields.Count(), static_cast<size_t>(records));
         for (int32_t r = 0; r < records; ++r) {
+          if (IndexSingleValuedRecordIntoColumns(r)) continue;
           IndexRecordIntoColumns(r, *columnRoot_->ChildTree, 0, path);
           path.clear();
         }
@@ -1008,6 +1090,7 @@ void TobCustomCrossTabGrid::Rebuild(uint8_t flags) {
           nodeCache_.Clear();
           leafFiller_ = std::make_shared<TctLeafFiller>(RowFields.Count(), static_cast<size_t>(records));
           for (int32_t r = 0; r < records; ++r) {
+            if (IndexSingleValuedRecordIntoRows(r)) continue;
             IndexRecordIntoRows(r, *RowRoot->ChildTree, GrandTotalRow.get(), 0, path);
             path.clear();
           }

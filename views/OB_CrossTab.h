@@ -282,6 +282,15 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   void IndexRecordIntoColumns(int32_t record, TctColumnTree& tree, int32_t level, std::vector<TPathStep>& path);
   void IndexRecordIntoRows(int32_t record, TctRowTree& tree, TctTotalRow* parent, int32_t level,
                            std::vector<TPathStep>& path);
+  // --- issue-55: records of single values indexed without the path walk ---
+  // False (nothing changed) when some level's value is a multi-value: the caller walks the paths.
+  bool IndexSingleValuedRecordIntoColumns(int32_t record);
+  bool IndexSingleValuedRecordIntoRows(int32_t record);
+  TctBaseInfoTree& LeafSetOf(TctColumnNode& node);
+  TctColumnTree& ChildColumnTree(TctColumnNode& node, int32_t level);
+  TctBodyRow& BodyRowOf(TctRowNode& node, TctTotalRow* parent);
+  TctRowTree& ChildRowTree(TctRowNode& node, TctTotalRow* parent, int32_t level);
+  // --- end issue-55 ---
   void BuildColumns(TctColumnNode& root);
   void BuildColumnNode(TctColumnNode& node, TctTotalColumn* parent, int32_t level);
   void PopulateColumns(TctColumnNode& root);
