@@ -1680,7 +1680,12 @@ void TobCustomCrossTabGrid::CalculateTotals(int32_t first, int32_t last) {
     ReportStep(u"Totals calculation");
     BeginProgress(pkCrossTabBuild, BodyRowCount);
     try {
-      const bool perRecord = UsesItemWiseColumn(first, last);
+      // --- issue-55: a record in several rows or columns takes the per-record path too ---
+      // (a multi-value row or column field read whole opens a path per item): merging the cells
+      // bottom-up would count such a record once per path in every total above them.
+      const bool perRecord = UsesItemWiseColumn(first, last) ||
+                             std::any_of(recordHasExtras_.begin(), recordHasExtras_.end(), [](uint8_t e) { return e != 0; });
+      // --- end issue-55 ---
       // Definitions over the same values share one pass over the records (each total still gets
       // its records in ascending order).
       std::vector<uint8_t> done(static_cast<size_t>(last - first + 1), 0);

@@ -390,19 +390,32 @@ TEST_F(CrossTabTest, NumberKeysGroupByValueInEveryRange) {
   EXPECT_EQ(columnSum(5), 255);
 }
 
+// Read item by item or whole, a multi-value row field opens a group per item; the record counts
+// once in each and once in every total above them, also under a column field.
 TEST_F(CrossTabTest, AMultiValueRowFieldCountsOncePerGroupAndOnceInTheGrandTotal) {
-  host.Open({"Tags:mtext", "Kind:text", "N:int"},
-            {{Strings{"x", "y"}, std::string("k"), 1}, {Strings{"y"}, std::string("k"), 1}});
-  grid.FindDataColumn("Tags")->MvDisplay = EveryItemPosition;
-  const Names rows{"Kind", "Tags"};
-  grid.SetRowFields(&rows);
-  const int32_t count = grid.DefineData("N", obtkCount, 0, 0, 0);
-  EXPECT_EQ(grid.PerRecordRuns, 1);
-  EXPECT_EQ(test::RowCaptions(grid), (Strings{"k|x", "k|y", "k|Total", "Total|"}));
-  EXPECT_EQ(AtGrand("k|x", count, obtkCount), 1);
-  EXPECT_EQ(AtGrand("k|y", count, obtkCount), 2);
-  EXPECT_EQ(AtGrand("k|Total", count, obtkCount), 2);
-  EXPECT_EQ(AtGrand("Total|", count, obtkCount), 2);
+  for (bool itemWise : {true, false}) {
+    TPivotHost h;
+    TobCrossTabGrid& g = h.Open({"Tags:mtext", "Kind:text", "N:int"},
+                                {{Strings{"x", "y"}, std::string("k"), 1}, {Strings{"y"}, std::string("k"), 1}});
+    if (itemWise) g.FindDataColumn("Tags")->MvDisplay = EveryItemPosition;
+    const Names rows{"Kind", "Tags"};
+    g.SetRowFields(&rows);
+    const int32_t count = g.DefineData("N", obtkCount, 0, 0, 0);
+    EXPECT_EQ(g.PerRecordRuns, 1) << itemWise;
+    ASSERT_EQ(test::RowCaptions(g), (Strings{"k|x", "k|y", "k|Total", "Total|"})) << itemWise;
+    for (const Names& cols : {Names{}, Names{"Kind"}}) {
+      g.SetColumnFields(&cols);
+      const auto cell = [&](int32_t row, TobgCol& col) {
+        return test::TotalNumber(g, *g.PivotRows.Bar(row), col, count, obtkCount);
+      };
+      for (TobgCol* col : {static_cast<TobgCol*>(g.GrandTotalColumn.get()), static_cast<TobgCol*>(g.DataColumns()[0])}) {
+        EXPECT_EQ(cell(0, *col), 1) << itemWise << cols.size();
+        EXPECT_EQ(cell(1, *col), 2) << itemWise << cols.size();
+        EXPECT_EQ(cell(2, *col), 2) << itemWise << cols.size();
+        EXPECT_EQ(cell(3, *col), 2) << itemWise << cols.size();
+      }
+    }
+  }
 }
 
 TEST_F(CrossTabTest, RunningSumsRunWithinTheirGroupOnBothPaths) {
