@@ -117,7 +117,12 @@ TEST_F(CrossTabTest, SixteenColumnFieldsAreAcceptedAndASeventeenthChangesNothing
   grid.SetDesign(rows, sixteen);
   ASSERT_EQ(grid.ColumnFields.Count(), 16);
   EXPECT_EQ(grid.Headings.Count(), 16);
+  const int32_t count = grid.DefineData("F0", obtkCount, 0, 0, 0);
   const int32_t columnsBefore = grid.Cols.Count();
+  const auto dataColumnsBefore = grid.DataColumns();
+  const std::vector<TobgRow*> rowsBefore(grid.PivotRows.begin(), grid.PivotRows.end());
+  // One leaf column of the sixteen levels, its subtotal columns and the grand total.
+  EXPECT_EQ(dataColumnsBefore.size(), 17u);
   for (int which = 0; which < 2; ++which) {
     try {
       if (which == 0)
@@ -130,6 +135,10 @@ TEST_F(CrossTabTest, SixteenColumnFieldsAreAcceptedAndASeventeenthChangesNothing
     }
     EXPECT_EQ(grid.ColumnFields.Count(), 16);
     EXPECT_EQ(grid.Cols.Count(), columnsBefore);
+    EXPECT_EQ(grid.DataColumns(), dataColumnsBefore);
+    EXPECT_EQ(std::vector<TobgRow*>(grid.PivotRows.begin(), grid.PivotRows.end()), rowsBefore);
+    EXPECT_EQ(grid.DataDefs.Count(), 1);
+    EXPECT_EQ(test::TotalNumber(grid, *grid.GrandTotalRow, *grid.GrandTotalColumn, count, obtkCount), 2);
   }
 }
 
@@ -433,6 +442,20 @@ TEST_F(CrossTabTest, RunningSumsRunWithinTheirGroupOnBothPaths) {
     std::vector<double> got;
     for (int i = 0; i < 3; ++i)
       got.push_back(test::TotalNumber(g, *g.PivotRows.Bar(i), *g.GrandTotalColumn, run, obtkRunningSum));
+    EXPECT_EQ(got, (std::vector<double>{1, 3, 6})) << itemWise;
+  }
+  // With the members as columns the sum runs along the row.
+  for (bool itemWise : {false, true}) {
+    TPivotHost h;
+    TobCrossTabGrid& g = h.Open({"G:text", "R:text", "V:int"}, data);
+    if (itemWise) g.FindDataColumn("V")->MvDisplay = EveryItemPosition;
+    g.SetDesign(Names{"G"}, Names{"R"});
+    const int32_t run = g.DefineData("V", obtkRunningSum, ctilTotalData, 0, 0);
+    EXPECT_EQ(itemWise ? g.PerRecordRuns : g.BottomUpRuns, 1);
+    std::vector<double> got;
+    const auto cols = g.DataColumns();
+    ASSERT_EQ(cols.size(), 4u);
+    for (int i = 0; i < 3; ++i) got.push_back(test::TotalNumber(g, *g.PivotRows.Bar(0), *cols[i], run, obtkRunningSum));
     EXPECT_EQ(got, (std::vector<double>{1, 3, 6})) << itemWise;
   }
 }
