@@ -1839,12 +1839,16 @@ void TobCustomCrossTabGrid::CalculatePerRecord(const std::vector<int32_t>& defs)
     const auto at = static_cast<size_t>(r);
     if (!running && at < recordHasExtras_.size() && !recordHasExtras_[at] && recordRow_[at] >= 0 &&
         (!hasColumns || (at < recordColumn_.size() && recordColumn_[at] >= 0))) {
-      TctBodyRow* row = bodyRows_[static_cast<size_t>(recordRow_[at])];
       const size_t leaf = hasColumns ? static_cast<size_t>(recordColumn_[at]) : 0;
-      TctGenericColumn* column = hasColumns ? static_cast<TctGenericColumn*>(leafColumns_[leaf]) : GrandTotalColumn.get();
-      if (!column || !row->Counts() || (hasColumns && !column->Counts())) continue;
-      const size_t slot = static_cast<size_t>(row->BodyIndex) * leaves + leaf;
-      if (!listed[slot]) {
+      const size_t slot = static_cast<size_t>(recordRow_[at]) * leaves + leaf;
+      // 1 listed, 2 a row or column that does not count (decided once per cell, not per record).
+      if (listed[slot] == 0) {
+        TctBodyRow* row = bodyRows_[static_cast<size_t>(recordRow_[at])];
+        TctGenericColumn* column = hasColumns ? static_cast<TctGenericColumn*>(leafColumns_[leaf]) : GrandTotalColumn.get();
+        if (!column || !row->Counts() || (hasColumns && !column->Counts())) {
+          listed[slot] = 2;
+          continue;
+        }
         for (const int32_t def : defs) {
           reached.clear();
           AddValueAt(def, *row, *column, NullDozoVariant, false, reached, &targets[slot]);
@@ -1852,6 +1856,7 @@ void TobCustomCrossTabGrid::CalculatePerRecord(const std::vector<int32_t>& defs)
         listed[slot] = 1;
         StartStreamSlot(targets[slot], streams[slot]);
       }
+      if (listed[slot] == 2) continue;
       const TDozoVariant& value = cursor.At(r);
       if (value.IsNull) continue;
       TPlainCellSlot& stream = streams[slot];
@@ -1880,7 +1885,7 @@ void TobCustomCrossTabGrid::CalculatePerRecord(const std::vector<int32_t>& defs)
     });
   }
   for (size_t slot = 0; slot < streams.size(); ++slot)
-    if (listed[slot]) flush(slot);
+    if (listed[slot] == 1) flush(slot);
   for (size_t i = 0; i < defs.size(); ++i) StepProgress(pkCrossTabBuild, BodyRowCount);
 }
 
