@@ -94,17 +94,21 @@ double FloatOf(uint8_t type, const TDozoValueBase& v) {
   }
 }
 
-// -1, 0, 1 by the item type's order; NaN compares as "not greater or equal".
+// --- issue-55: NaN in one place of the order ---
+// The item type's order. A NaN is below every number and equal to another NaN: a minimum is NaN
+// once any value is, a maximum only when every value is, whatever order values and merged
+// totals come in (a bare "not greater or equal" let a later number replace a NaN minimum).
 bool Less(uint8_t type, const TDozoValueBase& a, const TDozoValueBase& b) {
   if (type == dzInteger) return a.AsInteger() < b.AsInteger();
   if (type == dzInt64) return a.AsInt64() < b.AsInt64();
-  return !(FloatOf(type, a) >= FloatOf(type, b));
+  return FloatLessNaNFirst(FloatOf(type, a), FloatOf(type, b));
 }
 bool Greater(uint8_t type, const TDozoValueBase& a, const TDozoValueBase& b) {
   if (type == dzInteger) return a.AsInteger() > b.AsInteger();
   if (type == dzInt64) return a.AsInt64() > b.AsInt64();
-  return FloatOf(type, a) > FloatOf(type, b);
+  return FloatLessNaNFirst(FloatOf(type, b), FloatOf(type, a));
 }
+// --- end issue-55 ---
 
 void CopyItemInto(const TDozoValueBase& item, uint8_t itemType, TDozoVariant& dest) {
   static_cast<TDozoValueBase&>(dest) = item;
@@ -352,9 +356,10 @@ bool TobTotal::AddPlainNumber(const TDozoVariant& value) {
     case dzTime:
     case dzDateTime: {
       const double d = value.AsDouble();
-      // NaN goes in as the smallest, as the general comparison takes it.
-      if (Min.IsNull || !(d >= Min.AsDouble())) keep(value, Min);
-      if (Max.IsNull || d > Max.AsDouble()) keep(value, Max);
+      // --- issue-55: NaN below every number, as the general comparison takes it ---
+      if (Min.IsNull || FloatLessNaNFirst(d, Min.AsDouble())) keep(value, Min);
+      if (Max.IsNull || FloatLessNaNFirst(Max.AsDouble(), d)) keep(value, Max);
+      // --- end issue-55 ---
       if (ItemType == dzFloat) {
         Sum.SetAsDouble((Sum.IsNull ? 0.0 : Sum.AsDouble()) + d);
         Sum.IsNull = false;

@@ -88,13 +88,18 @@ void OrderChildren(std::vector<std::unique_ptr<T>>& children, const std::vector<
   children = std::move(sorted);
 }
 
-// The triples of a record at a leaf: its path and its own item.
+// The triples of a record at a leaf: its path and its own item. A record reaching the leaf through
+// single values only is left to the filler, which adds it when the set is first read.
 template <class Path>
-void AddMembership(TctBaseInfoTree& tree, int32_t record, int32_t level, int32_t item, const Path& path) {
+void AddMembership(TctBaseInfoTree& tree, TctLeafFiller* filler, int32_t leaf, int32_t record, int32_t level,
+                   int32_t item, const Path& path) {
   bool single = item == MvSingleValueItem;
   for (const auto& s : path) single = single && s.Item == MvSingleValueItem;
   if (single) {
-    tree.AddSingleValuedRecord(record, level + 1);
+    if (filler)
+      filler->LeafOf[static_cast<size_t>(record)] = leaf;
+    else
+      tree.AddSingleValuedRecord(record, level + 1);
     return;
   }
   for (const auto& s : path) tree.AddTriple(record, s.Level, s.Item);
@@ -106,7 +111,7 @@ void AddMembership(TctBaseInfoTree& tree, int32_t record, int32_t level, int32_t
 // cache lines of Variants. A value already of the item type and carrying no texts goes instead to
 // a compact slot per cell, which folds back into the total when the pass ends (or before a value
 // the slot cannot take): the same operations in the same order as the total's own direct add, so
-// the results are bit-identical (NaN as the smallest, 64-bit integer wrap). Totals collecting
+// the results are bit-identical (NaN below every number, 64-bit integer wrap). Totals collecting
 // distinct values keep the general path.
 struct TPlainCellSlot {
   alignas(8) uint8_t Min[16];
@@ -163,11 +168,9 @@ void StorePlainSlot(TobTotal& t, TPlainCellSlot& s) {
 }
 
 // False when the value is not a plain number of the slot's type (the caller flushes the slot).
+// A null value adds nothing, as on the per-record path.
 inline bool AddToPlainSlot(TPlainCellSlot& s, const TDozoVariant& v) {
-  if (v.IsNull) {
-    ++s.TotalCount;
-    return true;
-  }
+  if (v.IsNull) return true;
   if (v.DataType != s.ItemType || !v.AsString.empty() || !v.AsWideString.empty()) return false;
   const auto keep = [&v](uint8_t* raw, bool& isNull, bool& changed) {
     std::memcpy(raw, v.Value, 16);
@@ -187,14 +190,69 @@ inline bool AddToPlainSlot(TPlainCellSlot& s, const TDozoVariant& v) {
     double mn, mx;
     std::memcpy(&mn, s.Min, sizeof mn);
     std::memcpy(&mx, s.Max, sizeof mx);
-    // NaN goes in as the smallest, as the general comparison takes it.
-    if (s.MinNull || !(d >= mn)) keep(s.Min, s.MinNull, s.MinChanged);
-    if (s.MaxNull || d > mx) keep(s.Max, s.MaxNull, s.MaxChanged);
+    // NaN below every number, as the general comparison takes it.
+    if (s.MinNull || FloatLessNaNFirst(d, mn)) keep(s.Min, s.MinNull, s.MinChanged);
+    if (s.MaxNull || FloatLessNaNFirst(mx, d)) keep(s.Max, s.MaxNull, s.MaxChanged);
     if (s.ItemType == dzFloat) s.SumD += d;
   }
   ++s.TotalCount;
   ++s.Count;
   return true;
+}
+
+// A slot that gathers the values of a run of records for several totals at once, each record reaching
+// each of them once: it starts empty, and its sum, counts, minimum and maximum go into every one of
+// the totals when the run ends. A total that starts empty ends bit for bit as if it had added the
+// values itself; one that already holds values receives the run's sum as one term.
+bool StartStreamSlot(const std::vector<TctTotal*>& totals, TPlainCellSlot& s) {
+  s.State = 2;
+  if (totals.empty()) return false;
+  const uint8_t type = totals.front()->ItemType;
+  if (!(type == dzInteger || type == dzFloat || type == dzDate || type == dzTime || type == dzDateTime)) return false;
+  for (const TctTotal* t : totals)
+    if (t->Accumulating || t->ItemType != type) return false;
+  s.State = 1;
+  s.ItemType = type;
+  s.MinNull = s.MaxNull = true;
+  std::memset(s.Min, 0, sizeof s.Min);
+  std::memset(s.Max, 0, sizeof s.Max);
+  s.SumD = 0.0;
+  s.SumI = 0;
+  s.Count = s.TotalCount = 0;
+  s.MinChanged = s.MaxChanged = false;
+  return true;
+}
+
+void MergeStreamSlot(TobTotal& t, const TPlainCellSlot& s) {
+  t.TotalCount += s.TotalCount;
+  if (s.Count == 0) return;
+  t.Count += s.Count;
+  const auto keep = [&s](const uint8_t* raw, TDozoVariant& dest) {
+    std::memcpy(dest.Value, raw, sizeof dest.Value);
+    dest.DataType = s.ItemType;
+    dest.IsNull = false;
+    dest.Items.reset();
+  };
+  if (s.ItemType == dzInteger) {
+    int32_t mn, mx;
+    std::memcpy(&mn, s.Min, sizeof mn);
+    std::memcpy(&mx, s.Max, sizeof mx);
+    if (t.Min.IsNull || mn < t.Min.AsInteger()) keep(s.Min, t.Min);
+    if (t.Max.IsNull || mx > t.Max.AsInteger()) keep(s.Max, t.Max);
+    const uint64_t a = static_cast<uint64_t>(t.Sum.IsNull ? 0 : t.Sum.AsInt64());
+    t.Sum.SetAsInt64(static_cast<int64_t>(a + static_cast<uint64_t>(s.SumI)));
+    t.Sum.IsNull = false;
+    return;
+  }
+  double mn, mx;
+  std::memcpy(&mn, s.Min, sizeof mn);
+  std::memcpy(&mx, s.Max, sizeof mx);
+  if (t.Min.IsNull || FloatLessNaNFirst(mn, t.Min.AsDouble())) keep(s.Min, t.Min);
+  if (t.Max.IsNull || FloatLessNaNFirst(t.Max.AsDouble(), mx)) keep(s.Max, t.Max);
+  if (s.ItemType == dzFloat) {
+    t.Sum.SetAsDouble((t.Sum.IsNull ? 0.0 : t.Sum.AsDouble()) + s.SumD);
+    t.Sum.IsNull = false;
+  }
 }
 // --- end issue-55 ---
 
@@ -576,6 +634,111 @@ void TobCustomCrossTabGrid::RebuildHeadings() {
   for (int32_t i = 0; i < ColumnFields.Count(); ++i) Headings.Add(new TctHeading(this, i, ColumnFields[i]));
 }
 
+// --- issue-55: the index's nodes, shared by the path walk and the single-value loop ---
+TctBaseInfoTree& TobCustomCrossTabGrid::LeafSetOf(TctColumnNode& node) {
+  if (!node.RecordTree) {
+    node.RecordTree = new TctBaseInfoTree();
+    node.LeafNo = LeafColumnCount++;
+    node.RecordTree->DeferTo(leafFiller_, node.LeafNo);
+  }
+  return *node.RecordTree;
+}
+
+TctColumnTree& TobCustomCrossTabGrid::ChildColumnTree(TctColumnNode& node, int32_t level) {
+  if (!node.ChildTree) {
+    TobgColumn& next = *ColumnFields[level + 1];
+    node.ChildTree = new TctColumnTree(ItemTypeOf(*StorageOf(next), next.FieldIndex), level + 1);
+  }
+  return *node.ChildTree;
+}
+
+TctBodyRow& TobCustomCrossTabGrid::BodyRowOf(TctRowNode& node, TctTotalRow* parent) {
+  auto* body = static_cast<TctBodyRow*>(node.Row);
+  if (!body) {
+    auto row = std::make_unique<TctBodyRow>(this, parent, std::make_unique<TctBaseInfoTree>());
+    body = row.get();
+    body->BodyIndex = static_cast<int32_t>(bodyRows_.size());
+    bodyRows_.push_back(body);
+    parent->Children.push_back(std::move(row));
+    node.Row = body;
+    ++BodyRowCount;
+    body->RecordTree->DeferTo(leafFiller_, body->BodyIndex);
+  }
+  return *body;
+}
+
+TctRowTree& TobCustomCrossTabGrid::ChildRowTree(TctRowNode& node, TctTotalRow* parent, int32_t level) {
+  if (!node.ChildTree) {
+    TobgColumn& next = *RowFields[level + 1];
+    node.ChildTree = new TctRowTree(ItemTypeOf(*StorageOf(next), next.FieldIndex), level + 1);
+    auto row = std::make_unique<TctTotalRow>(this, parent, level);
+    node.Row = row.get();
+    parent->Children.push_back(std::move(row));
+  }
+  return *node.ChildTree;
+}
+
+namespace {
+// A value that opens one path: null, a single value, or a multi-value without items.
+inline bool OpensOnePath(const TDozoVariant& v) {
+  return v.IsNull || !IsMultiValueDozoType(v.DataType) || !v.Items;
+}
+constexpr int32_t kSingleValueLoopLevels = 32;
+}  // namespace
+
+// The path walk's steps for a record whose every level holds a single value: one node per level,
+// the record's leaf kept for the leaf set's filler.
+bool TobCustomCrossTabGrid::IndexSingleValuedRecordIntoColumns(int32_t record) {
+  const int32_t levels = ColumnFields.Count();
+  if (levels > kSingleValueLoopLevels || !leafFiller_) return false;
+  const TDozoVariant* values[kSingleValueLoopLevels];
+  for (int32_t l = 0; l < levels; ++l) {
+    values[l] = &columnCursors_[static_cast<size_t>(l)].At(record);
+    if (!OpensOnePath(*values[l])) return false;
+  }
+  TctColumnTree* tree = columnRoot_->ChildTree;
+  for (int32_t l = 0; l < levels; ++l) {
+    auto* node = NodeFor<TctColumnNode>(*tree, *values[l], nodeCache_);
+    if (node->Text.empty())
+      FillNodeText(node->Text, *static_cast<TobgColumn*>(ColumnFields.Bar(l)), record, columnKinds_[static_cast<size_t>(l)]);
+    if (l + 1 < levels) {
+      tree = &ChildColumnTree(*node, l);
+      continue;
+    }
+    LeafSetOf(*node);
+    leafFiller_->LeafOf[static_cast<size_t>(record)] = node->LeafNo;
+    recordColumn_[static_cast<size_t>(record)] = node->LeafNo;
+  }
+  return true;
+}
+
+bool TobCustomCrossTabGrid::IndexSingleValuedRecordIntoRows(int32_t record) {
+  const int32_t levels = RowFields.Count();
+  if (levels > kSingleValueLoopLevels || !leafFiller_) return false;
+  const TDozoVariant* values[kSingleValueLoopLevels];
+  for (int32_t l = 0; l < levels; ++l) {
+    values[l] = &rowCursors_[static_cast<size_t>(l)].At(record);
+    if (!OpensOnePath(*values[l])) return false;
+  }
+  TctRowTree* tree = RowRoot->ChildTree;
+  TctTotalRow* parent = GrandTotalRow.get();
+  for (int32_t l = 0; l < levels; ++l) {
+    auto* node = NodeFor<TctRowNode>(*tree, *values[l], nodeCache_);
+    if (node->Text.empty())
+      FillNodeText(node->Text, *static_cast<TobgColumn*>(RowFields.Bar(l)), record, rowKinds_[static_cast<size_t>(l)]);
+    if (l + 1 < levels) {
+      tree = &ChildRowTree(*node, parent, l);
+      parent = static_cast<TctTotalRow*>(node->Row);
+      continue;
+    }
+    TctBodyRow& body = BodyRowOf(*node, parent);
+    leafFiller_->LeafOf[static_cast<size_t>(record)] = body.BodyIndex;
+    recordRow_[static_cast<size_t>(record)] = body.BodyIndex;
+  }
+  return true;
+}
+// --- end issue-55 ---
+
 void TobCustomCrossTabGrid::IndexRecordIntoColumns(int32_t record, TctColumnTree& tree, int32_t level,
                                                    std::vector<TPathStep>& path) {
   // The list's checked access costs a cast per call; the fields are data columns by construction.
@@ -587,11 +750,7 @@ void TobCustomCrossTabGrid::IndexRecordIntoColumns(int32_t record, TctColumnTree
     auto* node = NodeFor<TctColumnNode>(tree, v, nodeCache_);
     FillNodeText(node->Text, field, record, kind);
     if (last) {
-      if (!node->RecordTree) {
-        node->RecordTree = new TctBaseInfoTree();
-        node->LeafNo = LeafColumnCount++;
-      }
-      AddMembership(*node->RecordTree, record, level, item, path);
+      AddMembership(LeafSetOf(*node), leafFiller_.get(), node->LeafNo, record, level, item, path);
       int32_t& first = recordColumn_[static_cast<size_t>(record)];
       if (first < 0) {
         first = node->LeafNo;
@@ -604,12 +763,9 @@ void TobCustomCrossTabGrid::IndexRecordIntoColumns(int32_t record, TctColumnTree
       }
       return;
     }
-    if (!node->ChildTree) {
-      TobgColumn& next = *ColumnFields[level + 1];
-      node->ChildTree = new TctColumnTree(ItemTypeOf(*StorageOf(next), next.FieldIndex), level + 1);
-    }
+    TctColumnTree& child = ChildColumnTree(*node, level);
     path.push_back({level, item});
-    IndexRecordIntoColumns(record, *node->ChildTree, level + 1, path);
+    IndexRecordIntoColumns(record, child, level + 1, path);
     path.pop_back();
   });
 }
@@ -624,17 +780,8 @@ void TobCustomCrossTabGrid::IndexRecordIntoRows(int32_t record, TctRowTree& tree
     auto* node = NodeFor<TctRowNode>(tree, v, nodeCache_);
     FillNodeText(node->Text, field, record, kind);
     if (last) {
-      auto* body = static_cast<TctBodyRow*>(node->Row);
-      if (!body) {
-        auto row = std::make_unique<TctBodyRow>(this, parent, std::make_unique<TctBaseInfoTree>());
-        body = row.get();
-        body->BodyIndex = static_cast<int32_t>(bodyRows_.size());
-        bodyRows_.push_back(body);
-        parent->Children.push_back(std::move(row));
-        node->Row = body;
-        ++BodyRowCount;
-      }
-      AddMembership(*body->RecordTree, record, level, item, path);
+      TctBodyRow* body = &BodyRowOf(*node, parent);
+      AddMembership(*body->RecordTree, leafFiller_.get(), body->BodyIndex, record, level, item, path);
       int32_t& first = recordRow_[static_cast<size_t>(record)];
       if (first < 0) {
         first = body->BodyIndex;
@@ -647,15 +794,9 @@ void TobCustomCrossTabGrid::IndexRecordIntoRows(int32_t record, TctRowTree& tree
       }
       return;
     }
-    if (!node->ChildTree) {
-      TobgColumn& next = *RowFields[level + 1];
-      node->ChildTree = new TctRowTree(ItemTypeOf(*StorageOf(next), next.FieldIndex), level + 1);
-      auto row = std::make_unique<TctTotalRow>(this, parent, level);
-      node->Row = row.get();
-      parent->Children.push_back(std::move(row));
-    }
+    TctRowTree& child = ChildRowTree(*node, parent, level);
     path.push_back({level, item});
-    IndexRecordIntoRows(record, *node->ChildTree, static_cast<TctTotalRow*>(node->Row), level + 1, path);
+    IndexRecordIntoRows(record, child, static_cast<TctTotalRow*>(node->Row), level + 1, path);
     path.pop_back();
   });
 }
@@ -896,10 +1037,13 @@ void TobCustomCrossTabGrid::Rebuild(uint8_t flags) {
           columnKinds_.push_back(c->GetFieldKind());
         }
         nodeCache_.Clear();
+        leafFiller_ = std::make_shared<TctLeafFiller>(ColumnFields.Count(), static_cast<size_t>(records));
         for (int32_t r = 0; r < records; ++r) {
+          if (IndexSingleValuedRecordIntoColumns(r)) continue;
           IndexRecordIntoColumns(r, *columnRoot_->ChildTree, 0, path);
           path.clear();
         }
+        leafFiller_.reset();
         nodeCache_.Clear();
       }
       RebuildHeadings();
@@ -944,10 +1088,13 @@ void TobCustomCrossTabGrid::Rebuild(uint8_t flags) {
             rowKinds_.push_back(c->GetFieldKind());
           }
           nodeCache_.Clear();
+          leafFiller_ = std::make_shared<TctLeafFiller>(RowFields.Count(), static_cast<size_t>(records));
           for (int32_t r = 0; r < records; ++r) {
+            if (IndexSingleValuedRecordIntoRows(r)) continue;
             IndexRecordIntoRows(r, *RowRoot->ChildTree, GrandTotalRow.get(), 0, path);
             path.clear();
           }
+          leafFiller_.reset();
           nodeCache_.Clear();
         }
       }
@@ -992,6 +1139,7 @@ void TobCustomCrossTabGrid::Rebuild(uint8_t flags) {
     LayoutPending = true;
   } catch (...) {
     nodeCache_.Clear();
+    leafFiller_.reset();
     columnRoot_.reset();
     PopState();
     throw;
@@ -1532,7 +1680,12 @@ void TobCustomCrossTabGrid::CalculateTotals(int32_t first, int32_t last) {
     ReportStep(u"Totals calculation");
     BeginProgress(pkCrossTabBuild, BodyRowCount);
     try {
-      const bool perRecord = UsesItemWiseColumn(first, last);
+      // --- issue-55: a record in several rows or columns takes the per-record path too ---
+      // (a multi-value row or column field read whole opens a path per item): merging the cells
+      // bottom-up would count such a record once per path in every total above them.
+      const bool perRecord = UsesItemWiseColumn(first, last) ||
+                             std::any_of(recordHasExtras_.begin(), recordHasExtras_.end(), [](uint8_t e) { return e != 0; });
+      // --- end issue-55 ---
       // Definitions over the same values share one pass over the records (each total still gets
       // its records in ascending order).
       std::vector<uint8_t> done(static_cast<size_t>(last - first + 1), 0);
@@ -1672,26 +1825,45 @@ void TobCustomCrossTabGrid::CalculatePerRecord(const std::vector<int32_t>& defs)
   const size_t leaves = hasColumns ? leafColumns_.size() : 1;
   std::vector<std::vector<TctTotal*>> targets(running ? 0 : bodyRows_.size() * leaves);
   std::vector<uint8_t> listed(targets.size(), 0);
+  // --- issue-55: the values of each (body row, leaf column) gather in one slot for all its totals ---
+  std::vector<TPlainCellSlot> streams(targets.size());
+  const auto flush = [&](size_t slot) {
+    TPlainCellSlot& st = streams[slot];
+    if (st.State != 1) return;
+    for (TctTotal* t : targets[slot]) MergeStreamSlot(*t, st);
+    StartStreamSlot(targets[slot], st);
+  };
+  // --- end issue-55 ---
   for (int32_t r = 0; r < records; ++r) {
     if (!IsRecordIncluded(r)) continue;
     const auto at = static_cast<size_t>(r);
     if (!running && at < recordHasExtras_.size() && !recordHasExtras_[at] && recordRow_[at] >= 0 &&
         (!hasColumns || (at < recordColumn_.size() && recordColumn_[at] >= 0))) {
-      TctBodyRow* row = bodyRows_[static_cast<size_t>(recordRow_[at])];
       const size_t leaf = hasColumns ? static_cast<size_t>(recordColumn_[at]) : 0;
-      TctGenericColumn* column = hasColumns ? static_cast<TctGenericColumn*>(leafColumns_[leaf]) : GrandTotalColumn.get();
-      if (!column || !row->Counts() || (hasColumns && !column->Counts())) continue;
-      const size_t slot = static_cast<size_t>(row->BodyIndex) * leaves + leaf;
-      if (!listed[slot]) {
+      const size_t slot = static_cast<size_t>(recordRow_[at]) * leaves + leaf;
+      // 1 listed, 2 a row or column that does not count (decided once per cell, not per record).
+      if (listed[slot] == 0) {
+        TctBodyRow* row = bodyRows_[static_cast<size_t>(recordRow_[at])];
+        TctGenericColumn* column = hasColumns ? static_cast<TctGenericColumn*>(leafColumns_[leaf]) : GrandTotalColumn.get();
+        if (!column || !row->Counts() || (hasColumns && !column->Counts())) {
+          listed[slot] = 2;
+          continue;
+        }
         for (const int32_t def : defs) {
           reached.clear();
           AddValueAt(def, *row, *column, NullDozoVariant, false, reached, &targets[slot]);
         }
         listed[slot] = 1;
+        StartStreamSlot(targets[slot], streams[slot]);
       }
+      if (listed[slot] == 2) continue;
       const TDozoVariant& value = cursor.At(r);
       if (value.IsNull) continue;
+      TPlainCellSlot& stream = streams[slot];
       ForEachPath(value, [&](const TDozoVariant& v, int32_t) {
+        if (stream.State == 1 && AddToPlainSlot(stream, v)) return;
+        // A value the slot cannot take: what it gathered goes first, to keep the order of the sums.
+        flush(slot);
         for (TctTotal* t : targets[slot]) t->AddValue(v);
       });
       continue;
@@ -1712,6 +1884,8 @@ void TobCustomCrossTabGrid::CalculatePerRecord(const std::vector<int32_t>& defs)
       }
     });
   }
+  for (size_t slot = 0; slot < streams.size(); ++slot)
+    if (listed[slot] == 1) flush(slot);
   for (size_t i = 0; i < defs.size(); ++i) StepProgress(pkCrossTabBuild, BodyRowCount);
 }
 
@@ -1758,6 +1932,7 @@ void TobCustomCrossTabGrid::CalculateBottomUp(const std::vector<int32_t>& defs) 
       for (size_t k = 0; k < n; ++k)
         if (TctTotal* t = cellOf[base + k]) {
           if (!value) value = &cursor.At(r);
+          if (value->IsNull) break;  // a null value adds nothing
           TPlainCellSlot& s = cellSlots[base + k];
           if (s.State == 0) LoadPlainSlot(*t, s);
           if (s.State == 1 && AddToPlainSlot(s, *value)) continue;
@@ -1784,6 +1959,7 @@ void TobCustomCrossTabGrid::CalculateBottomUp(const std::vector<int32_t>& defs) 
       for (size_t k = 0; k < n; ++k)
         if (TctTotal* t = cell[k]) {
           if (!value) value = &cursor.At(r);
+          if (value->IsNull) break;  // a null value adds nothing
           t->AddValue(*value);
         }
       continue;
@@ -1791,6 +1967,7 @@ void TobCustomCrossTabGrid::CalculateBottomUp(const std::vector<int32_t>& defs) 
     RecordPlaces(r, rows, columns);
     if (rows.empty() || columns.empty()) continue;
     const TDozoVariant& value = cursor.At(r);
+    if (value.IsNull) continue;
     for (const int32_t def : defs)
       for (TctBodyRow* row : rows) {
         if (!row->Counts()) continue;

@@ -282,6 +282,15 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   void IndexRecordIntoColumns(int32_t record, TctColumnTree& tree, int32_t level, std::vector<TPathStep>& path);
   void IndexRecordIntoRows(int32_t record, TctRowTree& tree, TctTotalRow* parent, int32_t level,
                            std::vector<TPathStep>& path);
+  // --- issue-55: records of single values indexed without the path walk ---
+  // False (nothing changed) when some level's value is a multi-value: the caller walks the paths.
+  bool IndexSingleValuedRecordIntoColumns(int32_t record);
+  bool IndexSingleValuedRecordIntoRows(int32_t record);
+  TctBaseInfoTree& LeafSetOf(TctColumnNode& node);
+  TctColumnTree& ChildColumnTree(TctColumnNode& node, int32_t level);
+  TctBodyRow& BodyRowOf(TctRowNode& node, TctTotalRow* parent);
+  TctRowTree& ChildRowTree(TctRowNode& node, TctTotalRow* parent, int32_t level);
+  // --- end issue-55 ---
   void BuildColumns(TctColumnNode& root);
   void BuildColumnNode(TctColumnNode& node, TctTotalColumn* parent, int32_t level);
   void PopulateColumns(TctColumnNode& root);
@@ -312,6 +321,9 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   std::vector<TctValueCursor> rowCursors_, columnCursors_;  // per level, while indexing
   std::vector<uint8_t> rowKinds_, columnKinds_;             // the fields' display kinds, while indexing
   TctIndexNodeCache nodeCache_;                             // while indexing
+  // --- issue-55: the dimension's leaf sets filled when first read, while indexing ---
+  std::shared_ptr<TctLeafFiller> leafFiller_;
+  // --- end issue-55 ---
   bool columnsBuilt_ = false;
   // Per source record: its leaf columns (the field indexes of the body columns it falls into).
   std::vector<int32_t> recordColumn_;

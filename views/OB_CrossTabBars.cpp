@@ -334,7 +334,7 @@ TctTotal* TctBodyRow::ComputeRowTotal(int32_t def, bool) {
     // Items of one record under the same key count the record once.
     if (level == last && record != previous && p.IsRecordIncluded(record)) {
       d.GetValue(record, value);
-      total->AddValue(value);
+      if (!value.IsNull) total->AddValue(value);  // a null value adds nothing
     }
     if (level == last) previous = record;
     return true;
@@ -662,7 +662,7 @@ TctTotal* TctBodyColumn::ComputeColumnCell(TctGenericRow& row, int32_t def, bool
     previous = record;
     if (search.Contains(record, searchLevel) && p.IsRecordIncluded(record)) {
       d.GetValue(record, value);
-      total->AddValue(value);
+      if (!value.IsNull) total->AddValue(value);  // a null value adds nothing
     }
     return true;
   });

@@ -621,7 +621,49 @@ bool KeyLess(const TDWordArr& a, const TDWordArr& b) {
 
 }  // namespace
 
+// --- issue-55: leaf sets filled when first read ---
+void TctLeafFiller::Register(int32_t leaf, TctBaseInfoTree* tree) {
+  if (leaf < 0) return;
+  if (static_cast<size_t>(leaf) >= Trees.size()) Trees.resize(static_cast<size_t>(leaf) + 1, nullptr);
+  Trees[static_cast<size_t>(leaf)] = tree;
+}
+
+void TctLeafFiller::FillAll() {
+  if (filled_) return;
+  filled_ = true;
+  for (size_t r = 0; r < LeafOf.size(); ++r) {
+    const int32_t leaf = LeafOf[r];
+    if (leaf >= 0 && static_cast<size_t>(leaf) < Trees.size())
+      if (TctBaseInfoTree* t = Trees[static_cast<size_t>(leaf)]) t->AddSingleValuedRecord(static_cast<int32_t>(r), Levels);
+  }
+  LeafOf.clear();
+  LeafOf.shrink_to_fit();
+  // The trees let go of the filler last: one of them may hold the last reference.
+  std::vector<TctBaseInfoTree*> trees;
+  trees.swap(Trees);
+  for (TctBaseInfoTree* t : trees)
+    if (t) t->filler_.reset();
+}
+
+TctBaseInfoTree::~TctBaseInfoTree() {
+  if (filler_) filler_->Forget(leaf_);
+}
+
+void TctBaseInfoTree::DeferTo(std::shared_ptr<TctLeafFiller> filler, int32_t leaf) {
+  if (filler_) filler_->Forget(leaf_);
+  filler_ = std::move(filler);
+  leaf_ = leaf;
+  if (filler_) filler_->Register(leaf, this);
+}
+// --- end issue-55 ---
+
 void TctBaseInfoTree::Unpack() const {
+  // --- issue-55: leaf sets filled when first read ---
+  if (filler_) {
+    const std::shared_ptr<TctLeafFiller> keep = filler_;
+    keep->FillAll();
+  }
+  // --- end issue-55 ---
   if (plain_.empty()) return;
   // Ascending records after ascending triples stay in order; anything else is sorted by Settle.
   if (!packed_.empty() && (!plainSorted_ || packed_.back()[0] >= plain_.front())) sorted_ = false;

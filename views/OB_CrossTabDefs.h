@@ -291,6 +291,28 @@ class TctTitleCell : public TobDozoCellOf<TctTitleCell> {
   explicit TctTitleCell(const WideString& text);
 };
 
+// --- issue-55: leaf sets filled when first read ---
+class TctBaseInfoTree;
+// The records that reached a leaf of one dimension through single values only, kept by record
+// while a pivot indexes (one number per record, not one list entry per record and leaf). When any
+// leaf set of the dimension is first read, one pass in record order fills them all.
+class TctLeafFiller {
+ public:
+  TctLeafFiller(int32_t levels, size_t records) : Levels(levels), LeafOf(records, -1) {}
+  void Register(int32_t leaf, TctBaseInfoTree* tree);
+  void Forget(int32_t leaf) {
+    if (leaf >= 0 && static_cast<size_t>(leaf) < Trees.size()) Trees[static_cast<size_t>(leaf)] = nullptr;
+  }
+  void FillAll();
+
+  const int32_t Levels;
+  std::vector<int32_t> LeafOf;  // per record, -1 when not deferred
+ private:
+  std::vector<TctBaseInfoTree*> Trees;  // by leaf, null when gone
+  bool filled_ = false;
+};
+// --- end issue-55 ---
+
 // The membership of a row or column leaf: sorted triples (source record, level, item index),
 // item index MvSingleValueItem for a single value. The triples are kept packed, 12 bytes each,
 // and sorted once when first read after additions (a leaf of a large pivot holds a triple per
@@ -298,6 +320,14 @@ class TctTitleCell : public TobDozoCellOf<TctTitleCell> {
 class TctBaseInfoTree : public TWordArrTree {
  public:
   using TTriple = std::array<uint32_t, 3>;
+  // --- issue-55: leaf sets filled when first read ---
+  TctBaseInfoTree() = default;
+  TctBaseInfoTree(const TctBaseInfoTree&) = delete;
+  TctBaseInfoTree& operator=(const TctBaseInfoTree&) = delete;
+  ~TctBaseInfoTree() override;
+  // The leaf's single-valued records come from the filler when the set is first read.
+  void DeferTo(std::shared_ptr<TctLeafFiller> filler, int32_t leaf);
+  // --- end issue-55 ---
   void AddTriple(int32_t record, int32_t level, int32_t item) {
     Add3(static_cast<uint32_t>(record), static_cast<uint32_t>(level), static_cast<uint32_t>(item));
   }
@@ -335,7 +365,10 @@ class TctBaseInfoTree : public TWordArrTree {
     Settle();
     return static_cast<int32_t>(packed_.size());
   }
-  bool IsEmpty() const { return packed_.empty() && plain_.empty() && TWordArrTree::IsEmpty(); }
+  bool IsEmpty() const {
+    Unpack();
+    return packed_.empty() && plain_.empty() && TWordArrTree::IsEmpty();
+  }
   // Key order (NextTriple searches from the root; ForEachTriple walks in one pass).
   TWordArrNode* FirstTriple() const;
   TWordArrNode* NextTriple(const TWordArrNode* node) const;
@@ -361,6 +394,11 @@ class TctBaseInfoTree : public TWordArrTree {
   mutable bool plainSorted_ = true;
   int32_t plainLevels_ = 0;
   uint32_t lastPlain_ = 0;
+  // --- issue-55: leaf sets filled when first read ---
+  friend class TctLeafFiller;
+  mutable std::shared_ptr<TctLeafFiller> filler_;
+  int32_t leaf_ = -1;
+  // --- end issue-55 ---
 };
 
 // The space of one definition inside a cell.

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "DatafileTestSupport.h"
 #include "SRF_Types.h"
@@ -311,6 +315,46 @@ TEST(OB_Total, MinAndMaxMergeOverSeveralChildren) {
   EXPECT_EQ(parent.Min.AsInteger(), 2);
   EXPECT_EQ(parent.Max.AsInteger(), 11);
   EXPECT_EQ(parent.Min.DataType, dzInteger);
+}
+
+// A NaN sits below every number: the minimum is NaN once any value is and the maximum only when all
+// are, in whatever order the values come, added one by one or merged from child totals.
+TEST(OB_Total, NaNMinimaAndMaximaDoNotDependOnTheOrder) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct TCase {
+    std::vector<double> Values;
+    bool MinNaN, MaxNaN;
+    double Max;
+  };
+  const TCase cases[] = {
+      {{5, nan, 3}, true, false, 5}, {{nan, 5, 3}, true, false, 5}, {{5, 3, nan}, true, false, 5},
+      {{nan, nan}, true, true, 0},   {{2, 7}, false, false, 7},
+  };
+  for (const TCase& c : cases) {
+    std::vector<double> order = c.Values;
+    std::sort(order.begin(), order.end(), [](double a, double b) { return FloatLessNaNFirst(a, b); });
+    do {
+      TobTotal added(dzFloat), merged(dzFloat);
+      std::vector<std::unique_ptr<TobTotal>> kids;
+      for (double v : order) {
+        added.AddValue(F64(v));
+        kids.push_back(std::make_unique<TobTotal>(dzFloat));
+        kids.back()->AddValue(F64(v));
+        merged.AddTotal(*kids.back(), false);
+      }
+      for (TobTotal* t : {&added, &merged}) {
+        EXPECT_EQ(std::isnan(t->Min.AsDouble()), c.MinNaN) << t->Min.AsDouble();
+        EXPECT_EQ(std::isnan(t->Max.AsDouble()), c.MaxNaN) << t->Max.AsDouble();
+        if (!c.MaxNaN) {
+          EXPECT_EQ(t->Max.AsDouble(), c.Max);
+        }
+        if (!c.MinNaN) {
+          EXPECT_EQ(t->Min.AsDouble(), 2);
+        }
+      }
+    } while (std::next_permutation(order.begin(), order.end(),
+                                   [](double a, double b) { return FloatLessNaNFirst(a, b); }));
+  }
 }
 
 // Running sums and counts through a chain of three levels add the totals before each ancestor.

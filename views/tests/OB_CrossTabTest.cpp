@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <random>
@@ -116,7 +117,12 @@ TEST_F(CrossTabTest, SixteenColumnFieldsAreAcceptedAndASeventeenthChangesNothing
   grid.SetDesign(rows, sixteen);
   ASSERT_EQ(grid.ColumnFields.Count(), 16);
   EXPECT_EQ(grid.Headings.Count(), 16);
+  const int32_t count = grid.DefineData("F0", obtkCount, 0, 0, 0);
   const int32_t columnsBefore = grid.Cols.Count();
+  const auto dataColumnsBefore = grid.DataColumns();
+  const std::vector<TobgRow*> rowsBefore(grid.PivotRows.begin(), grid.PivotRows.end());
+  // One leaf column of the sixteen levels, its subtotal columns and the grand total.
+  EXPECT_EQ(dataColumnsBefore.size(), 17u);
   for (int which = 0; which < 2; ++which) {
     try {
       if (which == 0)
@@ -129,6 +135,10 @@ TEST_F(CrossTabTest, SixteenColumnFieldsAreAcceptedAndASeventeenthChangesNothing
     }
     EXPECT_EQ(grid.ColumnFields.Count(), 16);
     EXPECT_EQ(grid.Cols.Count(), columnsBefore);
+    EXPECT_EQ(grid.DataColumns(), dataColumnsBefore);
+    EXPECT_EQ(std::vector<TobgRow*>(grid.PivotRows.begin(), grid.PivotRows.end()), rowsBefore);
+    EXPECT_EQ(grid.DataDefs.Count(), 1);
+    EXPECT_EQ(test::TotalNumber(grid, *grid.GrandTotalRow, *grid.GrandTotalColumn, count, obtkCount), 2);
   }
 }
 
@@ -171,6 +181,42 @@ TEST_F(CrossTabTest, AColumnsOnlyRebuildKeepsTheRowObjects) {
   EXPECT_EQ(At("North", *Column("Ink"), sum, obtkSum), 20);
   EXPECT_EQ(At("South", *Column("Pen"), sum, obtkSum), 12);
   EXPECT_EQ(AtGrand("Total", sum, obtkSum), 43);
+}
+
+// A leaf's set of (record, level, item) is complete whenever it is first read: after the other
+// dimension was rebuilt (its old sets dropped unread), single-valued records and items alike.
+TEST_F(CrossTabTest, LeafSetsHoldTheirRecordsWhenFirstReadAfterLaterRebuilds) {
+  host.Open(kSalesFields, kSales);
+  grid.SetDesign(Names{"Region"}, Names{"Tags"});
+  grid.DefineData("Amount", obtkCount, 0, 0, 0);
+  SetRows(Names{"Product"});
+  using Triples = std::vector<std::array<int32_t, 3>>;
+  const auto triples = [](const TctBaseInfoTree& t) {
+    Triples out;
+    t.ForEachTriple([&](int32_t r, int32_t l, int32_t i) {
+      out.push_back({r, l, i});
+      return true;
+    });
+    return out;
+  };
+  const int32_t single = MvSingleValueItem;
+  const auto column = [&](const char* caption) -> const TctBaseInfoTree& {
+    auto* c = dynamic_cast<TctBodyColumn*>(Column(caption));
+    EXPECT_TRUE(c && c->RecordTree) << caption;
+    return *c->RecordTree;
+  };
+  EXPECT_EQ(triples(column("")), (Triples{{3, 0, single}}));
+  EXPECT_EQ(triples(column("a")), (Triples{{0, 0, 0}, {2, 0, 0}}));
+  EXPECT_EQ(triples(column("b")), (Triples{{0, 0, 1}, {1, 0, 0}, {2, 0, 1}}));
+  EXPECT_EQ(column("c").Count(), 2);
+  auto* ink = dynamic_cast<TctBodyRow*>(Row("Ink"));
+  auto* pen = dynamic_cast<TctBodyRow*>(Row("Pen"));
+  ASSERT_TRUE(ink && pen && ink->RecordTree && pen->RecordTree);
+  EXPECT_EQ(triples(*pen->RecordTree), (Triples{{0, 0, single}, {2, 0, single}, {3, 0, single}}));
+  EXPECT_EQ(triples(*ink->RecordTree), (Triples{{1, 0, single}, {4, 0, single}}));
+  EXPECT_FALSE(ink->RecordTree->IsEmpty());
+  EXPECT_TRUE(ink->RecordTree->Contains(4, 0));
+  EXPECT_FALSE(ink->RecordTree->Contains(0, 0));
 }
 
 TEST_F(CrossTabTest, SettingTheSameFieldsAgainRecordsAndRebuildsNothing) {
@@ -353,19 +399,32 @@ TEST_F(CrossTabTest, NumberKeysGroupByValueInEveryRange) {
   EXPECT_EQ(columnSum(5), 255);
 }
 
+// Read item by item or whole, a multi-value row field opens a group per item; the record counts
+// once in each and once in every total above them, also under a column field.
 TEST_F(CrossTabTest, AMultiValueRowFieldCountsOncePerGroupAndOnceInTheGrandTotal) {
-  host.Open({"Tags:mtext", "Kind:text", "N:int"},
-            {{Strings{"x", "y"}, std::string("k"), 1}, {Strings{"y"}, std::string("k"), 1}});
-  grid.FindDataColumn("Tags")->MvDisplay = EveryItemPosition;
-  const Names rows{"Kind", "Tags"};
-  grid.SetRowFields(&rows);
-  const int32_t count = grid.DefineData("N", obtkCount, 0, 0, 0);
-  EXPECT_EQ(grid.PerRecordRuns, 1);
-  EXPECT_EQ(test::RowCaptions(grid), (Strings{"k|x", "k|y", "k|Total", "Total|"}));
-  EXPECT_EQ(AtGrand("k|x", count, obtkCount), 1);
-  EXPECT_EQ(AtGrand("k|y", count, obtkCount), 2);
-  EXPECT_EQ(AtGrand("k|Total", count, obtkCount), 2);
-  EXPECT_EQ(AtGrand("Total|", count, obtkCount), 2);
+  for (bool itemWise : {true, false}) {
+    TPivotHost h;
+    TobCrossTabGrid& g = h.Open({"Tags:mtext", "Kind:text", "N:int"},
+                                {{Strings{"x", "y"}, std::string("k"), 1}, {Strings{"y"}, std::string("k"), 1}});
+    if (itemWise) g.FindDataColumn("Tags")->MvDisplay = EveryItemPosition;
+    const Names rows{"Kind", "Tags"};
+    g.SetRowFields(&rows);
+    const int32_t count = g.DefineData("N", obtkCount, 0, 0, 0);
+    EXPECT_EQ(g.PerRecordRuns, 1) << itemWise;
+    ASSERT_EQ(test::RowCaptions(g), (Strings{"k|x", "k|y", "k|Total", "Total|"})) << itemWise;
+    for (const Names& cols : {Names{}, Names{"Kind"}}) {
+      g.SetColumnFields(&cols);
+      const auto cell = [&](int32_t row, TobgCol& col) {
+        return test::TotalNumber(g, *g.PivotRows.Bar(row), col, count, obtkCount);
+      };
+      for (TobgCol* col : {static_cast<TobgCol*>(g.GrandTotalColumn.get()), static_cast<TobgCol*>(g.DataColumns()[0])}) {
+        EXPECT_EQ(cell(0, *col), 1) << itemWise << cols.size();
+        EXPECT_EQ(cell(1, *col), 2) << itemWise << cols.size();
+        EXPECT_EQ(cell(2, *col), 2) << itemWise << cols.size();
+        EXPECT_EQ(cell(3, *col), 2) << itemWise << cols.size();
+      }
+    }
+  }
 }
 
 TEST_F(CrossTabTest, RunningSumsRunWithinTheirGroupOnBothPaths) {
@@ -385,9 +444,25 @@ TEST_F(CrossTabTest, RunningSumsRunWithinTheirGroupOnBothPaths) {
       got.push_back(test::TotalNumber(g, *g.PivotRows.Bar(i), *g.GrandTotalColumn, run, obtkRunningSum));
     EXPECT_EQ(got, (std::vector<double>{1, 3, 6})) << itemWise;
   }
+  // With the members as columns the sum runs along the row.
+  for (bool itemWise : {false, true}) {
+    TPivotHost h;
+    TobCrossTabGrid& g = h.Open({"G:text", "R:text", "V:int"}, data);
+    if (itemWise) g.FindDataColumn("V")->MvDisplay = EveryItemPosition;
+    g.SetDesign(Names{"G"}, Names{"R"});
+    const int32_t run = g.DefineData("V", obtkRunningSum, ctilTotalData, 0, 0);
+    EXPECT_EQ(itemWise ? g.PerRecordRuns : g.BottomUpRuns, 1);
+    std::vector<double> got;
+    const auto cols = g.DataColumns();
+    ASSERT_EQ(cols.size(), 4u);
+    for (int i = 0; i < 3; ++i) got.push_back(test::TotalNumber(g, *g.PivotRows.Bar(0), *cols[i], run, obtkRunningSum));
+    EXPECT_EQ(got, (std::vector<double>{1, 3, 6})) << itemWise;
+  }
 }
 
-// Random single-valued pivots: both ways of computing give every cell the same totals.
+// Random single-valued pivots: both ways of computing give every cell the same totals. The values
+// hold nulls (which add nothing on either path) and NaNs (below every number, so a minimum is NaN
+// once any value is, a maximum only when all are, however the cells merge).
 class CrossTabPathsTest : public CrossTabTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(CrossTabPathsTest, BothPathsAgree) {
@@ -399,10 +474,21 @@ TEST_P(CrossTabPathsTest, BothPathsAgree) {
       const int v = static_cast<int>(rng() % (k + 1));
       return v == k ? TCellValue{TNull{}} : TCellValue{v};
     };
-    data.push_back({key(3), key(4), key(3), key(2), static_cast<double>(rng() % 1000) / 10.0});
+    TCellValue v = static_cast<double>(rng() % 1000) / 10.0;
+    if (rng() % 8 == 0) v = TNull{};
+    if (rng() % 10 == 0) v = std::nan("");
+    data.push_back({key(3), key(4), key(3), key(2), v});
   }
   const Strings fields{"A:int", "B:int", "C:int", "D:int", "V:float"};
   const TobTotalKind kinds[] = {obtkSum, obtkCount, obtkMin, obtkMax, obtkAverage, obtkDistinctCount, obtkPercentOf};
+  // What a total holds beyond the shown numbers: counts with and without nulls, and whether the
+  // minimum and maximum are null or NaN.
+  struct TShape {
+    int32_t Count, TotalCount;
+    bool MinNull, MaxNull, MinNaN, MaxNaN;
+    bool operator==(const TShape&) const = default;
+  };
+  std::vector<std::vector<TShape>> shapes;
   std::vector<std::vector<double>> results;
   for (bool itemWise : {false, true}) {
     TPivotHost h;
@@ -416,17 +502,37 @@ TEST_P(CrossTabPathsTest, BothPathsAgree) {
     g.Recalculate();
     EXPECT_GT(itemWise ? g.PerRecordRuns : g.BottomUpRuns, 0);
     std::vector<double> cells;
+    std::vector<TShape> cellShapes;
     for (TobgRow* r : g.PivotRows)
       for (TctGenericColumn* c : g.DataColumns())
-        for (int32_t d = 0; d < g.DataDefs.Count(); ++d)
+        for (int32_t d = 0; d < g.DataDefs.Count(); ++d) {
           cells.push_back(test::TotalNumber(g, *r, *c, d, g.DataDefs[d]->GetTotalKind()));
+          if (const TctTotal* t = g.GetTotal(*r, *c, d))
+            cellShapes.push_back({t->Count, t->TotalCount, t->Min.IsNull, t->Max.IsNull,
+                                  !t->Min.IsNull && std::isnan(t->Min.AsDouble()),
+                                  !t->Max.IsNull && std::isnan(t->Max.AsDouble())});
+        }
     results.push_back(cells);
+    shapes.push_back(cellShapes);
   }
   ASSERT_EQ(results[0].size(), results[1].size());
   for (size_t i = 0; i < results[0].size(); ++i) {
     if (std::isnan(results[0][i]) && std::isnan(results[1][i])) continue;
     EXPECT_NEAR(results[0][i], results[1][i], 1e-9) << "cell " << i;
   }
+  ASSERT_EQ(shapes[0].size(), shapes[1].size());
+  bool sawNaNMin = false;
+  for (size_t i = 0; i < shapes[0].size(); ++i) {
+    const TShape& a = shapes[0][i];
+    const TShape& b = shapes[1][i];
+    EXPECT_TRUE(a == b) << "total " << i << ": counts " << a.Count << "," << a.TotalCount << "/" << b.Count << ","
+                        << b.TotalCount << " min null/NaN " << a.MinNull << a.MinNaN << "/" << b.MinNull << b.MinNaN
+                        << " max null/NaN " << a.MaxNull << a.MaxNaN << "/" << b.MaxNull << b.MaxNaN;
+    // Nulls add nothing: the counts with and without them are one.
+    EXPECT_EQ(a.TotalCount, a.Count) << "total " << i;
+    sawNaNMin = sawNaNMin || a.MinNaN;
+  }
+  EXPECT_TRUE(sawNaNMin);
 }
 INSTANTIATE_TEST_SUITE_P(Seeds, CrossTabPathsTest, ::testing::Values(1, 2, 3, 17, 42, 99, 2024));
 
@@ -451,12 +557,12 @@ TEST_P(CrossTabCompactSlotsTest, RawTotalsEqualThePerRecordPass) {
   struct TRaw {
     bool SumNull, MinNull, MaxNull;
     int64_t Sum, Min, Max;  // the value bytes
-    int32_t Count, DistinctCount;  // not TotalCount: the per-record pass does not visit null values
+    int32_t Count, TotalCount, DistinctCount;  // null values add nothing on either pass
     bool operator==(const TRaw&) const = default;
   };
   const auto raw = [](const TobTotal& t) {
     return TRaw{t.Sum.IsNull, t.Min.IsNull, t.Max.IsNull, t.Sum.AsInt64(), t.Min.AsInt64(), t.Max.AsInt64(),
-                t.Count, t.DistinctCount};
+                t.Count, t.TotalCount, t.DistinctCount};
   };
   std::vector<std::vector<TRaw>> results;
   for (bool itemWise : {false, true}) {
