@@ -14,6 +14,7 @@
 
 // --- integ-frame: the documents' layout writer ---
 #include "QELDocLayout.h"
+#include "OB_CrossTabSheet.h"
 // --- end integ-frame ---
 #include "MorSecurity.h"
 #include "RtlServices.h"
@@ -212,6 +213,8 @@ void StartupKelvraImpl() {
   TempFileList().clear();
   // The one registered file-type check: data files open as data-file grids.
   RegisterFileTypeCheck([](const WideString& f) -> uint8_t { return TDozoReader::IsDozoFile(f) ? 4 : 0; });
+  // Pivot views get the plain cross-tab sheet unless a host (the add-in) put its own in first.
+  if (!gSheetClasses[2]) gSheetClasses[2] = TCrossTabSheet::StaticClass();
   // --- issue-63: the document classes the open creates by type code ---
   StartupFrameDocuments();
   // --- end issue-63 ---

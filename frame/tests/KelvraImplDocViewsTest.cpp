@@ -11,6 +11,8 @@
 #include "DatafileStartup.h"
 #include "KelvraImpl.h"
 #include "OBDBGrid.h"
+#include "OB_CrossTab.h"
+#include "OB_CrossTabSheet.h"
 #include "OB_Evaluator.h"
 #include "OB_LayoutParser.h"
 #include "QELDoc.h"
@@ -290,6 +292,20 @@ TEST_F(DocViewsTest, AnOpenDocumentShowsItsPagesAndViewsThroughTheFrame) {
   ASSERT_EQ(Pages().PageCount(), 3);
   EXPECT_EQ(Pages().Pages(2)->Text(), caption);
   EXPECT_EQ(TobViewInfo::ViewCount(), 3);
+}
+
+// Started as the program starts, the frame makes pivot views without a host registering a class.
+TEST_F(DocViewsTest, APivotViewGetsTheCrossTabSheetOfTheStartUp) {
+  EXPECT_EQ(ViewKindSheetClass(2), TCrossTabSheet::StaticClass());
+  ASSERT_TRUE(frame_->Open(Utf8ToWide(data_)));
+  TqelTabSheet* s = frame_->CreateView(2, true, -1, u"Pivot", false, true);
+  ASSERT_NE(s, nullptr);
+  auto* sheet = dynamic_cast<TCrossTabSheet*>(s);
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_NE(sheet->MainWrapper, nullptr);
+  EXPECT_NE(dynamic_cast<TobCrossTabGrid*>(sheet->MainWrapper->Grid), nullptr);
+  EXPECT_EQ(Pages().ActivePage(), s);
+  EXPECT_EQ(s->Text(), u"Pivot");
 }
 
 TEST_F(DocViewsTest, SavedViewsComeBackWithTheirCaptionsIdsAndFilters) {
