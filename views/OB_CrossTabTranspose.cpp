@@ -223,8 +223,9 @@ void TobCustomCrossTabGrid::TransposeInPlace() {
           for (auto& t : cell->Totals) t->MasterColumn = c == grand;
 
     // The old elements go (their cells have moved; their record sets went with them). A freed row
-    // is forgotten by every grid column, which costs rows x columns; the selection was cleared,
-    // so no column holds one of them, and the columns stand aside while the old rows go.
+    // is forgotten by every grid column, and a freed column clears the selection and unlinks
+    // itself from every grid column, which costs rows x columns either way; the selection was
+    // cleared, so no column holds one of them, and the columns stand aside while the old go.
     {
       std::vector<TobgVerticalBar*> columns;
       columns.swap(Cols.Raw());
@@ -234,8 +235,8 @@ void TobCustomCrossTabGrid::TransposeInPlace() {
         ~TBack() { saved.swap(cols.Raw()); }
       } back{columns, Cols};
       oldGrandRow.reset();
+      oldGrandColumn.reset();
     }
-    oldGrandColumn.reset();
     if (RowRoot->ChildTree) {
       delete RowRoot->ChildTree;
       RowRoot->ChildTree = nullptr;
