@@ -12,6 +12,7 @@
 #include "OBDBGrid.h"
 #include "OB_CT_Func.h"
 #include "OB_CrossTab.h"
+#include "OB_CrossTabCondFormats.h"
 #include "OB_FilterDlg.h"
 #include "OB_Evaluator.h"
 #include "OB_Filter.h"
@@ -19,6 +20,8 @@
 #include "OB_Total.h"
 #include "SRF_Reader.h"
 #include "SRF_Types.h"
+#include "Util_XML.h"
+#include "XMLToolsV3.h"
 
 namespace dozo {
 namespace {
@@ -412,6 +415,66 @@ TEST_F(CrossTabSourceTest, ASideHeadsFilterDialogListsAndAppliesToItsSourceColum
   ASSERT_TRUE(own->OnApply);
   own->OnApply(*own);  // confirmed with nothing chosen: no filter
   EXPECT_FALSE(region->IsFiltered());
+}
+
+// ---- function trees over the pivot ----
+
+// Saved function trees read back through the pivot's own loader: a pivot cell finds its data
+// definition by name, a cell reference finds a source column that is no grid column, and a name
+// that is not there is refused.
+TEST_F(CrossTabSourceTest, ThePivotsLoaderBindsCellsToDefinitionsAndFieldsToSourceColumns) {
+  host.Open(kSalesFields, kSales);
+  grid.SetDesign(Names{"Region"}, Names{"Product"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  grid.DefineData("Amount", obtkCount, 0, 0, 1);
+  std::unique_ptr<TobFuncLoader> loader = grid.CreateFuncLoader();
+  EXPECT_NE(dynamic_cast<TobgCrossTabFuncLoader*>(loader.get()), nullptr);
+  TobCrossDataDef& count = *grid.DataDefs[1];
+  auto above = [](TobFunctionPtr cell, double limit) -> TobFunctionPtr {
+    auto f = std::make_unique<TobGreater>();
+    f->Args.Add(std::move(cell));
+    f->Args.Add(std::make_unique<TobFloatConst>(limit));
+    return f;
+  };
+  TobFunctionPtr condition = above(TobCrossTabCellAsFloat::Create(count), 1);
+  auto model = FunctionToXmlModel(condition.get());
+  EXPECT_NE(model->DocumentElement().OuterXml().find(u"DataDef=\"" + count.GetName() + u"\""), WideString::npos)
+      << WideToUtf8(model->DocumentElement().OuterXml());
+  TobFunctionPtr back = FunctionFromXmlModel(*model, grid);
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(back->IsEqual(condition.get()));
+  // As condition formats of the count, both mark the same cells (the counts above 1).
+  grid.AddDataDefCondFormat(std::make_unique<TobgDataDefCondFormat>(&grid, "", nullptr, clRed, CondFlag(cfBackground),
+                                                                   std::move(condition), &count));
+  grid.AddDataDefCondFormat(std::make_unique<TobgDataDefCondFormat>(&grid, "", nullptr, clRed, CondFlag(cfBackground),
+                                                                   std::move(back), &count));
+  auto* made = static_cast<TobgDataDefCondFormat*>(grid.ConditionFormats.GetItem(0));
+  auto* loaded = static_cast<TobgDataDefCondFormat*>(grid.ConditionFormats.GetItem(1));
+  int32_t marked = 0;
+  for (TobgRow* r : grid.PivotRows)
+    for (TctGenericColumn* c : grid.DataColumns()) {
+      EXPECT_EQ(loaded->Matches(r, c), made->Matches(r, c));
+      marked += made->Matches(r, c) ? 1 : 0;
+    }
+  EXPECT_GT(marked, 0);
+  // "Amount" is a source column only (no grid column reads it), found by its field name.
+  ASSERT_EQ(grid.FindColumnByFieldName("Amount"), nullptr);
+  TobgColumn* amount = grid.FindSourceColumn("Amount");
+  ASSERT_TRUE(amount);
+  TobFunctionPtr cell = TobCellAsInteger::CreateForColumn(*amount);
+  TobFunctionPtr cellBack = FunctionFromXmlModel(*FunctionToXmlModel(cell.get()), grid);
+  EXPECT_TRUE(cellBack->IsEqual(cell.get()));
+  // A definition or a column that the pivot does not have.
+  for (const char* bad : {R"(<F Id="CrossTabCellAsFloat" DataDef="Nowhere"/>)", R"(<F Id="CellAsInteger" Column="Nowhere"/>)"}) {
+    auto doc = CreateXmlReader();
+    LoadXmlFromString(bad, *doc);
+    try {
+      LoadGridFunction(doc->DocumentElement(), grid);
+      ADD_FAILURE() << bad;
+    } catch (const EBadFunction& e) {
+      EXPECT_EQ(e.Message(), u"Incorrect column reference in function") << bad;
+    }
+  }
 }
 
 }  // namespace
