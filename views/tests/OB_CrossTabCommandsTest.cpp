@@ -11,6 +11,8 @@
 #include "GridTestSupport.h"
 #include "OB_CT_Func.h"
 #include "OB_CrossTab.h"
+#include "OB_GridHeaderMenu.h"
+#include "UiMenus.h"
 #include "OB_Util.h"
 
 namespace dozo {
@@ -420,6 +422,88 @@ TEST_F(CrossTabCommandsTest, ResetToDefaultsAndTheColumnCommandOfALevelTotal) {
   EXPECT_EQ(grid.StyleOrientation, 0);
   grid.ExecuteColumnCommand(48, outer);  // a total of the outer level goes
   EXPECT_FALSE(outer->Visible);
+}
+
+// The grid's own header menu shows what the target offers, under a title item that names it.
+TEST_F(CrossTabCommandsTest, TheGridsHeaderMenuTakesItsTargetsItemsUnderATitleNamingIt) {
+  grid.SetDesign(Names{"Region", "City"}, Names{"Product", "Kind"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  grid.AfterConstruction();
+  ASSERT_TRUE(grid.HeaderMenu);
+  TctGenericColumn* body = nullptr;
+  for (TctGenericColumn* c : grid.DataColumns())
+    if (c->IsBody() && !body) body = c;
+  ASSERT_TRUE(body);
+  using T = TobCustomCrossTabGrid::TctMenuTarget;
+  auto item = [&](int32_t command) {
+    TColMenuItem* i = grid.FindHeaderMenuItem(command);
+    EXPECT_TRUE(i) << command;
+    return i;
+  };
+  // A heading: its items only, the title just ahead of "Font...".
+  grid.SetMenuTarget({T::mtHeading, nullptr, grid.Headings[0], nullptr, grid.SideHeads[0]});
+  grid.UpdateHeaderMenu();
+  ASSERT_TRUE(grid.MenuTitleItem);
+  TMenuItem* root = grid.HeaderMenu->Items();
+  EXPECT_EQ(root->IndexOf(grid.MenuTitleItem) + 1, root->IndexOf(item(23)));
+  EXPECT_TRUE(grid.MenuTitleItem->Visible());
+  EXPECT_EQ(grid.MenuTitleItem->Caption(), u"Product");
+  for (int32_t c : {18, 23, 27, 48, 49}) EXPECT_TRUE(item(c)->Visible()) << c;
+  for (int32_t c : {0, 1, 37, 40, 41}) EXPECT_FALSE(item(c)->Visible()) << c;
+  EXPECT_EQ(item(48)->Caption(), u"Hide \"Product\" Total");
+  item(48)->Click();
+  EXPECT_FALSE(grid.Headings[0]->ShowTotals);
+  grid.UpdateHeaderMenu();
+  EXPECT_EQ(item(48)->Caption(), u"Show \"Product\" Total");
+  EXPECT_EQ(item(49)->Caption(), u"Show All Totals");
+  // A row: "Unhide all rows".
+  grid.SetMenuTarget({T::mtRow, nullptr, nullptr, grid.GrandTotalRow.get(), body});
+  grid.UpdateHeaderMenu();
+  EXPECT_EQ(grid.MenuTitleItem->Caption(), u" Row ");
+  EXPECT_EQ(item(41)->Caption(), u"Unhide all rows");
+  EXPECT_TRUE(item(40)->Visible());
+  // A body column: the grid's own items beside the pivot's, and the column caption again.
+  grid.SetMenuTarget({T::mtColumn, nullptr, nullptr, nullptr, body});
+  TobHeaderCommands own = 0, ownEnabled = 0, ownChecked = 0;
+  grid.TobCustomDBGrid::GetHeaderMenuStates(own, ownEnabled, ownChecked);
+  grid.UpdateHeaderMenu();
+  EXPECT_EQ(grid.MenuTitleItem->Caption(), u" Column ");
+  EXPECT_EQ(item(41)->Caption(), u"Unhide all columns");
+  for (int32_t c : {27, 40, 48}) EXPECT_FALSE(item(c)->Visible()) << c;
+  EXPECT_TRUE(item(49)->Visible());
+  for (int32_t c : {37, 38, 50}) EXPECT_EQ(item(c)->Visible(), HasHeaderCommand(own, c)) << c;
+  item(49)->Click();  // something is hidden: show them all
+  EXPECT_TRUE(grid.Headings[0]->ShowTotals);
+  // A side head's "Hide" hides it through the grid's own handling.
+  grid.SetMenuTarget({T::mtColumn, nullptr, nullptr, nullptr, grid.SideHeads[0]});
+  grid.UpdateHeaderMenu();
+  EXPECT_EQ(grid.MenuTitleItem->Caption(), u"Region");
+  ASSERT_TRUE(item(40)->Visible());
+  item(48)->Click();
+  EXPECT_FALSE(grid.SideHeads[0]->ShowTotals);
+  // No target: no title.
+  grid.SetMenuTarget({});
+  grid.UpdateHeaderMenu();
+  EXPECT_FALSE(grid.MenuTitleItem->Visible());
+
+  // The title is as wide as its caption and painted in the caption colours.
+  TBitmap bitmap(300, 40);
+  bitmap.Canvas().FillRectWith(TRect{0, 0, 300, 40}, clWhite);
+  int32_t shortWidth = 0, longWidth = 0, height = 0;
+  grid.MenuCaption = u"Product";
+  grid.MenuTitleItem->OnMeasureItem(grid.MenuTitleItem, bitmap.Canvas(), shortWidth, height);
+  grid.MenuCaption = u"Product and Kind";
+  grid.MenuTitleItem->OnMeasureItem(grid.MenuTitleItem, bitmap.Canvas(), longWidth, height);
+  EXPECT_GT(longWidth, shortWidth);
+  ASSERT_GT(height, 0);
+  grid.MenuTitleItem->OnDrawItem(grid.MenuTitleItem, bitmap.Canvas(), TRect{0, 0, longWidth, height}, false);
+  EXPECT_EQ(ColorToRGB(bitmap.Canvas().Pixel(1, 1)), ColorToRGB(clActiveCaption));
+  EXPECT_EQ(ColorToRGB(bitmap.Canvas().Pixel(longWidth + 2, 1)), ColorToRGB(clWhite));
+  int32_t text = 0;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < longWidth; ++x)
+      if (ColorToRGB(bitmap.Canvas().Pixel(x, y)) != ColorToRGB(clActiveCaption)) ++text;
+  EXPECT_GT(text, 10);
 }
 
 }  // namespace
