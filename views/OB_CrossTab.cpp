@@ -1404,18 +1404,26 @@ int32_t TobCustomCrossTabGrid::TotalColumnCount() const {
 void TobCustomCrossTabGrid::ReorderRows(int32_t level) {
   if (!GrandTotalRow || !HasDataArea()) return;
   TGridUpdateBracket bracket(*this);
-  BeginProgress(pkCrossTabBuild, BodyRowCount);
+  BeginProgress(pkCrossTabBuild, u"Rows reordering", BodyRowCount);
   PivotRows.Clear();
   GrandTotalRow->Reorder(level);
   EndProgress(pkCrossTabBuild);
   for (int32_t d = 0; d < DataDefs.Count(); ++d)
     if (IsRunningMerge(DataDefs[d]->GetTotalKind())) CalculateTotals(d, d);
   InvalidateRowHeights();
+  SetVertScrollPos(0);
+}
+
+// The first visible data column (nullptr when none).
+TctGenericColumn* TobCustomCrossTabGrid::FirstShownDataColumn() const {
+  for (TobgVerticalBar* b : Cols)
+    if (auto* g = dynamic_cast<TctGenericColumn*>(b); g && g->GetVisible()) return g;
+  return nullptr;
 }
 
 void TobCustomCrossTabGrid::ReorderColumns(int32_t level) {
   TGridUpdateBracket bracket(*this);
-  BeginProgress(pkCrossTabBuild, LeafColumnCount);
+  BeginProgress(pkCrossTabBuild, u"Column reordering", LeafColumnCount);
   const bool shown = Cols.Contains(GrandTotalColumn.get());
   TakeOutGridColumns();
   GrandTotalColumn->Reorder(level);
@@ -1427,6 +1435,10 @@ void TobCustomCrossTabGrid::ReorderColumns(int32_t level) {
     if (k == obtkRunningSum || k == obtkRunningCount || k == obtkRunningPercentOf) CalculateTotals(d, d);
   }
   WidthsDirty = true;
+  if (TctGenericColumn* first = FirstShownDataColumn()) {
+    SetCurrentCol(first);
+    ScrollColIntoView(first);
+  }
 }
 
 namespace {
@@ -2208,6 +2220,7 @@ void TobCustomCrossTabGrid::ApplyFilter(TobgColumn& column, TobFilter& filter) {
       else c->ApplyFilter(true, any);
     }
     WidthsDirty = true;
+    if (TctGenericColumn* first = FirstShownDataColumn()) SetCurrentCol(first);
   }
   if (!SideHeads.Empty() && GrandTotalRow) {
     TProgressScope progress(*this, pkCrossTabBuild, u"Filtering", BodyRowCount);
@@ -2217,6 +2230,7 @@ void TobCustomCrossTabGrid::ApplyFilter(TobgColumn& column, TobFilter& filter) {
       if (byItems && isRowField) c->ApplyFilterIgnoring(true, any, level, filter);
       else c->ApplyFilter(true, any);
     }
+    SetVertScrollPos(0);
   }
   if (RecalcLockCount > 0) RequestRecalc();
   else CalculateTotals(0, DataDefs.Count() - 1);

@@ -210,6 +210,9 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   // Reverses a level's order (after a sort order change) and recalculates running definitions.
   void ReorderRows(int32_t level);
   void ReorderColumns(int32_t level);
+  // --- issue-56 ---
+  TctGenericColumn* FirstShownDataColumn() const;
+  // --- end issue-56 ---
   // The unique names of the generic columns (an identifier; a numeric suffix on a collision).
   void RenameColumns();
   // A column a transposition made joins the grid's columns.

@@ -1,6 +1,7 @@
 // Transposing a pivot, showing and hiding its subtotals and its expansion strings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -11,6 +12,7 @@
 #include "GridTestSupport.h"
 #include "OB_CT_Func.h"
 #include "OB_CrossTab.h"
+#include "OB_Evaluator.h"
 #include "OB_GridHeaderMenu.h"
 #include "UiMenus.h"
 #include "OB_Util.h"
@@ -504,6 +506,37 @@ TEST_F(CrossTabCommandsTest, TheGridsHeaderMenuTakesItsTargetsItemsUnderATitleNa
     for (int32_t x = 0; x < longWidth; ++x)
       if (ColorToRGB(bitmap.Canvas().Pixel(x, y)) != ColorToRGB(clActiveCaption)) ++text;
   EXPECT_GT(text, 10);
+}
+
+// Reversing a level and filtering report their steps and bring the first column into place.
+TEST_F(CrossTabCommandsTest, ReorderingAndFilteringReportTheirStepsAndStartAgainAtTheFirstColumn) {
+  StartupEvaluatorFunctions();
+  grid.SetDesign(Names{"Region"}, Names{"Product"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  std::vector<std::string> started;
+  grid.OnProgressStart = [&](TobCustomDBGrid&, const WideString& message, int32_t, int32_t) {
+    started.push_back(WideToUtf8(message));
+  };
+  auto has = [&](const char* message) { return std::find(started.begin(), started.end(), message) != started.end(); };
+  const auto columns = grid.DataColumns();
+  grid.SetCurrentCol(columns.back());
+  grid.ReorderColumns(0);
+  EXPECT_TRUE(has("Column reordering"));
+  EXPECT_EQ(grid.CurrentCol, grid.DataColumns().front());
+  grid.ReorderRows(0);
+  EXPECT_TRUE(has("Rows reordering"));
+  EXPECT_EQ(grid.VertScrollPos, 0);
+  started.clear();
+  grid.SetCurrentCol(grid.DataColumns().back());
+  TobgColumn* product = grid.FindDataColumn("Product");
+  grid.SetColumnFilter("Product", product->CreateCondition(0, false, u"Pen"));
+  grid.ApplyFilter(*product, *grid.GetColumnFilter(*product));
+  EXPECT_TRUE(has("Column filtering"));
+  EXPECT_TRUE(has("Filtering"));
+  TctGenericColumn* first = nullptr;
+  for (TctGenericColumn* c : grid.DataColumns())
+    if (c->GetVisible() && !first) first = c;
+  EXPECT_EQ(grid.CurrentCol, first);
 }
 
 }  // namespace
