@@ -874,6 +874,12 @@ void TctGenericColumn::GetCellText(TobgRow& row, AnsiString& s) const {
     TctColumn::GetCellText(row, s);
     return;
   }
+  // The caption row's own cell ("Total" above the data without heading rows), as painted.
+  if (&row == Pivot().SubHead.get()) {
+    TobDataCell* cell = Pivot().DataCells.FindCell(SubHeadRecord, FieldIndex);
+    s = cell ? cell->AsString() : AnsiString();
+    return;
+  }
   // --- end issue-56 ---
   auto* h = dynamic_cast<TctHeading*>(&row);
   if (auto* r = dynamic_cast<TctGenericRow*>(&row); r && !r->IsBody()) {
@@ -896,6 +902,11 @@ void TctGenericColumn::GetCellWideText(TobgRow& row, WideString& w) const {
   // --- issue-56: body rows by their kind ---
   if (row.GetRowKind() == rkDataRow) {
     TctColumn::GetCellWideText(row, w);
+    return;
+  }
+  if (&row == Pivot().SubHead.get()) {
+    TobDataCell* cell = Pivot().DataCells.FindCell(SubHeadRecord, FieldIndex);
+    w = cell ? cell->AsWideString() : WideString();
     return;
   }
   // --- end issue-56 ---

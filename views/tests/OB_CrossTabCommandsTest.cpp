@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "CrossTabGridTestSupport.h"
@@ -537,6 +538,44 @@ TEST_F(CrossTabCommandsTest, ReorderingAndFilteringReportTheirStepsAndStartAgain
   for (TctGenericColumn* c : grid.DataColumns())
     if (c->GetVisible() && !first) first = c;
   EXPECT_EQ(grid.CurrentCol, first);
+}
+
+// The grid slots the pivot refines: column rectangles in the head rows, the light line colour,
+// the caption row's fixed colour and the sizing mode kept over a size command.
+TEST_F(CrossTabCommandsTest, GridSlotsPlaceHeadColumnsAndKeepTheirColours) {
+  grid.SetDesign(Names{"Region", "City"}, Names{"Product"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  grid.InvalidateRowHeights();
+  grid.WidthsDirty = true;
+  grid.UpdateLayout();
+  TctSideHead& city = *grid.SideHeads[1];
+  TctHeading& product = *grid.Headings[0];
+  const TRect none{-1, -1, -1, -1};
+  struct Case {
+    const char* name;
+    TobgCol* col;
+    TRect rect;
+  };
+  const Case cases[] = {
+      {"side head: its caption-row cell", &city,
+       TRect{city.GetLeft(), grid.SubHead->GetTop(), city.GetRight(), grid.SubHead->GetBottom()}},
+      {"a heading's field: the first side head in that row", grid.FindSourceColumn("Product"),
+       TRect{grid.SideHeads[0]->GetLeft(), product.GetTop(), grid.SideHeads[0]->GetRight(), product.GetBottom()}},
+      {"a data column", grid.DataColumns().front(), none},
+      {"a field that is no heading", grid.FindSourceColumn("Amount"), none},
+  };
+  for (const Case& c : cases) {
+    const TRect r = grid.GetColRect(c.col);
+    EXPECT_EQ(std::tie(r.Left, r.Top, r.Right, r.Bottom), std::tie(c.rect.Left, c.rect.Top, c.rect.Right, c.rect.Bottom))
+        << c.name;
+  }
+  grid.SetGridLineColor(RGB(0, 100, 200));
+  EXPECT_EQ(grid.LightLineColor, RGB(127, 177, 227));  // halfway to white
+  grid.SetFixedColor(RGB(10, 20, 30));
+  EXPECT_EQ(grid.SubHead->Color, RGB(10, 20, 30));
+  grid.SetSizingMode(smNone);
+  grid.ApplySizeCommand(smBestFitColumn);
+  EXPECT_EQ(grid.SizingMode, smNone);
 }
 
 }  // namespace

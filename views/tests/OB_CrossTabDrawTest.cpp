@@ -382,5 +382,16 @@ TEST_F(CrossTabDrawTest, HeadRowsAreSearchedMeasuredHitAndPrintedAsCaptionRows) 
   EXPECT_EQ(walk.Pos.Y, 10 + height);
 }
 
+TEST_F(CrossTabDrawTest, OneRowFieldAloneShowsItsCaptionAndTotalOnTheCaptionRow) {
+  grid.SetDesign(Names{"Region"}, Names{});
+  ASSERT_TRUE(grid.SubHead->GetVisible());
+  WideString text;
+  grid.SideHeads[0]->GetCellWideText(*grid.SubHead, text);
+  EXPECT_EQ(text, u"Region");
+  ASSERT_EQ(grid.DataColumns().size(), 1u);
+  grid.DataColumns()[0]->GetCellWideText(*grid.SubHead, text);
+  EXPECT_EQ(text, u"Total");
+}
+
 }  // namespace
 }  // namespace dozo
