@@ -123,32 +123,58 @@ TEST_F(CrossTabCommandsTest, ShowAllTotalsHidesThemAllWhenAllShowAndShowsThemAll
       if (auto* t = dynamic_cast<TctTotalColumn*>(c); t && t != grid.GrandTotalColumn.get()) (t->Visible ? shown : hidden)++;
     return std::pair{shown, hidden};
   };
+  auto subtotalRowsShown = [&]() {
+    int32_t shown = 0;
+    for (TobgRow* r : grid.PivotRows)
+      if (auto* t = dynamic_cast<TctTotalRow*>(r); t && t != grid.GrandTotalRow.get() && t->GetVisible()) ++shown;
+    return shown;
+  };
   const int32_t subtotals = subtotalsShown().first;
+  const int32_t subtotalRows = subtotalRowsShown();
   ASSERT_GT(subtotals, 0);
+  ASSERT_GT(subtotalRows, 0);
+  using T = TobCustomCrossTabGrid::TctMenuTarget;
   struct Step {
     const char* action;
     const char* allCaption;  // the item before the step
-    bool flags;              // every level's flag after it
+    bool flags;              // every level's flag after it ("all" steps)
     std::pair<int32_t, int32_t> columns;
+    int32_t rows;  // subtotal rows shown after the step
   };
   const Step steps[] = {
-      {"all", "Hide All Totals", false, {0, subtotals}},
-      {"all", "Show All Totals", true, {subtotals, 0}},
-      {"outer", "Hide All Totals", false, {0, subtotals}},  // only the outer level's flag goes off
-      {"all", "Show All Totals", true, {subtotals, 0}},
+      {"all", "Hide All Totals", false, {0, subtotals}, 0},
+      {"all", "Show All Totals", true, {subtotals, 0}, subtotalRows},
+      {"outer heading", "Hide All Totals", false, {0, subtotals}, subtotalRows},  // only its flag goes off
+      {"all", "Show All Totals", true, {subtotals, 0}, subtotalRows},
+      {"outer side head", "Hide All Totals", false, {subtotals, 0}, 0},  // only its flag goes off
+      {"all", "Show All Totals", true, {subtotals, 0}, subtotalRows},
+      {"menu all", "Hide All Totals", false, {0, subtotals}, 0},
+      {"menu all", "Show All Totals", true, {subtotals, 0}, subtotalRows},
   };
   for (const Step& s : steps) {
     EXPECT_EQ(grid.AllTotalsItemCaption(), AnsiToWide(s.allCaption)) << s.action;
-    if (std::string(s.action) == "all") {
-      grid.ShowHideAllTotals();
+    const std::string action = s.action;
+    if (action == "all" || action == "menu all") {
+      if (action == "all") {
+        grid.ShowHideAllTotals();
+      } else {
+        grid.SetMenuTarget({T::mtColumn, nullptr, nullptr, nullptr, grid.SideHeads[0]});
+        grid.ExecuteMenuCommand(49);
+      }
       for (int32_t i = 0; i < grid.Headings.Count(); ++i) EXPECT_EQ(grid.Headings[i]->ShowTotals, s.flags);
       for (int32_t i = 0; i < grid.SideHeads.Count(); ++i) EXPECT_EQ(grid.SideHeads[i]->ShowTotals, s.flags);
-    } else {
+    } else if (action == "outer heading") {
       grid.ToggleHeadingTotals(outer);
       EXPECT_FALSE(outer.ShowTotals);
       EXPECT_TRUE(grid.Headings[1]->ShowTotals);
+    } else {
+      grid.SetMenuTarget({T::mtColumn, nullptr, nullptr, nullptr, grid.SideHeads[0]});
+      grid.ExecuteMenuCommand(48);
+      EXPECT_FALSE(grid.SideHeads[0]->ShowTotals);
+      EXPECT_TRUE(grid.SideHeads[1]->ShowTotals);
     }
     EXPECT_EQ(subtotalsShown(), s.columns) << s.action;
+    EXPECT_EQ(subtotalRowsShown(), s.rows) << s.action;
   }
 }
 
