@@ -415,6 +415,12 @@ TEST_F(CrossTabSourceTest, ASideHeadsFilterDialogListsAndAppliesToItsSourceColum
   ASSERT_TRUE(own->OnApply);
   own->OnApply(*own);  // confirmed with nothing chosen: no filter
   EXPECT_FALSE(region->IsFiltered());
+  // A dialog that goes is forgotten by the source column that shows it.
+  region->FilterDialog = dialog.get();
+  grid.Notification(dialog.get(), TOperation::opInsert);
+  EXPECT_EQ(region->FilterDialog, dialog.get());
+  grid.Notification(dialog.get(), TOperation::opRemove);
+  EXPECT_EQ(region->FilterDialog, nullptr);
 }
 
 // ---- function trees over the pivot ----
