@@ -414,6 +414,8 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   void ExecuteMenuCommand(TMenuItem* item) override;
   // The grid's own handling of one column; 48 on a total column of level 0 also hides it.
   void ExecuteColumnCommand(TColMenuItem* item, TobgCol* column) override;
+  // The visible head row, else the visible pivot row, that holds y (client coordinates).
+  TobgRow* RowAtY(int32_t y, bool deep) override;
   // The title item of the header menu (made with the menu's first states; nullptr before).
   TMenuItem* MenuTitleItem = nullptr;
   // --- end issue-56 ---

@@ -605,6 +605,30 @@ void TobCustomCrossTabGrid::ExecuteOwnColumnCommand(int32_t command, TobgCol* c)
   }
 }
 
+// ---- hit testing of rows ---------------------------------------------------------------------------------
+
+TobgRow* TobCustomCrossTabGrid::RowAtY(int32_t y, bool) {
+  auto holds = [y](const TobgRow& r) { return r.GetTop() < y && y <= r.GetBottom(); };
+  for (TobgRow* r : HeaderRows())
+    if (dynamic_cast<TctHead*>(r) && r->GetVisible() && holds(*r)) return r;
+  // The rows stand one under another in display order (hidden ones take no height).
+  int32_t lo = 0, hi = PivotRows.Count() - 1, last = -1;
+  while (lo <= hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    if (PivotRows.Bar(mid)->GetTop() < y) {
+      last = mid;
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  for (int32_t i = last; i >= 0; --i) {
+    TobgRow* r = PivotRows.Bar(i);
+    if (r->GetVisible()) return holds(*r) ? r : nullptr;
+  }
+  return nullptr;
+}
+
 // ---- the grid's header menu over the pivot's target ------------------------------------------------
 
 namespace {

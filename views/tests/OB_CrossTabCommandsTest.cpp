@@ -604,5 +604,43 @@ TEST_F(CrossTabCommandsTest, GridSlotsPlaceHeadColumnsAndKeepTheirColours) {
   EXPECT_EQ(grid.SizingMode, smNone);
 }
 
+// The popup target under the mouse: heading rows and side heads, definitions inside data cells.
+TEST_F(CrossTabCommandsTest, ThePopupTargetIsWhatLiesUnderTheMouse) {
+  grid.SetDesign(Names{"Region"}, Names{"Product"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  grid.InvalidateRowHeights();
+  grid.WidthsDirty = true;
+  grid.UpdateLayout();
+  using T = TobCustomCrossTabGrid::TctMenuTarget;
+  TctSideHead& region = *grid.SideHeads[0];
+  TctHeading& product = *grid.Headings[0];
+  TctGenericColumn* first = grid.DataColumns().front();
+  TobgRow* north = grid.PivotRows.Bar(0);
+  struct Case {
+    const char* where;
+    int32_t x, y;
+    T::TKind kind;
+    TobgCol* column;
+  };
+  const Case cases[] = {
+      {"a heading row in the side head", region.GetLeft() + 3, product.GetTop() + 3, T::mtHeading, &region},
+      {"a side head on a data row", region.GetLeft() + 3, north->GetTop() + 3, T::mtColumn, &region},
+      {"a heading row over a data column", first->GetLeft() + 3, product.GetTop() + 3, T::mtColumn, first},
+      {"the caption row over a data column", first->GetLeft() + 3, grid.SubHead->GetTop() + 3, T::mtColumn, first},
+      {"a data cell", first->GetLeft() + 3, north->GetTop() + 3, T::mtDataDef, first},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(grid.GetPopupMenu(c.x, c.y)) << c.where;
+    EXPECT_EQ(grid.MenuTarget.Kind, c.kind) << c.where;
+    EXPECT_EQ(grid.MenuTarget.Column, c.column) << c.where;
+  }
+  EXPECT_EQ(grid.MenuTarget.DataDef, grid.DataDefs[0]);
+  EXPECT_EQ(grid.MenuTarget.Heading, nullptr);
+  ASSERT_TRUE(grid.GetPopupMenu(region.GetLeft() + 3, product.GetTop() + 3));
+  EXPECT_EQ(grid.MenuTarget.Heading, &product);
+  // Below the last row there is nothing to act on.
+  EXPECT_FALSE(grid.GetPopupMenu(first->GetLeft() + 3, grid.ClientHeight() - 2));
+}
+
 }  // namespace
 }  // namespace dozo
