@@ -2298,6 +2298,8 @@ void TobCustomCrossTabGrid::Transpose() {
   if (CanRecordUndo()) AddUndoItem(std::make_unique<TUndoCrossTabTranspose>(*this));  // undo
   TGridUndoLock undoLock(*this);  // the design changes inside are that one step
   StopThreads();
+  // Namesake columns of the other members would now stand for other things.
+  LeaveSyncCluster();
   TGridUpdateBracket bracket(*this);
   // The definitions exchange their lines and positions, position by position.
   std::vector<TobCrossDataDef*> order;

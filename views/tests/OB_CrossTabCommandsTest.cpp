@@ -642,5 +642,21 @@ TEST_F(CrossTabCommandsTest, ThePopupTargetIsWhatLiesUnderTheMouse) {
   EXPECT_FALSE(grid.GetPopupMenu(first->GetLeft() + 3, grid.ClientHeight() - 2));
 }
 
+// A transposed pivot leaves the grids it changed together with.
+TEST_F(CrossTabCommandsTest, TransposingLeavesTheSyncCluster) {
+  grid.SetDesign(Names{"Region"}, Names{"Product"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  test::TPivotHost otherHost;
+  TobCrossTabGrid& other = otherHost.Open(kFields, kRows);
+  other.SetDesign(Names{"Region"}, Names{"Product"});
+  other.DefineData("Amount", obtkSum, 0, 0, 0);
+  ASSERT_TRUE(grid.JoinSyncCluster(other));
+  ASSERT_NE(grid.SyncCluster, nullptr);
+  ASSERT_EQ(grid.SyncCluster, other.SyncCluster);
+  grid.Transpose();
+  EXPECT_EQ(grid.SyncCluster, nullptr);
+  other.LeaveSyncCluster();
+}
+
 }  // namespace
 }  // namespace dozo
