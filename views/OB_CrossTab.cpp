@@ -1404,26 +1404,26 @@ int32_t TobCustomCrossTabGrid::TotalColumnCount() const {
 void TobCustomCrossTabGrid::ReorderRows(int32_t level) {
   if (!GrandTotalRow || !HasDataArea()) return;
   TGridUpdateBracket bracket(*this);
+  // --- issue-56: the step's message ---
   BeginProgress(pkCrossTabBuild, u"Rows reordering", BodyRowCount);
+  // --- end issue-56 ---
   PivotRows.Clear();
   GrandTotalRow->Reorder(level);
   EndProgress(pkCrossTabBuild);
   for (int32_t d = 0; d < DataDefs.Count(); ++d)
     if (IsRunningMerge(DataDefs[d]->GetTotalKind())) CalculateTotals(d, d);
   InvalidateRowHeights();
+  // --- issue-56: back at the top ---
   SetVertScrollPos(0);
+  // --- end issue-56 ---
 }
 
-// The first visible data column (nullptr when none).
-TctGenericColumn* TobCustomCrossTabGrid::FirstShownDataColumn() const {
-  for (TobgVerticalBar* b : Cols)
-    if (auto* g = dynamic_cast<TctGenericColumn*>(b); g && g->GetVisible()) return g;
-  return nullptr;
-}
 
 void TobCustomCrossTabGrid::ReorderColumns(int32_t level) {
   TGridUpdateBracket bracket(*this);
+  // --- issue-56: the step's message ---
   BeginProgress(pkCrossTabBuild, u"Column reordering", LeafColumnCount);
+  // --- end issue-56 ---
   const bool shown = Cols.Contains(GrandTotalColumn.get());
   TakeOutGridColumns();
   GrandTotalColumn->Reorder(level);
@@ -1435,10 +1435,12 @@ void TobCustomCrossTabGrid::ReorderColumns(int32_t level) {
     if (k == obtkRunningSum || k == obtkRunningCount || k == obtkRunningPercentOf) CalculateTotals(d, d);
   }
   WidthsDirty = true;
+  // --- issue-56: the first column current and in view ---
   if (TctGenericColumn* first = FirstShownDataColumn()) {
     SetCurrentCol(first);
     ScrollColIntoView(first);
   }
+  // --- end issue-56 ---
 }
 
 namespace {
@@ -2298,8 +2300,9 @@ void TobCustomCrossTabGrid::Transpose() {
   if (CanRecordUndo()) AddUndoItem(std::make_unique<TUndoCrossTabTranspose>(*this));  // undo
   TGridUndoLock undoLock(*this);  // the design changes inside are that one step
   StopThreads();
-  // Namesake columns of the other members would now stand for other things.
+  // --- issue-56: namesake columns of the other members would now stand for other things ---
   LeaveSyncCluster();
+  // --- end issue-56 ---
   TGridUpdateBracket bracket(*this);
   // The definitions exchange their lines and positions, position by position.
   std::vector<TobCrossDataDef*> order;

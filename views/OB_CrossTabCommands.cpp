@@ -605,6 +605,13 @@ void TobCustomCrossTabGrid::ExecuteOwnColumnCommand(int32_t command, TobgCol* c)
   }
 }
 
+// The first visible data column (nullptr when none).
+TctGenericColumn* TobCustomCrossTabGrid::FirstShownDataColumn() const {
+  for (TobgVerticalBar* b : Cols)
+    if (auto* g = dynamic_cast<TctGenericColumn*>(b); g && g->GetVisible()) return g;
+  return nullptr;
+}
+
 // ---- hit testing of rows ---------------------------------------------------------------------------------
 
 TobgRow* TobCustomCrossTabGrid::RowAtY(int32_t y, bool) {
