@@ -2209,6 +2209,24 @@ void TobCustomCrossTabGrid::ApplyFilter(TobgColumn& column, TobFilter& filter) {
   if (filter.IsEmpty()) {
     for (int32_t r = 0; r < count; ++r) SetRecordRejected(r, id, false);
   } else {
+    // The source columns the function reads are loaded for the pass (a shared data file reads
+    // them from memory then) and released after it.
+    std::vector<TobgColumn*> read;
+    if (filter.Func)
+      for (int32_t i = 0; i < SourceColumns.Count(); ++i)
+        if (FormulaReadsColumn(*filter.Func, *SourceColumns[i])) read.push_back(SourceColumns[i]);
+    LoadColumnSlices(read, true);
+    struct TRelease {
+      TobCustomCrossTabGrid& grid;
+      const std::vector<TobgColumn*>& columns;
+      ~TRelease() {
+        try {
+          grid.LoadColumnSlices(columns, false);
+        } catch (const Exception&) {
+          // Releasing only frees memory; the filter's result stands.
+        }
+      }
+    } release{*this, read};
     const TobMvPosition position = itemWise ? EveryItemPosition : WholeValuePosition;
     for (int32_t r = 0; r < count; ++r) SetRecordRejected(r, id, !filter.Accepts(r, position));
   }

@@ -18,6 +18,7 @@
 #include "OB_Filter.h"
 #include "OB_GridColumns.h"
 #include "OB_Total.h"
+#include "SRF_RAM_Column.h"
 #include "SRF_Reader.h"
 #include "SRF_Types.h"
 #include "Util_XML.h"
@@ -196,6 +197,40 @@ TEST_F(CrossTabFromGridTest, ADataFileIsSharedThroughAReaderCopyWithoutCopyingCe
     EXPECT_EQ(c->Storage, copy) << c->FieldName;
     const int32_t last = copy->GetRecordCount() - 1;
     EXPECT_EQ(copy->GetAsString(last, c->FieldIndex), sg.Reader()->GetAsString(last, c->FieldIndex));
+  }
+  // Filtering loads the columns its function reads for the pass and releases them after it.
+  {
+    TobgColumn* first = nullptr;  // the first text column
+    for (int32_t i = 0; i < grid.SourceColumns.Count() && !first; ++i)
+      if (grid.SourceColumns[i]->GetDataType() == ftString || grid.SourceColumns[i]->GetDataType() == ftWideString)
+        first = grid.SourceColumns[i];
+    ASSERT_TRUE(first);
+    int32_t loads = 0;
+    TDozoNotify pivots = copy->OnColumnsLoaded;
+    copy->OnColumnsLoaded = [&](void* sender) {
+      ++loads;
+      if (pivots) pivots(sender);
+    };
+    auto text = [&](int32_t r) {
+      WideString w;
+      first->GetRecordText(r, w);
+      return w;
+    };
+    const WideString value = text(0);
+    TobFilter* filter = grid.GetColumnFilter(*first);
+    ASSERT_TRUE(filter);
+    filter->SetFunction(first->CreateCondition(0, false, value));
+    grid.ApplyFilter(*first, *filter);
+    EXPECT_GE(loads, 1);
+    EXPECT_EQ(copy->Columns().RefCount(first->FieldIndex), 0);
+    int32_t matching = 0;
+    for (int32_t r = 0; r < copy->GetRecordCount(); ++r)
+      matching += text(r) == value ? 1 : 0;
+    EXPECT_EQ(static_cast<int32_t>(Included().size()), matching);
+    EXPECT_LT(matching, copy->GetRecordCount());
+    filter->SetFunction(nullptr);
+    grid.ApplyFilter(*first, *filter);
+    copy->OnColumnsLoaded = pivots;
   }
   TobFileInfo info;
   grid.GetFileInfo(info);
