@@ -2198,6 +2198,9 @@ uint8_t TobCustomCrossTabGrid::GetColumnSortOrder(TobgCol& column) const {
 
 void TobCustomCrossTabGrid::ApplyFilter(TobgColumn& column, TobFilter& filter) {
   TGridUpdateBracket bracket(*this);
+  // The value lists of the filter drop-downs list the records that pass: they are made again.
+  InvalidateFilterValues();
+  for (int32_t i = 0; i < SourceColumns.Count(); ++i) InvalidateColumnFilterValues(SourceColumns[i]);
   TobgColumn* source = SourceOf(column);
   if (!source) source = &column;
   const bool isRowField = RowFields.Contains(source);

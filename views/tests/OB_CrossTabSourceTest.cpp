@@ -306,6 +306,10 @@ TEST_F(CrossTabSourceTest, SourceColumnsListTheValuesOfTheRecordsThatPass) {
   const Strings all = texts();
   EXPECT_EQ(all, (Strings{"1", "5", "7", "10", "20"}));
   FilterBy("Product", u"Pen");  // records 0, 2, 3: amounts 10, 5, 7
+  // Filtering dropped the list made before: it is made again from the records that pass.
+  EXPECT_TRUE(amount->FilterValues.empty());
+  amount->CollectFilterValues();
+  EXPECT_EQ(amount->FilterValues.size(), 3u);
   EXPECT_EQ(texts(), (Strings{"5", "7", "10"}));
   EXPECT_FALSE(amount->HasEmptyValues);
   grid.BehaviourOptions.Include(boShowAllFilterValues);
