@@ -2198,9 +2198,13 @@ uint8_t TobCustomCrossTabGrid::GetColumnSortOrder(TobgCol& column) const {
 
 void TobCustomCrossTabGrid::ApplyFilter(TobgColumn& column, TobFilter& filter) {
   TGridUpdateBracket bracket(*this);
-  // The value lists of the filter drop-downs list the records that pass: they are made again.
-  InvalidateFilterValues();
-  for (int32_t i = 0; i < SourceColumns.Count(); ++i) InvalidateColumnFilterValues(SourceColumns[i]);
+  // The value lists of the filter drop-downs list the records that pass (unless they list all
+  // values): they are made again, after the threads that collect them stopped.
+  if (!BehaviourOptions.Contains(boShowAllFilterValues)) {
+    StopThreads();
+    InvalidateFilterValues();
+    for (int32_t i = 0; i < SourceColumns.Count(); ++i) InvalidateColumnFilterValues(SourceColumns[i]);
+  }
   TobgColumn* source = SourceOf(column);
   if (!source) source = &column;
   const bool isRowField = RowFields.Contains(source);

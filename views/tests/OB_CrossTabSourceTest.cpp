@@ -314,6 +314,9 @@ TEST_F(CrossTabSourceTest, SourceColumnsListTheValuesOfTheRecordsThatPass) {
   EXPECT_FALSE(amount->HasEmptyValues);
   grid.BehaviourOptions.Include(boShowAllFilterValues);
   EXPECT_EQ(texts(), all);
+  // Listing all values, a list stays over filtering.
+  FilterBy("Product", u"Ink");
+  EXPECT_EQ(amount->FilterValues.size(), all.size());
 }
 
 TEST_F(CrossTabSourceTest, ClearingAFilterIncludesOnlyWhatItAloneRejected) {
