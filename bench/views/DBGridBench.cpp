@@ -6,6 +6,9 @@
 // the runs into groups (the values read once with the storage's batch read, as the grid does).
 // A sort flip of the deepest level of three is timed too (it only reverses child lists).
 //
+// The first screen is timed cold (row memory fresh from the system) and warm (a closed view's
+// row memory reused).
+//
 // N comes from DOZO_DBGRID_BENCH_ROWS (default 20,000 so that CI stays short); measure with
 // DOZO_DBGRID_BENCH_ROWS=1000000.
 #include <benchmark/benchmark.h>
@@ -101,10 +104,19 @@ std::vector<TobgColumn*> FirstColumns(TobDBGrid& g, int n) {
   return out;
 }
 
+// Arg 0: cold (the row memory is fresh from the system, as for the first view of a process);
+// arg 1: warm (a view of the same size was open and closed before, its row blocks kept).
 void BM_DBGridFirstScreen(benchmark::State& state) {
   TheData();
   TheWorld();
+  const bool warm = state.range(0) != 0;
+  if (warm) delete OpenGrid();
   for (auto _ : state) {
+    if (!warm) {
+      state.PauseTiming();
+      TobgDataRow::ReleaseSpareBlocks();
+      state.ResumeTiming();
+    }
     TobDBGrid* g = OpenGrid();
     benchmark::DoNotOptimize(g->Root()->Children.Count());
     state.PauseTiming();
@@ -112,8 +124,9 @@ void BM_DBGridFirstScreen(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["rows"] = Rows();
+  state.counters["row_bytes"] = sizeof(TobgTrueDataRow);
 }
-BENCHMARK(BM_DBGridFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DBGridFirstScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Arg 0: grouped columns; arg 1: the waited worker on.
 void BM_DBGridRebuild(benchmark::State& state) {
