@@ -289,14 +289,15 @@ void TobgGrouper::Renumber(int32_t& count) {
   TobCustomDBGrid& g = *Grid();
   if (g.NumberingMode != nmThrough) count = 0;
   int32_t rank = 0;
+  // Data rows first: most children are rows of the deepest groups (one virtual test per row).
   for (TobgRow* c : Children) {
-    if (auto* grouper = c->AsGrouper()) {
-      if (grouper->GetVisible()) grouper->Number = ++rank;
-      grouper->Renumber(count);
-    } else if (auto* row = c->AsDataRow()) {
+    if (auto* row = c->AsDataRow()) {
       if (!row->GetVisible()) continue;
       row->SeqNumber = ++count;
       ++g.NumberingCounters[row->IsMvClone() ? 1 : 0];
+    } else if (auto* grouper = c->AsGrouper()) {
+      if (grouper->GetVisible()) grouper->Number = ++rank;
+      grouper->Renumber(count);
     }
   }
 }
@@ -725,11 +726,22 @@ void TobgGroupRoot::UpdateGroupVisibility() {
   // every row would cost each layout a pass over the whole file).
   if (Grid()->GroupCount == 0) return;
   // Deepest first: a group is shown when any of its children is. Once one child is shown the
-  // rest are asked no more (a walk over every row asked each for its filters), only descended.
+  // rest are asked no more (a walk over every row asked each for its filters), only descended;
+  // the groups of the deepest grouped column hold data rows only, so there the walk stops at
+  // the first shown row and costs the groups, not the rows.
+  const TobgVerticalBar* deepest = nullptr;
+  for (TobgVerticalBar* c : Grid()->Cols)
+    if (c->IsGrouped()) deepest = c;
   struct Walk {
-    static bool Of(TobgGrouper& grouper) {
+    const TobgVerticalBar* Deepest;
+    bool Of(TobgGrouper& grouper) const {
       bool any = false;
+      const bool rowsOnly = Deepest && grouper.GroupColumn == Deepest;
       for (TobgRow* c : grouper.Children) {
+        if (rowsOnly) {
+          if (c->GetVisible()) return true;
+          continue;
+        }
         if (TobgGrouper* sub = c->AsGrouper()) {
           // Below the root every grouper is a group.
           auto* g = static_cast<TobgGroup*>(sub);
@@ -740,7 +752,7 @@ void TobgGroupRoot::UpdateGroupVisibility() {
       return any;
     }
   };
-  Walk::Of(*this);
+  Walk{deepest}.Of(*this);
 }
 
 void TobgGroupRoot::CalcColumnTotals(TobgCol& col) {

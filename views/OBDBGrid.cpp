@@ -638,7 +638,9 @@ void TobDBGrid::RequestRebuild(int32_t level, TobRebuildReason reason) {
     RenumberPending = true;
     NumberingDirty = true;
     if (GroupingPanel) GroupingPanel->MarkHeightInvalid(true);
-    if (TobgGroupRoot* root = Root()) root->UpdateGroupVisibility();
+    // A re-order shows the same rows and groups (the layout that follows walks them again).
+    const bool reorder = reason == obrrSortOrderChanged || reason == obrrSortByChanged;
+    if (TobgGroupRoot* root = Root(); root && !reorder) root->UpdateGroupVisibility();
     WidthsDirty = PositionsDirty = true;
     LayoutPending = true;
   };

@@ -143,6 +143,66 @@ TEST(DBGrid, FlippingOneLevelsSortReversesOnlyThatLevelAndKeepsItsGroups) {
   EXPECT_FALSE(probe->Expanded);
 }
 
+// What a grouped grid shows, depth first: each group with its rank, visibility, expansion and
+// counts, each row with its record, number and visibility.
+void Shown(TobgGrouper& grouper, std::vector<std::string>& out) {
+  for (TobgRow* r : grouper.Children) {
+    if (auto* row = r->AsDataRow()) {
+      out.push_back("R" + std::to_string(row->RecordNo) + " #" + std::to_string(row->SeqNumber) +
+                    (row->GetVisible() ? "" : " hidden"));
+    } else if (auto* g = dynamic_cast<TobgGroup*>(r)) {
+      out.push_back("G" + WideToAnsi(g->GetWideCaption()) + " #" + std::to_string(g->Number) +
+                    (g->GetVisible() ? "" : " hidden") + (g->HasVisibleChildren ? "" : " empty") +
+                    (g->Expanded ? " open" : "") + " " + WideToAnsi(g->GetCountText()));
+      Shown(*g, out);
+    }
+  }
+}
+
+TEST(DBGrid, AFlippedLevelShowsWhatAFullRebuildShows) {
+  for (int level = 0; level < 3; ++level) {
+    SCOPED_TRACE(level);
+    TDBGridHost flippedHost, freshHost;
+    TobDBGrid& flipped = flippedHost.Grid();
+    TobDBGrid& fresh = freshHost.Grid();
+    std::vector<std::string> shown[2];
+    for (TobDBGrid* g : {&flipped, &fresh}) {
+      BindStorage(*g, MakeSales(60), kSalesCaptions);
+      TobShowOptions options = g->ShowOptions;
+      options.Include(soSequenceNumber);
+      g->SetShowOptions(options);
+      // A filter hides every West Figs row: that group shows empty.
+      for (TobgRow* r : *g->DataRows) {
+        auto* row = r->AsDataRow();
+        if (g->Storage->GetAsString(row->RecordNo, 0) == "West" && g->Storage->GetAsString(row->RecordNo, 1) == "Figs")
+          row->RejectedBy.Add(99);
+      }
+    }
+    const std::vector<TobgColumn*> flippedCols{ColumnByCaption(flipped, u"Region"), ColumnByCaption(flipped, u"Product"),
+                                               ColumnByCaption(flipped, u"Amount")};
+    const std::vector<TobgColumn*> freshCols{ColumnByCaption(fresh, u"Region"), ColumnByCaption(fresh, u"Product"),
+                                             ColumnByCaption(fresh, u"Amount")};
+    flipped.GroupBy(flippedCols);
+    flipped.UpdateLayout();
+    // A collapsed group stays collapsed through the flip (at the top level it moves to the end).
+    TobgGrouper& collapsed = *flipped.Root()->Children.Bar(0)->AsGrouper();
+    collapsed.Expanded = false;
+    flippedCols[static_cast<size_t>(level)]->SetSortOrder(1);
+    flipped.UpdateLayout();
+    freshCols[static_cast<size_t>(level)]->SortOrder = 1;
+    fresh.GroupBy(freshCols);
+    const int32_t top = fresh.Root()->Children.Count();
+    fresh.Root()->Children.Bar(level == 0 ? top - 1 : 0)->AsGrouper()->Expanded = false;
+    fresh.UpdateLayout();
+    EXPECT_FALSE(collapsed.Expanded);
+    Shown(*flipped.Root(), shown[0]);
+    Shown(*fresh.Root(), shown[1]);
+    EXPECT_EQ(shown[0], shown[1]);
+    EXPECT_TRUE(std::any_of(shown[0].begin(), shown[0].end(), [](const std::string& s) { return s.find(" empty") != std::string::npos; }));
+    EXPECT_TRUE(std::any_of(shown[0].begin(), shown[0].end(), [](const std::string& s) { return s.rfind("R", 0) == 0 && s.find(" #0") == std::string::npos; }));
+  }
+}
+
 TEST(DBGrid, ChangingAGroupedColumnsSortOrderReversesItsLevel) {
   TDBGridHost host;
   TobDBGrid& g = host.Grid();
