@@ -14,6 +14,7 @@
 #include "OB_Util.h"
 #include "OB_UtilPaint.h"
 #include "SRF_Funcs.h"
+#include "SRF_Reader.h"
 #include "SRF_Utils.h"
 #include "qelLocale.h"
 #include "OB_GridExport.h"
@@ -507,6 +508,7 @@ void TobgGrouper::ResetTotals() {
   Totals.Clear();
   Totals.SetMultiValue(Grid()->HasMvTotals);
   computed_.clear();
+  captionRows_ = -1;
   for (TobgRow* c : Children)
     if (auto* g = c->AsGrouper()) g->ResetTotals();
 }
@@ -1008,11 +1010,48 @@ Variant TobgGroup::GetVariantValue() const {
   return col->Storage->GetAsVariant(ValueRecord, col->FieldIndex);
 }
 
+namespace {
+
+// The shown rows below a grouper, as a total's walk reaches them (shown children only).
+int32_t CountShownRows(TobgGrouper& grouper) {
+  int32_t n = 0;
+  for (TobgRow* c : grouper.Children) {
+    if (!c->GetVisible()) continue;
+    if (auto* sub = c->AsGrouper())
+      n += CountShownRows(*sub);
+    else if (c->AsDataRow())
+      ++n;
+  }
+  return n;
+}
+
+// A group over a single-value field of a data file or of the in-memory storage: each of its
+// rows holds the group's value, so its total's counts are its shown rows (none non-null for the
+// null group). Totals over multi-values count items and go the long way.
+bool CountsRowsOnly(const TobCustomDBGrid& g, const TobgCol& col) {
+  if (g.HasMvTotals) return false;
+  auto* column = dynamic_cast<const TobgColumn*>(&col);
+  if (!column || !column->Storage || column->FieldIndex < 0) return false;
+  if (!dynamic_cast<const TDozoReader*>(column->Storage) && !dynamic_cast<const TobRAMStorage*>(column->Storage))
+    return false;
+  return !IsMultiValueDozoType(column->GetTypeClass());
+}
+
+}  // namespace
+
 WideString TobgGroup::GetCountText() {
   if (!GroupColumn) return {};
+  TobCustomDBGrid& g = *Grid();
+  const bool countNulls = g.BehaviourOptions.Contains(boCountNullValues);
+  // A caption asks for its count only: a walk of its own rows instead of the column's totals
+  // over the whole tree (the first paint after a rebuild showed a screen of groups).
+  if (!TotalComputed(GroupColumn->Id) && CountsRowsOnly(g, *GroupColumn)) {
+    if (captionRows_ < 0) captionRows_ = CountShownRows(*this);
+    const int32_t count = countNulls || !GetValue().IsNull ? captionRows_ : 0;
+    return GroupCountText(count, *g.Locality);
+  }
   TobTotal& total = GetTotal(*GroupColumn);
-  const bool countNulls = Grid()->BehaviourOptions.Contains(boCountNullValues);
-  return GroupCountText(countNulls ? total.TotalCount : total.Count, *Grid()->Locality);
+  return GroupCountText(countNulls ? total.TotalCount : total.Count, *g.Locality);
 }
 
 void TobgGroup::PaintCaption(TCanvas& canvas, const TRect& rectIn, const TRect& clip) {

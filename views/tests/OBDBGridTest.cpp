@@ -203,6 +203,48 @@ TEST(DBGrid, AFlippedLevelShowsWhatAFullRebuildShows) {
   }
 }
 
+// The count text of every group below the grouper, depth first.
+void CountTexts(TobgGrouper& grouper, std::vector<WideString>& out) {
+  for (TobgRow* r : grouper.Children)
+    if (auto* g = dynamic_cast<TobgGroup*>(r)) {
+      out.push_back(g->GetWideCaption() + g->GetCountText());
+      CountTexts(*g, out);
+    }
+}
+void ComputeGroupTotals(TobgGrouper& grouper) {
+  for (TobgRow* r : grouper.Children)
+    if (auto* g = dynamic_cast<TobgGroup*>(r)) {
+      g->GetTotal(*g->GroupColumn);
+      ComputeGroupTotals(*g);
+    }
+}
+
+TEST(DBGrid, CaptionCountsEqualTheGroupColumnsTotals) {
+  for (bool countNulls : {false, true}) {
+    SCOPED_TRACE(countNulls);
+    TDBGridHost host;
+    TobDBGrid& g = host.Grid();
+    BindStorage(g, MakeSales(60), kSalesCaptions);
+    if (countNulls) g.BehaviourOptions.Include(boCountNullValues);
+    // Filtered rows, and a group (West Figs) with no row left.
+    for (TobgRow* r : *g.DataRows) {
+      auto* row = r->AsDataRow();
+      const bool westFigs =
+          g.Storage->GetAsString(row->RecordNo, 0) == "West" && g.Storage->GetAsString(row->RecordNo, 1) == "Figs";
+      if (westFigs || row->RecordNo % 4 == 1) row->RejectedBy.Add(99);
+    }
+    g.GroupBy({ColumnByCaption(g, u"Region"), ColumnByCaption(g, u"Product"), ColumnByCaption(g, u"Amount")});
+    g.UpdateLayout();
+    std::vector<WideString> counted, fromTotals;
+    CountTexts(*g.Root(), counted);
+    ComputeGroupTotals(*g.Root());
+    CountTexts(*g.Root(), fromTotals);
+    EXPECT_EQ(counted, fromTotals);
+    EXPECT_EQ(counted.size(), fromTotals.size());
+    EXPECT_GT(counted.size(), 20u);
+  }
+}
+
 TEST(DBGrid, ChangingAGroupedColumnsSortOrderReversesItsLevel) {
   TDBGridHost host;
   TobDBGrid& g = host.Grid();
