@@ -178,10 +178,11 @@ TEST(DBGrid, AFlippedLevelShowsWhatAFullRebuildShows) {
           row->RejectedBy.Add(99);
       }
     }
-    const std::vector<TobgColumn*> flippedCols{ColumnByCaption(flipped, u"Region"), ColumnByCaption(flipped, u"Product"),
-                                               ColumnByCaption(flipped, u"Amount")};
-    const std::vector<TobgColumn*> freshCols{ColumnByCaption(fresh, u"Region"), ColumnByCaption(fresh, u"Product"),
-                                             ColumnByCaption(fresh, u"Amount")};
+    auto columns = [](TobDBGrid& g) {
+      return std::vector<TobgColumn*>{ColumnByCaption(g, u"Region"), ColumnByCaption(g, u"Product"),
+                                      ColumnByCaption(g, u"Amount")};
+    };
+    const std::vector<TobgColumn*> flippedCols = columns(flipped), freshCols = columns(fresh);
     flipped.GroupBy(flippedCols);
     flipped.UpdateLayout();
     // A collapsed group stays collapsed through the flip (at the top level it moves to the end).
@@ -198,8 +199,10 @@ TEST(DBGrid, AFlippedLevelShowsWhatAFullRebuildShows) {
     Shown(*flipped.Root(), shown[0]);
     Shown(*fresh.Root(), shown[1]);
     EXPECT_EQ(shown[0], shown[1]);
-    EXPECT_TRUE(std::any_of(shown[0].begin(), shown[0].end(), [](const std::string& s) { return s.find(" empty") != std::string::npos; }));
-    EXPECT_TRUE(std::any_of(shown[0].begin(), shown[0].end(), [](const std::string& s) { return s.rfind("R", 0) == 0 && s.find(" #0") == std::string::npos; }));
+    // The comparison saw an empty group and numbered rows.
+    auto any = [&](auto test) { return std::any_of(shown[0].begin(), shown[0].end(), test); };
+    EXPECT_TRUE(any([](const std::string& s) { return s.find(" empty") != std::string::npos; }));
+    EXPECT_TRUE(any([](const std::string& s) { return s.rfind("R", 0) == 0 && s.find(" #0") == std::string::npos; }));
   }
 }
 
