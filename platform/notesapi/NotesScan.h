@@ -17,6 +17,11 @@ struct ScannedNote {
 // after it; stubs come along only when withStubs. A non-zero return of chunk stops the scan.
 STATUS ScanNotes(Store& store, uint16_t classMask, const TIMEDATE* since, bool withStubs,
                  const std::function<STATUS(std::vector<ScannedNote>&)>& chunk);
+// The same (no since, no stubs), but only for the notes that have an item named uname (upper
+// case) which is not text, or is text whose bytes hold text somewhere: the notes a search for
+// "uname = text" can select, found by the item-name index instead of reading every note.
+STATUS ScanNotesWithItemText(Store& store, uint16_t classMask, const std::string& uname, const std::string& text,
+                             const std::function<STATUS(std::vector<ScannedNote>&)>& chunk);
 // Only the listed notes (any order; unknown IDs and stubs are left out), in note ID order.
 STATUS LoadNotes(Store& store, std::vector<NOTEID> ids, std::vector<ScannedNote>* out);
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace dozo::nsf {
 namespace fs = std::filesystem;
 
@@ -119,6 +121,14 @@ std::vector<uint8_t> MakeValue(uint16_t type, const void* data, size_t length) {
   return v;
 }
 
+namespace {
+Store::FileId FileIdentity(const std::string& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return {};
+  return {uint64_t(info.st_dev), uint64_t(info.st_ino)};
+}
+}  // namespace
+
 Store::~Store() {
   for (auto* s : stmts_)
     if (s) sqlite3_finalize(s);
@@ -137,6 +147,7 @@ STATUS Store::Create(const std::string& file, const DbInfo& info, std::unique_pt
       SQLITE_OK)
     return nerr::DatabaseIO;
   if (STATUS s = st->Init(true)) return s;
+  st->identity_ = FileIdentity(file);
   if (STATUS s = st->WriteInfo(info)) return s;
   *out = std::move(st);
   return 0;
@@ -151,6 +162,7 @@ STATUS Store::Open(const std::string& file, std::unique_ptr<Store>* out) {
       SQLITE_OK)
     return nerr::DatabaseIO;
   if (STATUS s = st->Init(false)) return s;
+  st->identity_ = FileIdentity(file);
   *out = std::move(st);
   return 0;
 }

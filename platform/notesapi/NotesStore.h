@@ -113,11 +113,22 @@ class Store {
   };
   Stamp ChangeStamp();
 
+  // The file as opened (device and inode), so that a file replaced under the same path is told
+  // apart from the one this connection reads; and whether a transaction of this connection is
+  // open (its reads then see writes no other connection sees yet).
+  struct FileId {
+    uint64_t device = 0, inode = 0;
+    bool operator==(const FileId&) const = default;
+  };
+  const FileId& Identity() const { return identity_; }
+  bool InTransaction() const { return txDepth_ > 0; }
+
   // Whether the file has a full-text index (-1: not looked up yet); NotesFullText keeps it.
   int fullTextState = -1;
 
  private:
   uint64_t ownChanges_ = 0;
+  FileId identity_;
   Store() = default;
   STATUS Init(bool create);
   sqlite3_stmt* Prepare(int slot, const char* sql);
