@@ -1012,6 +1012,26 @@ struct Evaluator {
 
 }  // namespace
 
+namespace {
+bool ItemsReadBy(const Node& n, std::vector<std::string>* unames) {
+  if (n.op == Op::Item) unames->push_back(n.text);
+  if (n.op == Op::Call && n.fn == Fn::Author) unames->push_back("$UPDATEDBY");
+  if (n.op == Op::Call && n.fn == Fn::IsAvailable) {
+    if (n.kids.empty() || n.kids[0]->op != Op::Keyword) return false;
+    unames->push_back(n.kids[0]->text);
+  }
+  for (const auto& k : n.kids)
+    if (!ItemsReadBy(*k, unames)) return false;
+  return true;
+}
+}  // namespace
+
+bool ItemsRead(const Program& program, std::vector<std::string>* unames) {
+  for (const auto& st : program.Statements())
+    if (!ItemsReadBy(*st, unames)) return false;
+  return true;
+}
+
 bool IsItemEqualsText(const Program& program, std::string* uname, std::string* text) {
   if (program.Statements().size() != 1) return false;
   const Node* n = program.Statements()[0].get();

@@ -21,7 +21,9 @@ std::string Col(sqlite3_stmt* s, int i) {
 }
 
 // The items of rows (ascending IDs), read by the range of their IDs.
-STATUS LoadRange(Store& st, const std::vector<NoteRow>& rows, std::vector<ScannedNote>* out) {
+// only (sorted upper-case names, when given): the other items are left out.
+STATUS LoadRange(Store& st, const std::vector<NoteRow>& rows, std::vector<ScannedNote>* out,
+                 const std::vector<std::string>* only = nullptr) {
   out->clear();
   if (rows.empty()) return 0;
   Stmt q;
@@ -45,6 +47,11 @@ STATUS LoadRange(Store& st, const std::vector<NoteRow>& rows, std::vector<Scanne
     }
     if (at == out->size()) break;
     if ((*out)[at].row.id != id) continue;
+    if (only) {
+      auto u = reinterpret_cast<const char*>(sqlite3_column_text(q.s, 2));
+      const std::string_view uname(u ? u : "", size_t(sqlite3_column_bytes(q.s, 2)));
+      if (!std::binary_search(only->begin(), only->end(), uname, std::less<>())) continue;
+    }
     ItemRec it;
     it.name = Col(q.s, 1);
     it.uname = Col(q.s, 2);
@@ -72,7 +79,8 @@ void ReadRow(sqlite3_stmt* s, NoteRow* row) {
 }  // namespace
 
 STATUS ScanNotes(Store& st, uint16_t classMask, const TIMEDATE* since, bool withStubs,
-                 const std::function<STATUS(std::vector<ScannedNote>&)>& chunk) {
+                 const std::function<STATUS(std::vector<ScannedNote>&)>& chunk,
+                 const std::vector<std::string>* onlyItems) {
   int64_t after = -1;
   std::vector<ScannedNote> notes;
   while (true) {
@@ -99,7 +107,7 @@ STATUS ScanNotes(Store& st, uint16_t classMask, const TIMEDATE* since, bool with
       }
       if (rc != SQLITE_DONE) return nerr::DatabaseIO;
       if (rows.empty()) return 0;
-      if (STATUS s = LoadRange(st, rows, &notes)) return s;
+      if (STATUS s = LoadRange(st, rows, &notes, onlyItems)) return s;
     }
     after = rows.back().id;
     if (STATUS s = chunk(notes)) return s;

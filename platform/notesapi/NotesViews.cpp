@@ -531,7 +531,17 @@ STATUS BuildCollection(CollectionObject& c) {
     s = LoadNotes(*c.dataDb->store, d.folderNotes, &notes);
     if (!s) s = take(notes);
   } else {
-    s = ScanNotes(*c.dataDb->store, nclass::Document, nullptr, false, take);
+    // Only the items the selection and the columns read are loaded: the rest of each note is
+    // never looked at here, and copying it was most of the build.
+    std::vector<std::string> read;
+    bool known = formula::ItemsRead(*selection, &read);
+    for (size_t i : valueColumns) {
+      if (programs[i]) known = known && formula::ItemsRead(*programs[i], &read);
+      else read.push_back(unames[i]);
+    }
+    std::sort(read.begin(), read.end());
+    read.erase(std::unique(read.begin(), read.end()), read.end());
+    s = ScanNotes(*c.dataDb->store, nclass::Document, nullptr, false, take, known ? &read : nullptr);
   }
   if (s) return s;
   // Sorted columns in column order; ties keep note ID order.
