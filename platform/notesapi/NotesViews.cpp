@@ -635,6 +635,31 @@ SharedIndexCache& TheIndexCache() {
   return *cache;
 }
 
+// The last connection of a file closed: its watcher goes too (an open connection would keep the
+// file's write-ahead log from being folded back into it), and the indexes read from it.
+void ForgetFile(const Store::FileId& id) {
+  SharedIndexCache& cache = TheIndexCache();
+  std::vector<Watcher> gone;
+  std::vector<SharedIndex> dropped;
+  {
+    std::lock_guard lock(cache.m);
+    for (auto it = cache.watchers.begin(); it != cache.watchers.end();)
+      if (it->id == id) {
+        gone.push_back(std::move(*it));
+        it = cache.watchers.erase(it);
+      } else {
+        ++it;
+      }
+    for (auto it = cache.indexes.begin(); it != cache.indexes.end();)
+      if (it->viewFile == id || it->dataFile == id) {
+        dropped.push_back(std::move(*it));
+        it = cache.indexes.erase(it);
+      } else {
+        ++it;
+      }
+  }
+}
+
 // The data version of the file st reads, from its watcher (opened on first use); false when the
 // file cannot be watched (gone, replaced under its path, unreadable): its index is then built and
 // not kept. The cache's lock is held.
@@ -644,7 +669,8 @@ bool WatchedStamp(SharedIndexCache& cache, Store& st, int64_t* stamp) {
   auto it = std::find_if(cache.watchers.begin(), cache.watchers.end(), [&](const Watcher& w) { return w.id == id; });
   if (it == cache.watchers.end()) {
     Watcher w;
-    if (Store::Open(st.File(), &w.store) || !(w.store->Identity() == id)) return false;
+    if (Store::OpenWatcher(st.File(), &w.store) || !(w.store->Identity() == id)) return false;
+    Store::SetLastClosedHook(ForgetFile);
     w.id = id;
     if (cache.watchers.size() >= SharedIndexCache::kMaxFiles) {
       const Store::FileId gone = cache.watchers.front().id;
