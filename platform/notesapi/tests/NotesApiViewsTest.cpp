@@ -710,6 +710,29 @@ TEST(NotesApiViews, HandlesOfOneFileShareAViewIndexAndTheLastCloseFoldsTheLogBac
   EXPECT_FALSE(std::filesystem::exists(NotesWorld::DataDirectory() + "v.nsf-wal"));
 }
 
+TEST(NotesApiViews, AnIndexReadsEveryItemItsFormulasCanReach) {
+  // The index loads only the items its formulas name; an item named by a computed text makes it
+  // load them all.
+  json world = ViewWorld();
+  world["databases"][0]["views"] = json::array(
+      {{{"title", "Reads"},
+        {"columns", json::array({{{"item", "OrderNo"}, {"sorted", true}},
+                                 {{"formula", "@IsAvailable(Subject)"}},
+                                 {{"formula", "@IsAvailable(\"Cust\" + \"omer\")"}},
+                                 {{"formula", "@If(Form = \"Memo\"; Subject; Region)"}}})}}});
+  TNotesTestWorld w(world);
+  DBHANDLE db;
+  ASSERT_EQ(NSFDbOpen("v.nsf", &db), 0);
+  HCOLLECTION coll = 0;
+  ASSERT_EQ(NIFOpenCollection(db, db, Find(db, "Reads"), 0, &coll), 0);
+  const auto all = ReadAll(coll);
+  NIFCloseCollection(coll);
+  ASSERT_EQ(all.size(), 11u);
+  EXPECT_EQ(all[0].values, (std::vector<std::string>{"", "1", "0", "not an order"}));  // the memo sorts first
+  EXPECT_EQ(all[1].values, (std::vector<std::string>{"100", "0", "1", "West"}));
+  NSFDbClose(db);
+}
+
 TEST(NotesApiViews, ValuesReadTheSameWhetherTheirColumnSortsOrNot) {
   // Sorted columns go through the decoded value, others may take the item's bytes: both must
   // give the same entry values for every kind of item (lists, one-entry lists, numbers, times,
