@@ -14,6 +14,9 @@
 #include "../support/BenchFolder.h"
 #include "NotesApi.h"
 #include "NotesFixture.h"
+// --- issue-76b: cold view indexes ---
+#include "NotesViews.h"
+// --- end issue-76b ---
 #include "NotesWorld.h"
 #include "RtlServices.h"
 #include "RtlThread.h"
@@ -68,10 +71,21 @@ World& TheWorld() {
   return w;
 }
 
+// --- issue-76b: cold view indexes ---
+// View indexes are kept for the process; a real open is a new launch, so every timed open and
+// generation starts without them.
+void ColdIndexes(benchmark::State& state) {
+  state.PauseTiming();
+  nsf::ClearSharedViewIndexes();
+  state.ResumeTiming();
+}
+// --- end issue-76b ---
+
 void BM_FirstOpenByRegion(benchmark::State& state) {
   World& w = TheWorld();
   DSaConsts().ExternalLaunch = true;  // always generates
   for (auto _ : state) {
+    ColdIndexes(state);  // issue-76b
     TfrmMainLNForm form(0, w.Services());
     form.ReloadView(u"", u"sales.nsf", u"By Region", u"", u"");
     if (!form.Frame()->Loaded()) std::abort();
@@ -83,6 +97,7 @@ BENCHMARK(BM_FirstOpenByRegion)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_GenerationAlone(benchmark::State& state) {
   TheWorld();
   for (auto _ : state) {
+    ColdIndexes(state);  // issue-76b
     WideString file;
     GenerateViewDozoFile(u"", u"sales.nsf", u"By Region", file, nullptr, nullptr, nullptr);
     if (file.empty() || !fs::exists(WideToUtf8(file))) std::abort();
@@ -99,6 +114,7 @@ void BM_SecondOpenFromTheCache(benchmark::State& state) {
     form.ReloadView(u"", u"sales.nsf", u"By Region", u"", u"");  // makes the cache entry
   }
   for (auto _ : state) {
+    ColdIndexes(state);  // issue-76b
     TfrmMainLNForm form(0, w.Services());
     form.ReloadView(u"", u"sales.nsf", u"By Region", u"", u"");
     if (!form.Frame()->Loaded()) std::abort();

@@ -212,7 +212,7 @@ STATUS NSFSearch(DBHANDLE db, const void* compiled, const char*, uint16_t search
   }
   formula::Env env = formula::CurrentEnv();
   bool summary = searchFlags & search::Summary;
-  return ScanNotes(*d->store, classMask, since, since != nullptr, [&](std::vector<ScannedNote>& notes) -> STATUS {
+  auto take = [&](std::vector<ScannedNote>& notes) -> STATUS {
     for (auto& sn : notes) {
       SEARCH_MATCH m{};
       m.ID = sn.row.id;
@@ -242,7 +242,13 @@ STATUS NSFSearch(DBHANDLE db, const void* compiled, const char*, uint16_t search
       if (STATUS s = callback(context, &m, summary ? table.data() : nullptr)) return s;
     }
     return 0;
-  });
+  };
+  // "Item = text" (the add-in's stored layouts and views are found so) reads only the notes that
+  // can match; the formula still decides on each of them.
+  std::string uname, text;
+  if (program && !since && formula::IsItemEqualsText(*program, &uname, &text))
+    return ScanNotesWithItemText(*d->store, classMask, uname, text, take);
+  return ScanNotes(*d->store, classMask, since, since != nullptr, take);
 }
 
 }  // namespace dozo

@@ -32,8 +32,6 @@ struct IdTableObject : HandleObject {
   bool scanning = false;
 };
 
-struct ViewIndexCache;  // NotesViews.cpp
-
 struct DbObject : HandleObject {
   DbObject();
   ~DbObject() override;
@@ -44,7 +42,6 @@ struct DbObject : HandleObject {
   std::string dataDir;    // the data directory of its server (trailing '/')
   uint16_t access = acl::Manager;
   std::atomic<uint32_t> summaryValuesCut{0};  // search summary values cut to fit 64 KB
-  std::unique_ptr<ViewIndexCache> viewCache;    // view indexes built on this handle
 };
 
 // An attachment not yet saved with its note: its bytes are already in the store, in an object of

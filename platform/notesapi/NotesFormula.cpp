@@ -1012,6 +1012,40 @@ struct Evaluator {
 
 }  // namespace
 
+namespace {
+bool ItemsReadBy(const Node& n, std::vector<std::string>* unames) {
+  if (n.op == Op::Item) unames->push_back(n.text);
+  if (n.op == Op::Call && n.fn == Fn::Author) unames->push_back("$UPDATEDBY");
+  if (n.op == Op::Call && n.fn == Fn::IsAvailable) {
+    if (n.kids.empty() || n.kids[0]->op != Op::Keyword) return false;
+    unames->push_back(n.kids[0]->text);
+  }
+  for (const auto& k : n.kids)
+    if (!ItemsReadBy(*k, unames)) return false;
+  return true;
+}
+}  // namespace
+
+bool ItemsRead(const Program& program, std::vector<std::string>* unames) {
+  for (const auto& st : program.Statements())
+    if (!ItemsReadBy(*st, unames)) return false;
+  return true;
+}
+
+bool IsItemEqualsText(const Program& program, std::string* uname, std::string* text) {
+  if (program.Statements().size() != 1) return false;
+  const Node* n = program.Statements()[0].get();
+  if (n->op == Op::Select) n = n->kids.empty() ? nullptr : n->kids[0].get();
+  if (!n || n->op != Op::Eq || n->kids.size() != 2) return false;
+  const Node* a = n->kids[0].get();
+  const Node* b = n->kids[1].get();
+  if (a->op == Op::String) std::swap(a, b);
+  if (a->op != Op::Item || b->op != Op::String || b->text.empty()) return false;
+  *uname = a->text;
+  *text = b->text;
+  return true;
+}
+
 Result Evaluate(const Program& program, const Env& env) {
   Result r;
   Evaluator ev{env, {}, 0};

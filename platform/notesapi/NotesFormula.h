@@ -84,6 +84,14 @@ struct Result {
 
 Result Evaluate(const Program& program, const Env& env);
 
+// Whether the program is only "[SELECT] Item = \"text\"" (either side), with a text that is not
+// empty: a note is then selected only when its first item of that name (upper-case) holds the
+// text, or one of its texts, byte for byte. Searches use it to read only the notes that can match.
+bool IsItemEqualsText(const Program& program, std::string* uname, std::string* text);
+// Adds the names (upper-case) of every item the program can read to unames; false when that
+// cannot be told before it runs (an item named by a computed text).
+bool ItemsRead(const Program& program, std::vector<std::string>* unames);
+
 // Compiled bytes <-> source.
 std::vector<uint8_t> CompiledBytes(std::string_view source);
 // The source of compiled bytes; false when they are not a compiled formula of this store.

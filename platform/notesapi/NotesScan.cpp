@@ -21,7 +21,9 @@ std::string Col(sqlite3_stmt* s, int i) {
 }
 
 // The items of rows (ascending IDs), read by the range of their IDs.
-STATUS LoadRange(Store& st, const std::vector<NoteRow>& rows, std::vector<ScannedNote>* out) {
+// only (sorted upper-case names, when given): the other items are left out.
+STATUS LoadRange(Store& st, const std::vector<NoteRow>& rows, std::vector<ScannedNote>* out,
+                 const std::vector<std::string>* only = nullptr) {
   out->clear();
   if (rows.empty()) return 0;
   Stmt q;
@@ -45,6 +47,11 @@ STATUS LoadRange(Store& st, const std::vector<NoteRow>& rows, std::vector<Scanne
     }
     if (at == out->size()) break;
     if ((*out)[at].row.id != id) continue;
+    if (only) {
+      auto u = reinterpret_cast<const char*>(sqlite3_column_text(q.s, 2));
+      const std::string_view uname(u ? u : "", size_t(sqlite3_column_bytes(q.s, 2)));
+      if (!std::binary_search(only->begin(), only->end(), uname, std::less<>())) continue;
+    }
     ItemRec it;
     it.name = Col(q.s, 1);
     it.uname = Col(q.s, 2);
@@ -72,7 +79,8 @@ void ReadRow(sqlite3_stmt* s, NoteRow* row) {
 }  // namespace
 
 STATUS ScanNotes(Store& st, uint16_t classMask, const TIMEDATE* since, bool withStubs,
-                 const std::function<STATUS(std::vector<ScannedNote>&)>& chunk) {
+                 const std::function<STATUS(std::vector<ScannedNote>&)>& chunk,
+                 const std::vector<std::string>* onlyItems) {
   int64_t after = -1;
   std::vector<ScannedNote> notes;
   while (true) {
@@ -99,12 +107,55 @@ STATUS ScanNotes(Store& st, uint16_t classMask, const TIMEDATE* since, bool with
       }
       if (rc != SQLITE_DONE) return nerr::DatabaseIO;
       if (rows.empty()) return 0;
-      if (STATUS s = LoadRange(st, rows, &notes)) return s;
+      if (STATUS s = LoadRange(st, rows, &notes, onlyItems)) return s;
     }
     after = rows.back().id;
     if (STATUS s = chunk(notes)) return s;
     if (rows.size() < size_t(kChunk)) return 0;
   }
+}
+
+STATUS ScanNotesWithItemText(Store& st, uint16_t classMask, const std::string& uname, const std::string& text,
+                             const std::function<STATUS(std::vector<ScannedNote>&)>& chunk) {
+  std::vector<NoteRow> rows;
+  {
+    std::lock_guard lock(st.Mutex());
+    Stmt q;
+    if (sqlite3_prepare_v2(st.Handle(),
+                           "SELECT id, class, unid, sequence, seqtime, modified, deleted FROM notes "
+                           "WHERE (class & ?) != 0 AND profile_name IS NULL AND deleted = 0 AND id IN "
+                           "(SELECT note FROM items WHERE uname = ? AND "
+                           "(type NOT IN (?, ?) OR instr(value, ?) > 0)) ORDER BY id",
+                           -1, &q.s, nullptr) != SQLITE_OK)
+      return nerr::DatabaseIO;
+    sqlite3_bind_int(q.s, 1, classMask);
+    sqlite3_bind_text(q.s, 2, uname.data(), int(uname.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(q.s, 3, ntype::Text);
+    sqlite3_bind_int(q.s, 4, ntype::TextList);
+    sqlite3_bind_blob(q.s, 5, text.data(), int(text.size()), SQLITE_TRANSIENT);
+    int rc;
+    while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
+      NoteRow r;
+      ReadRow(q.s, &r);
+      rows.push_back(r);
+    }
+    if (rc != SQLITE_DONE) return nerr::DatabaseIO;
+  }
+  std::vector<ScannedNote> notes;
+  for (size_t i = 0; i < rows.size();) {
+    // Items are read by ID range: a wide gap between candidates starts a new range, so the
+    // notes between them are not read.
+    size_t j = i + 1;
+    while (j < rows.size() && j - i < size_t(kChunk) && rows[j].id - rows[j - 1].id <= 256) ++j;
+    const std::vector<NoteRow> part(rows.begin() + long(i), rows.begin() + long(j));
+    {
+      std::lock_guard lock(st.Mutex());
+      if (STATUS s = LoadRange(st, part, &notes)) return s;
+    }
+    if (STATUS s = chunk(notes)) return s;
+    i = j;
+  }
+  return 0;
 }
 
 STATUS LoadNotes(Store& st, std::vector<NOTEID> ids, std::vector<ScannedNote>* out) {

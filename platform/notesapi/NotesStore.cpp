@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace dozo::nsf {
 namespace fs = std::filesystem;
 
@@ -119,10 +121,72 @@ std::vector<uint8_t> MakeValue(uint16_t type, const void* data, size_t length) {
   return v;
 }
 
+namespace {
+Store::FileId FileIdentity(const std::string& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return {};
+  return {uint64_t(info.st_dev), uint64_t(info.st_ino)};
+}
+}  // namespace
+
+namespace {
+struct OpenFiles {
+  std::mutex m;
+  std::vector<std::pair<Store::FileId, size_t>> counts;
+  void (*hook)(const Store::FileId&) = nullptr;
+};
+OpenFiles& TheOpenFiles() {
+  static OpenFiles* files = new OpenFiles();  // lives to the end of the process
+  return *files;
+}
+}  // namespace
+
+void Store::Count() {
+  if (identity_.inode == 0) return;
+  OpenFiles& f = TheOpenFiles();
+  std::lock_guard lock(f.m);
+  counted_ = true;
+  for (auto& c : f.counts)
+    if (c.first == identity_) {
+      ++c.second;
+      return;
+    }
+  f.counts.push_back({identity_, 1});
+}
+
+size_t Store::OpenCount(const FileId& id) {
+  OpenFiles& f = TheOpenFiles();
+  std::lock_guard lock(f.m);
+  for (auto& c : f.counts)
+    if (c.first == id) return c.second;
+  return 0;
+}
+
+void Store::SetLastClosedHook(void (*hook)(const FileId&)) {
+  OpenFiles& f = TheOpenFiles();
+  std::lock_guard lock(f.m);
+  f.hook = hook;
+}
+
 Store::~Store() {
   for (auto* s : stmts_)
     if (s) sqlite3_finalize(s);
   if (db_) sqlite3_close(db_);
+  if (!counted_) return;
+  void (*hook)(const FileId&) = nullptr;
+  {
+    OpenFiles& f = TheOpenFiles();
+    std::lock_guard lock(f.m);
+    for (auto it = f.counts.begin(); it != f.counts.end(); ++it)
+      if (it->first == identity_) {
+        if (--it->second == 0) {
+          f.counts.erase(it);
+          hook = f.hook;
+        }
+        break;
+      }
+  }
+  if (hook) hook(identity_);
 }
 
 STATUS Store::Create(const std::string& file, const DbInfo& info, std::unique_ptr<Store>* out) {
@@ -137,12 +201,14 @@ STATUS Store::Create(const std::string& file, const DbInfo& info, std::unique_pt
       SQLITE_OK)
     return nerr::DatabaseIO;
   if (STATUS s = st->Init(true)) return s;
+  st->identity_ = FileIdentity(file);
+  st->Count();
   if (STATUS s = st->WriteInfo(info)) return s;
   *out = std::move(st);
   return 0;
 }
 
-STATUS Store::Open(const std::string& file, std::unique_ptr<Store>* out) {
+STATUS Store::OpenWatcher(const std::string& file, std::unique_ptr<Store>* out) {
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) return nerr::FileNotFound;
   std::unique_ptr<Store> st(new Store());
@@ -151,7 +217,14 @@ STATUS Store::Open(const std::string& file, std::unique_ptr<Store>* out) {
       SQLITE_OK)
     return nerr::DatabaseIO;
   if (STATUS s = st->Init(false)) return s;
+  st->identity_ = FileIdentity(file);
   *out = std::move(st);
+  return 0;
+}
+
+STATUS Store::Open(const std::string& file, std::unique_ptr<Store>* out) {
+  if (STATUS s = OpenWatcher(file, out)) return s;
+  (*out)->Count();
   return 0;
 }
 

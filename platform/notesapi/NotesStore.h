@@ -60,6 +60,9 @@ class Store {
   static STATUS Create(const std::string& file, const DbInfo& info, std::unique_ptr<Store>* out);
   // Opens an existing file: nerr::FileNotFound when missing, nerr::NotADatabase when foreign.
   static STATUS Open(const std::string& file, std::unique_ptr<Store>* out);
+  // The same for a connection that only watches the file: it is not counted among its
+  // connections (OpenCount), so it never keeps a file's last-closed hook from running.
+  static STATUS OpenWatcher(const std::string& file, std::unique_ptr<Store>* out);
 
   const std::string& File() const { return file_; }
   std::mutex& Mutex() { return mutex_; }  // callers hold it around every call below
@@ -113,11 +116,28 @@ class Store {
   };
   Stamp ChangeStamp();
 
+  // The file as opened (device and inode), so that a file replaced under the same path is told
+  // apart from the one this connection reads; and whether a transaction of this connection is
+  // open (its reads then see writes no other connection sees yet).
+  struct FileId {
+    uint64_t device = 0, inode = 0;
+    bool operator==(const FileId&) const = default;
+  };
+  const FileId& Identity() const { return identity_; }
+  bool InTransaction() const { return txDepth_ > 0; }
+  // Counted connections open on a file, and a hook run (outside every lock of the store) when the
+  // last of them closes: a connection left open would keep the file's log beside it.
+  static size_t OpenCount(const FileId& id);
+  static void SetLastClosedHook(void (*hook)(const FileId&));
+
   // Whether the file has a full-text index (-1: not looked up yet); NotesFullText keeps it.
   int fullTextState = -1;
 
  private:
   uint64_t ownChanges_ = 0;
+  FileId identity_;
+  bool counted_ = false;
+  void Count();
   Store() = default;
   STATUS Init(bool create);
   sqlite3_stmt* Prepare(int slot, const char* sql);

@@ -531,7 +531,17 @@ STATUS BuildCollection(CollectionObject& c) {
     s = LoadNotes(*c.dataDb->store, d.folderNotes, &notes);
     if (!s) s = take(notes);
   } else {
-    s = ScanNotes(*c.dataDb->store, nclass::Document, nullptr, false, take);
+    // Only the items the selection and the columns read are loaded: the rest of each note is
+    // never looked at here, and copying it was most of the build.
+    std::vector<std::string> read;
+    bool known = formula::ItemsRead(*selection, &read);
+    for (size_t i : valueColumns) {
+      if (programs[i]) known = known && formula::ItemsRead(*programs[i], &read);
+      else read.push_back(unames[i]);
+    }
+    std::sort(read.begin(), read.end());
+    read.erase(std::unique(read.begin(), read.end()), read.end());
+    s = ScanNotes(*c.dataDb->store, nclass::Document, nullptr, false, take, known ? &read : nullptr);
   }
   if (s) return s;
   // Sorted columns in column order; ties keep note ID order.
@@ -590,25 +600,100 @@ STATUS BuildCollection(CollectionObject& c) {
   return 0;
 }
 
-// ---- the index cache of a database handle ---------------------------------------------------------
-struct ViewIndexCache {
-  struct Index {
-    NOTEID viewId;
-    const Store* viewStore;
-    Store::Stamp viewStamp, dataStamp;
-    ViewDesign design;
-    std::shared_ptr<const std::vector<ViewEntry>> entries;
-    uint32_t valuesCut;
-  };
-  static constexpr size_t kMaxViews = 8;
-  std::mutex m;
-  std::vector<Index> indexes;  // most recently built last
+// ---- the view index cache, shared by every handle of the process -------------------------------
+// Each reader of a view (the data file's generation, and every read of the view's design after a
+// load) opens a handle of its own; an index kept per handle was built again for each of them.
+// Indexes are kept per database file instead, and served while no note of the view's or the data
+// database changed since they were built. Changes are told by a watching connection per file
+// that never writes: its "PRAGMA data_version" moves whenever any other connection, of this
+// process or another, commits to the file.
+namespace {
+struct Watcher {
+  Store::FileId id;
+  std::unique_ptr<Store> store;
 };
 
-namespace {
-Store::Stamp StampOf(Store& st) {
+struct SharedIndex {
+  NOTEID viewId;
+  Store::FileId viewFile, dataFile;
+  int64_t viewStamp, dataStamp;
+  ViewDesign design;
+  std::shared_ptr<const std::vector<ViewEntry>> entries;
+  uint32_t valuesCut;
+};
+
+struct SharedIndexCache {
+  static constexpr size_t kMaxViews = 8;
+  static constexpr size_t kMaxFiles = 8;
+  std::mutex m;
+  std::vector<Watcher> watchers;    // most recently used last
+  std::vector<SharedIndex> indexes;  // most recently built last
+};
+
+SharedIndexCache& TheIndexCache() {
+  static SharedIndexCache* cache = new SharedIndexCache();  // lives to the end of the process
+  return *cache;
+}
+
+// The last connection of a file closed: its watcher goes too (an open connection would keep the
+// file's write-ahead log from being folded back into it), and the indexes read from it.
+void ForgetFile(const Store::FileId& id) {
+  SharedIndexCache& cache = TheIndexCache();
+  std::vector<Watcher> gone;
+  std::vector<SharedIndex> dropped;
+  {
+    std::lock_guard lock(cache.m);
+    for (auto it = cache.watchers.begin(); it != cache.watchers.end();)
+      if (it->id == id) {
+        gone.push_back(std::move(*it));
+        it = cache.watchers.erase(it);
+      } else {
+        ++it;
+      }
+    for (auto it = cache.indexes.begin(); it != cache.indexes.end();)
+      if (it->viewFile == id || it->dataFile == id) {
+        dropped.push_back(std::move(*it));
+        it = cache.indexes.erase(it);
+      } else {
+        ++it;
+      }
+  }
+}
+
+// The data version of the file st reads, from its watcher (opened on first use); false when the
+// file cannot be watched (gone, replaced under its path, unreadable): its index is then built and
+// not kept. The cache's lock is held.
+bool WatchedStamp(SharedIndexCache& cache, Store& st, int64_t* stamp) {
+  const Store::FileId id = st.Identity();
+  if (id.inode == 0) return false;
+  auto it = std::find_if(cache.watchers.begin(), cache.watchers.end(), [&](const Watcher& w) { return w.id == id; });
+  if (it == cache.watchers.end()) {
+    Watcher w;
+    if (Store::OpenWatcher(st.File(), &w.store) || !(w.store->Identity() == id)) return false;
+    Store::SetLastClosedHook(ForgetFile);
+    w.id = id;
+    if (cache.watchers.size() >= SharedIndexCache::kMaxFiles) {
+      const Store::FileId gone = cache.watchers.front().id;
+      std::erase_if(cache.indexes, [&](const SharedIndex& ix) { return ix.viewFile == gone || ix.dataFile == gone; });
+      cache.watchers.erase(cache.watchers.begin());
+    }
+    cache.watchers.push_back(std::move(w));
+    it = cache.watchers.end() - 1;
+  } else if (it + 1 != cache.watchers.end()) {
+    std::rotate(it, it + 1, cache.watchers.end());
+    it = cache.watchers.end() - 1;
+  }
+  std::lock_guard lock(it->store->Mutex());
+  const Store::Stamp s = it->store->ChangeStamp();
+  if (s.others < 0) return false;
+  *stamp = s.others;
+  return true;
+}
+
+// Whether st's connection has a transaction open: what it reads is not what others read.
+bool Writing(Store& st) {
   std::lock_guard lock(st.Mutex());
-  return st.ChangeStamp();
+  return st.InTransaction();
 }
 
 // Formulas whose results change without any note changing.
@@ -627,42 +712,59 @@ bool Volatile(const ViewDesign& d) {
 }
 }  // namespace
 
-DbObject::DbObject() : viewCache(std::make_unique<ViewIndexCache>()) {}
+DbObject::DbObject() = default;
 DbObject::~DbObject() = default;
 
 STATUS LoadCollection(CollectionObject& c) {
   if (c.viewId == kDesignCollection) return BuildCollection(c);
   Store& viewStore = *c.viewDb->store;
   Store& dataStore = *c.dataDb->store;
+  SharedIndexCache& cache = TheIndexCache();
   // Stamps taken before building: a change that lands while the index is built makes it stale
   // at once, never served as current.
-  Store::Stamp viewStamp = StampOf(viewStore), dataStamp = StampOf(dataStore);
-  ViewIndexCache& cache = *c.dataDb->viewCache;
+  int64_t viewStamp = 0, dataStamp = 0;
+  bool shared = !Writing(viewStore) && !Writing(dataStore);
+  const Store::FileId viewFile = viewStore.Identity(), dataFile = dataStore.Identity();
   {
     std::lock_guard lock(cache.m);
-    for (const auto& ix : cache.indexes)
-      if (ix.viewId == c.viewId && ix.viewStore == &viewStore && ix.viewStamp == viewStamp &&
-          ix.dataStamp == dataStamp) {
-        c.design = ix.design;
-        c.entries = ix.entries;
-        c.valuesCut = ix.valuesCut;
-        return 0;
-      }
+    shared = shared && WatchedStamp(cache, viewStore, &viewStamp) && WatchedStamp(cache, dataStore, &dataStamp);
+    if (shared) {
+      for (const auto& ix : cache.indexes)
+        if (ix.viewId == c.viewId && ix.viewFile == viewFile && ix.dataFile == dataFile &&
+            ix.viewStamp == viewStamp && ix.dataStamp == dataStamp) {
+          c.design = ix.design;
+          c.entries = ix.entries;
+          c.valuesCut = ix.valuesCut;
+          return 0;
+        }
+    }
     // A stale index goes before the new one is built, so its memory is free for it.
-    std::erase_if(cache.indexes, [&](const ViewIndexCache::Index& ix) {
-      return ix.viewId == c.viewId && ix.viewStore == &viewStore;
+    std::erase_if(cache.indexes, [&](const SharedIndex& ix) {
+      return ix.viewId == c.viewId && ix.viewFile == viewFile && ix.dataFile == dataFile &&
+             (ix.viewStamp != viewStamp || ix.dataStamp != dataStamp || !shared);
     });
   }
   if (STATUS s = LoadViewDesign(viewStore, c.viewId, &c.design)) return s;
   if (STATUS s = BuildCollection(c)) return s;
-  if (Volatile(c.design)) return 0;
+  if (!shared || Volatile(c.design)) return 0;
   std::lock_guard lock(cache.m);
-  std::erase_if(cache.indexes, [&](const ViewIndexCache::Index& ix) {
-    return ix.viewId == c.viewId && ix.viewStore == &viewStore;
+  std::erase_if(cache.indexes, [&](const SharedIndex& ix) {
+    return ix.viewId == c.viewId && ix.viewFile == viewFile && ix.dataFile == dataFile;
   });
-  if (cache.indexes.size() >= ViewIndexCache::kMaxViews) cache.indexes.erase(cache.indexes.begin());
-  cache.indexes.push_back({c.viewId, &viewStore, viewStamp, dataStamp, c.design, c.entries, c.valuesCut});
+  if (cache.indexes.size() >= SharedIndexCache::kMaxViews) cache.indexes.erase(cache.indexes.begin());
+  cache.indexes.push_back({c.viewId, viewFile, dataFile, viewStamp, dataStamp, c.design, c.entries, c.valuesCut});
   return 0;
+}
+
+void ClearSharedViewIndexes() {
+  SharedIndexCache& cache = TheIndexCache();
+  std::vector<Watcher> watchers;
+  std::vector<SharedIndex> indexes;
+  {
+    std::lock_guard lock(cache.m);
+    watchers.swap(cache.watchers);
+    indexes.swap(cache.indexes);
+  }
 }
 
 }  // namespace dozo::nsf

@@ -79,10 +79,13 @@ struct CollectionObject : HandleObject {
 
 // Builds the entries of a collection (its design is set).
 STATUS BuildCollection(CollectionObject& c);
-// Loads the design of c's view and its entries: built, or taken from the data database handle's
-// cache when neither database has changed a note since they were built. Views whose formulas
-// depend on the clock or the user are always built.
+// Loads the design of c's view and its entries: built, or taken from the process's cache (shared
+// by every handle of the same database files) when neither database has changed a note since
+// they were built. Views whose formulas depend on the clock or the user are always built, and
+// so is a view read inside a transaction of its handle.
 STATUS LoadCollection(CollectionObject& c);
+// Drops every kept index and closes the connections that watch their files.
+void ClearSharedViewIndexes();
 // How many column values the collection's index had to cut (0 for an unknown handle).
 uint32_t CollectionValuesCut(HCOLLECTION collection);
 // The design of a view note; nerr::NotAView when the note is no view.

@@ -320,6 +320,36 @@ TEST(NotesApiFormula, SearchFindsTheSelectedDocuments) {
   NSFDbClose(db);
 }
 
+TEST(NotesApiFormula, ASearchForAnItemsTextSelectsWhatTheFullFormulaSelects) {
+  // "Item = text" reads only the notes whose item can hold the text; every other kind of value
+  // must still be judged by the formula itself. "& @True" keeps the same formula off that road.
+  json docs = json::array();
+  const json forms[] = {"Layout", "layout", "LayoutX", "xLayout", json::array({"a", "Layout"}), json::array({"a", "b"}),
+                        json{{"number", 7}}, json{{"richtext", "Layout"}}, json{{"texts", json::array()}}, "", "Order"};
+  for (const json& f : forms) docs.push_back({{"items", {{"Form", f}, {"Tag", "x"}}}});
+  docs.push_back({{"items", {{"Tag", "no form at all"}}}});
+  docs.push_back({{"items", {{"Subject", "Layout"}, {"Tag", "Layout"}}}});  // the text in other items
+  TNotesTestWorld world(json{{"databases", json::array({{{"path", "s.nsf"}, {"documents", docs}}})}});
+  DBHANDLE db;
+  ASSERT_EQ(NSFDbOpen("s.nsf", &db), 0);
+  struct Case {
+    const char* formula;
+    const char* reference;
+  } cases[] = {{"Form = \"Layout\"", "(Form = \"Layout\") & @True"},
+               {"SELECT Form = 'Layout'", "SELECT (Form = 'Layout') & @True"},
+               {"\"Layout\" = form", "@True & \"Layout\" = Form"},
+               {"Form = \"b\"", "@True & Form = \"b\""},
+               {"Tag = \"Layout\"", "@True & Tag = \"Layout\""},
+               {"Missing = \"Layout\"", "@True & Missing = \"Layout\""}};
+  for (const Case& c : cases) EXPECT_EQ(Search(db, c.formula), Search(db, c.reference)) << c.formula;
+  const std::vector<NOTEID> layouts = Search(db, "Form = \"Layout\"");
+  EXPECT_EQ(layouts.size(), 3u);  // the text, the list holding it, the rich text
+  // A deleted note is no longer found.
+  ASSERT_EQ(NSFNoteDelete(db, layouts[0], 0), 0);
+  EXPECT_EQ(Search(db, "Form = \"Layout\""), std::vector<NOTEID>(layouts.begin() + 1, layouts.end()));
+  NSFDbClose(db);
+}
+
 TEST(NotesApiFormula, DirectorySearchListsDatabasesTemplatesAndFolders) {
   TNotesTestWorld world(json{{"databases", json::array({{{"path", "a.nsf"}, {"title", "Alpha"}},
                                                         {{"path", "sub/b.nsf"}, {"title", "Beta"}},

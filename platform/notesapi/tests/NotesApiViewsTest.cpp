@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 
 #include "NotesApi.h"
@@ -670,6 +671,65 @@ TEST(NotesApiViews, ReopenedViewsShareTheirIndexUntilANoteChanges) {
   NIFCloseCollection(c1);
   NIFCloseCollection(c2);
   NSFDbClose(other);
+  NSFDbClose(db);
+}
+
+TEST(NotesApiViews, HandlesOfOneFileShareAViewIndexAndTheLastCloseFoldsTheLogBack) {
+  TNotesTestWorld w(ViewWorld());
+  DBHANDLE db, other;
+  ASSERT_EQ(NSFDbOpen("v.nsf", &db), 0);
+  ASSERT_EQ(NSFDbOpen("v.nsf", &other), 0);
+  NOTEID view = Find(db, "By Region");
+  auto open = [&](DBHANDLE h, const std::vector<nsf::ViewEntry>** entries) {
+    HCOLLECTION coll = 0;
+    EXPECT_EQ(NIFOpenCollection(h, h, view, 0, &coll), 0);
+    *entries = &nsf::Get<nsf::CollectionObject>(coll)->Entries();
+    return coll;
+  };
+  const std::vector<nsf::ViewEntry>*a, *b;
+  HCOLLECTION c1 = open(db, &a), c2 = open(other, &b);
+  EXPECT_EQ(a, b);  // one index for both handles
+  const auto before = ReadAll(c1);
+  NIFCloseCollection(c1);
+  NIFCloseCollection(c2);
+  // A document saved through one handle shows through the other at once.
+  NOTEHANDLE note;
+  ASSERT_EQ(NSFNoteCreate(other, &note), 0);
+  ASSERT_EQ(NSFItemAppend(note, iflag::Summary, "Form", 4, ntype::Text, "Order", 5), 0);
+  ASSERT_EQ(NSFItemAppend(note, iflag::Summary, "Region", 6, ntype::Text, "Aaa", 3), 0);
+  ASSERT_EQ(NSFNoteUpdate(note, 0), 0);
+  NSFNoteClose(note);
+  c1 = open(db, &a);
+  const auto after = ReadAll(c1);
+  NIFCloseCollection(c1);
+  ASSERT_EQ(after.size(), before.size() + 2);  // the document and its new category
+  EXPECT_EQ(after[0].values[0], "Aaa");
+  NSFDbClose(other);
+  NSFDbClose(db);
+  // With the file's last handle closed nothing keeps its write-ahead log open.
+  EXPECT_FALSE(std::filesystem::exists(NotesWorld::DataDirectory() + "v.nsf-wal"));
+}
+
+TEST(NotesApiViews, AnIndexReadsEveryItemItsFormulasCanReach) {
+  // The index loads only the items its formulas name; an item named by a computed text makes it
+  // load them all.
+  json world = ViewWorld();
+  world["databases"][0]["views"] = json::array(
+      {{{"title", "Reads"},
+        {"columns", json::array({{{"item", "OrderNo"}, {"sorted", true}},
+                                 {{"formula", "@IsAvailable(Subject)"}},
+                                 {{"formula", "@IsAvailable(\"Cust\" + \"omer\")"}},
+                                 {{"formula", "@If(Form = \"Memo\"; Subject; Region)"}}})}}});
+  TNotesTestWorld w(world);
+  DBHANDLE db;
+  ASSERT_EQ(NSFDbOpen("v.nsf", &db), 0);
+  HCOLLECTION coll = 0;
+  ASSERT_EQ(NIFOpenCollection(db, db, Find(db, "Reads"), 0, &coll), 0);
+  const auto all = ReadAll(coll);
+  NIFCloseCollection(coll);
+  ASSERT_EQ(all.size(), 11u);
+  EXPECT_EQ(all[0].values, (std::vector<std::string>{"", "1", "0", "not an order"}));  // the memo sorts first
+  EXPECT_EQ(all[1].values, (std::vector<std::string>{"100", "0", "1", "West"}));
   NSFDbClose(db);
 }
 
