@@ -97,14 +97,19 @@ class TGridAdapter : public IDSAGrid {
   bool ShowsMatchingRecordsOnly() const override { return D() && D()->ShowsMatchingRecordsOnly(); }
   // --- end issue-80 ---
   bool IsDataGrid() const override { return G() != nullptr; }
-  bool HasNamedFilterOrFilteredColumn() const override { return false; }
+  // --- issue-80b: the grid's column and named filters ---
+  bool HasNamedFilterOrFilteredColumn() const override { return G() && G()->HasActiveFilters(); }
+  // The grid's own clear, as its header menu's "Clear All Filters" runs it.
+  void ClearAllFilters() override {
+    if (TobDBGrid* g = G()) g->ClearAllFilters();
+  }
+  // --- end issue-80b ---
   void BeginUpdate() override {
     if (TobDBGrid* g = G()) g->BeginUpdate();
   }
   void EndUpdate() override {
     if (TobDBGrid* g = G()) g->EndUpdate();
   }
-  void ClearAllFilters() override {}
   void SetSizingMode(int) override {}
   void SetShowIndicator(bool) override {}
   bool FocusedColumnIsDataColumn() const override { return false; }
@@ -191,6 +196,9 @@ class TLnObaParts : public IFrameParts {
   explicit TLnObaParts(TLnObaFrame& frame) : frame_(frame) {}
   void ShowRecordCount(const WideString&) override {
     if (frame_.StatusBar) frame_.StatusBar->SetRecordCount(frame_.MainGrid());
+    // --- issue-80b: a filter set or cleared in the grid itself reaches the clear-filters button ---
+    if (frame_.ToolBar) frame_.ToolBar->SearchChanged();
+    // --- end issue-80b ---
   }
   // The analysis frame's own status texts belong to its hidden bar: the add-in's panel 1 keeps
   // the last refresh time.

@@ -123,6 +123,19 @@ void TCommonFrame::SynchronizeFilters(bool withoutAsking) {
   const WideString file = Utf8ToWide(MakeTempFileName());
   if (file.empty()) throw Exception(u"No temporary file for the layout could be made");
   RegisterTemporaryFile(file);
+  // --- issue-80b: the layout file lives only while the pages are made again ---
+  // Registered in case the process ends midway; otherwise it goes whatever happens here.
+  struct TRemoveLayoutFile {
+    TCommonFrame& frame;
+    const WideString& file;
+    ~TRemoveLayoutFile() {
+      std::error_code ec;
+      std::filesystem::remove(WideToUtf8(file), ec);
+      std::erase(frame.temporaries_, file);
+      UnregisterFrameTempFile(file);
+    }
+  } removeLayoutFile{*this, file};
+  // --- end issue-80b ---
   const int front = views->ActivePageIndex();
   const WideString frontCaption = front >= 0 ? views->PageCaption(front) : WideString();
   if (!views->WriteLayout(file, frontCaption)) throw Exception(u"The layout could not be written to " + file);

@@ -154,6 +154,9 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   bool RecordCellRects = false;
   bool RowHeightsInvalid = false;
   bool PartialHeightsInvalid = false;
+  // --- issue-51: a load stopped the workers before it makes its rows: they need not stop them ---
+  bool WorkersStoppedForLoad = false;
+  // --- end issue-51 ---
   bool ResizePending = false;
   bool ShowMatchingOnly = false;
   bool RebuildNeeded = false;

@@ -132,6 +132,13 @@ void TobgBar::StopThread() const { Grid()->StopThread(); }
 // ---- TobgRow --------------------------------------------------------------------------------------
 
 TobgRow::TobgRow(TobCustomDBGrid* grid) : TobgBar(grid) {
+  // --- issue-51: rows of a load after the workers stopped (stopping them per row was most of a row's cost) ---
+  if (grid && grid->WorkersStoppedForLoad) {
+    HeightInvalid = true;
+    grid->PartialHeightsInvalid = true;
+    return;
+  }
+  // --- end issue-51 ---
   HeightInvalid = false;
   MarkHeightInvalid(true);
 }

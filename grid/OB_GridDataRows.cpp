@@ -1,6 +1,13 @@
 #include "OB_GridDataRows.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <new>
 
 #include "OBDBData.h"
 #include "OB_Filter.h"
@@ -43,6 +50,146 @@ void TobDistinctState::Reset() {
   const uint8_t type = Cols.empty() ? 0 : Cols.front()->GetTypeClass();
   Seen = std::make_unique<TTreeVarTree>(type);
 }
+
+// ---- the row blocks ---------------------------------------------------------------------------------
+
+// Address checkers see through one allocation per row only: under them rows are plain heap objects.
+#if defined(__SANITIZE_ADDRESS__)
+#define DOZO_ROW_BLOCKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define DOZO_ROW_BLOCKS 0
+#endif
+#endif
+#ifndef DOZO_ROW_BLOCKS
+#define DOZO_ROW_BLOCKS 1
+#endif
+
+#if DOZO_ROW_BLOCKS
+namespace {
+
+// A block is aligned to its size, so that a row finds its block's head by masking its address.
+constexpr size_t kRowBlockSize = size_t{2} << 20;
+constexpr size_t kRowAlign = alignof(std::max_align_t);
+
+// The head of a block. Balance is the rows carved minus the rows freed, the carved ones counted
+// only when the block is retired (no atomic step per row while a thread carves): it reaches
+// zero, and the block is freed, exactly once, after the retirement and the last free.
+struct alignas(64) TRowBlockHead {
+  std::atomic<int64_t> Balance{0};
+  size_t Size = 0;  // bytes mapped
+};
+
+TRowBlockHead* HeadOf(void* p) {
+  return reinterpret_cast<TRowBlockHead*>(reinterpret_cast<uintptr_t>(p) & ~(uintptr_t{kRowBlockSize} - 1));
+}
+
+// Blocks whose rows are all gone wait here for the next rows (a closed view's memory serves the
+// next view without faulting it in again), up to 128 MiB; the rest go back to the system.
+constexpr int kMaxSpareBlocks = 64;
+std::mutex gSpareLock;
+char* gSpare[kMaxSpareBlocks] = {};
+int gSpareCount = 0;
+
+char* TakeSpareBlock() {
+  std::lock_guard<std::mutex> guard(gSpareLock);
+  return gSpareCount > 0 ? gSpare[--gSpareCount] : nullptr;
+}
+
+// Mapped (not taken from the heap) so that the block can ask for huge pages and goes back to
+// the system whole.
+char* NewRowBlock(size_t size) {
+  if (size == kRowBlockSize)
+    if (char* spare = TakeSpareBlock()) {
+      auto* head = new (spare) TRowBlockHead;
+      head->Size = size;
+      return spare;
+    }
+  // Map one block more than asked and cut the ends off to reach the alignment.
+  const size_t span = size + kRowBlockSize;
+  void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = (start + kRowBlockSize - 1) & ~(uintptr_t{kRowBlockSize} - 1);
+  if (aligned > start) ::munmap(raw, aligned - start);
+  if (const uintptr_t tail = start + span - (aligned + size); tail > 0)
+    ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+  void* mem = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+  // Whole pages of rows: one fault per block instead of one per 4 KiB.
+  ::madvise(mem, size, MADV_HUGEPAGE);
+#endif
+  auto* head = new (mem) TRowBlockHead;
+  head->Size = size;
+  return static_cast<char*>(mem);
+}
+
+void ReleaseRowBlock(TRowBlockHead* head, int64_t change) {
+  if (head->Balance.fetch_add(change, std::memory_order_acq_rel) + change != 0) return;
+  const size_t size = head->Size;
+  head->~TRowBlockHead();
+  if (size == kRowBlockSize) {
+    std::lock_guard<std::mutex> guard(gSpareLock);
+    if (gSpareCount < kMaxSpareBlocks) {
+      gSpare[gSpareCount++] = reinterpret_cast<char*>(head);
+      return;
+    }
+  }
+  ::munmap(head, size);
+}
+
+// Each thread carves its rows from a block of its own.
+struct TRowCarver {
+  char* Block = nullptr;
+  size_t Used = 0;
+  int64_t Made = 0;
+
+  ~TRowCarver() { Retire(); }
+  void Retire() {
+    if (!Block) return;
+    auto* head = reinterpret_cast<TRowBlockHead*>(Block);
+    Block = nullptr;
+    ReleaseRowBlock(head, Made);
+  }
+  void* Carve(size_t size) {
+    size = (size + kRowAlign - 1) & ~(kRowAlign - 1);
+    if (size > kRowBlockSize / 8) {
+      // An outsized row class: a block of its own, retired at once.
+      const size_t total = (sizeof(TRowBlockHead) + size + kRowBlockSize - 1) & ~(kRowBlockSize - 1);
+      char* own = NewRowBlock(total);
+      reinterpret_cast<TRowBlockHead*>(own)->Balance.store(1, std::memory_order_relaxed);
+      return own + sizeof(TRowBlockHead);
+    }
+    if (!Block || Used + size > kRowBlockSize) {
+      Retire();
+      Block = NewRowBlock(kRowBlockSize);
+      Used = sizeof(TRowBlockHead);
+      Made = 0;
+    }
+    void* p = Block + Used;
+    Used += size;
+    ++Made;
+    return p;
+  }
+};
+
+thread_local TRowCarver tRowCarver;
+
+}  // namespace
+
+void* TobgDataRow::operator new(size_t size) { return tRowCarver.Carve(size); }
+void TobgDataRow::operator delete(void* p, size_t) noexcept {
+  if (p) ReleaseRowBlock(HeadOf(p), -1);
+}
+void TobgDataRow::ReleaseSpareBlocks() {
+  std::lock_guard<std::mutex> guard(gSpareLock);
+  while (gSpareCount > 0) ::munmap(gSpare[--gSpareCount], kRowBlockSize);
+}
+#else
+void* TobgDataRow::operator new(size_t size) { return ::operator new(size); }
+void TobgDataRow::operator delete(void* p, size_t size) noexcept { ::operator delete(p, size); }
+void TobgDataRow::ReleaseSpareBlocks() {}
+#endif
 
 // ---- TobgDataRow -----------------------------------------------------------------------------------
 
@@ -294,7 +441,7 @@ std::unique_ptr<TobgMvDataRow> TobgDataRow::CreateClone() {
 
 namespace {
 
-void CopyIds(const TIntTree& from, TIntTree& to) {
+void CopyIds(const TobFilterIds& from, TobFilterIds& to) {
   to.Clear();
   for (TAVLNode* n = from.First(); n; n = n->Next) to.Add(static_cast<TIntNode*>(n)->Key);
 }

@@ -47,6 +47,70 @@ struct TobDistinctState {
   void Reset();
 };
 
+// The ids of the filters that reject a row. Most rows are rejected by none: the tree is made
+// when a first id is added, so that a row costs a pointer until then.
+class TobFilterIds {
+ public:
+  bool IsEmpty() const { return !tree_ || tree_->IsEmpty(); }
+  int32_t Count() const { return tree_ ? tree_->Count() : 0; }
+  TIntNode* Find(int32_t id) const { return tree_ ? tree_->Find(id) : nullptr; }
+  TIntNode* Add(int32_t id) {
+    if (!tree_) tree_ = std::make_unique<TIntTree>();
+    return tree_->Add(id);
+  }
+  bool Remove(int32_t id) { return tree_ && tree_->Remove(id); }
+  void Clear() { tree_.reset(); }
+  TAVLNode* First() const { return tree_ ? tree_->First() : nullptr; }
+
+ private:
+  std::unique_ptr<TIntTree> tree_;
+};
+
+// A map made on its first insertion: rows without multi-values (nearly all) carry a pointer
+// instead of an empty map. Iteration, look-up and erasure read like std::map's.
+template <class K, class V>
+class TobLazyMap {
+  using Map = std::map<K, V>;
+
+ public:
+  using iterator = typename Map::iterator;
+  using const_iterator = typename Map::const_iterator;
+
+  TobLazyMap() = default;
+  TobLazyMap(const TobLazyMap& other) { *this = other; }
+  TobLazyMap& operator=(const TobLazyMap& other) {
+    if (this != &other) map_ = other.empty() ? nullptr : std::make_unique<Map>(*other.map_);
+    return *this;
+  }
+  TobLazyMap(TobLazyMap&&) noexcept = default;
+  TobLazyMap& operator=(TobLazyMap&&) noexcept = default;
+
+  bool empty() const { return !map_ || map_->empty(); }
+  size_t size() const { return map_ ? map_->size() : 0; }
+  size_t count(const K& key) const { return map_ ? map_->count(key) : 0; }
+  V& operator[](const K& key) {
+    if (!map_) map_ = std::make_unique<Map>();
+    return (*map_)[key];
+  }
+  iterator begin() { return map_ ? map_->begin() : None().begin(); }
+  iterator end() { return map_ ? map_->end() : None().end(); }
+  const_iterator begin() const { return map_ ? map_->cbegin() : None().cbegin(); }
+  const_iterator end() const { return map_ ? map_->cend() : None().cend(); }
+  iterator find(const K& key) { return map_ ? map_->find(key) : None().end(); }
+  const_iterator find(const K& key) const { return map_ ? map_->find(key) : None().cend(); }
+  iterator erase(iterator it) { return map_->erase(it); }
+  size_t erase(const K& key) { return map_ ? map_->erase(key) : 0; }
+  void clear() { map_.reset(); }
+
+ private:
+  // The iterators of a map that does not exist yet: those of one empty map nobody inserts into.
+  static Map& None() {
+    static Map none;
+    return none;
+  }
+  std::unique_ptr<Map> map_;
+};
+
 class TobgMvDataRow;
 class TobgTrueDataRow;
 class TobFilter;
@@ -62,12 +126,19 @@ class TobgDataRow : public TobgRow, public IobgCellRow {
                                                           TobRAMStorage& storage);
   ~TobgDataRow() override;
 
+  // Rows come by the million and mostly go together: they are carved from large blocks (one
+  // allocation per block instead of one per row); a block is freed with its last row.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size) noexcept;
+  // Gives the blocks kept for later rows back to the system (memory pressure; cold measurements).
+  static void ReleaseSpareBlocks();
+
   int32_t SeqNumber = 0;
-  TIntTree RejectedBy;  // Ids of the filters that reject the row
+  TobFilterIds RejectedBy;  // Ids of the filters that reject the row
   // Per expanded multi-value column (by Id): the clone rows showing its further items.
-  std::map<int32_t, std::vector<std::unique_ptr<TobgMvDataRow>>> MvClones;
+  TobLazyMap<int32_t, std::vector<std::unique_ptr<TobgMvDataRow>>> MvClones;
   // Per column Id: the item this row shows (absent: item 0).
-  std::map<int32_t, int32_t> MvPositions;
+  TobLazyMap<int32_t, int32_t> MvPositions;
   bool UsesDefaultFont = true;
   bool HiddenByTopN = false;
   int32_t RecordNo = 0;

@@ -14,6 +14,7 @@
 #include "OB_Util.h"
 #include "OB_UtilPaint.h"
 #include "SRF_Funcs.h"
+#include "SRF_Reader.h"
 #include "SRF_Utils.h"
 #include "qelLocale.h"
 #include "OB_GridExport.h"
@@ -289,14 +290,15 @@ void TobgGrouper::Renumber(int32_t& count) {
   TobCustomDBGrid& g = *Grid();
   if (g.NumberingMode != nmThrough) count = 0;
   int32_t rank = 0;
+  // Data rows first: most children are rows of the deepest groups (one virtual test per row).
   for (TobgRow* c : Children) {
-    if (auto* grouper = c->AsGrouper()) {
-      if (grouper->GetVisible()) grouper->Number = ++rank;
-      grouper->Renumber(count);
-    } else if (auto* row = c->AsDataRow()) {
+    if (auto* row = c->AsDataRow()) {
       if (!row->GetVisible()) continue;
       row->SeqNumber = ++count;
       ++g.NumberingCounters[row->IsMvClone() ? 1 : 0];
+    } else if (auto* grouper = c->AsGrouper()) {
+      if (grouper->GetVisible()) grouper->Number = ++rank;
+      grouper->Renumber(count);
     }
   }
 }
@@ -506,6 +508,7 @@ void TobgGrouper::ResetTotals() {
   Totals.Clear();
   Totals.SetMultiValue(Grid()->HasMvTotals);
   computed_.clear();
+  captionRows_ = -1;
   for (TobgRow* c : Children)
     if (auto* g = c->AsGrouper()) g->ResetTotals();
 }
@@ -725,11 +728,22 @@ void TobgGroupRoot::UpdateGroupVisibility() {
   // every row would cost each layout a pass over the whole file).
   if (Grid()->GroupCount == 0) return;
   // Deepest first: a group is shown when any of its children is. Once one child is shown the
-  // rest are asked no more (a walk over every row asked each for its filters), only descended.
+  // rest are asked no more (a walk over every row asked each for its filters), only descended;
+  // the groups of the deepest grouped column hold data rows only, so there the walk stops at
+  // the first shown row and costs the groups, not the rows.
+  const TobgVerticalBar* deepest = nullptr;
+  for (TobgVerticalBar* c : Grid()->Cols)
+    if (c->IsGrouped()) deepest = c;
   struct Walk {
-    static bool Of(TobgGrouper& grouper) {
+    const TobgVerticalBar* Deepest;
+    bool Of(TobgGrouper& grouper) const {
       bool any = false;
+      const bool rowsOnly = Deepest && grouper.GroupColumn == Deepest;
       for (TobgRow* c : grouper.Children) {
+        if (rowsOnly) {
+          if (c->GetVisible()) return true;
+          continue;
+        }
         if (TobgGrouper* sub = c->AsGrouper()) {
           // Below the root every grouper is a group.
           auto* g = static_cast<TobgGroup*>(sub);
@@ -740,7 +754,7 @@ void TobgGroupRoot::UpdateGroupVisibility() {
       return any;
     }
   };
-  Walk::Of(*this);
+  Walk{deepest}.Of(*this);
 }
 
 void TobgGroupRoot::CalcColumnTotals(TobgCol& col) {
@@ -996,11 +1010,48 @@ Variant TobgGroup::GetVariantValue() const {
   return col->Storage->GetAsVariant(ValueRecord, col->FieldIndex);
 }
 
+namespace {
+
+// The shown rows below a grouper, as a total's walk reaches them (shown children only).
+int32_t CountShownRows(TobgGrouper& grouper) {
+  int32_t n = 0;
+  for (TobgRow* c : grouper.Children) {
+    if (!c->GetVisible()) continue;
+    if (auto* sub = c->AsGrouper())
+      n += CountShownRows(*sub);
+    else if (c->AsDataRow())
+      ++n;
+  }
+  return n;
+}
+
+// A group over a single-value field of a data file or of the in-memory storage: each of its
+// rows holds the group's value, so its total's counts are its shown rows (none non-null for the
+// null group). Totals over multi-values count items and go the long way.
+bool CountsRowsOnly(const TobCustomDBGrid& g, const TobgCol& col) {
+  if (g.HasMvTotals) return false;
+  auto* column = dynamic_cast<const TobgColumn*>(&col);
+  if (!column || !column->Storage || column->FieldIndex < 0) return false;
+  if (!dynamic_cast<const TDozoReader*>(column->Storage) && !dynamic_cast<const TobRAMStorage*>(column->Storage))
+    return false;
+  return !IsMultiValueDozoType(column->GetTypeClass());
+}
+
+}  // namespace
+
 WideString TobgGroup::GetCountText() {
   if (!GroupColumn) return {};
+  TobCustomDBGrid& g = *Grid();
+  const bool countNulls = g.BehaviourOptions.Contains(boCountNullValues);
+  // A caption asks for its count only: a walk of its own rows instead of the column's totals
+  // over the whole tree (the first paint after a rebuild showed a screen of groups).
+  if (!TotalComputed(GroupColumn->Id) && CountsRowsOnly(g, *GroupColumn)) {
+    if (captionRows_ < 0) captionRows_ = CountShownRows(*this);
+    const int32_t count = countNulls || !GetValue().IsNull ? captionRows_ : 0;
+    return GroupCountText(count, *g.Locality);
+  }
   TobTotal& total = GetTotal(*GroupColumn);
-  const bool countNulls = Grid()->BehaviourOptions.Contains(boCountNullValues);
-  return GroupCountText(countNulls ? total.TotalCount : total.Count, *Grid()->Locality);
+  return GroupCountText(countNulls ? total.TotalCount : total.Count, *g.Locality);
 }
 
 void TobgGroup::PaintCaption(TCanvas& canvas, const TRect& rectIn, const TRect& clip) {

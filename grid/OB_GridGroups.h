@@ -116,6 +116,12 @@ class TobgGrouper : public TobgControlRow, public IobgCellRow {
   template <class F>
   void ForChildrenAndSummaries(F&& f);
   std::set<int32_t> computed_;  // columns (by Id) whose total is up to date
+
+ protected:
+  bool TotalComputed(int32_t colId) const { return computed_.count(colId) != 0; }
+  // The rows a group caption counts, found without the column's totals; -1 until asked, dropped
+  // with the totals.
+  int32_t captionRows_ = -1;
 };
 
 class TobgGroupRoot : public TobgGrouper {

@@ -461,6 +461,7 @@ void TobDBGrid::LoadRows() {
   if (!FromReader) ds->DisableControls();
   bool startThread = false;
   auto finish = [&] {
+    WorkersStoppedForLoad = false;
     if (!FromReader) ds->EnableControls();
     for (TobgVerticalBar* c : Cols) c->InvalidateCaptionWidth();
     if (ShowBands && ColumnCaptions) ColumnCaptions->PutColumnsInBands();
@@ -470,6 +471,9 @@ void TobDBGrid::LoadRows() {
   try {
     FreeDataRows();
     if (FromReader) {
+      // Freeing the rows stopped the workers and nothing starts them before the rebuild: the
+      // rows made here skip the stop each row would make.
+      WorkersStoppedForLoad = true;
       const int32_t n = Storage->GetRecordCount();
       std::vector<TobgRow*>& list = IndexRoot->Rows->Raw();
       list.reserve(static_cast<size_t>(n));
@@ -634,7 +638,9 @@ void TobDBGrid::RequestRebuild(int32_t level, TobRebuildReason reason) {
     RenumberPending = true;
     NumberingDirty = true;
     if (GroupingPanel) GroupingPanel->MarkHeightInvalid(true);
-    if (TobgGroupRoot* root = Root()) root->UpdateGroupVisibility();
+    // A re-order shows the same rows and groups (the layout that follows walks them again).
+    const bool reorder = reason == obrrSortOrderChanged || reason == obrrSortByChanged;
+    if (TobgGroupRoot* root = Root(); root && !reorder) root->UpdateGroupVisibility();
     WidthsDirty = PositionsDirty = true;
     LayoutPending = true;
   };

@@ -1552,18 +1552,26 @@ int32_t TobCustomCrossTabGrid::TotalColumnCount() const {
 void TobCustomCrossTabGrid::ReorderRows(int32_t level) {
   if (!GrandTotalRow || !HasDataArea()) return;
   TGridUpdateBracket bracket(*this);
-  BeginProgress(pkCrossTabBuild, BodyRowCount);
+  // --- issue-56: the step's message ---
+  BeginProgress(pkCrossTabBuild, u"Rows reordering", BodyRowCount);
+  // --- end issue-56 ---
   PivotRows.Clear();
   GrandTotalRow->Reorder(level);
   EndProgress(pkCrossTabBuild);
   for (int32_t d = 0; d < DataDefs.Count(); ++d)
     if (IsRunningMerge(DataDefs[d]->GetTotalKind())) CalculateTotals(d, d);
   InvalidateRowHeights();
+  // --- issue-56: back at the top ---
+  SetVertScrollPos(0);
+  // --- end issue-56 ---
 }
+
 
 void TobCustomCrossTabGrid::ReorderColumns(int32_t level) {
   TGridUpdateBracket bracket(*this);
-  BeginProgress(pkCrossTabBuild, LeafColumnCount);
+  // --- issue-56: the step's message ---
+  BeginProgress(pkCrossTabBuild, u"Column reordering", LeafColumnCount);
+  // --- end issue-56 ---
   const bool shown = Cols.Contains(GrandTotalColumn.get());
   TakeOutGridColumns();
   GrandTotalColumn->Reorder(level);
@@ -1575,6 +1583,12 @@ void TobCustomCrossTabGrid::ReorderColumns(int32_t level) {
     if (k == obtkRunningSum || k == obtkRunningCount || k == obtkRunningPercentOf) CalculateTotals(d, d);
   }
   WidthsDirty = true;
+  // --- issue-56: the first column current and in view ---
+  if (TctGenericColumn* first = FirstShownDataColumn()) {
+    SetCurrentCol(first);
+    ScrollColIntoView(first);
+  }
+  // --- end issue-56 ---
 }
 
 namespace {
@@ -2361,6 +2375,13 @@ uint8_t TobCustomCrossTabGrid::GetColumnSortOrder(TobgCol& column) const {
 
 void TobCustomCrossTabGrid::ApplyFilter(TobgColumn& column, TobFilter& filter) {
   TGridUpdateBracket bracket(*this);
+  // The value lists of the filter drop-downs list the records that pass (unless they list all
+  // values): they are made again, after the threads that collect them stopped.
+  if (!BehaviourOptions.Contains(boShowAllFilterValues)) {
+    StopThreads();
+    InvalidateFilterValues();
+    for (int32_t i = 0; i < SourceColumns.Count(); ++i) InvalidateColumnFilterValues(SourceColumns[i]);
+  }
   TobgColumn* source = SourceOf(column);
   if (!source) source = &column;
   const bool isRowField = RowFields.Contains(source);
@@ -2372,6 +2393,24 @@ void TobCustomCrossTabGrid::ApplyFilter(TobgColumn& column, TobFilter& filter) {
   if (filter.IsEmpty()) {
     for (int32_t r = 0; r < count; ++r) SetRecordRejected(r, id, false);
   } else {
+    // The source columns the function reads are loaded for the pass (a shared data file reads
+    // them from memory then) and released after it.
+    std::vector<TobgColumn*> read;
+    if (filter.Func)
+      for (int32_t i = 0; i < SourceColumns.Count(); ++i)
+        if (FormulaReadsColumn(*filter.Func, *SourceColumns[i])) read.push_back(SourceColumns[i]);
+    LoadColumnSlices(read, true);
+    struct TRelease {
+      TobCustomCrossTabGrid& grid;
+      const std::vector<TobgColumn*>& columns;
+      ~TRelease() {
+        try {
+          grid.LoadColumnSlices(columns, false);
+        } catch (const Exception&) {
+          // Releasing only frees memory; the filter's result stands.
+        }
+      }
+    } release{*this, read};
     const TobMvPosition position = itemWise ? EveryItemPosition : WholeValuePosition;
     for (int32_t r = 0; r < count; ++r) SetRecordRejected(r, id, !filter.Accepts(r, position));
   }
@@ -2385,6 +2424,7 @@ void TobCustomCrossTabGrid::ApplyFilter(TobgColumn& column, TobFilter& filter) {
       else c->ApplyFilter(true, any);
     }
     WidthsDirty = true;
+    if (TctGenericColumn* first = FirstShownDataColumn()) SetCurrentCol(first);
   }
   if (!SideHeads.Empty() && GrandTotalRow) {
     TProgressScope progress(*this, pkCrossTabBuild, u"Filtering", BodyRowCount);
@@ -2394,6 +2434,7 @@ void TobCustomCrossTabGrid::ApplyFilter(TobgColumn& column, TobFilter& filter) {
       if (byItems && isRowField) c->ApplyFilterIgnoring(true, any, level, filter);
       else c->ApplyFilter(true, any);
     }
+    SetVertScrollPos(0);
   }
   if (RecalcLockCount > 0) RequestRecalc();
   else CalculateTotals(0, DataDefs.Count() - 1);
@@ -2461,6 +2502,9 @@ void TobCustomCrossTabGrid::Transpose() {
   if (CanRecordUndo()) AddUndoItem(std::make_unique<TUndoCrossTabTranspose>(*this));  // undo
   TGridUndoLock undoLock(*this);  // the design changes inside are that one step
   StopThreads();
+  // --- issue-56: namesake columns of the other members would now stand for other things ---
+  LeaveSyncCluster();
+  // --- end issue-56 ---
   TGridUpdateBracket bracket(*this);
   // The definitions exchange their lines and positions, position by position.
   std::vector<TobCrossDataDef*> order;

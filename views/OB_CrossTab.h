@@ -210,6 +210,9 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   // Reverses a level's order (after a sort order change) and recalculates running definitions.
   void ReorderRows(int32_t level);
   void ReorderColumns(int32_t level);
+  // --- issue-56 ---
+  TctGenericColumn* FirstShownDataColumn() const;
+  // --- end issue-56 ---
   // The unique names of the generic columns (an identifier; a numeric suffix on a collision).
   void RenameColumns();
   // A column a transposition made joins the grid's columns.
@@ -414,9 +417,26 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   void AddDataDefCondFormat(std::unique_ptr<TobgConditionFormat> format);
   // Every data-definition condition format marks its cells again (after the totals change).
   void RecheckDataDefCondFormats();
+  // --- issue-56: the grid's header menu acts on the pivot's target ---
+  // The menu's items take the states and captions of the target (the grid's own states for a
+  // grid column); an owner-drawn title item ahead of "Font..." names it (MenuCaption).
+  void GetHeaderMenuStates(uint64_t& visible, uint64_t& enabled, uint64_t& checked) override;
+  // An item's click runs the target's command; for a grid column the menu is then set to the
+  // column and the grid's own handling runs it.
+  void ExecuteMenuCommand(TMenuItem* item) override;
+  // The grid's own handling of one column; 48 on a total column of level 0 also hides it.
+  void ExecuteColumnCommand(TColMenuItem* item, TobgCol* column) override;
+  // The visible head row, else the visible pivot row, that holds y (client coordinates).
+  TobgRow* RowAtY(int32_t y, bool deep) override;
+  // The title item of the header menu (made with the menu's first states; nullptr before).
+  TMenuItem* MenuTitleItem = nullptr;
+  // --- end issue-56 ---
 
  private:
   void ExecuteOwnColumnCommand(int32_t command, TobgCol* column);
+  // --- issue-56 ---
+  void EnsureMenuTitleItem();
+  // --- end issue-56 ---
 };
 
 // The concrete pivot grid (painting of the heading rows lives with the display).

@@ -869,6 +869,18 @@ void TctSideHead::GetCellWideText(TobgRow& row, WideString& w) const {
 
 // On a heading row: the key of the heading record in the heading's format ("Total" as it is).
 void TctGenericColumn::GetCellText(TobgRow& row, AnsiString& s) const {
+  // --- issue-56: body rows by their kind (best fit asks for every cell; the casts below fail for them) ---
+  if (row.GetRowKind() == rkDataRow) {
+    TctColumn::GetCellText(row, s);
+    return;
+  }
+  // The caption row's own cell ("Total" above the data without heading rows), as painted.
+  if (&row == Pivot().SubHead.get()) {
+    TobDataCell* cell = Pivot().DataCells.FindCell(SubHeadRecord, FieldIndex);
+    s = cell ? cell->AsString() : AnsiString();
+    return;
+  }
+  // --- end issue-56 ---
   auto* h = dynamic_cast<TctHeading*>(&row);
   if (auto* r = dynamic_cast<TctGenericRow*>(&row); r && !r->IsBody()) {
     s = Storage->GetDisplayText(r->RecordNo, FieldIndex, Format, Pivot().GetLocality(), WholeValuePosition);
@@ -887,6 +899,17 @@ void TctGenericColumn::GetCellText(TobgRow& row, AnsiString& s) const {
 }
 
 void TctGenericColumn::GetCellWideText(TobgRow& row, WideString& w) const {
+  // --- issue-56: body rows by their kind ---
+  if (row.GetRowKind() == rkDataRow) {
+    TctColumn::GetCellWideText(row, w);
+    return;
+  }
+  if (&row == Pivot().SubHead.get()) {
+    TobDataCell* cell = Pivot().DataCells.FindCell(SubHeadRecord, FieldIndex);
+    w = cell ? cell->AsWideString() : WideString();
+    return;
+  }
+  // --- end issue-56 ---
   auto* h = dynamic_cast<TctHeading*>(&row);
   if (auto* r = dynamic_cast<TctGenericRow*>(&row); r && !r->IsBody()) {
     w = Storage->GetDisplayWideText(r->RecordNo, FieldIndex, Format, Pivot().GetLocality(), WholeValuePosition);
@@ -1088,7 +1111,10 @@ bool Deferred(TobCustomCrossTabGrid& p) {
 
 void TctHead::CalcHeight(bool, bool) {
   TobCustomCrossTabGrid& p = Pivot();
-  const int32_t line = p.TextHeight + p.ZoomedVertPadding + (p.ShowOptions.Contains(soHorzLines) ? 1 : 0);
+  // --- issue-56: the text line at the screen zoom, as the data rows' (the padding is zoomed too) ---
+  const int32_t text = MulDiv(p.TextHeight, std::max(p.ScreenZoom, 1), 100);
+  // --- end issue-56 ---
+  const int32_t line = text + p.ZoomedVertPadding + (p.ShowOptions.Contains(soHorzLines) ? 1 : 0);
   const bool captions = this == p.SubHead.get() && p.DataDefs.Count() >= 2;
   Height = line * (captions ? std::max(p.DataDefs.LineCount, 1) : 1);
   HeightInvalid = false;

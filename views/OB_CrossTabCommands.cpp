@@ -5,10 +5,12 @@
 #include "OB_CrossTab.h"
 #include "OB_CrossTabCondFormats.h"
 #include "OB_Filter.h"
+#include "OB_GridHeaderMenu.h"
 #include "RtlMath.h"
 #include "RtlServices.h"
 #include "qelDialogs.h"
 #include "qelDictionary.h"
+#include "UiMenus.h"
 
 namespace dozo {
 
@@ -601,6 +603,159 @@ void TobCustomCrossTabGrid::ExecuteOwnColumnCommand(int32_t command, TobgCol* c)
       break;
     default: break;
   }
+}
+
+// The first visible data column (nullptr when none).
+TctGenericColumn* TobCustomCrossTabGrid::FirstShownDataColumn() const {
+  for (TobgVerticalBar* b : Cols)
+    if (auto* g = dynamic_cast<TctGenericColumn*>(b); g && g->GetVisible()) return g;
+  return nullptr;
+}
+
+// ---- hit testing of rows ---------------------------------------------------------------------------------
+
+TobgRow* TobCustomCrossTabGrid::RowAtY(int32_t y, bool) {
+  auto holds = [y](const TobgRow& r) { return r.GetTop() < y && y <= r.GetBottom(); };
+  for (TobgRow* r : HeaderRows())
+    if (dynamic_cast<TctHead*>(r) && r->GetVisible() && holds(*r)) return r;
+  // The rows stand one under another in display order (hidden ones take no height).
+  int32_t lo = 0, hi = PivotRows.Count() - 1, last = -1;
+  while (lo <= hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    if (PivotRows.Bar(mid)->GetTop() < y) {
+      last = mid;
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  for (int32_t i = last; i >= 0; --i) {
+    TobgRow* r = PivotRows.Bar(i);
+    if (r->GetVisible()) return holds(*r) ? r : nullptr;
+  }
+  return nullptr;
+}
+
+// ---- the grid's header menu over the pivot's target ------------------------------------------------
+
+namespace {
+
+// The items whose states a grid-column target decides; the others keep the grid's own states.
+bool DecidedForColumns(int32_t c) {
+  return (c >= 4 && c <= 6) || (c >= cmFont && c <= cmFormat) || c == cmHide || c == cmUnhideAll || c == 42 ||
+         c == cmShowGroupTotal || c == cmShowAllTotals;
+}
+
+TobHeaderCommands Bits(const std::set<int32_t>& commands) {
+  TobHeaderCommands b = 0;
+  for (int32_t c : commands) b |= HeaderCommandBit(c);
+  return b;
+}
+
+constexpr int32_t kTitleMargin = 4;
+
+}  // namespace
+
+void TobCustomCrossTabGrid::EnsureMenuTitleItem() {
+  if (MenuTitleItem || !HeaderMenu) return;
+  TMenuItem* root = HeaderMenu->Items();
+  int at = root->Count();
+  if (TColMenuItem* font = FindHeaderMenuItem(cmFont)) at = root->IndexOf(font);
+  auto* title = new TMenuItem(nullptr);
+  title->SetEnabled(false);  // a caption, not a command
+  title->OnMeasureItem = [this](TObject*, TCanvas& canvas, int32_t& width, int32_t& height) {
+    width = canvas.TextWidth(MenuCaption) + 2 * kTitleMargin;
+    height = canvas.TextHeight(u"W") + kTitleMargin;
+  };
+  title->OnDrawItem = [this](TObject*, TCanvas& canvas, TRect rect, bool) {
+    canvas.FillRectWith(rect, clActiveCaption);
+    canvas.SetBkMode(TBkMode::bmTransparent);
+    canvas.SetTextColor(clCaptionText);
+    canvas.TextRect(rect, rect.Left + kTitleMargin, rect.Top + kTitleMargin / 2, MenuCaption);
+  };
+  root->Insert(at, title);
+  MenuTitleItem = title;
+}
+
+void TobCustomCrossTabGrid::GetHeaderMenuStates(uint64_t& visible, uint64_t& enabled, uint64_t& checked) {
+  const TctMenuTarget t = MenuTarget;
+  if (t.Column && HeaderMenu) HeaderMenu->SetColumn(t.Column);
+  TobCustomDBGrid::GetHeaderMenuStates(visible, enabled, checked);
+  EnsureMenuTitleItem();
+  if (t.Kind == TctMenuTarget::mtNone) {
+    if (MenuTitleItem) MenuTitleItem->SetVisible(false);
+    return;
+  }
+  const TctMenuStates s = GetHeaderMenuStates();
+  if (t.Kind == TctMenuTarget::mtColumn) {
+    for (int32_t c = 0; c <= 55; ++c) {
+      if (!DecidedForColumns(c)) continue;
+      const TobHeaderCommands bit = HeaderCommandBit(c);
+      visible = s.IsVisible(c) ? visible | bit : visible & ~bit;
+      enabled = s.IsEnabled(c) ? enabled | bit : enabled & ~bit;
+      checked = s.IsChecked(c) ? checked | bit : checked & ~bit;
+    }
+  } else {
+    visible = Bits(s.Visible);
+    enabled = Bits(s.Enabled);
+    checked = Bits(s.Checked);
+  }
+  // Captions that depend on the target; the command table's otherwise (a former target may
+  // have changed them).
+  for (int32_t c : {cmUnhideAll, cmShowGroupTotal, cmShowAllTotals})
+    if (TColMenuItem* item = FindHeaderMenuItem(c)) {
+      const auto own = s.Captions.find(c);
+      item->SetCaption(own != s.Captions.end() ? own->second : Translate(this, HeaderMenuCommandCaption(c)));
+    }
+  if (MenuTitleItem) {
+    MenuTitleItem->SetCaption(MenuCaption);
+    MenuTitleItem->SetVisible(!MenuCaption.empty());
+  }
+}
+
+void TobCustomCrossTabGrid::ExecuteMenuCommand(TMenuItem* sender) {
+  auto* item = dynamic_cast<TColMenuItem*>(sender);
+  const TctMenuTarget t = MenuTarget;
+  if (!item || t.Kind == TctMenuTarget::mtNone || item->Command == cmClearAllFilters) {
+    TobCustomDBGrid::ExecuteMenuCommand(sender);
+    return;
+  }
+  const int32_t command = item->Command;
+  if (t.Kind != TctMenuTarget::mtColumn) {
+    ExecuteMenuCommand(command);
+    return;
+  }
+  // A grid column: the pivot's part, then the grid's own handling on the column.
+  {
+    std::lock_guard<TCriticalSection> lock(Lock);
+    TGridUpdateBracket bracket(*this);
+    if (command == cmUnhideAll) {
+      for (int32_t i = 0; i < Headings.Count(); ++i) Headings[i]->ShowTotals = true;
+      for (int32_t i = 0; i < SideHeads.Count(); ++i) SideHeads[i]->ShowTotals = true;
+    } else if (command == cmShowGroupTotal) {
+      if (auto* side = dynamic_cast<TctSideHead*>(t.Column)) {
+        side->ShowTotals = !side->ShowTotals;
+      } else if (auto* total = dynamic_cast<TctTotalColumn*>(t.Column);
+                 total && total->Level >= 0 && total->Level < Headings.Count()) {
+        ToggleHeadingTotals(*Headings[total->Level]);
+      }
+    } else if (command == cmShowAllTotals) {
+      ShowHideAllTotals();
+    }
+    if (command == cmShowGroupTotal || command == cmShowAllTotals) {
+      InvalidateRowHeights();
+      SetModified();
+    }
+  }
+  if (HeaderMenu) HeaderMenu->SetColumn(t.Column);
+  TobCustomDBGrid::ExecuteMenuCommand(sender);
+  UpdateLayout();
+}
+
+void TobCustomCrossTabGrid::ExecuteColumnCommand(TColMenuItem* item, TobgCol* column) {
+  TobCustomDBGrid::ExecuteColumnCommand(item, column);
+  if (item && item->Command == cmShowGroupTotal)
+    if (auto* t = dynamic_cast<TctTotalColumn*>(column); t && t->Level == 0) t->SetVisible(false);
 }
 
 // ---- head rows as caption rows: search, height, print -----------------------------------------------

@@ -544,6 +544,8 @@ AnsiString TobTotalCell::GetTotalText(int32_t index, const TobFormatRec& format)
 }
 
 AnsiString TobTotalCell::AsString() const {
+  // One definition, the common case, needs no joining (best fit asks for every cell's text).
+  if (Totals.size() == 1) return Trim(GetTotalText(0, Totals.front()->DataDef->Format));
   AnsiString s;
   for (int32_t i = 0; i < static_cast<int32_t>(Totals.size()); ++i)
     s += GetTotalText(i, Totals[static_cast<size_t>(i)]->DataDef->Format) + " ";
@@ -551,6 +553,7 @@ AnsiString TobTotalCell::AsString() const {
 }
 
 WideString TobTotalCell::AsWideString() const {
+  if (Totals.size() == 1) return Trim(GetTotalWideText(0, Totals.front()->DataDef->Format));
   WideString s;
   for (int32_t i = 0; i < static_cast<int32_t>(Totals.size()); ++i)
     s += GetTotalWideText(i, Totals[static_cast<size_t>(i)]->DataDef->Format) + u" ";

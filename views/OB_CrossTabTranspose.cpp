@@ -102,6 +102,7 @@ void TobCustomCrossTabGrid::TransposeInPlace() {
     // 4. The row tree becomes the column tree (post-order, like a build's columns).
     std::unique_ptr<TctCrossTabTotalRow> oldGrandRow = std::move(GrandTotalRow);
     std::unique_ptr<TctCrossTabTotalColumn> oldGrandColumn = std::move(GrandTotalColumn);
+    const int32_t oldGrandField = oldGrandColumn->FieldIndex;
     std::unique_ptr<TctCrossTabTotalColumn> newGrandColumn;
     {
       ReportStep(u"Transpose rows to columns");
@@ -216,15 +217,22 @@ void TobCustomCrossTabGrid::TransposeInPlace() {
     DataCells.ClearRecord(SubHeadRecord);
     for (int32_t f = 0; f < newFields; ++f) DataCells.AddCell(SubHeadRecord, std::make_unique<TctHeadCell>(WideString()));
     // The grand total column's totals are the master totals of the running and percent values.
+    // Only two lines of cells change: the old grand total column's (now one record) and the new
+    // grand total column's; every other total was made outside the grand total column.
     const int32_t grand = GrandTotalColumn->FieldIndex;
-    for (int32_t r = FirstGenericRecord; r < DataCells.GetRecordCount(); ++r)
-      for (int32_t c = 0; c < DataCells.CellCount(r); ++c)
-        if (auto* cell = dynamic_cast<TobTotalCell*>(DataCells.FindCell(r, c)))
-          for (auto& t : cell->Totals) t->MasterColumn = c == grand;
+    auto markMaster = [&](int32_t r, int32_t c) {
+      if (auto* cell = dynamic_cast<TobTotalCell*>(DataCells.FindCell(r, c)))
+        for (auto& t : cell->Totals) t->MasterColumn = c == grand;
+    };
+    for (int32_t r = FirstGenericRecord; r < DataCells.GetRecordCount(); ++r) markMaster(r, grand);
+    const int32_t oldGrandRecord = FirstGenericRecord + oldGrandField;
+    if (oldGrandRecord < DataCells.GetRecordCount())
+      for (int32_t c = 0; c < DataCells.CellCount(oldGrandRecord); ++c) markMaster(oldGrandRecord, c);
 
     // The old elements go (their cells have moved; their record sets went with them). A freed row
-    // is forgotten by every grid column, which costs rows x columns; the selection was cleared,
-    // so no column holds one of them, and the columns stand aside while the old rows go.
+    // is forgotten by every grid column, and a freed column clears the selection and unlinks
+    // itself from every grid column, which costs rows x columns either way; the selection was
+    // cleared, so no column holds one of them, and the columns stand aside while the old go.
     {
       std::vector<TobgVerticalBar*> columns;
       columns.swap(Cols.Raw());
@@ -234,8 +242,8 @@ void TobCustomCrossTabGrid::TransposeInPlace() {
         ~TBack() { saved.swap(cols.Raw()); }
       } back{columns, Cols};
       oldGrandRow.reset();
+      oldGrandColumn.reset();
     }
-    oldGrandColumn.reset();
     if (RowRoot->ChildTree) {
       delete RowRoot->ChildTree;
       RowRoot->ChildTree = nullptr;

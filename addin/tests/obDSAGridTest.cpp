@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -537,6 +538,41 @@ TEST_F(DSAGridTest, GroupedGridLooksAsItShould) {
   QApplication::processEvents();
   const QImage image = window->Widget()->grab().toImage();
   EXPECT_EQ(addintest::CompareGolden(image, "obDSAGrid_grouped.png"), "");
+  // --- issue-80b: the alternate colour fills every cell of the row, the key column's too ---
+  // The colour of most pixels of each visible data column's cell: the background under the text.
+  const auto background = [&](TobgRow& row, TobgVerticalBar& col) {
+    std::map<QRgb, int> counts;
+    for (int y = row.GetTop(); y < row.GetBottom(); ++y)
+      for (int x = col.GetLeft(); x < col.GetRight(); ++x) {
+        const QPoint p = g.Widget()->mapTo(window->Widget(), QPoint(x, y));
+        if (image.rect().contains(p)) ++counts[image.pixel(p) & 0xFFFFFF];
+      }
+    QRgb most = 0;
+    int n = -1;
+    for (const auto& [rgb, c] : counts)
+      if (c > n) most = rgb, n = c;
+    return most;
+  };
+  const auto rgbOf = [](TColor c) {
+    const uint32_t v = static_cast<uint32_t>(ColorToRGB(c));
+    return QRgb(((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF));
+  };
+  std::vector<TobgVerticalBar*> cols;
+  for (TobgVerticalBar* b : g.Cols)
+    if (b->Visible && b->IsDataColumn() && !static_cast<TobgCol*>(b)->IsGrouped()) cols.push_back(b);
+  ASSERT_EQ(cols.size(), 2u);  // Subject and DSANoteID
+  int alternate = 0;
+  for (TobgRow* r : g.IndexRoot->Rows->Raw()) {
+    auto* d = r->AsDataRow();
+    ASSERT_NE(d, nullptr);
+    const bool even = d->IsEvenRow();
+    alternate += even ? 1 : 0;
+    for (TobgVerticalBar* c : cols)
+      EXPECT_EQ(background(*r, *c), rgbOf(even ? g.AlternateColor : g.Color()))
+          << WideToUtf8(c->GetCaption()) << " of record " << d->RecordNo;
+  }
+  EXPECT_EQ(alternate, 1);
+  // --- end issue-80b ---
 }
 
 }  // namespace

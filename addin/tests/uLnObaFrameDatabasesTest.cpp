@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "AUNDOLIST.h"
 #include "AddinDialogTest.h"
 #include "AddinFrameTest.h"
 #include "DSRudovidid.h"
@@ -17,6 +18,8 @@
 #include "KelvraImplActions.h"
 #include "NotesFixture.h"
 #include "OBDBGrid.h"
+#include "OB_Filter.h"
+#include "OB_GridColumns.h"
 #include "QELDoc.h"
 #include "UiMenus.h"
 #include "UiWindowHandles.h"
@@ -394,6 +397,82 @@ TEST_F(LnObaFrameDatabasesTest, TheMainGridAnswersItsSearchStateToTheToolbarAndS
   expectCleared("find on page");
   EXPECT_TRUE(Messages().empty());
 }
+
+// --- issue-80b: the main grid's column and named filters through the frame ---
+// A column filter and a named filter set in the grid itself each enable the toolbar's
+// clear-filters button and show in the status bar; the button clears them through the grid's own
+// clear, which leaves the undo history as the grid's header command does.
+TEST_F(LnObaFrameDatabasesTest, TheClearFiltersButtonFollowsAndClearsTheGridsColumnAndNamedFilters) {
+  Load();
+  TLnObaFrame& f = Frame();
+  auto* grid = dynamic_cast<TobDSAGrid*>(f.MainDBGrid());
+  ASSERT_NE(grid, nullptr);
+  IDSAGrid* main = f.MainGrid();
+  ASSERT_NE(main, nullptr);
+  TdsaTMSToolBar& bar = *f.ToolBar;
+  f.ClearSearch();
+  const int all = VisibleRows(*grid);
+  ASSERT_GT(all, 0);
+  TobgColumn* region = grid->FindColumnByFieldName("Region");
+  ASSERT_NE(region, nullptr);
+  ASSERT_NE(region->Filter, nullptr);
+  const auto records = [&] { return WideToUtf8(f.StatusBar->Panels(2).Text); };
+  const auto expectFiltered = [&](const char* what) {
+    const int shown = VisibleRows(*grid);
+    EXPECT_GT(shown, 0) << what;
+    EXPECT_LT(shown, all) << what;
+    EXPECT_TRUE(main->HasNamedFilterOrFilteredColumn()) << what;
+    EXPECT_EQ(main->HiddenRecordCount(), all - shown) << what;
+    EXPECT_TRUE(bar.btnClearAllFilters->Enabled()) << what;
+    EXPECT_EQ(records(), std::to_string(shown) + "/" + std::to_string(all) + " records") << what;
+  };
+  const auto expectCleared = [&](const char* what) {
+    EXPECT_FALSE(main->HasNamedFilterOrFilteredColumn()) << what;
+    EXPECT_FALSE(region->IsFiltered()) << what;
+    EXPECT_EQ(grid->NamedFilters.Count(), 0) << what;
+    EXPECT_EQ(VisibleRows(*grid), all) << what;
+    EXPECT_EQ(main->HiddenRecordCount(), 0) << what;
+    EXPECT_FALSE(bar.btnClearAllFilters->Enabled()) << what;
+    EXPECT_EQ(records(), std::to_string(all) + " records") << what;
+    EXPECT_EQ(bar.SearchText(), TdsaTMSToolBar::SearchPrompt(bar.SearchMode())) << what;
+  };
+  const auto filterColumn = [&] { region->Filter->SetFunction(region->CreateCondition(0, false, u"East")); };
+  const auto addNamedFilter = [&] {
+    auto filter = std::make_unique<TobFilter>(TobCustomDBGrid::NamedFilterKey(grid->NewId()));
+    TobFilter* raw = filter.get();
+    raw->OnChange = [grid](TobFilter& changed) { grid->ApplyFilter(nullptr, changed); };
+    grid->NamedFilters.Add(std::move(filter));
+    raw->SetFunction(region->CreateCondition(1, false, u"East"));
+  };
+  expectCleared("the load");
+
+  filterColumn();
+  expectFiltered("a column filter");
+  bar.btnClearAllFilters->Click();
+  expectCleared("clearing the column filter");
+
+  addNamedFilter();
+  expectFiltered("a named filter");
+  bar.btnClearAllFilters->Click();
+  expectCleared("clearing the named filter");
+
+  // Both at once, cleared by the grid's own command and by the button: the same undo history.
+  const auto undoSteps = [&](const std::function<void()>& clear) {
+    filterColumn();
+    addNamedFilter();
+    EXPECT_EQ(VisibleRows(*grid), 0);
+    const int before = UndoList().Count();
+    clear();
+    return UndoList().Count() - before;
+  };
+  const int byGrid = undoSteps([&] { grid->ClearAllFilters(); });
+  expectCleared("the grid's own clear");
+  const int byButton = undoSteps([&] { bar.btnClearAllFilters->Click(); });
+  expectCleared("the button's clear");
+  EXPECT_EQ(byButton, byGrid);
+  EXPECT_TRUE(Messages().empty());
+}
+// --- end issue-80b ---
 
 // A pivot made through the frame's own view command (an add-in cross-tab sheet) comes to front:
 // Auto Size and Best Fit All stay, Preferences and the side bar go; bringing the main sheet back

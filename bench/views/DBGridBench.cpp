@@ -4,7 +4,11 @@
 // three columns with the waited worker off and on, beside the same grouping done in the same
 // run with std::sort of the record numbers by the group values plus one linear pass that cuts
 // the runs into groups (the values read once with the storage's batch read, as the grid does).
-// A sort flip of the deepest level of three is timed too (it only reverses child lists).
+// Sort flips of the top and the deepest level of three are timed too (they only reverse child
+// lists; the walks of the layout and the numbering that follow cost the groups and rows).
+//
+// The first screen is timed cold (row memory fresh from the system) and warm (a closed view's
+// row memory reused).
 //
 // N comes from DOZO_DBGRID_BENCH_ROWS (default 20,000 so that CI stays short); measure with
 // DOZO_DBGRID_BENCH_ROWS=1000000.
@@ -101,10 +105,19 @@ std::vector<TobgColumn*> FirstColumns(TobDBGrid& g, int n) {
   return out;
 }
 
+// Arg 0: cold (the row memory is fresh from the system, as for the first view of a process);
+// arg 1: warm (a view of the same size was open and closed before, its row blocks kept).
 void BM_DBGridFirstScreen(benchmark::State& state) {
   TheData();
   TheWorld();
+  const bool warm = state.range(0) != 0;
+  if (warm) delete OpenGrid();
   for (auto _ : state) {
+    if (!warm) {
+      state.PauseTiming();
+      TobgDataRow::ReleaseSpareBlocks();
+      state.ResumeTiming();
+    }
     TobDBGrid* g = OpenGrid();
     benchmark::DoNotOptimize(g->Root()->Children.Count());
     state.PauseTiming();
@@ -112,8 +125,9 @@ void BM_DBGridFirstScreen(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["rows"] = Rows();
+  state.counters["row_bytes"] = sizeof(TobgTrueDataRow);
 }
-BENCHMARK(BM_DBGridFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DBGridFirstScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Arg 0: grouped columns; arg 1: the waited worker on.
 void BM_DBGridRebuild(benchmark::State& state) {
@@ -133,21 +147,23 @@ BENCHMARK(BM_DBGridRebuild)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-void BM_DBGridSortFlipDeepestLevel(benchmark::State& state) {
+// Arg: the level of three whose sort flips (0: 10 groups reversed, 2: about 632,000).
+void BM_DBGridSortFlip(benchmark::State& state) {
   TheData();
   TheWorld();
   TobDBGrid* g = OpenGrid();
   const std::vector<TobgColumn*> cols = FirstColumns(*g, 3);
   g->GroupBy(cols);
+  const auto level = static_cast<int32_t>(state.range(0));
   uint8_t order = 1;
   for (auto _ : state) {
-    cols[2]->SortOrder = order;
+    cols[static_cast<size_t>(level)]->SortOrder = order;
     order = order == 1 ? 2 : 1;
-    g->RequestRebuild(2, obrrSortOrderChanged);
+    g->RequestRebuild(level, obrrSortOrderChanged);
   }
   delete g;
 }
-BENCHMARK(BM_DBGridSortFlipDeepestLevel)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DBGridSortFlip)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The peer: read the columns with the batch read, sort the record numbers by the values, and cut
 // the sorted run into groups in one linear pass.

@@ -141,6 +141,11 @@ class FrameFiltersTest : public ::testing::Test {
     frame->SetServerLayouts(&server);
   }
   void TearDown() override {
+    // --- issue-80b: no road leaves its layout file behind ---
+    if (!views.written.empty()) {
+      EXPECT_FALSE(fs::exists(WideToUtf8(views.written))) << WideToUtf8(views.written);
+    }
+    // --- end issue-80b ---
     frame.reset();
     delete wrapper;
     window.reset();
@@ -257,12 +262,23 @@ TEST_F(FrameFiltersTest, SynchronizingOnlyTheMainPage) {
   EXPECT_EQ(dialogs->shown[0].text, u"Do you want to Synchronize Filters across all pages?");
 
   dialogs->QueueAnswer(id::Yes);
+  // --- issue-80b: the layout file is the frame's own temporary while the pages are made again ---
+  bool registeredWhileLoading = false, existedWhileLoading = false;
+  views.onLoad = [&] {
+    const std::vector<WideString> temps = FrameTempFiles();
+    registeredWhileLoading = std::find(temps.begin(), temps.end(), views.loaded) != temps.end();
+    existedWhileLoading = fs::exists(WideToUtf8(views.loaded));
+  };
   frame->SynchronizeFilters(false);
   EXPECT_EQ(views.log, (std::vector<std::string>{"write Main", "hide", "activate 0", "caption 0 0X", "load", "show"}));
   EXPECT_EQ(views.loaded, views.written);
-  // The layout file is the frame's own temporary.
+  EXPECT_TRUE(registeredWhileLoading);
+  EXPECT_TRUE(existedWhileLoading);
+  // ... and gone afterwards, no longer registered.
+  EXPECT_FALSE(fs::exists(WideToUtf8(views.written)));
   const std::vector<WideString> temps = FrameTempFiles();
-  EXPECT_NE(std::find(temps.begin(), temps.end(), views.written), temps.end());
+  EXPECT_EQ(std::find(temps.begin(), temps.end(), views.written), temps.end());
+  // --- end issue-80b ---
 }
 
 TEST_F(FrameFiltersTest, SynchronizingRecreatesThePagesAfterTheMarkedOnes) {
@@ -286,6 +302,12 @@ TEST_F(FrameFiltersTest, AFailedLoadShowsTheFrameAgain) {
   views.onLoad = [] { throw Exception(u"bad layout"); };
   EXPECT_THROW(frame->SynchronizeFilters(true), Exception);
   EXPECT_EQ(views.log.back(), "show");
+  // --- issue-80b: a failed load leaves no layout file behind ---
+  ASSERT_FALSE(views.written.empty());
+  EXPECT_FALSE(fs::exists(WideToUtf8(views.written)));
+  const std::vector<WideString> temps = FrameTempFiles();
+  EXPECT_EQ(std::find(temps.begin(), temps.end(), views.written), temps.end());
+  // --- end issue-80b ---
 }
 
 TEST_F(FrameFiltersTest, ServerLayoutsDownloadApplyAndGo) {

@@ -174,5 +174,60 @@ TEST_F(DataRowsFixture, MultiValueExpansionMakesEveryCombination) {
   EXPECT_TRUE(row.MvClones.empty());
 }
 
+TEST(FilterIds, EmptyUntilTheFirstIdAndAfterClear) {
+  TobFilterIds ids;
+  EXPECT_TRUE(ids.IsEmpty());
+  EXPECT_EQ(ids.Count(), 0);
+  EXPECT_EQ(ids.Find(3), nullptr);
+  EXPECT_FALSE(ids.Remove(3));
+  EXPECT_EQ(ids.First(), nullptr);
+  ids.Add(3);
+  ids.Add(1);
+  ids.Add(3);
+  EXPECT_EQ(ids.Count(), 2);
+  ASSERT_NE(ids.Find(1), nullptr);
+  EXPECT_NE(ids.First(), nullptr);
+  EXPECT_TRUE(ids.Remove(1));
+  EXPECT_FALSE(ids.IsEmpty());
+  EXPECT_TRUE(ids.Remove(3));
+  EXPECT_TRUE(ids.IsEmpty());
+  ids.Add(5);
+  ids.Clear();
+  EXPECT_TRUE(ids.IsEmpty());
+  EXPECT_EQ(ids.Find(5), nullptr);
+}
+
+TEST(LazyMap, ReadsLikeAMapBeforeAndAfterItsFirstInsertion) {
+  TobLazyMap<int32_t, int32_t> m;
+  EXPECT_TRUE(m.empty());
+  EXPECT_EQ(m.size(), 0u);
+  EXPECT_EQ(m.count(1), 0u);
+  EXPECT_TRUE(m.find(1) == m.end());
+  EXPECT_TRUE(m.begin() == m.end());
+  EXPECT_EQ(m.erase(1), 0u);
+  const TobLazyMap<int32_t, int32_t>& view = m;
+  EXPECT_TRUE(view.find(1) == view.end());
+  // A copy of an empty map stays empty; a copy of a filled one is its own.
+  TobLazyMap<int32_t, int32_t> copy = m;
+  EXPECT_TRUE(copy.empty());
+  m[2] = 20;
+  m[1] = 10;
+  copy = m;
+  m[1] = 11;
+  EXPECT_EQ(copy.find(1)->second, 10);
+  std::vector<std::pair<int32_t, int32_t>> seen(m.begin(), m.end());
+  EXPECT_EQ(seen, (std::vector<std::pair<int32_t, int32_t>>{{1, 11}, {2, 20}}));
+  m.erase(m.find(1));
+  EXPECT_EQ(m.size(), 1u);
+  EXPECT_EQ(view.find(2)->second, 20);
+  m.clear();
+  EXPECT_TRUE(m.empty());
+  EXPECT_TRUE(m.find(2) == m.end());
+  // A move takes the map over.
+  copy[7] = 70;
+  TobLazyMap<int32_t, int32_t> moved = std::move(copy);
+  EXPECT_EQ(moved.size(), 3u);
+}
+
 }  // namespace
 }  // namespace dozo

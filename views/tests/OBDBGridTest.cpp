@@ -143,6 +143,111 @@ TEST(DBGrid, FlippingOneLevelsSortReversesOnlyThatLevelAndKeepsItsGroups) {
   EXPECT_FALSE(probe->Expanded);
 }
 
+// What a grouped grid shows, depth first: each group with its rank, visibility, expansion and
+// counts, each row with its record, number and visibility.
+void Shown(TobgGrouper& grouper, std::vector<std::string>& out) {
+  for (TobgRow* r : grouper.Children) {
+    if (auto* row = r->AsDataRow()) {
+      out.push_back("R" + std::to_string(row->RecordNo) + " #" + std::to_string(row->SeqNumber) +
+                    (row->GetVisible() ? "" : " hidden"));
+    } else if (auto* g = dynamic_cast<TobgGroup*>(r)) {
+      out.push_back("G" + WideToAnsi(g->GetWideCaption()) + " #" + std::to_string(g->Number) +
+                    (g->GetVisible() ? "" : " hidden") + (g->HasVisibleChildren ? "" : " empty") +
+                    (g->Expanded ? " open" : "") + " " + WideToAnsi(g->GetCountText()));
+      Shown(*g, out);
+    }
+  }
+}
+
+TEST(DBGrid, AFlippedLevelShowsWhatAFullRebuildShows) {
+  for (int level = 0; level < 3; ++level) {
+    SCOPED_TRACE(level);
+    TDBGridHost flippedHost, freshHost;
+    TobDBGrid& flipped = flippedHost.Grid();
+    TobDBGrid& fresh = freshHost.Grid();
+    std::vector<std::string> shown[2];
+    for (TobDBGrid* g : {&flipped, &fresh}) {
+      BindStorage(*g, MakeSales(60), kSalesCaptions);
+      TobShowOptions options = g->ShowOptions;
+      options.Include(soSequenceNumber);
+      g->SetShowOptions(options);
+      // A filter hides every West Figs row: that group shows empty.
+      for (TobgRow* r : *g->DataRows) {
+        auto* row = r->AsDataRow();
+        if (g->Storage->GetAsString(row->RecordNo, 0) == "West" && g->Storage->GetAsString(row->RecordNo, 1) == "Figs")
+          row->RejectedBy.Add(99);
+      }
+    }
+    auto columns = [](TobDBGrid& g) {
+      return std::vector<TobgColumn*>{ColumnByCaption(g, u"Region"), ColumnByCaption(g, u"Product"),
+                                      ColumnByCaption(g, u"Amount")};
+    };
+    const std::vector<TobgColumn*> flippedCols = columns(flipped), freshCols = columns(fresh);
+    flipped.GroupBy(flippedCols);
+    flipped.UpdateLayout();
+    // A collapsed group stays collapsed through the flip (at the top level it moves to the end).
+    TobgGrouper& collapsed = *flipped.Root()->Children.Bar(0)->AsGrouper();
+    collapsed.Expanded = false;
+    flippedCols[static_cast<size_t>(level)]->SetSortOrder(1);
+    flipped.UpdateLayout();
+    freshCols[static_cast<size_t>(level)]->SortOrder = 1;
+    fresh.GroupBy(freshCols);
+    const int32_t top = fresh.Root()->Children.Count();
+    fresh.Root()->Children.Bar(level == 0 ? top - 1 : 0)->AsGrouper()->Expanded = false;
+    fresh.UpdateLayout();
+    EXPECT_FALSE(collapsed.Expanded);
+    Shown(*flipped.Root(), shown[0]);
+    Shown(*fresh.Root(), shown[1]);
+    EXPECT_EQ(shown[0], shown[1]);
+    // The comparison saw an empty group and numbered rows.
+    auto any = [&](auto test) { return std::any_of(shown[0].begin(), shown[0].end(), test); };
+    EXPECT_TRUE(any([](const std::string& s) { return s.find(" empty") != std::string::npos; }));
+    EXPECT_TRUE(any([](const std::string& s) { return s.rfind("R", 0) == 0 && s.find(" #0") == std::string::npos; }));
+  }
+}
+
+// The count text of every group below the grouper, depth first.
+void CountTexts(TobgGrouper& grouper, std::vector<WideString>& out) {
+  for (TobgRow* r : grouper.Children)
+    if (auto* g = dynamic_cast<TobgGroup*>(r)) {
+      out.push_back(g->GetWideCaption() + g->GetCountText());
+      CountTexts(*g, out);
+    }
+}
+void ComputeGroupTotals(TobgGrouper& grouper) {
+  for (TobgRow* r : grouper.Children)
+    if (auto* g = dynamic_cast<TobgGroup*>(r)) {
+      g->GetTotal(*g->GroupColumn);
+      ComputeGroupTotals(*g);
+    }
+}
+
+TEST(DBGrid, CaptionCountsEqualTheGroupColumnsTotals) {
+  for (bool countNulls : {false, true}) {
+    SCOPED_TRACE(countNulls);
+    TDBGridHost host;
+    TobDBGrid& g = host.Grid();
+    BindStorage(g, MakeSales(60), kSalesCaptions);
+    if (countNulls) g.BehaviourOptions.Include(boCountNullValues);
+    // Filtered rows, and a group (West Figs) with no row left.
+    for (TobgRow* r : *g.DataRows) {
+      auto* row = r->AsDataRow();
+      const bool westFigs =
+          g.Storage->GetAsString(row->RecordNo, 0) == "West" && g.Storage->GetAsString(row->RecordNo, 1) == "Figs";
+      if (westFigs || row->RecordNo % 4 == 1) row->RejectedBy.Add(99);
+    }
+    g.GroupBy({ColumnByCaption(g, u"Region"), ColumnByCaption(g, u"Product"), ColumnByCaption(g, u"Amount")});
+    g.UpdateLayout();
+    std::vector<WideString> counted, fromTotals;
+    CountTexts(*g.Root(), counted);
+    ComputeGroupTotals(*g.Root());
+    CountTexts(*g.Root(), fromTotals);
+    EXPECT_EQ(counted, fromTotals);
+    EXPECT_EQ(counted.size(), fromTotals.size());
+    EXPECT_GT(counted.size(), 20u);
+  }
+}
+
 TEST(DBGrid, ChangingAGroupedColumnsSortOrderReversesItsLevel) {
   TDBGridHost host;
   TobDBGrid& g = host.Grid();

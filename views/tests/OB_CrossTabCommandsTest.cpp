@@ -1,9 +1,11 @@
 // Transposing a pivot, showing and hiding its subtotals and its expansion strings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "CrossTabGridTestSupport.h"
@@ -11,6 +13,9 @@
 #include "GridTestSupport.h"
 #include "OB_CT_Func.h"
 #include "OB_CrossTab.h"
+#include "OB_Evaluator.h"
+#include "OB_GridHeaderMenu.h"
+#include "UiMenus.h"
 #include "OB_Util.h"
 
 namespace dozo {
@@ -118,32 +123,58 @@ TEST_F(CrossTabCommandsTest, ShowAllTotalsHidesThemAllWhenAllShowAndShowsThemAll
       if (auto* t = dynamic_cast<TctTotalColumn*>(c); t && t != grid.GrandTotalColumn.get()) (t->Visible ? shown : hidden)++;
     return std::pair{shown, hidden};
   };
+  auto subtotalRowsShown = [&]() {
+    int32_t shown = 0;
+    for (TobgRow* r : grid.PivotRows)
+      if (auto* t = dynamic_cast<TctTotalRow*>(r); t && t != grid.GrandTotalRow.get() && t->GetVisible()) ++shown;
+    return shown;
+  };
   const int32_t subtotals = subtotalsShown().first;
+  const int32_t subtotalRows = subtotalRowsShown();
   ASSERT_GT(subtotals, 0);
+  ASSERT_GT(subtotalRows, 0);
+  using T = TobCustomCrossTabGrid::TctMenuTarget;
   struct Step {
     const char* action;
     const char* allCaption;  // the item before the step
-    bool flags;              // every level's flag after it
+    bool flags;              // every level's flag after it ("all" steps)
     std::pair<int32_t, int32_t> columns;
+    int32_t rows;  // subtotal rows shown after the step
   };
   const Step steps[] = {
-      {"all", "Hide All Totals", false, {0, subtotals}},
-      {"all", "Show All Totals", true, {subtotals, 0}},
-      {"outer", "Hide All Totals", false, {0, subtotals}},  // only the outer level's flag goes off
-      {"all", "Show All Totals", true, {subtotals, 0}},
+      {"all", "Hide All Totals", false, {0, subtotals}, 0},
+      {"all", "Show All Totals", true, {subtotals, 0}, subtotalRows},
+      {"outer heading", "Hide All Totals", false, {0, subtotals}, subtotalRows},  // only its flag goes off
+      {"all", "Show All Totals", true, {subtotals, 0}, subtotalRows},
+      {"outer side head", "Hide All Totals", false, {subtotals, 0}, 0},  // only its flag goes off
+      {"all", "Show All Totals", true, {subtotals, 0}, subtotalRows},
+      {"menu all", "Hide All Totals", false, {0, subtotals}, 0},
+      {"menu all", "Show All Totals", true, {subtotals, 0}, subtotalRows},
   };
   for (const Step& s : steps) {
     EXPECT_EQ(grid.AllTotalsItemCaption(), AnsiToWide(s.allCaption)) << s.action;
-    if (std::string(s.action) == "all") {
-      grid.ShowHideAllTotals();
+    const std::string action = s.action;
+    if (action == "all" || action == "menu all") {
+      if (action == "all") {
+        grid.ShowHideAllTotals();
+      } else {
+        grid.SetMenuTarget({T::mtColumn, nullptr, nullptr, nullptr, grid.SideHeads[0]});
+        grid.ExecuteMenuCommand(49);
+      }
       for (int32_t i = 0; i < grid.Headings.Count(); ++i) EXPECT_EQ(grid.Headings[i]->ShowTotals, s.flags);
       for (int32_t i = 0; i < grid.SideHeads.Count(); ++i) EXPECT_EQ(grid.SideHeads[i]->ShowTotals, s.flags);
-    } else {
+    } else if (action == "outer heading") {
       grid.ToggleHeadingTotals(outer);
       EXPECT_FALSE(outer.ShowTotals);
       EXPECT_TRUE(grid.Headings[1]->ShowTotals);
+    } else {
+      grid.SetMenuTarget({T::mtColumn, nullptr, nullptr, nullptr, grid.SideHeads[0]});
+      grid.ExecuteMenuCommand(48);
+      EXPECT_FALSE(grid.SideHeads[0]->ShowTotals);
+      EXPECT_TRUE(grid.SideHeads[1]->ShowTotals);
     }
     EXPECT_EQ(subtotalsShown(), s.columns) << s.action;
+    EXPECT_EQ(subtotalRowsShown(), s.rows) << s.action;
   }
 }
 
@@ -420,6 +451,211 @@ TEST_F(CrossTabCommandsTest, ResetToDefaultsAndTheColumnCommandOfALevelTotal) {
   EXPECT_EQ(grid.StyleOrientation, 0);
   grid.ExecuteColumnCommand(48, outer);  // a total of the outer level goes
   EXPECT_FALSE(outer->Visible);
+}
+
+// The grid's own header menu shows what the target offers, under a title item that names it.
+TEST_F(CrossTabCommandsTest, TheGridsHeaderMenuTakesItsTargetsItemsUnderATitleNamingIt) {
+  grid.SetDesign(Names{"Region", "City"}, Names{"Product", "Kind"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  grid.AfterConstruction();
+  ASSERT_TRUE(grid.HeaderMenu);
+  TctGenericColumn* body = nullptr;
+  for (TctGenericColumn* c : grid.DataColumns())
+    if (c->IsBody() && !body) body = c;
+  ASSERT_TRUE(body);
+  using T = TobCustomCrossTabGrid::TctMenuTarget;
+  auto item = [&](int32_t command) {
+    TColMenuItem* i = grid.FindHeaderMenuItem(command);
+    EXPECT_TRUE(i) << command;
+    return i;
+  };
+  // A heading: its items only, the title just ahead of "Font...".
+  grid.SetMenuTarget({T::mtHeading, nullptr, grid.Headings[0], nullptr, grid.SideHeads[0]});
+  grid.UpdateHeaderMenu();
+  ASSERT_TRUE(grid.MenuTitleItem);
+  TMenuItem* root = grid.HeaderMenu->Items();
+  EXPECT_EQ(root->IndexOf(grid.MenuTitleItem) + 1, root->IndexOf(item(23)));
+  EXPECT_TRUE(grid.MenuTitleItem->Visible());
+  EXPECT_EQ(grid.MenuTitleItem->Caption(), u"Product");
+  for (int32_t c : {18, 23, 27, 48, 49}) EXPECT_TRUE(item(c)->Visible()) << c;
+  for (int32_t c : {0, 1, 37, 40, 41}) EXPECT_FALSE(item(c)->Visible()) << c;
+  EXPECT_EQ(item(48)->Caption(), u"Hide \"Product\" Total");
+  item(48)->Click();
+  EXPECT_FALSE(grid.Headings[0]->ShowTotals);
+  grid.UpdateHeaderMenu();
+  EXPECT_EQ(item(48)->Caption(), u"Show \"Product\" Total");
+  EXPECT_EQ(item(49)->Caption(), u"Show All Totals");
+  // A row: "Unhide all rows".
+  grid.SetMenuTarget({T::mtRow, nullptr, nullptr, grid.GrandTotalRow.get(), body});
+  grid.UpdateHeaderMenu();
+  EXPECT_EQ(grid.MenuTitleItem->Caption(), u" Row ");
+  EXPECT_EQ(item(41)->Caption(), u"Unhide all rows");
+  EXPECT_TRUE(item(40)->Visible());
+  // A body column: the grid's own items beside the pivot's, and the column caption again.
+  grid.SetMenuTarget({T::mtColumn, nullptr, nullptr, nullptr, body});
+  TobHeaderCommands own = 0, ownEnabled = 0, ownChecked = 0;
+  grid.TobCustomDBGrid::GetHeaderMenuStates(own, ownEnabled, ownChecked);
+  grid.UpdateHeaderMenu();
+  EXPECT_EQ(grid.MenuTitleItem->Caption(), u" Column ");
+  EXPECT_EQ(item(41)->Caption(), u"Unhide all columns");
+  for (int32_t c : {27, 40, 48}) EXPECT_FALSE(item(c)->Visible()) << c;
+  EXPECT_TRUE(item(49)->Visible());
+  for (int32_t c : {37, 38, 50}) EXPECT_EQ(item(c)->Visible(), HasHeaderCommand(own, c)) << c;
+  item(49)->Click();  // something is hidden: show them all
+  EXPECT_TRUE(grid.Headings[0]->ShowTotals);
+  // A side head's "Hide" hides it through the grid's own handling.
+  grid.SetMenuTarget({T::mtColumn, nullptr, nullptr, nullptr, grid.SideHeads[0]});
+  grid.UpdateHeaderMenu();
+  EXPECT_EQ(grid.MenuTitleItem->Caption(), u"Region");
+  ASSERT_TRUE(item(40)->Visible());
+  item(48)->Click();
+  EXPECT_FALSE(grid.SideHeads[0]->ShowTotals);
+  // No target: no title.
+  grid.SetMenuTarget({});
+  grid.UpdateHeaderMenu();
+  EXPECT_FALSE(grid.MenuTitleItem->Visible());
+
+  // The title is as wide as its caption and painted in the caption colours.
+  TBitmap bitmap(300, 40);
+  bitmap.Canvas().FillRectWith(TRect{0, 0, 300, 40}, clWhite);
+  int32_t shortWidth = 0, longWidth = 0, height = 0;
+  grid.MenuCaption = u"Product";
+  grid.MenuTitleItem->OnMeasureItem(grid.MenuTitleItem, bitmap.Canvas(), shortWidth, height);
+  grid.MenuCaption = u"Product and Kind";
+  grid.MenuTitleItem->OnMeasureItem(grid.MenuTitleItem, bitmap.Canvas(), longWidth, height);
+  EXPECT_GT(longWidth, shortWidth);
+  ASSERT_GT(height, 0);
+  grid.MenuTitleItem->OnDrawItem(grid.MenuTitleItem, bitmap.Canvas(), TRect{0, 0, longWidth, height}, false);
+  EXPECT_EQ(ColorToRGB(bitmap.Canvas().Pixel(1, 1)), ColorToRGB(clActiveCaption));
+  EXPECT_EQ(ColorToRGB(bitmap.Canvas().Pixel(longWidth + 2, 1)), ColorToRGB(clWhite));
+  int32_t text = 0;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < longWidth; ++x)
+      if (ColorToRGB(bitmap.Canvas().Pixel(x, y)) != ColorToRGB(clActiveCaption)) ++text;
+  EXPECT_GT(text, 10);
+}
+
+// Reversing a level and filtering report their steps and bring the first column into place.
+TEST_F(CrossTabCommandsTest, ReorderingAndFilteringReportTheirStepsAndStartAgainAtTheFirstColumn) {
+  StartupEvaluatorFunctions();
+  grid.SetDesign(Names{"Region"}, Names{"Product"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  std::vector<std::string> started;
+  grid.OnProgressStart = [&](TobCustomDBGrid&, const WideString& message, int32_t, int32_t) {
+    started.push_back(WideToUtf8(message));
+  };
+  auto has = [&](const char* message) { return std::find(started.begin(), started.end(), message) != started.end(); };
+  const auto columns = grid.DataColumns();
+  grid.SetCurrentCol(columns.back());
+  grid.ReorderColumns(0);
+  EXPECT_TRUE(has("Column reordering"));
+  EXPECT_EQ(grid.CurrentCol, grid.DataColumns().front());
+  grid.ReorderRows(0);
+  EXPECT_TRUE(has("Rows reordering"));
+  EXPECT_EQ(grid.VertScrollPos, 0);
+  started.clear();
+  grid.SetCurrentCol(grid.DataColumns().back());
+  TobgColumn* product = grid.FindDataColumn("Product");
+  grid.SetColumnFilter("Product", product->CreateCondition(0, false, u"Pen"));
+  grid.ApplyFilter(*product, *grid.GetColumnFilter(*product));
+  EXPECT_TRUE(has("Column filtering"));
+  EXPECT_TRUE(has("Filtering"));
+  TctGenericColumn* first = nullptr;
+  for (TctGenericColumn* c : grid.DataColumns())
+    if (c->GetVisible() && !first) first = c;
+  EXPECT_EQ(grid.CurrentCol, first);
+}
+
+// The grid slots the pivot refines: column rectangles in the head rows, the light line colour,
+// the caption row's fixed colour and the sizing mode kept over a size command.
+TEST_F(CrossTabCommandsTest, GridSlotsPlaceHeadColumnsAndKeepTheirColours) {
+  grid.SetDesign(Names{"Region", "City"}, Names{"Product"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  grid.InvalidateRowHeights();
+  grid.WidthsDirty = true;
+  grid.UpdateLayout();
+  TctSideHead& city = *grid.SideHeads[1];
+  TctHeading& product = *grid.Headings[0];
+  const TRect none{-1, -1, -1, -1};
+  struct Case {
+    const char* name;
+    TobgCol* col;
+    TRect rect;
+  };
+  const Case cases[] = {
+      {"side head: its caption-row cell", &city,
+       TRect{city.GetLeft(), grid.SubHead->GetTop(), city.GetRight(), grid.SubHead->GetBottom()}},
+      {"a heading's field: the first side head in that row", grid.FindSourceColumn("Product"),
+       TRect{grid.SideHeads[0]->GetLeft(), product.GetTop(), grid.SideHeads[0]->GetRight(), product.GetBottom()}},
+      {"a data column", grid.DataColumns().front(), none},
+      {"a field that is no heading", grid.FindSourceColumn("Amount"), none},
+  };
+  for (const Case& c : cases) {
+    const TRect r = grid.GetColRect(c.col);
+    EXPECT_EQ(std::tie(r.Left, r.Top, r.Right, r.Bottom), std::tie(c.rect.Left, c.rect.Top, c.rect.Right, c.rect.Bottom))
+        << c.name;
+  }
+  grid.SetGridLineColor(RGB(0, 100, 200));
+  EXPECT_EQ(grid.LightLineColor, RGB(127, 177, 227));  // halfway to white
+  grid.SetFixedColor(RGB(10, 20, 30));
+  EXPECT_EQ(grid.SubHead->Color, RGB(10, 20, 30));
+  grid.SetSizingMode(smNone);
+  grid.ApplySizeCommand(smBestFitColumn);
+  EXPECT_EQ(grid.SizingMode, smNone);
+}
+
+// The popup target under the mouse: heading rows and side heads, definitions inside data cells.
+TEST_F(CrossTabCommandsTest, ThePopupTargetIsWhatLiesUnderTheMouse) {
+  grid.SetDesign(Names{"Region"}, Names{"Product"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  grid.InvalidateRowHeights();
+  grid.WidthsDirty = true;
+  grid.UpdateLayout();
+  using T = TobCustomCrossTabGrid::TctMenuTarget;
+  TctSideHead& region = *grid.SideHeads[0];
+  TctHeading& product = *grid.Headings[0];
+  TctGenericColumn* first = grid.DataColumns().front();
+  TobgRow* north = grid.PivotRows.Bar(0);
+  struct Case {
+    const char* where;
+    int32_t x, y;
+    T::TKind kind;
+    TobgCol* column;
+  };
+  const Case cases[] = {
+      {"a heading row in the side head", region.GetLeft() + 3, product.GetTop() + 3, T::mtHeading, &region},
+      {"a side head on a data row", region.GetLeft() + 3, north->GetTop() + 3, T::mtColumn, &region},
+      {"a heading row over a data column", first->GetLeft() + 3, product.GetTop() + 3, T::mtColumn, first},
+      {"the caption row over a data column", first->GetLeft() + 3, grid.SubHead->GetTop() + 3, T::mtColumn, first},
+      {"a data cell", first->GetLeft() + 3, north->GetTop() + 3, T::mtDataDef, first},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(grid.GetPopupMenu(c.x, c.y)) << c.where;
+    EXPECT_EQ(grid.MenuTarget.Kind, c.kind) << c.where;
+    EXPECT_EQ(grid.MenuTarget.Column, c.column) << c.where;
+  }
+  EXPECT_EQ(grid.MenuTarget.DataDef, grid.DataDefs[0]);
+  EXPECT_EQ(grid.MenuTarget.Heading, nullptr);
+  ASSERT_TRUE(grid.GetPopupMenu(region.GetLeft() + 3, product.GetTop() + 3));
+  EXPECT_EQ(grid.MenuTarget.Heading, &product);
+  // Below the last row there is nothing to act on.
+  EXPECT_FALSE(grid.GetPopupMenu(first->GetLeft() + 3, grid.ClientHeight() - 2));
+}
+
+// A transposed pivot leaves the grids it changed together with.
+TEST_F(CrossTabCommandsTest, TransposingLeavesTheSyncCluster) {
+  grid.SetDesign(Names{"Region"}, Names{"Product"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  test::TPivotHost otherHost;
+  TobCrossTabGrid& other = otherHost.Open(kFields, kRows);
+  other.SetDesign(Names{"Region"}, Names{"Product"});
+  other.DefineData("Amount", obtkSum, 0, 0, 0);
+  ASSERT_TRUE(grid.JoinSyncCluster(other));
+  ASSERT_NE(grid.SyncCluster, nullptr);
+  ASSERT_EQ(grid.SyncCluster, other.SyncCluster);
+  grid.Transpose();
+  EXPECT_EQ(grid.SyncCluster, nullptr);
+  other.LeaveSyncCluster();
 }
 
 }  // namespace

@@ -382,5 +382,54 @@ TEST_F(CrossTabDrawTest, HeadRowsAreSearchedMeasuredHitAndPrintedAsCaptionRows) 
   EXPECT_EQ(walk.Pos.Y, 10 + height);
 }
 
+TEST_F(CrossTabDrawTest, OneRowFieldAloneShowsItsCaptionAndTotalOnTheCaptionRow) {
+  grid.SetDesign(Names{"Region"}, Names{});
+  ASSERT_TRUE(grid.SubHead->GetVisible());
+  WideString text;
+  grid.SideHeads[0]->GetCellWideText(*grid.SubHead, text);
+  EXPECT_EQ(text, u"Region");
+  ASSERT_EQ(grid.DataColumns().size(), 1u);
+  grid.DataColumns()[0]->GetCellWideText(*grid.SubHead, text);
+  EXPECT_EQ(text, u"Total");
+}
+
+// With "buttons highlighting" the head cell button under the mouse is hot, and nothing else.
+TEST_F(CrossTabDrawTest, HotTrackingFollowsTheHeadButtonsUnderTheMouse) {
+  grid.InvalidateRowHeights();
+  grid.WidthsDirty = true;
+  grid.UpdateLayout();
+  TctGenericColumn* inkX = grid.DataColumns()[0];
+  TctGenericColumn* inkY = grid.DataColumns()[1];
+  TctSideHead& region = *grid.SideHeads[0];
+  TctSideHead& city = *grid.SideHeads[1];
+  TctGenericRow* bergen = RowNamed("North|Bergen");
+  TctHeading& product = *grid.Headings[0];
+  ASSERT_TRUE(grid.ShowOptions.Contains(soButtonsHighlighting));
+  struct Case {
+    const char* where;
+    int32_t x, y;
+    TobgRow* row;
+    TobgCol* col;
+  };
+  const Case cases[] = {
+      {"a heading run's button", inkX->GetLeft() + 4, product.GetTop() + 4, &product, inkX},
+      {"beside the button", inkX->GetLeft() + 20, product.GetTop() + 4, nullptr, nullptr},
+      {"a heading cell without a button", inkY->GetLeft() + 4, product.GetTop() + 4, nullptr, nullptr},
+      {"a side-head run's button", region.GetLeft() + 4, bergen->GetTop() + 4, bergen, &region},
+      {"the caption row's sort button", city.GetRight() - 3, grid.SubHead->GetTop() + 4, grid.SubHead.get(), &city},
+      {"a data cell", inkX->GetLeft() + 4, bergen->GetTop() + 4, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    grid.UpdateHotTracking(c.x, c.y);
+    EXPECT_EQ(grid.HotCellRow, c.row) << c.where;
+    EXPECT_EQ(grid.HotCellCol, c.col) << c.where;
+  }
+  TobShowOptions show = grid.ShowOptions;
+  show.Exclude(soButtonsHighlighting);
+  grid.SetShowOptions(show);
+  grid.UpdateHotTracking(inkX->GetLeft() + 4, product.GetTop() + 4);
+  EXPECT_EQ(grid.HotCellRow, nullptr);
+}
+
 }  // namespace
 }  // namespace dozo

@@ -12,13 +12,17 @@
 #include "OBDBGrid.h"
 #include "OB_CT_Func.h"
 #include "OB_CrossTab.h"
+#include "OB_CrossTabCondFormats.h"
 #include "OB_FilterDlg.h"
 #include "OB_Evaluator.h"
 #include "OB_Filter.h"
 #include "OB_GridColumns.h"
 #include "OB_Total.h"
+#include "SRF_RAM_Column.h"
 #include "SRF_Reader.h"
 #include "SRF_Types.h"
+#include "Util_XML.h"
+#include "XMLToolsV3.h"
 
 namespace dozo {
 namespace {
@@ -194,6 +198,40 @@ TEST_F(CrossTabFromGridTest, ADataFileIsSharedThroughAReaderCopyWithoutCopyingCe
     const int32_t last = copy->GetRecordCount() - 1;
     EXPECT_EQ(copy->GetAsString(last, c->FieldIndex), sg.Reader()->GetAsString(last, c->FieldIndex));
   }
+  // Filtering loads the columns its function reads for the pass and releases them after it.
+  {
+    TobgColumn* first = nullptr;  // the first text column
+    for (int32_t i = 0; i < grid.SourceColumns.Count() && !first; ++i)
+      if (grid.SourceColumns[i]->GetDataType() == ftString || grid.SourceColumns[i]->GetDataType() == ftWideString)
+        first = grid.SourceColumns[i];
+    ASSERT_TRUE(first);
+    int32_t loads = 0;
+    TDozoNotify pivots = copy->OnColumnsLoaded;
+    copy->OnColumnsLoaded = [&](void* sender) {
+      ++loads;
+      if (pivots) pivots(sender);
+    };
+    auto text = [&](int32_t r) {
+      WideString w;
+      first->GetRecordText(r, w);
+      return w;
+    };
+    const WideString value = text(0);
+    TobFilter* filter = grid.GetColumnFilter(*first);
+    ASSERT_TRUE(filter);
+    filter->SetFunction(first->CreateCondition(0, false, value));
+    grid.ApplyFilter(*first, *filter);
+    EXPECT_GE(loads, 1);
+    EXPECT_EQ(copy->Columns().RefCount(first->FieldIndex), 0);
+    int32_t matching = 0;
+    for (int32_t r = 0; r < copy->GetRecordCount(); ++r)
+      matching += text(r) == value ? 1 : 0;
+    EXPECT_EQ(static_cast<int32_t>(Included().size()), matching);
+    EXPECT_LT(matching, copy->GetRecordCount());
+    filter->SetFunction(nullptr);
+    grid.ApplyFilter(*first, *filter);
+    copy->OnColumnsLoaded = pivots;
+  }
   TobFileInfo info;
   grid.GetFileInfo(info);
   EXPECT_EQ(info.RowCount, reader.FileInfo().RowCount);
@@ -268,10 +306,17 @@ TEST_F(CrossTabSourceTest, SourceColumnsListTheValuesOfTheRecordsThatPass) {
   const Strings all = texts();
   EXPECT_EQ(all, (Strings{"1", "5", "7", "10", "20"}));
   FilterBy("Product", u"Pen");  // records 0, 2, 3: amounts 10, 5, 7
+  // Filtering dropped the list made before: it is made again from the records that pass.
+  EXPECT_TRUE(amount->FilterValues.empty());
+  amount->CollectFilterValues();
+  EXPECT_EQ(amount->FilterValues.size(), 3u);
   EXPECT_EQ(texts(), (Strings{"5", "7", "10"}));
   EXPECT_FALSE(amount->HasEmptyValues);
   grid.BehaviourOptions.Include(boShowAllFilterValues);
   EXPECT_EQ(texts(), all);
+  // Listing all values, a list stays over filtering.
+  FilterBy("Product", u"Ink");
+  EXPECT_EQ(amount->FilterValues.size(), all.size());
 }
 
 TEST_F(CrossTabSourceTest, ClearingAFilterIncludesOnlyWhatItAloneRejected) {
@@ -412,6 +457,72 @@ TEST_F(CrossTabSourceTest, ASideHeadsFilterDialogListsAndAppliesToItsSourceColum
   ASSERT_TRUE(own->OnApply);
   own->OnApply(*own);  // confirmed with nothing chosen: no filter
   EXPECT_FALSE(region->IsFiltered());
+  // A dialog that goes is forgotten by the source column that shows it.
+  region->FilterDialog = dialog.get();
+  grid.Notification(dialog.get(), TOperation::opInsert);
+  EXPECT_EQ(region->FilterDialog, dialog.get());
+  grid.Notification(dialog.get(), TOperation::opRemove);
+  EXPECT_EQ(region->FilterDialog, nullptr);
+}
+
+// ---- function trees over the pivot ----
+
+// Saved function trees read back through the pivot's own loader: a pivot cell finds its data
+// definition by name, a cell reference finds a source column that is no grid column, and a name
+// that is not there is refused.
+TEST_F(CrossTabSourceTest, ThePivotsLoaderBindsCellsToDefinitionsAndFieldsToSourceColumns) {
+  host.Open(kSalesFields, kSales);
+  grid.SetDesign(Names{"Region"}, Names{"Product"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  grid.DefineData("Amount", obtkCount, 0, 0, 1);
+  std::unique_ptr<TobFuncLoader> loader = grid.CreateFuncLoader();
+  EXPECT_NE(dynamic_cast<TobgCrossTabFuncLoader*>(loader.get()), nullptr);
+  TobCrossDataDef& count = *grid.DataDefs[1];
+  auto above = [](TobFunctionPtr cell, double limit) -> TobFunctionPtr {
+    auto f = std::make_unique<TobGreater>();
+    f->Args.Add(std::move(cell));
+    f->Args.Add(std::make_unique<TobFloatConst>(limit));
+    return f;
+  };
+  TobFunctionPtr condition = above(TobCrossTabCellAsFloat::Create(count), 1);
+  auto model = FunctionToXmlModel(condition.get());
+  EXPECT_NE(model->DocumentElement().OuterXml().find(u"DataDef=\"" + count.GetName() + u"\""), WideString::npos)
+      << WideToUtf8(model->DocumentElement().OuterXml());
+  TobFunctionPtr back = FunctionFromXmlModel(*model, grid);
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(back->IsEqual(condition.get()));
+  // As condition formats of the count, both mark the same cells (the counts above 1).
+  grid.AddDataDefCondFormat(std::make_unique<TobgDataDefCondFormat>(&grid, "", nullptr, clRed, CondFlag(cfBackground),
+                                                                   std::move(condition), &count));
+  grid.AddDataDefCondFormat(std::make_unique<TobgDataDefCondFormat>(&grid, "", nullptr, clRed, CondFlag(cfBackground),
+                                                                   std::move(back), &count));
+  auto* made = static_cast<TobgDataDefCondFormat*>(grid.ConditionFormats.GetItem(0));
+  auto* loaded = static_cast<TobgDataDefCondFormat*>(grid.ConditionFormats.GetItem(1));
+  int32_t marked = 0;
+  for (TobgRow* r : grid.PivotRows)
+    for (TctGenericColumn* c : grid.DataColumns()) {
+      EXPECT_EQ(loaded->Matches(r, c), made->Matches(r, c));
+      marked += made->Matches(r, c) ? 1 : 0;
+    }
+  EXPECT_GT(marked, 0);
+  // "Amount" is a source column only (no grid column reads it), found by its field name.
+  ASSERT_EQ(grid.FindColumnByFieldName("Amount"), nullptr);
+  TobgColumn* amount = grid.FindSourceColumn("Amount");
+  ASSERT_TRUE(amount);
+  TobFunctionPtr cell = TobCellAsInteger::CreateForColumn(*amount);
+  TobFunctionPtr cellBack = FunctionFromXmlModel(*FunctionToXmlModel(cell.get()), grid);
+  EXPECT_TRUE(cellBack->IsEqual(cell.get()));
+  // A definition or a column that the pivot does not have.
+  for (const char* bad : {R"(<F Id="CrossTabCellAsFloat" DataDef="Nowhere"/>)", R"(<F Id="CellAsInteger" Column="Nowhere"/>)"}) {
+    auto doc = CreateXmlReader();
+    LoadXmlFromString(bad, *doc);
+    try {
+      LoadGridFunction(doc->DocumentElement(), grid);
+      ADD_FAILURE() << bad;
+    } catch (const EBadFunction& e) {
+      EXPECT_EQ(e.Message(), u"Incorrect column reference in function") << bad;
+    }
+  }
 }
 
 }  // namespace

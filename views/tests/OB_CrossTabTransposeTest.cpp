@@ -111,6 +111,17 @@ TEST_F(CrossTabTransposeTest, MovingTheCellsGivesWhatBuildingTheTransposedDesign
     EXPECT_EQ(a.DataDefs[i]->Line, i);
     EXPECT_EQ(a.DataDefs[i]->Position, 0);
   }
+  // The grand total column's totals, and only they, are the master totals again.
+  int32_t masters = 0;
+  for (TobgRow* r : a.PivotRows)
+    for (TctGenericColumn* c : a.DataColumns())
+      for (int32_t d = 0; d < a.DataDefs.Count(); ++d) {
+        TctTotal* t = a.CellTotal(static_cast<TctGenericRow&>(*r), *c, d);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->MasterColumn, c == a.GrandTotalColumn.get()) << WideToUtf8(c->GetName()) << " " << d;
+        masters += t->MasterColumn ? 1 : 0;
+      }
+  EXPECT_EQ(masters, a.PivotRows.Count() * a.DataDefs.Count());
 }
 
 TEST_F(CrossTabTransposeTest, AfterMovingTheCellsTheTableRecalculatesFiltersAndRebuildsAsBuilt) {
