@@ -67,6 +67,29 @@ AnsiString RegisteredTempName() {
   return WideToUtf8(name);
 }
 
+// The smart view of that name (ignoring case), or nullptr.
+TdsaLayoutRecord* RecordNamed(const TdsaLayoutRecords& records, const WideString& name) {
+  for (int i = 0; i < records.Count(); ++i)
+    if (WideSameText(records.GetItem(i)->LayoutName, name)) return records.GetItem(i);
+  return nullptr;
+}
+
+// A smart view's layout as the roads that apply one read it: written to a temporary file that
+// goes with the frame, with the column names, the columns and the formula columns it holds.
+struct TSmartViewLayout {
+  AnsiString file;
+  std::vector<WideString> names;
+  TobColumnInfoList columns, formulas;
+};
+TSmartViewLayout ReadSmartViewLayout(const TdsaLayoutRecord& record) {
+  TSmartViewLayout l;
+  l.file = RegisteredTempName();
+  record.Layout->SaveToFile(l.file);
+  GetLayoutFileColumns(l.file, l.names, l.columns);
+  GetLayoutFormulas(record.Layout->DocumentElement(), l.formulas);
+  return l;
+}
+
 // The columns the generation adds for its own use never ask for a regeneration.
 bool IsOwnColumn(const WideString& name) { return name == u"DSANoteID" || name == u"Seq.No."; }
 
@@ -215,29 +238,25 @@ void TLnObaFrame::ApplySmartViewRecord(const WideString& layoutId, const WideStr
     if (!layoutId.empty() && LayoutRecords.GetItem(i)->NoteID == layoutId) record = LayoutRecords.GetItem(i);
   if (!record || !record->Layout || !record->Layout->DocumentElement()) return;
 
-  const AnsiString layoutFile = RegisteredTempName();
-  record->Layout->SaveToFile(layoutFile);
-  std::vector<WideString> names;
-  TobColumnInfoList infos, layoutFormulas;
-  GetLayoutFileColumns(layoutFile, names, infos);
-  GetLayoutFormulas(record->Layout->DocumentElement(), layoutFormulas);
+  const TSmartViewLayout layout = ReadSmartViewLayout(*record);
 
   bool regenerated = false;
   if (LinkedViewMode == 2) {
-    regenerated = CheckLinkedSmartViewFields(layoutFile, names, layoutFormulas, infos);
+    regenerated = CheckLinkedSmartViewFields(layout.file, layout.names, layout.formulas, layout.columns);
   } else {
     TobColumnInfoList cached;
     GetCachedFormulas(ServerName, DatabaseName, EffectiveViewName(), cached);
-    const TobColumnInfoList merged = MergeFormulaLists(cached, layoutFormulas, false);
+    const TobColumnInfoList merged = MergeFormulaLists(cached, layout.formulas, false);
     Notes().SaveCachedFormulas(ServerName, DatabaseName, EffectiveViewName(), merged);
     if (SideBar) SideBar->LoadFormulas(merged);
-    regenerated = CheckLayoutFields(layoutFile, names, merged, infos);
+    regenerated = CheckLayoutFields(layout.file, layout.names, merged, layout.columns);
   }
   if (regenerated) return;
-  OpenLayoutDialog(AnsiToWide(layoutFile));
+  OpenLayoutDialog(AnsiToWide(layout.file));
   if (TobDBGrid* g = MainDBGrid())
     for (TobgVerticalBar* bar : g->Cols)
-      if (auto* c = dynamic_cast<TobgColumn*>(bar); c && !Contains(names, AnsiToWide(c->FieldName))) c->SetVisible(false);
+      if (auto* c = dynamic_cast<TobgColumn*>(bar); c && !Contains(layout.names, AnsiToWide(c->FieldName)))
+        c->SetVisible(false);
 }
 
 // --- issue-78b: the layout check of a linked view ---
@@ -352,17 +371,12 @@ bool TLnObaFrame::PrepareSmartView(const WideString& smartViewName, AnsiString& 
   LoadSmartViews();
   layoutFile.clear();
   formulas.clear();
-  const TdsaLayoutRecord* record = nullptr;
-  for (int i = 0; i < LayoutRecords.Count() && !record; ++i)
-    if (WideSameText(LayoutRecords.GetItem(i)->LayoutName, smartViewName)) record = LayoutRecords.GetItem(i);
+  const TdsaLayoutRecord* record = RecordNamed(LayoutRecords, smartViewName);
   if (!record || !record->Layout) return false;
-  layoutFile = RegisteredTempName();
-  record->Layout->SaveToFile(layoutFile);
-  std::vector<WideString> names;
-  TobColumnInfoList columns;
-  GetLayoutFileColumns(layoutFile, names, columns);
-  GetLayoutFormulas(record->Layout->DocumentElement(), formulas);
-  GetFieldsnFuncsLn2DozoXML(columns, {}, formulas, model);
+  const TSmartViewLayout layout = ReadSmartViewLayout(*record);
+  layoutFile = layout.file;
+  formulas = layout.formulas;
+  GetFieldsnFuncsLn2DozoXML(layout.columns, {}, formulas, model);
   return true;
 }
 
@@ -384,21 +398,15 @@ bool DataHasColumns(const AnsiString& dataFile, const std::vector<WideString>& n
 }  // namespace
 
 bool TLnObaFrame::OpenSmartViewData(const AnsiString& dataFile, const WideString& smartViewName) {
-  const TdsaLayoutRecord* record = nullptr;
-  for (int i = 0; i < LayoutRecords.Count() && !record; ++i)
-    if (WideSameText(LayoutRecords.GetItem(i)->LayoutName, smartViewName)) record = LayoutRecords.GetItem(i);
+  const TdsaLayoutRecord* record = RecordNamed(LayoutRecords, smartViewName);
   if (!record || !record->Layout || !record->Layout->DocumentElement()) return false;
-  const AnsiString layoutFile = RegisteredTempName();
-  record->Layout->SaveToFile(layoutFile);
-  std::vector<WideString> names;
-  TobColumnInfoList columns, formulas;
-  GetLayoutFileColumns(layoutFile, names, columns);
-  GetLayoutFormulas(record->Layout->DocumentElement(), formulas);
+  TSmartViewLayout layout = ReadSmartViewLayout(*record);
   // The generation's own columns never ask for one.
+  std::vector<WideString>& names = layout.names;
   names.erase(std::remove_if(names.begin(), names.end(), IsOwnColumn), names.end());
   if (DataHasColumns(dataFile, names)) return false;
   TXmlDocument model;
-  GetFieldsnFuncsLn2DozoXML(columns, {}, formulas, model);
+  GetFieldsnFuncsLn2DozoXML(layout.columns, {}, layout.formulas, model);
   if (!model.DocumentElement()) return false;
   // A full new file: the time of the old data would make it a file of changes only.
   const TDateTime before = CachedAt;
@@ -410,13 +418,13 @@ bool TLnObaFrame::OpenSmartViewData(const AnsiString& dataFile, const WideString
     return false;
   }
   if (destroying_) return true;
-  LnView_ExecOpenFile(DataFileName, layoutFile);
+  LnView_ExecOpenFile(DataFileName, layout.file);
   Notes().SaveCachedDozo(DataFileName, ServerName, DatabaseName, CachedAt, EffectiveViewName());
-  if (!formulas.empty()) {
+  if (!layout.formulas.empty()) {
     TobColumnInfoList kept;
     GetCachedFormulas(ServerName, DatabaseName, EffectiveViewName(), kept);
     Notes().SaveCachedFormulas(ServerName, DatabaseName, EffectiveViewName(),
-                               MergeFormulaLists(kept, formulas, false));
+                               MergeFormulaLists(kept, layout.formulas, false));
   }
   return true;
 }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "AddinFrameTest.h"
 #include "DSRudovidid.h"
 #include "DSRudovididExports.h"
 #include "NotesApi.h"
@@ -80,12 +81,6 @@ class TRecordingForm : public IDSAMainLNForm {
   WideString view_;
 };
 
-class TTraceLines : public IDebugOutput {
- public:
-  void Output(const AnsiString& line) override { lines.push_back(line); }
-  std::vector<std::string> lines;
-};
-
 json World() {
   json docs = json::array();
   const char* regions[] = {"East", "West"};
@@ -123,7 +118,7 @@ class DSRudovididTest : public ::testing::Test {
     shell_ = std::make_shared<TRecordingShellService>();
     SetDialogs(dialogs_);
     SetShell(shell_);
-    trace_ = std::make_shared<TTraceLines>();
+    trace_ = std::make_shared<test::TTraceLines>();
     SetDebugOutput(trace_);
     gCCC()->FTraceOn = 1;
     SetDSAMainLNFormMaker([this](intptr_t parent) {
@@ -222,7 +217,7 @@ class DSRudovididTest : public ::testing::Test {
   test::TNotesTestWorld world_{World()};
   std::shared_ptr<TRecordingDialogService> dialogs_;
   std::shared_ptr<TRecordingShellService> shell_;
-  std::shared_ptr<TTraceLines> trace_;
+  std::shared_ptr<test::TTraceLines> trace_;
   TEvents events_;
   std::vector<std::array<uint32_t, 3>> menuCalls_;
   std::vector<std::pair<DBHANDLE, HCOLLECTION>> open_;

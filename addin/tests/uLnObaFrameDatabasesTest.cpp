@@ -9,6 +9,7 @@
 
 #include "AUNDOLIST.h"
 #include "AddinDialogTest.h"
+#include "AddinFrameTest.h"
 #include "DSRudovidid.h"
 #include "DSRudovididExports.h"
 #include "KelvraImpl.h"
@@ -63,11 +64,7 @@ class LnObaFrameDatabasesTest : public TAddinDialogTest {
     d["databases"].push_back({{"path", "blankview.nsf"},
                               {"documents", json::array({{{"items", {{"Form", "P"}, {"N", 1}}}}})},
                               {"views", json::array({view(""), view("Second")})}});
-    MakeWorld(d);
-    StartupDSAddin();
-    DSaConsts().ExternalLaunch = false;
-    DSaConsts().Aborted = false;
-    DSA_LN_Consts().NotesDocumentCollection->Clear();
+    MakeAddinWorld(d);
     host = std::make_unique<QWidget>();
     host->resize(900, 600);
     host->show();
@@ -76,14 +73,10 @@ class LnObaFrameDatabasesTest : public TAddinDialogTest {
   void TearDown() override {
     form.reset();
     host.reset();
-    DSA_LN_Consts().NotesDocumentCollection->Clear();
+    ResetLaunchState();
     TAddinDialogTest::TearDown();
   }
-  TLnObaServices Services() {
-    TLnObaServices s;
-    s.TempRoot = temp.Path() + "/";
-    return s;
-  }
+  TLnObaServices Services() { return TempServices(temp); }
   TLnObaFrame& Frame() { return *form->Frame(); }
   void Load() {
     form->ReloadView(u"", u"sales.nsf", u"By Region", u"", u"");
@@ -107,6 +100,20 @@ class LnObaFrameDatabasesTest : public TAddinDialogTest {
     int n = 0;
     for (TobgRow* r : g.IndexRoot->Rows->Raw()) n += r->GetVisible() ? 1 : 0;
     return n;
+  }
+  // How many documents of sales.nsf the client's own full-text search finds.
+  static int ClientHits(const WideString& query) {
+    TNotesDatabase db;
+    db.Open(u"", u"sales.nsf");
+    const int hits = db.FTSearchAll(query, 0, 0)->Count();
+    db.Close();
+    return hits;
+  }
+  // The toolbar's search as the user starts one: the mode, the text, then Enter.
+  void Search(uint8_t mode, const WideString& text) {
+    Frame().ToolBar->SetSearchMode(mode);
+    Frame().ToolBar->SetSearchText(text);
+    Frame().ApplySearch();
   }
   // Picks a database in the next browse dialog.
   static void Pick(int serverIndex, const char16_t* server, const char16_t* file) {
@@ -268,9 +275,7 @@ TEST_F(LnObaFrameDatabasesTest, ASearchBoxHoldingOnlyItsPromptSearchesNothing) {
   const int all = VisibleRows(*grid);
   ASSERT_GT(all, 0);
   for (uint8_t mode : {uint8_t(0), uint8_t(1)}) {
-    bar.SetSearchMode(mode);
-    bar.SetSearchText(TdsaTMSToolBar::SearchPrompt(mode));
-    Frame().ApplySearch();
+    Search(mode, TdsaTMSToolBar::SearchPrompt(mode));
     EXPECT_EQ(VisibleRows(*grid), all) << int(mode);
     EXPECT_FALSE(grid->ShowMatchingOnly) << int(mode);
     EXPECT_EQ(bar.SearchText(), TdsaTMSToolBar::SearchPrompt(mode));
@@ -327,16 +332,11 @@ TEST_F(LnObaFrameDatabasesTest, AFullTextSearchShowsOnlyTheHitsRowsUntilCleared)
   auto* grid = dynamic_cast<TobDSAGrid*>(Frame().MainDBGrid());
   ASSERT_NE(grid, nullptr);
   const int all = VisibleRows(*grid);
-  TNotesDatabase db;
-  db.Open(u"", u"sales.nsf");
-  const int hits = db.FTSearchAll(u"East", 0, 0)->Count();
-  db.Close();
+  const int hits = ClientHits(u"East");
   ASSERT_GT(hits, 0);
   ASSERT_LT(hits, all);
   TdsaTMSToolBar& bar = *Frame().ToolBar;
-  bar.SetSearchMode(0);
-  bar.SetSearchText(u"East");
-  Frame().ApplySearch();
+  Search(0, u"East");
   EXPECT_TRUE(grid->IsFullTextFiltered());
   EXPECT_EQ(VisibleRows(*grid), hits);
   EXPECT_TRUE(Messages().empty());
@@ -371,15 +371,10 @@ TEST_F(LnObaFrameDatabasesTest, TheMainGridAnswersItsSearchStateToTheToolbarAndS
   expectCleared("the load");
 
   // Full text: the client's hits only.
-  TNotesDatabase db;
-  db.Open(u"", u"sales.nsf");
-  const int hits = db.FTSearchAll(u"East", 0, 0)->Count();
-  db.Close();
+  const int hits = ClientHits(u"East");
   ASSERT_GT(hits, 0);
   ASSERT_LT(hits, all);
-  bar.SetSearchMode(0);
-  bar.SetSearchText(u"East");
-  f.ApplySearch();
+  Search(0, u"East");
   EXPECT_TRUE(main->IsFullTextFiltered());
   EXPECT_FALSE(main->ShowsMatchingRecordsOnly());
   EXPECT_EQ(main->HiddenRecordCount(), all - hits);
@@ -389,9 +384,7 @@ TEST_F(LnObaFrameDatabasesTest, TheMainGridAnswersItsSearchStateToTheToolbarAndS
   expectCleared("the full-text search");
 
   // Find on page: the rows with a matching cell only.
-  bar.SetSearchMode(1);
-  bar.SetSearchText(u"East");
-  f.ApplySearch();
+  Search(1, u"East");
   EXPECT_FALSE(main->IsFullTextFiltered());
   EXPECT_TRUE(main->ShowsMatchingRecordsOnly());
   const int shown = VisibleRows(*grid);

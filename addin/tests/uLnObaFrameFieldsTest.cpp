@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AddinDialogTest.h"
+#include "AddinFrameTest.h"
 #include "NetHttp.h"
 #include "NotesFixture.h"
 #include "NotesWorld.h"
@@ -61,18 +62,6 @@ class TRecordingNotes : public ILnObaNotes {
   void GetListOfViews(const WideString&, const WideString&, TWideStrings&, bool) override {}
 };
 
-class TQuietFeedback : public ILnObaFeedback {
- public:
-  std::vector<std::string> splash;
-  void SplashMessage(const WideString& text) override { splash.push_back(WideToUtf8(text)); }
-  void HideSplash() override {}
-  void ProgressReset() override {}
-  void ProgressShow(bool, bool) override {}
-  bool ProgressStep(const AnsiString&, int32_t) override { return true; }
-  void ProgressHideAll() override {}
-  void ProgressFinish() override {}
-};
-
 class TTestFrame : public TLnObaFrame {
  public:
   explicit TTestFrame(TLnObaServices services) : TLnObaFrame(nullptr, nullptr, std::move(services)) {}
@@ -113,9 +102,7 @@ class LnObaFrameFields : public test::TAddinDialogTest {
     MakeWorld(nsf::DemoWorldDescription(10));
     OverrideNetOnlineCheck([] { return NotesWorld::IsOnline(); });
     NotesWorld::SetOnline(1);
-    DSaConsts().ExternalLaunch = false;
-    DSaConsts().Aborted = false;
-    DSA_LN_Consts().NotesDocumentCollection->Clear();
+    test::ResetLaunchState();
     SetCacheIndexFileName(dir.Path() + "/DSACache.xml");
     ASSERT_TRUE(WriteCacheEntry(u"", u"sales.nsf", u"By Region", "1F2", "cached.dozo"));
     AddCachedFormula(u"", u"sales.nsf", u"By Region", u"Price - Cost", u"Net");
@@ -123,7 +110,7 @@ class LnObaFrameFields : public test::TAddinDialogTest {
     AddCachedFormula(u"", u"sales.nsf", u"By Region", u"@Year(Date)", u"Year");
     auto n = std::make_unique<TRecordingNotes>();
     notes = n.get();
-    auto f = std::make_unique<TQuietFeedback>();
+    auto f = std::make_unique<test::TQuietFeedback>();
     feedback = f.get();
     TLnObaServices services;
     services.Notes = std::move(n);
@@ -173,7 +160,7 @@ class LnObaFrameFields : public test::TAddinDialogTest {
   }
   test::TTempDir dir;
   TRecordingNotes* notes = nullptr;
-  TQuietFeedback* feedback = nullptr;
+  test::TQuietFeedback* feedback = nullptr;
   std::unique_ptr<TTestFrame> frame;
 };
 

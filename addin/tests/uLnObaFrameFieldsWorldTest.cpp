@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "AddinDialogTest.h"
+#include "AddinFrameTest.h"
 #include "NetHttp.h"
 #include "NotesFixture.h"
 #include "NotesTestWorld.h"
@@ -44,15 +45,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The trace lines, to tell a cache open from a generation.
-class TTraceLines : public IDebugOutput {
- public:
-  std::vector<std::string> lines;
-  void Output(const AnsiString& line) override { lines.push_back(line); }
-  int Count(const std::string& part) const {
-    return int(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
-  }
-};
+// The trace lines that tell a cache open from a generation.
 constexpr const char* kFromCache = "Enter OCV_Cache";
 constexpr const char* kGenerated = "Enter TLnObaFrame.GenerateAndMergeDozoFile";
 
@@ -72,11 +65,7 @@ class LnObaFrameFieldsWorldTest : public TAddinDialogTest {
  protected:
   void SetUp() override {
     TAddinDialogTest::SetUp();
-    MakeWorld(nsf::DemoWorldDescription(40));
-    StartupDSAddin();
-    DSaConsts().ExternalLaunch = false;
-    DSaConsts().Aborted = false;
-    DSA_LN_Consts().NotesDocumentCollection->Clear();
+    MakeAddinWorld(nsf::DemoWorldDescription(40));
     trace = std::make_shared<TTraceLines>();
     SetDebugOutput(trace);
     gCCC()->FTraceOn = 1;
@@ -89,8 +78,7 @@ class LnObaFrameFieldsWorldTest : public TAddinDialogTest {
     TCustomDoc::ColumnsDialog = nullptr;
     SetDebugOutput(nullptr);
     if (gCCC()) gCCC()->FTraceOn = 0;
-    DSaConsts().ExternalLaunch = false;
-    DSA_LN_Consts().NotesDocumentCollection->Clear();
+    ResetLaunchState();
     OverrideNetOnlineCheck(nullptr);
     TAddinDialogTest::TearDown();
   }
@@ -98,9 +86,7 @@ class LnObaFrameFieldsWorldTest : public TAddinDialogTest {
   TLnObaFrame& Start(const WideString& linkedView = {}) {
     form.reset();
     temps.push_back(std::make_unique<TTempDir>());
-    TLnObaServices s;
-    s.TempRoot = temps.back()->Path() + "/";
-    form = std::make_unique<TfrmMainLNForm>(WindowHandleOf(host.get()), std::move(s));
+    form = std::make_unique<TfrmMainLNForm>(WindowHandleOf(host.get()), TempServices(*temps.back()));
     form->ReloadView(u"", u"sales.nsf", u"By Region", u"", linkedView);
     TLnObaFrame& f = *form->Frame();
     EXPECT_TRUE(f.Loaded()) << (Messages().empty() ? "" : Messages()[0]);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AddinDialogTest.h"
+#include "AddinFrameTest.h"
 #include "DSRudovidid.h"
 #include "NotesApi.h"
 #include "OBDBGrid.h"
@@ -157,9 +158,7 @@ class LnObaFrameLinkedTest : public TAddinDialogTest {
     other["items"]["DSVData"] = xml;
     d["databases"][0]["documents"].push_back(other);
     MakeWorld(d);
-    DSaConsts().ExternalLaunch = false;
-    DSaConsts().Aborted = false;
-    DSA_LN_Consts().NotesDocumentCollection->Clear();
+    ResetLaunchState();
     OverrideNetOnlineCheck([] { return true; });
     auto n = std::make_unique<TLinkedNotes>();
     notes = n.get();
@@ -178,7 +177,7 @@ class LnObaFrameLinkedTest : public TAddinDialogTest {
   }
   void TearDown() override {
     frame.reset();
-    DSA_LN_Consts().NotesDocumentCollection->Clear();
+    ResetLaunchState();
     OverrideNetOnlineCheck(nullptr);
     TAddinDialogTest::TearDown();
   }
@@ -516,24 +515,17 @@ class LinkedEntryTest : public TAddinDialogTest {
  protected:
   void SetUp() override {
     TAddinDialogTest::SetUp();
-    MakeWorld(nsf::DemoWorldDescription(40));
-    StartupDSAddin();
-    DSaConsts().ExternalLaunch = false;
-    DSaConsts().Aborted = false;
-    DSA_LN_Consts().NotesDocumentCollection->Clear();
+    MakeAddinWorld(nsf::DemoWorldDescription(40));
     OverrideNetOnlineCheck([] { return true; });
     SetGridExporterClass(7, [] { return std::make_unique<TColumnsExport>(); });
-    TLnObaServices services;
-    services.TempRoot = dir.Path() + "/";
-    auto form = std::make_unique<TfrmMainLNForm>(0, std::move(services));
+    auto form = std::make_unique<TfrmMainLNForm>(0, TempServices(dir));
     frame = form->Frame();
     DSALaunch().MainLNForm = std::move(form);
   }
   void TearDown() override {
     DSALaunch().MainLNForm.reset();
     ClearExporterClasses();
-    DSaConsts().ExternalLaunch = false;
-    DSA_LN_Consts().NotesDocumentCollection->Clear();
+    ResetLaunchState();
     OverrideNetOnlineCheck(nullptr);
     TAddinDialogTest::TearDown();
   }

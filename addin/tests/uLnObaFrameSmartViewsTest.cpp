@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "AddinDialogTest.h"
+#include "AddinFrameTest.h"
 #include "ByRegionGrossData.h"
 #include "NotesFixture.h"
 #include "NotesTestWorld.h"
@@ -144,27 +145,12 @@ class TSmartViewNotes : public ILnObaNotes {
   }
 };
 
-class TQuietFeedback : public ILnObaFeedback {
- public:
-  void SplashMessage(const WideString&) override {}
-  void HideSplash() override {}
-  void ProgressReset() override {}
-  void ProgressShow(bool, bool) override {}
-  bool ProgressStep(const AnsiString&, int32_t) override { return true; }
-  void ProgressHideAll() override {}
-  void ProgressFinish() override {}
-};
-
 class SmartViewFrameTest : public test::TAddinDialogTest {
  protected:
   void SetUp() override {
     TAddinDialogTest::SetUp();
-    MakeWorld(nsf::DemoWorldDescription(40));
-    StartupDSAddin();  // the online test answers from the world
+    MakeAddinWorld(nsf::DemoWorldDescription(40));  // the add-in's online test answers from the world
     StartupLnObaFrame();
-    DSaConsts().ExternalLaunch = false;
-    DSaConsts().Aborted = false;
-    DSA_LN_Consts().NotesDocumentCollection->Clear();
     // The view's data with the formula column "Gross", as a smart view's generation writes it.
     dataFile = dir.Path() + "/By Region.dozo";
     ASSERT_TRUE(test::WriteByRegionWithGross(dataFile));
@@ -173,7 +159,7 @@ class SmartViewFrameTest : public test::TAddinDialogTest {
     notes->dataFile = dataFile;
     TLnObaServices services;
     services.Notes = std::move(n);
-    services.Feedback = std::make_unique<TQuietFeedback>();
+    services.Feedback = std::make_unique<test::TQuietFeedback>();
     services.TempRoot = dir.Path() + "/";
     services.NotesDataDir = dir.Path() + "/data/";
     frame = std::make_unique<TLnObaFrame>(nullptr, nullptr, std::move(services));
@@ -186,7 +172,7 @@ class SmartViewFrameTest : public test::TAddinDialogTest {
   void TearDown() override {
     frame.reset();
     NotesWorld::SetOnline(-1);
-    DSA_LN_Consts().NotesDocumentCollection->Clear();
+    test::ResetLaunchState();
     TAddinDialogTest::TearDown();
   }
   void Open() {

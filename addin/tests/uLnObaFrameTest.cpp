@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AddinDialogTest.h"
+#include "AddinFrameTest.h"
 #include "NotesFixture.h"
 #include "NotesTestWorld.h"
 #include "RtlServices.h"
@@ -134,20 +135,12 @@ class TTestFrame : public TLnObaFrame {
   std::string dir_;
 };
 
-class TTraceLines : public IDebugOutput {
- public:
-  std::vector<std::string> lines;
-  void Output(const AnsiString& line) override { lines.push_back(line); }
-};
-
 class LnObaFrameTest : public test::TAddinDialogTest {
  protected:
   void SetUp() override {
     TAddinDialogTest::SetUp();
     MakeWorld(nsf::DemoWorldDescription(30));
-    DSaConsts().ExternalLaunch = false;
-    DSaConsts().Aborted = false;
-    DSA_LN_Consts().NotesDocumentCollection->Clear();
+    test::ResetLaunchState();
     auto n = std::make_unique<TRecordingNotes>();
     notes = n.get();
     notes->dir = dir.Path();
@@ -168,9 +161,7 @@ class LnObaFrameTest : public test::TAddinDialogTest {
     frame.reset();
     SetDebugOutput(nullptr);
     if (gCCC()) gCCC()->FTraceOn = 0;
-    DSaConsts().ExternalLaunch = false;
-    DSaConsts().Aborted = false;
-    DSA_LN_Consts().NotesDocumentCollection->Clear();
+    test::ResetLaunchState();
     TAddinDialogTest::TearDown();
   }
   test::TTempDir dir;
@@ -364,7 +355,7 @@ TEST_F(LnObaFrameTest, ABlankLayoutOpensThePlainDataFile) {
 }
 
 TEST_F(LnObaFrameTest, TheCheckPointLinesOfTheGenerationRoad) {
-  auto trace = std::make_shared<TTraceLines>();
+  auto trace = std::make_shared<test::TTraceLines>();
   SetDebugOutput(trace);
   ASSERT_NE(gCCC(), nullptr);
   gCCC()->FTraceOn = 1;

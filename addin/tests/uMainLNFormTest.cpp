@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "AddinDialogTest.h"
+#include "AddinFrameTest.h"
 #include "KelvraImplDocs.h"
 #include "OB_Wrapper.h"
 #include "obPageControl.h"
@@ -35,17 +36,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TTraceLines : public IDebugOutput {
- public:
-  std::vector<std::string> lines;
-  void Output(const AnsiString& line) override { lines.push_back(line); }
-  int Count(const std::string& part) const {
-    int n = 0;
-    for (const auto& l : lines) n += l.find(part) != std::string::npos;
-    return n;
-  }
-};
-
 class TFileExport : public TobExport {
  public:
   explicit TFileExport(int kind) : kind_(kind) {}
@@ -63,34 +53,25 @@ class MainLNFormTest : public test::TAddinDialogTest {
  protected:
   void SetUp() override {
     TAddinDialogTest::SetUp();
-    MakeWorld(nsf::DemoWorldDescription(40));
-    StartupDSAddin();
-    DSaConsts().ExternalLaunch = false;
-    DSaConsts().Aborted = false;
-    DSA_LN_Consts().NotesDocumentCollection->Clear();
-    trace = std::make_shared<TTraceLines>();
+    MakeAddinWorld(nsf::DemoWorldDescription(40));
+    trace = std::make_shared<test::TTraceLines>();
     SetDebugOutput(trace);
     gCCC()->FTraceOn = 1;
   }
   void TearDown() override {
     SetDebugOutput(nullptr);
     if (gCCC()) gCCC()->FTraceOn = 0;
-    DSaConsts().ExternalLaunch = false;
-    DSA_LN_Consts().NotesDocumentCollection->Clear();
+    test::ResetLaunchState();
     ClearExporterClasses();
     TAddinDialogTest::TearDown();
   }
-  TLnObaServices Services() {
-    TLnObaServices s;
-    s.TempRoot = temp.Path() + "/";
-    return s;
-  }
+  TLnObaServices Services() { return test::TempServices(temp); }
   void Pump(int ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) HandleMessage(5);
   }
   test::TTempDir temp;
-  std::shared_ptr<TTraceLines> trace;
+  std::shared_ptr<test::TTraceLines> trace;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "AddinDialogTest.h"
+#include "AddinFrameTest.h"
 #include "NotesFixture.h"
 #include "RtlThread.h"
 #include "UiApplication.h"
@@ -36,22 +37,14 @@ class MainLNFormThreads : public test::TAddinDialogTest {
  protected:
   void SetUp() override {
     TAddinDialogTest::SetUp();
-    MakeWorld(nsf::DemoWorldDescription(3000));
-    StartupDSAddin();
-    DSaConsts().ExternalLaunch = false;
-    DSaConsts().Aborted = false;
-    DSA_LN_Consts().NotesDocumentCollection->Clear();
+    MakeAddinWorld(nsf::DemoWorldDescription(3000));
   }
   void TearDown() override {
     SetDebugOutput(nullptr);
     if (gCCC()) gCCC()->FTraceOn = 0;
     TAddinDialogTest::TearDown();
   }
-  TLnObaServices Services() {
-    TLnObaServices s;
-    s.TempRoot = temp.Path() + "/";
-    return s;
-  }
+  TLnObaServices Services() { return test::TempServices(temp); }
   test::TTempDir temp;
 };
 

@@ -6,42 +6,27 @@
 
 #include <cstdlib>
 
-#include "../support/BenchFolder.h"
 #include "../support/BenchViewEntries.h"
-#include "NotesApi.h"
-#include "NotesFixture.h"
-#include "NotesWorld.h"
+#include "AddinBench.h"
 #include "RtlStrings.h"
-#include "RtlThread.h"
-#include "UiApplication.h"
 #include "uACLDlg.h"
-#include "uCoreNotesConsts.h"
 
 using namespace dozo;
 using json = nlohmann::ordered_json;
 
 namespace {
 
-int People() {
-  const char* s = std::getenv("DOZO_ADDIN_BENCH_PEOPLE");
-  return s && *s ? std::atoi(s) : 1000;
-}
+int People() { return bench::EnvCount("DOZO_ADDIN_BENCH_PEOPLE", 1000); }
 
 struct World {
   bench::TBenchFolder folder{"addinaclbench"};
   DBHANDLE db = 0;
   NOTEID viewId = 0;
   World() {
-    nsf::FixtureBuilder(folder.Path())
-        .Build(json{{"databases", json::array({{{"path", "names.nsf"}, {"title", "Address Book"}, {"stock", "names"},
-                                                {"peopleCount", People()}}})}});
-    NotesWorld::SetProgramDirectory(folder.Path());
-    SetAnsiCodePage(1252);
-    SetMainThread();
-    EnsureUiApplication();
-    StartupCoreNotesConsts();
-    if (NotesInit() || NSFDbOpen("names.nsf", &db) || NIFFindDesignNote(db, "($People)", nclass::View, &viewId))
-      std::abort();
+    bench::MakeClientWorld(folder, json{{"databases", json::array({{{"path", "names.nsf"}, {"title", "Address Book"},
+                                                                   {"stock", "names"}, {"peopleCount", People()}}})}});
+    bench::StartClient(true);
+    if (NSFDbOpen("names.nsf", &db) || NIFFindDesignNote(db, "($People)", nclass::View, &viewId)) std::abort();
   }
 };
 

@@ -8,16 +8,10 @@
 
 #include <cstdlib>
 
-#include "../support/BenchFolder.h"
-#include "NotesApi.h"
-#include "NotesFixture.h"
-#include "NotesWorld.h"
+#include "AddinBench.h"
 #include "RtlNumbers.h"
 #include "RtlStrings.h"
-#include "RtlThread.h"
-#include "UiApplication.h"
 #include "obDSFormatExplorerPage.h"
-#include "uCoreNotesConsts.h"
 #include "uDSAConsts.h"
 
 using namespace dozo;
@@ -25,23 +19,15 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-int Fields() {
-  const char* s = std::getenv("DOZO_ADDIN_BENCH_FIELDS");
-  return s && *s ? std::atoi(s) : 5000;
-}
+int Fields() { return bench::EnvCount("DOZO_ADDIN_BENCH_FIELDS", 5000); }
 
 struct World {
   bench::TBenchFolder folder{"addinfmtexpbench"};
   TobColumnInfoList columns;
   WideString applied;
   World() {
-    nsf::FixtureBuilder(folder.Path()).Build(json{{"databases", json::array()}});
-    NotesWorld::SetProgramDirectory(folder.Path());
-    SetAnsiCodePage(1252);
-    SetMainThread();
-    EnsureUiApplication();
-    StartupCoreNotesConsts();
-    if (NotesInit()) std::abort();
+    bench::MakeClientWorld(folder, json{{"databases", json::array()}});
+    bench::StartClient(true);
     DSaConsts().LimitedFields = false;
     for (int i = 0; i < Fields(); ++i) {
       TobColumnInfo c;

@@ -9,20 +9,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "../support/BenchFolder.h"
-#include "NotesFixture.h"
-#include "NotesWorld.h"
+#include "AddinBench.h"
 #include "OBDBGrid.h"
-#include "RtlServices.h"
 #include "RtlStrings.h"
-#include "RtlThread.h"
-#include "UiApplication.h"
 #include "uDSACacheDozo.h"
-#include "uDSAStartup.h"
-#include "uLnObaFrame.h"
-#include "qelLNDataSet.h"
-#include "qelLNUtils.h"
-#include "uCoreNotesConsts.h"
 #include "uDSALNDB.h"
 #include "uDSA_LinkedView.h"
 
@@ -31,11 +21,7 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-int Rows() {
-  const char* s = std::getenv("DOZO_LINKED_BENCH_ROWS");
-  const int n = s ? std::atoi(s) : 0;
-  return n > 0 ? n : 10000;
-}
+int Rows() { return bench::EnvCount("DOZO_LINKED_BENCH_ROWS", 10000); }
 
 json Orders(const char* path, uint32_t seed, const char* view, std::initializer_list<const char*> items) {
   json columns = json::array();
@@ -75,40 +61,19 @@ json LinkedViewDocument() {
                              {"DocAuthors", json{{"texts", everyone}, {"flags", json::array({"summary", "names", "authors"})}}}}}};
 }
 
-class TQuietDialogs : public IDialogService {
- public:
-  int MessageBox(const WideString&, const WideString&, uint32_t flags) override { return DefaultMessageBoxAnswer(flags); }
-};
+// Both databases, and the cache database the frame keeps the joined files in.
+json Description() {
+  json sales = Orders("sales.nsf", 1, "Keyed", {"OrderNo", "Customer", "Region", "Amount"});
+  sales["documents"] = json::array({LinkedViewDocument()});
+  return json{{"databases",
+               json::array({sales, Orders("lines.nsf", 2, "Lines", {"OrderNo", "Product", "Quantity", "Price"}),
+                            json{{"path", "DSRudovidid4\\DSASmartViews.nsf"}, {"title", "DSA Smart Views"},
+                                 {"stock", "empty"}}})}};
+}
 
-struct World {
-  bench::TBenchFolder folder{"addinlinkedbench"};
-  bench::TBenchFolder temp{"addinlinkedtemp"};
-  World() {
-    json sales = Orders("sales.nsf", 1, "Keyed", {"OrderNo", "Customer", "Region", "Amount"});
-    sales["documents"] = json::array({LinkedViewDocument()});
-    nsf::FixtureBuilder(folder.Path())
-        .Build(json{{"databases",
-                     json::array({sales, Orders("lines.nsf", 2, "Lines", {"OrderNo", "Product", "Quantity", "Price"}),
-                                  // the cache database the frame keeps the joined files in
-                                  json{{"path", "DSRudovidid4\\DSASmartViews.nsf"}, {"title", "DSA Smart Views"},
-                                       {"stock", "empty"}}})}});
-    NotesWorld::SetProgramDirectory(folder.Path());
-    SetAnsiCodePage(1252);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    SetMainThread();
-    EnsureUiApplication();
-    StartupCoreNotesConsts();
-    InitNotes();
-    StartupLNUtils();
-    StartupLNDataSetClasses();
-    // The frame's road needs the whole add-in.
-    StartupDSAddin();
-    SetDialogs(std::make_shared<TQuietDialogs>());
-  }
-};
-
-World& TheWorld() {
-  static World w;
+// The frame's road needs the whole add-in.
+bench::TAddinWorld& TheWorld() {
+  static bench::TAddinWorld w("addinlinked", Description());
   return w;
 }
 
@@ -149,10 +114,8 @@ void BM_GenerateBothAndJoin(benchmark::State& state) {
 BENCHMARK(BM_GenerateBothAndJoin)->Unit(benchmark::kMillisecond);
 
 void BM_OpenThroughTheFrame(benchmark::State& state) {
-  World& w = TheWorld();
-  TLnObaServices services;
-  services.TempRoot = w.temp.Path() + "/";
-  TLnObaFrame frame(nullptr, nullptr, std::move(services));
+  bench::TAddinWorld& w = TheWorld();
+  TLnObaFrame frame(nullptr, nullptr, w.Services());
   int run = 0;
   for (auto _ : state) {
     // A cache index of its own each time: the open finds nothing cached and generates.

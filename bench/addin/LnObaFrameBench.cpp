@@ -11,23 +11,16 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../support/BenchFolder.h"
-#include "NotesApi.h"
-#include "NotesFixture.h"
+#include "AddinBench.h"
 // --- issue-76b: cold view indexes ---
 #include "NotesViews.h"
 // --- end issue-76b ---
-#include "NotesWorld.h"
-#include "RtlServices.h"
-#include "RtlThread.h"
-#include "UiApplication.h"
 #include "SRF_Writer.h"
 #include "ZipArchive.h"
 #include "uCoreCommonConsts.h"
 #include "uDSACacheDozo.h"
 #include "uDSAConsts.h"
 #include "uDSALNDB.h"
-#include "uDSAStartup.h"
 #include "uMainLNForm.h"
 
 using namespace dozo;
@@ -35,39 +28,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int Orders() {
-  const char* s = std::getenv("DOZO_LNOBA_BENCH_ORDERS");
-  return s && *s ? std::atoi(s) : 20000;
-}
+int Orders() { return bench::EnvCount("DOZO_LNOBA_BENCH_ORDERS", 20000); }
 
-class TQuietDialogs : public IDialogService {
- public:
-  int MessageBox(const WideString&, const WideString&, uint32_t flags) override { return DefaultMessageBoxAnswer(flags); }
-};
-
-struct World {
-  bench::TBenchFolder folder{"lnobabench"};
-  bench::TBenchFolder temp{"lnobatemp"};
-  World() {
-    nsf::FixtureBuilder(folder.Path()).Build(nsf::DemoWorldDescription(Orders()));
-    NotesWorld::SetProgramDirectory(folder.Path());
-    SetAnsiCodePage(1252);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    SetMainThread();
-    EnsureUiApplication();
-    if (NotesInit()) std::abort();
-    StartupDSAddin();
-    SetDialogs(std::make_shared<TQuietDialogs>());
-  }
-  TLnObaServices Services() const {
-    TLnObaServices s;
-    s.TempRoot = temp.Path() + "/";
-    return s;
-  }
-};
+using World = bench::TAddinWorld;
 
 World& TheWorld() {
-  static World w;
+  static World w("lnoba", nsf::DemoWorldDescription(Orders()));
   return w;
 }
 
@@ -135,8 +101,41 @@ void BM_PlainCopyOfTheCachedFile(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainCopyOfTheCachedFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-struct PackFiles {
+// A data file and a layout to pack. The frame takes the layout along as one of its temporaries:
+// each benchmark writes it again first.
+struct TPackFiles {
   std::string data, layout;
+  void WriteLayout() const { std::ofstream(layout) << "<LAYOUT><COLUMNS/></LAYOUT>"; }
+};
+
+// PackReport of the files by one frame, again each round; the package goes with the frame.
+void PackThroughTheFrame(benchmark::State& state, const TPackFiles& p) {
+  World& w = TheWorld();
+  p.WriteLayout();
+  TfrmMainLNForm form(0, w.Services());
+  for (auto _ : state) {
+    if (form.Frame()->PackReport(p.data, p.layout).empty()) std::abort();
+  }
+  state.counters["bytes"] = double(fs::file_size(p.data));
+}
+
+// The peer: both files zipped at level 1 straight into a new package, again each round.
+void ZipBothAtLevel1(benchmark::State& state, const TPackFiles& p, const std::string& zipFile) {
+  p.WriteLayout();
+  std::error_code ec;
+  for (auto _ : state) {
+    fs::remove(zipFile, ec);
+    TZipArchive zip;
+    zip.Open(zipFile, true);
+    zip.AddFileAtLevel("__report__/gridquery.dozo", p.data, 1);
+    zip.AddFileAtLevel("__report__/layout.obwl", p.layout, 1);
+    zip.Commit();
+  }
+  fs::remove(zipFile, ec);
+}
+
+// The generated data of "All", where the frame keeps its data files.
+struct PackFiles : TPackFiles {
   PackFiles() {
     World& w = TheWorld();
     WideString file;
@@ -145,7 +144,6 @@ struct PackFiles {
     fs::create_directories(w.temp.Path() + "/Kelvra");
     fs::rename(WideToUtf8(file), data);
     layout = w.temp.Path() + "/pack.obwl";
-    std::ofstream(layout) << "<LAYOUT><COLUMNS/></LAYOUT>";
   }
 };
 PackFiles& ThePackFiles() {
@@ -153,45 +151,20 @@ PackFiles& ThePackFiles() {
   return p;
 }
 
-void BM_PackReport(benchmark::State& state) {
-  World& w = TheWorld();
-  PackFiles& p = ThePackFiles();
-  TfrmMainLNForm form(0, w.Services());
-  for (auto _ : state) {
-    if (form.Frame()->PackReport(p.data, p.layout).empty()) std::abort();
-  }
-  state.counters["bytes"] = double(fs::file_size(p.data));
-}
+void BM_PackReport(benchmark::State& state) { PackThroughTheFrame(state, ThePackFiles()); }
 BENCHMARK(BM_PackReport)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ZipBothFilesAtLevel1(benchmark::State& state) {
-  World& w = TheWorld();
-  PackFiles& p = ThePackFiles();
-  const std::string zipFile = w.temp.Path() + "/direct.obwr";
-  // The frame of the packing benchmark took the layout along as one of its temporaries.
-  std::ofstream(p.layout) << "<LAYOUT><COLUMNS/></LAYOUT>";
-  for (auto _ : state) {
-    std::error_code ec;
-    fs::remove(zipFile, ec);
-    TZipArchive zip;
-    zip.Open(zipFile, true);
-    zip.AddFileAtLevel("__report__/gridquery.dozo", p.data, 1);
-    zip.AddFileAtLevel("__report__/layout.obwl", p.layout, 1);
-    zip.Commit();
-  }
+  ZipBothAtLevel1(state, ThePackFiles(), TheWorld().temp.Path() + "/direct.obwr");
 }
 BENCHMARK(BM_ZipBothFilesAtLevel1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-int PackRows() {
-  const char* s = std::getenv("DOZO_LNOBA_PACK_ROWS");
-  return s && *s ? std::atoi(s) : 1000000;
-}
+int PackRows() { return bench::EnvCount("DOZO_LNOBA_PACK_ROWS", 1000000); }
 
 // A data file of PackRows() order rows in its own folder, gone with the benchmark's world (the
 // packages beside it are large).
-struct BigPackFiles {
+struct BigPackFiles : TPackFiles {
   bench::TBenchFolder folder{"lnobapack"};
-  std::string data, layout;
   BigPackFiles() {
     TheWorld();
     fs::create_directories(folder.Path() + "/Kelvra");
@@ -217,7 +190,6 @@ struct BigPackFiles {
     }
     w->Close();
   }
-  void WriteLayout() const { std::ofstream(layout) << "<LAYOUT><COLUMNS/></LAYOUT>"; }
 };
 BigPackFiles& TheBigPackFiles() {
   static BigPackFiles p;
@@ -225,35 +197,13 @@ BigPackFiles& TheBigPackFiles() {
 }
 
 void BM_PackReport1M(benchmark::State& state) {
-  World& w = TheWorld();
-  BigPackFiles& p = TheBigPackFiles();
-  {
-    TfrmMainLNForm form(0, w.Services());
-    for (auto _ : state) {
-      p.WriteLayout();  // the frame takes the layout along as one of its temporaries
-      if (form.Frame()->PackReport(p.data, p.layout).empty()) std::abort();
-    }
-  }  // the frame deletes its package
+  PackThroughTheFrame(state, TheBigPackFiles());
   state.counters["rows"] = PackRows();
-  state.counters["bytes"] = double(fs::file_size(p.data));
 }
 BENCHMARK(BM_PackReport1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ZipBothFilesAtLevel1_1M(benchmark::State& state) {
-  BigPackFiles& p = TheBigPackFiles();
-  const std::string zipFile = p.folder.Path() + "/direct.obwr";
-  p.WriteLayout();
-  for (auto _ : state) {
-    std::error_code ec;
-    fs::remove(zipFile, ec);
-    TZipArchive zip;
-    zip.Open(zipFile, true);
-    zip.AddFileAtLevel("__report__/gridquery.dozo", p.data, 1);
-    zip.AddFileAtLevel("__report__/layout.obwl", p.layout, 1);
-    zip.Commit();
-  }
-  std::error_code ec;
-  fs::remove(zipFile, ec);
+  ZipBothAtLevel1(state, TheBigPackFiles(), TheBigPackFiles().folder.Path() + "/direct.obwr");
 }
 BENCHMARK(BM_ZipBothFilesAtLevel1_1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 

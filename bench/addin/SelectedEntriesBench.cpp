@@ -8,12 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "../support/BenchFolder.h"
 #include "../support/BenchViewEntries.h"
+#include "AddinBench.h"
 #include "DSRudovidid.h"
-#include "NotesApi.h"
-#include "NotesFixture.h"
-#include "NotesWorld.h"
 #include "uDSALNConsts.h"
 
 using namespace dozo;
@@ -21,10 +18,7 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-int Docs() {
-  const char* s = std::getenv("DOZO_ADDIN_BENCH_DOCS");
-  return s && *s ? std::atoi(s) : 2000;
-}
+int Docs() { return bench::EnvCount("DOZO_ADDIN_BENCH_DOCS", 2000); }
 
 struct World {
   bench::TBenchFolder folder{"addinselectedbench"};
@@ -39,12 +33,9 @@ struct World {
                                 {{"item", "OrderNo"}, {"title", "Order"}, {"sorted", true}},
                                 {{"item", "Customer"}, {"title", "Customer"}},
                                 {{"item", "Amount"}, {"title", "Amount"}}});
-    nsf::FixtureBuilder(folder.Path())
-        .Build(json{{"databases", json::array({{{"path", "sales.nsf"}, {"stock", "sales"}, {"count", Docs()},
-                                                {"views", json::array({{{"title", "One"},
-                                                                        {"selection", "SELECT Form = \"Order\""},
-                                                                        {"columns", columns}}})}}})}});
-    NotesWorld::SetProgramDirectory(folder.Path());
+    const json views = json::array({{{"title", "One"}, {"selection", "SELECT Form = \"Order\""}, {"columns", columns}}});
+    bench::MakeClientWorld(folder, json{{"databases", json::array({{{"path", "sales.nsf"}, {"stock", "sales"},
+                                                                   {"count", Docs()}, {"views", views}}})}});
     if (NotesInit() || NSFDbOpen("sales.nsf", &db) || NIFFindDesignNote(db, "One", nclass::View, &viewId) ||
         NIFOpenCollection(db, db, viewId, 0, &coll))
       std::abort();

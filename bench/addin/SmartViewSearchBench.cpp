@@ -11,22 +11,15 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "../support/BenchFolder.h"
+#include "AddinBench.h"
 #include "ByRegionGrossData.h"
 #include "Class_LotusNotes.h"
 #include "DemoSmartView.h"
-#include "NotesApi.h"
-#include "NotesFixture.h"
-#include "NotesWorld.h"
 #include "OBDBGrid.h"
-#include "RtlServices.h"
 #include "RtlStrUtils.h"
-#include "RtlThread.h"
-#include "UiApplication.h"
 #include "obDSAGrid.h"
 #include "uDSAConsts.h"
 #include "uDSAConvertUtils.h"
-#include "uDSAStartup.h"
 #include "uDSATMSToolBar.h"
 #include "uMainLNForm.h"
 
@@ -42,36 +35,14 @@ const char16_t* const kQuery = u"Nordlicht";
   std::abort();
 }
 
-int Orders() {
-  const char* s = std::getenv("DOZO_SMARTVIEW_BENCH_ORDERS");
-  return s && *s ? std::atoi(s) : 100000;
-}
-
-class TQuietDialogs : public IDialogService {
- public:
-  int MessageBox(const WideString&, const WideString&, uint32_t flags) override { return DefaultMessageBoxAnswer(flags); }
-};
+int Orders() { return bench::EnvCount("DOZO_SMARTVIEW_BENCH_ORDERS", 100000); }
 
 // The world, and one form with "By Region" opened with the smart view (which generates the
 // data with the smart view's formula column once and caches it).
-struct World {
-  bench::TBenchFolder folder{"smartviewbench"};
-  bench::TBenchFolder temp{"smartviewtemp"};
+struct World : bench::TAddinWorld {
   std::unique_ptr<TfrmMainLNForm> form;
-  World() {
-    nsf::FixtureBuilder(folder.Path()).Build(nsf::DemoWorldDescription(Orders()));
-    demo::WriteDemoSmartView(folder.Path());
-    NotesWorld::SetProgramDirectory(folder.Path());
-    SetAnsiCodePage(1252);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    SetMainThread();
-    EnsureUiApplication();
-    if (NotesInit()) Fail(1);
-    StartupDSAddin();
-    SetDialogs(std::make_shared<TQuietDialogs>());
-    TLnObaServices s;
-    s.TempRoot = temp.Path() + "/";
-    form = std::make_unique<TfrmMainLNForm>(0, std::move(s));
+  World() : TAddinWorld("smartview", nsf::DemoWorldDescription(Orders()), demo::WriteDemoSmartView) {
+    form = std::make_unique<TfrmMainLNForm>(0, Services());
     // The data the smart view was made over: the view with the smart view's formula column
     // (what the frame opens once a smart view's formulas are cached).
     fs::create_directories(temp.Path() + "/data");

@@ -5,15 +5,10 @@
 
 #include <cstdlib>
 
-#include "../support/BenchFolder.h"
+#include "AddinBench.h"
 #include "MorClasses.h"
-#include "NotesApi.h"
-#include "NotesFixture.h"
-#include "NotesWorld.h"
 #include "RtlStrings.h"
-#include "RtlThread.h"
 #include "XmlDom.h"
-#include "uCoreNotesConsts.h"
 #include "uDSASwitchTo.h"
 
 using namespace dozo;
@@ -21,20 +16,13 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-int Favorites() {
-  const char* s = std::getenv("DOZO_ADDIN_BENCH_FAVORITES");
-  return s && *s ? std::atoi(s) : 100;
-}
+int Favorites() { return bench::EnvCount("DOZO_ADDIN_BENCH_FAVORITES", 100); }
 
 struct World {
   bench::TBenchFolder folder{"addinswitchtobench"};
   World() {
-    nsf::FixtureBuilder(folder.Path()).Build(json{{"databases", json::array({{{"path", "sales.nsf"}}})}});
-    NotesWorld::SetProgramDirectory(folder.Path());
-    SetAnsiCodePage(1252);
-    SetMainThread();
-    StartupCoreNotesConsts();
-    if (NotesInit()) std::abort();
+    bench::MakeClientWorld(folder, json{{"databases", json::array({{{"path", "sales.nsf"}}})}});
+    bench::StartClient(false);
     TWideStringList servers, dbs, captions;
     for (int i = 0; i < Favorites(); ++i) {
       servers.Add(i % 3 ? u"" : u"Srv/Dozo");

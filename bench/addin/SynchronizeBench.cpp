@@ -9,18 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "../support/BenchFolder.h"
+#include "AddinBench.h"
 #include "NetHttp.h"
-#include "NotesApi.h"
 #include "OBDBGrid.h"
-#include "NotesFixture.h"
-#include "NotesWorld.h"
-#include "RtlServices.h"
 #include "RtlThread.h"
-#include "UiApplication.h"
 #include "uDSAConsts.h"
 #include "uDSALNDB.h"
-#include "uDSAStartup.h"
 #include "uMainLNForm.h"
 
 using namespace dozo;
@@ -28,36 +22,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int Orders() {
-  const char* s = std::getenv("DOZO_SYNC_BENCH_ORDERS");
-  return s && *s ? std::atoi(s) : 100000;
-}
+int Orders() { return bench::EnvCount("DOZO_SYNC_BENCH_ORDERS", 100000); }
 
-class TQuietDialogs : public IDialogService {
- public:
-  int MessageBox(const WideString&, const WideString&, uint32_t flags) override { return DefaultMessageBoxAnswer(flags); }
-};
-
-struct World {
-  bench::TBenchFolder folder{"syncbench"};
-  bench::TBenchFolder temp{"synctemp"};
-  World() {
-    nsf::FixtureBuilder(folder.Path()).Build(nsf::DemoWorldDescription(Orders()));
-    NotesWorld::SetProgramDirectory(folder.Path());
-    SetAnsiCodePage(1252);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    SetMainThread();
-    EnsureUiApplication();
-    if (NotesInit()) std::abort();
-    StartupDSAddin();
-    SetDialogs(std::make_shared<TQuietDialogs>());
-    OverrideNetOnlineCheck([] { return true; });
-  }
-  TLnObaServices Services() const {
-    TLnObaServices s;
-    s.TempRoot = temp.Path() + "/";
-    return s;
-  }
+struct World : bench::TAddinWorld {
+  World() : TAddinWorld("sync", nsf::DemoWorldDescription(Orders())) { OverrideNetOnlineCheck([] { return true; }); }
 };
 
 World& TheWorld() {

@@ -116,6 +116,22 @@ class DocLayoutTest : public ::testing::Test {
     w->Close();
     return path;
   }
+  // A data file of rows rows, "Amount" numbered from 0; with a "City" of three by turns first when withCity.
+  std::string WriteNumbers(const std::string& name, int rows, bool withCity) {
+    const std::string path = Path(name);
+    auto w = TDozoWriter::CreateFile(Utf8ToWide(path), deUtf16LE);
+    if (withCity) w->AddFieldDef("City", dzWideString);
+    w->AddFieldDef("Amount", dzInteger);
+    w->WriteHeader();
+    const char16_t* cities[] = {u"Oslo", u"Rome", u"Lima"};
+    for (int r = 0; r < rows; ++r) {
+      if (withCity) w->AddWideString(cities[r % 3]);
+      w->AddInteger(r);
+      w->PostRecord();
+    }
+    w->Close();
+    return path;
+  }
   static void Bind(TobgWrapper& w, const std::string& file) {
     w.DBGrid()->SetDataFileName(Utf8ToWide(file));
     w.BindReader();
@@ -282,20 +298,7 @@ TEST_F(DocLayoutTest, TheFrameSavesAndReopensADocumentsDrillDown) {
 // Over a grid of more than 10,000 rows the views are shown inside the pre-rendering: the
 // layout opens again after the drill-downs it saved were reset, with the main grid current.
 TEST_F(DocLayoutTest, ALargeGridReopensItsSavedDrillDownsAfterAReset) {
-  const std::string big = Path("big.dozo");
-  {
-    auto w = TDozoWriter::CreateFile(Utf8ToWide(big), deUtf16LE);
-    w->AddFieldDef("City", dzWideString);
-    w->AddFieldDef("Amount", dzInteger);
-    w->WriteHeader();
-    const char16_t* cities[] = {u"Oslo", u"Rome", u"Lima"};
-    for (int r = 0; r < 10001; ++r) {
-      w->AddWideString(cities[r % 3]);
-      w->AddInteger(r);
-      w->PostRecord();
-    }
-    w->Close();
-  }
+  const std::string big = WriteNumbers("big.dozo", 10001, true);
   TobgWrapper* main = doc_->ReportWrapper->GetMainWrapper();
   Bind(*main, big);
   TDocLayoutViews views(*doc_);
@@ -329,17 +332,7 @@ TEST_F(DocLayoutTest, ALargeGridReopensItsSavedDrillDownsAfterAReset) {
 // A drill-down sizes every column to its content, but its hidden sequence numbers wait: showing
 // the column sizes it to the numbers it then shows, as sizing it afresh does.
 TEST_F(DocLayoutTest, AHiddenSequenceColumnOfADrillDownIsSizedWhenShown) {
-  const std::string data = Path("numbers.dozo");
-  {
-    auto w = TDozoWriter::CreateFile(Utf8ToWide(data), deUtf16LE);
-    w->AddFieldDef("Amount", dzInteger);
-    w->WriteHeader();
-    for (int r = 0; r < 600; ++r) {
-      w->AddInteger(r);
-      w->PostRecord();
-    }
-    w->Close();
-  }
+  const std::string data = WriteNumbers("numbers.dozo", 600, false);
   TobgWrapper* main = doc_->ReportWrapper->GetMainWrapper();
   Bind(*main, data);
   TDocLayoutViews views(*doc_);

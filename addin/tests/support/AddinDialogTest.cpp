@@ -1,5 +1,6 @@
 #include "AddinDialogTest.h"
 
+#include "AddinFrameTest.h"
 #include "RtlStrings.h"
 #include "RtlThread.h"
 #include "UiApplication.h"
@@ -8,6 +9,7 @@
 #include "uCoreCommonConsts.h"
 #include "uCoreNotesConsts.h"
 #include "uCustomLNDB.h"
+#include "uDSAStartup.h"
 
 namespace dozo::test {
 
@@ -37,6 +39,12 @@ void TAddinDialogTest::MakeWorld(const nlohmann::ordered_json& description) {
   ShutdownCustomLNDB();
   ShutdownCoreCommonConsts();
   StartupCoreNotesConsts();
+}
+
+void TAddinDialogTest::MakeAddinWorld(const nlohmann::ordered_json& description) {
+  MakeWorld(description);
+  StartupDSAddin();
+  ResetLaunchState();
 }
 
 std::vector<std::string> TAddinDialogTest::Messages() const {

@@ -22,6 +22,9 @@ class TAddinDialogTest : public ::testing::Test {
   void TearDown() override;
   // Builds the world (program folder, data and server folders) and makes it current.
   void MakeWorld(const nlohmann::ordered_json& description);
+  // The same, with the whole add-in started over it (StartupDSAddin) from the launch state of a
+  // fresh start (ResetLaunchState).
+  void MakeAddinWorld(const nlohmann::ordered_json& description);
   std::shared_ptr<TRecordingDialogService> dialogs;
   std::unique_ptr<TNotesTestWorld> world;
   // The texts of the message boxes shown so far.

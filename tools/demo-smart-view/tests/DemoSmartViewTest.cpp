@@ -7,7 +7,9 @@
 
 #include <filesystem>
 
+#include "AddinFrameTest.h"
 #include "ByRegionGrossData.h"
+#include "DemoSmartViewChecks.h"
 #include "DemoSmartView.h"
 #include "NotesFixture.h"
 #include "NotesTestWorld.h"
@@ -151,23 +153,11 @@ class TCountingNotes : public ILnObaNotes {
   void GetNonColumnFields(const WideString&, const WideString&, const WideString&, TobColumnInfoList&) override {}
 };
 
-class TQuietFeedback : public ILnObaFeedback {
- public:
-  void SplashMessage(const WideString&) override {}
-  void HideSplash() override {}
-  void ProgressReset() override {}
-  void ProgressShow(bool, bool) override {}
-  bool ProgressStep(const AnsiString&, int32_t) override { return true; }
-  void ProgressHideAll() override {}
-  void ProgressFinish() override {}
-};
-
 }  // namespace
 
 TEST(DemoSmartViewTest, TheDemoSmartViewAppliesFromTheMenuAndTheSideBarWithoutGenerating) {
   test::TTempDir dir;
-  nsf::FixtureBuilder(dir.Path()).Build(nsf::DemoWorldDescription(60));
-  demo::WriteDemoSmartView(dir.Path());
+  test::MakeDemoSmartViewWorld(dir.Path());
   StartupLnObaFrame();
   // The data the smart view was made over: the view with its formula column.
   const std::string data = dir.Path() + "/By Region.dozo";
@@ -175,10 +165,9 @@ TEST(DemoSmartViewTest, TheDemoSmartViewAppliesFromTheMenuAndTheSideBarWithoutGe
 
   auto notes = std::make_unique<TCountingNotes>();
   TCountingNotes& counting = *notes;
-  TLnObaServices services;
+  TLnObaServices services = test::TempServices(dir);
   services.Notes = std::move(notes);
-  services.Feedback = std::make_unique<TQuietFeedback>();
-  services.TempRoot = dir.Path() + "/";
+  services.Feedback = std::make_unique<test::TQuietFeedback>();
   TLnObaFrame frame(nullptr, nullptr, std::move(services));
   frame.DatabaseName = u"sales.nsf";
   frame.ViewName = u"By Region";
@@ -244,15 +233,12 @@ TTreeNode* Branch(TTreeView& tree, const char16_t* caption) {
 
 TEST(DemoSmartViewTest, WithADisplayTheSideBarListsTheSmartViewAndAppliesIt) {
   test::TTempDir dir;
-  nsf::FixtureBuilder(dir.Path()).Build(nsf::DemoWorldDescription(60));
-  demo::WriteDemoSmartView(dir.Path());
+  test::MakeDemoSmartViewWorld(dir.Path());
   StartOnThisWorld();
   QWidget host;
   host.resize(1000, 700);
   host.show();
-  TLnObaServices services;
-  services.TempRoot = dir.Path() + "/";
-  TfrmMainLNForm form(WindowHandleOf(&host), std::move(services));
+  TfrmMainLNForm form(WindowHandleOf(&host), test::TempServices(dir));
   TLnObaFrame& frame = *form.Frame();
   DSaConsts().ExternalLaunch = false;
   form.ReloadView(u"", u"sales.nsf", u"By Region", u"", u"");
@@ -268,27 +254,16 @@ TEST(DemoSmartViewTest, WithADisplayTheSideBarListsTheSmartViewAndAppliesIt) {
   // generated again with it.
   tree.DblClickNode(Branch(tree, u"SmartViews")->Item(0));
   frame.TimerTimer();
-  TobDBGrid* grid = frame.MainDBGrid();
-  ASSERT_NE(grid, nullptr);
   EXPECT_EQ(frame.SmartViewName, u"Regions");
-  EXPECT_EQ(grid->DataRows->Count(), 60);
-  const std::vector<TobgColumn*> groups = grid->GetGroupColumns();
-  ASSERT_EQ(groups.size(), 1u);
-  EXPECT_EQ(groups[0]->FieldName, "Region");
-  TobgColumn* gross = grid->FindColumnByFieldName("Gross");
-  ASSERT_NE(gross, nullptr);
-  EXPECT_TRUE(gross->Visible);
+  test::ExpectRegionsLayout(frame.MainDBGrid(), 60);
 }
 
 
 TEST(DemoSmartViewTest, OpeningTheViewWithTheSmartViewShowsItsFormulaColumn) {
   test::TTempDir dir;
-  nsf::FixtureBuilder(dir.Path()).Build(nsf::DemoWorldDescription(60));
-  demo::WriteDemoSmartView(dir.Path());
+  test::MakeDemoSmartViewWorld(dir.Path());
   StartOnThisWorld();
-  TLnObaServices services;
-  services.TempRoot = dir.Path() + "/";
-  TfrmMainLNForm form(0, std::move(services));
+  TfrmMainLNForm form(0, test::TempServices(dir));
   TLnObaFrame& frame = *form.Frame();
   auto generations = std::make_shared<TGenerations>();
   SetDebugOutput(generations);
@@ -316,14 +291,10 @@ TEST(DemoSmartViewTest, OpeningTheViewWithTheSmartViewShowsItsFormulaColumn) {
     form.ReloadView(u"", u"sales.nsf", u"By Region", u"Regions", u"");
     EXPECT_EQ(generations->count, expectedGenerations[open]) << open;
     TobDBGrid* grid = frame.MainDBGrid();
-    ASSERT_NE(grid, nullptr) << open;
-    EXPECT_EQ(grid->DataRows->Count(), 60) << open;
-    const std::vector<TobgColumn*> groups = grid->GetGroupColumns();
-    ASSERT_EQ(groups.size(), 1u) << open;
-    EXPECT_EQ(groups[0]->FieldName, "Region") << open;
-    TobgColumn* gross = grid->FindColumnByFieldName("Gross");
-    ASSERT_NE(gross, nullptr) << open;
-    EXPECT_TRUE(gross->Visible) << open;
+    {
+      SCOPED_TRACE(open);
+      ASSERT_NO_FATAL_FAILURE(test::ExpectRegionsLayout(grid, 60));
+    }
     EXPECT_FALSE(grid->FindColumnByFieldName("DSANoteID")->Visible) << open;
   }
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "DSRudovididExports.h"
-#include "DemoSmartView.h"
+#include "DemoSmartViewChecks.h"
 #include "NotesFixture.h"
 #include "NotesHost.h"
 #include "NotesTestWorld.h"
@@ -22,8 +22,7 @@ using namespace dozo;
 
 TEST(SmartViewPackageTest, TheSmartViewsPackageReopensWithItsLayout) {
   test::TTempDir dir;
-  nsf::FixtureBuilder(dir.Path()).Build(nsf::DemoWorldDescription(60));
-  demo::WriteDemoSmartView(dir.Path());
+  test::MakeDemoSmartViewWorld(dir.Path());
   TNotesHostOptions options;
   options.programDir = dir.Path();
   options.realForm = true;
@@ -47,13 +46,6 @@ TEST(SmartViewPackageTest, TheSmartViewsPackageReopensWithItsLayout) {
   frame.OpenURL(u"FILE://" + Utf8ToWide(package));
   frame.TimerTimer();
   TobDBGrid* grid = frame.MainDBGrid();
-  ASSERT_NE(grid, nullptr);
-  EXPECT_EQ(grid->DataRows->Count(), 60);
-  const std::vector<TobgColumn*> groups = grid->GetGroupColumns();
-  ASSERT_EQ(groups.size(), 1u);
-  EXPECT_EQ(groups[0]->FieldName, "Region");
-  TobgColumn* gross = grid->FindColumnByFieldName("Gross");
-  ASSERT_NE(gross, nullptr);
-  EXPECT_TRUE(gross->Visible);
+  ASSERT_NO_FATAL_FAILURE(test::ExpectRegionsLayout(grid, 60));
   EXPECT_FALSE(grid->FindColumnByFieldName("DSANoteID")->Visible);
 }
