@@ -265,6 +265,9 @@ std::unique_ptr<ILnObaNotes> NewLnObaNotes() { return std::make_unique<TNotesLay
 DOZO_CLASS_IMPL(TLnObaFrame) {}
 
 void StartupLnObaFrame() { StartupKelvraImpl(); }
+// --- issue-76c: the library's end ---
+void ShutdownLnObaFrame() { ShutdownKelvraImpl(); }
+// --- end issue-76c ---
 
 // ---- construction ------------------------------------------------------------------------------
 

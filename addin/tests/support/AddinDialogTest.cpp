@@ -8,6 +8,10 @@
 #include "uCoreCommonConsts.h"
 #include "uCoreNotesConsts.h"
 #include "uCustomLNDB.h"
+// --- issue-76c: the library's end ---
+#include "uDSAConsts.h"
+#include "uLnObaFrame.h"
+// --- end issue-76c ---
 
 namespace dozo::test {
 
@@ -22,6 +26,12 @@ void TAddinDialogTest::SetUp() {
 }
 
 void TAddinDialogTest::TearDown() {
+  // --- issue-76c: as the add-in's unloading does, once the test's frames went ---
+  // The frame's library and the add-in's temp lists end, so that no test leaves its registered
+  // temporaries behind; the next test starts them again.
+  ShutdownLnObaFrame();
+  ShutdownDSAConsts();
+  // --- end issue-76c ---
   ShutdownCommonLNDB();
   ShutdownCustomLNDB();
   SetDialogs(nullptr);
