@@ -147,7 +147,14 @@ void TLnObaFrame::OpenLinkedView(const WideString& server, const WideString& dat
 AnsiString TLnObaFrame::GenerateDataFileAlone(const WideString& server, const WideString& database,
                                               const WideString& view, const TXmlDocument* model) {
   WideString file;
-  GenerateViewDozoFile(NotesServerName(server), database, view, file, model, &TLnObaFrame::ProgressThunk, this);
+  // --- issue-76c: a side that failed leaves no file behind ---
+  try {
+    GenerateViewDozoFile(NotesServerName(server), database, view, file, model, &TLnObaFrame::ProgressThunk, this);
+  } catch (...) {
+    DeleteTempFiles({file});
+    throw;
+  }
+  // --- end issue-76c ---
   return WideToAnsi(file);
 }
 

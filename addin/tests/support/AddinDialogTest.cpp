@@ -1,5 +1,14 @@
 #include "AddinDialogTest.h"
 
+// --- issue-76c: the private temp folder ---
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "RtlTempFolder.h"
+// --- end issue-76c ---
+
 #include "RtlStrings.h"
 #include "RtlThread.h"
 #include "UiApplication.h"
@@ -23,6 +32,9 @@ void TAddinDialogTest::SetUp() {
   StartupCoreNotesConsts();
   dialogs = std::make_shared<TRecordingDialogService>();
   SetDialogs(dialogs);
+  // --- issue-76c: what a test leaves in the private temp folder ---
+  tempBefore = OwnTempEntries();
+  // --- end issue-76c ---
 }
 
 void TAddinDialogTest::TearDown() {
@@ -31,6 +43,10 @@ void TAddinDialogTest::TearDown() {
   // temporaries behind; the next test starts them again.
   ShutdownLnObaFrame();
   ShutdownDSAConsts();
+  std::vector<std::string> left;
+  for (const std::string& name : OwnTempEntries())
+    if (std::find(tempBefore.begin(), tempBefore.end(), name) == tempBefore.end()) left.push_back(name);
+  EXPECT_TRUE(left.empty()) << "left in the private temp folder: " << left.front();
   // --- end issue-76c ---
   ShutdownCommonLNDB();
   ShutdownCustomLNDB();
@@ -48,6 +64,21 @@ void TAddinDialogTest::MakeWorld(const nlohmann::ordered_json& description) {
   ShutdownCoreCommonConsts();
   StartupCoreNotesConsts();
 }
+
+// --- issue-76c: what a test leaves in the private temp folder ---
+std::vector<std::string> TAddinDialogTest::OwnTempEntries() {
+  std::vector<std::string> out;
+  std::string folder;
+  if (!TryPrivateTempFolder(folder)) return out;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = e.path().filename().string();
+    if (TempFileOwner(name) == ::getpid()) out.push_back(name);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+// --- end issue-76c ---
 
 std::vector<std::string> TAddinDialogTest::Messages() const {
   std::vector<std::string> out;
