@@ -61,6 +61,9 @@ void StartupDSAddin() {
 
 void ShutdownDSAddin() {
   ShutdownDSRudovidid();
+  // --- issue-76c: the frame's library ends once the form and its frame went ---
+  ShutdownLnObaFrame();
+  // --- end issue-76c ---
   ShutdownDSAConsts();
   ShutdownDSALNConsts();
 }

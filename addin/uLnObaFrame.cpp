@@ -11,6 +11,9 @@
 #include "qelTaskFrame.h"
 #include "thrLoad.h"
 #include "MorClasses.h"
+// --- issue-76c: the own files' folders ---
+#include "OB_Util.h"
+// --- end issue-76c ---
 #include "OBDBGrid.h"
 #include "OB_GridColumns.h"
 #include "OB_VNStatusBar.h"
@@ -265,6 +268,9 @@ std::unique_ptr<ILnObaNotes> NewLnObaNotes() { return std::make_unique<TNotesLay
 DOZO_CLASS_IMPL(TLnObaFrame) {}
 
 void StartupLnObaFrame() { StartupKelvraImpl(); }
+// --- issue-76c: the library's end ---
+void ShutdownLnObaFrame() { ShutdownKelvraImpl(); }
+// --- end issue-76c ---
 
 // ---- construction ------------------------------------------------------------------------------
 
@@ -384,6 +390,13 @@ TLnObaFrame::~TLnObaFrame() {
     RemoveFile(f);
     UnregisterFrameTempFile(Utf8ToWide(f));
   }
+  // --- issue-76c: a file of a folder of its own in our temp folder takes the folder with it ---
+  {
+    std::vector<WideString> own;
+    for (const AnsiString& f : ownFiles_) own.push_back(Utf8ToWide(f));
+    DeleteTempFiles(own);
+  }
+  // --- end issue-76c ---
   // The generated data files and packages of the add-in's folder in the data directory.
   AnsiString dataDir = notesDataDir_;
   if (dataDir.empty()) {

@@ -471,5 +471,11 @@ std::unique_ptr<ILnObaFeedback> NewLnObaFeedback(TLnObaFrame& frame);
 
 // The frame's part of the add-in start-up: the analysis frame's library; idempotent.
 void StartupLnObaFrame();
+// --- issue-76c: the library's end ---
+// The frame's part of the add-in's unloading, after the last frame went: the analysis frame's
+// library ends and the temporary files registered with it are removed. Idempotent; a later
+// StartupLnObaFrame starts it again.
+void ShutdownLnObaFrame();
+// --- end issue-76c ---
 
 }  // namespace dozo

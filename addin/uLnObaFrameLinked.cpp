@@ -6,6 +6,9 @@
 #include <system_error>
 
 #include "MorClasses.h"
+// --- issue-76c: the sides' removal ---
+#include "OB_Util.h"
+// --- end issue-76c ---
 #include "RtlServices.h"
 #include "RtlStrUtils.h"
 #include "qelDictionary.h"
@@ -144,7 +147,14 @@ void TLnObaFrame::OpenLinkedView(const WideString& server, const WideString& dat
 AnsiString TLnObaFrame::GenerateDataFileAlone(const WideString& server, const WideString& database,
                                               const WideString& view, const TXmlDocument* model) {
   WideString file;
-  GenerateViewDozoFile(NotesServerName(server), database, view, file, model, &TLnObaFrame::ProgressThunk, this);
+  // --- issue-76c: a side that failed leaves no file behind ---
+  try {
+    GenerateViewDozoFile(NotesServerName(server), database, view, file, model, &TLnObaFrame::ProgressThunk, this);
+  } catch (...) {
+    DeleteTempFiles({file});
+    throw;
+  }
+  // --- end issue-76c ---
   return WideToAnsi(file);
 }
 
@@ -168,6 +178,19 @@ AnsiString TLnObaFrame::GenerateLinkedData(const WideString& name, const TobView
   Feedback().ProgressStep("Generating Link Dozo", 10);
   const AnsiString linkFile = side(linkInfo, linkModel);
   Feedback().ProgressShow(false, true);
+  // --- issue-76c: the two sides are the join's input only; the joined file is the frame's ---
+  // The join removes the base once its result is complete; whatever of the two is left goes
+  // here, however the join ends. A side that is not a file of our temp folder is never touched.
+  struct TSides {
+    AnsiString base, link, keep;
+    ~TSides() {
+      std::vector<WideString> gone;
+      for (const AnsiString& f : {base, link})
+        if (!f.empty() && f != keep) gone.push_back(Utf8ToWide(f));
+      DeleteTempFiles(gone);
+    }
+  } sides{baseFile, linkFile, {}};
+  // --- end issue-76c ---
   if (!FileThere(baseFile) || !FileThere(linkFile)) {
     Warn(u"Problem in Dozo generation");
     return {};
@@ -184,6 +207,10 @@ AnsiString TLnObaFrame::GenerateLinkedData(const WideString& name, const TobView
   }
   Feedback().ProgressStep("Merging Over.", 60);
   Feedback().ProgressStep("Loaded", 100);
+  // --- issue-76c: the joined file goes with the frame ---
+  sides.keep = WideToAnsi(joined);
+  RegisterOwnFile(sides.keep);
+  // --- end issue-76c ---
   return WideToAnsi(joined);
 }
 

@@ -467,6 +467,18 @@ void TLnObaFrame::LayoutToModel(TXmlDocument& model) {
       if (w) w->OnSaveLayout = nullptr;
     }
   } unhook{wrapper};
+  // --- issue-76c: the layout file is read once and goes at once, also when reading fails ---
+  struct TRemove {
+    AnsiString f;
+    ~TRemove() {
+      std::error_code ec;
+      for (const AnsiString& name : {f, f + ".tmp"}) {
+        fs::remove(fs::path(name), ec);
+        UnregisterFrameTempFile(Utf8ToWide(name));
+      }
+    }
+  } remove{file};
+  // --- end issue-76c ---
   SaveLayout(AnsiToWide(file), false);
   std::error_code ec;
   if (fs::is_regular_file(fs::path(file), ec) && fs::file_size(fs::path(file), ec) > 0) model.LoadFromFile(file);

@@ -221,7 +221,13 @@ void StartupKelvraImpl() {
 }
 
 void ShutdownKelvraImpl() {
-  if (!gLibraryStarted) return;
+  // --- issue-76c: files registered before (or without) a start are ours all the same ---
+  if (!gLibraryStarted) {
+    DeleteTempFiles(TempFileList());
+    TempFileList().clear();
+    return;
+  }
+  // --- end issue-76c ---
   gLibraryStarted = false;
   std::string temp;
   if (TryPrivateTempFolder(temp)) {

@@ -82,6 +82,46 @@ void PrintSummary(const TCommonFrame& frame, const WideString& url, const TViewe
 
 }  // namespace
 
+// --- issue-76c: the frame lives in here, so that the library ends after it ---
+// Shows target in a window of its own (or prints its summary); 0 when it opened.
+static int ShowTarget(const std::string& target, bool summary, const std::string& png) {
+  const WideString url = ToURL(target);
+  TForm form;
+  form.SetBounds(80, 60, 1000, 680);
+  TViewerParts parts;
+  parts.form = &form;
+  parts.title = u"dozo-view - " + Utf8ToWide(target);
+  form.SetCaption(parts.title);
+  TCommonFrame frame;
+  frame.SetParts(&parts);
+  frame.HostControl = &form;
+  frame.OpenURL(url);
+  frame.TimerTimer();  // the open now, not after the load timer's first wait
+  if (!frame.Loaded() || !frame.Document()) {
+    std::fprintf(stderr, "dozo-view: %s could not be opened\n", target.c_str());
+    return 1;
+  }
+  frame.UpdateRecordCount();
+  if (TqelCustomPageControl* pages = FramePageControl()) {
+    pages->SetAlign(alClient);
+    pages->Show();
+  }
+  form.Show();
+  for (int i = 0; i < 20; ++i) HandleMessage(5);
+  if (!png.empty()) {
+    const QImage image = form.Widget()->grab().toImage();
+    if (!image.save(QString::fromStdString(png), "PNG")) std::fprintf(stderr, "dozo-view: cannot write %s\n", png.c_str());
+  }
+  if (summary) {
+    PrintSummary(frame, url, parts);
+  } else {
+    while (form.Visible()) HandleMessage(50);
+  }
+  frame.CloseDocument(true);
+  return 0;
+}
+// --- end issue-76c ---
+
 int main(int argc, char** argv) {
   bool summary = false;
   std::string png, target;
@@ -108,6 +148,7 @@ int main(int argc, char** argv) {
   // Nobody could see or close a window without a display: the summary run ends by itself.
   if (!HasDisplay()) summary = true;
   if (summary) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  int result = 1;  // issue-76c
   try {
     SetAnsiCodePage(1252);
     SetMainThread();
@@ -119,44 +160,13 @@ int main(int argc, char** argv) {
       InstallDesktopDialogs();
     StartupKelvraImpl();
 
-    const WideString url = ToURL(target);
-    TForm form;
-    form.SetBounds(80, 60, 1000, 680);
-    TViewerParts parts;
-    parts.form = &form;
-    parts.title = u"dozo-view - " + Utf8ToWide(target);
-    form.SetCaption(parts.title);
-    TCommonFrame frame;
-    frame.SetParts(&parts);
-    frame.HostControl = &form;
-    frame.OpenURL(url);
-    frame.TimerTimer();  // the open now, not after the load timer's first wait
-    if (!frame.Loaded() || !frame.Document()) {
-      std::fprintf(stderr, "dozo-view: %s could not be opened\n", target.c_str());
-      ShutdownKelvraImpl();
-      return 1;
-    }
-    frame.UpdateRecordCount();
-    if (TqelCustomPageControl* pages = FramePageControl()) {
-      pages->SetAlign(alClient);
-      pages->Show();
-    }
-    form.Show();
-    for (int i = 0; i < 20; ++i) HandleMessage(5);
-    if (!png.empty()) {
-      const QImage image = form.Widget()->grab().toImage();
-      if (!image.save(QString::fromStdString(png), "PNG")) std::fprintf(stderr, "dozo-view: cannot write %s\n", png.c_str());
-    }
-    if (summary) {
-      PrintSummary(frame, url, parts);
-    } else {
-      while (form.Visible()) HandleMessage(50);
-    }
-    frame.CloseDocument(true);
-    ShutdownKelvraImpl();
-    return 0;
+    // --- issue-76c: the library ends after the frame went, however the run ended ---
+    result = ShowTarget(target, summary, png);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "dozo-view: %s\n", ExceptionLogText(e).c_str());
-    return 1;
+    result = 1;
   }
+  ShutdownKelvraImpl();
+  return result;
+  // --- end issue-76c ---
 }

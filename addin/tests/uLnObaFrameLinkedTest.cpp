@@ -577,3 +577,26 @@ TEST_F(LinkedEntryTest, LoadDSA4WithTheFormOpenAndDSAExportWriteTheJoinedData) {
   EXPECT_EQ(Rows(package), 40);
   EXPECT_TRUE(Messages().empty()) << Messages()[0];
 }
+
+// --- issue-76c: the join's side files ---
+// The two generated sides are the join's input only: once the linked view is open, the joined
+// file is the one new data file of this process, and it goes with the form.
+TEST_F(LinkedEntryTest, OnlyTheJoinedFileOutlivesTheJoinAndItGoesWithTheForm) {
+  const auto newDataFiles = [this] {
+    std::vector<std::string> out;
+    for (const std::string& name : OwnTempEntries())
+      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".dozo") == 0 &&
+          std::find(tempBefore.begin(), tempBefore.end(), name) == tempBefore.end())
+        out.push_back(name);
+    return out;
+  };
+  entry::LoadDSA4("", "sales.nsf", "By Region", "", "Customers by Region", "");
+  frame->TimerTimer();
+  ExpectJoinedData("LoadDSA4");
+  const std::string joined = std::filesystem::path(frame->DataFileName).filename().string();
+  EXPECT_EQ(newDataFiles(), std::vector<std::string>{joined});
+  DSALaunch().MainLNForm.reset();
+  frame = nullptr;
+  EXPECT_TRUE(newDataFiles().empty());
+}
+// --- end issue-76c ---

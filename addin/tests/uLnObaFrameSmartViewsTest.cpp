@@ -363,3 +363,19 @@ TEST_F(SmartViewFrameTest, SavingOverIsRefusedForADefaultAndForANonAuthor) {
   frame->SaveSmartView();
   EXPECT_TRUE(Messages().empty());
 }
+
+// --- issue-76c: the layout probe's file ---
+// Reading the current layout writes it to a temporary file: the file is gone once the layout is
+// read, while the frame (and the library) still run, and again when writing it failed.
+TEST_F(SmartViewFrameTest, ReadingTheCurrentLayoutLeavesNoFileBehind) {
+  for (int road = 0; road < 2; ++road) {
+    TXmlDocument model;
+    if (road == 1) frame->CloseDocument(true);  // nothing to write
+    const std::vector<WideString> registered = FrameTempFiles();
+    frame->LayoutToModel(model);
+    EXPECT_EQ(bool(model.DocumentElement()), road == 0) << road;
+    EXPECT_EQ(OwnTempEntries(), tempBefore) << road;
+    EXPECT_EQ(FrameTempFiles(), registered) << road;  // nothing left for the library's end
+  }
+}
+// --- end issue-76c ---

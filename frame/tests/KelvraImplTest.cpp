@@ -872,6 +872,32 @@ TEST(FrameLibrary, EndDeletesRegisteredTemporariesAndTheCache) {
   EXPECT_TRUE(FrameTempFiles().empty());
 }
 
+// --- issue-76c: a process that registered files and never started the library ---
+// A frame registers its temporaries whether or not anyone started the library; its end removes
+// them (and a folder of their own) all the same, and stays harmless when called again.
+TEST(FrameLibrary, EndWithoutAStartStillDeletesRegisteredTemporaries) {
+  Env env;
+  ShutdownKelvraImpl();  // nothing started, nothing registered
+  const std::string temp = WideToUtf8(GetTempDir());
+  ASSERT_FALSE(temp.empty());
+  const fs::path file = fs::path(temp) / "~end1.tmp", folder = fs::path(temp) / "~end2";
+  std::ofstream(file) << "x";
+  fs::create_directories(folder);
+  std::ofstream(folder / "layout.obwl") << "x";
+  const WideString users = env.File("~kept.tmp");  // outside our folder: never touched
+  RegisterFrameTempFile(W(file.string()));
+  RegisterFrameTempFile(W((folder / "layout.obwl").string()));
+  RegisterFrameTempFile(users);
+  ShutdownKelvraImpl();
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_TRUE(fs::exists(WideToUtf8(users)));
+  EXPECT_TRUE(FrameTempFiles().empty());
+  ShutdownKelvraImpl();
+  EXPECT_TRUE(fs::exists(WideToUtf8(users)));
+}
+// --- end issue-76c ---
+
 }  // namespace
 
 namespace {

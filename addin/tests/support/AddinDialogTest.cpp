@@ -1,6 +1,15 @@
 #include "AddinDialogTest.h"
 
 #include "AddinFrameTest.h"
+// --- issue-76c: the private temp folder ---
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "RtlTempFolder.h"
+// --- end issue-76c ---
+
 #include "RtlStrings.h"
 #include "RtlThread.h"
 #include "UiApplication.h"
@@ -10,6 +19,10 @@
 #include "uCoreNotesConsts.h"
 #include "uCustomLNDB.h"
 #include "uDSAStartup.h"
+// --- issue-76c: the library's end ---
+#include "uDSAConsts.h"
+#include "uLnObaFrame.h"
+// --- end issue-76c ---
 
 namespace dozo::test {
 
@@ -21,9 +34,22 @@ void TAddinDialogTest::SetUp() {
   StartupCoreNotesConsts();
   dialogs = std::make_shared<TRecordingDialogService>();
   SetDialogs(dialogs);
+  // --- issue-76c: what a test leaves in the private temp folder ---
+  tempBefore = OwnTempEntries();
+  // --- end issue-76c ---
 }
 
 void TAddinDialogTest::TearDown() {
+  // --- issue-76c: as the add-in's unloading does, once the test's frames went ---
+  // The frame's library and the add-in's temp lists end, so that no test leaves its registered
+  // temporaries behind; the next test starts them again.
+  ShutdownLnObaFrame();
+  ShutdownDSAConsts();
+  std::vector<std::string> left;
+  for (const std::string& name : OwnTempEntries())
+    if (std::find(tempBefore.begin(), tempBefore.end(), name) == tempBefore.end()) left.push_back(name);
+  EXPECT_TRUE(left.empty()) << "left in the private temp folder: " << left.front();
+  // --- end issue-76c ---
   ShutdownCommonLNDB();
   ShutdownCustomLNDB();
   SetDialogs(nullptr);
@@ -46,6 +72,21 @@ void TAddinDialogTest::MakeAddinWorld(const nlohmann::ordered_json& description)
   StartupDSAddin();
   ResetLaunchState();
 }
+
+// --- issue-76c: what a test leaves in the private temp folder ---
+std::vector<std::string> TAddinDialogTest::OwnTempEntries() {
+  std::vector<std::string> out;
+  std::string folder;
+  if (!TryPrivateTempFolder(folder)) return out;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = e.path().filename().string();
+    if (TempFileOwner(name) == ::getpid()) out.push_back(name);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+// --- end issue-76c ---
 
 std::vector<std::string> TAddinDialogTest::Messages() const {
   std::vector<std::string> out;

@@ -53,9 +53,21 @@ size_t TempEntries() {
   return n;
 }
 
+// --- issue-76c: every test ends as the add-in's unloading does ---
+// The tests start the frame's library (the demo's writer, the frames): it ends once their frames
+// went, so that nothing registered with it is left in the temp folder.
+class DemoSmartViewTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    ShutdownLnObaFrame();
+    ShutdownDSAConsts();
+  }
+};
+// --- end issue-76c ---
+
 }  // namespace
 
-TEST(DemoSmartViewTest, TheSmartViewOfByRegionIsTheFramesLayoutGroupedByRegionWithOneFormula) {
+TEST_F(DemoSmartViewTest, TheSmartViewOfByRegionIsTheFramesLayoutGroupedByRegionWithOneFormula) {
   test::TTempDir dir;
   nsf::FixtureBuilder(dir.Path()).Build(nsf::DemoWorldDescription(60));
   // A temp folder of this test's own, so other processes' files do not count.
@@ -155,7 +167,7 @@ class TCountingNotes : public ILnObaNotes {
 
 }  // namespace
 
-TEST(DemoSmartViewTest, TheDemoSmartViewAppliesFromTheMenuAndTheSideBarWithoutGenerating) {
+TEST_F(DemoSmartViewTest, TheDemoSmartViewAppliesFromTheMenuAndTheSideBarWithoutGenerating) {
   test::TTempDir dir;
   test::MakeDemoSmartViewWorld(dir.Path());
   StartupLnObaFrame();
@@ -231,7 +243,7 @@ TTreeNode* Branch(TTreeView& tree, const char16_t* caption) {
 
 }  // namespace
 
-TEST(DemoSmartViewTest, WithADisplayTheSideBarListsTheSmartViewAndAppliesIt) {
+TEST_F(DemoSmartViewTest, WithADisplayTheSideBarListsTheSmartViewAndAppliesIt) {
   test::TTempDir dir;
   test::MakeDemoSmartViewWorld(dir.Path());
   StartOnThisWorld();
@@ -259,7 +271,7 @@ TEST(DemoSmartViewTest, WithADisplayTheSideBarListsTheSmartViewAndAppliesIt) {
 }
 
 
-TEST(DemoSmartViewTest, OpeningTheViewWithTheSmartViewShowsItsFormulaColumn) {
+TEST_F(DemoSmartViewTest, OpeningTheViewWithTheSmartViewShowsItsFormulaColumn) {
   test::TTempDir dir;
   test::MakeDemoSmartViewWorld(dir.Path());
   StartOnThisWorld();
