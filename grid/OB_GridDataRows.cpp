@@ -187,7 +187,7 @@ void TobgDataRow::ReleaseSpareBlocks() {
 }
 #else
 void* TobgDataRow::operator new(size_t size) { return ::operator new(size); }
-void TobgDataRow::operator delete(void* p, size_t size) noexcept { ::operator delete(p, size); }
+void TobgDataRow::operator delete(void* p, size_t) noexcept { ::operator delete(p); }
 void TobgDataRow::ReleaseSpareBlocks() {}
 #endif
 
