@@ -549,9 +549,9 @@ void TobgSqnNoCol::ResetMeasures() {
 AnsiString TobgSqnNoCol::NumberTextOf(TobgRow& row) const {
   const auto* d = row.AsDataRow();
   const TobCustomDBGrid* g = Grid();
-  if (!d || !g || d->SeqNumber <= 0) return {};
+  if (!d || !g || d->ShownNumber() <= 0) return {};
   const int32_t style = g->NumberingStyle;
-  AnsiString text = NumberText(d->SeqNumber, style);
+  AnsiString text = NumberText(d->ShownNumber(), style);
   if (text.empty() || g->NumberingMode != nmMultiLevel) return text;
   // The enclosing groups (the root, which has no parent, is no group).
   for (const TobgGrouper* p = d->Parent; p && p->Parent; p = p->Parent) text = NumberText(p->Number, style) + "." + text;
@@ -573,8 +573,8 @@ void TobgSqnNoCol::GetCellWideText(TobgRow& row, WideString& w) const {
     return;
   }
   const TobCustomDBGrid* g = Grid();
-  if (g && g->Locality && d->SeqNumber > 0 && g->NumberingStyle == nsArabic && g->NumberingMode == nmThrough) {
-    w = g->Locality->FormatIntegerRec(d->SeqNumber, Format);
+  if (g && g->Locality && d->ShownNumber() > 0 && g->NumberingStyle == nsArabic && g->NumberingMode == nmThrough) {
+    w = g->Locality->FormatIntegerRec(d->ShownNumber(), Format);
     return;
   }
   const AnsiString text = NumberTextOf(row);
@@ -588,7 +588,7 @@ bool TobgSqnNoCol::IsCellEmpty(TobgRow& row) const {
 
 void TobgSqnNoCol::GetCellVariant(TobgRow& row, Variant& v) const {
   if (const auto* d = row.AsDataRow()) {
-    v = Variant(static_cast<int32_t>(d->SeqNumber));
+    v = Variant(static_cast<int32_t>(d->ShownNumber()));
   } else if (&row == Grid()->ColCaptions) {
     v = Variant(GetCaption());
   } else {
@@ -601,7 +601,7 @@ void TobgSqnNoCol::GetCellValue(TobgRow& row, TDozoVariant& value) const {
   if (const auto* d = row.AsDataRow()) {
     value.IsNull = false;
     value.DataType = dzInteger;
-    value.SetAsInteger(d->SeqNumber);
+    value.SetAsInteger(d->ShownNumber());
   } else if (&row == Grid()->ColCaptions) {
     value.IsNull = false;
     value.DataType = dzWideString;

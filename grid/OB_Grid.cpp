@@ -636,7 +636,10 @@ void TobCustomDBGrid::UpdateRowHeights() {
   DataRect.Top = top;
   ScrollRect.Top = 0;
   if (GroupRoot) {
-    GroupRoot->UpdateVisibility();
+    // --- issue-51: the walk visits every group; nothing shown changed since the last one ---
+    if (!GroupVisibilityCurrent) GroupRoot->UpdateVisibility();
+    GroupVisibilityCurrent = true;
+    // --- end issue-51 ---
     GroupRoot->Top = top;
   }
   if (CanUseStandardHeights()) {
@@ -2631,6 +2634,9 @@ TobgColumn* TobCustomDBGrid::CreateColumnForField(TobDataStorage& storage, const
 void TobCustomDBGrid::InvalidateRowHeights() {
   StopThread();
   RowHeightsInvalid = true;
+  // --- issue-51: a change from outside a layout may have changed what is shown ---
+  if (!InLayout) GroupVisibilityCurrent = false;
+  // --- end issue-51 ---
 }
 
 void TobCustomDBGrid::InvalidateKinds(TobRowKinds kinds) {
@@ -2638,6 +2644,9 @@ void TobCustomDBGrid::InvalidateKinds(TobRowKinds kinds) {
   StopThread();
   InvalidKinds |= kinds;
   RowHeightsInvalid = true;
+  // --- issue-51: a change from outside a layout may have changed what is shown ---
+  if (!InLayout) GroupVisibilityCurrent = false;
+  // --- end issue-51 ---
 }
 
 void TobCustomDBGrid::ResetCalculations() {
@@ -4131,6 +4140,9 @@ void TobCustomDBGrid::StopThread(TThread* thread) {
 }
 
 void TobCustomDBGrid::MarkPartialHeightsInvalid() {
+  // --- issue-51: a change from outside a layout may have changed what is shown ---
+  if (!InLayout) GroupVisibilityCurrent = false;
+  // --- end issue-51 ---
   if (PartialHeightsInvalid) return;
   PartialHeightsInvalid = true;
   StopThread();

@@ -156,6 +156,11 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   bool PartialHeightsInvalid = false;
   // --- issue-51: a load stopped the workers before it makes its rows: they need not stop them ---
   bool WorkersStoppedForLoad = false;
+  // The groups' visibility is as the last height pass walked it: no row was shown or hidden
+  // since (each change invalidates the heights outside a layout, which drops the flag; a layout
+  // invalidates its own after the walk, and a re-order of groups keeps what is shown). The next
+  // height pass need not walk every group again.
+  bool GroupVisibilityCurrent = false;
   // --- end issue-51 ---
   bool ResizePending = false;
   bool ShowMatchingOnly = false;

@@ -212,6 +212,10 @@ std::unique_ptr<TobgTrueDataRow> TobgDataRow::CreateForRecord(TobCustomDBGrid* g
 
 WideString TobgDataRow::GetName() const { return u"R" + IntToStrW(RecordNo); }
 
+int32_t TobgDataRow::ShownNumber() const {
+  return SeqNumber <= 0 || !Parent ? SeqNumber : SeqNumber + Parent->RowNumberShift;
+}
+
 bool TobgDataRow::GetVisible() const { return Visible && PassesSearchFilter() && RejectedBy.IsEmpty(); }
 
 void TobgDataRow::SetVisible(bool value) {

@@ -196,7 +196,10 @@ class TobgDataRow : public TobgRow, public IobgCellRow {
   int32_t ExpandMultiValue(TobgColumn& column);
   void DeactivateMvClones(int32_t columnId);
   void RemoveMvClones(int32_t columnId);
-  bool IsEvenRow() const { return SeqNumber % 2 == 0; }
+  bool IsEvenRow() const { return ShownNumber() % 2 == 0; }
+  // The number the row shows: SeqNumber as the last full numbering gave it, moved with its
+  // group when only the order of groups changed since (0 or less: not numbered).
+  int32_t ShownNumber() const;
   void BeginExport(TobDBGridExport& exporter);
   void EndExport(TobDBGridExport& exporter);
   // Every clone row, depth first.

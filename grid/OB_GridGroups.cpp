@@ -289,18 +289,43 @@ void TobgGrouper::GetExpandDepth(int32_t& collapsedDepth, int32_t& expandedDepth
 void TobgGrouper::Renumber(int32_t& count) {
   TobCustomDBGrid& g = *Grid();
   if (g.NumberingMode != nmThrough) count = 0;
-  int32_t rank = 0;
+  numberBase_ = count;
+  RowNumberShift = 0;
+  int32_t rank = 0, rows = 0;
+  bool groups = false;
   // Data rows first: most children are rows of the deepest groups (one virtual test per row).
   for (TobgRow* c : Children) {
     if (auto* row = c->AsDataRow()) {
       if (!row->GetVisible()) continue;
       row->SeqNumber = ++count;
+      ++rows;
       ++g.NumberingCounters[row->IsMvClone() ? 1 : 0];
     } else if (auto* grouper = c->AsGrouper()) {
+      groups = true;
       if (grouper->GetVisible()) grouper->Number = ++rank;
       grouper->Renumber(count);
     }
   }
+  shownRows_ = rows;
+  rowsOnly_ = !groups;
+  mixedChildren_ = groups && rows > 0;
+}
+
+bool TobgGrouper::RenumberGroups(int32_t& count) {
+  if (mixedChildren_) return false;
+  if (Grid()->NumberingMode != nmThrough) count = 0;
+  RowNumberShift = count - numberBase_;
+  if (rowsOnly_) {
+    count += shownRows_;
+    return true;
+  }
+  int32_t rank = 0;
+  for (TobgRow* c : Children)
+    if (auto* grouper = c->AsGrouper()) {
+      if (grouper->GetVisible()) grouper->Number = ++rank;
+      if (!grouper->RenumberGroups(count)) return false;
+    }
+  return true;
 }
 
 void TobgGrouper::ExpandAll(TobgGrouper& grouper) {

@@ -49,6 +49,13 @@ class TobgGrouper : public TobgControlRow, public IobgCellRow {
                               int32_t depth);
   virtual void SetExpanded(bool value) {}
   virtual void Renumber(int32_t& count);
+  // Numbers again after only the order of groups changed (a sort flip or a re-sort of group
+  // levels: each grouper keeps its rows, their order and what is shown): each grouper's rows
+  // move by one shift instead of being numbered one by one. False when a grouper mixes rows and
+  // groups (then Renumber must run).
+  bool RenumberGroups(int32_t& count);
+  // Added to the numbers its data rows were given by the last Renumber.
+  int32_t RowNumberShift = 0;
 
   // ---- overrides ----
   void SetColor(TColor color) override;
@@ -104,6 +111,13 @@ class TobgGrouper : public TobgControlRow, public IobgCellRow {
   // each of its items, keyed by (record, item), to every total of the chain from the root down,
   // so that a row shown under several groups counts once on each path.
   TobTotal& ComputeMvTotals(TobgCol& col, TobDataStorage& storage, int32_t field, std::vector<TobMvTotal*>& chain);
+
+ private:
+  // As the last Renumber left them: the count at this grouper's start, its shown data rows.
+  int32_t numberBase_ = 0;
+  int32_t shownRows_ = 0;
+  bool rowsOnly_ = true;
+  bool mixedChildren_ = false;
 
  protected:
   // The total node of the column, created with the level key and reset for a new computation.

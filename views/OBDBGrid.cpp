@@ -611,6 +611,13 @@ void TobDBGrid::RequestRebuild(int32_t level, TobRebuildReason reason) {
   if (reason != obrrColOrderChanged) ClearSearch();
   PushState(gsIndexing);
   if (SelectionKind != skColumns) ClearSelection();
+  // A re-order of group levels keeps each group's rows, their order and what is shown: when the
+  // numbers and the groups' visibility are current now, they are moved, not made again (both
+  // cost every row or every group).
+  const bool reorder = reason == obrrSortOrderChanged || reason == obrrSortByChanged;
+  const bool numbersCurrent = numbered_ && !NumberingDirty && !RenumberPending;
+  const bool shownCurrent = GroupVisibilityCurrent;
+  bool built = false;
   std::vector<TobgColumn*> columns = GetGroupColumns();
   GroupCount = static_cast<int32_t>(columns.size());
   if (auto* sort = dynamic_cast<TobgColumn*>(SortColumn); sort && !sort->Grouped && sort->SortOrder != 0)
@@ -635,14 +642,24 @@ void TobDBGrid::RequestRebuild(int32_t level, TobRebuildReason reason) {
     // The numbers are measured again by the renumbering below when their texts change.
     PopState();
     InvalidateRowHeights();
-    RenumberPending = true;
-    NumberingDirty = true;
+    const bool groupsOnly = reorder && built && level < GroupCount;
+    bool renumbered = false;
+    if (TobgGroupRoot* root = Root(); root && groupsOnly && numbersCurrent) {
+      int32_t count = 0;
+      renumbered = root->RenumberGroups(count);
+    }
+    if (!renumbered) {
+      RenumberPending = true;
+      NumberingDirty = true;
+    }
     if (GroupingPanel) GroupingPanel->MarkHeightInvalid(true);
-    // A re-order shows the same rows and groups (the layout that follows walks them again).
-    const bool reorder = reason == obrrSortOrderChanged || reason == obrrSortByChanged;
+    // A re-order shows the same rows and groups.
     if (TobgGroupRoot* root = Root(); root && !reorder) root->UpdateGroupVisibility();
     WidthsDirty = PositionsDirty = true;
     LayoutPending = true;
+    // The invalidations above do not change what is shown.
+    if (reorder && built && shownCurrent) GroupVisibilityCurrent = true;
+    if (renumbered && OnNumberingChanged) OnNumberingChanged(*this);
   };
   try {
     LoadColumnSlices(sliced, true);
@@ -656,6 +673,7 @@ void TobDBGrid::RequestRebuild(int32_t level, TobRebuildReason reason) {
     } else {
       BuildIndex(*IndexRoot, data);
     }
+    built = true;
   } catch (...) {
     cleanup();
     throw;
@@ -1055,6 +1073,7 @@ void TobDBGrid::UpdateNumbering() {
   if (SeqNoColumn && SeqNoColumn->GetVisible() && !HorzLayoutPending) AutoSizeCol(*SeqNoColumn);
   RenumberPending = false;
   NumberingDirty = false;
+  numbered_ = true;
 }
 
 void TobDBGrid::SetShowOptions(TobShowOptions options) {

@@ -353,6 +353,7 @@ class TobDBGrid : public TobCustomDBGrid {
   std::unordered_map<const TobgColumn*, TobDBGridKeys>* keys_ = nullptr;
   // The direction each column's level was last put in (a sort flip reverses only on a change).
   std::unordered_map<const TobgColumn*, bool> levelDescending_;
+  bool numbered_ = false;  // UpdateNumbering ran once (the groups keep what it left)
   int32_t progressStep_ = 1, progressNext_ = 0;
 };
 

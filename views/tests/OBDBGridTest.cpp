@@ -148,7 +148,7 @@ TEST(DBGrid, FlippingOneLevelsSortReversesOnlyThatLevelAndKeepsItsGroups) {
 void Shown(TobgGrouper& grouper, std::vector<std::string>& out) {
   for (TobgRow* r : grouper.Children) {
     if (auto* row = r->AsDataRow()) {
-      out.push_back("R" + std::to_string(row->RecordNo) + " #" + std::to_string(row->SeqNumber) +
+      out.push_back("R" + std::to_string(row->RecordNo) + " #" + std::to_string(row->ShownNumber()) +
                     (row->GetVisible() ? "" : " hidden"));
     } else if (auto* g = dynamic_cast<TobgGroup*>(r)) {
       out.push_back("G" + WideToAnsi(g->GetWideCaption()) + " #" + std::to_string(g->Number) +
@@ -204,6 +204,94 @@ TEST(DBGrid, AFlippedLevelShowsWhatAFullRebuildShows) {
     EXPECT_TRUE(any([](const std::string& s) { return s.find(" empty") != std::string::npos; }));
     EXPECT_TRUE(any([](const std::string& s) { return s.rfind("R", 0) == 0 && s.find(" #0") == std::string::npos; }));
   }
+}
+
+// The number text the sequence column shows for each shown row, with its record, in order.
+void ShownNumbers(TobDBGrid& g, TobgGrouper& grouper, std::vector<std::string>& out) {
+  for (TobgRow* r : grouper.Children) {
+    if (auto* row = r->AsDataRow()) {
+      if (row->GetVisible()) {
+        AnsiString text;
+        g.SeqNoColumn->GetCellText(*row, text);
+        out.push_back("R" + std::to_string(row->RecordNo) + " " + text + (row->IsEvenRow() ? " even" : ""));
+      }
+    } else if (auto* sub = r->AsGrouper()) {
+      ShownNumbers(g, *sub, out);
+    }
+  }
+}
+
+TEST(DBGrid, NumbersShownAfterGroupFlipsEqualAFullRebuilds) {
+  for (uint8_t mode : {nmThrough, nmPerGroup, nmMultiLevel})
+    for (int level = 0; level < 2; ++level) {
+      SCOPED_TRACE(testing::Message() << "mode " << int(mode) << " level " << level);
+      TDBGridHost flippedHost, freshHost;
+      TobDBGrid& flipped = flippedHost.Grid();
+      TobDBGrid& fresh = freshHost.Grid();
+      for (TobDBGrid* g : {&flipped, &fresh}) {
+        BindStorage(*g, MakeSales(60), kSalesCaptions);
+        TobShowOptions options = g->ShowOptions;
+        options.Include(soSequenceNumber);
+        g->SetShowOptions(options);
+        g->SetNumberingMode(mode);
+        // Hidden rows are not numbered: groups of different shown sizes move past each other.
+        for (TobgRow* r : *g->DataRows) {
+          auto* row = r->AsDataRow();
+          if (g->Storage->GetAsString(row->RecordNo, 0) == "West" && row->RecordNo % 3 == 0) row->RejectedBy.Add(99);
+        }
+      }
+      auto columns = [](TobDBGrid& g) {
+        return std::vector<TobgColumn*>{ColumnByCaption(g, u"Region"), ColumnByCaption(g, u"Product")};
+      };
+      const std::vector<TobgColumn*> flippedCols = columns(flipped), freshCols = columns(fresh);
+      flipped.GroupBy(flippedCols);
+      flipped.UpdateLayout();
+      std::vector<std::string> before;
+      ShownNumbers(flipped, *flipped.Root(), before);
+      // Flipped twice, then once more: the numbers move with their groups each time.
+      for (uint8_t order : {uint8_t(1), uint8_t(2), uint8_t(1)}) {
+        flippedCols[static_cast<size_t>(level)]->SetSortOrder(order);
+        flipped.UpdateLayout();
+      }
+      freshCols[static_cast<size_t>(level)]->SortOrder = 1;
+      fresh.GroupBy(freshCols);
+      fresh.UpdateLayout();
+      std::vector<std::string> shown[2];
+      ShownNumbers(flipped, *flipped.Root(), shown[0]);
+      ShownNumbers(fresh, *fresh.Root(), shown[1]);
+      EXPECT_EQ(shown[0], shown[1]);
+      EXPECT_EQ(shown[0].size(), before.size());
+      // Through numbering gives other rows the first numbers after a flip.
+      if (mode == nmThrough) EXPECT_NE(shown[0], before);
+      // A change of what is shown after a flip numbers the rows again and walks the groups
+      // again: every row of one group is hidden, which then shows empty.
+      for (TobDBGrid* g : {&flipped, &fresh}) {
+        TobgGrouper* group = nullptr;
+        for (TobgRow* top : g->Root()->Children)
+          for (TobgRow* sub : top->AsGrouper()->Children) {
+            const auto& rows = sub->AsGrouper()->Children;
+            if (!group && std::any_of(rows.begin(), rows.end(), [](TobgRow* r) { return r->GetVisible(); }))
+              group = sub->AsGrouper();
+          }
+        ASSERT_NE(group, nullptr);
+        for (TobgRow* r : group->Children) r->SetVisible(false);
+        g->UpdateLayout();
+      }
+      std::vector<std::string> after[2], groups[2];
+      ShownNumbers(flipped, *flipped.Root(), after[0]);
+      ShownNumbers(fresh, *fresh.Root(), after[1]);
+      EXPECT_EQ(after[0], after[1]);
+      EXPECT_LT(after[0].size(), shown[0].size());
+      for (int i = 0; i < 2; ++i) {
+        std::vector<std::string> all;
+        Shown(*(i == 0 ? flipped : fresh).Root(), all);
+        for (const std::string& line : all)
+          if (line.rfind("G", 0) == 0) groups[i].push_back(line);
+      }
+      EXPECT_EQ(groups[0], groups[1]);
+      EXPECT_TRUE(std::any_of(groups[0].begin(), groups[0].end(),
+                              [](const std::string& s) { return s.find(" empty") != std::string::npos; }));
+    }
 }
 
 // The count text of every group below the grouper, depth first.
