@@ -1,7 +1,9 @@
 #include "NotesViews.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "NotesApi.h"
 #include "NotesScan.h"
@@ -407,6 +409,59 @@ struct Row {
   std::vector<uint8_t> table;
 };
 
+// Writes, for key k of every row, the key's place among the distinct keys of that column into
+// ranks[row * keyCount + k]: keys that compare alike share a place, and a descending column's
+// places run backwards, so comparing places orders the rows as comparing the keys would.
+void RankKeys(const std::vector<Row>& rows, size_t k, size_t keyCount, bool descending,
+              std::vector<uint32_t>* ranks) {
+  struct Hash {
+    size_t operator()(const SortKey* key) const {
+      size_t h = key->rank;
+      if (key->rank == 1) {
+        // Numbers that compare equal hash alike (0 and -0; every NaN).
+        const double v = key->number == 0 ? 0.0 : std::isnan(key->number) ? NAN : key->number;
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        h = h * 31 + std::hash<uint64_t>()(bits);
+      } else if (key->rank == 2) {
+        h = h * 31 + std::hash<uint64_t>()(key->time);
+      } else if (key->rank == 3) {
+        h = h * 31 + std::hash<std::string>()(key->text);
+      }
+      return h;
+    }
+  };
+  struct Equal {
+    bool operator()(const SortKey* a, const SortKey* b) const {
+      if (a->rank == 1 && b->rank == 1 && std::isnan(a->number) != std::isnan(b->number)) return false;
+      return CompareKeys(*a, *b) == 0;
+    }
+  };
+  std::unordered_map<const SortKey*, uint32_t, Hash, Equal> distinct;
+  std::vector<const SortKey*> keys;
+  std::vector<uint32_t> slot(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const SortKey* key = &rows[i].keys[k];
+    auto [it, added] = distinct.emplace(key, uint32_t(keys.size()));
+    if (added) keys.push_back(key);
+    slot[i] = it->second;
+  }
+  std::vector<uint32_t> byKey(keys.size());
+  for (uint32_t i = 0; i < byKey.size(); ++i) byKey[i] = i;
+  std::stable_sort(byKey.begin(), byKey.end(),
+                   [&](uint32_t x, uint32_t y) { return CompareKeys(*keys[x], *keys[y]) < 0; });
+  std::vector<uint32_t> place(keys.size());
+  uint32_t at = 0;
+  for (size_t i = 0; i < byKey.size(); ++i) {
+    if (i > 0 && CompareKeys(*keys[byKey[i - 1]], *keys[byKey[i]]) != 0) ++at;
+    place[byKey[i]] = at;
+  }
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const uint32_t p = place[slot[i]];
+    (*ranks)[i * keyCount + k] = descending ? at - p : p;
+  }
+}
+
 STATUS BuildDesignCollection(CollectionObject& c) {
   auto entries = std::make_shared<std::vector<ViewEntry>>();
   uint32_t n = 0;
@@ -547,16 +602,19 @@ STATUS BuildCollection(CollectionObject& c) {
   // Sorted columns in column order; ties keep note ID order.
   std::vector<bool> descending;
   for (int k : keyColumns) descending.push_back(d.columns[size_t(k)].flags1 & colflag::Descending);
-  // Indexes are sorted, not the rows themselves, so nothing heavy moves.
+  // Indexes are sorted, not the rows themselves, so nothing heavy moves. Each key becomes its
+  // rank among the column's distinct keys first: a column holds few distinct values as a rule,
+  // and the sort then compares small numbers side by side instead of reaching into every row.
+  const size_t keyCount = keyColumns.size();
+  std::vector<uint32_t> ranks(rows.size() * keyCount);
+  for (size_t k = 0; k < keyCount; ++k) RankKeys(rows, k, keyCount, descending[k], &ranks);
   std::vector<uint32_t> order(rows.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
-    const Row& a = rows[x];
-    const Row& b = rows[y];
-    for (size_t i = 0; i < a.keys.size(); ++i) {
-      int cmp = CompareKeys(a.keys[i], b.keys[i]);
-      if (cmp) return descending[i] ? cmp > 0 : cmp < 0;
-    }
+    const uint32_t* a = ranks.data() + size_t(x) * keyCount;
+    const uint32_t* b = ranks.data() + size_t(y) * keyCount;
+    for (size_t i = 0; i < keyCount; ++i)
+      if (a[i] != b[i]) return a[i] < b[i];
     return false;
   });
   // Entries in view order: a category entry wherever a categorized value changes.

@@ -760,3 +760,31 @@ TEST(NotesApiViews, ValuesReadTheSameWhetherTheirColumnSortsOrNot) {
   EXPECT_EQ(byId[0], byId[1]);
   NSFDbClose(db);
 }
+
+TEST(NotesApiViews, SortedColumnsOrderMixedKeysTiesAndDescendingLikeTheKeysCompare) {
+  // Key: descending over texts (without case), numbers (0 and -0 alike) and a missing value;
+  // then an ascending number; full ties keep note ID order.
+  const json keys[] = {"b", 2, "B", 0, -0.0, "a", nullptr, 2, "b"};
+  const int nos[] = {5, 1, 5, 3, 2, 9, 0, 0, 4};
+  json docs = json::array();
+  for (int i = 0; i < 9; ++i) {
+    json items = {{"Form", "Order"}, {"N", nos[i]}, {"Tag", std::to_string(i)}};
+    if (!keys[i].is_null()) items["K"] = keys[i];
+    docs.push_back({{"items", items}});
+  }
+  json views = json::array({{{"title", "Mixed"},
+                             {"selection", "SELECT Form = \"Order\""},
+                             {"columns", json::array({{{"item", "K"}, {"sorted", true}, {"descending", true}},
+                                                      {{"item", "N"}, {"sorted", true}},
+                                                      {{"item", "Tag"}}})}}});
+  TNotesTestWorld world(json{{"databases", json::array({{{"path", "m.nsf"}, {"documents", docs}, {"views", views}}})}});
+  DBHANDLE db;
+  ASSERT_EQ(NSFDbOpen("m.nsf", &db), 0);
+  HCOLLECTION coll;
+  ASSERT_EQ(NIFOpenCollection(db, db, Find(db, "Mixed"), 0, &coll), 0);
+  std::vector<std::string> tags;
+  for (const auto& e : ReadAll(coll)) tags.push_back(e.values.at(2));
+  EXPECT_EQ(tags, (std::vector<std::string>{"8", "0", "2", "5", "7", "1", "4", "3", "6"}));
+  NIFCloseCollection(coll);
+  NSFDbClose(db);
+}
