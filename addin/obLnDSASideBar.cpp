@@ -1,9 +1,7 @@
 #include "obLnDSASideBar.h"
 
 #include "obDSAImages.h"
-// --- issue-79: the fields and formulae page is the fields page ---
 #include "obDSFormatExplorerPage.h"
-// --- end issue-79 ---
 #include "qelDictionary.h"
 
 namespace dozo {
@@ -74,9 +72,8 @@ void TobLnDSASideBar::HandleNeeded() {
   viewsPage_->OnGetViewList = OnGetViewList;
   pages_[kViewsPage] = viewsPage_;
 
-  // --- issue-79: the fields and formulae page is the fields page ---
+  // The fields and formulae page is the fields page.
   fieldsPage_ = FieldsPageMaker ? FieldsPageMaker(this) : new TobDSFormatExplorerPage(this);
-  // --- end issue-79 ---
   fieldsPage_->SetParent(this);
   fieldsPage_->SetAlign(alClient);
   fieldsPage_->SetVisible(false);

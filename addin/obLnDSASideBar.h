@@ -32,9 +32,7 @@ class TobLnDSASideBar : public TCustomControl {
   TFormulaEvent OnEditFormula, OnDeleteFormula;
   TShowHiddenViewsEvent OnShowHiddenViews;
   TGetViewListEvent OnGetViewList;
-  // --- issue-79: the default fields page ---
   // Makes the fields page (the fields and formulae page when unset).
-  // --- end issue-79 ---
   std::function<TobDSAFieldsPage*(TComponent* owner)> FieldsPageMaker;
 
   // Builds the pages (once): what getting its window does. Showing the bar calls it too.

@@ -23,10 +23,8 @@
 #include "uDSALNConsts.h"
 #include "uDSALNDB.h"
 #include "uDate.h"
-// --- issue-76: the analysis frame and the main form ---
 #include "uLnObaFrame.h"
 #include "uMainLNForm.h"
-// --- end issue-76 ---
 
 namespace dozo {
 
@@ -53,17 +51,15 @@ void StartupDSAddin() {
   // The add-in's online test asks the client world: local work must not be refused on a machine
   // without a network, and a world marked offline gives the offline behaviour.
   OverrideNetOnlineCheck([] { return NotesWorld::IsOnline(); });
-  // --- issue-76: the analysis frame's library, and the main form the entry functions make ---
+  // The analysis frame's library, and the main form the entry functions make.
   StartupLnObaFrame();
   StartupMainLNForm();
-  // --- end issue-76 ---
 }
 
 void ShutdownDSAddin() {
   ShutdownDSRudovidid();
-  // --- issue-76c: the frame's library ends once the form and its frame went ---
+  // The frame's library ends once the form and its frame went.
   ShutdownLnObaFrame();
-  // --- end issue-76c ---
   ShutdownDSAConsts();
   ShutdownDSALNConsts();
 }

@@ -7,10 +7,8 @@ namespace dozo {
 void StartupDSAddin();
 // Unloading, in order: the main form and the launch state, the temp files and the settings, the
 // selected documents.
-// --- issue-76c: the library's end ---
 // The analysis frame's library ends right after the main form (ShutdownLnObaFrame): the files
 // registered with it go with it.
-// --- end issue-76c ---
 void ShutdownDSAddin();
 
 }  // namespace dozo

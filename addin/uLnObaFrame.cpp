@@ -11,9 +11,7 @@
 #include "qelTaskFrame.h"
 #include "thrLoad.h"
 #include "MorClasses.h"
-// --- issue-76c: the own files' folders ---
 #include "OB_Util.h"
-// --- end issue-76c ---
 #include "OBDBGrid.h"
 #include "OB_GridColumns.h"
 #include "OB_VNStatusBar.h"
@@ -31,7 +29,7 @@
 #include "qelDictionary.h"
 #include "obDSACrossTab.h"
 #include "obDSAGrid.h"
-#include "obPageControl.h"  // issue-80
+#include "obPageControl.h"
 #include "obDSAStatusBar.h"
 #include "obLnDSASideBar.h"
 #include "obLnViewGrid.h"
@@ -93,20 +91,18 @@ class TGridAdapter : public IDSAGrid {
     TobDBGrid* g = G();
     return g && g->DataRows ? g->DataRows->Count() : 0;
   }
-  // --- issue-80: the main grid's search and filter state ---
+  // The main grid's search and filter state.
   TobDSAGrid* D() const { return dynamic_cast<TobDSAGrid*>(G()); }
   int32_t HiddenRecordCount() const override { return D() ? D()->HiddenRecordCount() : 0; }
   bool IsFullTextFiltered() const override { return D() && D()->IsFullTextFiltered(); }
   bool ShowsMatchingRecordsOnly() const override { return D() && D()->ShowsMatchingRecordsOnly(); }
-  // --- end issue-80 ---
   bool IsDataGrid() const override { return G() != nullptr; }
-  // --- issue-80b: the grid's column and named filters ---
+  // The grid's column and named filters.
   bool HasNamedFilterOrFilteredColumn() const override { return G() && G()->HasActiveFilters(); }
   // The grid's own clear, as its header menu's "Clear All Filters" runs it.
   void ClearAllFilters() override {
     if (TobDBGrid* g = G()) g->ClearAllFilters();
   }
-  // --- end issue-80b ---
   void BeginUpdate() override {
     if (TobDBGrid* g = G()) g->BeginUpdate();
   }
@@ -199,9 +195,8 @@ class TLnObaParts : public IFrameParts {
   explicit TLnObaParts(TLnObaFrame& frame) : frame_(frame) {}
   void ShowRecordCount(const WideString&) override {
     if (frame_.StatusBar) frame_.StatusBar->SetRecordCount(frame_.MainGrid());
-    // --- issue-80b: a filter set or cleared in the grid itself reaches the clear-filters button ---
+    // A filter set or cleared in the grid itself reaches the clear-filters button.
     if (frame_.ToolBar) frame_.ToolBar->SearchChanged();
-    // --- end issue-80b ---
   }
   // The analysis frame's own status texts belong to its hidden bar: the add-in's panel 1 keeps
   // the last refresh time.
@@ -228,13 +223,11 @@ class TLnObaParts : public IFrameParts {
   }
   int ClientWidth() const override { return frame_.Host() ? frame_.Host()->ClientWidth() : 0; }
   int ClientHeight() const override { return frame_.Host() ? frame_.Host()->ClientHeight() : 0; }
-  // --- issue-80: the grids' modified flags follow the frame's ---
   // Left set after the frame is saved or loaded, a grid would never report its next change, and
   // the launch question would never learn of it.
   void SetGridSheetsModified(bool value) override {
     if (TobPageControl* pages = frame_.ViewPageControl()) pages->SetGridsModified(value);
   }
-  // --- end issue-80 ---
   ITaskPaneFrame* paneFrame_ = nullptr;
 
  private:
@@ -268,9 +261,8 @@ std::unique_ptr<ILnObaNotes> NewLnObaNotes() { return std::make_unique<TNotesLay
 DOZO_CLASS_IMPL(TLnObaFrame) {}
 
 void StartupLnObaFrame() { StartupKelvraImpl(); }
-// --- issue-76c: the library's end ---
+// The library's end.
 void ShutdownLnObaFrame() { ShutdownKelvraImpl(); }
-// --- end issue-76c ---
 
 // ---- construction ------------------------------------------------------------------------------
 
@@ -390,13 +382,12 @@ TLnObaFrame::~TLnObaFrame() {
     RemoveFile(f);
     UnregisterFrameTempFile(Utf8ToWide(f));
   }
-  // --- issue-76c: a file of a folder of its own in our temp folder takes the folder with it ---
+  // A file of a folder of its own in our temp folder takes the folder with it.
   {
     std::vector<WideString> own;
     for (const AnsiString& f : ownFiles_) own.push_back(Utf8ToWide(f));
     DeleteTempFiles(own);
   }
-  // --- end issue-76c ---
   // The generated data files and packages of the add-in's folder in the data directory.
   AnsiString dataDir = notesDataDir_;
   if (dataDir.empty()) {
@@ -520,9 +511,8 @@ void TLnObaFrame::UpdateTitle() {
     StatusBar->SetRecordCount(MainGrid());
     HideNoteIdColumns();
   }
-  // --- issue-80: the states that follow the active sheet ---
+  // The states that follow the active sheet.
   UpdateSheetStates();
-  // --- end issue-80 ---
 }
 
 // ---- start-up ---------------------------------------------------------------------------------
@@ -642,10 +632,9 @@ void TLnObaFrame::OpenCurrentView_Normal(const WideString& smartViewName, const 
     } else {
       AnsiString cached;
       TDateTime at = 0;
-      // --- issue-80: the look-up decides the file: none found, the last view's file is not reopened ---
+      // The look-up decides the file: none found, the last view's file is not reopened.
       if (Notes().GetCachedDozo(ServerName, DatabaseName, EffectiveViewName(), at, cached)) CachedAt = at;
       DataFileName = cached;
-      // --- end issue-80 ---
       if (regenerate) DataFileName.clear();
       if (!DataFileName.empty())
         OCV_Cache(smartViewName, layoutFile, applyLayout);
@@ -731,12 +720,11 @@ void TLnObaFrame::OCV_ApplyLayout(const AnsiString& file, const AnsiString& layo
     LnView_ExecOpenFile(file, layoutFile);
   } else if (!smartViewName.empty()) {
     LoadSmartViews();
-    // --- issue-77: data without the smart view's columns is generated again with them ---
+    // Data without the smart view's columns is generated again with them.
     if (OpenSmartViewData(file, smartViewName)) {
       Trace("TLnObaFrame.OpenCurrentView_Normal: Exit OCV_ApplyLayout");
       return;
     }
-    // --- end issue-77 ---
     const AnsiString layout = SmartViewLayoutFile(smartViewName);
     if (FileThere(layout))
       LnView_ExecOpenFile(file, layout);
@@ -984,9 +972,8 @@ void TLnObaFrame::InstallGridHooks() {
   // The analysis frame reports a change only once the document is edited; a freshly loaded grid
   // needs its database hook already.
   ConnectDatabaseHook(MainDBGrid());
-  // --- issue-79: the type-change hook ---
+  // The type-change hook.
   InstallTypeChangeHook();
-  // --- end issue-79 ---
 }
 
 void TLnObaFrame::HideNoteIdColumns() {

@@ -17,18 +17,14 @@
 #include "RtlDateTime.h"
 #include "RtlStrings.h"
 #include "XmlDom.h"
-// --- issue-77: smart views ---
 #include "UnicodeUtils.h"
-// --- end issue-77 ---
 #include "uDSAAnalyzerDataModule.h"
 #include "uDSALayout.h"
 #include "uDSALinkViewData.h"
 #include "uDSANotesFrameIntf.h"
 #include "uDSAUtil.h"
 #include "uDSA_LinkedView.h"
-// --- issue-80: the database menu's items ---
 #include "UnicodeUtils.h"
-// --- end issue-80 ---
 
 namespace dozo {
 
@@ -45,10 +41,9 @@ class TClockTimer;
 class TobLNConnectionManager;
 class ITaskPaneFrame;
 class IGridSettingsDialog;
-// --- issue-79: what the type-change event carries ---
+// What the type-change event carries.
 class IobGridColumnSource;
 struct TobTypeChangeInfo;
-// --- end issue-79 ---
 
 constexpr const char* kLnObaProductName = "Dostrel Verozavir";
 inline constexpr char16_t kLoadingSplashText[] = u"Dostrel Verozavir is loading the data, please wait....";
@@ -93,12 +88,10 @@ class ILnObaNotes {
                          TDateTime& when) = 0;
   virtual void GetListOfViews(const WideString& server, const WideString& database, TWideStrings& list,
                               bool includeHidden) = 0;
-  // --- issue-77: smart views ---
   // The view's fields that are not columns of it (by default the client worker's answer, on
   // the calling thread).
   virtual void GetNonColumnFields(const WideString& server, const WideString& database, const WideString& view,
                                   TobColumnInfoList& fields);
-  // --- end issue-77 ---
 };
 std::unique_ptr<ILnObaNotes> NewLnObaNotes();
 
@@ -135,7 +128,6 @@ struct TLnObaServices {
   std::function<void(int mode, const WideString& connectionString, TCommonFrame::TSchemaStep step)> SchemaLoaderStart;
 };
 
-// --- issue-80: the database menu's items ---
 // A menu item naming a database: its server ("" or "Local" for this machine) and path.
 class TSrvDBMenuItem : public TUnicodeMenuItem {
   DOZO_CLASS(TSrvDBMenuItem, TUnicodeMenuItem)
@@ -150,7 +142,6 @@ class TViewMenuItem : public TSrvDBMenuItem {
   using TSrvDBMenuItem::TSrvDBMenuItem;
   WideString ViewName;
 };
-// --- end issue-80 ---
 
 class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActionFrame {
   DOZO_CLASS(TLnObaFrame, TCommonFrame)
@@ -281,7 +272,6 @@ class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActio
   // The current grid layout written to a temporary layout file; "" when none was written.
   virtual AnsiString SaveCurrentLayout();
   virtual void ApplySmartView(const WideString& smartViewName);
-  // --- issue-77: smart views ---
   // The two roads of applying: the menu's (a main grid must exist) and the side bar's (also
   // online and not synchronizing).
   void ApplySmartViewFromMenu(TMenuItem& item);
@@ -311,7 +301,6 @@ class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActio
   TNotesDatabase& ConnectionDatabase();
 
  public:
-  // --- end issue-77 ---
   // ===== end smart views =======================================================================
 
   // ===== fields, formulas, type changes and synchronize (uLnObaFrameFields.cpp) ==============
@@ -322,7 +311,6 @@ class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActio
   virtual void EditFormula(const WideString& name);
   virtual void DeleteFormula(const WideString& name);
   virtual void SynchronizeProgressText();
-  // --- issue-79: fields, formulas, type changes and synchronize ---
   // The grid's type-change event: the model of the grid's columns with the named columns'
   // client data types replaced, regenerated; the changes stored with the cache entry.
   void ApplyTypeChanges(const IobGridColumnSource& grid, const std::vector<TobTypeChangeInfo>& items);
@@ -338,7 +326,6 @@ class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActio
   bool AskFormula(const WideString& caption, bool editing, WideString& name, WideString& formula, int& side);
   // The main grid's type-change event goes to ApplyTypeChanges (set again after every load).
   void InstallTypeChangeHook();
-  // --- end issue-79 ---
   // ===== end fields and formulas ===============================================================
 
   // ===== linked views (uLnObaFrameLinked.cpp) ==================================================
@@ -346,7 +333,6 @@ class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActio
   virtual void OpenLinkedView(const WideString& linkedViewName);
   virtual void LoadLinkedViews();
   virtual void RefreshLinkedViewList();
-  // --- issue-78: linked views ---
   // What the two linked-view dialogs chose: name, both sides, columns, formulas, access.
   struct TLinkedViewChoice {
     WideString Name;
@@ -375,8 +361,6 @@ class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActio
   // stays as it is and no record is created.
   bool SaveLinkedViewRecord(const WideString& name, const WideString& xml, const TStrings* readers,
                             const TStrings* authors, int access);
-  // --- end issue-78 ---
-  // --- issue-78b: linked-view branches of the layout check and the fields road ---
   // The layout check of a linked view: true when the data had to be regenerated for fields or
   // formulas the layout needs (the layout is then applied to the new data).
   bool CheckLinkedLayoutFields(const AnsiString& layoutFile, const std::vector<WideString>& names,
@@ -388,7 +372,6 @@ class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActio
   // and stores the definition with the formulas, keeping its access. True when a file came.
   bool RegenerateLinkedWithFields(const TobColumnInfoList& fields, const TobColumnInfoList& formulas,
                                   const AnsiString& layoutFile, bool takeCurrentLayout = false);
-  // --- end issue-78b ---
   // ===== end linked views ======================================================================
 
   // ===== database menu, search, title and preferences (uLnObaFrameDatabases.cpp) =============
@@ -396,7 +379,6 @@ class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActio
   // built with the frame (uLnObaFrame.cpp).
   void GroupColumnsByName(const std::vector<WideString>& names);
   virtual void UpdateSearchModeForDatabase();
-  // --- issue-80: database menu, search, title and preferences ---
   // "Add Database": a database picked through the browse dialog joins the favourites unless the
   // same (server, path) pair is there.
   void AddDatabase();
@@ -408,15 +390,13 @@ class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActio
   // UpdateTitle's states that follow the active sheet: Preferences, Auto Size, Best Fit All, the
   // toolbar's More button and the side bar.
   void UpdateSheetStates();
-  // --- end issue-80 ---
   // ===== end database menu =====================================================================
 
  private:
-  // --- issue-78: linked views ---
+  // Linked views.
   struct TJoinProgressScope;
   bool RunLinkedViewDialogs(TLinkedViewChoice& choice, const TLinkedViewChoice* edited);
   void BuildChoiceModels(TLinkedViewChoice& choice, const WideString& formulasOf);
-  // --- end issue-78 ---
   void MakeParts();
   void RegisterOwnFile(const AnsiString& file);
   static void ProgressThunk(void* userData, const char* message, int32_t percent, bool& cont);
@@ -450,7 +430,6 @@ class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActio
 };
 
 // The splash and progress panel of the frame (nothing shown while the frame has no host).
-// --- issue-77: smart views ---
 // An item of the smart-view menu: the record's identifier and its wide caption.
 class TLayoutMenuItem : public TUnicodeMenuItem {
   DOZO_CLASS(TLayoutMenuItem, TUnicodeMenuItem)
@@ -465,17 +444,14 @@ TobColumnInfoList MergeFormulaLists(const TobColumnInfoList& cached, const TobCo
 // The client data type of a data-file type code (its top bit ignored): 0 number, 1 date and
 // time, 2 text, -1 none.
 int32_t NotesDataTypeOfTypeCode(uint8_t code);
-// --- end issue-77 ---
 
 std::unique_ptr<ILnObaFeedback> NewLnObaFeedback(TLnObaFrame& frame);
 
 // The frame's part of the add-in start-up: the analysis frame's library; idempotent.
 void StartupLnObaFrame();
-// --- issue-76c: the library's end ---
 // The frame's part of the add-in's unloading, after the last frame went: the analysis frame's
 // library ends and the temporary files registered with it are removed. Idempotent; a later
 // StartupLnObaFrame starts it again.
 void ShutdownLnObaFrame();
-// --- end issue-76c ---
 
 }  // namespace dozo

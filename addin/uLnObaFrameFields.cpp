@@ -58,7 +58,6 @@ bool FindFormula(const TobColumnInfoList& list, const WideString& name, TobColum
   return false;
 }
 
-// --- issue-78b: linked-view branches ---
 // The current linked view's stored definition, parsed.
 struct TLinkedDefinition {
   TobColumnInfoList linkFormulas, baseFormulas, linkColumns, baseColumns;
@@ -67,7 +66,6 @@ struct TLinkedDefinition {
     return ParseLinkedViewXML(name, text, linkFormulas, baseFormulas, linkColumns, baseColumns, linkInfo, baseInfo);
   }
 };
-// --- end issue-78b ---
 
 }  // namespace
 
@@ -84,7 +82,7 @@ void TLnObaFrame::RefreshFieldsExplorer() {
   if (!SideBar || destroying_) return;
   TobColumnInfoList columns, fields, formulas;
   ReadViewDesign(ServerName, DatabaseName, ViewName, columns, fields);
-  // --- issue-78b: linked-view branches ---
+  // Linked-view branches.
   TLinkedDefinition d;
   if (LinkedViewMode == 2 && d.Parse(LinkedViewName, LinkedViewXMLByName(LinkedViewName))) {
     TobColumnInfoList linkColumns, linkFields, linkViewFields;
@@ -106,7 +104,6 @@ void TLnObaFrame::RefreshFieldsExplorer() {
     return;
   }
   if (LinkedViewMode == 2) return;
-  // --- end issue-78b ---
   GetCachedFormulas(ServerName, DatabaseName, EffectiveViewName(), formulas);
   SideBar->LoadFormulas(formulas);
   SideBar->LoadFields(fields, {}, columns, {}, u"", u"", MainDBGrid());
@@ -116,13 +113,12 @@ void TLnObaFrame::ApplyFieldsAndFormulae() {
   if (destroying_) return;
   TobColumnInfoList fields, formulas;
   Selections(SideBar, fields, formulas);
-  // --- issue-78b: linked-view branches ---
+  // Linked-view branches.
   if (LinkedViewMode == 2) {
     RegenerateLinkedWithFields(fields, formulas, {}, true);
     UpdateCachedFormulas(ServerName, DatabaseName, EffectiveViewName(), formulas, {});
     return;
   }
-  // --- end issue-78b ---
   TXmlDocument model;
   GetFieldsnFuncsLn2DozoXML({}, fields, formulas, model);
   OpenCurrentView_Normal({}, {}, &model, true, true);
@@ -162,7 +158,7 @@ void TLnObaFrame::AddFormula() {
     return;
   }
   const WideString view = EffectiveViewName();
-  // --- issue-78b: linked-view branches ---
+  // Linked-view branches.
   if (LinkedViewMode == 2) {
     const WideString sideName = side == 0 ? u"Base" : u"Link";
     const WideString definition = LinkedViewXMLByName(LinkedViewName);
@@ -189,7 +185,6 @@ void TLnObaFrame::AddFormula() {
     if (SideBar) SideBar->LoadFormulas(formulas);
     return;
   }
-  // --- end issue-78b ---
   if (CachedFormulaNameExists(ServerName, DatabaseName, view, name) ||
       CachedFormulaExists(ServerName, DatabaseName, view, text, u"")) {
     Warn(u"Formula Already Exists");
@@ -222,7 +217,7 @@ void TLnObaFrame::EditFormula(const WideString& formulaName) {
     Warn(message);
     return;
   }
-  // --- issue-78b: linked-view branches ---
+  // Linked-view branches.
   if (LinkedViewMode == 2) {
     if (LinkedViewFormulaExists(LinkedViewName, LinkedViewXMLByName(LinkedViewName), text,
                                 old.ViewKind == 1 ? u"Link" : u"Base", old.Name)) {
@@ -235,7 +230,6 @@ void TLnObaFrame::EditFormula(const WideString& formulaName) {
     if (SideBar) SideBar->LoadFormulas(formulas);
     return;
   }
-  // --- end issue-78b ---
   // Another formula of the view with that text already.
   if (CachedFormulaExists(ServerName, DatabaseName, view, text, old.Name)) {
     Warn(u"Formula Already Exists");
@@ -255,7 +249,7 @@ void TLnObaFrame::DeleteFormula(const WideString& formulaName) {
   const WideString text = Translate(nullptr, u"Do you wish to delete the function \"") + formulaName + u"\"?";
   if (Dialogs().MessageBox(text, Utf8ToWide(kLnObaProductName), mb::YesNo | mb::IconQuestion) != id::Yes) return;
   const WideString view = EffectiveViewName();
-  // --- issue-78b: linked-view branches ---
+  // Linked-view branches.
   if (LinkedViewMode == 2) {
     TobColumnInfoList fields, formulas;
     Selections(SideBar, fields, formulas);
@@ -267,7 +261,6 @@ void TLnObaFrame::DeleteFormula(const WideString& formulaName) {
     if (SideBar) SideBar->LoadFormulas(formulas);
     return;
   }
-  // --- end issue-78b ---
   TobColumnInfoList cached;
   GetCachedFormulas(ServerName, DatabaseName, view, cached);
   TobColumnInfo old;
@@ -327,7 +320,7 @@ void TLnObaFrame::ApplyTypeChanges() {}
 
 void TLnObaFrame::ApplyTypeChanges(const IobGridColumnSource& grid, const std::vector<TobTypeChangeInfo>& items) {
   if (destroying_) return;
-  // --- issue-78b: linked-view branches ---
+  // Linked-view branches.
   if (LinkedViewMode == 2) {
     TobColumnInfoList fields, formulas;
     Selections(SideBar, fields, formulas);
@@ -348,7 +341,6 @@ void TLnObaFrame::ApplyTypeChanges(const IobGridColumnSource& grid, const std::v
     RegenerateLinkedWithFields(fields, formulas, {}, true);
     return;
   }
-  // --- end issue-78b ---
   TXmlDocument model;
   GetLn2DozoXML(grid, model);
   // Only the named columns' data types change.
@@ -429,7 +421,7 @@ void TLnObaFrame::Synchronize() {
       TobColumnInfoList fields, formulas;
       Selections(SideBar, fields, formulas);
       TXmlDocument model;
-      // --- issue-78b: linked-view branches ---
+      // Linked-view branches.
       TLinkedDefinition d;
       if (LinkedViewMode == 2 && d.Parse(LinkedViewName, LinkedViewXMLByName(LinkedViewName))) {
         TobColumnInfoList baseFields, linkFields;
@@ -450,7 +442,6 @@ void TLnObaFrame::Synchronize() {
         }
         UpdateCachedFormulas(ServerName, DatabaseName, EffectiveViewName(), formulas, {});
       }
-      // --- end issue-78b ---
       if (LinkedViewMode != 2) {
         GetFieldsnFuncsLn2DozoXML({}, fields, formulas, model);
         AnsiString file;

@@ -6,9 +6,7 @@
 #include <system_error>
 
 #include "MorClasses.h"
-// --- issue-76c: the sides' removal ---
 #include "OB_Util.h"
-// --- end issue-76c ---
 #include "RtlServices.h"
 #include "RtlStrUtils.h"
 #include "qelDictionary.h"
@@ -147,14 +145,13 @@ void TLnObaFrame::OpenLinkedView(const WideString& server, const WideString& dat
 AnsiString TLnObaFrame::GenerateDataFileAlone(const WideString& server, const WideString& database,
                                               const WideString& view, const TXmlDocument* model) {
   WideString file;
-  // --- issue-76c: a side that failed leaves no file behind ---
+  // A side that failed leaves no file behind.
   try {
     GenerateViewDozoFile(NotesServerName(server), database, view, file, model, &TLnObaFrame::ProgressThunk, this);
   } catch (...) {
     DeleteTempFiles({file});
     throw;
   }
-  // --- end issue-76c ---
   return WideToAnsi(file);
 }
 
@@ -178,7 +175,6 @@ AnsiString TLnObaFrame::GenerateLinkedData(const WideString& name, const TobView
   Feedback().ProgressStep("Generating Link Dozo", 10);
   const AnsiString linkFile = side(linkInfo, linkModel);
   Feedback().ProgressShow(false, true);
-  // --- issue-76c: the two sides are the join's input only; the joined file is the frame's ---
   // The join removes the base once its result is complete; whatever of the two is left goes
   // here, however the join ends. A side that is not a file of our temp folder is never touched.
   struct TSides {
@@ -190,7 +186,6 @@ AnsiString TLnObaFrame::GenerateLinkedData(const WideString& name, const TobView
       DeleteTempFiles(gone);
     }
   } sides{baseFile, linkFile, {}};
-  // --- end issue-76c ---
   if (!FileThere(baseFile) || !FileThere(linkFile)) {
     Warn(u"Problem in Dozo generation");
     return {};
@@ -207,10 +202,9 @@ AnsiString TLnObaFrame::GenerateLinkedData(const WideString& name, const TobView
   }
   Feedback().ProgressStep("Merging Over.", 60);
   Feedback().ProgressStep("Loaded", 100);
-  // --- issue-76c: the joined file goes with the frame ---
+  // The joined file goes with the frame.
   sides.keep = WideToAnsi(joined);
   RegisterOwnFile(sides.keep);
-  // --- end issue-76c ---
   return WideToAnsi(joined);
 }
 
@@ -399,7 +393,7 @@ bool TLnObaFrame::SaveLinkedViewRecord(const WideString& name, const WideString&
   return true;
 }
 
-// --- issue-78b: linked-view branches of the layout check and the fields road ---
+// Linked-view branches of the layout check and the fields road.
 namespace {
 
 bool NamedIn(const TobColumnInfoList& list, const WideString& name, const WideString& prefix = {}) {
@@ -500,7 +494,6 @@ bool TLnObaFrame::RegenerateLinkedWithFields(const TobColumnInfoList& fields, co
   RefreshLinkedViewList();
   return true;
 }
-// --- end issue-78b ---
 
 void TLnObaFrame::RefreshLinkedViewList() {
   if (LinkedViewRecords.Count() == 0) LoadLinkedViews();

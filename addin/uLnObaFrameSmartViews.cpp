@@ -259,7 +259,7 @@ void TLnObaFrame::ApplySmartViewRecord(const WideString& layoutId, const WideStr
         c->SetVisible(false);
 }
 
-// --- issue-78b: the layout check of a linked view ---
+// The layout check of a linked view.
 bool TLnObaFrame::CheckLinkedSmartViewFields(const AnsiString& layoutFile, const std::vector<WideString>& names,
                                              const TobColumnInfoList&, const TobColumnInfoList&) {
   TobColumnInfoList lf, bf, lc, bc;
@@ -267,7 +267,6 @@ bool TLnObaFrame::CheckLinkedSmartViewFields(const AnsiString& layoutFile, const
   if (!ParseLinkedViewXML(LinkedViewName, LinkedViewXMLByName(LinkedViewName), lf, bf, lc, bc, li, bi)) return false;
   return CheckLinkedLayoutFields(layoutFile, names, bc, lc, bf, lf, bi, li);
 }
-// --- end issue-78b ---
 
 bool TLnObaFrame::CheckLayoutFields(const AnsiString& layoutFile, const std::vector<WideString>& names,
                                     const TobColumnInfoList& formulas, const TobColumnInfoList& infos) {
@@ -467,7 +466,7 @@ void TLnObaFrame::LayoutToModel(TXmlDocument& model) {
       if (w) w->OnSaveLayout = nullptr;
     }
   } unhook{wrapper};
-  // --- issue-76c: the layout file is read once and goes at once, also when reading fails ---
+  // The layout file is read once and goes at once, also when reading fails.
   struct TRemove {
     AnsiString f;
     ~TRemove() {
@@ -478,7 +477,6 @@ void TLnObaFrame::LayoutToModel(TXmlDocument& model) {
       }
     }
   } remove{file};
-  // --- end issue-76c ---
   SaveLayout(AnsiToWide(file), false);
   std::error_code ec;
   if (fs::is_regular_file(fs::path(file), ec) && fs::file_size(fs::path(file), ec) > 0) model.LoadFromFile(file);

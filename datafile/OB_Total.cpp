@@ -94,7 +94,6 @@ double FloatOf(uint8_t type, const TDozoValueBase& v) {
   }
 }
 
-// --- issue-55: NaN in one place of the order ---
 // The item type's order. A NaN is below every number and equal to another NaN: a minimum is NaN
 // once any value is, a maximum only when every value is, whatever order values and merged
 // totals come in (a bare "not greater or equal" let a later number replace a NaN minimum).
@@ -108,7 +107,6 @@ bool Greater(uint8_t type, const TDozoValueBase& a, const TDozoValueBase& b) {
   if (type == dzInt64) return a.AsInt64() > b.AsInt64();
   return FloatLessNaNFirst(FloatOf(type, b), FloatOf(type, a));
 }
-// --- end issue-55 ---
 
 void CopyItemInto(const TDozoValueBase& item, uint8_t itemType, TDozoVariant& dest) {
   static_cast<TDozoValueBase&>(dest) = item;
@@ -356,10 +354,9 @@ bool TobTotal::AddPlainNumber(const TDozoVariant& value) {
     case dzTime:
     case dzDateTime: {
       const double d = value.AsDouble();
-      // --- issue-55: NaN below every number, as the general comparison takes it ---
+      // NaN below every number, as the general comparison takes it.
       if (Min.IsNull || FloatLessNaNFirst(d, Min.AsDouble())) keep(value, Min);
       if (Max.IsNull || FloatLessNaNFirst(Max.AsDouble(), d)) keep(value, Max);
-      // --- end issue-55 ---
       if (ItemType == dzFloat) {
         Sum.SetAsDouble((Sum.IsNull ? 0.0 : Sum.AsDouble()) + d);
         Sum.IsNull = false;

@@ -63,14 +63,12 @@ WideString TotalKindCaption(TobTotalKind kind, TFieldType fieldType);
 // Caption + "_", then "of_" unless the kind is 7..10 ("Sum_of_").
 WideString TotalNamePrefix(TobTotalKind kind, TFieldType fieldType);
 
-// --- issue-55: the order totals keep minimums and maximums by ---
 // a < b for floating values with NaN below every number and equal to another NaN, so that a total's
 // minimum and maximum do not depend on the order of its values.
 inline bool FloatLessNaNFirst(double a, double b) {
   if (b != b) return false;
   return a != a || a < b;
 }
-// --- end issue-55 ---
 
 class TobDistinctNumbers;
 

@@ -36,13 +36,11 @@
 #include "uAlert.h"
 #include "uCoreCommonConsts.h"
 #include "CFileTypes.h"
-#include "FR_HTML.h"  // issue-71
+#include "FR_HTML.h"
 #include "SRF_Reader.h"
 #include "ZipArchive.h"
 #include "qelURLConn.h"
-// --- issue-63: documents by type code ---
 #include "KelvraImplDocs.h"
-// --- end issue-63 ---
 // --- wire-actions ---
 #include "KelvraImplActions.h"
 // --- end wire-actions ---
@@ -160,9 +158,8 @@ TCommonFrame::TCommonFrame(TComponent* owner)
 
 TCommonFrame::~TCommonFrame() {
   if (MainFrame() == this) SetMainFrame(nullptr);
-  // --- issue-71: the HTML views' progress hook points into this frame ---
+  // The HTML views' progress hook points into this frame.
   if (statusBar_) SetfrHTMLProgressHook(nullptr);
-  // --- end issue-71 ---
 }
 
 namespace {
@@ -215,19 +212,17 @@ void StartupKelvraImpl() {
   RegisterFileTypeCheck([](const WideString& f) -> uint8_t { return TDozoReader::IsDozoFile(f) ? 4 : 0; });
   // Pivot views get the plain cross-tab sheet unless a host (the add-in) put its own in first.
   if (!gSheetClasses[2]) gSheetClasses[2] = TCrossTabSheet::StaticClass();
-  // --- issue-63: the document classes the open creates by type code ---
+  // The document classes the open creates by type code.
   StartupFrameDocuments();
-  // --- end issue-63 ---
 }
 
 void ShutdownKelvraImpl() {
-  // --- issue-76c: files registered before (or without) a start are ours all the same ---
+  // Files registered before (or without) a start are ours all the same.
   if (!gLibraryStarted) {
     DeleteTempFiles(TempFileList());
     TempFileList().clear();
     return;
   }
-  // --- end issue-76c ---
   gLibraryStarted = false;
   std::string temp;
   if (TryPrivateTempFolder(temp)) {
@@ -450,8 +445,8 @@ bool TCommonFrame::OpenDocument() {
       f.titleSuppressed_ = false;
     }
   } end{*this};
-  // --- issue-63: the open's own road (resolver, detection, documents by type); a test may
-  // answer the three steps instead (SetDocumentTypes) ---
+  // The open's own road (resolver, detection, documents by type); a test may answer the three
+  // steps instead (SetDocumentTypes).
   FileSystem().URL = url;
   localFile_ = types_ ? types_->ResolveLocalFile(url) : FileSystem().Resolve();
   if ((localFile_.empty() || !FileExists(localFile_)) && !ado_ && !dbisam_) return false;
@@ -490,7 +485,6 @@ bool TCommonFrame::OpenDocument() {
   if (types_) storageKind_ = document_->StorageKind();
   FileSystem().SetMode(static_cast<uint8_t>(storageKind_));
   if (linked) document_->SetupMasterDetail();
-  // --- end issue-63 ---
   if (ado_) document_->SetConnectionString(Settings.ConnectionString);
   document_->SetDefaultFont(Settings.DefFontName, Settings.DefFontSize, Settings.DefFontStyle);
   SetDocumentCaption(url);
@@ -522,9 +516,8 @@ void TCommonFrame::CloseDocument(bool full) {
   if (!opening_) AskSaveLayoutChanges();
   const WideString detail = document_ ? document_->DetailDataFile() : WideString();
   document_.reset();
-  // --- issue-67: the server's layouts belong to the document ---
+  // The server's layouts belong to the document.
   ServerLayouts.clear();
-  // --- end issue-67 ---
   // Only what the frame registered goes: the local file and the detail file when they are ours.
   for (const WideString& f : {localFile_, detail}) {
     if (f.empty()) continue;
@@ -645,9 +638,6 @@ void TCommonFrame::UpdateTitle() {
   Parts().BindTaskPane(document_ != nullptr);
   Parts().SetActionVisible(u"actOrganizeLayouts", delAnalyzeXML_);
 }
-
-// --- issue-67: OpenServerLayout lives in KelvraImplFilters.cpp ---
-// --- end issue-67 ---
 
 void TCommonFrame::ShowPreferences() {
   if (Parts().ShowPreferences()) UpdateUI(true);

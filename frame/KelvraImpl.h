@@ -90,10 +90,8 @@ class IFrameDocument {
                                  const WideString& /*layoutFile*/) {
     throw Exception("This document cannot be written as a report package");
   }
-  // --- issue-63: what an open asks of a document beyond loading ---
   // The package carries view links: the main sheet becomes a master and a detail grid.
   virtual void SetupMasterDetail() {}
-  // --- end issue-63 ---
 };
 
 // The frame's parts that come with later units (status bar, action module, task pane, page
@@ -203,7 +201,7 @@ inline constexpr const char16_t* kManifestNames[] = {
     u"YorvaleURN", u"YorvaleProxyURL", u"YorvaleUploadEndpoint", u"Author", u"AuthorWorkgroup", u"AuthorOrg",
     u"DisableUI", u"Generator", u"MapView", u"PublishDate", u"ReportType", u"Transformer"};
 
-// --- issue-65: view pages, view creation, status bar, progress and link panel ---
+// View pages, view creation, status bar, progress and link panel.
 class TCustomDoc;
 class TobPageControl;
 class TobVNStatusBar;
@@ -254,8 +252,7 @@ class IobChartGallery {
   virtual ~IobChartGallery() = default;
   virtual int FirstTemplate(int category) = 0;
 };
-// --- end issue-65 ---
-// --- issue-64: layout application and view recreation ---
+// Layout application and view recreation.
 namespace frame {
 class TobViewInfo;
 }
@@ -340,8 +337,7 @@ class IFrameLayoutViews {
 const char16_t* ViewFiltersElement(int kind);
 const char16_t* ViewParentFiltersElement(int kind);
 const char16_t* ViewUserFiltersElement(int kind);
-// --- end issue-64 ---
-// --- issue-63: documents by type code ---
+// Documents by type code.
 class TCommonFrame;
 class TWinControl;
 // Makes the document of a type code for the frame. The document units register their classes
@@ -349,8 +345,7 @@ class TWinControl;
 using TFrameDocumentMaker = std::function<std::unique_ptr<IFrameDocument>(TCommonFrame& frame, int typeCode)>;
 void RegisterFrameDocumentClass(int typeCode, TFrameDocumentMaker maker);
 std::unique_ptr<IFrameDocument> CreateFrameDocument(TCommonFrame& frame, int typeCode);
-// --- end issue-63 ---
-// --- issue-67: predefined filters and server layouts ---
+// Predefined filters and server layouts.
 class TobgWrapper;
 // What the filter commands reach through the document and its pages (the page control, the
 // document's layout file and the action module come with their own units; tests script them).
@@ -405,7 +400,6 @@ struct TPredefinedFilterValues {
   WideString Name, Column, Val1, Val2, Index1 = u"-1", Index2 = u"-1", Index3 = u"0", Check = u"0";
 };
 bool ReadPredefinedFilterText(const WideString& text, TPredefinedFilterValues& values);
-// --- end issue-67 ---
 
 // --- wire-actions ---
 class TFrameActions;
@@ -565,7 +559,7 @@ class TCommonFrame : public TComponent {
   TClockTimer* TimerLink() const { return timerLink_; }
   TClockTimer* MacroTimer() const { return macroTimer_; }
 
-  // --- issue-67: predefined filters and server layouts ---
+  // Predefined filters and server layouts.
   void SetFilterViews(IFrameFilterViews* views) { filterViews_ = views; }
   void SetServerLayouts(IServerLayouts* server) { serverLayouts_ = server; }
   int GetPredefinedFilterCount() const;
@@ -579,7 +573,6 @@ class TCommonFrame : public TComponent {
   // The server-layouts menu's records in menu order, and the layout last opened from the server.
   std::vector<TServerLayout> ServerLayouts;
   std::unique_ptr<TServerLayout> ServerLayout;
-  // --- end issue-67 ---
 
   // ---- type detection and report packages -----------------------------------------------
   // Type code 0..6 of file; storage kind and Linked follow it, a data package's data entry is
@@ -605,7 +598,7 @@ class TCommonFrame : public TComponent {
   TZipArchive& WorkingZip();
   TXmlDocument& XpDoc() { return xpDoc_; }
 
-  // --- issue-64: layout application and view recreation ---
+  // Layout application and view recreation.
   void SetLayoutViews(IFrameLayoutViews* views) { layoutViews_ = views; }
   IFrameLayoutViews* LayoutViews() const { return layoutViews_; }
   // Applies file (asked with the open dialog when empty); true when one was applied.
@@ -637,7 +630,6 @@ class TCommonFrame : public TComponent {
   // The first layout of an open takes the web-service path, user id and encoding.
   bool FirstLayoutLoad() const { return firstLayoutLoad_; }
   void SetFirstLayoutLoad(bool on) { firstLayoutLoad_ = on; }
-  // --- end issue-64 ---
 
   // ---- file resolution and downloads ----------------------------------------------------------
   TqelFileSystem& FileSystem();
@@ -654,7 +646,6 @@ class TCommonFrame : public TComponent {
   // Makes the loader of each download; the cached URL loader unless replaced.
   std::function<std::unique_ptr<IFrameURLLoader>(const WideString& baseFile)> LoaderFactory = NewCachedURLLoader;
 
-  // --- issue-65: view pages, view creation, status bar, progress and link panel ---
   // The document's page control; hooks its change, task-pane and tab-menu reports to the frame.
   TobPageControl* ViewPageControl() const { return viewPages_; }
   void SetViewPageControl(TobPageControl* pageControl);
@@ -733,16 +724,12 @@ class TCommonFrame : public TComponent {
   int progressPumps_ = 0;
 
  public:
-  // --- end issue-65 ---
-  // --- issue-63: documents by type code ---
   // The control a document's page control goes on (the owner's window); nullptr headless.
   TWinControl* HostControl = nullptr;
   // The frame made this file (a download or an unpacked entry), so it may delete it.
   bool IsOwnTemporary(const WideString& fileName) const;
   // The parts the owner installed (status bar, gauge, panels), for the document services.
   IFrameParts& FrameParts() const { return *parts_; }
-  // --- end issue-63 ---
-  // --- issue-66: frame commands ---
   // "Open Database": asks to save layout changes, closes the document, then starts the schema
   // loader (the task pane's, through start); each step it reports goes to the task pane (toPane)
   // and an "OPEN" step (any case) makes its connection string the frame's.
@@ -751,7 +738,6 @@ class TCommonFrame : public TComponent {
                     const std::function<void(const WideString& step)>& toPane);
   // The title of the open document for report and print titles.
   WideString GetDocumentTitle(const WideString& documentURL) const;
-  // --- end issue-66 ---
   // --- integ-frame: a document's views wired to the frame ---
   // Connects the document's page control, view nodes and view commands, the layout application
   // over its views (with CreateView as their view factory) and its layout parser's handlers to
@@ -819,18 +805,16 @@ class TCommonFrame : public TComponent {
   std::unique_ptr<TqelFileSystem> fileSystem_;
   std::unique_ptr<IFrameURLLoader> loader_;
   bool inDownloadProgress_ = false;
-  // --- issue-64: layout application ---
+  // Layout application.
   IFrameLayoutViews* layoutViews_ = nullptr;
   bool enabled_ = true;
   WideString lastLayoutFolder_;
-  // --- end issue-64 ---
-  // --- issue-67: predefined filters and server layouts ---
+  // Predefined filters and server layouts.
   IFrameFilterViews* filterViews_ = nullptr;
   IServerLayouts* serverLayouts_ = nullptr;
-  // --- end issue-67 ---
 };
 
-// --- issue-66: frame commands, export and e-mail ---
+// Frame commands, export and e-mail.
 class TAction;
 class TBitmap;
 class TWinControl;
@@ -1082,7 +1066,6 @@ bool SendChartToPhone(IChartPictures& pictures, const WideString& documentFile, 
 // bitmap holds a chart's picture; with a printer it is painted again from a still copy at the
 // printer-proportional size (the picture comes from that prepared copy).
 void CapturePicture(IChartPictures& pictures, TBitmap& bitmap);
-// --- end issue-66 ---
 
 // "Remove formatting only": the grid options without bits 0x0001 and 0x0020.
 constexpr uint32_t RevertedGridOptions(uint32_t options) { return options & 0xFFDE; }

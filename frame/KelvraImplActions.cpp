@@ -164,7 +164,7 @@ TFrameActions::TFrameActions(TCommonFrame& frame) : frame_(frame), module_(std::
     dozo::ExportDialog(target, *ExportDialogService, email, doc->CanExportDataOnly(), setup,
                        [doc](const IExportDialog::TChoice& c) { ExportChoiceToFile(*doc, c); });
   };
-  // --- issue-66: a Flash chart in front exports and mails its picture ---
+  // A Flash chart in front exports and mails its picture.
   module_->ChartSheetInFront = [this] {
     IChartSheet* sheet = ChartSheetInFront();
     auto* zoom = dynamic_cast<IPreviewZoom*>(Document());
@@ -176,7 +176,6 @@ TFrameActions::TFrameActions(TCommonFrame& frame) : frame_(frame), module_(std::
   module_->EmailChart = [this] {
     if (ChartPictures) dozo::EmailChart(*ChartPictures, frame_.LocalFile());
   };
-  // --- end issue-66 ---
   UndoList().OnChange = [this](TUndoItemList*) { UndoChanged(); };
   if (!DataModule()) SetDataModule(module_.get());
 }
@@ -236,7 +235,7 @@ TActionFrameState TFrameActions::FrameState(int /*viewKind*/) const {
   s.MainPageActive = doc && doc->ReportWrapper && doc->ReportWrapper->PageControl() &&
                      doc->ReportWrapper->ActiveSheet() == doc->ReportWrapper->MainSheet;
   s.SearchTextEmpty = frame_.SearchText().empty();
-  // --- issue-66: the tiled view's main control and the chart's automatic refresh ---
+  // The tiled view's main control and the chart's automatic refresh.
   if (TobPageControl* pages = doc && doc->ReportWrapper ? doc->ReportWrapper->PageControl() : nullptr) {
     TqelTabSheet* front = pages->ActivePage();
     if (PageViewKind(front) == 5) {
@@ -246,7 +245,6 @@ TActionFrameState TFrameActions::FrameState(int /*viewKind*/) const {
     // A chart that follows the grid's filters is the one that refreshes with them.
     if (IChartSheet* chart = ChartSheetInFront()) s.ChartAutoRefresh = chart->Filtered();
   }
-  // --- end issue-66 ---
   s.PrinterIndex = SharedDefaultPrinterIndex();
   s.ReadFocusAndClipboard();
   return s;
@@ -430,7 +428,7 @@ bool TFrameActions::RunFrameOp(TFrameOp op, TAction& action) {
     case TFrameOp::foNewView: frame_.NewViewDialog(); return true;
     case TFrameOp::foQuickPivot: frame_.QuickView(u"PIVOT"); return true;
     case TFrameOp::foPreferences: frame_.ShowPreferences(); return true;
-    // --- issue-66: the grid's view commands ---
+    // The grid's view commands.
     case TFrameOp::foFullCollapse:
     case TFrameOp::foFullExpand:
       if (!wrapper) return false;
@@ -540,7 +538,6 @@ bool TFrameActions::RunFrameOp(TFrameOp op, TAction& action) {
       SendChartToPhone(*ChartPictures, frame_.LocalFile(), 320, tall ? 480 : 240);
       return true;
     }
-    // --- end issue-66 ---
     default:
       return false;
   }

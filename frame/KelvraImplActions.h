@@ -74,7 +74,6 @@ class TWrapperActionGrid : public IActionGrid,
   std::vector<TobgColumn*> numeric_;
 };
 
-// --- issue-66: what the remaining commands reach ---
 // The "Grid Settings" dialog on a wrapper, with the document and its default font; after OK it
 // has applied its settings. True after OK.
 class IGridSettingsDialog {
@@ -89,7 +88,6 @@ class IPreviewZoom {
   virtual bool IsReportEngine3() const { return false; }
   virtual void Zoom(const TZoomRequest& request) = 0;
 };
-// --- end issue-66 ---
 
 // The document base as the rules, the search commands and the export commands see it.
 class TDocumentActionTarget : public IActionDocument, public ISearchTarget, public IExportTarget {
@@ -142,7 +140,7 @@ class TFrameActions : public IFrameParts, public IDataModuleClient {
   // The dialogs the commands open; a command whose dialog is missing does nothing.
   IExportDialog* ExportDialogService = nullptr;
   IConditionFormatsEditor* ConditionFormatsEditor = nullptr;
-  // --- issue-66: the other commands' dialogs and services ---
+  // The other commands' dialogs and services.
   IGridSettingsDialog* GridSettingsDialog = nullptr;
   IChartWizard* ChartWizard = nullptr;
   IChartExportForm* ChartExportForm = nullptr;
@@ -151,7 +149,6 @@ class TFrameActions : public IFrameParts, public IDataModuleClient {
   std::function<void(int mode, const WideString& connectionString, TCommonFrame::TSchemaStep)> SchemaLoaderStart;
   // The sheet in front when it shows a chart; null otherwise.
   IChartSheet* ChartSheetInFront() const;
-  // --- end issue-66 ---
 
   // Start-up and the frame's save: the module's values and the images strip.
   void LoadSettings(TRegistry& settings);

@@ -9,9 +9,7 @@
 #include "QELADOGrid.h"
 #include "QELDBISAMDoc.h"
 #include "QELDocLayout.h"
-// --- issue-72: report documents ---
 #include "QELFF2.h"
-// --- end issue-72 ---
 #include "QELGrid.h"
 #include "RtlStrUtils.h"
 #include "RtlThread.h"
@@ -59,9 +57,8 @@ void StartupFrameDocuments() {
   RegisterFrameDocumentClass(4, [](TCommonFrame& frame, int code) -> std::unique_ptr<IFrameDocument> {
     return std::make_unique<TFrameDocument>(frame, CreateDALIGrid, code);
   });
-  // --- issue-72: the report documents (types 2, 3 and 6) ---
+  // The report documents (types 2, 3 and 6).
   StartupReportDocuments();
-  // --- end issue-72 ---
 }
 
 TCustomDoc* FrameDocumentObject(const TCommonFrame& frame) {

@@ -29,9 +29,8 @@ class TFrameDocumentServices : public TCommonFrameXmlDocuments, public IDataDocu
   void ProgressEnd() override;
   void PumpMessages() override;
   bool IsOwnTemporary(const WideString& file) const override { return frame_.IsOwnTemporary(file); }
-  // --- issue-72: a preview's page change refreshes the frame's commands ---
+  // A preview's page change refreshes the frame's commands.
   void RefreshCommands() override { frame_.UpdateUI(false); }
-  // --- end issue-72 ---
 
  private:
   TCommonFrame& frame_;

@@ -123,7 +123,6 @@ void TCommonFrame::SynchronizeFilters(bool withoutAsking) {
   const WideString file = Utf8ToWide(MakeTempFileName());
   if (file.empty()) throw Exception(u"No temporary file for the layout could be made");
   RegisterTemporaryFile(file);
-  // --- issue-80b: the layout file lives only while the pages are made again ---
   // Registered in case the process ends midway; otherwise it goes whatever happens here.
   struct TRemoveLayoutFile {
     TCommonFrame& frame;
@@ -135,7 +134,6 @@ void TCommonFrame::SynchronizeFilters(bool withoutAsking) {
       UnregisterFrameTempFile(file);
     }
   } removeLayoutFile{*this, file};
-  // --- end issue-80b ---
   const int front = views->ActivePageIndex();
   const WideString frontCaption = front >= 0 ? views->PageCaption(front) : WideString();
   if (!views->WriteLayout(file, frontCaption)) throw Exception(u"The layout could not be written to " + file);

@@ -15,7 +15,7 @@
 #include "obPageControl.h"
 #include "obViewInfo.h"
 #include "CUNDO.h"
-#include "FR_HTML.h"  // issue-71
+#include "FR_HTML.h"
 #include "qelDictionary.h"
 #include "uCoreCommonConsts.h"
 
@@ -112,9 +112,8 @@ TqelTabSheet* TCommonFrame::CreateView(int kind, bool allRows, int parentIndex, 
 
 TqelTabSheet* TCommonFrame::CreateViewSheet(int kind, bool allRows, int parentIndex, const WideString& caption,
                                             bool initDesigner, bool activate) {
-  // --- issue-80: a frame with its own cross-tab sheet class makes its pivots with it ---
+  // A frame with its own cross-tab sheet class makes its pivots with it.
   const TClass* cls = kind == 2 && CrossTabSheetClass ? CrossTabSheetClass : ViewKindSheetClass(kind);
-  // --- end issue-80 ---
   if (!cls) return nullptr;
   ++viewCounters_[kind];
   TobPageControl* pc = viewPages_;
@@ -242,7 +241,7 @@ void TCommonFrame::SetStatusBar(TobVNStatusBar* bar) {
   bar->OnStopClick = [this] { StatusBarPanels1Click(); };
   bar->OnInfoClick = [this] { StatusBarPanels2Click(); };
   bar->DocumentOpen = [this] { return DocumentOpen(); };
-  // --- issue-71: HTML report views show their loading on the message panel ---
+  // HTML report views show their loading on the message panel.
   SetfrHTMLProgressHook([this](bool busy, const WideString& text) {
     if (!statusBar_) return;
     TdfsStatusPanel* panel = statusBar_->MessagePanel();
@@ -255,7 +254,6 @@ void TCommonFrame::SetStatusBar(TobVNStatusBar* bar) {
       panel->SetText(u"");
     }
   });
-  // --- end issue-71 ---
 }
 
 void TCommonFrame::SetStatusText(const WideString& text) {

@@ -763,12 +763,10 @@ void TobReportWrapper::ShowViews() {
 
 void TobReportWrapper::ResetViews() {
   if (pageControl_) pageControl_->FreePagesFrom(1);
-  // --- issue-64: the main page is the shown one after a reset ---
   // With the main page's tab hidden, freeing the last shown view left no page active and the
   // current wrapper on the freed view (a later ShowViews used it).
   if (pageControl_ && MainSheet && pageControl_->ActivePage() != MainSheet) pageControl_->SetActivePage(MainSheet);
   if (pageControl_ && MainSheet && pageControl_->ActivePage() != MainSheet) CurrentWrapper = GetMainWrapper();
-  // --- end issue-64 ---
   TobViewInfo::ClearViews();
   TobViewInfo::Root().Sheet = MainSheet;
   for (TobgWrapper* w : {GetMainWrapper(), DetailWrapper})

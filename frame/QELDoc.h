@@ -132,14 +132,12 @@ class IDocumentFrame {
   virtual bool TaskPaneEditsColumns(TobgWrapper& /*wrapper*/) { return false; }
   // The program's version text the grid printer prints.
   virtual WideString VersionText() const { return {}; }
-  // --- issue-72: what report documents ask of the frame ---
   // The frame's commands follow the document's state again (a preview changed its page).
   virtual void RefreshCommands() {}
   // The preview's second notification (the frame's preview handler).
   virtual void PreviewNotify() {}
   // The frame is being closed: a load still running gives up.
   virtual bool Closing() const { return false; }
-  // --- end issue-72 ---
 };
 // The frame of documents made without one: every default.
 IDocumentFrame& NoDocumentFrame();
@@ -242,7 +240,6 @@ using TDocNotifyEvent = std::function<void(TCustomDoc& sender)>;
 using TCreateLayoutParserEvent = std::function<void(TCustomDoc& sender, std::unique_ptr<TCustomLayoutParser>& parser)>;
 // The virtual constructor: owner, type code, frame services.
 using TCustomDocClass = std::function<std::unique_ptr<TCustomDoc>(TComponent* owner, uint8_t docType, IDocumentFrame* frame)>;
-
 
 class TCustomDoc : public IobViewDocument {
  public:

@@ -201,13 +201,12 @@ TqelTabSheet* TobPageControl::CreateChartSheet(bool allRows, bool activate, cons
   return sheet;
 }
 
-// --- issue-63: the sheet in front shows with the control ---
+// The sheet in front shows with the control.
 void TobPageControl::WndProc(TMessage& message) {
   TqelPageControl::WndProc(message);
   if (message.Msg == CM_VISIBLECHANGED && Visible())
     if (TqelTabSheet* front = ActivePage(); front && !front->Visible()) front->SetVisible(true);
 }
-// --- end issue-63 ---
 
 bool TobPageControl::CanChange(TqelTabSheet* newPage) {
   if (IobViewSheet* v = ViewSheetOf(ActivePage()); v && v->ViewKind() == 2) v->ShowDrillDownHint(false);

@@ -125,11 +125,9 @@ class TobPageControl : public TqelPageControl {
   int ChartLibraryCounter = 0;
 
  protected:
-  // --- issue-63: a page control shows its sheet in front when it becomes visible ---
   // A sheet made or hidden while the control was hidden would stay hidden otherwise, and the
   // grid on it would never draw.
   void WndProc(TMessage& message) override;
-  // --- end issue-63 ---
   bool CanChange(TqelTabSheet* newPage) override;
   void Change() override;
   void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;

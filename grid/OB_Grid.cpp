@@ -8,9 +8,7 @@
 
 #include "OBMenu.h"
 #include "OB_GridBands.h"
-// --- issue-49: header menu ---
 #include "OB_GridHeaderMenu.h"
-// --- end issue-49 ---
 #include "OB_Filter.h"
 #include "OB_GridColumns.h"
 #include "OB_DB_Aux.h"
@@ -43,7 +41,6 @@ TobGridRowClasses& RowClasses() {
   static TobGridRowClasses classes;
   return classes;
 }
-
 
 TColor LightOf(TColor c) {
   const uint8_t r = static_cast<uint8_t>((GetRValue(c) + 255) >> 1);
@@ -124,9 +121,8 @@ void TobCustomDBGrid::AfterConstruction() {
   SetCellMargins(2, 2, 2, 2);
   --UpdateCount;
   RecomputeMinKindHeights();
-  // --- issue-49: header menu (made here so that its items come from the subclass) ---
+  // Header menu (made here so that its items come from the subclass).
   if (!HeaderMenu) CreateHeaderMenu();
-  // --- end issue-49 ---
   constructed_ = true;
   inAfterConstruction_ = false;
   Modified = false;
@@ -143,11 +139,10 @@ TobCustomDBGrid::~TobCustomDBGrid() {
     else
       SyncCluster->Remove(this);
   }
-  // --- issue-49: header menu and gestures ---
+  // Header menu and gestures.
   KillTimer(1);
   HeaderMenu.reset();
   FreeDragImage();
-  // --- end issue-49 ---
   try {
     ClearColumns();
   } catch (...) {
@@ -636,10 +631,9 @@ void TobCustomDBGrid::UpdateRowHeights() {
   DataRect.Top = top;
   ScrollRect.Top = 0;
   if (GroupRoot) {
-    // --- issue-51: the walk visits every group; nothing shown changed since the last one ---
+    // The walk visits every group; nothing shown changed since the last one.
     if (!GroupVisibilityCurrent) GroupRoot->UpdateVisibility();
     GroupVisibilityCurrent = true;
-    // --- end issue-51 ---
     GroupRoot->Top = top;
   }
   if (CanUseStandardHeights()) {
@@ -732,11 +726,9 @@ void TobCustomDBGrid::HorizontalPass() {
         case smBestFitColumn:
           if (SizingMode == smBestFitColumn)
             for (TobgVerticalBar* col : Cols) {
-              // --- issue-64: a hidden sequence-number column keeps its measures pending ---
               // Its numbers change with every renumbering and measuring them walks every row; showing
               // the column sizes it again, with its numbers then.
               if (!col->GetVisible() && dynamic_cast<TobgSqnNoCol*>(col)) continue;
-              // --- end issue-64 ---
               if (col != SizingBar) AutoSizeCol(*col);
             }
           if (ShowBands && !Bands.Empty()) {
@@ -1124,11 +1116,10 @@ void TobCustomDBGrid::WndProc(TMessage& message) {
     case WM_MOUSEMOVE:
       LastMousePoint = LParamPoint(message.LParam);
       TCustomControl::WndProc(message);
-      // --- issue-49: hot tracking only outside gestures (it repaints over their feedback) ---
+      // Hot tracking only outside gestures (it repaints over their feedback).
       if (State == gsNormal) UpdateHotTracking(LastMousePoint.X, LastMousePoint.Y);
-      // --- end issue-49 ---
       return;
-    // --- issue-49: the gestures' timer ---
+    // The gestures' timer.
     case WM_TIMER:
       if (message.WParam == 1) {
         GestureTimer();
@@ -1136,7 +1127,6 @@ void TobCustomDBGrid::WndProc(TMessage& message) {
       }
       TCustomControl::WndProc(message);
       return;
-    // --- end issue-49 ---
     case WM_LBUTTONUP:
       MouseUpPoint = LParamPoint(message.LParam);
       TCustomControl::WndProc(message);
@@ -1445,9 +1435,8 @@ void TobCustomDBGrid::AfterProgress() {
 void TobCustomDBGrid::SetSuspended(bool value) {
   if (Suspended == value) return;
   Suspended = value;
-  // --- issue-49: the header menu lets go of its columns ---
+  // The header menu lets go of its columns.
   if (HeaderMenu) HeaderMenu->SetColumn(nullptr);
-  // --- end issue-49 ---
   if (!value) {
     RowHeightsInvalid = WidthsDirty = true;
     UpdateLayout();
@@ -1460,9 +1449,8 @@ void TobCustomDBGrid::SetShowOptions(TobShowOptions options) {
   AfterConstruction();
   if (options == ShowOptions) return;
   AddUndoItem(std::make_unique<TUndoGridShowOptions>(this, options));
-  // --- issue-49: the header menu lets go of its columns ---
+  // The header menu lets go of its columns.
   if (HeaderMenu) HeaderMenu->SetColumn(nullptr);
-  // --- end issue-49 ---
   {
     TGridUpdateBracket bracket(*this);
     ClearSelection();
@@ -1508,9 +1496,8 @@ void TobCustomDBGrid::SetBehaviourOptions(TobBehaviourOptions options) {
   AfterConstruction();
   if (options == BehaviourOptions) return;
   AddUndoItem(std::make_unique<TUndoGridBehaviourOptions>(this, options));
-  // --- issue-49: the header menu lets go of its columns ---
+  // The header menu lets go of its columns.
   if (HeaderMenu) HeaderMenu->SetColumn(nullptr);
-  // --- end issue-49 ---
   {
     TGridUpdateBracket bracket(*this);
     const TobBehaviourOptions old = BehaviourOptions;
@@ -2634,9 +2621,8 @@ TobgColumn* TobCustomDBGrid::CreateColumnForField(TobDataStorage& storage, const
 void TobCustomDBGrid::InvalidateRowHeights() {
   StopThread();
   RowHeightsInvalid = true;
-  // --- issue-51: a change from outside a layout may have changed what is shown ---
+  // A change from outside a layout may have changed what is shown.
   if (!InLayout) GroupVisibilityCurrent = false;
-  // --- end issue-51 ---
 }
 
 void TobCustomDBGrid::InvalidateKinds(TobRowKinds kinds) {
@@ -2644,9 +2630,8 @@ void TobCustomDBGrid::InvalidateKinds(TobRowKinds kinds) {
   StopThread();
   InvalidKinds |= kinds;
   RowHeightsInvalid = true;
-  // --- issue-51: a change from outside a layout may have changed what is shown ---
+  // A change from outside a layout may have changed what is shown.
   if (!InLayout) GroupVisibilityCurrent = false;
-  // --- end issue-51 ---
 }
 
 void TobCustomDBGrid::ResetCalculations() {
@@ -3438,7 +3423,6 @@ bool TobCustomDBGrid::TryDropDownFilter(TobgCol* col) {
   return true;
 }
 
-
 // ---- selection, current cell and search ----
 
 namespace {
@@ -4078,7 +4062,6 @@ void TobCustomDBGrid::DoOpenHtml() {
   if (OnOpenHtml) OnOpenHtml(*this);
 }
 
-
 // ---- progress: at most about one report per percent ------------------------------------------
 
 void TobCustomDBGrid::BeginProgress(int kind, const WideString& message, int32_t maximum, int32_t minimum) {
@@ -4140,9 +4123,8 @@ void TobCustomDBGrid::StopThread(TThread* thread) {
 }
 
 void TobCustomDBGrid::MarkPartialHeightsInvalid() {
-  // --- issue-51: a change from outside a layout may have changed what is shown ---
+  // A change from outside a layout may have changed what is shown.
   if (!InLayout) GroupVisibilityCurrent = false;
-  // --- end issue-51 ---
   if (PartialHeightsInvalid) return;
   PartialHeightsInvalid = true;
   StopThread();
@@ -5026,12 +5008,11 @@ void TobCustomDBGrid::GetColumnCaptions(std::vector<WideString>& captions) const
 
 void TobCustomDBGrid::ForgetRow(TobgRow* row) {
   if (CurrentRow == row) CurrentRow = nullptr;
-  // --- issue-49: gestures forget the row ---
+  // Gestures forget the row.
   if (DraggedRow == row) DraggedRow = nullptr;
   if (DraggedRowParent == row) DraggedRowParent = nullptr;
   if (FirstDragSibling == row) FirstDragSibling = nullptr;
   if (LastDragSibling == row) LastDragSibling = nullptr;
-  // --- end issue-49 ---
   if (HeadingRow == row) HeadingRow = nullptr;
   if (AnchorRow == row) AnchorRow = nullptr;
   SelectedRows.erase(std::remove(SelectedRows.begin(), SelectedRows.end(), row), SelectedRows.end());
@@ -5061,11 +5042,10 @@ void TobCustomDBGrid::ForgetVerticalBar(TobgVerticalBar* bar) {
   if (SideHead == bar) SideHead = nullptr;
   if (SizingBar == bar) SizingBar = nullptr;
   if (HotHead == bar) HotHead = nullptr;
-  // --- issue-49: menus and gestures forget the bar ---
+  // Menus and gestures forget the bar.
   if (HeaderMenu) HeaderMenu->Cols.Remove(bar);
   if (DraggedCol == bar) DraggedCol = nullptr;
   if (static_cast<const void*>(DraggedBand) == static_cast<const void*>(bar)) DraggedBand = nullptr;
-  // --- end issue-49 ---
   if (!Destroying) {
     AutoSizeQueue.Remove(bar);
     UnmeasuredCols.Remove(bar);

@@ -41,12 +41,11 @@ class TobCustomDBGrid;
 class TobFuncLoader;
 class TXmlNode;
 class TobExprParser;
-// --- issue-49: header menu, mouse gestures, drag feedback ---
+// Header menu, mouse gestures, drag feedback.
 class THeaderMenu;
 class TColMenuItem;
 class TPopupMenu;
 class TobgListBand;
-// --- end issue-49 ---
 
 // Grids that change together (a data grid and its cross-tab views): a bracket closed in one
 // member lays out nothing while another member is still inside a bracket; the last member to
@@ -154,14 +153,13 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   bool RecordCellRects = false;
   bool RowHeightsInvalid = false;
   bool PartialHeightsInvalid = false;
-  // --- issue-51: a load stopped the workers before it makes its rows: they need not stop them ---
+  // A load stopped the workers before it makes its rows: they need not stop them.
   bool WorkersStoppedForLoad = false;
   // The groups' visibility is as the last height pass walked it: no row was shown or hidden
   // since (each change invalidates the heights outside a layout, which drops the flag; a layout
   // invalidates its own after the walk, and a re-order of groups keeps what is shown). The next
   // height pass need not walk every group again.
   bool GroupVisibilityCurrent = false;
-  // --- end issue-51 ---
   bool ResizePending = false;
   bool ShowMatchingOnly = false;
   bool RebuildNeeded = false;
@@ -343,11 +341,9 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   TGridNotify OnSelectionChanged, OnLinkSelectionChanged, OnModified, OnNumberingChanged, OnContentSizeChanged,
       OnClusterBeginUpdate, OnClusterEndUpdate, OnSearchModeChanged, OnThreadSwitch, OnBeforeProgress,
       OnAfterProgress, OnOpenHtml;
-  // --- issue-74: group caption texts ---
   // The three parts a group row draws (column caption + ": ", value text, count text); the
   // owner may change them. The group is a TobgGroup.
   std::function<void(TobCustomDBGrid& sender, TobgRow& group, WideString (&parts)[3])> OnGetGroupCaptionParts;
-  // --- end issue-74 ---
   TRowEvent OnCurrentRowChanged;
   TGetCellTextEvent OnGetCellText;
   TCustomDrawCellEvent OnCustomDrawCell, OnCustomDrawDataCell, OnCustomDrawCellText;
@@ -718,14 +714,11 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   TobgVerticalBar* FindColByName(const WideString& name) const;
   TobgVerticalBar* FindBandByName(const WideString& name) const;
   virtual TobgRow* FindRowByName(const WideString& name) const;
-  // --- issue-59: bars of the data a grid is made from ---
   // A column of the grid's source data (a cross-tab's source columns) by name, exact; none here.
   virtual TobgVerticalBar* FindSourceColumnByName(const WideString& name) const { return nullptr; }
   // The caption undo items give a bar that stands for a source column (a cross-tab's side heads
   // and headings); false for every other bar.
   virtual bool SourceCaptionOf(const TobgBar& bar, WideString& caption) const { return false; }
-  // --- end issue-59 ---
-  // --- issue-48: grids over a data file ---
   // True for a data-bound grid whose data comes from a data-file reader.
   virtual bool ReadsDataFile() const { return false; }
   // Whether the column lists the filter values of its storage's records rather than of the
@@ -733,7 +726,6 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   // for that; every record passes here.
   virtual bool FilterValuesFromStorage(const TobgColumn& column) const { return false; }
   virtual bool RecordPassesFilter(int32_t record) const { return true; }
-  // --- end issue-48 ---
 
   // ---- grouping, ungrouping and sort state ----
   // Grouping gives every other column a default summary (Sum, else Count) for the new level.
@@ -883,9 +875,8 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   TobgRow* HitRowAtY(int32_t y);
   // A grouped data column's box in the grouping panel, else the column's caption rectangle.
   void GetColRect(TobgVerticalBar* col, bool full, TRect& rect);
-  // --- issue-56: head rows of a cross-tab count as caption rows ---
+  // Head rows of a cross-tab count as caption rows.
   virtual int32_t GetCaptionRowsHeight() const;
-  // --- end issue-56 ---
   bool IsCaptionRow(const TobgRow* row) const;
   // Captions compared as 8-bit texts upper-cased by ASCII rules.
   TobgVerticalBar* FindColByCaption(const WideString& caption) const;
@@ -996,7 +987,6 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   void LoadFromXML(const TXmlNode& node);
   // ---- end of view state XML ----
 
-  // --- issue-49: header menu, mouse gestures, drag feedback ---
   // The column-header menu (OB_GridHeaderMenu.cpp), made by AfterConstruction.
   std::unique_ptr<THeaderMenu> HeaderMenu;
   // Before any of the grid's menus shows (the menu as argument).
@@ -1052,14 +1042,13 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   bool HoldsFocus() const;
   // The band whose caption spans x (left < x <= right), visible; nullptr when none.
   TobgListBand* ListBandAtX(int32_t x) const;
-  // --- end issue-49 ---
 
   // ---- predefined filters ----
   // One self-contained "<FILTER .../>" element text per predefined filter, in the user's order.
   std::vector<WideString> PredefinedFilters;
 
  protected:
-  // --- issue-49: mouse handlers ---
+  // Mouse handlers.
   void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
   void MouseMove(TShiftState shift, int32_t x, int32_t y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
@@ -1069,7 +1058,6 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   void BandDrop(int32_t x, int32_t y);
   bool CaptionReleaseClick(TobgRow* row, TobgCol* col, int32_t x, int32_t y);
   void CaptionPress(TobgCol* col, TMouseButton button, TShiftState shift, int32_t x, int32_t y);
-  // --- end issue-49 ---
   void WndProc(TMessage& message) override;
   void KeyDown(uint16_t& key, TShiftState shift) override;
   void Click() override;

@@ -132,13 +132,12 @@ void TobgBar::StopThread() const { Grid()->StopThread(); }
 // ---- TobgRow --------------------------------------------------------------------------------------
 
 TobgRow::TobgRow(TobCustomDBGrid* grid) : TobgBar(grid) {
-  // --- issue-51: rows of a load after the workers stopped (stopping them per row was most of a row's cost) ---
+  // Rows of a load after the workers stopped (stopping them per row was most of a row's cost).
   if (grid && grid->WorkersStoppedForLoad) {
     HeightInvalid = true;
     grid->PartialHeightsInvalid = true;
     return;
   }
-  // --- end issue-51 ---
   HeightInvalid = false;
   MarkHeightInvalid(true);
 }
@@ -485,7 +484,6 @@ const TFont& TobgVerticalBar::GetFont() const {
   if (UsesDefaultFont || !OwnFont) return Grid()->Font();
   return OwnFont->GetFont();
 }
-
 
 std::unique_ptr<TFont> CheckFontSize(TobCustomDBGrid& grid, const TFont& font) {
   auto result = std::make_unique<TFont>(font);

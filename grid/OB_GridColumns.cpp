@@ -1320,10 +1320,9 @@ void TobgCol::MeasureTotals(TobgRow& row, int32_t& count, bool forPrint) {
     MeasureText(s->CellSummaryText(*this), *s, forPrint, WidestTotal, LongestTotal);
     ++count;
   }
-  // --- issue-64: totals live only under groups: a data row is passed over without asking whether it is shown ---
+  // Totals live only under groups: a data row is passed over without asking whether it is shown.
   for (TobgRow* child : grouper->Children)
     if (child->AsGrouper() && child->GetVisible()) MeasureTotals(*child, count, forPrint);
-  // --- end issue-64 ---
 }
 
 int32_t TobgCol::CalcDataWidth(bool forPrint) {

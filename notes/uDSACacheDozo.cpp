@@ -128,7 +128,6 @@ struct TCacheIndex {
     }
     return out;
   }
-  // --- issue-80: a local data file never stands for a server's database ---
   // The entries whose data file is the view's: the server's own, and an entry with an empty
   // Server only for the local machine. The same path on a server is another database (it may
   // hold other documents), so the local copy's file, time or cache document never serves it.
@@ -145,7 +144,6 @@ struct TCacheIndex {
     }
     return out;
   }
-  // --- end issue-80 ---
 };
 
 // Calls f(formula element) for every Formula of every FORMULAS of every matching entry.
@@ -501,7 +499,6 @@ void SaveCachedFormulas(const WideString& server, const WideString& database, co
 
 // ---- layouts -------------------------------------------------------------------------------
 
-// --- issue-77: layouts written by the analysis frame ---
 // The element that holds a layout's main grid: the node itself when it has the section, else its
 // first "TABLE" child (where the frame's layout files keep the main grid).
 static TXmlNode MainTableOf(TXmlNode layout, const char16_t* section) {
@@ -509,7 +506,6 @@ static TXmlNode MainTableOf(TXmlNode layout, const char16_t* section) {
   const TXmlNode table = layout.FindChildElement(u"TABLE");
   return table ? table : layout;
 }
-// --- end issue-77 ---
 
 void GetLayoutFileColumns(const AnsiString& layoutFile, std::vector<WideString>& names, TobColumnInfoList& columns) {
   if (!IsFile(layoutFile)) return;
@@ -969,7 +965,7 @@ bool GetTheCachedDozoDetails(const WideString& server, const WideString& databas
   try {
     TCacheIndex index;
     if (!index.Load()) return false;
-    std::vector<TXmlNode> entries = index.DataEntries(server, database, view);  // issue-80
+    std::vector<TXmlNode> entries = index.DataEntries(server, database, view);
     if (!entries.empty()) {
       TXmlNode e = entries.front();
       const AnsiString stored = WideToUtf8(e.GetAttribute(u"CachedDozo"));
@@ -1013,7 +1009,7 @@ bool GetOldCachedDozoDocumentFromNotes(const WideString& server, const WideStrin
   TCacheIndex index;
   if (!index.Load()) return false;
   bool found = false;
-  for (TXmlNode e : index.DataEntries(server, database, view)) {  // issue-80
+  for (TXmlNode e : index.DataEntries(server, database, view)) {
     noteId = WideToUtf8(e.GetAttribute(u"NotesID"));
     found = true;
   }
@@ -1028,7 +1024,7 @@ void GetTheCacheTimeForCurrentView(const WideString& server, const WideString& d
     TCacheIndex index;
     if (index.Load()) {
       const WideString wanted = Up(subset);
-      for (TXmlNode e : index.DataEntries(server, database, view)) {  // issue-80
+      for (TXmlNode e : index.DataEntries(server, database, view)) {
         cacheTime = WideToUtf8(e.GetAttribute(u"CachedAt"));
         if (wholeView) continue;
         for (TXmlNode ids : Children(e, u"CachedNoteIds"))

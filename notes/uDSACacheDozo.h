@@ -117,10 +117,8 @@ void SaveCachedFormulas(const WideString& server, const WideString& database, co
 
 // ---- layouts -------------------------------------------------------------------------------
 
-// --- issue-77: layouts written by the analysis frame ---
 // Both read the given element, or (a whole layout file, whose main grid the frame writes under
 // "TABLE") its first "TABLE" child when the element itself lacks the section.
-// --- end issue-77 ---
 void GetLayoutFileColumns(const AnsiString& layoutFile, std::vector<WideString>& names, TobColumnInfoList& columns);
 void GetLayoutFormulas(TXmlNode layout, TobColumnInfoList& list);
 void WriteLayoutFormulas(TXmlNode layout, const TobColumnInfoList& formulas);

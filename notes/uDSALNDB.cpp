@@ -510,7 +510,7 @@ void TDSALNDB::GetNonColumnFields(TobColumnInfoList& fields, const WideString& v
   }
 }
 
-// --- issue-79: the view's design in one read ---
+// The view's design in one read.
 void TDSALNDB::GetViewDesign(TobColumnInfoList& columns, TobColumnInfoList& fields, const WideString& view) {
   columns.clear();
   fields.clear();
@@ -556,7 +556,6 @@ void TDSALNDB::GetViewDesign(TobColumnInfoList& columns, TobColumnInfoList& fiel
     ShowNotesFailure(e, NotFoundText(FServer, FDatabase));
   }
 }
-// --- end issue-79 ---
 
 // ---- TDSALNDBThread ---------------------------------------------------------------------------
 
@@ -676,14 +675,13 @@ void TDSALNDBThread::GetViewColumns(const WideString& server, const WideString& 
   db.GetViewColumns(columns, view);
 }
 
-// --- issue-79: the view's design in one read ---
+// The view's design in one read.
 void TDSALNDBThread::GetViewDesign(const WideString& server, const WideString& database, TobColumnInfoList& columns,
                                    TobColumnInfoList& fields, const WideString& view) {
   TDSALNDB db;
   db.SetServerDB(server, database);
   db.GetViewDesign(columns, fields, view);
 }
-// --- end issue-79 ---
 
 TDSALNDBThread* DSALNDBThread() {
   auto* t = dynamic_cast<TDSALNDBThread*>(gLNDBT());

@@ -79,10 +79,8 @@ class TDSALNDB : public TCommonNotesDB {
   void GetCategoryColumnNames(TWideStrings& names, const WideString& view);
   void GetNonColumnFields(TobColumnInfoList& fields, const WideString& view);
   void GetViewColumns(TobColumnInfoList& columns, const WideString& view);
-  // --- issue-79: the view's design in one read ---
   // GetViewColumns and GetNonColumnFields from one open of the view (each opens it itself).
   void GetViewDesign(TobColumnInfoList& columns, TobColumnInfoList& fields, const WideString& view);
-  // --- end issue-79 ---
 
   const TDSAGenerationTimes& LastGenerationTimes() const { return FGenTimes; }
 
@@ -113,10 +111,9 @@ class TDSALNDBThread : public TCommonNotesDBThread {
                           const WideString& view);
   void GetViewColumns(const WideString& server, const WideString& database, TobColumnInfoList& columns,
                       const WideString& view);
-  // --- issue-79: the view's design in one read ---
+  // The view's design in one read.
   void GetViewDesign(const WideString& server, const WideString& database, TobColumnInfoList& columns,
                      TobColumnInfoList& fields, const WideString& view);
-  // --- end issue-79 ---
 
   WideString View() const;
 

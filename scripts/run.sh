@@ -17,7 +17,6 @@ OUT="$DEMO/generated"
 mkdir -p "$OUT"
 build/release/tools/dozo-generate "$DEMO" sales.nsf "All" "$OUT/sales-all.dozo"
 build/release/tools/dozo-generate "$DEMO" sales.nsf "By Region" "$OUT/sales-by-region.dozo"
-# --- issue-63: the generated file opens in the analysis frame's viewer ---
 # With a display the viewer shows the window until it is closed; without one it opens the file
 # offscreen, prints what the window shows (rows, columns, the first rows) and ends.
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
@@ -25,8 +24,6 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 else
   build/release/tools/dozo-view --summary "$OUT/sales-all.dozo"
 fi
-# --- end issue-63 ---
-# --- issue-76: the add-in on the demo world, through the stand-in client ---
 # With a display the client opens "By Region" of sales.nsf and the add-in shows it embedded in
 # its window (the first run generates the data file under the first-launch splash and caches
 # it, later runs open it from the cache) until the window is closed. Without a display the
@@ -65,7 +62,6 @@ else
   ids=$("$HOST" "$DEMO" --list-notes sales.nsf "All" 3 2> /dev/null || true)
   run_host "all-notes-csv" --export "" sales.nsf "All" 3 "$OUTABS/all-selected.csv" --notes "$ids"
   run_host "by-region-package" --package "" sales.nsf "By Region" "$OUTABS/by-region-package.dozo"
-  # --- issue-77b: the demo smart view's report package and the linked view's joined file ---
   # The smart view "Regions" packs the data file and its layout into "By Region.obwr"; the
   # linked view "Customers by Region" packs the joined data file with its "Link_" fields.
   package_and_check() {
@@ -89,11 +85,9 @@ else
     --package "" sales.nsf "By Region" "$OUTABS/By Region.obwr" --smart-view Regions
   package_and_check "customers-by-region" 'link fields: Link_' '' \
     --package "" sales.nsf "By Region" "$OUTABS/customers-by-region.dozo" --linked-view "Customers by Region"
-  # --- end issue-77b ---
   if [ "$failed" -ne 0 ]; then
     echo "Some of the add-in's calls failed."
     exit 1
   fi
   echo "The add-in's calls wrote their files into $OUTDIR."
 fi
-# --- end issue-76 ---

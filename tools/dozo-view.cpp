@@ -82,7 +82,6 @@ void PrintSummary(const TCommonFrame& frame, const WideString& url, const TViewe
 
 }  // namespace
 
-// --- issue-76c: the frame lives in here, so that the library ends after it ---
 // Shows target in a window of its own (or prints its summary); 0 when it opened.
 static int ShowTarget(const std::string& target, bool summary, const std::string& png) {
   const WideString url = ToURL(target);
@@ -120,7 +119,6 @@ static int ShowTarget(const std::string& target, bool summary, const std::string
   frame.CloseDocument(true);
   return 0;
 }
-// --- end issue-76c ---
 
 int main(int argc, char** argv) {
   bool summary = false;
@@ -148,7 +146,7 @@ int main(int argc, char** argv) {
   // Nobody could see or close a window without a display: the summary run ends by itself.
   if (!HasDisplay()) summary = true;
   if (summary) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  int result = 1;  // issue-76c
+  int result = 1;
   try {
     SetAnsiCodePage(1252);
     SetMainThread();
@@ -160,7 +158,7 @@ int main(int argc, char** argv) {
       InstallDesktopDialogs();
     StartupKelvraImpl();
 
-    // --- issue-76c: the library ends after the frame went, however the run ended ---
+    // The library ends after the frame went, however the run ended.
     result = ShowTarget(target, summary, png);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "dozo-view: %s\n", ExceptionLogText(e).c_str());
@@ -168,5 +166,4 @@ int main(int argc, char** argv) {
   }
   ShutdownKelvraImpl();
   return result;
-  // --- end issue-76c ---
 }

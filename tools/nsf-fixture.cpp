@@ -3,18 +3,14 @@
 //   nsf-fixture <program-folder> --demo [--sales <count>]
 // The description format is documented in NotesFixture.h. Existing databases are never
 // overwritten; the program folder gets notes.ini and notes-world.json.
-// --- issue-77: the demo world's smart view ---
 // --demo also writes the smart view "Regions" of "By Region" in sales.nsf (see DemoSmartView.h).
-// --- end issue-77 ---
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "NotesFixture.h"
-// --- issue-77: the demo world's smart view ---
 #include "DemoSmartView.h"
-// --- end issue-77 ---
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -44,9 +40,8 @@ int main(int argc, char** argv) {
         }
       }
       builder.Build(dozo::nsf::DemoWorldDescription(sales));
-      // --- issue-77: the demo world's smart view ---
+      // The demo world's smart view.
       dozo::demo::WriteDemoSmartView(dir);
-      // --- end issue-77 ---
     } else {
       builder.BuildFile(argv[2]);
     }

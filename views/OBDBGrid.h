@@ -90,7 +90,6 @@ using TobSummaryCaptionEvent =
 using TobReaderFactory = std::function<std::unique_ptr<TDozoReader>(
     const WideString& fileName, TDozoProgressStart start, TDozoProgressStep step, TDozoProgressEnd end)>;
 
-
 // ---- grouping by periods, ranges and custom groups; formula columns ---------------------------
 
 // ---- new views from a grouping level -------------------------------------------------------------
@@ -179,7 +178,6 @@ class TobDBGrid : public TobCustomDBGrid {
   TDozoReader* Reader() const;
   bool ReadsDataFile() const override { return Reader() != nullptr; }
 
-
   // ---- grouping by periods, ranges and custom groups; formula columns -------------------------
   // Header commands 4 (calendar), 5 (ranges), 6 (custom groups), 22 (clear highlights), 34 (new
   // formula column), 35 (edit its formula) and 36 (delete it) on the column; false for any other
@@ -239,7 +237,6 @@ class TobDBGrid : public TobCustomDBGrid {
   void LoadRemainingRecords(TobgDataLoadThread& thread);
   void FinishBackgroundLoad(TobgDataLoadThread& thread);
 
-
   // ---- pop-up menus of rows, summaries and bands; highlight rules -------------------------------
   std::unique_ptr<TRowMenu> RowMenu;
   std::unique_ptr<TSummaryMenu> SummaryMenu;
@@ -292,7 +289,6 @@ class TobDBGrid : public TobCustomDBGrid {
   TobgCol* HighlightColumn = nullptr;  // the header menu's column
   TGridNotify OnOpenHTML;
   TobSummaryCaptionEvent OnSummaryCaption;
-  // --- issue-79: the type-change event ---
   // Raised by the column editor once the user has changed the client data types of columns:
   // the grid and the changed columns (field name, new client data type). The handler may
   // regenerate the view and so free this grid: nothing of the grid is touched after it.
@@ -304,15 +300,12 @@ class TobDBGrid : public TobCustomDBGrid {
     const TobTypeChangeEvent handler = OnTypeChange;  // outlives the grid if the handler frees it
     handler(*this, items);
   }
-  // --- end issue-79 ---
   // ---- function trees over the grid's columns (XMLToolsV3.h) ----
   std::unique_ptr<TobFuncLoader> CreateFuncLoader() override;
   // Cell references written as references (TqelFuncSaver), so the FILTERS element reads back.
   std::unique_ptr<TobFuncSaver> CreateFuncSaver() override;
-  // --- issue-74: the data-row maker ---
   // Every data row the grid loads is made here (grids with their own row class override it).
   virtual TobgTrueDataRow* NewDataRow(int32_t recordNo) { return new TobgTrueDataRow(this, recordNo); }
-  // --- end issue-74 ---
 
  private:
   friend class TobgDataLoadThread;

@@ -106,7 +106,6 @@ void AddMembership(TctBaseInfoTree& tree, TctLeafFiller* filler, int32_t leaf, i
   tree.AddTriple(record, level, item);
 }
 
-// --- issue-55: compact accumulator of the body cells ---
 // The bottom-up pass adds each record to one of thousands of scattered cell totals, each a few
 // cache lines of Variants. A value already of the item type and carrying no texts goes instead to
 // a compact slot per cell, which folds back into the total when the pass ends (or before a value
@@ -254,7 +253,6 @@ void MergeStreamSlot(TobTotal& t, const TPlainCellSlot& s) {
     t.Sum.IsNull = false;
   }
 }
-// --- end issue-55 ---
 
 // The node of a key in an index tree, added when missing.
 template <class Node, class Tree>
@@ -634,7 +632,7 @@ void TobCustomCrossTabGrid::RebuildHeadings() {
   for (int32_t i = 0; i < ColumnFields.Count(); ++i) Headings.Add(new TctHeading(this, i, ColumnFields[i]));
 }
 
-// --- issue-55: the index's nodes, shared by the path walk and the single-value loop ---
+// The index's nodes, shared by the path walk and the single-value loop.
 TctBaseInfoTree& TobCustomCrossTabGrid::LeafSetOf(TctColumnNode& node) {
   if (!node.RecordTree) {
     node.RecordTree = new TctBaseInfoTree();
@@ -737,7 +735,6 @@ bool TobCustomCrossTabGrid::IndexSingleValuedRecordIntoRows(int32_t record) {
   }
   return true;
 }
-// --- end issue-55 ---
 
 void TobCustomCrossTabGrid::IndexRecordIntoColumns(int32_t record, TctColumnTree& tree, int32_t level,
                                                    std::vector<TPathStep>& path) {
@@ -1552,26 +1549,22 @@ int32_t TobCustomCrossTabGrid::TotalColumnCount() const {
 void TobCustomCrossTabGrid::ReorderRows(int32_t level) {
   if (!GrandTotalRow || !HasDataArea()) return;
   TGridUpdateBracket bracket(*this);
-  // --- issue-56: the step's message ---
+  // The step's message.
   BeginProgress(pkCrossTabBuild, u"Rows reordering", BodyRowCount);
-  // --- end issue-56 ---
   PivotRows.Clear();
   GrandTotalRow->Reorder(level);
   EndProgress(pkCrossTabBuild);
   for (int32_t d = 0; d < DataDefs.Count(); ++d)
     if (IsRunningMerge(DataDefs[d]->GetTotalKind())) CalculateTotals(d, d);
   InvalidateRowHeights();
-  // --- issue-56: back at the top ---
+  // Back at the top.
   SetVertScrollPos(0);
-  // --- end issue-56 ---
 }
-
 
 void TobCustomCrossTabGrid::ReorderColumns(int32_t level) {
   TGridUpdateBracket bracket(*this);
-  // --- issue-56: the step's message ---
+  // The step's message.
   BeginProgress(pkCrossTabBuild, u"Column reordering", LeafColumnCount);
-  // --- end issue-56 ---
   const bool shown = Cols.Contains(GrandTotalColumn.get());
   TakeOutGridColumns();
   GrandTotalColumn->Reorder(level);
@@ -1583,12 +1576,11 @@ void TobCustomCrossTabGrid::ReorderColumns(int32_t level) {
     if (k == obtkRunningSum || k == obtkRunningCount || k == obtkRunningPercentOf) CalculateTotals(d, d);
   }
   WidthsDirty = true;
-  // --- issue-56: the first column current and in view ---
+  // The first column current and in view.
   if (TctGenericColumn* first = FirstShownDataColumn()) {
     SetCurrentCol(first);
     ScrollColIntoView(first);
   }
-  // --- end issue-56 ---
 }
 
 namespace {
@@ -1694,12 +1686,10 @@ void TobCustomCrossTabGrid::CalculateTotals(int32_t first, int32_t last) {
     ReportStep(u"Totals calculation");
     BeginProgress(pkCrossTabBuild, BodyRowCount);
     try {
-      // --- issue-55: a record in several rows or columns takes the per-record path too ---
       // (a multi-value row or column field read whole opens a path per item): merging the cells
       // bottom-up would count such a record once per path in every total above them.
       const bool perRecord = UsesItemWiseColumn(first, last) ||
                              std::any_of(recordHasExtras_.begin(), recordHasExtras_.end(), [](uint8_t e) { return e != 0; });
-      // --- end issue-55 ---
       // Definitions over the same values share one pass over the records (each total still gets
       // its records in ascending order).
       std::vector<uint8_t> done(static_cast<size_t>(last - first + 1), 0);
@@ -1839,7 +1829,7 @@ void TobCustomCrossTabGrid::CalculatePerRecord(const std::vector<int32_t>& defs)
   const size_t leaves = hasColumns ? leafColumns_.size() : 1;
   std::vector<std::vector<TctTotal*>> targets(running ? 0 : bodyRows_.size() * leaves);
   std::vector<uint8_t> listed(targets.size(), 0);
-  // --- issue-55: the values of each (body row, leaf column) gather in one slot for all its totals ---
+  // The values of each (body row, leaf column) gather in one slot for all its totals.
   std::vector<TPlainCellSlot> streams(targets.size());
   const auto flush = [&](size_t slot) {
     TPlainCellSlot& st = streams[slot];
@@ -1847,7 +1837,6 @@ void TobCustomCrossTabGrid::CalculatePerRecord(const std::vector<int32_t>& defs)
     for (TctTotal* t : targets[slot]) MergeStreamSlot(*t, st);
     StartStreamSlot(targets[slot], st);
   };
-  // --- end issue-55 ---
   for (int32_t r = 0; r < records; ++r) {
     if (!IsRecordIncluded(r)) continue;
     const auto at = static_cast<size_t>(r);
@@ -1925,7 +1914,6 @@ void TobCustomCrossTabGrid::CalculateBottomUp(const std::vector<int32_t>& defs) 
       for (size_t l = 0; l < leaves; ++l)
         if (leafColumns_[l] && leafColumns_[l]->Counts())
           for (size_t k = 0; k < n; ++k) cellOf[(b * leaves + l) * n + k] = CellTotal(*bodyRows_[b], *leafColumns_[l], defs[k]);
-  // --- issue-55: compact cellSlots, only when every record has one place (no list path to order against) ---
   // A sparse pivot (far more cells than records) keeps the general path: the slots would outweigh
   // the records' own indexes.
   const bool compact = cellOf.size() <= static_cast<size_t>(records) + 4096 &&
@@ -1959,7 +1947,6 @@ void TobCustomCrossTabGrid::CalculateBottomUp(const std::vector<int32_t>& defs) 
     for (const int32_t def : defs) MergeBottomUp(def);
     return;
   }
-  // --- end issue-55 ---
   for (int32_t r = 0; r < records; ++r) {
     if (!IsRecordIncluded(r)) continue;
     const auto at = static_cast<size_t>(r);
@@ -2502,9 +2489,8 @@ void TobCustomCrossTabGrid::Transpose() {
   if (CanRecordUndo()) AddUndoItem(std::make_unique<TUndoCrossTabTranspose>(*this));  // undo
   TGridUndoLock undoLock(*this);  // the design changes inside are that one step
   StopThreads();
-  // --- issue-56: namesake columns of the other members would now stand for other things ---
+  // Namesake columns of the other members would now stand for other things.
   LeaveSyncCluster();
-  // --- end issue-56 ---
   TGridUpdateBracket bracket(*this);
   // The definitions exchange their lines and positions, position by position.
   std::vector<TobCrossDataDef*> order;

@@ -210,9 +210,7 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   // Reverses a level's order (after a sort order change) and recalculates running definitions.
   void ReorderRows(int32_t level);
   void ReorderColumns(int32_t level);
-  // --- issue-56 ---
   TctGenericColumn* FirstShownDataColumn() const;
-  // --- end issue-56 ---
   // The unique names of the generic columns (an identifier; a numeric suffix on a collision).
   void RenameColumns();
   // A column a transposition made joins the grid's columns.
@@ -285,7 +283,6 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   void IndexRecordIntoColumns(int32_t record, TctColumnTree& tree, int32_t level, std::vector<TPathStep>& path);
   void IndexRecordIntoRows(int32_t record, TctRowTree& tree, TctTotalRow* parent, int32_t level,
                            std::vector<TPathStep>& path);
-  // --- issue-55: records of single values indexed without the path walk ---
   // False (nothing changed) when some level's value is a multi-value: the caller walks the paths.
   bool IndexSingleValuedRecordIntoColumns(int32_t record);
   bool IndexSingleValuedRecordIntoRows(int32_t record);
@@ -293,7 +290,6 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   TctColumnTree& ChildColumnTree(TctColumnNode& node, int32_t level);
   TctBodyRow& BodyRowOf(TctRowNode& node, TctTotalRow* parent);
   TctRowTree& ChildRowTree(TctRowNode& node, TctTotalRow* parent, int32_t level);
-  // --- end issue-55 ---
   void BuildColumns(TctColumnNode& root);
   void BuildColumnNode(TctColumnNode& node, TctTotalColumn* parent, int32_t level);
   void PopulateColumns(TctColumnNode& root);
@@ -324,9 +320,8 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   std::vector<TctValueCursor> rowCursors_, columnCursors_;  // per level, while indexing
   std::vector<uint8_t> rowKinds_, columnKinds_;             // the fields' display kinds, while indexing
   TctIndexNodeCache nodeCache_;                             // while indexing
-  // --- issue-55: the dimension's leaf sets filled when first read, while indexing ---
+  // The dimension's leaf sets filled when first read, while indexing.
   std::shared_ptr<TctLeafFiller> leafFiller_;
-  // --- end issue-55 ---
   bool columnsBuilt_ = false;
   // Per source record: its leaf columns (the field indexes of the body columns it falls into).
   std::vector<int32_t> recordColumn_;
@@ -417,7 +412,6 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   void AddDataDefCondFormat(std::unique_ptr<TobgConditionFormat> format);
   // Every data-definition condition format marks its cells again (after the totals change).
   void RecheckDataDefCondFormats();
-  // --- issue-56: the grid's header menu acts on the pivot's target ---
   // The menu's items take the states and captions of the target (the grid's own states for a
   // grid column); an owner-drawn title item ahead of "Font..." names it (MenuCaption).
   void GetHeaderMenuStates(uint64_t& visible, uint64_t& enabled, uint64_t& checked) override;
@@ -430,13 +424,10 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   TobgRow* RowAtY(int32_t y, bool deep) override;
   // The title item of the header menu (made with the menu's first states; nullptr before).
   TMenuItem* MenuTitleItem = nullptr;
-  // --- end issue-56 ---
 
  private:
   void ExecuteOwnColumnCommand(int32_t command, TobgCol* column);
-  // --- issue-56 ---
   void EnsureMenuTitleItem();
-  // --- end issue-56 ---
 };
 
 // The concrete pivot grid (painting of the heading rows lives with the display).

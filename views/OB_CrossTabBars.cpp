@@ -869,7 +869,7 @@ void TctSideHead::GetCellWideText(TobgRow& row, WideString& w) const {
 
 // On a heading row: the key of the heading record in the heading's format ("Total" as it is).
 void TctGenericColumn::GetCellText(TobgRow& row, AnsiString& s) const {
-  // --- issue-56: body rows by their kind (best fit asks for every cell; the casts below fail for them) ---
+  // Body rows by their kind (best fit asks for every cell; the casts below fail for them).
   if (row.GetRowKind() == rkDataRow) {
     TctColumn::GetCellText(row, s);
     return;
@@ -880,7 +880,6 @@ void TctGenericColumn::GetCellText(TobgRow& row, AnsiString& s) const {
     s = cell ? cell->AsString() : AnsiString();
     return;
   }
-  // --- end issue-56 ---
   auto* h = dynamic_cast<TctHeading*>(&row);
   if (auto* r = dynamic_cast<TctGenericRow*>(&row); r && !r->IsBody()) {
     s = Storage->GetDisplayText(r->RecordNo, FieldIndex, Format, Pivot().GetLocality(), WholeValuePosition);
@@ -899,7 +898,7 @@ void TctGenericColumn::GetCellText(TobgRow& row, AnsiString& s) const {
 }
 
 void TctGenericColumn::GetCellWideText(TobgRow& row, WideString& w) const {
-  // --- issue-56: body rows by their kind ---
+  // Body rows by their kind.
   if (row.GetRowKind() == rkDataRow) {
     TctColumn::GetCellWideText(row, w);
     return;
@@ -909,7 +908,6 @@ void TctGenericColumn::GetCellWideText(TobgRow& row, WideString& w) const {
     w = cell ? cell->AsWideString() : WideString();
     return;
   }
-  // --- end issue-56 ---
   auto* h = dynamic_cast<TctHeading*>(&row);
   if (auto* r = dynamic_cast<TctGenericRow*>(&row); r && !r->IsBody()) {
     w = Storage->GetDisplayWideText(r->RecordNo, FieldIndex, Format, Pivot().GetLocality(), WholeValuePosition);
@@ -1111,9 +1109,8 @@ bool Deferred(TobCustomCrossTabGrid& p) {
 
 void TctHead::CalcHeight(bool, bool) {
   TobCustomCrossTabGrid& p = Pivot();
-  // --- issue-56: the text line at the screen zoom, as the data rows' (the padding is zoomed too) ---
+  // The text line at the screen zoom, as the data rows' (the padding is zoomed too).
   const int32_t text = MulDiv(p.TextHeight, std::max(p.ScreenZoom, 1), 100);
-  // --- end issue-56 ---
   const int32_t line = text + p.ZoomedVertPadding + (p.ShowOptions.Contains(soHorzLines) ? 1 : 0);
   const bool captions = this == p.SubHead.get() && p.DataDefs.Count() >= 2;
   Height = line * (captions ? std::max(p.DataDefs.LineCount, 1) : 1);

@@ -624,7 +624,7 @@ bool KeyLess(const TDWordArr& a, const TDWordArr& b) {
 
 }  // namespace
 
-// --- issue-55: leaf sets filled when first read ---
+// Leaf sets filled when first read.
 void TctLeafFiller::Register(int32_t leaf, TctBaseInfoTree* tree) {
   if (leaf < 0) return;
   if (static_cast<size_t>(leaf) >= Trees.size()) Trees.resize(static_cast<size_t>(leaf) + 1, nullptr);
@@ -658,15 +658,13 @@ void TctBaseInfoTree::DeferTo(std::shared_ptr<TctLeafFiller> filler, int32_t lea
   leaf_ = leaf;
   if (filler_) filler_->Register(leaf, this);
 }
-// --- end issue-55 ---
 
 void TctBaseInfoTree::Unpack() const {
-  // --- issue-55: leaf sets filled when first read ---
+  // Leaf sets filled when first read.
   if (filler_) {
     const std::shared_ptr<TctLeafFiller> keep = filler_;
     keep->FillAll();
   }
-  // --- end issue-55 ---
   if (plain_.empty()) return;
   // Ascending records after ascending triples stay in order; anything else is sorted by Settle.
   if (!packed_.empty() && (!plainSorted_ || packed_.back()[0] >= plain_.front())) sorted_ = false;

@@ -291,7 +291,7 @@ class TctTitleCell : public TobDozoCellOf<TctTitleCell> {
   explicit TctTitleCell(const WideString& text);
 };
 
-// --- issue-55: leaf sets filled when first read ---
+// Leaf sets filled when first read.
 class TctBaseInfoTree;
 // The records that reached a leaf of one dimension through single values only, kept by record
 // while a pivot indexes (one number per record, not one list entry per record and leaf). When any
@@ -311,7 +311,6 @@ class TctLeafFiller {
   std::vector<TctBaseInfoTree*> Trees;  // by leaf, null when gone
   bool filled_ = false;
 };
-// --- end issue-55 ---
 
 // The membership of a row or column leaf: sorted triples (source record, level, item index),
 // item index MvSingleValueItem for a single value. The triples are kept packed, 12 bytes each,
@@ -320,14 +319,13 @@ class TctLeafFiller {
 class TctBaseInfoTree : public TWordArrTree {
  public:
   using TTriple = std::array<uint32_t, 3>;
-  // --- issue-55: leaf sets filled when first read ---
+  // Leaf sets filled when first read.
   TctBaseInfoTree() = default;
   TctBaseInfoTree(const TctBaseInfoTree&) = delete;
   TctBaseInfoTree& operator=(const TctBaseInfoTree&) = delete;
   ~TctBaseInfoTree() override;
   // The leaf's single-valued records come from the filler when the set is first read.
   void DeferTo(std::shared_ptr<TctLeafFiller> filler, int32_t leaf);
-  // --- end issue-55 ---
   void AddTriple(int32_t record, int32_t level, int32_t item) {
     Add3(static_cast<uint32_t>(record), static_cast<uint32_t>(level), static_cast<uint32_t>(item));
   }
@@ -394,11 +392,10 @@ class TctBaseInfoTree : public TWordArrTree {
   mutable bool plainSorted_ = true;
   int32_t plainLevels_ = 0;
   uint32_t lastPlain_ = 0;
-  // --- issue-55: leaf sets filled when first read ---
+  // Leaf sets filled when first read.
   friend class TctLeafFiller;
   mutable std::shared_ptr<TctLeafFiller> filler_;
   int32_t leaf_ = -1;
-  // --- end issue-55 ---
 };
 
 // The space of one definition inside a cell.

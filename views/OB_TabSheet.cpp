@@ -116,7 +116,7 @@ void TobTabSheet::Notification(TComponent* component, TOperation operation) {
 
 }  // namespace dozo
 
-// --- issue-62: grid tab sheets ---
+// Grid tab sheets.
 namespace dozo {
 
 DOZO_CLASS_IMPL(TCustomGridTabSheet) {}
@@ -144,4 +144,3 @@ void TCustomGridTabSheet::CopyParentFilters(TobgWrapper& wrapper) {
 }
 
 }  // namespace dozo
-// --- end issue-62 ---

@@ -39,10 +39,8 @@ class TobTabSheet : public TqelTabSheet {
   // ---- virtual operations (in slot order) ----
   virtual void InitSheet() {}
   virtual bool CreatesMainWrapper() { return true; }
-  // --- issue-76: the documents' grid-wrapper class ---
   // The process-wide grid-wrapper class, so an add-in's documents get its grids.
   virtual TobgWrapperClass WrapperClass() { return GridWrapperClass(); }
-  // --- end issue-76 ---
   virtual void WrappersChanged() {}
   // A panel (shadowed on a shadowed sheet) in the scroll box with a new wrapper of the class.
   virtual TobgWrapper* AddWrapper(const TobgWrapperClass& wrapperClass);
@@ -65,7 +63,6 @@ class TobTabSheet : public TqelTabSheet {
   bool InScrollBox(const TPanel* panel) const;
 };
 
-// --- issue-62: grid tab sheets ---
 // A grid view's sheet: the filters a drill-down view inherited from its parent grid.
 class TCustomGridTabSheet : public TobTabSheet {
   DOZO_CLASS(TCustomGridTabSheet, TobTabSheet)
@@ -89,7 +86,6 @@ class TGridTabSheet : public TCustomGridTabSheet {
   // Left to the chart and pivot sheets that derive from it.
   int32_t SubclassTag = 0;
 };
-// --- end issue-62 ---
 
 template <class T>
 T* CreateTabSheet(TqelCustomPageControl* pageControl) {

@@ -813,11 +813,10 @@ int32_t TobWrappers::Remove(const TobgWrapper* wrapper) {
 
 }  // namespace dozo
 
-// --- issue-76: the documents' grid-wrapper class ---
+// The documents' grid-wrapper class.
 namespace dozo {
 TobgWrapperClass& GridWrapperClass() {
   static TobgWrapperClass cls = WrapperClassOf<TobgWrapper>();
   return cls;
 }
 }  // namespace dozo
-// --- end issue-76 ---

@@ -46,11 +46,9 @@ TobgWrapperClass WrapperClassOf() {
     return CreateWrapper<T>(owner, visible, parent);
   };
 }
-// --- issue-76: the documents' grid-wrapper class ---
 // The process-wide class the documents make their grid wrappers of (a plain TobgWrapper until an
 // add-in installs its own at start-up).
 TobgWrapperClass& GridWrapperClass();
-// --- end issue-76 ---
 
 class TobgWrapper : public TComponent {
   DOZO_CLASS(TobgWrapper, TComponent)
@@ -186,7 +184,6 @@ class TobgWrapper : public TComponent {
   bool ShowBandCaptions() const;
   void SetShowBandCaptions(bool value);
 
-
   // ---- layout filters and predefined filters ----
   // "<P>PREDEFINEDFILTERS" and "<P>FILTERS" under the layout element (filters that read a master
   // grid stay out: they mean nothing without the link).
@@ -279,7 +276,6 @@ class TobgWrapper : public TComponent {
   // XML; nothing here.
   virtual void LoadXMLGridState(TXmlNode state);
 
-  // --- issue-60: grid layout XML ---
   // The layout element's sections in order: settings, bands, columns, filters, the grid's own
   // state; then OnSaveLayout.
   void SaveXMLLayout(TXmlNode layout);
@@ -311,7 +307,6 @@ class TobgWrapper : public TComponent {
   std::function<void(TobgWrapper& sender, TXmlNode layout)> OnSaveLayout;
   // Above 0 while a layout is applied: styles it applies record no undo step.
   int32_t LayoutApplying = 0;
-  // --- end issue-60 ---
 
  protected:
   // The grid freed by its parent control: the wrapper forgets it.

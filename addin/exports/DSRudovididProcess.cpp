@@ -17,9 +17,7 @@
 #include "uDSAConsts.h"
 #include "uDSALNConsts.h"
 #include "uDSAStartup.h"
-// --- issue-76c: the library's end ---
 #include "uLnObaFrame.h"
-// --- end issue-76c ---
 
 namespace dozo {
 
@@ -46,9 +44,8 @@ void EnsureSharedLibraryProcess() {
     StartupSystemInfo();  // the host program's folder becomes the current directory
     // The temp files and settings go when the process ends; the windows go with the client.
     std::atexit([] {
-      // --- issue-76c: the frame's library and the files registered with it ---
+      // The frame's library and the files registered with it.
       ShutdownLnObaFrame();
-      // --- end issue-76c ---
       ShutdownDSAConsts();
       ShutdownDSALNConsts();
     });

@@ -538,7 +538,6 @@ TEST_F(DSAGridTest, GroupedGridLooksAsItShould) {
   QApplication::processEvents();
   const QImage image = window->Widget()->grab().toImage();
   EXPECT_EQ(addintest::CompareGolden(image, "obDSAGrid_grouped.png"), "");
-  // --- issue-80b: the alternate colour fills every cell of the row, the key column's too ---
   // The colour of most pixels of each visible data column's cell: the background under the text.
   const auto background = [&](TobgRow& row, TobgVerticalBar& col) {
     std::map<QRgb, int> counts;
@@ -572,7 +571,6 @@ TEST_F(DSAGridTest, GroupedGridLooksAsItShould) {
           << WideToUtf8(c->GetCaption()) << " of record " << d->RecordNo;
   }
   EXPECT_EQ(alternate, 1);
-  // --- end issue-80b ---
 }
 
 }  // namespace

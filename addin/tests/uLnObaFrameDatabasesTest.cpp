@@ -324,7 +324,6 @@ TEST_F(LnObaFrameDatabasesTest, TheModifiedStateIsMirroredForTheLaunchQuestion) 
   EXPECT_EQ(Frame().IsModified(), DSaConsts().DocumentModified);
 }
 
-// --- issue-77b: full-text search through the frame ---
 // The opened view's grid is the add-in's own grid, so the toolbar's full-text search reaches the
 // client's index: only the hits' rows stay, and clearing the box shows every row again.
 TEST_F(LnObaFrameDatabasesTest, AFullTextSearchShowsOnlyTheHitsRowsUntilCleared) {
@@ -345,7 +344,6 @@ TEST_F(LnObaFrameDatabasesTest, AFullTextSearchShowsOnlyTheHitsRowsUntilCleared)
   EXPECT_EQ(VisibleRows(*grid), all);
   EXPECT_EQ(bar.SearchText(), TdsaTMSToolBar::SearchPrompt(0));
 }
-// --- end issue-77b ---
 
 // The toolbar and the status bar ask the frame's main grid for its search state: the full-text
 // filter, find on page's matching rows and the rows they hide, each gone again when cleared.
@@ -398,7 +396,6 @@ TEST_F(LnObaFrameDatabasesTest, TheMainGridAnswersItsSearchStateToTheToolbarAndS
   EXPECT_TRUE(Messages().empty());
 }
 
-// --- issue-80b: the main grid's column and named filters through the frame ---
 // A column filter and a named filter set in the grid itself each enable the toolbar's
 // clear-filters button and show in the status bar; the button clears them through the grid's own
 // clear, which leaves the undo history as the grid's header command does.
@@ -472,7 +469,6 @@ TEST_F(LnObaFrameDatabasesTest, TheClearFiltersButtonFollowsAndClearsTheGridsCol
   EXPECT_EQ(byButton, byGrid);
   EXPECT_TRUE(Messages().empty());
 }
-// --- end issue-80b ---
 
 // A pivot made through the frame's own view command (an add-in cross-tab sheet) comes to front:
 // Auto Size and Best Fit All stay, Preferences and the side bar go; bringing the main sheet back

@@ -76,14 +76,13 @@ class TLinkedNotes : public ILnObaNotes {
   void GetListOfViews(const WideString& server, const WideString& database, TWideStrings& list, bool hidden) override {
     ReadViewNames(server, database, hidden, list);
   }
-  // --- issue-78b: the base view's further document fields ---
+  // The base view's further document fields.
   TobColumnInfoList nonColumn;
   void GetNonColumnFields(const WideString&, const WideString& database, const WideString&,
                           TobColumnInfoList& fields) override {
     fields.clear();
     if (database == u"sales.nsf") fields = nonColumn;
   }
-  // --- end issue-78b ---
 };
 
 // The progress panel as the frame sees it: a panel never reset answers "stop".
@@ -107,7 +106,7 @@ class TLinkedFrame : public TLnObaFrame {
  public:
   using TLnObaFrame::TLnObaFrame;
   std::vector<std::string> opened, generated;
-  // --- issue-78b: a real open (a main grid) and the fields page's design ---
+  // A real open (a main grid) and the fields page's design.
   bool realOpen = false;
   TobColumnInfoList baseFields;
   void OpenDataFile(const AnsiString& fileName) override {
@@ -120,7 +119,6 @@ class TLinkedFrame : public TLnObaFrame {
     fields.clear();
     if (database == u"sales.nsf") fields = baseFields;
   }
-  // --- end issue-78b ---
   void LoadSmartViews() override {}
   AnsiString SaveCurrentLayout() override { return {}; }
   AnsiString GenerateDataFileAlone(const WideString& server, const WideString& database, const WideString& view,
@@ -324,7 +322,7 @@ TEST_F(LnObaFrameLinkedTest, ANewLinkedViewIsGeneratedStoredPrivateAndOpened) {
   EXPECT_NE(frame->LinkedViewXML.find(u"customers.nsf"), WideString::npos);
 }
 
-// --- issue-78b: formulas and the layout check of a linked view ---
+// Formulas and the layout check of a linked view.
 namespace {
 
 TobColumnInfo LinkedFormula(const char16_t* name, const char16_t* text, uint8_t side) {
@@ -488,7 +486,6 @@ TEST_F(LnObaFrameLinkedTest, ALinkedSmartViewThatNeedsMoreFieldsRegenerates) {
   EXPECT_TRUE(HasField(frame->opened[1], "Product"));
   EXPECT_TRUE(HasField(frame->opened[1], "Link_Segment"));
 }
-// --- end issue-78b ---
 
 // ---- the entry points with a linked view --------------------------------------------------------
 
@@ -578,7 +575,6 @@ TEST_F(LinkedEntryTest, LoadDSA4WithTheFormOpenAndDSAExportWriteTheJoinedData) {
   EXPECT_TRUE(Messages().empty()) << Messages()[0];
 }
 
-// --- issue-76c: the join's side files ---
 // The two generated sides are the join's input only: once the linked view is open, the joined
 // file is the one new data file of this process, and it goes with the form.
 TEST_F(LinkedEntryTest, OnlyTheJoinedFileOutlivesTheJoinAndItGoesWithTheForm) {
@@ -599,4 +595,3 @@ TEST_F(LinkedEntryTest, OnlyTheJoinedFileOutlivesTheJoinAndItGoesWithTheForm) {
   frame = nullptr;
   EXPECT_TRUE(newDataFiles().empty());
 }
-// --- end issue-76c ---

@@ -364,7 +364,6 @@ TEST_F(SmartViewFrameTest, SavingOverIsRefusedForADefaultAndForANonAuthor) {
   EXPECT_TRUE(Messages().empty());
 }
 
-// --- issue-76c: the layout probe's file ---
 // Reading the current layout writes it to a temporary file: the file is gone once the layout is
 // read, while the frame (and the library) still run, and again when writing it failed.
 TEST_F(SmartViewFrameTest, ReadingTheCurrentLayoutLeavesNoFileBehind) {
@@ -378,4 +377,3 @@ TEST_F(SmartViewFrameTest, ReadingTheCurrentLayoutLeavesNoFileBehind) {
     EXPECT_EQ(FrameTempFiles(), registered) << road;  // nothing left for the library's end
   }
 }
-// --- end issue-76c ---

@@ -407,11 +407,10 @@ TEST_F(LnObaFrameTest, TheDestructorDeletesOnlyItsOwnFiles) {
   EXPECT_TRUE(fs::exists(keep));
 }
 
-// --- issue-78: linked views are built: an unknown one opens nothing ---
+// Linked views are built: an unknown one opens nothing.
 TEST_F(LnObaFrameTest, AStartUpWithAnUnknownLinkedViewOpensNothingAndStaysIdle) {
   frame->Init(u"", u"sales.nsf", u"By Region", u"", u"Joined");
   EXPECT_TRUE(frame->opened.empty());
   EXPECT_FALSE(DSaConsts().Aborted);
   EXPECT_EQ(frame->BusyState(), 0);
 }
-// --- end issue-78 ---

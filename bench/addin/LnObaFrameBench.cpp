@@ -12,9 +12,7 @@
 #include <fstream>
 
 #include "AddinBench.h"
-// --- issue-76b: cold view indexes ---
 #include "NotesViews.h"
-// --- end issue-76b ---
 #include "SRF_Writer.h"
 #include "ZipArchive.h"
 #include "uCoreCommonConsts.h"
@@ -37,7 +35,6 @@ World& TheWorld() {
   return w;
 }
 
-// --- issue-76b: cold view indexes ---
 // View indexes are kept for the process; a real open is a new launch, so every timed open and
 // generation starts without them.
 void ColdIndexes(benchmark::State& state) {
@@ -45,13 +42,12 @@ void ColdIndexes(benchmark::State& state) {
   nsf::ClearSharedViewIndexes();
   state.ResumeTiming();
 }
-// --- end issue-76b ---
 
 void BM_FirstOpenByRegion(benchmark::State& state) {
   World& w = TheWorld();
   DSaConsts().ExternalLaunch = true;  // always generates
   for (auto _ : state) {
-    ColdIndexes(state);  // issue-76b
+    ColdIndexes(state);
     TfrmMainLNForm form(0, w.Services());
     form.ReloadView(u"", u"sales.nsf", u"By Region", u"", u"");
     if (!form.Frame()->Loaded()) std::abort();
@@ -63,7 +59,7 @@ BENCHMARK(BM_FirstOpenByRegion)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_GenerationAlone(benchmark::State& state) {
   TheWorld();
   for (auto _ : state) {
-    ColdIndexes(state);  // issue-76b
+    ColdIndexes(state);
     WideString file;
     GenerateViewDozoFile(u"", u"sales.nsf", u"By Region", file, nullptr, nullptr, nullptr);
     if (file.empty() || !fs::exists(WideToUtf8(file))) std::abort();
@@ -80,7 +76,7 @@ void BM_SecondOpenFromTheCache(benchmark::State& state) {
     form.ReloadView(u"", u"sales.nsf", u"By Region", u"", u"");  // makes the cache entry
   }
   for (auto _ : state) {
-    ColdIndexes(state);  // issue-76b
+    ColdIndexes(state);
     TfrmMainLNForm form(0, w.Services());
     form.ReloadView(u"", u"sales.nsf", u"By Region", u"", u"");
     if (!form.Frame()->Loaded()) std::abort();

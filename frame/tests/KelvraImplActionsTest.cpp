@@ -376,8 +376,6 @@ TEST_F(FrameActions, ButtonStatesRoundTripThroughTheFramesSettings) {
   EXPECT_FALSE(M().actExit->Visible());  // library mode
 }
 
-// --- issue-66: the grid's view commands, the dialogs and services they reach ---
-
 // Every grouping node of the grid is collapsed (or, with expanded, expanded).
 bool AllGroups(TobDBGrid& grid, bool expanded) {
   bool all = true, any = false;
@@ -801,6 +799,5 @@ TEST_F(FrameActions, ChartCommandsReachTheChartSheetInFront) {
   f->Actions()->ChartWizard = nullptr;
   f->Actions()->ChartPictures = nullptr;
 }
-// --- end issue-66 ---
 
 }  // namespace

@@ -123,9 +123,8 @@ TEST_F(FrameDocuments, ALinkedGridPackageSplitsTheDocumentBeforeItLoads) {
     z.AddBuffer("__report__/layout.obwl", "<LAYOUT><PAGE pagetype=\"grid\"/><LINKING_INFO/></LAYOUT>");
     z.Commit();
   }
-  // --- issue-72: the grid report class of the start-up is taken away for this test ---
+  // The grid report class of the start-up is taken away for this test.
   RegisterFrameDocumentClass(2, nullptr);
-  // --- end issue-72 ---
   // Type 2 has no class in this test: nothing opens, and the user hears why.
   EXPECT_FALSE(Open(file));
   EXPECT_TRUE(made.empty());

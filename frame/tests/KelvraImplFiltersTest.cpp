@@ -141,11 +141,10 @@ class FrameFiltersTest : public ::testing::Test {
     frame->SetServerLayouts(&server);
   }
   void TearDown() override {
-    // --- issue-80b: no road leaves its layout file behind ---
+    // No road leaves its layout file behind.
     if (!views.written.empty()) {
       EXPECT_FALSE(fs::exists(WideToUtf8(views.written))) << WideToUtf8(views.written);
     }
-    // --- end issue-80b ---
     frame.reset();
     delete wrapper;
     window.reset();
@@ -262,7 +261,7 @@ TEST_F(FrameFiltersTest, SynchronizingOnlyTheMainPage) {
   EXPECT_EQ(dialogs->shown[0].text, u"Do you want to Synchronize Filters across all pages?");
 
   dialogs->QueueAnswer(id::Yes);
-  // --- issue-80b: the layout file is the frame's own temporary while the pages are made again ---
+  // The layout file is the frame's own temporary while the pages are made again.
   bool registeredWhileLoading = false, existedWhileLoading = false;
   views.onLoad = [&] {
     const std::vector<WideString> temps = FrameTempFiles();
@@ -278,7 +277,6 @@ TEST_F(FrameFiltersTest, SynchronizingOnlyTheMainPage) {
   EXPECT_FALSE(fs::exists(WideToUtf8(views.written)));
   const std::vector<WideString> temps = FrameTempFiles();
   EXPECT_EQ(std::find(temps.begin(), temps.end(), views.written), temps.end());
-  // --- end issue-80b ---
 }
 
 TEST_F(FrameFiltersTest, SynchronizingRecreatesThePagesAfterTheMarkedOnes) {
@@ -302,12 +300,11 @@ TEST_F(FrameFiltersTest, AFailedLoadShowsTheFrameAgain) {
   views.onLoad = [] { throw Exception(u"bad layout"); };
   EXPECT_THROW(frame->SynchronizeFilters(true), Exception);
   EXPECT_EQ(views.log.back(), "show");
-  // --- issue-80b: a failed load leaves no layout file behind ---
+  // A failed load leaves no layout file behind.
   ASSERT_FALSE(views.written.empty());
   EXPECT_FALSE(fs::exists(WideToUtf8(views.written)));
   const std::vector<WideString> temps = FrameTempFiles();
   EXPECT_EQ(std::find(temps.begin(), temps.end(), views.written), temps.end());
-  // --- end issue-80b ---
 }
 
 TEST_F(FrameFiltersTest, ServerLayoutsDownloadApplyAndGo) {

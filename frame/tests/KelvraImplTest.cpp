@@ -872,7 +872,6 @@ TEST(FrameLibrary, EndDeletesRegisteredTemporariesAndTheCache) {
   EXPECT_TRUE(FrameTempFiles().empty());
 }
 
-// --- issue-76c: a process that registered files and never started the library ---
 // A frame registers its temporaries whether or not anyone started the library; its end removes
 // them (and a folder of their own) all the same, and stays harmless when called again.
 TEST(FrameLibrary, EndWithoutAStartStillDeletesRegisteredTemporaries) {
@@ -896,7 +895,6 @@ TEST(FrameLibrary, EndWithoutAStartStillDeletesRegisteredTemporaries) {
   ShutdownKelvraImpl();
   EXPECT_TRUE(fs::exists(WideToUtf8(users)));
 }
-// --- end issue-76c ---
 
 }  // namespace
 

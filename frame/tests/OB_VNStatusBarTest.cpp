@@ -5,7 +5,7 @@
 #include <QImage>
 
 #include "ControlsTestSupport.h"
-#include "FR_HTML.h"  // issue-71
+#include "FR_HTML.h"
 #include "KelvraImpl.h"
 #include "OB_Util.h"
 #include "RtlServices.h"
@@ -253,7 +253,7 @@ class FrameStatus : public StatusBar {
   std::vector<WideString> reports;
 };
 
-// --- issue-71: HTML report views show their loading on the message panel ---
+// HTML report views show their loading on the message panel.
 TEST_F(FrameStatus, HTMLViewsLoadingShowsTheGauge) {
   const TfrHTMLProgressHook& hook = frHTMLProgressHook();
   ASSERT_TRUE(hook);
@@ -269,7 +269,6 @@ TEST_F(FrameStatus, HTMLViewsLoadingShowsTheGauge) {
   }
   EXPECT_FALSE(frHTMLProgressHook());  // gone with the frame it pointed into
 }
-// --- end issue-71 ---
 
 TEST_F(FrameStatus, InformationText) {
   struct Case { const char16_t* warning; bool layoutFailed; const char16_t* text; bool poorly; };

@@ -559,7 +559,7 @@ TEST_F(ViewPages, GridsCaptionsRefreshAndFreeingPages) {
 }
 
 }  // namespace
-// --- issue-63: the sheet in front shows when the page control does ---
+// The sheet in front shows when the page control does.
 TEST(PageControlVisibility, TheSheetInFrontShowsWhenTheControlBecomesVisible) {
   EnsureUiApplication();
   TForm host;
@@ -585,6 +585,5 @@ TEST(PageControlVisibility, TheSheetInFrontShowsWhenTheControlBecomesVisible) {
   EXPECT_FALSE(first->Showing());
   host.Hide();
 }
-// --- end issue-63 ---
 
 }  // namespace dozo

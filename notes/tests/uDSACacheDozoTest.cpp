@@ -274,7 +274,7 @@ TEST(LayoutFormulas, WritingTwiceKeepsBothFormulaLists) {
   EXPECT_TRUE(list.empty());
 }
 
-// --- issue-77: layouts written by the analysis frame ---
+// Layouts written by the analysis frame.
 TEST(LayoutFormulas, AFramesLayoutFileIsReadFromItsMainTable) {
   // The frame writes the main grid under "TABLE"; a "DETAIL-TABLE" after it is not the main grid.
   const std::string xml =
@@ -299,7 +299,6 @@ TEST(LayoutFormulas, AFramesLayoutFileIsReadFromItsMainTable) {
   GetLayoutFormulas(doc.DocumentElement(), formulas);
   EXPECT_EQ(Describe(formulas), (std::vector<std::string>{"Gross=Quantity * Price/1/0"}));
 }
-// --- end issue-77 ---
 
 // ---- linked-view definitions -----------------------------------------------------------------------
 

@@ -146,7 +146,7 @@ TEST_F(CacheStore, SaveAndRestoreByteForByte) {
   EXPECT_EQ(ReadTextFile(data2), "newer");
 }
 
-// --- issue-80: the local entry's data file serves the local machine only ---
+// The local entry's data file serves the local machine only.
 TEST_F(CacheStore, EmptyServerEntryServesTheLocalMachineAndIsWrittenSeparately) {
   ASSERT_TRUE(WriteCacheEntry(u"", u"db.nsf", u"V", "0000ABCD", "/x/a.dozo"));
   AnsiString id;
@@ -158,7 +158,6 @@ TEST_F(CacheStore, EmptyServerEntryServesTheLocalMachineAndIsWrittenSeparately) 
   AnsiString serverTime;
   GetTheCacheTimeForCurrentView(u"Any/Org", u"db.nsf", u"V", true, serverTime, u"");
   EXPECT_TRUE(serverTime.empty());
-  // --- end issue-80 ---
   ASSERT_TRUE(WriteCacheEntry(u"Any/Org", u"db.nsf", u"V", "", "/x/b.dozo"));
   const std::string index = ReadTextFile(Index());
   EXPECT_NE(index.find("Any/Org"), std::string::npos);
@@ -179,7 +178,7 @@ TEST_F(CacheStore, SubsetCacheTime) {
             "<CachedNoteIds><View Name=\"North\" CachedAt=\"02-01-2020 11.00.00\"/></CachedNoteIds>"
             "</DSCache></DSCacheInfo>");
   AnsiString text;
-  GetTheCacheTimeForCurrentView(u"", u"D", u"V", false, text, u"north");  // issue-80: the entry is local
+  GetTheCacheTimeForCurrentView(u"", u"D", u"V", false, text, u"north");  // the entry is local
   EXPECT_EQ(text, "02-01-2020 11.00.00");
   GetTheCacheTimeForCurrentView(u"", u"D", u"V", true, text, u"north");
   EXPECT_EQ(text, "01-01-2020 10.00.00");
@@ -285,7 +284,6 @@ TEST_F(CacheStore, ARestoredDataFileOpensInTheReader) {
   EXPECT_EQ(rows.size(), 3u);
 }
 
-// --- issue-80: a local data file never stands for a server's database ---
 // The same path and view cached locally and on a server are two files: each comes back for its
 // own server, saving one replaces nothing of the other, and a server never opened gets none.
 TEST_F(CacheStore, TheLocalAndTheServersCopyOfOnePathAreCachedApart) {
@@ -308,4 +306,3 @@ TEST_F(CacheStore, TheLocalAndTheServersCopyOfOnePathAreCachedApart) {
   ASSERT_TRUE(GetOldCachedDozoDocumentFromNotes(u"Srv/Org", u"sales.nsf", u"By Region", serverId));
   EXPECT_NE(localId, serverId);
 }
-// --- end issue-80 ---

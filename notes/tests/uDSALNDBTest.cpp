@@ -317,7 +317,7 @@ TEST_F(MixedTest, DesignQuestionOnAMissingDatabaseShowsItsName) {
   EXPECT_EQ(dialogs->shown[0].text, u"Database !!absent.nsf not found");
 }
 
-// --- issue-79: the view's design in one read ---
+// The view's design in one read.
 TEST_F(MixedTest, TheDesignInOneReadEqualsBothQuestions) {
   for (const char16_t* view : {u"Mixed", u"By Region"}) {
     TobColumnInfoList cols, other, oneCols, oneOther;
@@ -338,7 +338,6 @@ TEST_F(MixedTest, TheDesignInOneReadEqualsBothQuestions) {
   ASSERT_EQ(dialogs->shown.size(), 1u);
   EXPECT_EQ(dialogs->shown[0].text, u"Database !!absent.nsf not found");
 }
-// --- end issue-79 ---
 
 TEST(DSAGlobal, MissingGlobalThreadRaisesTheFixedMessage) {
   try {

@@ -184,7 +184,7 @@ bool Base64Decode(std::string_view text, std::string& out) {
   return true;
 }
 
-// --- issue-68: lenient base64 ---
+// Lenient base64.
 std::string Base64DecodeMime(std::string_view text) {
   std::string out;
   out.reserve(text.size() / 4 * 3 + 2);
@@ -203,6 +203,5 @@ std::string Base64DecodeMime(std::string_view text) {
   }
   return out;
 }
-// --- end issue-68 ---
 
 }  // namespace dozo

@@ -49,12 +49,10 @@ std::string Base64Encode(std::string_view bytes);
 // four, only alphabet characters, "=" only as the last one or two characters, and zero bits
 // after the last byte (so the text is the one Base64Encode gives).
 bool Base64Decode(std::string_view text, std::string& out);
-// --- issue-68: lenient base64 ---
 // The MIME reading: characters outside the alphabet (line breaks, blanks, anything else) are
 // skipped, the first "=" ends the data, and a trailing group too short for a byte is dropped.
 // Never fails; the decoding of a text that is no base64 at all is whatever its alphabet
 // characters give.
 std::string Base64DecodeMime(std::string_view text);
-// --- end issue-68 ---
 
 }  // namespace dozo

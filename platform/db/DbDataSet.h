@@ -103,12 +103,10 @@ class TFieldDef : public TCollectionItem {
   bool Required = false;
   int32_t FieldNo = 0;  // 1-based position of the stored value
   WideString DisplayName;  // empty: the name
-  // --- issue-68: what a field made from the definition starts with ---
   // A float field's display precision (0: the field's own default), its visibility and tag, so
   // that a dataset closed and opened again makes its default fields the same way.
   bool Visible = true;
   int32_t Tag = 0;
-  // --- end issue-68 ---
   WideString GetDisplayName() const override;
 };
 

@@ -228,7 +228,7 @@ void TMemoryDataSet::SetRecNoImpl(int32_t value) {
   }
 }
 
-// --- issue-62: the stream form ---
+// The stream form.
 namespace {
 
 // Value tags of the stream form.
@@ -257,7 +257,6 @@ class TStreamWriter {
     Raw<uint32_t>(static_cast<uint32_t>(text.size()));
     Bytes(text.data(), text.size() * 2);
   }
-
 
  private:
   static constexpr size_t kBlock = 1 << 20;
@@ -448,6 +447,5 @@ void TMemoryDataSet::LoadFromFile(const WideString& fileName) {
   TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
   LoadFromStream(stream);
 }
-// --- end issue-62 ---
 
 }  // namespace dozo

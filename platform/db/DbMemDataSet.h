@@ -32,7 +32,6 @@ class TMemoryDataSet : public TDataSet {
   TDataSource* GetDataSource() const override { return MasterSource(); }
   const TMasterDataLink& MasterLink() const { return masterLink_; }
 
-  // --- issue-62: table name, filter option, record ids, stream form ---
   // The table's own name (the chart views and report datasets find it by this name).
   AnsiString TableName;
   // Filters written for this table compare texts ignoring case (OnFilterRecord reads it).
@@ -53,7 +52,6 @@ class TMemoryDataSet : public TDataSet {
   // Bounds of the reader.
   static constexpr int32_t kMaxStreamFields = 4096;
   static constexpr int64_t kMaxStreamBytes = int64_t(1) << 31;
-  // --- end issue-62 ---
 
   bool BookmarkValid(const TBookmark& bookmark) override;
   const Variant* FieldDataRef(TField* field) override { return BufferFieldData(field); }

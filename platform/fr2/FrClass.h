@@ -28,7 +28,6 @@ DOZO_DECLARE_EXCEPTION(EfrEngineNotAvailable, Exception);
 // An unknown property or script method of an object.
 DOZO_DECLARE_EXCEPTION(EfrObjectError, Exception);
 
-// --- issue-72: report objects by kind ---
 // What an object is to a report built from a page layout.
 enum class TfrViewKind : uint8_t {
   Other, Memo, Band, SubReport, Picture, CrossTab, Shape, Chart, DataSet,
@@ -37,7 +36,6 @@ enum class TfrViewKind : uint8_t {
 };
 class IfrReport;
 class IfrPreview;
-// --- end issue-72 ---
 
 // An object of the engine: properties and script methods by (case-insensitive) name, the flag
 // word, the memo, and its part of the report stream.
@@ -65,7 +63,7 @@ class TfrObject {
   // After the engine read the whole report.
   virtual void Loaded() {}
 
-  // --- issue-72: the view fields a report built from a page layout sets ---
+  // The view fields a report built from a page layout sets.
   virtual TfrViewKind ViewKind() const { return TfrViewKind::Other; }
   // The engine's own fields by attribute name ("left", "framecolor", "fontname", ...); a field
   // never set reads as def.
@@ -74,7 +72,6 @@ class TfrObject {
   // A picture object's picture from a file of type ("BMP", "EMF", "ICO", "JPG").
   virtual void LoadPicture(const AnsiString& type, const std::string& bytes) { (void)type, (void)bytes; }
   std::map<AnsiString, Variant> ViewFields;
-  // --- end issue-72 ---
 
  private:
   AnsiString name_;
@@ -115,13 +112,11 @@ class IfrEngine {
   }
   // Whether the report being written or read is a prepared (already run) report.
   virtual bool PreparedReport() const { return false; }
-  // --- issue-72: reports, previews and objects by type number ---
   // A new report and preview; raise EfrEngineNotAvailable unless the engine makes them.
   virtual std::unique_ptr<IfrReport> CreateReport();
   virtual std::unique_ptr<IfrPreview> CreatePreview();
   // An object of the engine's own type number; nullptr for a number it does not know.
   virtual std::unique_ptr<TfrObject> CreateObjectByType(int32_t type);
-  // --- end issue-72 ---
 };
 
 // The engine the program's objects talk to; nullptr until one is installed.
@@ -166,7 +161,7 @@ class TRecordingFrEngine : public IfrEngine {
   std::map<AnsiString, Picture> bitmaps;  // by upper-cased class name
 
   std::map<AnsiString, Registered> classes;  // by upper-cased name
-  // --- issue-72: recording reports, previews and objects (FrReport.h) ---
+  // Recording reports, previews and objects (FrReport.h).
   std::unique_ptr<IfrReport> CreateReport() override;
   std::unique_ptr<IfrPreview> CreatePreview() override;
   // 0 memo, 1 picture, 2 band, 3 sub-report, 4 line; others nullptr.
@@ -174,7 +169,6 @@ class TRecordingFrEngine : public IfrEngine {
   std::vector<std::string> log;
   IfrReport* lastReport = nullptr;
   IfrPreview* lastPreview = nullptr;
-  // --- end issue-72 ---
   std::vector<TDataSet*> fieldsEditorShownOn;
   std::function<void(TDataSet*)> onFieldsEditor;  // runs while the editor is "shown"
   int modified = 0;

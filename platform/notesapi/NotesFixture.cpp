@@ -408,7 +408,7 @@ void FixtureBuilder::Build(const json& d) {
 }
 
 // ---- stock contents ----------------------------------------------------------------------------
-// --- issue-78: the demo's customers database and linked view ---
+// The demo's customers database and linked view.
 namespace {
 const char* const kCustomers[] = {
     "Acme Corp", "M\xC3\xBCller GmbH", "Soci\xC3\xA9t\xC3\xA9 G\xC3\xA9n\xC3\xA9rale", "\xC5\x81\xC3\xB3" "d\xC5\xBA Trading",
@@ -464,7 +464,6 @@ json DemoLinkedViewDocument() {
                              {"DocReaders", json{{"texts", everyone}, {"flags", json::array({"summary", "names", "readers"})}}},
                              {"DocAuthors", json{{"texts", everyone}, {"flags", json::array({"summary", "names", "authors"})}}}}}};
 }
-// --- end issue-78 ---
 
 void AddSalesDocuments(Store& store, int count, uint32_t seed) {
   static const char* const kRegions[] = {"North", "South", "East", "West", "Zentral", "\xC3\x8Ele-de-France"};
@@ -589,10 +588,9 @@ json DemoWorldDescription(int salesCount) {
       json{{"path", "mail\\localuser.nsf"}, {"title", "Local User"}, {"stock", "empty"}},
       json{{"path", "DSRudovidid4\\DSASmartViews.nsf"}, {"title", "DSA Smart Views"}, {"stock", "empty"}},
   });
-  // --- issue-78: the demo's customers database and linked view ---
+  // The demo's customers database and linked view.
   d["databases"][0]["documents"] = json::array({DemoLinkedViewDocument()});
   d["databases"].push_back(DemoCustomersDatabase());
-  // --- end issue-78 ---
   return d;
 }
 

@@ -72,7 +72,6 @@ void AddPersonDocuments(Store& store, const std::vector<std::string>& people);
 // "DSRudovidid4\DSASmartViews.nsf".
 nlohmann::ordered_json DemoWorldDescription(int salesCount = 20000);
 
-// --- issue-78: the demo's customers database and linked view ---
 // The customers the orders of the "sales" stock name.
 const std::vector<std::string>& SalesCustomers();
 // The demo's "customers.nsf": one "Customer" document per customer of the sales stock with
@@ -81,7 +80,6 @@ nlohmann::ordered_json DemoCustomersDatabase();
 // The "$DSLinkedViews" document of the demo's sales.nsf: "Customers by Region" joins "By Region"
 // to "Customers" of customers.nsf on the customer; readable and editable by everyone.
 nlohmann::ordered_json DemoLinkedViewDocument();
-// --- end issue-78 ---
 
 // Views and folders of a database ("views" beside "documents"; stock databases get theirs):
 //   { "title": "By Region|region", "selection": "SELECT Form = \"Order\"", "private": false,

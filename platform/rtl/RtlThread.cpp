@@ -100,9 +100,8 @@ bool DrainSynchronized(int timeoutMs, bool raise) {
 
 bool CheckSynchronize(int timeoutMs) { return DrainSynchronized(timeoutMs, false); }
 
-// --- issue-76: a drain that raises a failed call's exception on the main thread too ---
+// A drain that raises a failed call's exception on the main thread too.
 bool CheckSynchronizeRaising(int timeoutMs) { return DrainSynchronized(timeoutMs, true); }
-// --- end issue-76 ---
 
 void SynchronizeCall(const std::function<void()>& call) {
   std::function<void()> wake;

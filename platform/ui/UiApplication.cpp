@@ -94,7 +94,6 @@ class TAppDispatcher : public QObject {
   }
 };
 
-// --- issue-76b: the last catch of the event loop ---
 // An exception that a handler lets escape would unwind through Qt's own frames, which Qt does
 // not allow: the application catches it where the event is delivered and shows it, as the
 // class library's message loop did, and the loop goes on. The controls' event filters, timers
@@ -112,7 +111,6 @@ class TUiQApplication : public QApplication {
     }
   }
 };
-// --- end issue-76b ---
 
 }  // namespace
 
@@ -129,7 +127,7 @@ void EnsureUiApplication() {
     static char name[] = "dozo";
     static char* argv[] = {name, nullptr};
     // Lives until the process ends, like the gui application it stands in for.
-    new TUiQApplication(argc, argv);  // issue-76b
+    new TUiQApplication(argc, argv);
   }
   EnsureGuiApplication();
   if (gDispatcher.load()) return;
@@ -278,7 +276,7 @@ void HandleApplicationException(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
   } catch (const EAbort&) {
-    return;  // issue-76b
+    return;
   } catch (const Exception& e) {
     text = e.Message();
   } catch (const std::exception& e) {

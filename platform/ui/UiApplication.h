@@ -54,7 +54,6 @@ namespace dozo {
 // exception, shows nothing.
 void SetApplicationExceptionHandler(std::function<void(std::exception_ptr)> handler);
 void HandleApplicationException(std::exception_ptr error);
-// --- issue-76b ---
 // Runs a handler that Qt calls from one of its signals (a typed key, a clicked item): an
 // exception it lets escape goes to HandleApplicationException here, since unwinding through Qt's
 // frames skips their clean-up.
@@ -66,7 +65,6 @@ void CallFromQt(F&& handler) {
     HandleApplicationException(std::current_exception());
   }
 }
-// --- end issue-76b ---
 
 class TWinControl;
 // The control whose window lies under a screen point (disabled ones included), or nullptr.

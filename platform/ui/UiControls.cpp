@@ -99,15 +99,14 @@ void TWinControl::Init(QWidget* widget) {
 }
 
 namespace {
-// --- issue-74: the control whose press holds the implicit capture (main thread) ---
+// The control whose press holds the implicit capture (main thread).
 TWinControl* gPressedControl = nullptr;
 bool gHintDropShadow = true;
-// --- end issue-74 ---
 }  // namespace
 
 TWinControl::~TWinControl() {
   inDestroy_ = true;
-  if (gPressedControl == this) gPressedControl = nullptr;  // issue-74
+  if (gPressedControl == this) gPressedControl = nullptr;
   widget_->removeEventFilter(filter_.get());
   uidetail::UnregisterWindow(handle_);
   // Child controls go with their parent, the last first.
@@ -171,7 +170,7 @@ void TWinControl::SetParentWindow(QWidget* host) {
   const QRect g = widget_->geometry();
   widget_->setParent(host);
   widget_->setGeometry(g);
-  // --- issue-76b: a host window that goes first would take this control's widget with it ---
+  // A host window that goes first would take this control's widget with it.
   if (host) {
     QObject::connect(host, &QObject::destroyed, widget_, [this](QObject* gone) {
       if (gone != hostWindow_) return;
@@ -180,13 +179,10 @@ void TWinControl::SetParentWindow(QWidget* host) {
       widget_->setParent(nullptr);
     });
   }
-  // --- end issue-76b ---
   ApplyVisibility();
 }
 
-// --- issue-76b ---
 void TWinControl::BringToFront() { widget_->raise(); }
-// --- end issue-76b ---
 
 void TWinControl::SetAlign(TAlign align) {
   if (align == align_) return;
@@ -351,14 +347,14 @@ void TWinControl::ActivateHint(const WideString& text, TPoint screenPos) {
   else
   {
     QToolTip::showText(QPoint(screenPos.X, screenPos.Y), ToQString(text), widget_);
-    // issue-74: the tip window is the toolkit's own; it loses its shadow once it exists.
+    // The tip window is the toolkit's own; it loses its shadow once it exists.
     if (!gHintDropShadow)
       for (QWidget* w : QApplication::topLevelWidgets())
         if (w->inherits("QTipLabel")) w->setWindowFlag(Qt::NoDropShadowWindowHint, true);
   }
 }
 
-// --- issue-74: cancelling a mouse capture; hints without a drop shadow ---
+// Cancelling a mouse capture; hints without a drop shadow.
 bool HintDropShadow() { return gHintDropShadow; }
 void SetHintDropShadow(bool value) { gHintDropShadow = value; }
 
@@ -372,7 +368,6 @@ TWinControl* GetCaptureControl() {
 void CancelMouseCapture() {
   if (TWinControl* c = GetCaptureControl()) c->Perform(WM_CANCELMODE);
 }
-// --- end issue-74 ---
 
 bool TWinControl::MouseCapture() const { return pressed_ || QWidget::mouseGrabber() == widget_; }
 
@@ -441,12 +436,11 @@ void TWinControl::DefaultHandler(TMessage& m) {
       break;
     }
     case WM_MOUSEMOVE: MouseMove(m.Shift, p.X, p.Y); break;
-    // --- issue-74: a cancelled capture forgets the press, so no click follows the release ---
+    // A cancelled capture forgets the press, so no click follows the release.
     case WM_CANCELMODE:
       clicked_ = false;
       SetMouseCapture(false);
       break;
-    // --- end issue-74 ---
     case WM_MOUSEWHEEL: {
       TMessage w{CM_MOUSEWHEEL, m.WParam, m.LParam, 0, m.Shift};
       Perform(w);
@@ -598,7 +592,7 @@ QScrollBar* TWinControl::ScrollBarWidget(int bar) const {
     QObject::connect(st.bar, &QAbstractSlider::actionTriggered, st.bar,
                      [self, bar](int action) { CallFromQt([&] { self->OnScrollBarAction(bar, action); }); });
     QObject::connect(st.bar, &QAbstractSlider::sliderReleased, st.bar,
-                     [self, bar] { CallFromQt([&] { self->OnScrollBarReleased(bar); }); });  // issue-76b
+                     [self, bar] { CallFromQt([&] { self->OnScrollBarReleased(bar); }); });
   }
   return st.bar;
 }
@@ -833,7 +827,7 @@ bool TWinControl::TranslateEvent(QEvent* event) {
       }
       if (down) {
         pressed_ = true;
-        gPressedControl = this;  // issue-74: the implicit capture of a press
+        gPressedControl = this;  // the implicit capture of a press
         if (own && tabStop_ && CanFocus() && !Focused()) widget_->setFocus(Qt::MouseFocusReason);
       } else if (me->buttons() == Qt::NoButton) {
         pressed_ = false;

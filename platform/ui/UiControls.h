@@ -74,12 +74,10 @@ class TWinControl : public TComponent {
   void SetParent(TWinControl* parent);
   // Places the control into a window that is not a control (the host window of an embedded form).
   void SetParentWindow(QWidget* host);
-  // --- issue-76b ---
   // The host window set by SetParentWindow (null when none, or once it is gone).
   QWidget* HostWindow() const { return hostWindow_; }
   // Puts the window above its siblings (it stays in its place among the aligned children).
   void BringToFront();
-  // --- end issue-76b ---
   int ControlCount() const { return static_cast<int>(children_.size()); }
   TWinControl* Controls(int index) const;
   // True when control is this one or lies inside it.
@@ -285,7 +283,6 @@ class TWinControl : public TComponent {
   std::unique_ptr<ScrollBarState> bars_[2];
 };
 
-// --- issue-74: cancelling a mouse capture ---
 // The control that holds the mouse capture (an explicit grab, else the one pressed), or nullptr.
 TWinControl* GetCaptureControl();
 // Sends WM_CANCELMODE to the capture control: its default handling releases the capture and
@@ -295,7 +292,6 @@ void CancelMouseCapture();
 // through ActivateHint is a window without one.
 bool HintDropShadow();
 void SetHintDropShadow(bool value);
-// --- end issue-74 ---
 
 class TCustomControl : public TWinControl {
   DOZO_CLASS(TCustomControl, TWinControl)

@@ -66,7 +66,7 @@ TMemo::TMemo(TComponent* owner) : TActionControl(owner, new QPlainTextEdit()) {
     setting_ = true;
     SetText(MemoText());
     setting_ = false;
-    if (OnChange) CallFromQt([this] { OnChange(this); });  // issue-76b
+    if (OnChange) CallFromQt([this] { OnChange(this); });
   });
 }
 
@@ -133,7 +133,7 @@ TListBox::TListBox(TComponent* owner) : TActionControl(owner, new QListWidget())
   Widget()->setFocusPolicy(Qt::StrongFocus);
   SetBounds(0, 0, 121, 97);
   QObject::connect(As<QListWidget>(this), &QListWidget::itemSelectionChanged, Widget(), [this] {
-    if (OnSelectionChange) CallFromQt([this] { OnSelectionChange(this); });  // issue-76b
+    if (OnSelectionChange) CallFromQt([this] { OnSelectionChange(this); });
   });
 }
 

@@ -69,7 +69,7 @@ TForm::~TForm() {
   }
 }
 
-// --- issue-76b: a form embedded into a window known only by its handle ---
+// A form embedded into a window known only by its handle.
 void TForm::SetParentWindowHandle(intptr_t hostWindow) {
   if (hostWindow == 0) {
     if (!HostWindow()) return;
@@ -86,7 +86,6 @@ void TForm::SetParentWindowHandle(intptr_t hostWindow) {
 }
 
 intptr_t TForm::ParentWindowHandle() const { return HostWindow() ? WindowHandleOf(HostWindow()) : 0; }
-// --- end issue-76b ---
 
 void TForm::SetCaption(const WideString& caption) {
   SetText(caption);

@@ -69,14 +69,12 @@ class TForm : public TCustomControl {
   // OnCloseQuery's answer (true when none is set).
   virtual bool CloseQuery();
   void BringToFront();
-  // --- issue-76b: a form embedded into a window known only by its handle ---
   // Makes the form a borderless child of that window (an embedding host's, UiWindowHandles.h)
   // at its current bounds; 0 makes it a window of its own again. EInvalidOperation for a
   // handle that finds no window. When the host window goes first the form is taken out of it,
   // hidden, and stays usable until it is freed; the handle then reads 0.
   void SetParentWindowHandle(intptr_t hostWindow);
   intptr_t ParentWindowHandle() const;
-  // --- end issue-76b ---
   // Makes the form the active window.
   void Activate();
   bool Active() const { return active_; }

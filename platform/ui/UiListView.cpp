@@ -81,9 +81,8 @@ TListView::TListView(TComponent* owner) : TActionControl(owner, new QListWidget(
   imagesLink_.OnChange = [this] {
     for (auto& i : items_) i->UpdateIcon();
   };
-  // --- issue-76: a handler's exception is shown, not unwound through Qt ---
+  // A handler's exception is shown, not unwound through Qt.
   QObject::connect(l, &QListWidget::itemSelectionChanged, Widget(), [this] { CallFromQt([this] { SelectionChanged(); }); });
-  // --- end issue-76 ---
 }
 
 TListView::~TListView() {

@@ -24,7 +24,7 @@ TRadioGroup::TRadioGroup(TComponent* owner) : TActionControl(owner, new QGroupBo
   new QVBoxLayout(box);
   auto* group = new QButtonGroup(box);
   group->setObjectName("items");
-  QObject::connect(group, &QButtonGroup::idClicked, box, [this](int id) { CallFromQt([&] { ClickItem(id); }); });  // issue-76b
+  QObject::connect(group, &QButtonGroup::idClicked, box, [this](int id) { CallFromQt([&] { ClickItem(id); }); });
 }
 
 void TRadioGroup::SetItems(const std::vector<WideString>& items) {

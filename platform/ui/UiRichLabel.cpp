@@ -23,7 +23,7 @@ TRichTextLabel::TRichTextLabel(TComponent* owner) : TWinControl(owner, new QLabe
   l->setOpenExternalLinks(false);
   l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
   QObject::connect(l, &QLabel::linkActivated, l, [this](const QString& link) {
-    if (OnAnchorClick) CallFromQt([&] { OnAnchorClick(this, W16(link)); });  // issue-76b
+    if (OnAnchorClick) CallFromQt([&] { OnAnchorClick(this, W16(link)); });
   });
 }
 

@@ -19,7 +19,7 @@ TSpinEdit::TSpinEdit(TComponent* owner) : TActionControl(owner, new QSpinBox()) 
   auto* box = As<QSpinBox>(this);
   box->setRange(min_, max_);
   QObject::connect(box, &QSpinBox::valueChanged, Widget(), [this](int) {
-    if (OnChange) CallFromQt([this] { OnChange(this); });  // issue-76b
+    if (OnChange) CallFromQt([this] { OnChange(this); });
   });
 }
 

@@ -162,7 +162,7 @@ TEdit::TEdit(TComponent* owner) : TActionControl(owner, new QLineEdit()) {
     settingText_ = true;
     SetText(W16(t));
     settingText_ = false;
-    if (OnChange) CallFromQt([this] { OnChange(this); });  // issue-76b
+    if (OnChange) CallFromQt([this] { OnChange(this); });
   });
 }
 
@@ -253,7 +253,6 @@ void TLabel::SetWordWrap(bool value) {
   As<QLabel>(this)->setWordWrap(value);
   ApplyAlignment();
 }
-// --- issue-76b ---
 void TLabel::SetAlignment(TAlignment value) {
   alignment_ = value;
   ApplyAlignment();
@@ -265,7 +264,6 @@ void TLabel::ApplyAlignment() {
                                                                           : Qt::AlignLeft;
   l->setAlignment(across | (l->wordWrap() ? Qt::AlignTop : Qt::AlignVCenter));
 }
-// --- end issue-76b ---
 void TLabel::TextChanged() {
   // A caption marks its accelerator with "&" and writes a real "&" as "&&".
   const WideString& t = Text();
@@ -273,11 +271,10 @@ void TLabel::TextChanged() {
   for (size_t i = 0; i < t.size(); ++i) {
     if (t[i] == u'&' && i + 1 < t.size()) ++i;
     // A lone carriage return breaks the line, as the platform's text drawing does.
-    shown += t[i] == u'\r' && (i + 1 == t.size() || t[i + 1] != u'\n') ? u'\n' : t[i];  // issue-76b
+    shown += t[i] == u'\r' && (i + 1 == t.size() || t[i + 1] != u'\n') ? u'\n' : t[i];
   }
   As<QLabel>(this)->setText(Q(shown));
 }
-// --- issue-76b ---
 void TLabel::FontChanged() {
   // Only a font given to the label itself: labels that follow their parent keep the look they
   // always had.
@@ -289,7 +286,6 @@ void TLabel::FontChanged() {
   pal.setColor(QPalette::WindowText, QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)));
   l->setPalette(pal);
 }
-// --- end issue-76b ---
 
 // ---- TComboBox ---------------------------------------------------------------------------------
 
@@ -319,7 +315,7 @@ TComboBox::TComboBox(TComponent* owner) : TActionControl(owner, new TComboBoxWid
   Widget()->setFocusPolicy(Qt::StrongFocus);
   SetBounds(0, 0, 145, 21);
   QObject::connect(As<QComboBox>(this), &QComboBox::currentIndexChanged, Widget(), [this](int) {
-    if (OnChange) CallFromQt([this] { OnChange(this); });  // issue-76b
+    if (OnChange) CallFromQt([this] { OnChange(this); });
   });
 }
 
@@ -403,14 +399,13 @@ TProgressBar::TProgressBar(TComponent* owner) : TActionControl(owner, new QProgr
 
 void TProgressBar::Apply() {
   auto* p = As<QProgressBar>(this);
-  // --- issue-76b: Qt repaints a moved bar at once; marking it lets a burst of steps paint once ---
+  // Qt repaints a moved bar at once; marking it lets a burst of steps paint once.
   const bool updates = p->updatesEnabled();
   p->setUpdatesEnabled(false);
   p->setRange(min_, max_);
   p->setValue(position_);
   p->setUpdatesEnabled(updates);
   if (updates) p->update();
-  // --- end issue-76b ---
 }
 
 void TProgressBar::SetPosition(int32_t pos) {

@@ -142,20 +142,18 @@ class TLabel : public TActionControl {
   // Long captions break into lines at the label's width.
   bool WordWrap() const;
   void SetWordWrap(bool value);
-  // --- issue-76b ---
   // Where the text sits across the label (word-wrapped text starts at the top, else it is
   // centred vertically).
   TAlignment Alignment() const { return alignment_; }
   void SetAlignment(TAlignment value);
-  // --- end issue-76b ---
 
  protected:
   void TextChanged() override;
-  void FontChanged() override;  // issue-76b
+  void FontChanged() override;
 
  private:
   void ApplyAlignment();
-  TAlignment alignment_ = TAlignment::taLeftJustify;  // issue-76b
+  TAlignment alignment_ = TAlignment::taLeftJustify;
 };
 
 enum class TComboBoxStyle { csDropDown, csDropDownList };

@@ -93,8 +93,7 @@ TTreeView::TTreeView(TComponent* owner) : TWinControl(owner, new QTreeWidget()) 
   Widget()->setFocusPolicy(Qt::StrongFocus);
   SetBounds(0, 0, 121, 97);
   imagesLink_.OnChange = [this] { RefreshIcons(); };
-  // --- issue-76: Qt calls these from its signals; what a handler lets escape is shown, not
-  // unwound through Qt ---
+  // Qt calls these from its signals; what a handler lets escape is shown, not unwound through Qt.
   QObject::connect(w, &QTreeWidget::itemDoubleClicked, Widget(), [this](QTreeWidgetItem* item, int) {
     CallFromQt([&] { DblClickNode(NodeOfItem(item)); });
   });
@@ -121,7 +120,6 @@ TTreeView::TTreeView(TComponent* owner) : TWinControl(owner, new QTreeWidget()) 
       if (TTreeNode* node = NodeOfItem(item); node && OnCollapsed) OnCollapsed(this, node);
     });
   });
-  // --- end issue-76 ---
 }
 
 TTreeView::~TTreeView() {

@@ -238,7 +238,7 @@ void TZipArchive::AddFile(const std::string& entryName, const std::string& sourc
   AddSource(za_, entryName, zip_source_file(za_, sourceFile.c_str(), 0, -1), replace, password_);
 }
 
-// --- issue-76: an entry deflated at a chosen level ---
+// An entry deflated at a chosen level.
 void TZipArchive::AddFileAtLevel(const std::string& entryName, const std::string& sourceFile, int level) {
   AddFile(entryName, sourceFile, true);
   const zip_int64_t idx = zip_name_locate(za_, entryName.c_str(), ZIP_FL_ENC_UTF_8);
@@ -246,7 +246,6 @@ void TZipArchive::AddFileAtLevel(const std::string& entryName, const std::string
                                           static_cast<zip_uint32_t>(level)) != 0)
     throw EZipError("Cannot set the compression of zip entry \"" + entryName + "\": " + zip_strerror(za_));
 }
-// --- end issue-76 ---
 
 void TZipArchive::AddBuffer(const std::string& entryName, std::string bytes, bool replace) {
   CheckOpen();

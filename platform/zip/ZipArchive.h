@@ -78,9 +78,8 @@ class TZipArchive {
   // second entry of that name raises EZipError.
   void AddFile(const std::string& entryName, const std::string& sourceFile, bool replace = true);
   void AddBuffer(const std::string& entryName, std::string bytes, bool replace = true);
-  // --- issue-76: an entry deflated at a chosen level (1 fastest .. 9 smallest) ---
+  // An entry deflated at a chosen level (1 fastest .. 9 smallest).
   void AddFileAtLevel(const std::string& entryName, const std::string& sourceFile, int level);
-  // --- end issue-76 ---
   void Delete(int index);
   // Writes the pending changes and reopens the archive. An archive left without entries is
   // removed from disk (the archive stays open, empty). Raises EZipError on failure, after

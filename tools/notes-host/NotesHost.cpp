@@ -203,10 +203,9 @@ TNotesHost::TNotesHost(const TNotesHostOptions& options) : state_(std::make_shar
   SetEnableMenuItemHook([st](uint32_t menu, uint32_t item, uint32_t flags) {
     st->menuCalls.push_back({menu, item, flags});
   });
-  // --- issue-76: the add-in's start-up installed its own form ---
+  // The add-in's start-up installed its own form.
   if (!options.realForm)
     SetDSAMainLNFormMaker([](intptr_t parent) { return std::make_unique<TRecordingMainLNForm>(parent); });
-  // --- end issue-76 ---
 }
 
 TNotesHost::~TNotesHost() {

@@ -23,9 +23,8 @@ struct TNotesHostOptions {
   std::string traceFile;   // empty: standard error
   bool traceOn = false;    // trace from the start (otherwise the add-in's WriteLog decides)
   bool answerNo = false;   // Yes/No boxes are answered No instead of their default button
-  // --- issue-76: the add-in's own main form instead of the recording one ---
+  // The add-in's own main form instead of the recording one.
   bool realForm = false;
-  // --- end issue-76 ---
 };
 
 // A main form that records what the add-in asks of it, as a plain child widget of its parent.

@@ -59,7 +59,6 @@ namespace {
   std::exit(2);
 }
 
-// --- issue-77b: what the package holds ---
 // A report package (a zip) lists its entries; a data file (a linked view's joined file) lists
 // the fields its link side brought ("Link_...").
 void PrintPackage(const std::string& file) {
@@ -84,7 +83,6 @@ void PrintPackage(const std::string& file) {
     std::printf("package: unreadable: %s\n", e.what());
   }
 }
-// --- end issue-77b ---
 
 bool HasDisplay() {
   const char* x = std::getenv("DISPLAY");
@@ -243,9 +241,8 @@ int main(int argc, char** argv) {
       const auto size = std::filesystem::file_size(output, ec);
       const std::string sizeText = ec ? std::string("no file") : std::to_string(size) + " bytes";
       std::printf("%s: %s, %s, result %d\n", mode.c_str(), output.c_str(), sizeText.c_str(), result);
-      // --- issue-77b: what the package holds ---
+      // What the package holds.
       if (mode == "package" && result == 1) PrintPackage(output);
-      // --- end issue-77b ---
       host.Unload();
       if (result == 1) return 0;
       if (mode == "export" && !GridExporterClass(TfrmMainLNForm::ExportKindOf(kind))) {

@@ -1,14 +1,12 @@
 #include "AddinDialogTest.h"
 
 #include "AddinFrameTest.h"
-// --- issue-76c: the private temp folder ---
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 
 #include "RtlTempFolder.h"
-// --- end issue-76c ---
 
 #include "RtlStrings.h"
 #include "RtlThread.h"
@@ -19,10 +17,8 @@
 #include "uCoreNotesConsts.h"
 #include "uCustomLNDB.h"
 #include "uDSAStartup.h"
-// --- issue-76c: the library's end ---
 #include "uDSAConsts.h"
 #include "uLnObaFrame.h"
-// --- end issue-76c ---
 
 namespace dozo::test {
 
@@ -34,13 +30,11 @@ void TAddinDialogTest::SetUp() {
   StartupCoreNotesConsts();
   dialogs = std::make_shared<TRecordingDialogService>();
   SetDialogs(dialogs);
-  // --- issue-76c: what a test leaves in the private temp folder ---
+  // What a test leaves in the private temp folder.
   tempBefore = OwnTempEntries();
-  // --- end issue-76c ---
 }
 
 void TAddinDialogTest::TearDown() {
-  // --- issue-76c: as the add-in's unloading does, once the test's frames went ---
   // The frame's library and the add-in's temp lists end, so that no test leaves its registered
   // temporaries behind; the next test starts them again.
   ShutdownLnObaFrame();
@@ -49,7 +43,6 @@ void TAddinDialogTest::TearDown() {
   for (const std::string& name : OwnTempEntries())
     if (std::find(tempBefore.begin(), tempBefore.end(), name) == tempBefore.end()) left.push_back(name);
   EXPECT_TRUE(left.empty()) << "left in the private temp folder: " << left.front();
-  // --- end issue-76c ---
   ShutdownCommonLNDB();
   ShutdownCustomLNDB();
   SetDialogs(nullptr);
@@ -73,7 +66,7 @@ void TAddinDialogTest::MakeAddinWorld(const nlohmann::ordered_json& description)
   ResetLaunchState();
 }
 
-// --- issue-76c: what a test leaves in the private temp folder ---
+// What a test leaves in the private temp folder.
 std::vector<std::string> TAddinDialogTest::OwnTempEntries() {
   std::vector<std::string> out;
   std::string folder;
@@ -86,7 +79,6 @@ std::vector<std::string> TAddinDialogTest::OwnTempEntries() {
   std::sort(out.begin(), out.end());
   return out;
 }
-// --- end issue-76c ---
 
 std::vector<std::string> TAddinDialogTest::Messages() const {
   std::vector<std::string> out;

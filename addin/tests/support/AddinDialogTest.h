@@ -31,12 +31,10 @@ class TAddinDialogTest : public ::testing::Test {
   std::unique_ptr<TNotesTestWorld> world;
   // The texts of the message boxes shown so far.
   std::vector<std::string> Messages() const;
-  // --- issue-76c: what a test leaves in the private temp folder ---
   // The names in the private temp folder this process made (they carry its id); TearDown
   // fails a test after which, once the library ended, one is there that was not before.
   static std::vector<std::string> OwnTempEntries();
   std::vector<std::string> tempBefore;
-  // --- end issue-76c ---
 };
 
 // Runs fn from the event loop once the next modal loop runs.

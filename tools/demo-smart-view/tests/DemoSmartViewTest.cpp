@@ -53,7 +53,6 @@ size_t TempEntries() {
   return n;
 }
 
-// --- issue-76c: every test ends as the add-in's unloading does ---
 // The tests start the frame's library (the demo's writer, the frames): it ends once their frames
 // went, so that nothing registered with it is left in the temp folder.
 class DemoSmartViewTest : public ::testing::Test {
@@ -63,7 +62,6 @@ class DemoSmartViewTest : public ::testing::Test {
     ShutdownDSAConsts();
   }
 };
-// --- end issue-76c ---
 
 }  // namespace
 
@@ -269,7 +267,6 @@ TEST_F(DemoSmartViewTest, WithADisplayTheSideBarListsTheSmartViewAndAppliesIt) {
   EXPECT_EQ(frame.SmartViewName, u"Regions");
   test::ExpectRegionsLayout(frame.MainDBGrid(), 60);
 }
-
 
 TEST_F(DemoSmartViewTest, OpeningTheViewWithTheSmartViewShowsItsFormulaColumn) {
   test::TTempDir dir;

@@ -70,7 +70,7 @@ TEST(NotesHostTest, TheMenuRoadEmbedsTheFormInTheHostWindow) {
   EXPECT_EQ(TRecordingMainLNForm::Calls().back(), "free");
 }
 
-// --- issue-76: the client's own window ---
+// The client's own window.
 TEST(NotesClientWindowTest, TheWindowListsTheWorldAndItsItemsDriveTheAddin) {
   test::TTempDir dir;
   nsf::FixtureBuilder(dir.Path()).Build(nsf::DemoWorldDescription(60));
@@ -151,4 +151,3 @@ TEST(NotesClientWindowTest, TheWindowListsTheWorldAndItsItemsDriveTheAddin) {
     EXPECT_EQ(TRecordingMainLNForm::Calls().back(), "free");
   }
 }
-// --- end issue-76 ---
