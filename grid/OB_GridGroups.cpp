@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <typeinfo>
 
 #include "OB_Grid.h"
 #include "RtlMath.h"
@@ -293,9 +294,18 @@ void TobgGrouper::Renumber(int32_t& count) {
   RowNumberShift = 0;
   int32_t rank = 0, rows = 0;
   bool groups = false;
-  // Data rows first: most children are rows of the deepest groups (one virtual test per row).
+  // Without a "matching only" search every row passes the search filter.
+  const bool allPassSearch = !g.ShowMatchingOnly || g.SearchHits.Empty();
+  // Data rows first: most children are rows of the deepest groups. Rows of the plain class
+  // (nearly all) are tested without virtual calls: their visibility and kind are known here.
   for (TobgRow* c : Children) {
-    if (auto* row = c->AsDataRow()) {
+    if (typeid(*c) == typeid(TobgTrueDataRow)) {
+      auto* row = static_cast<TobgTrueDataRow*>(c);
+      if (!row->Visible || !row->RejectedBy.IsEmpty() || (!allPassSearch && !row->PassesSearchFilter())) continue;
+      row->SeqNumber = ++count;
+      ++rows;
+      ++g.NumberingCounters[0];
+    } else if (auto* row = c->AsDataRow()) {
       if (!row->GetVisible()) continue;
       row->SeqNumber = ++count;
       ++rows;

@@ -268,6 +268,7 @@ void TobDBGrid::FreeDataRows() {
     root->ClearChildren();
     root->ResetTotals();
   }
+  rowsParentedToRoot_ = false;
   CurrentRow = nullptr;
   AnchorRow = nullptr;
   SelectedRows.clear();
@@ -477,7 +478,15 @@ void TobDBGrid::LoadRows() {
       const int32_t n = Storage->GetRecordCount();
       std::vector<TobgRow*>& list = IndexRoot->Rows->Raw();
       list.reserve(static_cast<size_t>(n));
-      for (int32_t r = 0; r < n; ++r) list.push_back(NewDataRow(r));
+      // The parent is set while the row is still in the cache (the rebuild puts the rows under
+      // the root when nothing groups them).
+      TobgGroupRoot* root = Root();
+      for (int32_t r = 0; r < n; ++r) {
+        TobgTrueDataRow* row = NewDataRow(r);
+        row->Parent = root;
+        list.push_back(row);
+      }
+      rowsParentedToRoot_ = root != nullptr;
     } else {
       ds->First();
       while (!ds->Eof()) {
@@ -634,6 +643,7 @@ void TobDBGrid::RequestRebuild(int32_t level, TobRebuildReason reason) {
   ++RebuildCount;
   auto cleanup = [&] {
     keys_ = nullptr;
+    rowsParentedToRoot_ = false;
     if (reason == obrrSortOrderChanged && static_cast<size_t>(level) < columns.size())
       levelDescending_[columns[static_cast<size_t>(level)]] = columns[static_cast<size_t>(level)]->SortOrder == 1;
     EndProgress(pkDataGrid);
@@ -729,15 +739,28 @@ void TobDBGrid::AppendRows(TobgGrouper& target, TobAVLNode& node, bool reset) {
     target.ClearChildren();
     IndexRoot->Children.reset();
   }
-  target.Children.SetCapacity(target.Children.Count() + node.Rows->Count());
-  for (TobgRow* r : node.Rows->Raw()) {
-    target.Children.Raw().push_back(r);
-    r->Parent = &target;
+  std::vector<TobgRow*>& children = target.Children.Raw();
+  const std::vector<TobgRow*>& rows = node.Rows->Raw();
+  // One copy of the list, then one pass over the rows that both sets their parent and looks
+  // for clone rows (so that rows without clones, nearly always all, are visited once).
+  children.insert(children.end(), rows.begin(), rows.end());
+  const bool atResetRoot = reset && &node == IndexRoot.get();
+  // Fresh rows of a reader load: under the root already, and without clones.
+  const bool parented = rowsParentedToRoot_ && &node == IndexRoot.get() && &target == Root();
+  rowsParentedToRoot_ = false;
+  bool anyClones = false;
+  if (!parented) {
+    for (TobgRow* r : rows) {
+      r->Parent = &target;
+      if (atResetRoot && !anyClones)
+        if (auto* row = r->AsDataRow(); row && !row->MvClones.empty()) anyClones = true;
+    }
   }
   ProgressPosition += node.Rows->Count();
   // At the root of a reset the clone rows of expanded multi-values follow their rows.
-  if (reset && &node == IndexRoot.get()) {
+  if (anyClones) {
     std::vector<TobgRow*> out;
+    out.reserve(rows.size());
     for (TobgRow* r : node.Rows->Raw()) {
       out.push_back(r);
       auto* row = r->AsDataRow();

@@ -347,6 +347,9 @@ class TobDBGrid : public TobCustomDBGrid {
   // The direction each column's level was last put in (a sort flip reverses only on a change).
   std::unordered_map<const TobgColumn*, bool> levelDescending_;
   bool numbered_ = false;  // UpdateNumbering ran once (the groups keep what it left)
+  // The rows of the last reader load were made with the root as their parent (one pass over
+  // them fewer): the next rebuild's list for the root skips setting it again.
+  bool rowsParentedToRoot_ = false;
   int32_t progressStep_ = 1, progressNext_ = 0;
 };
 

@@ -43,6 +43,22 @@ TEST(DBGrid, TheDemoDataFileBindsWithOneRebuildAndOneRowPerRecord) {
   ASSERT_EQ(g.Root()->Children.Count(), 600);
   EXPECT_EQ(g.Root()->Children.Bar(0), g.DataRows->Bar(0));
   EXPECT_EQ(g.State, gsNormal);
+  // Each row's parent is the root, and stays right after grouping and ungrouping.
+  auto parentsAreRoot = [&g] {
+    for (int32_t i = 0; i < g.Root()->Children.Count(); ++i)
+      if (g.Root()->Children.Bar(i)->Parent != g.Root()) return false;
+    return true;
+  };
+  EXPECT_TRUE(parentsAreRoot());
+  TobgColumn* firstColumn = nullptr;
+  for (TobgVerticalBar* bar : g.Cols)
+    if (!firstColumn) firstColumn = dynamic_cast<TobgColumn*>(bar);
+  ASSERT_NE(firstColumn, nullptr);
+  g.GroupBy({firstColumn});
+  for (int32_t r = 0; r < 600; ++r) ASSERT_NE(g.DataRows->Bar(r)->Parent, g.Root());
+  g.GroupBy({});
+  ASSERT_EQ(g.Root()->Children.Count(), 600);
+  EXPECT_TRUE(parentsAreRoot());
   // The same name again keeps reader and rows.
   TobgRow* first = g.DataRows->Bar(0);
   g.SetDataFileName(file);
