@@ -456,26 +456,59 @@ void TDSALNDB::GetCategoryColumnNames(TWideStrings& names, const WideString& vie
   }
 }
 
+namespace {
+// The view's shown columns, each added to the dataset's fields.
+void ReadViewColumns(TDesignDataSet& d, const WideString& server, const WideString& database,
+                     const WideString& view, TobColumnInfoList& columns) {
+  TViewColumnItems& cols = d.ds.ViewColumns();
+  for (int i = 0; i < cols.Count(); ++i) {
+    const TViewColumnItem* c = cols.Items(i);
+    if (!c->Visible) continue;
+    TqelLNField* f = d.ds.DataFields().Add();
+    f->Assign(c);
+    TobColumnInfo info;
+    info.Server = server;
+    info.Database = database;
+    info.View = view;
+    info.Name = Utf8ToWide(f->Name());
+    info.Formula = Utf8ToWide(f->Name());
+    info.DataType = f->DataType();
+    info.Checked = false;
+    columns.push_back(std::move(info));
+  }
+}
+
+// The documents' fields that no column names (by item, field, formula or title, without case).
+// Reading them fills the view columns as well.
+void ReadNonColumnFields(TDesignDataSet& d, TobColumnInfoList& fields) {
+  TqelLNFields found;
+  d.ds.GetDocsFields(&found);
+  std::vector<WideString> known;
+  TViewColumnItems& cols = d.ds.ViewColumns();
+  for (int i = 0; i < cols.Count(); ++i) {
+    const TViewColumnItem* c = cols.Items(i);
+    for (const Utf8String* s : {&c->ItemName, &c->FieldName, &c->Formula, &c->Title})
+      known.push_back(WideUpperCase(Utf8ToWide(*s)));
+  }
+  for (int i = 0; i < found.Count(); ++i) {
+    const TqelLNField* f = found.Items(i);
+    const WideString name = Utf8ToWide(f->Name());
+    if (std::find(known.begin(), known.end(), WideUpperCase(name)) != known.end()) continue;
+    TobColumnInfo info;
+    info.Name = name;
+    info.Formula = name;
+    info.DataType = f->DataType();
+    info.Checked = true;
+    fields.push_back(std::move(info));
+  }
+}
+}  // namespace
+
 void TDSALNDB::GetViewColumns(TobColumnInfoList& columns, const WideString& view) {
   columns.clear();
   try {
     TDesignDataSet d(FServer, FDatabase, view);
-    TViewColumnItems& cols = d.ds.ViewColumns();
-    for (int i = 0; i < cols.Count(); ++i) {
-      const TViewColumnItem* c = cols.Items(i);
-      if (!c->Visible) continue;
-      TqelLNField* f = d.ds.DataFields().Add();
-      f->Assign(c);
-      TobColumnInfo info;
-      info.Server = FServer;
-      info.Database = FDatabase;
-      info.View = view;
-      info.Name = Utf8ToWide(f->Name());
-      info.Formula = Utf8ToWide(f->Name());
-      info.DataType = f->DataType();
-      info.Checked = false;
-      columns.push_back(std::move(info));
-    }
+    ReadViewColumns(d, FServer, FDatabase, view, columns);
   } catch (const ELotusNotes& e) {
     ShowNotesFailure(e, NotFoundText(FServer, FDatabase));
   }
@@ -485,26 +518,7 @@ void TDSALNDB::GetNonColumnFields(TobColumnInfoList& fields, const WideString& v
   fields.clear();
   try {
     TDesignDataSet d(FServer, FDatabase, view);
-    TqelLNFields found;
-    d.ds.GetDocsFields(&found);
-    std::vector<WideString> known;
-    TViewColumnItems& cols = d.ds.ViewColumns();
-    for (int i = 0; i < cols.Count(); ++i) {
-      const TViewColumnItem* c = cols.Items(i);
-      for (const Utf8String* s : {&c->ItemName, &c->FieldName, &c->Formula, &c->Title})
-        known.push_back(WideUpperCase(Utf8ToWide(*s)));
-    }
-    for (int i = 0; i < found.Count(); ++i) {
-      const TqelLNField* f = found.Items(i);
-      const WideString name = Utf8ToWide(f->Name());
-      if (std::find(known.begin(), known.end(), WideUpperCase(name)) != known.end()) continue;
-      TobColumnInfo info;
-      info.Name = name;
-      info.Formula = name;
-      info.DataType = f->DataType();
-      info.Checked = true;
-      fields.push_back(std::move(info));
-    }
+    ReadNonColumnFields(d, fields);
   } catch (const ELotusNotes& e) {
     ShowNotesFailure(e, NotFoundText(FServer, FDatabase));
   }
@@ -517,41 +531,8 @@ void TDSALNDB::GetViewDesign(TobColumnInfoList& columns, TobColumnInfoList& fiel
   try {
     TDesignDataSet d(FServer, FDatabase, view);
     // The document fields first: reading them fills the view columns as well.
-    TqelLNFields found;
-    d.ds.GetDocsFields(&found);
-    std::vector<WideString> known;
-    TViewColumnItems& cols = d.ds.ViewColumns();
-    for (int i = 0; i < cols.Count(); ++i) {
-      const TViewColumnItem* c = cols.Items(i);
-      for (const Utf8String* s : {&c->ItemName, &c->FieldName, &c->Formula, &c->Title})
-        known.push_back(WideUpperCase(Utf8ToWide(*s)));
-    }
-    for (int i = 0; i < found.Count(); ++i) {
-      const TqelLNField* f = found.Items(i);
-      const WideString name = Utf8ToWide(f->Name());
-      if (std::find(known.begin(), known.end(), WideUpperCase(name)) != known.end()) continue;
-      TobColumnInfo info;
-      info.Name = name;
-      info.Formula = name;
-      info.DataType = f->DataType();
-      info.Checked = true;
-      fields.push_back(std::move(info));
-    }
-    for (int i = 0; i < cols.Count(); ++i) {
-      const TViewColumnItem* c = cols.Items(i);
-      if (!c->Visible) continue;
-      TqelLNField* f = d.ds.DataFields().Add();
-      f->Assign(c);
-      TobColumnInfo info;
-      info.Server = FServer;
-      info.Database = FDatabase;
-      info.View = view;
-      info.Name = Utf8ToWide(f->Name());
-      info.Formula = Utf8ToWide(f->Name());
-      info.DataType = f->DataType();
-      info.Checked = false;
-      columns.push_back(std::move(info));
-    }
+    ReadNonColumnFields(d, fields);
+    ReadViewColumns(d, FServer, FDatabase, view, columns);
   } catch (const ELotusNotes& e) {
     ShowNotesFailure(e, NotFoundText(FServer, FDatabase));
   }

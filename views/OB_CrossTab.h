@@ -427,6 +427,7 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
 
  private:
   void ExecuteOwnColumnCommand(int32_t command, TobgCol* column);
+  bool ApplyColumnTotalsCommand(int32_t command, TobgCol* column);
   void EnsureMenuTitleItem();
 };
 

@@ -530,27 +530,7 @@ void TobCustomCrossTabGrid::ExecuteMenuCommand(int32_t command) {
         break;
       }
       case TctMenuTarget::mtColumn: {
-        TobgCol* c = t.Column;
-        if (command == cmUnhideAll) {
-          for (int32_t i = 0; i < Headings.Count(); ++i) Headings[i]->ShowTotals = true;
-          for (int32_t i = 0; i < SideHeads.Count(); ++i) SideHeads[i]->ShowTotals = true;
-        }
-        if (command == cmShowGroupTotal) {
-          if (auto* side = dynamic_cast<TctSideHead*>(c)) {
-            side->ShowTotals = !side->ShowTotals;
-          } else if (auto* total = dynamic_cast<TctTotalColumn*>(c); total && total->Level >= 0 &&
-                                                                     total->Level < Headings.Count()) {
-            ToggleHeadingTotals(*Headings[total->Level]);
-          }
-        } else if (command == cmShowAllTotals) {
-          ShowHideAllTotals();
-        }
-        if (command == cmShowGroupTotal || command == cmShowAllTotals) {
-          InvalidateRowHeights();
-          SetModified();
-        } else {
-          ExecuteOwnColumnCommand(command, c);
-        }
+        if (!ApplyColumnTotalsCommand(command, t.Column)) ExecuteOwnColumnCommand(command, t.Column);
         break;
       }
       case TctMenuTarget::mtNone: break;
@@ -713,6 +693,28 @@ void TobCustomCrossTabGrid::GetHeaderMenuStates(uint64_t& visible, uint64_t& ena
   }
 }
 
+// The pivot's part of a command on a column: which totals show. True for the two totals
+// commands, which also re-measure the rows and mark the pivot modified.
+bool TobCustomCrossTabGrid::ApplyColumnTotalsCommand(int32_t command, TobgCol* column) {
+  if (command == cmUnhideAll) {
+    for (int32_t i = 0; i < Headings.Count(); ++i) Headings[i]->ShowTotals = true;
+    for (int32_t i = 0; i < SideHeads.Count(); ++i) SideHeads[i]->ShowTotals = true;
+  } else if (command == cmShowGroupTotal) {
+    if (auto* side = dynamic_cast<TctSideHead*>(column)) {
+      side->ShowTotals = !side->ShowTotals;
+    } else if (auto* total = dynamic_cast<TctTotalColumn*>(column);
+               total && total->Level >= 0 && total->Level < Headings.Count()) {
+      ToggleHeadingTotals(*Headings[total->Level]);
+    }
+  } else if (command == cmShowAllTotals) {
+    ShowHideAllTotals();
+  }
+  if (command != cmShowGroupTotal && command != cmShowAllTotals) return false;
+  InvalidateRowHeights();
+  SetModified();
+  return true;
+}
+
 void TobCustomCrossTabGrid::ExecuteMenuCommand(TMenuItem* sender) {
   auto* item = dynamic_cast<TColMenuItem*>(sender);
   const TctMenuTarget t = MenuTarget;
@@ -729,23 +731,7 @@ void TobCustomCrossTabGrid::ExecuteMenuCommand(TMenuItem* sender) {
   {
     std::lock_guard<TCriticalSection> lock(Lock);
     TGridUpdateBracket bracket(*this);
-    if (command == cmUnhideAll) {
-      for (int32_t i = 0; i < Headings.Count(); ++i) Headings[i]->ShowTotals = true;
-      for (int32_t i = 0; i < SideHeads.Count(); ++i) SideHeads[i]->ShowTotals = true;
-    } else if (command == cmShowGroupTotal) {
-      if (auto* side = dynamic_cast<TctSideHead*>(t.Column)) {
-        side->ShowTotals = !side->ShowTotals;
-      } else if (auto* total = dynamic_cast<TctTotalColumn*>(t.Column);
-                 total && total->Level >= 0 && total->Level < Headings.Count()) {
-        ToggleHeadingTotals(*Headings[total->Level]);
-      }
-    } else if (command == cmShowAllTotals) {
-      ShowHideAllTotals();
-    }
-    if (command == cmShowGroupTotal || command == cmShowAllTotals) {
-      InvalidateRowHeights();
-      SetModified();
-    }
+    ApplyColumnTotalsCommand(command, t.Column);
   }
   if (HeaderMenu) HeaderMenu->SetColumn(t.Column);
   TobCustomDBGrid::ExecuteMenuCommand(sender);
