@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "DatafileStartup.h"
@@ -296,10 +298,11 @@ TEST_F(JoinTest, AnEmptyLinkFileGivesAnEmptyResult) {
   EXPECT_EQ(ReadDozoFieldNames(result), (std::vector<AnsiString>{"Key", "Name", "Link_Item"}));
 }
 
+// Only this process's: other test processes share the folder and add or remove theirs meanwhile.
 size_t DozoFilesInPrivateTemp() {
   size_t n = 0;
   for (const auto& e : std::filesystem::directory_iterator(PrivateTempFolder()))
-    if (e.path().extension() == ".dozo") ++n;
+    if (e.path().extension() == ".dozo" && TempFileOwner(e.path().filename().string()) == ::getpid()) ++n;
   return n;
 }
 
