@@ -183,6 +183,8 @@ class QELDocTest : public ::testing::Test {
     ClearExporterClasses();
     SetDialogs(nullptr);
     SetShell(nullptr);
+    // The chart data file and other registered temporaries go as they do when the library ends.
+    ShutdownKelvraImpl();
     std::string cmd = "rm -rf '" + folder_ + "'";
     (void)std::system(cmd.c_str());
   }
