@@ -175,6 +175,7 @@ void TCommonFrameDocuments::WireGridEvents(TobgWrapper& wrapper) { frame_.WireGr
 void TCommonFrameDocuments::SetGridSheetsModified(bool value) {
   if (TobPageControl* pages = frame_.ViewPageControl()) pages->SetGridsModified(value);
 }
+bool TCommonFrameDocuments::FrameModified() { return frame_.IsModified(); }
 
 TqelCustomPageControl* FramePageControl() { return gPageControl; }
 void SetFramePageControl(TqelCustomPageControl* control) { gPageControl = control; }
@@ -725,7 +726,9 @@ void TobReportWrapper::PageChanged(TObject*) {
   } else {
     CurrentWrapper = GetMainWrapper();
   }
-  if (doc_) doc_->Frame().SetGridSheetsModified(true);
+  // The grids take the frame's state: marking them modified behind the frame's back would keep
+  // the next edit of a grid from being reported, and the frame would not ask before losing it.
+  if (doc_) doc_->Frame().SetGridSheetsModified(doc_->Frame().FrameModified());
 }
 
 void TobReportWrapper::ShowViews() {

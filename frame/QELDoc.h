@@ -121,6 +121,9 @@ class IDocumentFrame {
   virtual void SetBusy(bool /*on*/) {}
   // Every grid sheet's main grid marked modified.
   virtual void SetGridSheetsModified(bool /*value*/) {}
+  // The frame's own modified state. A grid already marked modified reports no further change, so
+  // the grids' marks follow this state rather than run ahead of it.
+  virtual bool FrameModified() { return false; }
   // The main grid's HTML-view menu item shows the closing command (or the opening one).
   virtual void SetHTMLViewClosing(bool /*closing*/) {}
   // Rows up to which the initial column sizing runs ("InitResizeCountRec").
@@ -158,6 +161,7 @@ class TCommonFrameDocuments : public IDocumentFrame {
   void SetBusy(bool on) override;
   // The grids of the frame's view pages.
   void SetGridSheetsModified(bool value) override;
+  bool FrameModified() override;
   void SetHTMLViewClosing(bool closing) override {
     if (OnHTMLViewClosing) OnHTMLViewClosing(closing);
   }

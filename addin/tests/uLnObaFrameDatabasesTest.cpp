@@ -575,11 +575,35 @@ TEST_F(LnObaFrameDatabasesTest, AModifiedGridMakesTheNextMenuCommandAskBeforeRep
   ASSERT_EQ(dialogs->shown.size(), before + 2);
   EXPECT_EQ(f.ViewName, u"By Region");
 
+  // A change made after visiting a pivot and coming back counts as well: the page changes leave
+  // the grid able to report its next change.
+  TobPageControl* pages = f.ViewPageControl();
+  ASSERT_NE(pages, nullptr);
+  TqelTabSheet* mainSheet = pages->ActivePage();
+  TqelTabSheet* pivot = f.CreateView(2, true, -1, {}, false, true);
+  ASSERT_NE(pivot, nullptr);
+  f.UpdateUI(false);
+  pages->SetActivePage(mainSheet);
+  pages->SetActivePage(pivot);
+  pages->SetActivePage(mainSheet);
+  ASSERT_EQ(pages->ActivePage(), mainSheet);
+  EXPECT_FALSE(DSaConsts().DocumentModified);  // visiting pages is no change
+  grid = f.MainDBGrid();
+  ASSERT_NE(grid, nullptr);
+  grid->SetGridLineColor(grid->GridLineColor == clRed ? clBlue : clRed);
+  EXPECT_TRUE(DSaConsts().DocumentModified);
+  dialogs->QueueAnswer(id::No);
+  AddinInit(2, rec.data() + 1);
+  ASSERT_EQ(dialogs->shown.size(), before + 3);
+  EXPECT_EQ(WideToUtf8(dialogs->shown.back().text),
+            "Dostrel Verozavir is already running. Do you want to update with this View \"All\".");
+  EXPECT_EQ(f.ViewName, u"By Region");
+
   // Saved away: no question, the view is replaced.
   f.UpdateUI(false);
   EXPECT_FALSE(DSaConsts().DocumentModified);
   AddinInit(2, rec.data() + 1);
-  EXPECT_EQ(dialogs->shown.size(), before + 2);
+  EXPECT_EQ(dialogs->shown.size(), before + 3);
   f.TimerTimer();
   EXPECT_EQ(f.ViewName, u"All");
   NIFCloseCollection(coll);

@@ -106,6 +106,9 @@ class FrameActions : public ::testing::Test {
     f.reset();
     ClearExporterClasses();
     SetDialogs(nullptr);
+    // Ended while the private temp folder is still the fixture's, so the library's clean-up
+    // removes its cache folder and temporaries there and nowhere else.
+    ShutdownKelvraImpl();
     OverrideSettingsFolder("");
     OverridePrivateTempBase("");
     fs::remove_all(root);

@@ -68,6 +68,9 @@ class FrameDocuments : public ::testing::Test {
     RegisterFrameDocumentClass(1, nullptr);
     StartupFrameDocuments();  // type 4 back to the data-file grid
     SetDialogs(nullptr);
+    // Ended while the private temp folder is still the fixture's, so the library's clean-up
+    // removes its cache folder and temporaries there and nowhere else.
+    ShutdownKelvraImpl();
     OverrideSettingsFolder("");
     OverridePrivateTempBase("");
     fs::remove_all(root);
@@ -194,6 +197,9 @@ class FrameDataFile : public ::testing::Test {
   void TearDown() override {
     f.reset();
     SetDialogs(nullptr);
+    // Ended while the private temp folder is still the fixture's, so the library's clean-up
+    // removes its cache folder and temporaries there and nowhere else.
+    ShutdownKelvraImpl();
     OverrideSettingsFolder("");
     OverridePrivateTempBase("");
     fs::remove_all(root);

@@ -94,6 +94,9 @@ class FramePackage : public ::testing::Test {
   void TearDown() override {
     f.reset();
     SetDialogs(nullptr);
+    // Ended while the private temp folder is still the fixture's, so the library's clean-up
+    // removes its cache folder and temporaries there and nowhere else.
+    ShutdownKelvraImpl();
     OverrideSettingsFolder("");
     OverridePrivateTempBase("");
     fs::remove_all(root);

@@ -57,6 +57,9 @@ class FrameXmlData : public ::testing::Test {
     f.reset();
     SetDataModule(nullptr);
     SetDialogs(nullptr);
+    // Ended while the private temp folder is still the fixture's, so the library's clean-up
+    // removes its cache folder and temporaries there and nowhere else.
+    ShutdownKelvraImpl();
     OverrideSettingsFolder("");
     OverridePrivateTempBase("");
     fs::remove_all(root);

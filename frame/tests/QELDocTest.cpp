@@ -183,6 +183,8 @@ class QELDocTest : public ::testing::Test {
     ClearExporterClasses();
     SetDialogs(nullptr);
     SetShell(nullptr);
+    // The chart data file and other registered temporaries go as they do when the library ends.
+    ShutdownKelvraImpl();
     std::string cmd = "rm -rf '" + folder_ + "'";
     (void)std::system(cmd.c_str());
   }
@@ -1080,27 +1082,35 @@ TEST_F(QELDocTest, ChartSheetsPrintThroughThePreviewerWithItsTitle) {
   SetChartPreviewerFactory(nullptr);
 }
 
-TEST_F(QELDocTest, PageChangesMoveTheCurrentWrapperAndMarkTheSheets) {
-  int marked = 0;
-  class TMarkingFrame : public TTestFrame {
-   public:
-    explicit TMarkingFrame(int& n) : n_(n) {}
-    void SetGridSheetsModified(bool) override { ++n_; }
-    int& n_;
-  } frame(marked);
-  doc_ = CreateDocument<TTestGridDoc>(host_.get(), uint8_t(1), &frame);
-  TobReportWrapper& rw = *doc_->ReportWrapper;
-  rw.MainSheet->SetTabVisible(true);
-  TobDBGrid* grid = nullptr;
-  TobNewViewRequest request;
-  rw.OpenDrillDownView(MainGrid(), grid, request);
-  auto* sheet = dynamic_cast<TobTabSheet*>(rw.PageControl()->ActivePage());
-  EXPECT_EQ(rw.CurrentWrapper, sheet->MainWrapper);
-  const int before = marked;
-  rw.PageControl()->SetActivePage(rw.MainSheet);
-  EXPECT_EQ(rw.CurrentWrapper, rw.GetMainWrapper());
-  EXPECT_GT(marked, before);
-  doc_.reset();
+// A page change leaves the grids' marks at the frame's state: marked while the frame is
+// modified, unmarked otherwise, so the next edit of a grid still reaches the frame.
+TEST_F(QELDocTest, PageChangesMoveTheCurrentWrapperAndMarkTheSheetsAsTheFrameStands) {
+  for (const bool frameModified : {false, true}) {
+    SCOPED_TRACE(frameModified ? "frame modified" : "frame unmodified");
+    std::vector<bool> marks;
+    class TMarkingFrame : public TTestFrame {
+     public:
+      TMarkingFrame(std::vector<bool>& marks, bool modified) : marks_(marks), modified_(modified) {}
+      void SetGridSheetsModified(bool value) override { marks_.push_back(value); }
+      bool FrameModified() override { return modified_; }
+      std::vector<bool>& marks_;
+      bool modified_;
+    } frame(marks, frameModified);
+    doc_ = CreateDocument<TTestGridDoc>(host_.get(), uint8_t(1), &frame);
+    TobReportWrapper& rw = *doc_->ReportWrapper;
+    rw.MainSheet->SetTabVisible(true);
+    TobDBGrid* grid = nullptr;
+    TobNewViewRequest request;
+    rw.OpenDrillDownView(MainGrid(), grid, request);
+    auto* sheet = dynamic_cast<TobTabSheet*>(rw.PageControl()->ActivePage());
+    EXPECT_EQ(rw.CurrentWrapper, sheet->MainWrapper);
+    marks.clear();
+    rw.PageControl()->SetActivePage(rw.MainSheet);
+    EXPECT_EQ(rw.CurrentWrapper, rw.GetMainWrapper());
+    ASSERT_FALSE(marks.empty());
+    for (bool m : marks) EXPECT_EQ(m, frameModified);
+    doc_.reset();
+  }
 }
 
 // ---- the HTML tile ------------------------------------------------------------------------------

@@ -92,6 +92,9 @@ class FrameReports : public ::testing::Test {
     SetGridPrinterClass(nullptr);
     SetFrx3Classes({});
     SetDialogs(nullptr);
+    // Ended while the private temp folder is still the fixture's, so the library's clean-up
+    // removes its cache folder and temporaries there and nowhere else.
+    ShutdownKelvraImpl();
     OverrideSettingsFolder("");
     OverridePrivateTempBase("");
     fs::remove_all(root);
