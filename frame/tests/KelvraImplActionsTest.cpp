@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "AUNDOLIST.h"
+#include "FrameTestRoot.h"
 #include "KelvraImpl.h"
 #include "KelvraImplActions.h"
 #include "KelvraImplDocs.h"
@@ -83,19 +84,15 @@ class TRecordingExport : public TobExport {
 
 class FrameActions : public ::testing::Test {
  protected:
-  fs::path root = fs::temp_directory_path() / ("dozo-frame-actions-" + std::to_string(::getpid()));
+  dozo::test::TFrameTestRoot dirs{"dozo-frame-actions"};
+  const fs::path& root = dirs.root;
   std::shared_ptr<TRecordingDialogService> dialogs = std::make_shared<TRecordingDialogService>();
   TPartsLog parts;
   std::unique_ptr<TCommonFrame> f;
   WideString searchText;
 
   void SetUp() override {
-    fs::remove_all(root);
-    fs::create_directories(root / "settings");
-    fs::create_directories(root / "tmp");
-    fs::create_directories(root / "docs");
-    OverrideSettingsFolder((root / "settings").string());
-    OverridePrivateTempBase((root / "tmp").string());
+    dirs.Enter();
     EnsureUiApplication();
     SetDialogs(dialogs);
     StartupKelvraImpl();
@@ -106,12 +103,7 @@ class FrameActions : public ::testing::Test {
     f.reset();
     ClearExporterClasses();
     SetDialogs(nullptr);
-    // Ended while the private temp folder is still the fixture's, so the library's clean-up
-    // removes its cache folder and temporaries there and nowhere else.
-    ShutdownKelvraImpl();
-    OverrideSettingsFolder("");
-    OverridePrivateTempBase("");
-    fs::remove_all(root);
+    dirs.Leave();
   }
   std::unique_ptr<TCommonFrame> MakeFrame() {
     auto frame = std::make_unique<TCommonFrame>();
@@ -122,7 +114,7 @@ class FrameActions : public ::testing::Test {
     return frame;
   }
   TobaDataModule& M() const { return f->Actions()->Module(); }
-  std::string Doc(const std::string& name) const { return (root / "docs" / name).string(); }
+  std::string Doc(const std::string& name) const { return dirs.Doc(name); }
   std::string WriteSales(const std::string& name, int rows) {
     const std::string path = Doc(name);
     auto w = TDozoWriter::CreateFile(Utf8ToWide(path), deUtf16LE);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "FrameTestRoot.h"
 #include "KelvraImpl.h"
 #include "KelvraImplDocs.h"
 #include "RtlRegistry.h"
@@ -38,7 +39,8 @@ struct TRoadDoc : IFrameDocument {
 
 class FrameDocuments : public ::testing::Test {
  protected:
-  fs::path root = fs::temp_directory_path() / ("dozo-frame-docs-" + std::to_string(::getpid()));
+  dozo::test::TFrameTestRoot dirs{"dozo-frame-docs"};
+  const fs::path& root = dirs.root;
   std::shared_ptr<TRecordingDialogService> dialogs = std::make_shared<TRecordingDialogService>();
   std::unique_ptr<TCommonFrame> f;
   std::vector<int> made;
@@ -46,12 +48,7 @@ class FrameDocuments : public ::testing::Test {
   TRoadLog* last = &log;
 
   void SetUp() override {
-    fs::remove_all(root);
-    fs::create_directories(root / "settings");
-    fs::create_directories(root / "tmp");
-    fs::create_directories(root / "docs");
-    OverrideSettingsFolder((root / "settings").string());
-    OverridePrivateTempBase((root / "tmp").string());
+    dirs.Enter();
     EnsureUiApplication();
     SetDialogs(dialogs);
     StartupKelvraImpl();
@@ -68,14 +65,9 @@ class FrameDocuments : public ::testing::Test {
     RegisterFrameDocumentClass(1, nullptr);
     StartupFrameDocuments();  // type 4 back to the data-file grid
     SetDialogs(nullptr);
-    // Ended while the private temp folder is still the fixture's, so the library's clean-up
-    // removes its cache folder and temporaries there and nowhere else.
-    ShutdownKelvraImpl();
-    OverrideSettingsFolder("");
-    OverridePrivateTempBase("");
-    fs::remove_all(root);
+    dirs.Leave();
   }
-  std::string Doc(const std::string& name) const { return (root / "docs" / name).string(); }
+  std::string Doc(const std::string& name) const { return dirs.Doc(name); }
   bool Open(const std::string& file) {
     f->OpenURL(u"FILE://" + Utf8ToWide(file));
     return f->OpenDocument();
@@ -176,18 +168,14 @@ struct TShownParts : IFrameParts {
 
 class FrameDataFile : public ::testing::Test {
  protected:
-  fs::path root = fs::temp_directory_path() / ("dozo-frame-datafile-" + std::to_string(::getpid()));
+  dozo::test::TFrameTestRoot dirs{"dozo-frame-datafile"};
+  const fs::path& root = dirs.root;
   std::shared_ptr<TRecordingDialogService> dialogs = std::make_shared<TRecordingDialogService>();
   TShownParts parts;
   std::unique_ptr<TCommonFrame> f;
 
   void SetUp() override {
-    fs::remove_all(root);
-    fs::create_directories(root / "settings");
-    fs::create_directories(root / "tmp");
-    fs::create_directories(root / "docs");
-    OverrideSettingsFolder((root / "settings").string());
-    OverridePrivateTempBase((root / "tmp").string());
+    dirs.Enter();
     EnsureUiApplication();
     SetDialogs(dialogs);
     StartupKelvraImpl();
@@ -197,14 +185,9 @@ class FrameDataFile : public ::testing::Test {
   void TearDown() override {
     f.reset();
     SetDialogs(nullptr);
-    // Ended while the private temp folder is still the fixture's, so the library's clean-up
-    // removes its cache folder and temporaries there and nowhere else.
-    ShutdownKelvraImpl();
-    OverrideSettingsFolder("");
-    OverridePrivateTempBase("");
-    fs::remove_all(root);
+    dirs.Leave();
   }
-  std::string Doc(const std::string& name) const { return (root / "docs" / name).string(); }
+  std::string Doc(const std::string& name) const { return dirs.Doc(name); }
   // The demo's shape: region, customer, amount, with a row per sale.
   std::string WriteSales(const std::string& name, int rows) {
     const std::string path = Doc(name);

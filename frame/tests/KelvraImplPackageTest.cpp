@@ -6,6 +6,7 @@
 #include <map>
 
 #include "AUNDOLIST.h"
+#include "FrameTestRoot.h"
 #include "KelvraImpl.h"
 #include "RtlRegistry.h"
 #include "RtlServices.h"
@@ -73,18 +74,14 @@ class TPkgFrame : public TCommonFrame {
 
 class FramePackage : public ::testing::Test {
  protected:
-  fs::path root = fs::temp_directory_path() / ("dozo-pkg-" + std::to_string(::getpid()));
+  dozo::test::TFrameTestRoot dirs{"dozo-pkg"};
+  const fs::path& root = dirs.root;
   std::shared_ptr<TRecordingDialogService> dialogs = std::make_shared<TRecordingDialogService>();
   TPkgParts parts;
   std::unique_ptr<TPkgFrame> f;
 
   void SetUp() override {
-    fs::remove_all(root);
-    fs::create_directories(root / "settings");
-    fs::create_directories(root / "tmp");
-    fs::create_directories(root / "docs");
-    OverrideSettingsFolder((root / "settings").string());
-    OverridePrivateTempBase((root / "tmp").string());
+    dirs.Enter();
     EnsureUiApplication();
     SetDialogs(dialogs);
     StartupKelvraImpl();
@@ -94,14 +91,9 @@ class FramePackage : public ::testing::Test {
   void TearDown() override {
     f.reset();
     SetDialogs(nullptr);
-    // Ended while the private temp folder is still the fixture's, so the library's clean-up
-    // removes its cache folder and temporaries there and nowhere else.
-    ShutdownKelvraImpl();
-    OverrideSettingsFolder("");
-    OverridePrivateTempBase("");
-    fs::remove_all(root);
+    dirs.Leave();
   }
-  std::string Doc(const std::string& name) const { return (root / "docs" / name).string(); }
+  std::string Doc(const std::string& name) const { return dirs.Doc(name); }
   std::string Zip(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) {
     TZipArchive z;
     z.Open(Doc(name), true);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "FrameTestRoot.h"
 #include "KelvraImpl.h"
 #include "KelvraImplDocs.h"
 #include "KelvraImplWiring.h"
@@ -36,16 +37,14 @@ struct TShownParts : IFrameParts {
 
 class FrameXmlData : public ::testing::Test {
  protected:
-  fs::path root = fs::temp_directory_path() / ("dozo-frame-wiring-" + std::to_string(::getpid()));
+  dozo::test::TFrameTestRoot dirs{"dozo-frame-wiring"};
+  const fs::path& root = dirs.root;
   std::shared_ptr<TRecordingDialogService> dialogs = std::make_shared<TRecordingDialogService>();
   TShownParts parts;
   std::unique_ptr<TCommonFrame> f;
 
   void SetUp() override {
-    fs::remove_all(root);
-    for (const char* d : {"settings", "tmp", "docs"}) fs::create_directories(root / d);
-    OverrideSettingsFolder((root / "settings").string());
-    OverridePrivateTempBase((root / "tmp").string());
+    dirs.Enter();
     EnsureUiApplication();
     SetDialogs(dialogs);
     StartupKelvraImpl();
@@ -57,14 +56,9 @@ class FrameXmlData : public ::testing::Test {
     f.reset();
     SetDataModule(nullptr);
     SetDialogs(nullptr);
-    // Ended while the private temp folder is still the fixture's, so the library's clean-up
-    // removes its cache folder and temporaries there and nowhere else.
-    ShutdownKelvraImpl();
-    OverrideSettingsFolder("");
-    OverridePrivateTempBase("");
-    fs::remove_all(root);
+    dirs.Leave();
   }
-  std::string Doc(const std::string& name) const { return (root / "docs" / name).string(); }
+  std::string Doc(const std::string& name) const { return dirs.Doc(name); }
   // An XML data file of cities and amounts with extra elements after the rows.
   std::string WriteCities(const std::string& name, int rows, const std::string& tail = "") {
     std::string s =

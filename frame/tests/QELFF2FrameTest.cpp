@@ -10,6 +10,7 @@
 #include "FR_csDxTable.h"
 #include "FrClass.h"
 #include "FrReport.h"
+#include "FrameTestRoot.h"
 #include "KelvraImpl.h"
 #include "KelvraImplDocs.h"
 #include "OBDBGrid.h"
@@ -64,18 +65,14 @@ class TRecordingGridPrinter : public IGridPrinter {
 
 class FrameReports : public ::testing::Test {
  protected:
-  fs::path root = fs::temp_directory_path() / ("dozo-frame-reports-" + std::to_string(::getpid()));
+  dozo::test::TFrameTestRoot dirs{"dozo-frame-reports"};
+  const fs::path& root = dirs.root;
   std::shared_ptr<TRecordingDialogService> dialogs = std::make_shared<TRecordingDialogService>();
   std::unique_ptr<TCommonFrame> f;
   TPrintLog printLog;
 
   void SetUp() override {
-    fs::remove_all(root);
-    fs::create_directories(root / "settings");
-    fs::create_directories(root / "tmp");
-    fs::create_directories(root / "docs");
-    OverrideSettingsFolder((root / "settings").string());
-    OverridePrivateTempBase((root / "tmp").string());
+    dirs.Enter();
     EnsureUiApplication();
     SetDialogs(dialogs);
     SetFrEngine(nullptr);
@@ -92,14 +89,9 @@ class FrameReports : public ::testing::Test {
     SetGridPrinterClass(nullptr);
     SetFrx3Classes({});
     SetDialogs(nullptr);
-    // Ended while the private temp folder is still the fixture's, so the library's clean-up
-    // removes its cache folder and temporaries there and nowhere else.
-    ShutdownKelvraImpl();
-    OverrideSettingsFolder("");
-    OverridePrivateTempBase("");
-    fs::remove_all(root);
+    dirs.Leave();
   }
-  std::string Doc(const std::string& name) const { return (root / "docs" / name).string(); }
+  std::string Doc(const std::string& name) const { return dirs.Doc(name); }
   std::string Package(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) {
     const std::string file = Doc(name);
     TZipArchive z;
