@@ -420,19 +420,32 @@ void TQELXMLDoc::ConvertImages(WideString& text) {
       return;
     }
   const WideString ext = LowerCase(ExtractFileExt(source));
+  // Each converted picture gets a bitmap name of its own, made (and so held) before the
+  // conversion: a name derived from the download's would come round again once a converter has
+  // deleted that download, and the next picture would overwrite this one.
+  const auto newBitmap = [] {
+    AnsiString name;
+    const int fd = CreateUniqueTempFileExclusive("OBI", ".BMP", name);
+    if (fd < 0) return WideString();
+    ::close(fd);
+    return AnsiToWide(name);
+  };
   const auto convert = [&](const WideString& picture, const WideString& bitmap, bool temporary) {
+    bool ok;
     if (ext == u".jpg" || ext == u".jpeg")
-      JpegToBitmapFile(picture, bitmap, temporary);
+      ok = JpegToBitmapFile(picture, bitmap, temporary);
     else if (ext == u".gif")
-      GifToBitmapFile(picture, bitmap, temporary);
-    else if (temporary)
-      std::remove(WideToUtf8(picture).c_str());
+      ok = GifToBitmapFile(picture, bitmap, temporary);
+    else
+      ok = PictureToBitmapFile(picture, bitmap, temporary);
+    // A picture that could not be converted leaves a name whose file does not exist.
+    if (!ok) std::remove(WideToUtf8(bitmap).c_str());
     AddLinkedImage(source, bitmap);
   };
   if (UpperCase(source).find(u"FILE://") != WideString::npos) {
     const WideString path = source.size() > 7 ? source.substr(7) : WideString();
     if (!FileThere(path)) return;
-    const WideString bitmap = AnsiToWide(CreateUniqueTempFile("OBI", ".BMP"));
+    const WideString bitmap = newBitmap();
     if (bitmap.empty()) return;
     text.replace(from, to - from, u"FILE://" + bitmap);
     convert(path, bitmap, false);
@@ -447,7 +460,11 @@ void TQELXMLDoc::ConvertImages(WideString& text) {
     std::remove(WideToUtf8(download).c_str());
     return;
   }
-  const WideString bitmap = ChangeFileExt(download, u".BMP");
+  const WideString bitmap = newBitmap();
+  if (bitmap.empty()) {
+    std::remove(WideToUtf8(download).c_str());
+    return;
+  }
   text.replace(from, to - from, u"FILE://" + bitmap);
   convert(download, bitmap, true);
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdio>
 #include <filesystem>
 
 #include "RtlDateFormat.h"
@@ -215,6 +216,33 @@ bool JpegToBitmapFile(const WideString& source, const WideString& target, bool s
 }
 bool GifToBitmapFile(const WideString& source, const WideString& target, bool sourceIsTemporary) {
   return PictureToBitmap(source, target, sourceIsTemporary, "GIF");
+}
+
+bool PictureToBitmapFile(const WideString& source, const WideString& target, bool sourceIsTemporary) {
+  const std::string src = WideToUtf8(source), dst = WideToUtf8(target);
+  char magic[2] = {};
+  {
+    FILE* f = std::fopen(src.c_str(), "rb");
+    if (!f) return false;
+    const size_t n = std::fread(magic, 1, 2, f);
+    std::fclose(f);
+    if (n != 2) magic[0] = 0;
+  }
+  if (magic[0] != 'B' || magic[1] != 'M') return PictureToBitmap(source, target, sourceIsTemporary, nullptr);
+  std::error_code ec;
+  if (sourceIsTemporary) {
+    std::filesystem::rename(src, dst, ec);
+    if (!ec) return true;
+  }
+  const std::string temp = dst + ".~part";
+  bool ok = std::filesystem::copy_file(src, temp, std::filesystem::copy_options::overwrite_existing, ec) && !ec;
+  if (ok) std::filesystem::rename(temp, dst, ec);
+  if (!ok || ec) {
+    std::filesystem::remove(temp, ec);
+    ok = false;
+  }
+  if (sourceIsTemporary) std::filesystem::remove(src, ec);
+  return ok;
 }
 
 bool IsGifFile(const WideString& name) { return UpperCase(ExtractFileExt(name)) == u".GIF"; }

@@ -52,6 +52,9 @@ void SaveFileDialog(const WideString& fileName, const WideString& defaultName, i
 // it is a temporary of its own, and then whatever the result.
 bool JpegToBitmapFile(const WideString& source, const WideString& target, bool sourceIsTemporary);
 bool GifToBitmapFile(const WideString& source, const WideString& target, bool sourceIsTemporary);
+// Any other picture: a bitmap file is taken byte for byte (moved when it is a temporary of the
+// caller's), another format is read by its content and written as a bitmap. Same contract.
+bool PictureToBitmapFile(const WideString& source, const WideString& target, bool sourceIsTemporary);
 bool IsGifFile(const WideString& name);
 bool IsJpegFile(const WideString& name);
 

@@ -6,7 +6,10 @@
 
 #include <QColor>
 #include <QImage>
+#include <algorithm>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 
 #include "CryptoDes.h"
@@ -26,10 +29,13 @@ class TXmlTestFrame : public IDocumentFrame, public IXmlDocumentFrame {
   std::vector<WideString> links, downloads, keys;
   int finished = -1;
   std::string pictureToServe;  // a file the fake download copies
+  std::map<WideString, std::string> served;  // by the URL's file name, before pictureToServe
   bool DownloadURL(const WideString& url, const WideString& target) override {
     downloads.push_back(url);
-    if (pictureToServe.empty()) return false;
-    std::ifstream in(pictureToServe, std::ios::binary);
+    const auto it = served.find(url.substr(url.rfind(u'/') + 1));
+    const std::string file = it != served.end() ? it->second : pictureToServe;
+    if (file.empty()) return false;
+    std::ifstream in(file, std::ios::binary);
     std::ofstream(WideToUtf8(target), std::ios::binary) << in.rdbuf();
     return true;
   }
@@ -107,6 +113,50 @@ class QELXMLTest : public ::testing::Test {
   std::unique_ptr<TTestXmlDoc> doc_;
   std::unique_ptr<TMemoryDataSet> table_;
 };
+
+// Qt reads GIF but does not write it: an uncompressed GIF (literal LZW codes, a clear code
+// before the code size would grow) of an RGB32 image with at most 256 colours.
+bool SaveGif(const QImage& img, const std::string& path) {
+  std::vector<QRgb> palette;
+  std::vector<uint8_t> indices;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QRgb c = img.pixel(x, y) | 0xFF000000u;
+      auto it = std::find(palette.begin(), palette.end(), c);
+      if (it == palette.end()) {
+        if (palette.size() == 256) return false;
+        it = palette.insert(palette.end(), c);
+      }
+      indices.push_back(uint8_t(it - palette.begin()));
+    }
+  palette.resize(256, 0xFF000000u);
+  std::string out = "GIF89a";
+  auto word = [&](int v) { out += char(v & 0xFF), out += char((v >> 8) & 0xFF); };
+  word(img.width()), word(img.height());
+  out += char(0xF7), out += char(0), out += char(0);
+  for (QRgb c : palette) out += char(qRed(c)), out += char(qGreen(c)), out += char(qBlue(c));
+  out += ',', word(0), word(0), word(img.width()), word(img.height()), out += char(0), out += char(8);
+  std::string bits;
+  uint32_t acc = 0;
+  int n = 0;
+  auto code = [&](int c) {
+    acc |= uint32_t(c) << n;
+    for (n += 9; n >= 8; n -= 8, acc >>= 8) bits += char(acc & 0xFF);
+  };
+  for (size_t i = 0; i < indices.size(); ++i) {
+    if (i % 254 == 0) code(256);
+    code(indices[i]);
+  }
+  code(257);
+  if (n > 0) bits += char(acc & 0xFF);
+  for (size_t at = 0; at < bits.size(); at += 255) {
+    const size_t len = std::min<size_t>(255, bits.size() - at);
+    out += char(len), out += bits.substr(at, len);
+  }
+  out += char(0), out += ';';
+  std::ofstream(path, std::ios::binary) << out;
+  return true;
+}
 
 }  // namespace
 
@@ -296,6 +346,61 @@ TEST_F(QELXMLTest, PicturesAreConvertedOnceFetchedOnceAndGrowTheRow) {
   EXPECT_EQ(Value(3, "S"), Value(4, "S"));
   EXPECT_NE(Value(5, "S").find(u"none.jpg"), WideString::npos);
   EXPECT_EQ(doc_->rowHeight, 40);
+}
+
+// Every picture, remote or local and of every kind, ends in a bitmap of its own that holds that
+// picture: the rows of one document never share or overwrite each other's bitmaps.
+TEST_F(QELXMLTest, EachPictureGetsABitmapOfItsOwnWithItsPixels) {
+  struct Picture {
+    std::string name;
+    int w, h;
+    const char* format;
+    bool remote;
+  };
+  const std::vector<Picture> pictures = {
+      {"j1x3001.jpg", 1, 3001, "JPEG", true}, {"j37x1.jpg", 37, 1, "JPEG", true},
+      {"g5x7.gif", 5, 7, "GIF", true},        {"b9x4.bmp", 9, 4, "BMP", true},
+      {"l6x3.jpg", 6, 3, "JPEG", false},      {"g3x5.gif", 3, 5, "GIF", false},
+      {"b4x9.bmp", 4, 9, "BMP", false},       {"p7x2.png", 7, 2, "PNG", false},
+      {"r2x6.png", 2, 6, "PNG", true}};
+  std::string rows;
+  std::vector<QImage> expected;
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const Picture& p = pictures[i];
+    QImage img(p.w, p.h, QImage::Format_RGB32);
+    for (int y = 0; y < p.h; ++y)
+      for (int x = 0; x < p.w; ++x) img.setPixelColor(x, y, QColor((40 * int(i)) % 256, (x * 50) % 256, (y * 7) % 256));
+    const std::string file = folder_ + "/" + p.name;
+    const bool saved = std::string(p.format) == "GIF" ? SaveGif(img, file) : img.save(QString::fromStdString(file), p.format);
+    ASSERT_TRUE(saved) << p.name;
+    // What the picture reads back as (lossy formats included) is what its bitmap must hold.
+    expected.push_back(QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32));
+    if (p.remote) frame_.served[Utf8ToWide(p.name)] = file;
+    const std::string src = p.remote ? "pics/" + p.name : "FILE://" + file;
+    rows += "<ROW S=\"&lt;IMG SRC=&quot;x&quot; src=&quot;" + src + "&quot;&gt;\"/>";
+  }
+  Load(Packet({{"P", "memo"}, {"S", "string"}}, rows));
+  ASSERT_EQ(doc_->RowCount, int(pictures.size()));
+  ASSERT_EQ(doc_->LinkedFiles.size(), pictures.size());
+  std::set<WideString> names;
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const WideString cell = Value(int(i) + 1, "S");
+    const size_t at = cell.find(u"src=\"");
+    ASSERT_NE(at, WideString::npos) << pictures[i].name;
+    const WideString src = cell.substr(at + 5, cell.find(u'"', at + 5) - at - 5);
+    ASSERT_EQ(src.rfind(u"FILE://", 0), 0u) << pictures[i].name << " " << WideToUtf8(src);
+    EXPECT_EQ(doc_->LinkedFiles[i], src) << pictures[i].name;
+    names.insert(src);
+    const QImage bitmap(QString::fromStdString(WideToUtf8(src.substr(7))), "BMP");
+    ASSERT_FALSE(bitmap.isNull()) << pictures[i].name << " has no bitmap file";
+    EXPECT_EQ(bitmap.convertToFormat(QImage::Format_RGB32), expected[i]) << pictures[i].name;
+  }
+  EXPECT_EQ(names.size(), pictures.size());
+  EXPECT_EQ(doc_->rowHeight, 3001);
+  // Local sources are kept; downloads are gone once converted.
+  struct stat st {};
+  for (const Picture& p : pictures)
+    if (!p.remote) EXPECT_EQ(::stat((folder_ + "/" + p.name).c_str(), &st), 0) << p.name;
 }
 
 TEST_F(QELXMLTest, ARemotePictureThatCannotBeFetchedLeavesTheText) {
