@@ -80,16 +80,23 @@ WideString DecodeEntities(View s) {
 // The text between the first two double quotes after the attribute's name; empty when the value
 // is not quoted.
 WideString QuotedValue(View tag, View name, size_t from = 0) {
-  size_t at = IFind(tag, name, from);
-  if (at == npos) return {};
-  size_t q1 = tag.find(u'"', at + name.size());
-  if (q1 == npos) return {};
-  // an unquoted value: the quote found belongs to a later attribute
-  for (size_t k = at + name.size(); k < q1; ++k)
-    if (tag[k] != u'=' && tag[k] != u' ') return {};
-  size_t q2 = tag.find(u'"', q1 + 1);
-  if (q2 == npos) return {};
-  return DecodeEntities(tag.substr(q1 + 1, q2 - q1 - 1));
+  for (size_t at = IFind(tag, name, from); at != npos; at = IFind(tag, name, at + 1)) {
+    size_t q1 = tag.find(u'"', at + name.size());
+    if (q1 == npos) return {};
+    // An unquoted value: the quote found belongs to a later attribute. When that is this name
+    // again, as a word of its own ("<IMG SRC src=\"…\">"), the value is the later one's.
+    bool quoted = true;
+    for (size_t k = at + name.size(); k < q1 && quoted; ++k) quoted = tag[k] == u'=' || tag[k] == u' ';
+    if (!quoted) {
+      const size_t next = IFind(tag, name, at + 1);
+      if (next == npos || next > q1 || tag[next - 1] != u' ') return {};
+      continue;
+    }
+    size_t q2 = tag.find(u'"', q1 + 1);
+    if (q2 == npos) return {};
+    return DecodeEntities(tag.substr(q1 + 1, q2 - q1 - 1));
+  }
+  return {};
 }
 
 bool ReadNumber(const WideString& value, int32_t& out) {

@@ -742,7 +742,12 @@ int32_t TobgCol::MeasureCellHeight(TobgRow& row, bool inThread) {
     const int32_t w = std::max(1, GetWidth() - (g ? g->HorzMargins : 4));
     if (!text.empty()) h = std::max(h, Measurer->TextHeightInRect(text, inThread ? 1 : 0, TRect{0, 0, w, 0}, 100));
   }
-  return h + margins + lines;
+  h += margins + lines;
+  // A data row is at least the default row height: a document that raised it (a tall picture in
+  // its rows) gets rows that tall, while text still never clips.
+  const int kind = row.GetRowKind();
+  if (g && (kind == rkDataRow || kind == rkCrossTabTotal)) h = std::max(h, g->ZoomedDefaultRowHeight);
+  return h;
 }
 
 // ---- painting and measuring of the column's cells ----------------------------------------------

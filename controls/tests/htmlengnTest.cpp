@@ -206,6 +206,12 @@ TEST_F(Html, ImageSourcesResolved) {
   EXPECT_EQ(Measure(u"<IMG SRC=\"FILE://" + file + u"\" WIDTH=\"30\" HEIGHT=\"40\">").x, 30);
   EXPECT_EQ(Measure(u"<IMG SRC=\"FILE://" + file + u"\" WIDTH=\"30\" HEIGHT=\"40\">").y, 40);
   EXPECT_EQ(Measure(u"<IMG SRC=\"FILE://" + file + u"\" WIDTH=\"30\">").x, 10);
+  // A bare SRC followed by the attribute again takes the later one's value (the form of the XML
+  // data documents' pictures); a bare one followed by another attribute still reads as empty.
+  EXPECT_EQ(Measure(u"<IMG SRC src=\"FILE://" + file + u"\">").x, 10);
+  EXPECT_EQ(Measure(u"<IMG SRC=x ALT=\"FILE://" + file + u"\">").x, 0);
+  EXPECT_EQ(Measure(u"<IMG XSRC src=\"FILE://" + file + u"\">").x, 10);
+  EXPECT_EQ(Measure(u"<IMG SRC=x XSRC=\"FILE://" + file + u"\">").x, 0);
   EXPECT_EQ(Measure(u"a<IMG SRC=\"FILE:///no/such/file.png\">b").x, 16);
   EXPECT_EQ(Measure(u"<IMG SRC=\"FILE://" + Utf8ToWide((dir / "notapicture.png").string()) + u"\">").x, 0);
   EXPECT_EQ(Measure(u"<IMG SRC=\"FILE://http://example.invalid/p.png\">").x, 0);

@@ -21,6 +21,8 @@
 #include "UiApplication.h"
 #include "Util_XML.h"
 #include "ViewLinker.h"
+#include "ControlsTestSupport.h"
+#include <QImage>
 #include "ZipArchive.h"
 #include "obViewInfo.h"
 
@@ -315,4 +317,43 @@ TEST_F(QELGridTest, ChartDataFieldsFollowTheGridColumns) {
   ASSERT_EQ(table.FieldDefs().Count(), 2);
   EXPECT_EQ(table.FieldDefs().Items(1)->Name, "B");
   EXPECT_EQ(table.FieldDefs().Items(1)->Size, 255);
+}
+
+// The pictures of a document show in its rows: each row is as tall as the tallest picture (the
+// document raises the grid's default row height), and a cell naming a converted bitmap draws it.
+TEST_F(QELGridTest, PicturesShowInTheirRowsAtThePicturesHeight) {
+  const auto picture = [&](const std::string& name, int w, int h, QColor fill, const char* format) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(fill);
+    for (int y = 0; y < h; y += 4)
+      for (int x = 0; x < w; ++x) img.setPixelColor(x, y, QColor(255 - fill.red(), fill.green(), 255 - fill.blue()));
+    // The top-left pixel's colour is drawn transparent: give it one the picture does not use.
+    img.setPixelColor(0, 0, Qt::white);
+    const std::string path = folder_ + "/" + name;
+    EXPECT_TRUE(img.save(QString::fromStdString(path), format));
+    return path;
+  };
+  const std::string bmp = picture("tall.bmp", 24, 44, QColor(200, 40, 40), "BMP");
+  const std::string png = picture("wide.png", 40, 20, QColor(40, 90, 200), "PNG");
+  auto& doc = Make<TGridDoc2>();
+  const auto row = [](const std::string& name, const std::string& src) {
+    return "<ROW Name=\"" + name + "\" Pic=\"&lt;IMG SRC src=&quot;FILE://" + src + "&quot;&gt;\"/>";
+  };
+  ASSERT_TRUE(doc.LoadData(Utf8ToWide(Write("<D><F attrname=\"Name\" fieldtype=\"string\"/><F attrname=\"Pic\" "
+                                            "fieldtype=\"string\"/><ROWDATA>" +
+                                            row("tall", bmp) + row("wide", png) +
+                                            "<ROW Name=\"text\" Pic=\"plain\"/></ROWDATA></D>"))));
+  TobgWrapper* main = doc.ReportWrapper->GetMainWrapper();
+  ASSERT_NE(main, nullptr);
+  TobCustomDBGrid& grid = *main->Grid;
+  EXPECT_EQ(grid.DefaultRowHeight, 44);
+  ASSERT_NE(grid.DataRows, nullptr);
+  ASSERT_EQ(grid.DataRows->Count(), 3);
+  for (TobgVerticalBar* bar : grid.Cols)
+    if (auto* c = dynamic_cast<TobgColumn*>(bar)) c->SetWidth(60);
+  grid.UpdateLayout();
+  for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(grid.DataRows->Items(r)->GetHeight(), 44) << r;
+  const QImage shot = grid.BackBuffer.Image().convertToFormat(QImage::Format_RGB32).copy(0, 0, 260, 220);
+  const std::string diff = ctltest::CompareGolden(shot, "xml_document_pictures.png");
+  EXPECT_TRUE(diff.empty()) << diff;
 }
