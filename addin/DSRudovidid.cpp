@@ -236,8 +236,17 @@ void GetCurrentViewDetails(const uint8_t* record) {
   Trace("Exit GetCurrentViewDetails");
 }
 
+// A form whose window the user closed shows nothing any more: it goes, so that this launch opens
+// the add-in's window again instead of reloading into the closed one.
+void EndClosedEmbedding() {
+  if (!gLaunch.MainLNForm || !gLaunch.MainLNForm->HostWindowClosed()) return;
+  Trace("The add-in's window was closed: ending its embedding");
+  entry::NotesDeIntegrate();
+}
+
 void ExecMenuCommand(const uint8_t* record) {
   Trace("Enter ExecMenuCommand");
+  EndClosedEmbedding();
   const WideString remembered = gLaunch.MainLNForm ? gLaunch.View : WideString();
   try {
     DSaConsts().ExternalLaunch = false;
@@ -501,6 +510,7 @@ int32_t NotesDeIntegrate() {
 void LoadDSA4(const char* server, const char* database, const char* view, const char* smartView,
                          const char* linkedView, const char* noteIds) {
   try {
+    EndClosedEmbedding();
     const WideString remembered = gLaunch.MainLNForm ? gLaunch.View : WideString();
     try {
       Trace("Enter LoadDSA4");

@@ -27,6 +27,9 @@ class IDSAMainLNForm {
                                       const WideString& outputFile) = 0;
   // Stops the timer that watches the host window.
   virtual void StopWindowMonitor() = 0;
+  // The window the form was embedded in has been closed: the embedding is over, and a later
+  // launch embeds a new form in a window opened anew.
+  virtual bool HostWindowClosed() const { return false; }
 };
 
 // Makes the form as a child of the window handle, or hidden without owner and parent for 0.

@@ -177,6 +177,8 @@ void TfrmMainLNForm::InitAddIn(const WideString& server, const WideString& datab
 
 void TfrmMainLNForm::StopWindowMonitor() { tmrWindowMonitor->SetEnabled(false); }
 
+bool TfrmMainLNForm::HostWindowClosed() const { return parentWindow_ && !IsWindowVisible(parentWindow_); }
+
 void TfrmMainLNForm::ReloadView(const WideString& server, const WideString& database, const WideString& view,
                                 const WideString& smartView, const WideString& linkedView) {
   if (OpenView(server, database, view, smartView, linkedView, true)) frame_->TimerTimer();

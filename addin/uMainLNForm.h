@@ -44,6 +44,7 @@ class TfrmMainLNForm : public TForm, public IDSAMainLNForm {
                               const WideString& smartView, const WideString& linkedView,
                               const WideString& outputFile) override;
   void StopWindowMonitor() override;
+  bool HostWindowClosed() const override;
 
   void tmrWindowMonitorTimer();
   // Any thread: posts the wake-up message unless the form is going.

@@ -103,6 +103,11 @@ bool SetWindowPos(TWindowHandle window, TWindowHandle insertAfter, int32_t x, in
   return true;
 }
 
+bool IsWindowVisible(TWindowHandle window) {
+  QWidget* w = WidgetOfWindowHandle(window);
+  return w && w->isVisible();
+}
+
 bool GetClientRect(TWindowHandle window, TRect* rect) {
   QWidget* w = WidgetOfWindowHandle(window);
   if (!w || !rect) return false;

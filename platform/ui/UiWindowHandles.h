@@ -35,5 +35,8 @@ bool SetWindowPos(TWindowHandle window, TWindowHandle insertAfter, int32_t x, in
                   uint32_t flags);
 // The client area: (0, 0, width, height). False for an unknown handle.
 bool GetClientRect(TWindowHandle window, TRect* rect);
+// Whether the window is shown: false for an unknown handle, a closed window or one inside a
+// closed window.
+bool IsWindowVisible(TWindowHandle window);
 
 }  // namespace dozo

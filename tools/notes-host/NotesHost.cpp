@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -84,14 +85,21 @@ void TNotesHost::State::MakeHostWindow() {
   if (host) host->deleteLater();
   host = new QWidget;
   host->setWindowTitle("DSRudovidid4.nsf - Notes");
-  host->resize(800, 600);
-  auto* frame = new QWidget(host);
-  frame->resize(800, 600);
-  auto* titled = new QWidget(frame);
+  // As in the client, the inner windows fill the window and follow its size; the add-in keeps
+  // its form on the titled one's client area.
+  const auto filled = [](QWidget* parent) {
+    auto* child = new QWidget(parent);
+    auto* layout = new QVBoxLayout(parent);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(child);
+    return child;
+  };
+  QWidget* frame = filled(host);
+  QWidget* titled = filled(frame);
   titled->setWindowTitle("DSRudovidid v 4");
-  titled->resize(800, 600);
   auto* placeholder = new QLabel("Loading...", titled);
   placeholder->resize(800, 600);
+  host->resize(800, 600);
   host->show();
   const intptr_t handle = WindowHandleOf(host);
   QTimer::singleShot(0, host, [this, handle] {
