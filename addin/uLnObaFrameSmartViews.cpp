@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "KelvraImplDocs.h"
@@ -554,8 +555,25 @@ bool TLnObaFrame::MayAuthor(const TdsaLayoutRecord& record) {
 
 void TLnObaFrame::OrganiseSmartViews() {
   if (LayoutRecords.Count() == 0) LoadSmartViews();
+  // The smart view the toolbar names, by its document: renaming or deleting it in the dialog
+  // must reach the button.
+  const WideString view = EffectiveViewName();
+  const auto find = [&](const std::function<bool(const TdsaLayoutRecord&)>& match) -> const TdsaLayoutRecord* {
+    for (int i = 0; i < LayoutRecords.Count(); ++i)
+      if (const TdsaLayoutRecord* r = LayoutRecords.GetItem(i); WideSameText(r->ViewName, view) && match(*r)) return r;
+    return nullptr;
+  };
+  const TdsaLayoutRecord* shown = find([&](const TdsaLayoutRecord& r) { return r.LayoutName == SmartViewName; });
+  const WideString shownNote = shown ? shown->NoteID : WideString();
   TuDSAOrganizeSmartViewsdlg dialog;
-  dialog.Execute(ConnectionDatabase(), LayoutRecords, EffectiveViewName());
+  dialog.Execute(ConnectionDatabase(), LayoutRecords, view);
+  if (!shownNote.empty()) {
+    const TdsaLayoutRecord* now = find([&](const TdsaLayoutRecord& r) { return r.NoteID == shownNote; });
+    if (!now)
+      ShowSmartViewCaption(u"Smart Views");
+    else if (now->LayoutName != SmartViewName)
+      ShowSmartViewCaption(now->LayoutName);
+  }
   if (SideBar) SideBar->SetSmartViews(&LayoutRecords);
 }
 

@@ -3,6 +3,8 @@
 // the access choices of saving and the refusals of saving over.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -20,6 +22,7 @@
 #include "uDSALNConsts.h"
 #include "uDSAStartup.h"
 #include "uSaveLayoutDlg.h"
+#include "uDSAOrganizeSmartViewsDlg.h"
 #include "uLnObaFrame.h"
 
 using namespace dozo;
@@ -376,4 +379,35 @@ TEST_F(SmartViewFrameTest, ReadingTheCurrentLayoutLeavesNoFileBehind) {
     EXPECT_EQ(OwnTempEntries(), tempBefore) << road;
     EXPECT_EQ(FrameTempFiles(), registered) << road;  // nothing left for the library's end
   }
+}
+
+// The smart view the frame shows follows what "Manage Smart Views" does to it: a rename shows the
+// new name, a delete leaves no smart view current.
+TEST_F(SmartViewFrameTest, ManagingSmartViewsRenamesOrClearsTheCurrentOne) {
+  const TdsaLayoutRecord& r = StoreCurrentLayout();
+  frame->ApplySmartViewFromSideBar(r.NoteID, r.LayoutName);
+  ASSERT_EQ(frame->SmartViewName, u"Test");
+  const auto manage = [&](const std::function<void(TuDSAOrganizeSmartViewsdlg&)>& body) {
+    test::OnModal<TuDSAOrganizeSmartViewsdlg>([body](TuDSAOrganizeSmartViewsdlg& d) {
+      ASSERT_EQ(d.lvLayouts->Count(), 1);
+      d.lvLayouts->Item(0)->SetSelected(true);
+      body(d);
+      if (d.ModalResult() == mrNone) d.CancelBtn->Click();
+    });
+    frame->OrganiseSmartViews();
+  };
+  manage([](TuDSAOrganizeSmartViewsdlg& d) {
+    d.edtCaption->SetFocus();
+    for (int i = 0; i < 200 && !d.edtCaption->Focused(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    d.edtCaption->SetEditText(u"Renamed");
+    d.btnApply->Click();
+    d.btnOk->Click();
+  });
+  EXPECT_EQ(frame->SmartViewName, u"Renamed");
+  manage([](TuDSAOrganizeSmartViewsdlg& d) {
+    d.btnDelete->Click();
+    d.btnOk->Click();
+  });
+  EXPECT_EQ(frame->SmartViewName, u"Smart Views");
+  EXPECT_EQ(frame->LayoutRecords.Count(), 0);
 }
