@@ -369,6 +369,10 @@ void TLnObaFrame::MakeParts() {
 
 TLnObaFrame::~TLnObaFrame() {
   destroying_ = true;
+  // The toolbar hooks itself into the analysis frame this object is: it goes while that is whole,
+  // not later among the owned components, when only the component base is left.
+  delete ToolBar;
+  ToolBar = nullptr;
   // The services go with this object; the analysis frame's actions outlive it a little.
   if (TFrameActions* a = Actions()) {
     a->GridSettingsDialog = nullptr;

@@ -257,14 +257,12 @@ int32_t TfrmMainLNForm::CreateReportPackage(const WideString& server, const Wide
                                             const WideString& view, const WideString& smartView,
                                             const WideString& linkedView, const WideString& outputFile) {
   if (outputFile.empty()) return 0;
-  // A stale file must not pass for the new one.
-  std::error_code ec;
-  std::filesystem::remove(std::filesystem::path(WideToUtf8(outputFile)), ec);
+  // The old package stays until the new one is whole: the copy is written beside it and renamed
+  // over it, and only that rename counts as success (a stale file never does).
   OpenForExport(server, database, view, smartView, linkedView);
   const WideString source = DocumentFileOf(frame_->PendingURL());
   if (source.empty() || !FileThere(source)) return 0;
-  CopyFileRetry(WideToUtf8(source), WideToUtf8(outputFile));
-  return FileThere(outputFile) ? 1 : 0;
+  return CopyFileRetry(WideToUtf8(source), WideToUtf8(outputFile)) ? 1 : 0;
 }
 
 WideString TfrmMainLNForm::DocumentFileOf(const WideString& address) {

@@ -17,6 +17,7 @@
 #include "OB_CrossTabSheet.h"
 // --- end integ-frame ---
 #include "MorSecurity.h"
+#include "RtlQuote.h"
 #include "RtlServices.h"
 #include "RtlStrUtils.h"
 #include "UiControls.h"
@@ -49,6 +50,9 @@
 
 namespace dozo {
 namespace {
+
+// A package entry that cannot be read: the message is the one the user sees.
+DOZO_DECLARE_EXCEPTION(EPackageEntryError, Exception);
 
 constexpr uint32_t kFirstOpenMs = 300, kLaterOpenMs = 100, kLinkMs = 50, kMacroMs = 150;
 constexpr char16_t kSealPrefix[] = u"sealed:";
@@ -460,7 +464,13 @@ bool TCommonFrame::OpenDocument() {
     } else {
       // A data package's data entry is unpacked and becomes the local file.
       WideString local = localFile_;
-      type = DetectDocumentType(WideString(localFile_), linked, local);
+      try {
+        type = DetectDocumentType(WideString(localFile_), linked, local);
+      } catch (const EPackageEntryError& e) {
+        // An entry that cannot be read ends the open with its reason, as other load failures do.
+        Dialogs().MessageBox(e.Message(), W(ProductName()), mb::OK | mb::IconError);
+        return false;
+      }
       localFile_ = local;
     }
     if (types_ ? types_->PackageHasEmptyData(localFile_) : PackageHasEmptyData()) {
@@ -1014,6 +1024,116 @@ struct TInfoPanelUpdate {
 };
 }  // namespace
 
+namespace {
+
+// A package's manifest and layout are small; a package of a few hundred kilobytes can still
+// unpack to a gigabyte. Their model gets these bounds, far above any real layout, so that
+// reading one (its bytes, their UTF-8 copy and the parse) stays well under 100 MB.
+constexpr size_t kPackageXmlInput = 8u * 1024u * 1024u;
+constexpr size_t kPackageXmlMemory = 48u * 1024u * 1024u;
+
+// Nesting past the model's bound is refused before the parse: the parse of a deep document needs
+// far more memory than an entry may take, and its depth is what is wrong with it. Counts start
+// and end tags, passing over comments, CDATA, processing instructions, declarations and quoted
+// values; raises EXmlParserError at the first element too deep.
+void CheckPackageXmlDepth(const std::string& bytes) {
+  size_t depth = 0, line = 1, lineStart = 0;
+  auto skipTo = [&](size_t from, std::string_view end) {
+    const size_t e = bytes.find(end, from);
+    return e == std::string::npos ? bytes.size() : e + end.size();
+  };
+  for (size_t i = 0; i < bytes.size();) {
+    if (bytes[i] == '\n') {
+      ++line;
+      lineStart = ++i;
+      continue;
+    }
+    if (bytes[i] != '<') {
+      ++i;
+      continue;
+    }
+    const std::string_view rest(bytes.data() + i, std::min<size_t>(9, bytes.size() - i));
+    if (rest.substr(0, 4) == "<!--") {
+      i = skipTo(i + 4, "-->");
+    } else if (rest == "<![CDATA[") {
+      i = skipTo(i + 9, "]]>");
+    } else if (rest.substr(0, 2) == "<?") {
+      i = skipTo(i + 2, "?>");
+    } else if (rest.substr(0, 2) == "<!") {
+      i = skipTo(i + 2, ">");
+    } else if (rest.substr(0, 2) == "</") {
+      if (depth) --depth;
+      i = skipTo(i + 2, ">");
+    } else {
+      const size_t at = i;
+      char quote = 0;
+      bool empty = false;
+      for (++i; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (quote) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '>') {
+          empty = bytes[i - 1] == '/';
+          ++i;
+          break;
+        }
+      }
+      if (!empty && ++depth > TXmlDocument::kMaxDepth)
+        throw EXmlParserError(u"Elements are nested deeper than " + W(std::to_string(TXmlDocument::kMaxDepth)) + u" levels",
+                              int(line), int(at - lineStart + 1), int64_t(at));
+    }
+  }
+}
+
+// Unpacks an XML entry of the package into the model. The first bytes decide whether it can be
+// XML at all (after a byte-order mark and white space comes "<"), and unpacking stops as soon
+// as the model's input bound is passed, whatever size the entry declares. Raises the model's
+// errors (EXmlException) and the archive's (EZipError).
+void LoadPackageXml(const TZipArchive& zip, int index, TXmlDocument& model) {
+  const size_t cap = std::min(model.MaxInputSize(), kPackageXmlInput);
+  const TZipEntry entry = zip.Entry(index);
+  std::string bytes;
+  bytes.reserve(size_t(std::min<uint64_t>(entry.Size, cap)));
+  bool looked = false;
+  zip.Extract(index, [&](const char* d, size_t n) {
+    if (bytes.size() + n > cap)
+      throw EXmlStreamError(u"XML input of more than " + W(std::to_string(cap)) + u" bytes exceeds the limit of a package entry",
+                            int64_t(cap));
+    bytes.append(d, n);
+    if (looked) return;
+    size_t i = 0;
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
+    else if (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0) i = 2;
+    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n' || bytes[i] == '\0'))
+      ++i;
+    if (i == bytes.size()) return;
+    if (bytes[i] != '<') throw EXmlParserError(u"The entry is not an XML document", 1, int(i + 1), int64_t(i));
+    looked = true;
+  });
+  const size_t oldInput = model.MaxInputSize(), oldMemory = model.MaxDocumentMemory();
+  model.SetMaxInputSize(cap);
+  model.SetMaxDocumentMemory(std::min(oldMemory, kPackageXmlMemory));
+  struct TRestore {
+    TXmlDocument& m;
+    size_t input, memory;
+    ~TRestore() {
+      m.SetMaxInputSize(input);
+      m.SetMaxDocumentMemory(memory);
+    }
+  } restore{model, oldInput, oldMemory};
+  CheckPackageXmlDepth(bytes);
+  model.LoadFromMemory(bytes.data(), bytes.size());
+}
+
+// "Load failed. Error was:" and the reason, quoting at most the start of what came from outside.
+WideString LoadFailedText(const WideString& reason) {
+  return FrameText(u"Load failed. Error was:") + u"\n" + MessageQuote(reason);
+}
+
+}  // namespace
+
 int TCommonFrame::DetectDocumentType(const WideString& file, bool& linked, WideString& localFile) {
   linked = false;
   int result = 0;
@@ -1042,9 +1162,8 @@ int TCommonFrame::DetectDocumentType(const WideString& file, bool& linked, WideS
 
   if (const int m = zip.Find("manifest.mf"); m >= 0) {
     try {
-      const std::string bytes = zip.Read(m);
       TXmlDocument manifest;
-      manifest.LoadFromMemory(bytes.data(), bytes.size());
+      LoadPackageXml(zip, m, manifest);
       for (const TXmlNode& e : manifest.Root().GetElementsByTagName(u"ELEM")) {
         if (!e.HasAttribute(u"NAME")) continue;
         const WideString name = e.GetAttribute(u"NAME");
@@ -1077,14 +1196,15 @@ int TCommonFrame::DetectDocumentType(const WideString& file, bool& linked, WideS
     }
   }
   if (layout < 0) return result;
+  // Without its layout a package cannot open: what is wrong with the entry is what the user
+  // needs to hear, not what the data loader would say of the zip file.
   try {
-    const std::string bytes = zip.Read(layout);
-    xpDoc_.LoadFromMemory(bytes.data(), bytes.size());
+    LoadPackageXml(zip, layout, xpDoc_);
   } catch (const EUserCanceled&) {
     throw;
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
     xpDoc_.Clear();
-    return result;
+    throw EPackageEntryError(LoadFailedText(Utf8ToWide(zip.Entry(layout).Name) + u": " + e.Message()));
   }
   const TXmlNode root = xpDoc_.Root();
   if (const TXmlNode report = root.FindFirstElement(u"REPORT"); !report.IsNull()) {
@@ -1133,7 +1253,7 @@ WideString TCommonFrame::ExtractPackageEntry(const WideString& name) {
   // The entry's name never becomes a path: it goes to a new temporary of ours.
   std::string path;
   const int fd = CreateUniqueFile(PrivateTempFolder(), "~OBD", ".TMP", path);
-  if (fd < 0) throw Exception(FrameText(u"Load failed. Error was:") + u"\n" + u"Cannot create a temporary file");
+  if (fd < 0) throw EPackageEntryError(LoadFailedText(u"Cannot create a temporary file"));
   try {
     zip.ExtractToFd(index, fd);
     if (::fsync(fd) != 0 && errno == ENOSPC) throw EZipError("No space left on the device");
@@ -1141,7 +1261,7 @@ WideString TCommonFrame::ExtractPackageEntry(const WideString& name) {
   } catch (const EZipError& e) {
     ::close(fd);
     ::unlink(path.c_str());
-    throw Exception(FrameText(u"Load failed. Error was:") + u"\n" + e.Message());
+    throw EPackageEntryError(LoadFailedText(e.Message()));
   } catch (...) {
     ::close(fd);
     ::unlink(path.c_str());

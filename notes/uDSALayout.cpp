@@ -1,9 +1,13 @@
 #include "uDSALayout.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 
 #include "RtlExceptions.h"
 #include "RtlNumbers.h"
+#include "RtlQuote.h"
 #include "RtlStrUtils.h"
 #include "Util_XML.h"
 #include "uCommonLNDB.h"
@@ -19,14 +23,70 @@ AnsiString TraceTimeText() {
   return buf;
 }
 
+namespace {
+
+// A line break inside element text must survive the reading of a many-chunk text, which drops
+// every CR LF: it is written as a character reference. Line breaks between the markup (the
+// indentation, whitespace only) stay CR LF. Attribute values come escaped from the writer.
+void AppendEscapedText(WideString& out, std::u16string_view run) {
+  bool content = false;
+  for (char16_t c : run)
+    if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n') content = true;
+  for (size_t i = 0; i < run.size(); ++i) {
+    const char16_t c = run[i];
+    if (content && c == u'\r') out += u"&#13;";
+    else if (content && c == u'\n') out += u"&#10;";
+    else if (c == u'\n' && (i == 0 || run[i - 1] != u'\r')) out += u"\r\n";
+    else out += c;
+  }
+}
+
+// Markup copied as it is, with lone line feeds as CR LF; from "<" to the end of the construct.
+size_t MarkupEnd(std::u16string_view raw, size_t at) {
+  auto after = [&](std::u16string_view close, size_t from) {
+    const size_t e = raw.find(close, from);
+    return e == std::u16string_view::npos ? raw.size() : e + close.size();
+  };
+  if (raw.substr(at, 4) == u"<!--") return after(u"-->", at + 4);
+  if (raw.substr(at, 9) == u"<![CDATA[") return after(u"]]>", at + 9);
+  if (raw.substr(at, 2) == u"<?") return after(u"?>", at + 2);
+  char16_t quote = 0;
+  for (size_t i = at + 1; i < raw.size(); ++i) {
+    const char16_t c = raw[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == u'"' || c == u'\'') {
+      quote = c;
+    } else if (c == u'>') {
+      return i + 1;
+    }
+  }
+  return raw.size();
+}
+
+}  // namespace
+
 WideString StoredXmlText(const TXmlDocument& model) {
   if (model.IsEmpty()) return {};
   const WideString raw = model.SaveToWide();
+  const std::u16string_view all(raw);
   WideString out;
   out.reserve(raw.size() + raw.size() / 64);
-  for (size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == u'\n' && (i == 0 || raw[i - 1] != u'\r')) out += u'\r';
-    out += raw[i];
+  size_t at = 0;
+  while (at < raw.size()) {
+    if (raw[at] == u'<') {
+      const size_t end = MarkupEnd(all, at);
+      for (size_t i = at; i < end; ++i) {
+        if (raw[i] == u'\n' && (i == 0 || raw[i - 1] != u'\r')) out += u'\r';
+        out += raw[i];
+      }
+      at = end;
+    } else {
+      size_t end = raw.find(u'<', at);
+      if (end == WideString::npos) end = raw.size();
+      AppendEscapedText(out, all.substr(at, end - at));
+      at = end;
+    }
   }
   while (out.size() >= 2 && out.compare(out.size() - 2, 2, u"\r\n") == 0) out.resize(out.size() - 2);
   return out;
@@ -70,19 +130,47 @@ void WriteList(TNotesNote& doc, const char* item, const TStrings& list, uint16_t
   it->SetTextList(list);
 }
 
-// The chunk count stored in the document: raises EConvertError for a text that is no number.
+// The chunk count stored in the document. A text that is no number raises EConvertError, as
+// does a number that is not finite.
 int StoredChunkCount(TNotesNote& doc) {
   Variant v;
   doc.GetItem("DSVNoOfDataFields")->GetValue(v);
-  if (VarIsNumeric(v)) return int(v.AsDouble());
+  if (VarIsNumeric(v)) {
+    const double d = v.AsDouble();
+    if (!std::isfinite(d)) throw EConvertError(u"DSVNoOfDataFields holds " + Utf8ToWide(FloatToStr(d)) + u", not a number of chunks");
+    return d <= 0 ? 0 : d >= double(INT_MAX) ? INT_MAX : int(d);
+  }
   return StrToInt(doc.GetItem("DSVNoOfDataFields")->GetTextNative());
+}
+
+// The numbers n of the items "DSVDataEXT" + n (decimal, no leading zero) the note holds, in
+// ascending order: one pass over the item list, however large a count claims to be.
+std::vector<int> StoredExtensionNumbers(TNotesNote& doc) {
+  std::vector<int> out;
+  constexpr size_t prefix = 10;  // "DSVDataEXT"
+  for (int i = 0; i < doc.ItemCount(); ++i) {
+    const AnsiString name = doc.ItemName(i);
+    if (name.size() <= prefix || name.size() > prefix + 9 || !SameText(name.substr(0, prefix), "DSVDataEXT") ||
+        name[prefix] == '0')
+      continue;
+    int n = 0;
+    bool digits = true;
+    for (size_t k = prefix; k < name.size() && digits; ++k) {
+      if (name[k] < '0' || name[k] > '9') digits = false;
+      else n = n * 10 + (name[k] - '0');
+    }
+    if (digits) out.push_back(n);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
 }
 
 void WriteChunks(TNotesNote& doc, const WideString& text) {
   if (doc.HasItem("DSVNoOfDataFields")) {
     const int old = StoredChunkCount(doc);
-    for (int n = 1; n < old; ++n)
-      if (doc.HasItem(ExtItemName(n))) doc.DeleteItem(ExtItemName(n));
+    for (int n : StoredExtensionNumbers(doc))
+      if (n < old) doc.DeleteItem(ExtItemName(n));
   }
   std::vector<WideString> chunks;
   int count = 0;
@@ -129,19 +217,30 @@ void SplitIntoChunks(const WideString& text, std::vector<WideString>& chunks, in
 WideString ReadChunkedText(TNotesNote& document) {
   const WideString first = ReadTextItem(document, "DSVData");
   if (!document.HasItem("DSVNoOfDataFields")) return first;
-  int count = 0;
+  const AnsiString where = "DSVNoOfDataFields of note " + NoteIDToText(document.NoteID());
   Variant v;
   document.GetItem("DSVNoOfDataFields")->GetValue(v);
-  if (VarIsNumeric(v)) count = int(v.AsDouble());
-  else if (!TryStrToInt(document.GetItem("DSVNoOfDataFields")->GetTextNative(), count)) return first;
-  if (count <= 0) return first;
-  WideString text;
-  for (int n = 0; n < count; ++n) {
-    WideString chunk;
-    if (n == 0) chunk = first;
-    else if (document.HasItem(ExtItemName(n))) chunk = ReadTextItem(document, ExtItemName(n));
-    else continue;
-    text += StringReplace(chunk, u"\r\n", u"", rfReplaceAll);
+  double count = 0;
+  if (VarIsNumeric(v)) {
+    count = v.AsDouble();
+  } else {
+    int n = 0;
+    if (!TryStrToInt(document.GetItem("DSVNoOfDataFields")->GetTextNative(), n)) return first;
+    count = n;
+  }
+  if (!std::isfinite(count) || count < double(INT_MIN))
+    throw EStoredTextError(Utf8ToWide(where + " holds " + FloatToStr(count) + ", not a number of chunks"));
+  // Every chunk is an item of the note: a larger count is not what any writer stored.
+  if (count > double(document.ItemCount()))
+    throw EStoredTextError(Utf8ToWide(where + " holds " + FloatToStr(count) + ", more chunks than the note's " +
+                                      std::to_string(document.ItemCount()) + " items"));
+  const int chunks = int(count);
+  if (chunks <= 0) return first;
+  WideString text = StringReplace(first, u"\r\n", u"", rfReplaceAll);
+  // Missing extension items are skipped: only those the note holds are read, in order.
+  for (int n : StoredExtensionNumbers(document)) {
+    if (n >= chunks) break;
+    text += StringReplace(ReadTextItem(document, ExtItemName(n)), u"\r\n", u"", rfReplaceAll);
   }
   return text;
 }
@@ -300,8 +399,21 @@ void TdsaStoredRecord::LoadXml(TXmlDocument& model, const WideString& text) {
     LoadXmlFromWideString(xml, model);
   } catch (const Exception& e) {
     model.Clear();
-    ShowBox(e.Message() + u"\r\nLayoutRecord" + ReportTMP + u"\r\n" + text, 1);
+    ShowBox(e.Message() + u"\r\nLayoutRecord" + MessageQuote(ReportTMP) + u"\r\n" + MessageQuote(text), 1);
   }
+}
+
+void TdsaStoredRecord::LoadStoredXml(TNotesNote& doc, TXmlDocument& model, const WideString& what,
+                                     const WideString& name) {
+  WideString text;
+  try {
+    text = ReadChunkedText(doc);
+  } catch (const EStoredTextError& e) {
+    model.Clear();
+    ShowBox(u"The " + what + u" \"" + MessageQuote(name) + u"\" cannot be read: " + e.Message(), 1);
+    return;
+  }
+  LoadXml(model, text);
 }
 
 // ---- smart views ---------------------------------------------------------------------------
@@ -331,7 +443,7 @@ void TdsaLayoutRecord::LoadFromDocument(TNotesNote& doc) {
   ReadCommon(doc);
   LayoutName = doc.HasItem("DSVLayoutName") ? doc.GetItem("DSVLayoutName")->GetTextWide() : WideString();
   ViewName = doc.HasItem("DSVViewName") ? doc.GetItem("DSVViewName")->GetTextWide() : WideString();
-  SetLayoutXML(ReadChunkedText(doc));
+  LoadStoredXml(doc, *Layout, u"smart view", LayoutName);
   ReadLists(doc);
   DefaultLayout = 0;
   if (doc.HasItem("DSDefaultLayout")) {

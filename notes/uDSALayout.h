@@ -27,7 +27,9 @@ constexpr const char* kReportAdminRole = "[ReportAdmin]";
 
 // ---- the shared storage --------------------------------------------------------------------
 
-// The model as text: its top-level nodes joined by CR LF, line breaks as CR LF, no final break.
+// The model as text: its top-level nodes joined by CR LF, line breaks between the markup as
+// CR LF, line breaks inside element text as character references (so the many-chunk reading,
+// which drops every CR LF, keeps them), no final break.
 WideString StoredXmlText(const TXmlDocument& model);
 // A text item's whole value (every line), "" when the document lacks it.
 WideString ReadTextItem(TNotesNote& document, const AnsiString& name);
@@ -42,7 +44,10 @@ bool AccessListHas(const TStrings& list, const AnsiString& name);
 void SplitIntoChunks(const WideString& text, std::vector<WideString>& chunks, int& count);
 // DSVData alone when the count is missing, not a number or 0; otherwise the chunks joined with
 // every CR LF of each removed (the way texts were stored before chunks kept their line breaks
-// whole). Missing extension items are skipped.
+// whole). Missing extension items are skipped. A count that is not finite, or larger than the
+// note's number of items, raises EStoredTextError naming the note: no writer stores one, and
+// reading it must not walk billions of item names.
+DOZO_DECLARE_EXCEPTION(EStoredTextError, Exception);
 WideString ReadChunkedText(TNotesNote& document);
 // The documents of a form: the database's smart-views view (by title or alias) or, without it,
 // a search for the form. The result is a view the database keeps or a collection the caller
@@ -96,9 +101,12 @@ class TdsaStoredRecord {
   void WriteTimesAndLists(TNotesNote& document);
   void ReadCommon(TNotesNote& document);
   void ReadLists(TNotesNote& document);
-  // Loads the XML (from its first "<"); a text that is not XML gives the warning box and an
-  // empty model.
+  // Loads the XML (from its first "<"); a text that is not XML gives the warning box (quoting
+  // the start of the text) and an empty model.
   void LoadXml(TXmlDocument& model, const WideString& text);
+  // The chunked text of the document into the model; stored chunks that cannot be read give the
+  // warning box naming the record (what: "smart view", "linked view"; name) and an empty model.
+  void LoadStoredXml(TNotesNote& document, TXmlDocument& model, const WideString& what, const WideString& name);
 };
 
 // ---- smart views ---------------------------------------------------------------------------

@@ -40,7 +40,7 @@ void TdsaLinkedViewRecord::LoadFromDocument(TNotesNote& doc) {
   ReadCommon(doc);
   if (doc.HasItem("DSVLinkedViewName")) LinkedViewName = doc.GetItem("DSVLinkedViewName")->GetTextWide();
   if (doc.HasItem("DSVViewName")) ViewName = doc.GetItem("DSVViewName")->GetTextWide();
-  SetDefinitionXML(ReadChunkedText(doc));
+  LoadStoredXml(doc, *Definition, u"linked view", LinkedViewName);
   ReadLists(doc);
 }
 

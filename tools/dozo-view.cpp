@@ -17,6 +17,7 @@
 #include "QELDoc.h"
 #include "RtlServices.h"
 #include "RtlThread.h"
+#include "ToolArguments.h"
 #include "UiApplication.h"
 #include "UiDialogs.h"
 #include "UiForms.h"
@@ -52,12 +53,7 @@ bool HasDisplay() {
   return (x && *x) || (w && *w);
 }
 
-WideString ToURL(const std::string& arg) {
-  if (arg.find("://") != std::string::npos) return Utf8ToWide(arg);
-  std::error_code ec;
-  const std::filesystem::path abs = std::filesystem::absolute(arg, ec);
-  return u"FILE://" + Utf8ToWide(ec ? arg : abs.string());
-}
+WideString ToURL(const std::string& arg) { return Utf8ToWide(DozoViewURL(arg)); }
 
 void PrintSummary(const TCommonFrame& frame, const WideString& url, const TViewerParts& parts) {
   TCustomDoc* doc = FrameDocumentObject(frame);
@@ -121,28 +117,17 @@ static int ShowTarget(const std::string& target, bool summary, const std::string
 }
 
 int main(int argc, char** argv) {
-  bool summary = false;
-  std::string png, target;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--summary") {
-      summary = true;
-    } else if (a == "--png" && i + 1 < argc) {
-      png = argv[++i];
-    } else if (!a.empty() && a[0] == '-' && a != "-") {
-      std::fprintf(stderr, "dozo-view: unknown option %s\n", a.c_str());
-      return 2;
-    } else if (target.empty()) {
-      target = a;
-    } else {
-      std::fprintf(stderr, "dozo-view: one file or URL only\n");
-      return 2;
-    }
-  }
-  if (target.empty()) {
-    std::fprintf(stderr, "usage: %s [--summary] [--png FILE] <file-or-URL>\n", argv[0]);
+  TDozoViewArguments args;
+  std::string error;
+  if (!ParseDozoViewArguments(std::vector<std::string>(argv + 1, argv + argc), args, error)) {
+    if (error == "usage")
+      std::fprintf(stderr, "usage: %s [--summary] [--png FILE] <file-or-URL>\n", argv[0]);
+    else
+      std::fprintf(stderr, "dozo-view: %s\n", error.c_str());
     return 2;
   }
+  bool summary = args.Summary;
+  const std::string &png = args.Png, &target = args.Target;
   // Nobody could see or close a window without a display: the summary run ends by itself.
   if (!HasDisplay()) summary = true;
   if (summary) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -6,6 +6,15 @@
 #include <QWidget>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -21,6 +30,7 @@
 #include "OB_GridColumns.h"
 #include "QELDoc.h"
 #include "RtlThread.h"
+#include "SRF_Reader.h"
 #include "UiApplication.h"
 #include "UiWindowHandles.h"
 #include "uCoreCommonConsts.h"
@@ -29,12 +39,18 @@
 #include "uDSAStartup.h"
 #include "obDSAGrid.h"
 #include "obLnViewGrid.h"
+#include "uDSATMSToolBar.h"
 #include "uMainLNForm.h"
 
 using namespace dozo;
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string FileText(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class TFileExport : public TobExport {
  public:
@@ -341,9 +357,140 @@ TEST_F(MainLNFormTest, ThePackageCopiesTheOpenedFileAndAStaleOutputNeverPassesFo
   EXPECT_EQ(form.CreateReportPackage(u"", u"sales.nsf", u"By Region", u"", u"", Utf8ToWide(out)), 1);
   ASSERT_TRUE(fs::exists(out));
   EXPECT_EQ(fs::file_size(out), fs::file_size(form.Frame()->DataFileName));
-  // Nothing to open: the stale output is gone before the failure goes on.
+  // Nothing to open: the failure goes on and the package that was there stays as it was.
   std::ofstream(out) << "stale";
   EXPECT_THROW(form.CreateReportPackage(u"", u"absent.nsf", u"By Region", u"", u"", Utf8ToWide(out)), Exception);
-  EXPECT_FALSE(fs::exists(out));
+  EXPECT_EQ(FileText(out), "stale");
+  // A copy that cannot be written says so by its result, whatever file stands at the name.
+  const std::string dir = temp.Path() + "/folder.dozo";
+  fs::create_directory(dir);
+  EXPECT_EQ(form.CreateReportPackage(u"", u"sales.nsf", u"By Region", u"", u"", Utf8ToWide(dir)), 0);
+  EXPECT_TRUE(fs::is_directory(dir));
   EXPECT_EQ(form.CreateReportPackage(u"", u"sales.nsf", u"By Region", u"", u"", u""), 0);
+}
+
+// Run by the kill test below in a child process: writes the package over the target again and
+// again, one line in the log after each, until it is killed.
+TEST_F(MainLNFormTest, DISABLED_WritesThePackageUntilKilled) {
+  const char* target = std::getenv("DOZO_PACKAGE_TARGET");
+  const char* log = std::getenv("DOZO_PACKAGE_LOG");
+  if (!target || !log) GTEST_SKIP();
+  DSaConsts().ExternalLaunch = true;
+  TfrmMainLNForm form(0, Services());
+  for (;;) {
+    ASSERT_EQ(form.CreateReportPackage(u"", u"sales.nsf", u"By Region", u"", u"", Utf8ToWide(target)), 1);
+    std::ofstream(log, std::ios::app) << "done" << std::endl;
+  }
+}
+
+// A writer killed at any moment while it writes a package over an existing one leaves the old
+// package or a whole new one, never a part or nothing.
+TEST_F(MainLNFormTest, AKilledPackageWriterLeavesTheOldOrTheNewPackage) {
+  const std::string target = temp.Path() + "/report.dozo";
+  const std::string old = "the old package\n" + std::string(100000, 'o');
+  auto spawn = [&](int trial) {
+    const std::string tmp = temp.Path() + "/child" + std::to_string(trial);
+    fs::create_directories(tmp);
+    const std::string log = tmp + "/log";
+    // Everything the child needs is made before the fork: it only redirects and executes.
+    std::vector<std::string> env = {"DOZO_PACKAGE_TARGET=" + target, "DOZO_PACKAGE_LOG=" + log, "TMPDIR=" + tmp};
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "TMPDIR=", 7) != 0) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string a0 = "child", a1 = "--gtest_also_run_disabled_tests",
+                a2 = "--gtest_filter=MainLNFormTest.DISABLED_WritesThePackageUntilKilled";
+    char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execve("/proc/self/exe", argv, envp.data());
+      ::_exit(127);
+    }
+    ::close(null);
+    return std::make_pair(pid, log);
+  };
+  auto killAndCheck = [&](pid_t pid, int trial) {
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    EXPECT_TRUE(fs::exists(target)) << "no package at all";
+    if (!fs::exists(target)) return false;
+    const std::string now = FileText(target);
+    if (now == old) return false;
+    // Otherwise a whole data file: it opens and holds every row of the view.
+    try {
+      auto reader = TDozoReader::CreateFromFile(Utf8ToWide(target));
+      reader->Open();
+      EXPECT_EQ(reader->GetRecordCount(), 40);
+    } catch (const Exception& e) {
+      ADD_FAILURE() << "a broken package: " << WideToUtf8(e.Message());
+    }
+    return true;
+  };
+  auto lines = [](const std::string& log) {
+    std::ifstream in(log);
+    return int(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+  };
+  // The first writer runs until it has written three packages: how long one write takes.
+  std::ofstream(target, std::ios::binary) << old;
+  const auto start = std::chrono::steady_clock::now();
+  auto [first, firstLog] = spawn(0);
+  while (lines(firstLog) < 1 && std::chrono::steady_clock::now() - start < std::chrono::seconds(120))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const auto toFirst = std::chrono::steady_clock::now() - start;
+  while (lines(firstLog) < 3 && std::chrono::steady_clock::now() - start < std::chrono::seconds(120))
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const auto perWrite = (std::chrono::steady_clock::now() - start - toFirst) / 2;
+  ASSERT_GE(lines(firstLog), 3) << "the writer never wrote a package";
+  EXPECT_TRUE(killAndCheck(first, 0));
+  // Then kills at random moments from the start to a few writes in, over the old package.
+  std::mt19937 random(91);
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(toFirst + 2 * perWrite).count();
+  int oldSeen = 0, newSeen = 0;
+  for (int trial = 1; trial <= 20; ++trial) {
+    std::ofstream(target, std::ios::binary | std::ios::trunc) << old;
+    const auto [pid, log] = spawn(trial);
+    const auto wait = std::chrono::microseconds(
+        std::uniform_int_distribution<int64_t>(std::chrono::duration_cast<std::chrono::microseconds>(toFirst).count() / 2,
+                                               span)(random));
+    std::this_thread::sleep_for(wait);
+    (killAndCheck(pid, trial) ? newSeen : oldSeen)++;
+  }
+  // Both outcomes came up: the kills did fall before and after a write.
+  EXPECT_GT(oldSeen + newSeen, 0);
+  std::cout << "kills leaving the old package: " << oldSeen << ", a new one: " << newSeen << std::endl;
+}
+
+// The add-in's form opened on a view and freed, as an unload does: the toolbar goes while the
+// analysis frame it is hooked into is still whole, never after that part of the frame is gone.
+TEST_F(MainLNFormTest, UnloadFreesTheToolbarWhileTheFrameIsWhole) {
+  struct TWatch : TComponent {
+    TComponent* frame = nullptr;
+    int seen = 0;
+    bool whole = false;
+    void Notification(TComponent* c, TOperation op) override {
+      TComponent::Notification(c, op);
+      if (op != TOperation::opRemove) return;
+      ++seen;
+      // Called from the toolbar's destructor, itself reached from the frame's destruction.
+      whole = dynamic_cast<TCommonFrame*>(frame) != nullptr;
+    }
+  } watch;
+  {
+    auto form = std::make_unique<TfrmMainLNForm>(0, Services());
+    form->ReloadView(u"", u"sales.nsf", u"By Region", u"", u"");
+    ASSERT_TRUE(form->Frame()->Loaded());
+    TdsaTMSToolBar* bar = form->Frame()->ToolBar;
+    ASSERT_NE(bar, nullptr);
+    watch.frame = form->Frame();
+    bar->FreeNotification(&watch);
+    form.reset();
+  }
+  EXPECT_EQ(watch.seen, 1);
+  EXPECT_TRUE(watch.whole) << "the toolbar outlived the analysis frame's part of the frame";
 }

@@ -150,6 +150,79 @@ TEST_F(FrameDocuments, AFileOfNoKnownTypeCreatesNothing) {
   EXPECT_TRUE(dialogs->shown.empty());
 }
 
+// A package whose data entry cannot be unpacked (over the limit, or a header claiming 2 GB or
+// 4 GB) fails on the open timer with the reason shown, as other load failures are.
+TEST_F(FrameDocuments, ADataEntryThatCannotBeUnpackedIsShownAsTheLoadFailure) {
+  auto package = [&](const std::string& name, const char* size) {
+    const std::string file = Doc(name);
+    {
+      TZipArchive z;
+      z.Open(file, true);
+      z.AddBuffer("__report__/gridquery.dozo", "DOZO tiny");
+      z.Commit();
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const size_t central = bytes.find(std::string("PK\x01\x02", 4));
+    EXPECT_NE(central, std::string::npos);
+    for (int i = 0; i < 4; ++i) bytes[central + 24 + i] = size[i];  // the uncompressed size
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    return file;
+  };
+  for (const auto& [name, size] : std::vector<std::pair<std::string, const char*>>{
+           {"two.obwr", "\x00\x00\x00\x80"}, {"four.obwr", "\xF0\xF0\xF0\xF0"}}) {
+    SCOPED_TRACE(name);
+    dialogs->shown.clear();
+    f->OpenURL(u"FILE://" + Utf8ToWide(package(name, size)));
+    f->TimerTimer();
+    EXPECT_FALSE(f->Loaded());
+    EXPECT_TRUE(made.empty());
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    const std::string text = WideToUtf8(dialogs->shown[0].text);
+    EXPECT_EQ(text.rfind("Load failed. Error was:", 0), 0u) << text;
+    EXPECT_NE(text.find("gridquery.dozo"), std::string::npos) << text;
+    EXPECT_NE(text.find("limit"), std::string::npos) << text;
+  }
+}
+
+// A package holding only a layout nested far too deep reports the layout entry's depth error,
+// not a parse error somewhere in the zip file.
+TEST_F(FrameDocuments, ATooDeepLayoutEntryReportsItsDepth) {
+  const std::string file = Doc("deep.obwr");
+  {
+    std::string deep;
+    for (int i = 0; i < 1000000; ++i) deep += "<a>";
+    TZipArchive z;
+    z.Open(file, true);
+    z.AddBuffer("__report__/layout.obwl", deep);
+    z.Commit();
+  }
+  f->OpenURL(u"FILE://" + Utf8ToWide(file));
+  f->TimerTimer();
+  EXPECT_FALSE(f->Loaded());
+  EXPECT_TRUE(made.empty());
+  ASSERT_EQ(dialogs->shown.size(), 1u);
+  const std::string text = WideToUtf8(dialogs->shown[0].text);
+  EXPECT_EQ(text.rfind("Load failed. Error was:", 0), 0u) << text;
+  EXPECT_NE(text.find("__report__/layout.obwl: Elements are nested deeper than 8192 levels"), std::string::npos) << text;
+  EXPECT_LT(text.size(), 400u);
+}
+
+// A layout entry that is no XML at all is told by its first bytes.
+TEST_F(FrameDocuments, ALayoutEntryThatIsNoXmlIsToldByItsFirstBytes) {
+  const std::string file = Doc("binary.obwr");
+  {
+    TZipArchive z;
+    z.Open(file, true);
+    z.AddBuffer("__report__/layout.obwl", "\x89PNG\r\n" + std::string(100000, '\x01'));
+    z.Commit();
+  }
+  EXPECT_FALSE(Open(file));
+  ASSERT_EQ(dialogs->shown.size(), 1u);
+  EXPECT_NE(dialogs->shown[0].text.find(u"__report__/layout.obwl: The entry is not an XML document"), WideString::npos)
+      << WideToUtf8(dialogs->shown[0].text);
+}
+
 }  // namespace
 
 // ---- the data-file grid through the whole frame ----------------------------------------------------

@@ -1,6 +1,8 @@
 // Arbitrary bytes as a report package through the frame's type detection: the manifest, the
 // layout and the data entry are read, unpacked to temporaries and checked, and every failure is
 // a clean error. Nothing is left in the temp folder but registered temporaries, deleted here.
+// The archive keeps the production bounds: what a small package declares or unpacks to must be
+// refused by them, within the run's memory limit.
 #include <unistd.h>
 
 #include <cstdint>
@@ -28,9 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     OverridePrivateTempBase(dir + "/tmp");
     EnsureUiApplication();
     StartupKelvraImpl();
-    auto* f = new TCommonFrame();
-    f->WorkingZip().SetMaxEntryBytes(1u << 20);
-    return f;
+    return new TCommonFrame();
   }();
   const std::string file = dir + "/in.obwr";
   {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -30,6 +32,16 @@ class TFuzzDoc : public TQELXMLDoc {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string file = [] {
     SetDialogs(std::make_shared<TRecordingDialogService>());
+    // The input is written and read once per run: on the memory file system when there is one.
+    if (::access("/dev/shm", W_OK) == 0) {
+      static const std::string base = "/dev/shm/fuzz-xmldata-" + std::to_string(::getpid());
+      std::filesystem::create_directories(base);
+      OverridePrivateTempBase(base);
+      std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(base, ec);
+      });
+    }
     return PrivateTempFolder() + "/fuzz-xmldata-" + std::to_string(::getpid()) + ".obwd";
   }();
   static const TFormatSettings format = DefaultFormatSettings();

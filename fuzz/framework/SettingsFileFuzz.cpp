@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -21,7 +23,20 @@ std::string ReadAll(const std::string& name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string file = "/tmp/fuzz_settings_" + std::to_string(::getpid()) + ".ias";
+  // Each input writes the settings back, flushed to disk: the run's files (and the private temp
+  // folder) live on the memory file system when there is one, set up once.
+  static const std::string file = [] {
+    const std::string base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    static std::string dir = base + "/fuzz-settings-" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir + "/config");
+    ::setenv("TMPDIR", dir.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    });
+    return dir + "/settings.ias";
+  }();
   AlertLoggingOn = false;  // a log per run would only grow
   std::remove((file + ".unreadable").c_str());
   const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -15,14 +15,21 @@ namespace dozo::fuzz {
 // Builds the description in a fresh program folder, makes it the world and initialises the
 // interface. Returns the program folder.
 inline std::string StartNotesWorld(const char* name, const nlohmann::ordered_json& description) {
-  const std::string dir = (std::filesystem::temp_directory_path() /
-                           (std::string(name) + "-" + std::to_string(::getpid())))
-                              .string();
+  // Every input writes the database: in memory when the system has a memory file system, so a
+  // run is not held up by the disk.
+  const std::filesystem::path base =
+      ::access("/dev/shm", W_OK) == 0 ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+  const std::string dir = (base / (std::string(name) + "-" + std::to_string(::getpid()))).string();
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   nsf::FixtureBuilder(dir).Build(description);
   NotesWorld::SetProgramDirectory(dir);
   if (NotesInit() != 0) std::abort();
+  static std::string removed = dir;
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(removed, ec);
+  });
   return dir;
 }
 

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -9,6 +12,7 @@
 #include "NotesServicesTest.h"
 #include "NotesTestWorld.h"
 #include "NotesWorld.h"
+#include "RtlQuote.h"
 #include "RtlServices.h"
 #include "uCommonLNDB.h"
 #include "uCoreNotesConsts.h"
@@ -285,4 +289,146 @@ TEST_F(StoredViews, LinkedViewAccessRules) {
   EXPECT_FALSE(rec.IsPublic());
   rec.Authors.Add("*");
   EXPECT_FALSE(rec.IsPrivate());
+}
+
+// A stored count no writer makes (huge, not finite, far below zero) is refused at once with a
+// box naming the record and the note; the view still lists, with an empty layout, and the other
+// smart views of the view load as usual.
+TEST_F(StoredViews, ACountBeyondTheNotesItemsIsRefusedNamingTheRecord) {
+  test::TNotesTestWorld world(World(false));
+  TNotesDatabase db;
+  db.Open(u"", u"app.nsf");
+  ASSERT_TRUE(Layout(u"Good", u"Sales", u"<L A=\"1\"/>")->Save(db));
+  auto bad = Layout(u"Bad one", u"Sales", BigLayout(20000));
+  ASSERT_TRUE(bad->Save(db));
+  TdsaLayoutRecords first;
+  ASSERT_TRUE(LoadSmartViews(first, u"", u"app.nsf", u"Sales"));
+  const int index = first.IndexOfName(u"Bad one");
+  ASSERT_GE(index, 0);
+  const NOTEID id = NoteIDFromText(WideToUtf8(first.GetItem(index)->NoteID));
+
+  struct TCase {
+    const char* label;
+    std::function<void(TNotesItem&)> set;
+    const char16_t* said;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<TCase> cases = {
+      {"two billion", [](TNotesItem& it) { it.SetNumber(2000000000); }, u"more chunks than the note's"},
+      {"two billion as text", [](TNotesItem& it) { it.SetText("2000000000"); }, u"more chunks than the note's"},
+      {"minus 1e300", [](TNotesItem& it) { it.SetNumber(-1e300); }, u"not a number of chunks"},
+      {"NaN", [](TNotesItem& it) { it.SetNumber(std::nan("")); }, u"not a number of chunks"},
+      {"infinity", [inf](TNotesItem& it) { it.SetNumber(inf); }, u"not a number of chunks"},
+      {"minus infinity", [inf](TNotesItem& it) { it.SetNumber(-inf); }, u"not a number of chunks"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    {
+      auto doc = TNotesDocument::Open(&db, id);
+      c.set(*doc->GetItem("DSVNoOfDataFields"));
+      doc->Save();
+    }
+    dialogs->shown.clear();
+    TdsaLayoutRecords list;
+    ASSERT_TRUE(LoadSmartViews(list, u"", u"app.nsf", u"Sales"));
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_TRUE(list.GetItem(list.IndexOfName(u"Bad one"))->Layout->IsEmpty());
+    EXPECT_FALSE(list.GetItem(list.IndexOfName(u"Good"))->Layout->IsEmpty());
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    const WideString& text = dialogs->shown[0].text;
+    EXPECT_NE(text.find(u"smart view \"Bad one\""), WideString::npos) << WideToUtf8(text);
+    EXPECT_NE(text.find(u"DSVNoOfDataFields of note " + Utf8ToWide(NoteIDToText(id))), WideString::npos);
+    EXPECT_NE(text.find(c.said), WideString::npos) << WideToUtf8(text);
+  }
+  // Saving over such a count rewrites the chunks and leaves no stale extension item.
+  auto again = std::make_unique<TdsaLayoutRecord>(Utf8ToWide(NoteIDToText(id)));
+  again->ViewName = u"Sales";
+  again->LayoutName = u"Bad one";
+  again->SetLayoutXML(u"<L B=\"2\"/>");
+  again->SetPublicAccess();
+  {
+    auto doc = TNotesDocument::Open(&db, id);
+    doc->GetItem("DSVNoOfDataFields")->SetNumber(2000000000);
+    doc->Save();
+  }
+  ASSERT_TRUE(again->Save(db));
+  auto doc = TNotesDocument::Open(&db, id);
+  EXPECT_EQ(doc->GetItem("DSVNoOfDataFields")->GetNumber(), 0);
+  EXPECT_FALSE(doc->HasItem("DSVDataEXT1"));
+  EXPECT_EQ(ReadChunkedText(*doc), u"<L B=\"2\" />");
+}
+
+// The same bound holds for linked views, which share the storage.
+TEST_F(StoredViews, ALinkedViewWithAHugeCountIsRefusedNamingIt) {
+  test::TNotesTestWorld world(World(false));
+  TNotesDatabase db;
+  db.Open(u"", u"app.nsf");
+  TdsaLinkedViewRecord rec;
+  rec.ViewName = u"Orders";
+  rec.LinkedViewName = u"Link A";
+  rec.SetDefinitionXML(BigLayout(20000));
+  rec.SetPublicAccess();
+  ASSERT_TRUE(rec.Save(db));
+  TdsaLinkedViewRecords list;
+  ASSERT_TRUE(LoadLinkedViews(list, u"", u"app.nsf", u""));
+  ASSERT_EQ(list.Count(), 1);
+  {
+    auto doc = TNotesDocument::Open(&db, NoteIDFromText(WideToUtf8(list.GetItem(0)->NoteID)));
+    doc->GetItem("DSVNoOfDataFields")->SetNumber(2147483647.0);
+    doc->Save();
+  }
+  ASSERT_TRUE(LoadLinkedViews(list, u"", u"app.nsf", u""));
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_TRUE(list.GetItem(0)->Definition->IsEmpty());
+  ASSERT_EQ(dialogs->shown.size(), 1u);
+  EXPECT_NE(dialogs->shown[0].text.find(u"linked view \"Link A\""), WideString::npos);
+}
+
+// Line breaks inside element text (multi-line formulas) survive storage at every size: below one
+// chunk, at the seam, and over many chunks whose reading drops every CR LF.
+TEST_F(StoredViews, MultiLineElementTextRoundTripsAtEverySize) {
+  test::TNotesTestWorld world(World(false));
+  TNotesDatabase db;
+  db.Open(u"", u"app.nsf");
+  const WideString formula = u"IF a > 1\nTHEN \"x\"\r\nELSE\n\n  b";
+  for (size_t size : {size_t(200), size_t(14990), size_t(15010), size_t(45000)}) {
+    SCOPED_TRACE(size);
+    TXmlDocument model;
+    TXmlNode root = model.CreateDocumentElement(u"LAYOUT");
+    while (model.SaveToWide().size() < size) {
+      TXmlNode col = root.AppendElement(u"COLUMN");
+      col.SetAttribute(u"Caption", u"two\nlines");
+      col.AppendElement(u"FORMULA").SetText(formula);
+    }
+    auto rec = Layout(u"Lines", u"Sales", model.SaveToWide());
+    const WideString before = rec->GetLayoutXML();
+    ASSERT_TRUE(rec->Save(db));
+    TdsaLayoutRecords list;
+    ASSERT_TRUE(LoadSmartViews(list, u"", u"app.nsf", u"Sales"));
+    ASSERT_EQ(list.Count(), 1);
+    TdsaLayoutRecord* back = list.GetItem(0);
+    EXPECT_TRUE(back->GetLayoutXML() == before) << "the layout text changed";
+    const auto formulas = back->Layout->Root().GetElementsByTagName(u"FORMULA");
+    ASSERT_FALSE(formulas.empty());
+    // The model normalises CR LF to LF when it reads; what was one line break stays one.
+    for (const TXmlNode& f : formulas) ASSERT_EQ(f.Text(), u"IF a > 1\nTHEN \"x\"\nELSE\n\n  b");
+    for (const TXmlNode& c : back->Layout->Root().GetElementsByTagName(u"COLUMN"))
+      ASSERT_EQ(c.GetAttribute(u"Caption"), u"two\nlines");
+    db.DeleteNote(NoteIDFromText(WideToUtf8(back->NoteID)));
+  }
+}
+
+// A message quotes at most the start of a layout that is not XML.
+TEST_F(StoredViews, TheWarningQuotesOnlyTheStartOfTheText) {
+  test::TNotesTestWorld world(World(false));
+  TdsaLayoutRecord rec;
+  WideString deep;
+  for (int i = 0; i < 100000; ++i) deep += u"<a>";
+  for (int i = 0; i < 100000; ++i) deep += u"</a>";
+  rec.SetLayoutXML(deep);
+  ASSERT_EQ(dialogs->shown.size(), 1u);
+  const WideString& text = dialogs->shown[0].text;
+  EXPECT_NE(text.find(u"nested deeper than"), WideString::npos);
+  EXPECT_LT(text.size(), 600u);
+  EXPECT_NE(text.find(deep.substr(0, kMessageQuoteChars) + u"..."), WideString::npos);
 }

@@ -37,6 +37,7 @@
 #include "RtlStrings.h"
 #include "RtlThread.h"
 #include "SRF_Reader.h"
+#include "ToolArguments.h"
 #include "UiApplication.h"
 #include "ZipArchive.h"
 #include "uMainLNForm.h"
@@ -136,55 +137,24 @@ int RunOpen(TNotesHost& host, const std::string& db, const std::string& view, si
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) Usage(argv[0]);
-  TNotesHostOptions options;
-  options.programDir = argv[1];
-  std::string db = "sales.nsf", view = "By Region";
-  size_t select = 2;
-  int seconds = 120;
-  std::string mode;  // "", "open", "export", "package"
-  std::vector<std::string> positional;
-  std::string smartView, linkedView, noteIds, png;
-  for (int i = 2; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "notes-host: %s needs a value\n", a.c_str());
-        std::exit(2);
-      }
-      return argv[++i];
-    };
-    auto values = [&](int n) {
-      for (int k = 0; k < n; ++k) positional.push_back(value());
-    };
-    if (a == "--db") db = value();
-    else if (a == "--view") view = value();
-    else if (a == "--select") select = size_t(std::strtoul(value().c_str(), nullptr, 10));
-    else if (a == "--seconds") seconds = std::atoi(value().c_str());
-    else if (a == "--module-dir") options.moduleDir = value();
-    else if (a == "--trace") options.traceOn = true;
-    else if (a == "--trace-file") options.traceFile = value();
-    else if (a == "--open" && mode.empty()) mode = "open", values(2);
-    else if (a == "--export" && mode.empty()) mode = "export", values(5);
-    else if (a == "--package" && mode.empty()) mode = "package", values(4);
-    else if (a == "--list-notes" && mode.empty()) mode = "list", values(3);
-    else if (a == "--client" && mode.empty()) mode = "client";
-    else if (a == "--smart-view") smartView = value();
-    else if (a == "--png") png = value();
-    else if (a == "--linked-view") linkedView = value();
-    else if (a == "--notes") noteIds = value();
-    else if (a == "--answer") {
-      const std::string v = value();
-      if (v != "no" && v != "yes") {
-        std::fprintf(stderr, "notes-host: --answer takes yes or no, not %s\n", v.c_str());
-        return 2;
-      }
-      options.answerNo = v == "no";
-    } else {
-      std::fprintf(stderr, "notes-host: unknown option %s\n", a.c_str());
-      return 2;
-    }
+  TNotesHostArguments args;
+  std::string error;
+  if (!ParseNotesHostArguments(std::vector<std::string>(argv + 1, argv + argc), args, error)) {
+    if (error == "usage") Usage(argv[0]);
+    std::fprintf(stderr, "notes-host: %s\n", error.c_str());
+    return 2;
   }
+  TNotesHostOptions options;
+  options.programDir = args.ProgramDir;
+  options.moduleDir = args.ModuleDir;
+  options.traceOn = args.TraceOn;
+  options.traceFile = args.TraceFile;
+  options.answerNo = args.AnswerNo;
+  const std::string &db = args.Db, &view = args.View, &mode = args.Mode;
+  size_t select = args.Select;
+  const int seconds = args.Seconds;
+  const std::vector<std::string>& positional = args.Positional;
+  const std::string &smartView = args.SmartView, &linkedView = args.LinkedView, &noteIds = args.NoteIds, &png = args.Png;
   try {
     options.realForm = !mode.empty() && mode != "list";
     TNotesHost host(options);
@@ -222,12 +192,7 @@ int main(int argc, char** argv) {
       std::string output;
       int kind = 0;
       if (mode == "export") {
-        char* end = nullptr;
-        kind = int(std::strtol(positional[3].c_str(), &end, 10));
-        if (!end || *end) {
-          std::fprintf(stderr, "notes-host: the export kind must be a number, not %s\n", positional[3].c_str());
-          return 2;
-        }
+        kind = args.ExportKind;
         output = positional[4];
         result = DSAExport(server.c_str(), positional[1].c_str(), positional[2].c_str(), smartView.c_str(),
                            linkedView.c_str(), kind, output.c_str(), noteIds.c_str());
