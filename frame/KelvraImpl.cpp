@@ -40,6 +40,7 @@
 #include "SRF_Reader.h"
 #include "ZipArchive.h"
 #include "qelURLConn.h"
+#include "OB_VNStatusBar.h"
 #include "KelvraImplDocs.h"
 // --- wire-actions ---
 #include "KelvraImplActions.h"
@@ -438,6 +439,7 @@ bool TCommonFrame::OpenDocument() {
     ~TEnd() {
       try {
         f.Parts().UpdateInfoPanel();
+        f.ShowPagesAfterOpen();
         f.Parts().ResetPagesAfterOpen();
       } catch (...) {
       }
@@ -1124,6 +1126,19 @@ bool TCommonFrame::PackageHasEmptyData() const {
   return false;
 }
 
+WideString TCommonFrame::PackageLayoutEntry() const {
+  if (!workingZip_ || !workingZip_->IsOpen()) return {};
+  for (int i = 0; i < workingZip_->Count(); ++i) {
+    try {
+      const TZipEntry e = workingZip_->Entry(i);
+      if (e.IsFolder || LowerBaseExtension(e.Name) != u"obwl") continue;
+      return Utf8ToWide(TZipArchive::SafeEntryBaseName(e.Name));
+    } catch (const EZipError&) {
+    }
+  }
+  return {};
+}
+
 WideString TCommonFrame::ExtractPackageEntry(const WideString& name) {
   const TInfoPanelUpdate info{Parts()};
   TZipArchive& zip = WorkingZip();
@@ -1305,6 +1320,7 @@ void TCommonFrame::AbortDownload() {
 
 bool TCommonFrame::DownloadURL(const WideString& url, const WideString& target) {
   Parts().SetStopPanelEnabled(true);
+  if (statusBar_) statusBar_->EnableStop(true);
   Parts().SetGaugeIndeterminate(true);
   SetBusy(true);
   bool ok = false;
@@ -1326,6 +1342,7 @@ bool TCommonFrame::DownloadURL(const WideString& url, const WideString& target) 
   }
   Parts().SetGaugeIndeterminate(false);
   Parts().SetStopPanelEnabled(false);
+  if (statusBar_) statusBar_->EnableStop(false);
   SetBusy(false);
   return ok;
 }
