@@ -4,7 +4,8 @@
 // display) the window is made offscreen, the open runs, a short summary of what the window shows
 // (rows, columns, the first rows) is printed and the program ends; --png also saves the window.
 // The window has the frame's status bar (its stop panel stops a download), a menu (open, save as
-// a report package, undo, a new pivot, close the tab) and the tab menu.
+// a report package, undo, a new view of the grid's current row, a new pivot, close the tab) and
+// the tab menu.
 #include <QImage>
 #include <QWidget>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include "UiDialogs.h"
 #include "UiForms.h"
 #include "UiMenus.h"
+#include "obPageControl.h"
 #include "uAlert.h"
 
 namespace {
@@ -164,6 +166,12 @@ static int ShowTarget(const std::string& target, bool summary, const std::string
   AddItem(edit, u"&Undo", [] { UndoList().Undo(); }, u"Ctrl+Z");
   AddItem(edit, u"&Redo", [] { UndoList().Redo(); }, u"Ctrl+Y");
   TMenuItem* view = AddItem(menu->Items(), u"&View", nullptr);
+  // The grid's row command "New view" on the current row of the grid in front.
+  AddItem(view, u"&New View", [&frame] {
+    TobPageControl* pages = frame.ViewPageControl();
+    if (auto* grid = dynamic_cast<TobDBGrid*>(pages ? pages->GetActiveGrid() : nullptr))
+      grid->RequestNewView(true, grid->CurrentRow);
+  }, u"Ctrl+N");
   AddItem(view, u"New &Pivot", [&frame] { frame.QuickView(u"PIVOT"); });
   AddItem(view, u"&Close Tab", [&frame] { frame.CloseActivePage(); }, u"Ctrl+W");
   form.SetMenu(menu);
@@ -185,6 +193,8 @@ static int ShowTarget(const std::string& target, bool summary, const std::string
     return 1;
   }
   frame.UpdateRecordCount();
+  // The load's last progress text is done with.
+  bar->SetMessage(u"");
   for (int i = 0; i < 20; ++i) HandleMessage(5);
   if (!png.empty()) {
     const QImage image = form.Widget()->grab().toImage();
