@@ -235,6 +235,8 @@ void TobPageControl::Change() {
 
 void TobPageControl::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
   TqelPageControl::MouseUp(button, shift, x, y);
+  // A left click only chooses the page; the menu is the right button's.
+  if (button != TMouseButton::mbRight) return;
   TqelTabSheet* front = ActivePage();
   const TPoint screen = ClientToScreen(TPoint{x, y});
   if (front && PageAtScreenPoint(screen) == front && CanClosePage(front) && OnTabMenu) OnTabMenu(screen);

@@ -133,14 +133,13 @@ class FramePages : public ::testing::Test {
     g.RequestNewView(true, g.DataRows->Items(0));
     Pump();
   }
-  // A left click on the page's tab.
-  void ClickTab(int page) {
+  // A click on the page's tab (its middle, away from the close button).
+  void ClickTab(int page, Qt::MouseButton button = Qt::LeftButton) {
     TqelPageTab* tab = Pages().Painter().TabForPage(Pages().Pages(page));
     ASSERT_NE(tab, nullptr) << "page " << page << " has no tab";
     ASSERT_TRUE(tab->IsVisible()) << "page " << page << "'s tab is not shown";
     const TRect r = tab->Rect;
-    QTest::mouseClick(Pages().Widget(), Qt::LeftButton, Qt::NoModifier,
-                      QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    QTest::mouseClick(Pages().Widget(), button, Qt::NoModifier, QPoint(r.Left + 8, (r.Top + r.Bottom) / 2));
     Pump();
   }
   // The texts the grid shows in its first row, column by column.
@@ -193,6 +192,19 @@ TEST_F(FramePages, AfterTheOpenEveryViewHasItsTabAndThePageInFrontCanChange) {
   }
   EXPECT_EQ(ShownCaption(Pages().Pages(1)), u"sales-all-View1");
   EXPECT_EQ(ShownCaption(Pages().Pages(2)), u"sales-all-View2");
+
+  // The tab menu is the right button's: a left click on the tab in front only chooses it.
+  int menus = 0;
+  f->Views.ShowTabMenu = [&](int, int) { ++menus; };
+  ClickTab(1);
+  ClickTab(1);
+  EXPECT_EQ(menus, 0);
+  ClickTab(1, Qt::RightButton);
+  EXPECT_EQ(menus, 1);
+  ClickTab(0);
+  ClickTab(0, Qt::RightButton);
+  EXPECT_EQ(menus, 1) << "the main sheet has no tab menu";
+  f->Views.ShowTabMenu = nullptr;
 
   // A pivot asked for in front comes to front even from a page in the background.
   ClickTab(2);
