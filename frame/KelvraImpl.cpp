@@ -41,6 +41,8 @@
 #include "ZipArchive.h"
 #include "qelURLConn.h"
 #include "OB_VNStatusBar.h"
+#include "CUNDO.h"
+#include "obPageControl.h"
 #include "KelvraImplDocs.h"
 // --- wire-actions ---
 #include "KelvraImplActions.h"
@@ -763,8 +765,15 @@ void TCommonFrame::ArrangeViews() {
   const int height = Parts().ClientHeight() - Parts().StatusBarHeight();
   Parts().SetPageControlBounds(width, height);
   if (document_ && typeCode_ == 6) document_->ResizeView(width, height);
-  if (layoutPageIndex_ > 0 && Parts().ActivePageIndex() != layoutPageIndex_ - 1)
-    Parts().ActivatePage(layoutPageIndex_ - 1);
+  if (layoutPageIndex_ <= 0) return;
+  // The document's own pages when the frame has them; otherwise the owner's.
+  if (TobPageControl* pc = ViewPageControl()) {
+    const int index = layoutPageIndex_ - 1;
+    if (index < pc->PageCount() && pc->ActivePageIndex() != index)
+      Unrecorded([&] { pc->SetActivePageIndex(index); });
+    return;
+  }
+  if (Parts().ActivePageIndex() != layoutPageIndex_ - 1) Parts().ActivatePage(layoutPageIndex_ - 1);
 }
 
 void TCommonFrame::DateSettingsChanged() {

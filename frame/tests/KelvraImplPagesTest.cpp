@@ -324,6 +324,9 @@ TEST_F(FramePages, APackageCarriesItsManifestAndComesBackWithItsViewsPainted) {
   EXPECT_TRUE(Pages().Pages(0)->TabVisible());
   EXPECT_TRUE(Pages().Pages(1)->TabVisible());
   EXPECT_EQ(ShownCaption(Pages().Pages(1)), u"sales-all-View1");
+  EXPECT_EQ(Pages().ActivePageIndex(), 0) << "the layout's page comes to front";
+  for (int page = 0; page < Pages().PageCount(); ++page)
+    EXPECT_TRUE(Pages().Painter().TabForPage(Pages().Pages(page))->IsVisible()) << "tab " << page << " shows";
   ClickTab(1);
   EXPECT_TRUE(ColumnsInBands(GridOf(1)));
   EXPECT_EQ(FirstRow(GridOf(1)), FirstRow(GridOf(0)));
