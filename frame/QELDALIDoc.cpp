@@ -219,7 +219,9 @@ bool TDALIGrid::LoadData(const WideString& fileName) {
     const WideString source = reader ? reader->FileInfo().LayoutSrc : WideString();
     // In a report package the layout is its layout entry, whatever the data file's header names
     // (a package may name its layout otherwise than the writer did); a web layout is fetched.
-    if (Frame().FileSystemMode() == 2 && !IsWebName(source)) {
+    if (IsDALILayoutPlaceholder(source)) {
+      ApplyNamedLayout(source);  // the writer wrote no layout
+    } else if (Frame().FileSystemMode() == 2 && !IsWebName(source)) {
       const WideString entry = DataFrame().PackageLayoutName();
       if (!entry.empty()) ApplyNamedLayout(entry);
     } else if (!source.empty()) {
