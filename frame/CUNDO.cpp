@@ -22,9 +22,10 @@ TUndoDeleteView::TUndoDeleteView(TobPageControl* pageControl, int index)
 }
 void TUndoDeleteView::Undo() { PageControl()->ReopenView(index_); }
 void TUndoDeleteView::Redo() {
-  // The page goes to front first: CloseFrontView closes the page in front.
+  // The page goes to front first: CloseFrontView closes the page in front. Its caption still
+  // carries the number of the first close.
   PageControl()->SetActivePageIndex(index_);
-  PageControl()->CloseFrontView();
+  PageControl()->CloseFrontView(false);
 }
 
 TUndoCreateView::TUndoCreateView(TCustomDoc* document, int newIndex, int oldIndex, bool initDesigner, bool allRows,

@@ -41,6 +41,9 @@
 #include "SRF_Reader.h"
 #include "ZipArchive.h"
 #include "qelURLConn.h"
+#include "OB_VNStatusBar.h"
+#include "CUNDO.h"
+#include "obPageControl.h"
 #include "KelvraImplDocs.h"
 // --- wire-actions ---
 #include "KelvraImplActions.h"
@@ -442,6 +445,7 @@ bool TCommonFrame::OpenDocument() {
     ~TEnd() {
       try {
         f.Parts().UpdateInfoPanel();
+        f.ShowPagesAfterOpen();
         f.Parts().ResetPagesAfterOpen();
       } catch (...) {
       }
@@ -771,8 +775,15 @@ void TCommonFrame::ArrangeViews() {
   const int height = Parts().ClientHeight() - Parts().StatusBarHeight();
   Parts().SetPageControlBounds(width, height);
   if (document_ && typeCode_ == 6) document_->ResizeView(width, height);
-  if (layoutPageIndex_ > 0 && Parts().ActivePageIndex() != layoutPageIndex_ - 1)
-    Parts().ActivatePage(layoutPageIndex_ - 1);
+  if (layoutPageIndex_ <= 0) return;
+  // The document's own pages when the frame has them; otherwise the owner's.
+  if (TobPageControl* pc = ViewPageControl()) {
+    const int index = layoutPageIndex_ - 1;
+    if (index < pc->PageCount() && pc->ActivePageIndex() != index)
+      Unrecorded([&] { pc->SetActivePageIndex(index); });
+    return;
+  }
+  if (Parts().ActivePageIndex() != layoutPageIndex_ - 1) Parts().ActivatePage(layoutPageIndex_ - 1);
 }
 
 void TCommonFrame::DateSettingsChanged() {
@@ -1244,6 +1255,19 @@ bool TCommonFrame::PackageHasEmptyData() const {
   return false;
 }
 
+WideString TCommonFrame::PackageLayoutEntry() const {
+  if (!workingZip_ || !workingZip_->IsOpen()) return {};
+  for (int i = 0; i < workingZip_->Count(); ++i) {
+    try {
+      const TZipEntry e = workingZip_->Entry(i);
+      if (e.IsFolder || LowerBaseExtension(e.Name) != u"obwl") continue;
+      return Utf8ToWide(TZipArchive::SafeEntryBaseName(e.Name));
+    } catch (const EZipError&) {
+    }
+  }
+  return {};
+}
+
 WideString TCommonFrame::ExtractPackageEntry(const WideString& name) {
   const TInfoPanelUpdate info{Parts()};
   TZipArchive& zip = WorkingZip();
@@ -1425,6 +1449,7 @@ void TCommonFrame::AbortDownload() {
 
 bool TCommonFrame::DownloadURL(const WideString& url, const WideString& target) {
   Parts().SetStopPanelEnabled(true);
+  if (statusBar_) statusBar_->EnableStop(true);
   Parts().SetGaugeIndeterminate(true);
   SetBusy(true);
   bool ok = false;
@@ -1446,6 +1471,7 @@ bool TCommonFrame::DownloadURL(const WideString& url, const WideString& target) 
   }
   Parts().SetGaugeIndeterminate(false);
   Parts().SetStopPanelEnabled(false);
+  if (statusBar_) statusBar_->EnableStop(false);
   SetBusy(false);
   return ok;
 }

@@ -21,7 +21,8 @@ inline constexpr int kMaxRecentFiles = 5;
 
 // The frame's values under "Form\TKelvraX".
 struct TFrameSettings {
-  bool EnableUNDO = false;
+  // Undo of view and grid commands is on unless the settings switch it off.
+  bool EnableUNDO = true;
   bool Export2DOZO = false;
   int32_t InitResizeCountRec = 150000;
   WideString LogoFileName = u"cllogo.jpg";
@@ -581,6 +582,9 @@ class TCommonFrame : public TComponent {
   int DetectDocumentType(const WideString& file, bool& linked, WideString& localFile);
   // An entry "*.dozo" of the open package is stored with 0 bytes.
   bool PackageHasEmptyData() const;
+  // The base name of the open package's layout: its first entry "*.obwl", whatever its name;
+  // empty when it has none.
+  WideString PackageLayoutEntry() const;
   // The entry (found by base name, ignoring case) unpacked into a new registered temporary
   // "~OBD....TMP"; empty when the package has no such entry. A failed unpacking raises with
   // "Load failed. Error was:" and the reason; a cancel raises EUserCanceled.
@@ -658,6 +662,8 @@ class TCommonFrame : public TComponent {
   void WireGridEvents(TobgWrapper* wrapper);
   void CloseActivePage();
   void RenameTabsheet();
+  // The end of every open: the last page in front and every page's tab shown.
+  void ShowPagesAfterOpen();
   // Views created per kind since the document opened.
   int ViewCounter(int kind) const { return kind >= 0 && kind < 11 ? viewCounters_[kind] : 0; }
   void ResetViewKindCounters();

@@ -24,6 +24,7 @@ class TFrameDocumentServices : public TCommonFrameXmlDocuments, public IDataDocu
   void ShowProgress(int percent) override;
   void ShowStatusText(const WideString& text) override;
   WideString ResolveName(const WideString& name) override { return frame_.FileSystem().Resolve(name); }
+  WideString PackageLayoutName() override { return frame_.PackageLayoutEntry(); }
   // Nested starts raise the busy indicator once; the end that closes the last one lowers it.
   void ProgressStart(const WideString& text) override;
   void ProgressEnd() override;
@@ -70,6 +71,7 @@ class TFrameDocument : public IFrameDocument {
   void WritePackageFiles(const WideString& dataFile, const WideString& detailFile,
                          const WideString& layoutFile) override;
   void SetupMasterDetail() override { doc_->SetupMasterDetail(); }
+  void WriteManifest(const WideString& file) override { doc_->Manifest->SaveToFile(file); }
 
  private:
   TCommonFrame& frame_;

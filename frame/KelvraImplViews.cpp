@@ -154,8 +154,13 @@ TqelTabSheet* TCommonFrame::CreateViewSheet(int kind, bool allRows, int parentIn
     if (v && kind == 3) v->SetHelpContext(1004);
     if (pc->ViewNodes) pc->ViewNodes->SetCaption(sheet, viewName);
   });
-  // The view's own undo record covers bringing it to front.
-  if (activate) Unrecorded([&] { pc->SetActivePage(sheet); });
+  // The view's own undo record covers bringing it to front; a page whose tab is hidden could
+  // not come to front.
+  if (activate)
+    Unrecorded([&] {
+      sheet->SetTabVisible(true);
+      pc->SetActivePage(sheet);
+    });
   return sheet;
 }
 
@@ -225,6 +230,18 @@ void TCommonFrame::QuickView(const WideString& name, const WideString& column) {
   v->RebuildChart();
 }
 
+void TCommonFrame::ShowPagesAfterOpen() {
+  TobPageControl* pc = viewPages_;
+  if (!pc || pc->PageCount() == 0) return;
+  // A sheet made while the pages were not shown yet (the main sheet alone, views restored from
+  // a parent in the background) has its tab hidden; after the open every view can be reached.
+  Unrecorded([&] {
+    for (int i = 0; i < pc->PageCount(); ++i) pc->Pages(i)->SetTabVisible(true);
+    TqelTabSheet* last = pc->Pages(pc->PageCount() - 1);
+    if (pc->ActivePage() != last) pc->SetActivePage(last);
+  });
+}
+
 void TCommonFrame::CloseActivePage() {
   if (viewPages_) viewPages_->CloseFrontView();
 }
@@ -262,6 +279,9 @@ void TCommonFrame::SetStatusText(const WideString& text) {
 }
 
 void TCommonFrame::StatusBarPanels1Click() {
+  // A download runs before there is a document to cancel (the open's own download) and
+  // while a document loads a linked file: it is stopped first.
+  if (Downloading()) AbortDownload();
   if (IobViewDocument* doc = ViewDocument()) doc->RequestCancel();
 }
 

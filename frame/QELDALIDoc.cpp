@@ -217,10 +217,16 @@ bool TDALIGrid::LoadData(const WideString& fileName) {
     RowCount = grid->Storage ? grid->Storage->GetRecordCount() : 0;
     TDozoReader* reader = grid->Reader();
     const WideString source = reader ? reader->FileInfo().LayoutSrc : WideString();
-    if (!source.empty())
+    // In a report package the layout is its layout entry, whatever the data file's header names
+    // (a package may name its layout otherwise than the writer did); a web layout is fetched.
+    if (IsDALILayoutPlaceholder(source)) {
+      ApplyNamedLayout(source);  // the writer wrote no layout
+    } else if (Frame().FileSystemMode() == 2 && !IsWebName(source)) {
+      const WideString entry = DataFrame().PackageLayoutName();
+      if (!entry.empty()) ApplyNamedLayout(entry);
+    } else if (!source.empty()) {
       ApplyNamedLayout(source);
-    else if (Frame().FileSystemMode() == 2)
-      ApplyNamedLayout(u"layout.obwl");
+    }
   } catch (...) {
     grid->PopState();
     throw;

@@ -52,6 +52,8 @@ class IDataDocumentFrame {
   virtual void PumpMessages() {}
   // The frame made this file (a download or an unpacked entry): a layout in it may be deleted.
   virtual bool IsOwnTemporary(const WideString& /*file*/) const { return false; }
+  // The name of the open report package's layout entry (its first "*.obwl").
+  virtual WideString PackageLayoutName() { return u"layout.obwl"; }
 };
 
 // ---- the documents ----------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "RtlSystem.h"
 #include "Util_Common.h"
 #include "Util_DSQCommon.h"
+#include "Util_XML.h"
 #include "ViewLinker.h"
 #include "qelAlert.h"
 #include "qelDictionary.h"
@@ -611,6 +612,36 @@ void TCustomDoc::ShowLayoutLink(TobgRow* row) {
   }
 }
 
+void TManifestData::SaveToFile(const WideString& file) const {
+  std::unique_ptr<TXmlDocument> model = CreateXmlModel(true);
+  TXmlNode root = model->CreateDocumentElement(u"MANIFEST");
+  root.SetAttribute(u"version", u"");
+  TXmlNode meta = root.AppendElement(u"MDATA").AppendElement(u"META");
+  const std::pair<const char16_t*, WideString> elements[] = {
+      {u"Author", u""},
+      {u"AuthorWorkgroup", u""},
+      {u"AuthorOrg", u""},
+      {u"Generator", u"Pirrith"},
+      {u"Transformer", u"Yorvale"},
+      {u"PublishDate", u""},
+      {u"YorvaleURN", u"A74947C8-F684-9099-F4FE-45F864653E52"},
+      {u"YorvaleProxyURL", u""},
+      {u"ReportType", u"grid"},
+      {u"X-Mor-User", AnsiToWide(User)},
+      // A package is a file anyone may copy: a password never goes into it.
+      {u"X-Mor-Pass", u""},
+      {u"X-Mor-Cat", AnsiToWide(Category)},
+      {u"X-Mor-Virtual", AnsiToWide(VirtualFolder)},
+      {u"X-Mor-Abstract", u"false"},
+  };
+  for (const auto& [name, value] : elements) {
+    TXmlNode e = meta.AppendElement(u"ELEM");
+    e.SetAttribute(u"NAME", name);
+    e.SetAttribute(u"VALUE", value);
+  }
+  model->SaveToFile(WideToUtf8(file));
+}
+
 void TCustomDoc::SetManifestValue(const WideString& text) {
   if (Manifest) Manifest->SetValue(text);
 }
@@ -707,6 +738,15 @@ TobTabSheet* TobReportWrapper::ActiveSheet() const {
   return pageControl_ ? dynamic_cast<TobTabSheet*>(pageControl_->ActivePage()) : nullptr;
 }
 
+TobTabSheet* TobReportWrapper::SheetOfGrid(const TobCustomDBGrid* grid) const {
+  if (!pageControl_ || !grid) return nullptr;
+  for (int i = 0; i < pageControl_->PageCount(); ++i)
+    if (auto* sheet = dynamic_cast<TobTabSheet*>(pageControl_->Pages(i)))
+      for (TobgWrapper* w : sheet->Wrappers)
+        if (w->Grid == grid) return sheet;
+  return nullptr;
+}
+
 TobgWrapper* TobReportWrapper::GetActiveWrapper() const {
   if (DetailWrapper && pageControl_ && pageControl_->ActivePage() == MainSheet && MainSheet &&
       MainSheet->ActiveGrid == DetailWrapper->Grid)
@@ -777,9 +817,10 @@ void TobReportWrapper::ResetViews() {
 }
 
 void TobReportWrapper::OpenDrillDownView(TobDBGrid& sender, TobDBGrid*& grid, TobNewViewRequest& request) {
-  (void)sender;
   grid = nullptr;
-  TobTabSheet* parentSheet = ActiveSheet();
+  // The view's parent is the page whose grid asked, whichever page is in front.
+  TobTabSheet* parentSheet = SheetOfGrid(&sender);
+  if (!parentSheet) parentSheet = ActiveSheet();
   if (!parentSheet) parentSheet = MainSheet;
   TobViewInfo* parent = TobViewInfo::FindSheet(parentSheet);
   if (!parent) parent = &TobViewInfo::Root();

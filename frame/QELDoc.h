@@ -179,11 +179,18 @@ class TCommonFrameDocuments : public IDocumentFrame {
 
 // ---- outside parts reached through interfaces ----------------------------------------------------
 
-// The publish manifest of a document: the texts handed to it, in order.
+// The publish manifest of a document: what a report package says of itself ("manifest.mf").
 class TManifestData {
  public:
+  // The publishing server's fields; empty until a publishing road sets them.
+  AnsiString Category, User, VirtualFolder;
+  // The texts handed to the document, in order; not written.
   std::vector<WideString> Values;
   void SetValue(const WideString& text) { Values.push_back(text); }
+  // "MANIFEST" / "MDATA" / "META" with its fourteen "ELEM" elements (NAME, VALUE), UTF-8 with a
+  // byte-order mark, replacing file. No password is ever written: its element stays empty.
+  // Raises when the file cannot be written.
+  void SaveToFile(const WideString& file) const;
 };
 
 // What the grid printer engine offers the documents (the printer library fills it).
@@ -464,6 +471,8 @@ class TobReportWrapper {
   TobgWrapper* GetMainWrapper() const;
   // The active page's sheet, nullptr when it is no tab sheet.
   TobTabSheet* ActiveSheet() const;
+  // The page holding the grid among its wrappers, or nullptr.
+  TobTabSheet* SheetOfGrid(const TobCustomDBGrid* grid) const;
   void PageChanged(TObject* pageControl);
   void ShowViews();
   void ResetViews();

@@ -55,6 +55,8 @@ TobPageControl::TobPageControl(TComponent* owner) : TqelPageControl(owner) {
     image = PageImageIndex(pageIndex >= 0 && pageIndex < PageCount() ? Pages(pageIndex) : nullptr);
   };
   OnCloseButtonClick = [this](TObject*, TqelTabSheet*) { CloseFrontView(); };
+  // The main sheet never closes: its tab offers no close button.
+  OnHasCloseButton = [this](TObject*, TqelTabSheet* page, bool& has) { has = CanClosePage(page); };
 }
 
 TobPageControl::~TobPageControl() {
@@ -114,16 +116,21 @@ void TobPageControl::SetPageCaption(TqelTabSheet* sheet, const WideString& capti
   if (ViewNodes && ViewNodes->NodeId(sheet) != 0) ViewNodes->SetCaption(sheet, caption);
 }
 
-void TobPageControl::CloseFrontView() {
+void TobPageControl::CloseFrontView(bool appendNumber) {
   TqelTabSheet* page = ActivePage();
   if (!CanClosePage(page)) return;
   UndoList().Add(std::make_unique<TUndoDeleteView>(this, page->PageIndex()));
   Unrecorded([&] {
     if (ViewNodes) ViewNodes->SetClosed(page, true);
-    int n = RandomSuffix ? RandomSuffix() : 1 + std::rand() % 999;
-    if (n < 1 || n > 999) n = 1 + (std::abs(n) % 999);
-    // A new view may take the old caption.
-    page->SetText(page->Text() + IntText(n));
+    if (appendNumber) {
+      int n = RandomSuffix ? RandomSuffix() : 1 + std::rand() % 999;
+      if (n < 1 || n > 999) n = 1 + (std::abs(n) % 999);
+      // A new view may take the old caption: the number goes onto the caption the tab shows
+      // (a drill-down's is its tab caption, its text stays empty).
+      const WideString caption = ShownCaption(page) + IntText(n);
+      page->SetText(caption);
+      if (!page->TabCaption().empty()) page->SetTabCaption(caption);
+    }
     page->SetTabVisible(false);
     if (OnTaskPaneEntry) OnTaskPaneEntry(page);
     SetActivePageIndex(0);
@@ -228,6 +235,8 @@ void TobPageControl::Change() {
 
 void TobPageControl::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
   TqelPageControl::MouseUp(button, shift, x, y);
+  // A left click only chooses the page; the menu is the right button's.
+  if (button != TMouseButton::mbRight) return;
   TqelTabSheet* front = ActivePage();
   const TPoint screen = ClientToScreen(TPoint{x, y});
   if (front && PageAtScreenPoint(screen) == front && CanClosePage(front) && OnTabMenu) OnTabMenu(screen);

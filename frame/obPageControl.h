@@ -99,7 +99,9 @@ class TobPageControl : public TqelPageControl {
   void RefreshViews();
   // Every page may close but the main sheet.
   bool CanClosePage(const TqelTabSheet* sheet) const { return sheet && sheet->PageIndex() > 0; }
-  void CloseFrontView();
+  // appendNumber: the caption takes a number from 1 to 999 (a redone close keeps the one it
+  // took the first time).
+  void CloseFrontView(bool appendNumber = true);
   void ReopenView(int index);
   void RemoveFrontView(int indexToActivate);
   void RenameFrontView();

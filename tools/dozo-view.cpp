@@ -3,6 +3,9 @@
 // A plain path opens as "FILE://" + its absolute path. With --summary (and always without a
 // display) the window is made offscreen, the open runs, a short summary of what the window shows
 // (rows, columns, the first rows) is printed and the program ends; --png also saves the window.
+// The window has the frame's status bar (its stop panel stops a download), a menu (open, save as
+// a report package, undo, a new view of the grid's current row, a new pivot, close the tab) and
+// the tab menu.
 #include <QImage>
 #include <QWidget>
 #include <cstdio>
@@ -10,17 +13,22 @@
 #include <filesystem>
 #include <string>
 
+#include "AUNDOLIST.h"
 #include "KelvraImpl.h"
 #include "KelvraImplDocs.h"
 #include "OBDBGrid.h"
+#include "OB_VNStatusBar.h"
 #include "OB_Wrapper.h"
 #include "QELDoc.h"
 #include "RtlServices.h"
+#include "RtlTempFolder.h"
 #include "RtlThread.h"
 #include "ToolArguments.h"
 #include "UiApplication.h"
 #include "UiDialogs.h"
 #include "UiForms.h"
+#include "UiMenus.h"
+#include "obPageControl.h"
 #include "uAlert.h"
 
 namespace {
@@ -36,16 +44,60 @@ class TerminalDialogs : public IDialogService {
   }
 };
 
-// What the frame shows of its parts: the record count goes into the window's title.
+// What the frame shows of its parts: the record count goes into the window's title and the
+// status bar, status texts and the gauge into the bar; every open ends with the pages shown.
 class TViewerParts : public IFrameParts {
  public:
   TForm* form = nullptr;
+  TobVNStatusBar* bar = nullptr;
   WideString title, records;
   void ShowRecordCount(const WideString& text) override {
     records = text;
     if (form) form->SetCaption(title + u" - " + text);
+    if (bar) bar->SetCountText(text);
+  }
+  void ShowStatusText(const WideString& text) override {
+    if (bar) bar->SetMessage(text);
+  }
+  void SetGaugePosition(int position) override {
+    if (bar) bar->SetGaugePosition(position);
+  }
+  void ResetPagesAfterOpen() override {
+    if (TqelCustomPageControl* pages = FramePageControl()) {
+      pages->SetAlign(alClient);
+      pages->Show();
+    }
   }
 };
+
+// The stop panel's picture: a white bar on a red square.
+TBitmap StopGlyph() {
+  TBitmap glyph(14, 14);
+  glyph.Canvas().FillRectWith(Rect(0, 0, 14, 14), TColor(0x000000C0));
+  glyph.Canvas().FillRectWith(Rect(3, 6, 11, 8), clWhite);
+  return glyph;
+}
+
+// A command of the menus: its failure is shown, the window stays.
+std::function<void(TObject*)> Command(std::function<void()> body) {
+  return [body = std::move(body)](TObject*) {
+    try {
+      body();
+    } catch (const std::exception& e) {
+      Dialogs().MessageBox(Utf8ToWide(ExceptionLogText(e)), u"dozo-view", mb::OK);
+    }
+  };
+}
+
+TMenuItem* AddItem(TMenuItem* parent, const WideString& caption, std::function<void()> body,
+                   const WideString& shortCut = {}) {
+  auto* item = new TMenuItem(parent);
+  item->SetCaption(caption);
+  if (!shortCut.empty()) item->SetShortCut(TextToShortCut(shortCut));
+  if (body) item->OnClick = Command(std::move(body));
+  parent->Add(item);
+  return item;
+}
 
 bool HasDisplay() {
   const char* x = std::getenv("DISPLAY");
@@ -87,21 +139,58 @@ static int ShowTarget(const std::string& target, bool summary, const std::string
   parts.form = &form;
   parts.title = u"dozo-view - " + Utf8ToWide(target);
   form.SetCaption(parts.title);
+  auto* bar = new TobVNStatusBar(&form);
+  bar->SetParent(&form);
+  bar->SetAlign(alBottom);
+  bar->StopPanel()->Glyph = StopGlyph();
+  bar->OwnerClientWidth = [&form] { return form.ClientWidth(); };
+  parts.bar = bar;
   TCommonFrame frame;
   frame.SetParts(&parts);
+  frame.SetStatusBar(bar);
   frame.HostControl = &form;
+  UndoEnabled = frame.Settings.EnableUNDO;
+  bar->SetNameText(u"dozo-view");
+
+  auto* menu = new TMainMenu(&form);
+  TMenuItem* file = AddItem(menu->Items(), u"&File", nullptr);
+  AddItem(file, u"&Open...", [&frame] { frame.OpenDataDialog({}); }, u"Ctrl+O");
+  AddItem(file, u"Save &As...", [&frame] { frame.SaveReportAs(true); }, u"Ctrl+S");
+  AddItem(file, u"-", nullptr);
+  AddItem(file, u"E&xit", [&form] { form.Close(); });
+  TMenuItem* edit = AddItem(menu->Items(), u"&Edit", nullptr);
+  AddItem(edit, u"&Undo", [] { UndoList().Undo(); }, u"Ctrl+Z");
+  AddItem(edit, u"&Redo", [] { UndoList().Redo(); }, u"Ctrl+Y");
+  TMenuItem* view = AddItem(menu->Items(), u"&View", nullptr);
+  // The grid's row command "New view" on the current row of the grid in front.
+  AddItem(view, u"&New View", [&frame] {
+    TobPageControl* pages = frame.ViewPageControl();
+    if (auto* grid = dynamic_cast<TobDBGrid*>(pages ? pages->GetActiveGrid() : nullptr))
+      grid->RequestNewView(true, grid->CurrentRow);
+  }, u"Ctrl+N");
+  AddItem(view, u"New &Pivot", [&frame] { frame.QuickView(u"PIVOT"); });
+  AddItem(view, u"&Close Tab", [&frame] { frame.CloseActivePage(); }, u"Ctrl+W");
+  form.SetMenu(menu);
+  // The tab menu of every view but the main sheet.
+  auto* tabMenu = new TPopupMenu(&form);
+  AddItem(tabMenu->Items(), u"&Close Tab", [&frame] { frame.CloseActivePage(); });
+  AddItem(tabMenu->Items(), u"&Rename Tab", [&frame] { frame.RenameTabsheet(); });
+  frame.Views.ShowTabMenu = [tabMenu](int x, int y) { tabMenu->Popup(x, y); };
+
+  // The window shows while the open runs: a download reports into its status bar and can be
+  // stopped there.
+  form.Show();
+  for (int i = 0; i < 5; ++i) HandleMessage(5);
   frame.OpenURL(url);
   frame.TimerTimer();  // the open now, not after the load timer's first wait
   if (!frame.Loaded() || !frame.Document()) {
     std::fprintf(stderr, "dozo-view: %s could not be opened\n", target.c_str());
+    frame.Views.ShowTabMenu = nullptr;
     return 1;
   }
   frame.UpdateRecordCount();
-  if (TqelCustomPageControl* pages = FramePageControl()) {
-    pages->SetAlign(alClient);
-    pages->Show();
-  }
-  form.Show();
+  // The load's last progress text is done with.
+  bar->SetMessage(u"");
   for (int i = 0; i < 20; ++i) HandleMessage(5);
   if (!png.empty()) {
     const QImage image = form.Widget()->grab().toImage();
@@ -112,6 +201,7 @@ static int ShowTarget(const std::string& target, bool summary, const std::string
   } else {
     while (form.Visible()) HandleMessage(50);
   }
+  frame.Views.ShowTabMenu = nullptr;
   frame.CloseDocument(true);
   return 0;
 }
@@ -137,6 +227,8 @@ int main(int argc, char** argv) {
     SetMainThread();
     AlertLoggingOn = false;
     EnsureUiApplication();
+    // Temporaries a viewer left when it was killed (a download midway, an unpacked entry) go.
+    SweepPrivateTempFolder();
     if (summary)
       SetDialogs(std::make_shared<TerminalDialogs>());
     else

@@ -1772,6 +1772,7 @@ bool TobDBGrid::FillView(TobDBGrid* target, int32_t level, bool allRecords) {
     for (auto& [s, c] : copies)
       if (auto* f = dynamic_cast<TobgComputableColumn*>(c)) f->Refresh();
     target->PopState();
+    PutViewColumnsInBands(*target);
     std::vector<TobgColumn*> groups;
     for (size_t i = 0; i < collected.size() && i < copies.size(); ++i) groups.push_back(copies[i].second);
     if (groups.empty())
@@ -1787,6 +1788,13 @@ bool TobDBGrid::FillView(TobDBGrid* target, int32_t level, bool allRecords) {
   }
   PopState();
   return true;
+}
+
+void TobDBGrid::PutViewColumnsInBands(TobDBGrid& target) const {
+  // Without a band the grid draws neither captions nor cells.
+  if (target.ShowBands && target.ColumnCaptions) target.ColumnCaptions->PutColumnsInBands();
+  if (target.Bands.Count() > 0 && Bands.Count() > 0 && target.Bands.Items(0)->GetCaption().empty())
+    target.Bands.Items(0)->SetCaption(Bands.Items(0)->GetCaption());
 }
 
 // ---- function trees over the grid's columns ----

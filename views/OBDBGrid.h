@@ -286,6 +286,9 @@ class TobDBGrid : public TobCustomDBGrid {
   // The table of the group totals at the deepest collected level (one row per group, one
   // column per total of that level), grouped by the other collected columns.
   bool FillTotalsView(TobDBGrid* target, std::vector<TobgColumn*> collected, bool allRecords);
+  // A filled view's columns go into bands as a loaded grid's do; its first band takes this
+  // grid's first band's caption.
+  void PutViewColumnsInBands(TobDBGrid& target) const;
   TobgCol* HighlightColumn = nullptr;  // the header menu's column
   TGridNotify OnOpenHTML;
   TobSummaryCaptionEvent OnSummaryCaption;

@@ -141,6 +141,7 @@ bool TobDBGrid::FillTotalsView(TobDBGrid* target, std::vector<TobgColumn*> colle
     }
     target->EndProgress(pkFilling);
     target->PopState();
+    PutViewColumnsInBands(*target);
     std::vector<TobgColumn*> regroup(groupClones.begin(), groupClones.begin() + std::min(collected.size(), groupClones.size()));
     if (regroup.empty())
       target->RequestRebuild(0, obrrColOrderChanged);

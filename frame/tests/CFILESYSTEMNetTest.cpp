@@ -59,3 +59,86 @@ TEST_F(CachedDownload, TheDefaultLoaderFetchesThroughTheCacheWithProgress) {
   EXPECT_EQ(f.FileSystem().Resolve(Utf8ToWide(server.BaseURL() + "/d/absent.dozo")), u"");
   EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(PrivateTempFolder()), fs::directory_iterator())), files);
 }
+
+// ---- the stop panel during the open's own download ---------------------------------------------
+
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+
+#include "OB_VNStatusBar.h"
+#include "UiForms.h"
+
+namespace {
+
+// The cached URL loader, with what became of the download.
+class TWatchedLoader : public IFrameURLLoader {
+ public:
+  TWatchedLoader(std::unique_ptr<IFrameURLLoader> inner, bool& aborted, int& result)
+      : inner_(std::move(inner)), aborted_(aborted), result_(result) {}
+  bool Fetch(const WideString& url, const WideString& target, const TProgress& progress) override {
+    const bool ok = inner_->Fetch(url, target, progress);
+    result_ = ok ? 1 : 0;
+    return ok;
+  }
+  void Abort() override {
+    aborted_ = true;
+    inner_->Abort();
+  }
+
+ private:
+  std::unique_ptr<IFrameURLLoader> inner_;
+  bool& aborted_;
+  int& result_;
+};
+
+}  // namespace
+
+TEST_F(CachedDownload, AClickOnTheStopPanelStopsTheOpensStalledDownload) {
+  // Four bytes, each after a long pause: the whole body would take six seconds.
+  TTestAnswer a;
+  a.GeneratedBytes = 8;
+  a.Chunked = true;
+  a.ChunkSize = 4;
+  a.ChunkDelayMs = 3000;
+  server.Route("/d/stalled.dozo", a);
+  TForm host;
+  host.SetBounds(0, 0, 600, 120);
+  auto* bar = new TobVNStatusBar(&host);
+  bar->SetParent(&host);
+  bar->SetAlign(alBottom);
+  host.Show();
+  TCommonFrame f;
+  f.SetStatusBar(bar);
+  bool aborted = false;
+  int result = -1;
+  f.LoaderFactory = [&](const WideString& base) {
+    return std::make_unique<TWatchedLoader>(NewCachedURLLoader(base), aborted, result);
+  };
+  bool clicked = false;
+  // The user clicks the stop panel once the download runs; the click arrives through the
+  // messages the download's progress lets through.
+  QTimer::singleShot(200, [&] {
+    EXPECT_TRUE(f.Downloading());
+    EXPECT_TRUE(bar->StopPanel()->Enabled()) << "the stop panel is offered during the download";
+    const TRect r = bar->PanelRect(TobVNStatusBar::piStop);
+    QTest::mouseClick(bar->Widget(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    clicked = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  f.OpenURL(Utf8ToWide(server.BaseURL() + "/d/stalled.dozo"));
+  f.TimerTimer();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(clicked);
+  EXPECT_TRUE(aborted) << "the click stops the download";
+  EXPECT_EQ(result, 0);
+  EXPECT_LT(took, std::chrono::milliseconds(5500)) << "the open ended before the body could";
+  EXPECT_FALSE(f.Loaded());
+  EXPECT_EQ(f.Document(), nullptr);
+  EXPECT_FALSE(bar->StopPanel()->Enabled());
+  EXPECT_EQ(f.BusyCount(), 0);
+  // Nothing of the download stays behind.
+  for (const auto& e : fs::directory_iterator(PrivateTempFolder()))
+    EXPECT_NE(e.path().filename().string().rfind("~OBW", 0), 0u) << e.path();
+}

@@ -244,7 +244,7 @@ TEST_F(ViewPages, CloseThenUndoShowsThePageWithItsNumberedCaption) {
   EXPECT_EQ(s->Text(), u"CrossTab-142");
   UndoList().Redo();
   EXPECT_FALSE(s->TabVisible());
-  EXPECT_EQ(s->Text(), u"CrossTab-14242");
+  EXPECT_EQ(s->Text(), u"CrossTab-142") << "a redone close keeps the number of the first";
 }
 
 TEST_F(ViewPages, UndoingACreateRemovesTheViewAndRedoGivesTheSameCaption) {
@@ -509,16 +509,19 @@ TEST_F(ViewPages, ATabMenuOpensOnTheFrontTabOfAClosablePage) {
   frame->Views.ShowTabMenu = [&](int, int) { ++menus; };
   frame->CreateView(2, true, -1, {}, false, true);
   pc->RecalcTabs();
-  auto releaseOn = [&](TqelTabSheet* page) {
+  auto releaseOn = [&](TqelTabSheet* page, bool right) {
     const TRect r = pc->Painter().TabForPage(page)->Rect;
     const TPoint p{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
-    pc->Perform(WM_LBUTTONDOWN, mk::LBUTTON, MakeLParam(p.X, p.Y));
-    pc->Perform(WM_LBUTTONUP, 0, MakeLParam(p.X, p.Y));
+    pc->Perform(right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, right ? mk::RBUTTON : mk::LBUTTON, MakeLParam(p.X, p.Y));
+    pc->Perform(right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, MakeLParam(p.X, p.Y));
   };
-  releaseOn(pc->Pages(1));
+  releaseOn(pc->Pages(1), false);
+  EXPECT_EQ(menus, 0) << "a left click only chooses the page";
+  releaseOn(pc->Pages(1), true);
   EXPECT_EQ(menus, 1);
-  releaseOn(main);  // the click brings the main sheet to front; it has no menu
+  releaseOn(main, false);  // the click brings the main sheet to front; it has no menu
   EXPECT_EQ(pc->ActivePage(), main);
+  releaseOn(main, true);
   EXPECT_EQ(menus, 1);
 }
 
