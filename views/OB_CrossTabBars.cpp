@@ -1171,6 +1171,10 @@ void TctSideHead::ResetFont(bool recordUndo) {
 }
 
 void TctSideHead::SetAlignment(uint8_t value) {
+  // Only a change of the side head's own alignment goes to its source column: setting the same
+  // value again (a snapshot the undo of a design change restores) leaves the source as it is,
+  // so a heading over that source keeps its alignment.
+  if (value == Alignment) return;
   TGridUpdateBracket bracket(*Grid());
   TctColumn::SetAlignment(value);
   if (SourceColumn) SourceColumn->SetAlignment(value);
