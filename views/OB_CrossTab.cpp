@@ -2513,18 +2513,19 @@ void TobCustomCrossTabGrid::Transpose() {
   // Namesake columns of the other members would now stand for other things.
   LeaveSyncCluster();
   TGridUpdateBracket bracket(*this);
-  // The definitions exchange their lines and positions, position by position.
-  std::vector<TobCrossDataDef*> order;
-  for (int32_t p = 0; p < DataDefs.PositionCount; ++p)
-    for (int32_t i = 0; i < DataDefs.Count(); ++i)
-      if (DataDefs[i]->Position == p) order.push_back(DataDefs[i]);
-  for (int32_t i = 0; i < DataDefs.Count(); ++i)
-    if (std::find(order.begin(), order.end(), DataDefs[i]) == order.end()) order.push_back(DataDefs[i]);
-  for (TobCrossDataDef* d : order) d->SwapLinePosition();
-  for (TobCrossDataDef* d : order) {
-    const int32_t from = DataDefs.IndexOf(d);
-    const int32_t to = DataDefs.Reposition(from);
-    if (from != to) MoveDefinitionInPivot(from, to);
+  // The definitions exchange their lines and positions; the pivot's totals follow the list's
+  // new order one move at a time.
+  std::vector<TobCrossDataDef*> before;
+  for (int32_t i = 0; i < DataDefs.Count(); ++i) before.push_back(DataDefs[i]);
+  const std::vector<TobCrossDataDef*> after = DataDefs.ExchangeLinesAndPositions();
+  for (size_t to = 0; to < after.size(); ++to) {
+    const auto at = std::find(before.begin() + static_cast<std::ptrdiff_t>(to), before.end(), after[to]);
+    const int32_t from = static_cast<int32_t>(at - before.begin());
+    if (from == static_cast<int32_t>(to)) continue;
+    TobCrossDataDef* moved = *at;
+    before.erase(at);
+    before.insert(before.begin() + static_cast<std::ptrdiff_t>(to), moved);
+    MoveDefinitionInPivot(from, static_cast<int32_t>(to));
   }
   // A table with both dimensions moves its cells; otherwise the fields change places and the
   // rebuild makes the one dimension there is.
