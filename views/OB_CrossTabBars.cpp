@@ -228,6 +228,10 @@ bool TctHead::IsIncludedIn(const TobOutputTarget& target) const {
 TctHeading::TctHeading(TobCustomDBGrid* grid, int32_t level, TobgColumn* column)
     : TctHead(grid, level), Column(column), SortOrder(column && column->SortOrder == 1 ? 1 : 2) {
   Filter = std::make_unique<TobFilter>(this);
+  // A heading's filter (its drop-down, a state read) filters the pivot's records by its field.
+  Filter->OnChange = [this](TobFilter& f) {
+    if (Column && Grid()) static_cast<TobCustomCrossTabGrid&>(*Grid()).ApplyFilter(Column, f);
+  };
   Bitmaps = std::make_unique<TobBitmaps>(column ? column->GetFont() : grid->Font());
   auto& pivot = static_cast<TobCustomCrossTabGrid&>(*grid);
   if (column && !column->DefaultColor) {

@@ -214,6 +214,12 @@ TEST_F(CrossTabMenuRoadsTest, TheSideHeadsFilterFiltersThePivot) {
   region.Filter->Clear();
   TobCustomCrossTabGrid& all = Make(Names{"Region"}, Names{"Product"});
   EXPECT_TRUE(SameCells(CellsOf(a), CellsOf(all)));
+  // A heading's filter filters the records too: only Ink is left in the totals.
+  a.SetColumnFilter("Product", a.FindDataColumn("Product")->CreateCondition(0, true, u"Ink"));
+  ASSERT_TRUE(a.Headings[0]->Filter && !a.Headings[0]->Filter->IsEmpty());
+  TctTotal* grand = a.GetTotal(*a.GrandTotalRow, *a.GrandTotalColumn, 0);
+  ASSERT_TRUE(grand);
+  EXPECT_EQ(test::TotalNumber(a, *a.GrandTotalRow, *a.GrandTotalColumn, 0, obtkSum), 24.0);  // 20 + 3 + 1
 }
 
 // The formats list (the conditional-formatting dialog's road) and a saved state both mark the
@@ -340,6 +346,66 @@ TEST_F(CrossTabMenuRoadsTest, TheTotalsCommandsAreOneUndoStepThatRestoresTheFlag
     UndoList().Undo();
     EXPECT_EQ(a.GetTotalsState(), start);
   }
+}
+
+// The places of the definitions: a transposition exchanges every line with its position (twice
+// gives the layout back, each cell keeping its definition's value), and undoing a definition
+// gives the others the places they had before it came.
+TEST_F(CrossTabMenuRoadsTest, DefinitionsKeepTheirPlacesThroughTranspositionsAndUndo) {
+  TobCustomCrossTabGrid& a = Make(Names{"Region"}, Names{"Product"});
+  a.DefineData("Amount", obtkMax, 0, 0, 1);
+  a.DefineData("Amount", obtkMin, 0, 1, 0);
+  a.DefineData("Amount", obtkCount, 0, 1, 1);
+  using TPlaces = std::vector<std::tuple<std::string, int32_t, int32_t>>;
+  auto places = [&] {
+    TPlaces out;
+    for (int32_t i = 0; i < a.DataDefs.Count(); ++i)
+      out.emplace_back(WideToUtf8(a.DataDefs[i]->Name), a.DataDefs[i]->Line, a.DataDefs[i]->Position);
+    return out;
+  };
+  auto values = [&] {
+    std::map<std::pair<std::string, std::string>, double> out;
+    for (int32_t d = 0; d < a.DataDefs.Count(); ++d)
+      out[{WideToUtf8(a.DataDefs[d]->Name), "grand"}] =
+          test::TotalNumber(a, *a.GrandTotalRow, *a.GrandTotalColumn, d, a.DataDefs[d]->GetTotalKind());
+    return out;
+  };
+  const TPlaces start = places();
+  ASSERT_EQ(start, (TPlaces{{"Sum_of_Amount", 0, 0}, {"Max_of_Amount", 0, 1}, {"Min_of_Amount", 1, 0},
+                            {"Count_of_Amount", 1, 1}}));
+  const auto startValues = values();
+  a.Transpose();
+  EXPECT_EQ(places(), (TPlaces{{"Sum_of_Amount", 0, 0}, {"Min_of_Amount", 0, 1}, {"Max_of_Amount", 1, 0},
+                               {"Count_of_Amount", 1, 1}}));
+  EXPECT_EQ(values(), startValues);
+  a.Transpose();
+  EXPECT_EQ(places(), start);
+  EXPECT_EQ(values(), startValues);
+  // A definition put first on the first line pushes that line right; undone, the line closes up.
+  UndoList().Clear();
+  a.DefineData("Amount", obtkAverage, 0, 0, 0);
+  EXPECT_EQ(std::get<0>(places()[0]), "Average_of_Amount");
+  UndoList().Undo();
+  EXPECT_EQ(places(), start);
+  UndoList().Redo();
+  EXPECT_EQ(std::get<0>(places()[0]), "Average_of_Amount");
+  EXPECT_EQ(std::get<2>(places()[1]), 1);
+}
+
+// A transposition, a change of the row fields and their undo leave the headings' alignment (their
+// source columns') as it was.
+TEST_F(CrossTabMenuRoadsTest, UndoneDesignChangesLeaveTheHeadingsAlignment) {
+  TobCustomCrossTabGrid& a = Make(Names{"Region"}, Names{"Product"});
+  TobgColumn* product = a.FindDataColumn("Product");
+  TobgColumn* region = a.FindDataColumn("Region");
+  const uint8_t productAlignment = product->Alignment, regionAlignment = region->Alignment;
+  a.Transpose();
+  const Names cities{"City"};
+  a.SetRowFields(&cities);
+  while (UndoList().CanUndo()) UndoList().Undo();
+  EXPECT_EQ(product->Alignment, productAlignment);
+  EXPECT_EQ(region->Alignment, regionAlignment);
+  EXPECT_EQ(a.Headings[0]->Column, product);
 }
 
 // A pivot view's sheet hosts the pivot wrapper, whose layout keeps the definitions' formats
