@@ -2,7 +2,8 @@
 // The add-in's pivot views: the cross-tab grid in the add-in's colours, its wrapper and the tab
 // sheet that makes that wrapper.
 #include "OB_CrossTab.h"
-#include "OB_CrossTabSheet.h"
+#include "obCrossTabViewSheet.h"
+#include "OB_WrapperCrossTab.h"
 
 namespace dozo {
 
@@ -18,18 +19,19 @@ class TDSA_obCrossTabGrid : public TobCrossTabGrid {
   TColor GetCellBackColor(TobgRow* row, TobgCol* col) override;
 };
 
-class TobgDSAWrapperCrossTab : public TobgWrapper {
-  DOZO_CLASS(TobgDSAWrapperCrossTab, TobgWrapper)
+// The pivot wrapper over the add-in's pivot grid (its settings and reader are the pivot's).
+class TobgDSAWrapperCrossTab : public TobgWrapperCrossTab {
+  DOZO_CLASS(TobgDSAWrapperCrossTab, TobgWrapperCrossTab)
  public:
-  using TobgWrapper::TobgWrapper;
+  using TobgWrapperCrossTab::TobgWrapperCrossTab;
   TobCustomDBGrid* GridClass() override;
   TDSA_obCrossTabGrid* CrossTabGrid() const { return dynamic_cast<TDSA_obCrossTabGrid*>(Grid); }
 };
 
-class TDSACrossTabSheet : public TCrossTabSheet {
-  DOZO_CLASS(TDSACrossTabSheet, TCrossTabSheet)
+class TDSACrossTabSheet : public TobCrossTabViewSheet {
+  DOZO_CLASS(TDSACrossTabSheet, TobCrossTabViewSheet)
  public:
-  using TCrossTabSheet::TCrossTabSheet;
+  using TobCrossTabViewSheet::TobCrossTabViewSheet;
   TobgWrapperClass WrapperClass() override { return WrapperClassOf<TobgDSAWrapperCrossTab>(); }
 };
 

@@ -14,7 +14,7 @@
 
 // --- integ-frame: the documents' layout writer ---
 #include "QELDocLayout.h"
-#include "OB_CrossTabSheet.h"
+#include "obCrossTabViewSheet.h"
 // --- end integ-frame ---
 #include "MorSecurity.h"
 #include "RtlQuote.h"
@@ -218,7 +218,7 @@ void StartupKelvraImpl() {
   // The one registered file-type check: data files open as data-file grids.
   RegisterFileTypeCheck([](const WideString& f) -> uint8_t { return TDozoReader::IsDozoFile(f) ? 4 : 0; });
   // Pivot views get the plain cross-tab sheet unless a host (the add-in) put its own in first.
-  if (!gSheetClasses[2]) gSheetClasses[2] = TCrossTabSheet::StaticClass();
+  if (!gSheetClasses[2]) gSheetClasses[2] = TobCrossTabViewSheet::StaticClass();
   // The document classes the open creates by type code.
   StartupFrameDocuments();
 }

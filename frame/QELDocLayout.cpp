@@ -8,8 +8,10 @@
 #include "OBDBGrid.h"
 
 #include "KelvraImpl.h"
+#include "OB_CrossTabSheet.h"
 #include "OB_TabSheet.h"
 #include "OB_Wrapper.h"
+#include "OB_WrapperCrossTab.h"
 #include "QELDoc.h"
 #include "Util_XML.h"
 #include "ViewLinker.h"
@@ -40,6 +42,18 @@ class TSheetViewContent : public frame::IobViewContent {
     auto* grid = dynamic_cast<TCustomGridTabSheet*>(&sheet_);
     if (grid) WriteBoolAttr(e, u"filtered", grid->Filtered, false);
     if (sheet_.MainWrapper) sheet_.MainWrapper->SaveXMLFilters(e, p);
+    // The filters the view inherited (named like the reader's, prefix and all), so that the
+    // view opens again from a parent filtered the same way.
+    if (grid && grid->Filtered && sheet_.MainWrapper) {
+      TXmlNode parents = e.AppendElement(p + u"PARENTFILTERS");
+      for (size_t i = 0; i < grid->ParentFilters.size() && i < grid->ParentFilterColumns.size(); ++i)
+        if (grid->ParentFilters[i] && grid->ParentFilters[i]->Func)
+          sheet_.MainWrapper->WriteFilter(parents, AnsiToWide(grid->ParentFilterColumns[i]),
+                                          grid->ParentFilters[i]->Func.get(), p);
+    }
+  }
+  void SaveDesigner(TXmlNode e) override {
+    if (auto* pivot = dynamic_cast<TobgWrapperCrossTab*>(sheet_.MainWrapper)) pivot->SaveXMLDesign(e);
   }
   void SaveXMLGridState(TXmlNode options) override {
     if (sheet_.MainWrapper && sheet_.MainWrapper->Grid) sheet_.MainWrapper->Grid->SaveToXML(options, 3);
@@ -214,6 +228,13 @@ void TDocLayoutViews::OpenDrillDown(int page, int startLevel, int expandLevel, b
 }
 int TDocLayoutViews::CreateView(int kind, bool allRows, int parentIndex, const WideString& caption, bool activate) {
   return ViewFactory ? ViewFactory(kind, allRows, parentIndex, caption, activate) : -1;
+}
+void TDocLayoutViews::LoadDesigner(int page, TXmlNode node) {
+  if (auto* pivot = dynamic_cast<TobgWrapperCrossTab*>(Wrapper(page, 0))) pivot->LoadXMLDesign(node);
+}
+void TDocLayoutViews::LoadGridLayout(int page, int index, TXmlNode node) {
+  if (auto* pivot = dynamic_cast<TobgWrapperCrossTab*>(Wrapper(page, index)))
+    pivot->LoadXMLPivotSettings(node, nullptr, nullptr);
 }
 void TDocLayoutViews::LoadViewSections(int page, TXmlNode node) {
   TobgWrapper* w = Wrapper(page, 0);

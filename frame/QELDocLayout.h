@@ -40,6 +40,9 @@ class TDocLayoutViews : public IFrameLayoutViews {
   void OpenDrillDown(int page, int startLevel, int expandLevel, bool allRows) override;
   int CreateView(int kind, bool allRows, int parentIndex, const WideString& caption, bool activate) override;
   void LoadViewSections(int page, TXmlNode node) override;
+  // A pivot view: its design, then its settings, formats, column list and state.
+  void LoadDesigner(int page, TXmlNode node) override;
+  void LoadGridLayout(int page, int index, TXmlNode node) override;
   void LoadSettings(TobgWrapper* wrapper, int table, TXmlNode node) override;
   void SetLoadSwitches(const TLayoutLoadSwitches& switches) override;
   void LoadLinkingInfo(TXmlNode node) override;

@@ -508,8 +508,8 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   // Replaces the formats with copies of formats (equal leading formats stay attached).
   void SetConditionFormats(const TobConditionFormats& formats);
   void ConditionFormatChanged(TobgConditionFormat& format, bool attached);
-  // Evaluates the format over every data row.
-  void RecheckConditionFormat(TobgConditionFormat& format);
+  // Evaluates the format over every data row (a grid whose formats mark other cells overrides it).
+  virtual void RecheckConditionFormat(TobgConditionFormat& format);
   int32_t MeasureCellTextWidth(TobgRow* row, TobgCol* col, int32_t slot, const WideString& text);
   int32_t MeasureCellWidth(TobgRow* row, TobgCol* col);
   // Height of a cell's area in its row: its band line's with bands, else the row's (Full: the

@@ -1055,7 +1055,15 @@ void TobCustomCrossTabGrid::Rebuild(uint8_t flags) {
     } else {
       GrandTotalColumn->Visible = true;
       AppendColumn(GrandTotalColumn.get());
-      GrandTotalColumn->FieldIndex = Cols.Count() - SideHeads.Count() - 1;
+      // A column build appends the grand total's head cells after every other column's. Without
+      // one the columns keep their fields; after a transposition those are the old rows' records,
+      // not positions, so a field counted from the position would be some body column's.
+      const int32_t kept = GrandTotalColumn->FieldIndex;
+      bool taken = kept < 0 || kept >= DataCells.GetFieldCount();
+      for (TobgVerticalBar* b : Cols)
+        if (auto* g = dynamic_cast<TctGenericColumn*>(b); !taken && g && g != GrandTotalColumn.get())
+          taken = g->FieldIndex == kept;
+      if (cols || taken) GrandTotalColumn->FieldIndex = Cols.Count() - SideHeads.Count() - 1;
       DataCells.SetFieldType(GrandTotalColumn->FieldIndex, ftUnknown);
     }
     // 4. The row index.
@@ -2431,8 +2439,21 @@ void TobCustomCrossTabGrid::ApplyFilter(TobgColumn& column, TobFilter& filter) {
   if (OnFilterApplied) OnFilterApplied(*this, filter);
 }
 
+void TobCustomCrossTabGrid::ApplyFilter(TobgColumn* column, TobFilter& filter) {
+  bool ours = column && !clearingFilters_ && dynamic_cast<TctSideHead*>(column);
+  for (int32_t i = 0; !ours && column && !clearingFilters_ && i < SourceColumns.Count(); ++i)
+    ours = SourceColumns[i] == column;
+  if (ours) ApplyFilter(*column, filter);
+  UpdateLayout();
+}
+
 void TobCustomCrossTabGrid::ClearAllFilters() {
   TGridUpdateBracket bracket(*this);
+  struct TQuiet {
+    bool& flag;
+    explicit TQuiet(bool& f) : flag(f) { flag = true; }
+    ~TQuiet() { flag = false; }
+  } quiet(clearingFilters_);
   for (TobgVerticalBar* b : Cols)
     if (auto* c = dynamic_cast<TobgColumn*>(b)) c->ClearFilter();
   for (int32_t i = 0; i < Headings.Count(); ++i) Headings[i]->Filter->Clear();
@@ -2492,18 +2513,19 @@ void TobCustomCrossTabGrid::Transpose() {
   // Namesake columns of the other members would now stand for other things.
   LeaveSyncCluster();
   TGridUpdateBracket bracket(*this);
-  // The definitions exchange their lines and positions, position by position.
-  std::vector<TobCrossDataDef*> order;
-  for (int32_t p = 0; p < DataDefs.PositionCount; ++p)
-    for (int32_t i = 0; i < DataDefs.Count(); ++i)
-      if (DataDefs[i]->Position == p) order.push_back(DataDefs[i]);
-  for (int32_t i = 0; i < DataDefs.Count(); ++i)
-    if (std::find(order.begin(), order.end(), DataDefs[i]) == order.end()) order.push_back(DataDefs[i]);
-  for (TobCrossDataDef* d : order) d->SwapLinePosition();
-  for (TobCrossDataDef* d : order) {
-    const int32_t from = DataDefs.IndexOf(d);
-    const int32_t to = DataDefs.Reposition(from);
-    if (from != to) MoveDefinitionInPivot(from, to);
+  // The definitions exchange their lines and positions; the pivot's totals follow the list's
+  // new order one move at a time.
+  std::vector<TobCrossDataDef*> before;
+  for (int32_t i = 0; i < DataDefs.Count(); ++i) before.push_back(DataDefs[i]);
+  const std::vector<TobCrossDataDef*> after = DataDefs.ExchangeLinesAndPositions();
+  for (size_t to = 0; to < after.size(); ++to) {
+    const auto at = std::find(before.begin() + static_cast<std::ptrdiff_t>(to), before.end(), after[to]);
+    const int32_t from = static_cast<int32_t>(at - before.begin());
+    if (from == static_cast<int32_t>(to)) continue;
+    TobCrossDataDef* moved = *at;
+    before.erase(at);
+    before.insert(before.begin() + static_cast<std::ptrdiff_t>(to), moved);
+    MoveDefinitionInPivot(from, static_cast<int32_t>(to));
   }
   // A table with both dimensions moves its cells; otherwise the fields change places and the
   // rebuild makes the one dimension there is.
@@ -2585,6 +2607,28 @@ void TobCustomCrossTabGrid::ToggleHeadingTotals(TctHeading& heading) {
   ForEachTotalColumnBelow(*GrandTotalColumn, [&](TctTotalColumn& t) {
     if (t.Level == level) t.SetVisible(heading.ShowTotals);
   });
+  InvalidateRowHeights();
+  WidthsDirty = true;
+  SetModified();
+}
+
+std::vector<uint8_t> TobCustomCrossTabGrid::GetTotalsState() const {
+  std::vector<uint8_t> state;
+  for (int32_t i = 0; i < Headings.Count(); ++i) state.push_back(Headings[i]->ShowTotals ? 1 : 0);
+  for (int32_t i = 0; i < SideHeads.Count(); ++i) state.push_back(SideHeads[i]->ShowTotals ? 1 : 0);
+  if (GrandTotalColumn)
+    ForEachTotalColumnBelow(*GrandTotalColumn, [&](TctTotalColumn& t) { state.push_back(t.Visible ? 1 : 0); });
+  return state;
+}
+
+void TobCustomCrossTabGrid::SetTotalsState(const std::vector<uint8_t>& state) {
+  if (state.size() != GetTotalsState().size()) return;
+  TGridUpdateBracket bracket(*this);
+  TGridUndoLock undoLock(*this);
+  size_t at = 0;
+  for (int32_t i = 0; i < Headings.Count(); ++i) Headings[i]->ShowTotals = state[at++] != 0;
+  for (int32_t i = 0; i < SideHeads.Count(); ++i) SideHeads[i]->ShowTotals = state[at++] != 0;
+  ForEachTotalColumnBelow(*GrandTotalColumn, [&](TctTotalColumn& t) { t.SetVisible(state[at++] != 0); });
   InvalidateRowHeights();
   WidthsDirty = true;
   SetModified();

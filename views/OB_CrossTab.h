@@ -99,9 +99,10 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   // Filters the records by the column's filter: a row or column field read item by item keeps a
   // record in the groups of its accepted items only.
   void ApplyFilter(TobgColumn& column, TobFilter& filter);
-  // A column filter's change only lays out: the pivot filters its records through the overload
-  // above, which its callers run, not through the grid's rows.
-  void ApplyFilter(TobgColumn* column, TobFilter& filter) override { UpdateLayout(); }
+  // A column filter's change (the filter drop-down, a filter set in code): a side head's or a
+  // source column's filter filters the records through the overload above; any other only lays
+  // out, since the pivot's rows are not filtered through the grid's.
+  void ApplyFilter(TobgColumn* column, TobFilter& filter) override;
   // The filter of a grid column, of the source column of a heading or side head, or of a source
   // column; nullptr for none.
   TobFilter* GetColumnFilter(TobgCol& column) const;
@@ -140,6 +141,11 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   void ShowHideAllTotals();
   // The subtotal columns of the heading's level shown or hidden, and its flag with them.
   void ToggleHeadingTotals(TctHeading& heading);
+  // Which totals show: the headings' and side heads' ShowTotals flags, then the visibility of
+  // every total column but the grand total in tree order. Setting a state of another shape (the
+  // design changed since) does nothing; nothing is recorded for undo.
+  std::vector<uint8_t> GetTotalsState() const;
+  void SetTotalsState(const std::vector<uint8_t>& state);
   // The caption of the show/hide-total item for a heading or side head ("" for no item).
   WideString TotalsItemCaption(TobgCol* column, TctHeading* heading) const;
   WideString AllTotalsItemCaption() const;
@@ -337,6 +343,8 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   std::vector<std::unique_ptr<TctGenericColumn>> adoptedColumns_;
   std::vector<std::unique_ptr<TctGenericRow>> adoptedRows_;
   void ResetRecordFilters();
+  // Set while ClearAllFilters empties every filter: it re-evaluates the records once itself.
+  bool clearingFilters_ = false;
   void ClearSource();
   void RefreshAfterFilter(TobgColumn* itemWiseColumn, TobFilter* filter);
   TobgColumn* SourceOf(TobgCol& column) const;
@@ -412,6 +420,9 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   void AddDataDefCondFormat(std::unique_ptr<TobgConditionFormat> format);
   // Every data-definition condition format marks its cells again (after the totals change).
   void RecheckDataDefCondFormats();
+  // A definition's format (attached through the list: the dialog's SetConditionFormats, the state
+  // reader, undo) marks the pivot cells its condition holds for.
+  void RecheckConditionFormat(TobgConditionFormat& format) override;
   // The menu's items take the states and captions of the target (the grid's own states for a
   // grid column); an owner-drawn title item ahead of "Font..." names it (MenuCaption).
   void GetHeaderMenuStates(uint64_t& visible, uint64_t& enabled, uint64_t& checked) override;
@@ -427,6 +438,10 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
 
  private:
   void ExecuteOwnColumnCommand(int32_t command, TobgCol* column);
+  void ExecuteTargetCommand(int32_t command);
+  // Runs a header command; Show/Hide Total and Show/Hide All Totals become one undo step (the
+  // caption is the item's) whatever columns and flags they change on the way.
+  void RunTotalsUndoable(int32_t command, const std::function<void()>& run);
   bool ApplyColumnTotalsCommand(int32_t command, TobgCol* column);
   void EnsureMenuTitleItem();
 };

@@ -228,6 +228,10 @@ bool TctHead::IsIncludedIn(const TobOutputTarget& target) const {
 TctHeading::TctHeading(TobCustomDBGrid* grid, int32_t level, TobgColumn* column)
     : TctHead(grid, level), Column(column), SortOrder(column && column->SortOrder == 1 ? 1 : 2) {
   Filter = std::make_unique<TobFilter>(this);
+  // A heading's filter (its drop-down, a state read) filters the pivot's records by its field.
+  Filter->OnChange = [this](TobFilter& f) {
+    if (Column && Grid()) static_cast<TobCustomCrossTabGrid&>(*Grid()).ApplyFilter(Column, f);
+  };
   Bitmaps = std::make_unique<TobBitmaps>(column ? column->GetFont() : grid->Font());
   auto& pivot = static_cast<TobCustomCrossTabGrid&>(*grid);
   if (column && !column->DefaultColor) {
@@ -1171,6 +1175,10 @@ void TctSideHead::ResetFont(bool recordUndo) {
 }
 
 void TctSideHead::SetAlignment(uint8_t value) {
+  // Only a change of the side head's own alignment goes to its source column: setting the same
+  // value again (a snapshot the undo of a design change restores) leaves the source as it is,
+  // so a heading over that source keeps its alignment.
+  if (value == Alignment) return;
   TGridUpdateBracket bracket(*Grid());
   TctColumn::SetAlignment(value);
   if (SourceColumn) SourceColumn->SetAlignment(value);

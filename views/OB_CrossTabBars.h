@@ -345,8 +345,10 @@ class TctGenericRow : public TctRow {
   virtual int32_t GetLevel() const = 0;
   virtual bool IsBody() const { return false; }
 
-  // Visible flag set, not hidden, not rejected by a filter.
-  bool Counts() const { return Visible && !Hidden && RejectedBy.IsEmpty(); }
+  // Not hidden, not rejected by a filter, and for a body row its Visible flag set. A total row
+  // whose flag is off (Hide Total, the row menu's Hide) only stops showing: its members still
+  // make the totals around it.
+  bool Counts() const { return (Visible || !IsBody()) && !Hidden && RejectedBy.IsEmpty(); }
   // The nearest total row whose level's side head is the given one (starting at the row itself
   // for total rows, at the parent for body rows); nullptr when none.
   virtual TctTotalRow* FindTotalRowOf(const TctSideHead* sideHead);
@@ -506,7 +508,9 @@ class TctGenericColumn : public TctColumn {
   void AssignToRow(TctRow& row) const override;
   virtual int32_t GetLevel() const = 0;
   virtual bool IsBody() const { return false; }
-  bool Counts() const { return Visible && !Hidden; }
+  // Not hidden, and for a body column its Visible flag set (a total column hidden by Hide Total
+  // still makes the grand total).
+  bool Counts() const { return (Visible || !IsBody()) && !Hidden; }
 
   virtual TctTotalColumn* FindTotalColumnOf(const TctHeading* heading);
   virtual TctTotal* ComputeColumnCell(TctGenericRow& row, int32_t def, bool merge) = 0;

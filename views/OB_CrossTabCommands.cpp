@@ -6,6 +6,7 @@
 #include "OB_CrossTabCondFormats.h"
 #include "OB_Filter.h"
 #include "OB_GridHeaderMenu.h"
+#include "OB_UNDOCrossTab.h"
 #include "RtlMath.h"
 #include "RtlServices.h"
 #include "qelDialogs.h"
@@ -154,14 +155,27 @@ bool TobCustomCrossTabGrid::FindDataDefCondFormat(const TobCrossDataDef& def, To
 
 void TobCustomCrossTabGrid::RemoveDataDefCondFormats(const TobCrossDataDef& def) {
   for (int32_t i = ConditionFormats.Count() - 1; i >= 0; --i)
-    if (auto* f = dynamic_cast<TobgDataDefCondFormat*>(ConditionFormats.GetItem(i)); f && f->DataDef == &def)
+    if (auto* f = dynamic_cast<TobgDataDefCondFormat*>(ConditionFormats.GetItem(i)); f && f->DataDef == &def) {
+      f->ForgetDefinition();  // the definition is on its way out: nothing reads it on the detach
       ConditionFormats.Delete(i);
+    }
 }
 
 void TobCustomCrossTabGrid::AddDataDefCondFormat(std::unique_ptr<TobgConditionFormat> format) {
   auto* f = dynamic_cast<TobgDataDefCondFormat*>(format.get());
   ConditionFormats.Add(std::move(format));
   if (!f) return;
+  f->MatchedCells.Clear();
+  for (TobgRow* r : PivotRows) f->EvaluateCell(*r);
+  FullRepaint = true;
+}
+
+void TobCustomCrossTabGrid::RecheckConditionFormat(TobgConditionFormat& format) {
+  auto* f = dynamic_cast<TobgDataDefCondFormat*>(&format);
+  if (!f) {
+    TobCustomDBGrid::RecheckConditionFormat(format);
+    return;
+  }
   f->MatchedCells.Clear();
   for (TobgRow* r : PivotRows) f->EvaluateCell(*r);
   FullRepaint = true;
@@ -486,7 +500,34 @@ TobCustomCrossTabGrid::TctMenuStates TobCustomCrossTabGrid::GetHeaderMenuStates(
   return s;
 }
 
+void TobCustomCrossTabGrid::RunTotalsUndoable(int32_t command, const std::function<void()>& run) {
+  if ((command != cmShowGroupTotal && command != cmShowAllTotals) || !CanRecordUndo()) {
+    run();
+    return;
+  }
+  const TctMenuTarget& t = MenuTarget;
+  WideString caption = command == cmShowAllTotals ? AllTotalsItemCaption()
+                                                  : TotalsItemCaption(t.Column, t.Kind == TctMenuTarget::mtHeading ? t.Heading : nullptr);
+  if (caption.empty()) caption = Translate(this, HeaderMenuCommandCaption(command));
+  auto item = std::make_unique<TUndoCTTotals>(*this, caption);
+  TUndoCTTotals* undo = item.get();
+  AddUndoItem(std::move(item));
+  {
+    TGridUndoLock undoLock(*this);  // undo: the command is that one step
+    run();
+  }
+  undo->StoreNewState();
+}
+
 void TobCustomCrossTabGrid::ExecuteMenuCommand(int32_t command) {
+  if (command == cmShowGroupTotal || command == cmShowAllTotals) {
+    RunTotalsUndoable(command, [&] { ExecuteTargetCommand(command); });
+    return;
+  }
+  ExecuteTargetCommand(command);
+}
+
+void TobCustomCrossTabGrid::ExecuteTargetCommand(int32_t command) {
   const TctMenuTarget t = MenuTarget;
   if (t.Kind == TctMenuTarget::mtNone || command == cmClearAllFilters) {
     ExecuteOwnColumnCommand(command, t.Column);
@@ -728,13 +769,15 @@ void TobCustomCrossTabGrid::ExecuteMenuCommand(TMenuItem* sender) {
     return;
   }
   // A grid column: the pivot's part, then the grid's own handling on the column.
-  {
-    std::lock_guard<TCriticalSection> lock(Lock);
-    TGridUpdateBracket bracket(*this);
-    ApplyColumnTotalsCommand(command, t.Column);
-  }
-  if (HeaderMenu) HeaderMenu->SetColumn(t.Column);
-  TobCustomDBGrid::ExecuteMenuCommand(sender);
+  RunTotalsUndoable(command, [&] {
+    {
+      std::lock_guard<TCriticalSection> lock(Lock);
+      TGridUpdateBracket bracket(*this);
+      ApplyColumnTotalsCommand(command, t.Column);
+    }
+    if (HeaderMenu) HeaderMenu->SetColumn(t.Column);
+    TobCustomDBGrid::ExecuteMenuCommand(sender);
+  });
   UpdateLayout();
 }
 

@@ -17,8 +17,22 @@ class TobgDataDefCondFormat : public TobgConditionFormat {
   TobgDataDefCondFormat(TobCustomDBGrid* grid, const AnsiString& formatText, const TFont* font, TColor color,
                         TobCondFormatFlags flags, TobFunctionPtr condition, TobCrossDataDef* dataDef);
 
-  TobCrossDataDef* DataDef;  // not owned
+  // Not owned. A copy kept by an undo step may outlive its definition (undoing "Define" frees it,
+  // redoing makes another), so the format also keeps the definition's name and index and finds
+  // it again by them (Definition); only a pointer found among the pivot's definitions is read.
+  TobCrossDataDef* DataDef;
   TctTotal* CurrentTotal = nullptr;  // the total under evaluation (inside EvaluateCell only)
+
+  // The pivot's definition this format belongs to: the kept one while it is still in the pivot
+  // under its name, else the definition of that name (the one at the kept index first); nullptr
+  // when there is none.
+  TobCrossDataDef* Definition() const;
+  // The definition is being freed: the format belongs to none from now on (and looks for none).
+  void ForgetDefinition() {
+    DataDef = nullptr;
+    defName_.clear();
+    defIndex_ = -1;
+  }
 
   // The base test and the same definition.
   bool IsEqual(const TobgConditionFormat& other) const override;
@@ -36,6 +50,8 @@ class TobgDataDefCondFormat : public TobgConditionFormat {
 
  private:
   void OnEval(TobFunction& node);
+  mutable WideString defName_;
+  mutable int32_t defIndex_ = -1;
 };
 
 }  // namespace dozo

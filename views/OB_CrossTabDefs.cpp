@@ -293,6 +293,22 @@ int32_t TobCrossDataDefs::Insert(std::unique_ptr<TobCrossDataDef> def) {
   return Place(std::move(def));
 }
 
+std::vector<TobCrossDataDef*> TobCrossDataDefs::ExchangeLinesAndPositions() {
+  for (auto& d : items_) d->SwapLinePosition();
+  // Placing them one by one would renumber the ones not placed yet from their exchanged
+  // numbers in the old order; sorting all first keeps every line together.
+  std::stable_sort(items_.begin(), items_.end(), [](const auto& a, const auto& b) {
+    if (a->Visible != b->Visible) return a->Visible;
+    if (a->Line != b->Line) return a->Line < b->Line;
+    return a->Position < b->Position;
+  });
+  Renumber();
+  Recount();
+  std::vector<TobCrossDataDef*> order;
+  for (auto& d : items_) order.push_back(d.get());
+  return order;
+}
+
 int32_t TobCrossDataDefs::Reposition(int32_t index) {
   GetItem(index);
   std::unique_ptr<TobCrossDataDef> owned = std::move(items_[static_cast<size_t>(index)]);
@@ -303,6 +319,9 @@ int32_t TobCrossDataDefs::Reposition(int32_t index) {
 void TobCrossDataDefs::Delete(int32_t index) {
   GetItem(index);
   items_.erase(items_.begin() + index);
+  // The places close up as an insertion opened them, so that undoing a definition gives the
+  // others the places they had before it came.
+  Renumber();
   Recount();
 }
 

@@ -181,7 +181,7 @@ class TobCrossDataDefs {
   // Takes the definition at the index out and inserts it again (after a change of Visible,
   // Line or Position); its new index.
   int32_t Reposition(int32_t index);
-  // Frees the definition at the index, then recounts.
+  // Frees the definition at the index, then renumbers and recounts.
   void Delete(int32_t index);
   void Clear();
   void Recount();
@@ -197,6 +197,10 @@ class TobCrossDataDefs {
   // A visible definition becomes hidden (Show: the reverse) and moves to its place; new index.
   int32_t Hide(int32_t index);
   int32_t Show(int32_t index);
+  // Every definition's line and position exchanged: the list takes the order of the exchanged
+  // places (visible ones first) and is renumbered once, so that a second exchange gives the
+  // first layout back. The definitions in their new order.
+  std::vector<TobCrossDataDef*> ExchangeLinesAndPositions();
 
   int32_t LineCount = 0;
   int32_t PositionCount = 1;

@@ -1,14 +1,16 @@
 #include "OB_CrossTabSheet.h"
 
 #include "OB_CrossTab.h"
+#include "OB_WrapperCrossTab.h"
 
 namespace dozo {
 
 DOZO_CLASS_IMPL(TCrossTabSheet) {}
-DOZO_CLASS_IMPL(TobgCrossTabSheetWrapper) {}
 
-TobgWrapperClass TCrossTabSheet::WrapperClass() { return WrapperClassOf<TobgCrossTabSheetWrapper>(); }
+TobgWrapperClass TCrossTabSheet::WrapperClass() { return WrapperClassOf<TobgWrapperCrossTab>(); }
 
-TobCustomDBGrid* TobgCrossTabSheetWrapper::GridClass() { return CreateGrid<TobCrossTabGrid>(this); }
+TobCustomCrossTabGrid* TCrossTabSheet::CrossTab() const {
+  return MainWrapper ? dynamic_cast<TobCustomCrossTabGrid*>(MainWrapper->Grid) : nullptr;
+}
 
 }  // namespace dozo

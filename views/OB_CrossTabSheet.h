@@ -1,24 +1,21 @@
 #pragma once
-// The tab sheet of a cross-tab view: a view page whose main wrapper holds a cross-tab grid. Its
-// wrapper-class slot is what subclasses override to put their own grid on the sheet.
+// The tab sheet of a cross-tab view: a view page whose main wrapper is the pivot wrapper (its
+// settings, definition formats, column list and heading formats go with the view's layout). Its
+// wrapper-class slot is what subclasses override to put their own pivot wrapper on the sheet.
 #include "OB_TabSheet.h"
 
 namespace dozo {
 
-class TCrossTabSheet : public TobTabSheet {
-  DOZO_CLASS(TCrossTabSheet, TobTabSheet)
- public:
-  using TobTabSheet::TobTabSheet;
-  // A wrapper over a cross-tab grid.
-  TobgWrapperClass WrapperClass() override;
-};
+class TobCustomCrossTabGrid;
 
-// The wrapper of a cross-tab sheet: its grid is a cross-tab grid.
-class TobgCrossTabSheetWrapper : public TobgWrapper {
-  DOZO_CLASS(TobgCrossTabSheetWrapper, TobgWrapper)
+class TCrossTabSheet : public TCustomGridTabSheet {
+  DOZO_CLASS(TCrossTabSheet, TCustomGridTabSheet)
  public:
-  using TobgWrapper::TobgWrapper;
-  TobCustomDBGrid* GridClass() override;
+  using TCustomGridTabSheet::TCustomGridTabSheet;
+  // The pivot wrapper (TobgWrapperCrossTab).
+  TobgWrapperClass WrapperClass() override;
+  // The main wrapper's pivot (nullptr before the wrapper is made).
+  TobCustomCrossTabGrid* CrossTab() const;
 };
 
 }  // namespace dozo

@@ -34,6 +34,21 @@ TUndoCrossTabTranspose::TUndoCrossTabTranspose(TobCustomCrossTabGrid& grid) : TU
 void TUndoCrossTabTranspose::Undo() { CrossTab().Transpose(); }
 void TUndoCrossTabTranspose::Redo() { CrossTab().Transpose(); }
 
+// ---- totals shown ----
+
+TUndoCTTotals::TUndoCTTotals(TobCustomCrossTabGrid& grid, const WideString& caption) : TUndoCrossTabOperation(grid) {
+  OldState = grid.GetTotalsState();
+  SetCaption(caption);
+}
+void TUndoCTTotals::StoreNewState() {
+  NewState = CrossTab().GetTotalsState();
+  HasNew = true;
+}
+void TUndoCTTotals::Undo() { CrossTab().SetTotalsState(OldState); }
+void TUndoCTTotals::Redo() {
+  if (HasNew) CrossTab().SetTotalsState(NewState);
+}
+
 // ---- expansion ----
 
 TUndoCTVertExpansion::TUndoCTVertExpansion(TobCustomCrossTabGrid& grid) : TUndoCTExpansion(grid) {

@@ -33,6 +33,19 @@ class TUndoCrossTabTranspose : public TUndoCrossTabOperation {
   void Redo() override;
 };
 
+// Which totals show (Show/Hide Total, Show/Hide All Totals): the levels' ShowTotals flags and
+// the subtotal columns' visibility, before and after the command.
+class TUndoCTTotals : public TUndoCrossTabOperation {
+ public:
+  TUndoCTTotals(TobCustomCrossTabGrid& grid, const WideString& caption);
+  // Told by the command once the change is made; Redo needs it.
+  void StoreNewState();
+  void Undo() override;
+  void Redo() override;
+  std::vector<uint8_t> OldState, NewState;
+  bool HasNew = false;
+};
+
 // ---- expansion -------------------------------------------------------------------------------
 
 class TUndoCTExpansion : public TUndoCrossTabOperation {

@@ -11,6 +11,8 @@
 #include "RtlNumbers.h"
 #include "RtlStrUtils.h"
 #include "Util_XML.h"
+#include "OB_UNDO.h"
+#include "XMLToolsV3.h"
 
 namespace dozo {
 namespace {
@@ -75,6 +77,11 @@ void TobgWrapperCrossTab::InitGrid() {
 
 bool TobgWrapperCrossTab::SetsCaptionOf(const TobgCol& column) const {
   return dynamic_cast<const TctTotalColumn*>(&column) != nullptr;
+}
+
+void TobgWrapperCrossTab::LoadXMLFilters(TXmlNode element, const WideString& prefix) {
+  if (!element || element.FindChildElements(prefix + u"FILTER").empty()) return;
+  TobgWrapper::LoadXMLFilters(element, prefix);
 }
 
 void TobgWrapperCrossTab::EditDataDefFormat(TobCrossDataDef& def) {
@@ -224,6 +231,82 @@ void TobgWrapperCrossTab::LoadXMLPivotSettings(TXmlNode l, const std::function<v
       if (heading->Column) heading->Column->SetFormat(ReadPivotFormat(items[i]));
     }
   }
+}
+
+// ---- the design ----
+
+void TobgWrapperCrossTab::SaveXMLDesign(TXmlNode view) {
+  TobCustomCrossTabGrid* pivot = CrossTab();
+  if (!view || !pivot) return;
+  if (TXmlNode old = view.FindChildElement(u"CROSSTAB-DESIGN")) view.RemoveChild(old);
+  TXmlNode design = view.AppendElement(u"CROSSTAB-DESIGN");
+  auto fields = [&](const WideString& name, const TobVariantColumns& list) {
+    TXmlNode e = design.AppendElement(name);
+    for (TobgVerticalBar* b : list)
+      if (auto* c = dynamic_cast<TobgColumn*>(b)) e.AppendElement(u"FIELD").SetAttribute(u"Name", AnsiToWide(c->FieldName));
+  };
+  fields(u"ROWS", pivot->RowFields);
+  fields(u"COLUMNS", pivot->ColumnFields);
+  TXmlNode defs = design.AppendElement(u"DATADEFS");
+  for (int32_t i = 0; i < pivot->DataDefs.Count(); ++i) {
+    const TobCrossDataDef& d = *pivot->DataDefs[i];
+    TXmlNode e = defs.AppendElement(u"DATADEF");
+    e.SetAttribute(u"Line", IntToStrW(d.Line));
+    e.SetAttribute(u"Position", IntToStrW(d.Position));
+    if (d.IsFormula()) {
+      e.SetAttribute(u"Caption", d.Name);
+      SaveGridFunction(e.AppendElement(u"FUNCTION"), d.Formula.get());
+    } else if (d.Source) {
+      e.SetAttribute(u"Column", AnsiToWide(d.Source->Name));
+      e.SetAttribute(u"Kind", IntToStrW(static_cast<int32_t>(d.GetTotalKind())));
+      e.SetAttribute(u"InterLeveling", IntToStrW(static_cast<int32_t>(d.GetInterLeveling())));
+    }
+  }
+}
+
+void TobgWrapperCrossTab::LoadXMLDesign(TXmlNode view) {
+  TobCustomCrossTabGrid* pivot = CrossTab();
+  TXmlNode design = view ? view.FindChildElement(u"CROSSTAB-DESIGN") : TXmlNode();
+  if (!design || !pivot) return;
+  // A layout's design is applied, not done by the user: no undo steps.
+  TGridUndoLock undoLock(*pivot);
+  TGridUpdateBracket update(pivot);
+  auto fields = [&](const WideString& name) {
+    std::vector<AnsiString> out;
+    if (TXmlNode e = design.FindChildElement(name))
+      for (const TXmlNode& f : e.FindChildElements(u"FIELD")) {
+        const AnsiString field = WideToAnsi(f.GetAttribute(u"Name"));
+        if (pivot->FindDataColumn(field)) out.push_back(field);
+      }
+    return out;
+  };
+  pivot->UndefineAllData();
+  pivot->SetDesign(fields(u"ROWS"), fields(u"COLUMNS"));
+  if (TXmlNode defs = design.FindChildElement(u"DATADEFS"))
+    for (const TXmlNode& e : defs.FindChildElements(u"DATADEF")) {
+      const int32_t line = ReadIntAttrInRange(e, u"Line", 0, 0, 1 << 20);
+      const int32_t position = ReadIntAttrInRange(e, u"Position", 0, 0, 1 << 20);
+      if (TXmlNode f = e.FindChildElement(u"FUNCTION")) {
+        TobFunctionPtr formula;
+        try {
+          formula = LoadGridFunction(f, *pivot);
+        } catch (const Exception&) {
+          continue;  // a formula over definitions the source no longer has
+        }
+        if (!formula) continue;
+        pivot->DefineFormulaData(std::move(formula), e.GetAttribute(u"Caption"), line, position);
+      } else {
+        const AnsiString column = WideToAnsi(e.GetAttribute(u"Column"));
+        if (!pivot->FindDataColumn(column)) continue;
+        const int32_t kind = ReadIntAttrInRange(e, u"Kind", obtkSum, 0, 255);
+        const int32_t inter = ReadIntAttrInRange(e, u"InterLeveling", 0, 0, 255);
+        try {
+          pivot->DefineData(column, static_cast<uint8_t>(kind), static_cast<uint8_t>(inter), line, position);
+        } catch (const EobCrossTabException&) {
+          continue;  // a total kind the column's type does not take
+        }
+      }
+    }
 }
 
 }  // namespace dozo

@@ -34,10 +34,20 @@ class TobgWrapperCrossTab : public TobgWrapper {
   void SaveXMLSettings(TXmlNode l) override;
   void WriteColumnHead(TXmlNode element, TobgCol& column, bool typeMode) override;
   bool SetsCaptionOf(const TobgCol& column) const override;
+  // The pivot's filters are its heads' (written and read with its state): a filters element
+  // without filters leaves them as they are.
+  void LoadXMLFilters(TXmlNode element, const WideString& prefix) override;
 
   // Reads what SaveXMLSettings wrote. onStep is called before the column walk and at every
   // fifth percent of it; onPosition once after it (also when it fails).
   void LoadXMLPivotSettings(TXmlNode l, const std::function<void()>& onStep, const std::function<void()>& onPosition);
+  // The pivot's design as the child "CROSSTAB-DESIGN" of a view element: the row and column
+  // fields by field name and the data definitions in order (a source column's by field name,
+  // total kind and inter-leveling; a formula's by its caption and function tree), with their
+  // lines and positions. Reading it replaces the design (recording no undo step); fields and
+  // columns the source no longer has are left out.
+  void SaveXMLDesign(TXmlNode view);
+  void LoadXMLDesign(TXmlNode view);
   // The number-format dialog for the definition; on OK its format is replaced.
   void EditDataDefFormat(TobCrossDataDef& def);
 

@@ -795,7 +795,7 @@ void StartupXMLToolsV3() {
       };
       makers.DataDefOf = [](const TobgConditionFormat& format) -> TobCrossDataDef* {
         const auto* f = dynamic_cast<const TobgDataDefCondFormat*>(&format);
-        return f ? f->DataDef : nullptr;
+        return f ? f->Definition() : nullptr;
       };
       SetStateCondFormatMakers(std::move(makers));
     }

@@ -12,7 +12,12 @@
 #include "KelvraImpl.h"
 #include "OBDBGrid.h"
 #include "OB_CrossTab.h"
+#include "OB_CrossTabBars.h"
+#include "OB_CrossTabCondFormats.h"
 #include "OB_CrossTabSheet.h"
+#include "OB_CT_Func.h"
+#include "OB_WrapperCrossTab.h"
+#include "obCrossTabViewSheet.h"
 #include "OB_Evaluator.h"
 #include "OB_LayoutParser.h"
 #include "QELDoc.h"
@@ -296,7 +301,7 @@ TEST_F(DocViewsTest, AnOpenDocumentShowsItsPagesAndViewsThroughTheFrame) {
 
 // Started as the program starts, the frame makes pivot views without a host registering a class.
 TEST_F(DocViewsTest, APivotViewGetsTheCrossTabSheetOfTheStartUp) {
-  EXPECT_EQ(ViewKindSheetClass(2), TCrossTabSheet::StaticClass());
+  EXPECT_EQ(ViewKindSheetClass(2), TobCrossTabViewSheet::StaticClass());
   ASSERT_TRUE(frame_->Open(Utf8ToWide(data_)));
   TqelTabSheet* s = frame_->CreateView(2, true, -1, u"Pivot", false, true);
   ASSERT_NE(s, nullptr);
@@ -306,6 +311,147 @@ TEST_F(DocViewsTest, APivotViewGetsTheCrossTabSheetOfTheStartUp) {
   EXPECT_NE(dynamic_cast<TobCrossTabGrid*>(sheet->MainWrapper->Grid), nullptr);
   EXPECT_EQ(Pages().ActivePage(), s);
   EXPECT_EQ(s->Text(), u"Pivot");
+}
+
+// A new pivot view (and a Quick Pivot) is built from the grid in front: its columns and records,
+// and for the Quick Pivot a definition over the column asked for.
+TEST_F(DocViewsTest, APivotViewIsBuiltFromTheGridItIsOpenedFrom) {
+  ASSERT_TRUE(frame_->Open(Utf8ToWide(data_)));
+  auto* sheet = dynamic_cast<TCrossTabSheet*>(frame_->CreateView(2, true, -1, u"Pivot", false, true));
+  ASSERT_NE(sheet, nullptr);
+  TobCustomCrossTabGrid* pivot = sheet->CrossTab();
+  ASSERT_NE(pivot, nullptr);
+  ASSERT_TRUE(pivot->SourceStorage);
+  EXPECT_EQ(pivot->SourceStorage->GetRecordCount(), 4);
+  EXPECT_NE(pivot->FindDataColumn("City"), nullptr);
+  EXPECT_NE(pivot->FindDataColumn("Amount"), nullptr);
+  // The pivot's columns are its own, not the grid's.
+  TobgWrapper* main = frame_->opened->Doc().ReportWrapper->GetMainWrapper();
+  EXPECT_NE(pivot->FindDataColumn("Amount"), main->Grid->FindColumnByFieldName("Amount"));
+
+  Pages().SetActivePageIndex(0);
+  frame_->QuickView(u"Pivot", u"Amount");
+  auto* quick = dynamic_cast<TCrossTabSheet*>(Pages().ActivePage());
+  ASSERT_NE(quick, nullptr);
+  ASSERT_NE(quick, sheet);
+  ASSERT_NE(quick->CrossTab(), nullptr);
+  ASSERT_TRUE(quick->CrossTab()->SourceStorage);
+  EXPECT_EQ(quick->CrossTab()->SourceStorage->GetRecordCount(), 4);
+  ASSERT_EQ(quick->CrossTab()->DataDefs.Count(), 1);
+  EXPECT_EQ(quick->CrossTab()->DataDefs[0]->SourceColumn()->FieldName, "Amount");
+}
+
+// A pivot view saved with the document's layout comes back with its design, its definitions'
+// formats and condition formats, its heads' sort orders, filters and totals settings.
+TEST_F(DocViewsTest, APivotViewSavedAndReopenedKeepsItsDesignFormatsSortOrdersFiltersAndTotals) {
+  StartupCTFunctions();
+  ASSERT_TRUE(frame_->Open(Utf8ToWide(data_)));
+  auto* sheet = dynamic_cast<TCrossTabSheet*>(frame_->CreateView(2, true, -1, u"Pivot", false, true));
+  ASSERT_NE(sheet, nullptr);
+  TobCustomCrossTabGrid& p = *sheet->CrossTab();
+  const std::vector<AnsiString> rows{"Amount"}, cols{"City"};
+  p.SetDesign(rows, cols);
+  p.DefineData("Amount", obtkSum, 0, 0, 0);
+  p.DefineData("OrderID", obtkCount, 0, 0, 1);
+  ASSERT_EQ(p.DataDefs.Count(), 2);
+  TobFormatRec f = DefaultNumberFormatRec;
+  ParseFormatSpec(u"#,##0.0", -1, f);
+  p.DataDefs[0]->SetFormat(f);
+  p.SideHeads[0]->SetSortOrder(1);
+  p.Headings[0]->ShowTotals = false;
+  p.SideHeads[0]->ShowTotals = false;
+  auto above = std::make_unique<TobGreater>();
+  above->Args.Add(TobCrossTabCellAsFloat::Create(*p.DataDefs[0]));
+  above->Args.Add(std::make_unique<TobFloatConst>(15.0));
+  TobConditionFormats formats;
+  formats.Add(std::make_unique<TobgDataDefCondFormat>(&p, "", nullptr, clRed, CondFlag(cfBackground), std::move(above),
+                                                      p.DataDefs[0]));
+  p.SetConditionFormats(formats);
+  TobgColumn* amount = p.FindDataColumn("Amount");
+  auto over15 = std::make_unique<TobGreater>();
+  over15->Args.Add(amount->CreateCellFunction(false));
+  over15->Args.Add(std::make_unique<TobFloatConst>(15.0));
+  p.SetColumnFilter("Amount", std::move(over15));
+  ASSERT_TRUE(p.SideHeads[0]->IsFiltered());
+  auto shownRows = [](TobCustomCrossTabGrid& g) {
+    int n = 0;
+    for (TobgRow* r : g.PivotRows) n += r->GetVisible() ? 1 : 0;
+    return n;
+  };
+  auto grandSum = [](TobCustomCrossTabGrid& g) {
+    TctTotal* t = g.GetTotal(*g.GrandTotalRow, *g.GrandTotalColumn, 0);
+    if (!t || t->Sum.IsNull) return -1.0;
+    if (t->Sum.DataType == dzInteger) return static_cast<double>(t->Sum.AsInteger());
+    if (t->Sum.DataType == dzInt64) return static_cast<double>(t->Sum.AsInt64());
+    return t->Sum.AsDouble();
+  };
+  const int shown = shownRows(p);
+  EXPECT_EQ(grandSum(p), 90.0);  // 20 + 30 + 40
+  const std::string layout = Path("pivot.obwl");
+  ASSERT_TRUE(frame_->SaveLayout(Utf8ToWide(layout), false));
+  frame_->CloseDocument(true);
+
+  frame_->NextLayout = Utf8ToWide(layout);
+  ASSERT_TRUE(frame_->Open(Utf8ToWide(data_)));
+  ASSERT_EQ(Pages().PageCount(), 2);
+  auto* again = dynamic_cast<TCrossTabSheet*>(Pages().Pages(1));
+  ASSERT_NE(again, nullptr);
+  TobCustomCrossTabGrid& q = *again->CrossTab();
+  ASSERT_EQ(q.RowFields.Count(), 1);
+  ASSERT_EQ(q.ColumnFields.Count(), 1);
+  EXPECT_EQ(static_cast<TobgColumn*>(q.RowFields[0])->FieldName, "Amount");
+  EXPECT_EQ(static_cast<TobgColumn*>(q.ColumnFields[0])->FieldName, "City");
+  ASSERT_EQ(q.DataDefs.Count(), 2);
+  EXPECT_EQ(q.DataDefs[0]->GetTotalKind(), obtkSum);
+  EXPECT_EQ(q.DataDefs[1]->GetTotalKind(), obtkCount);
+  EXPECT_EQ(q.DataDefs[1]->SourceColumn()->FieldName, "OrderID");
+  EXPECT_EQ(q.DataDefs[0]->Format.Format, u"#,##0.0");
+  EXPECT_EQ(q.SideHeads[0]->SortOrder, 1);
+  EXPECT_FALSE(q.Headings[0]->ShowTotals);
+  EXPECT_FALSE(q.SideHeads[0]->ShowTotals);
+  EXPECT_TRUE(q.SideHeads[0]->IsFiltered());
+  EXPECT_EQ(shownRows(q), shown);
+  EXPECT_EQ(grandSum(q), 90.0);
+  ASSERT_EQ(q.ConditionFormats.Count(), 1);
+  auto* cf = dynamic_cast<TobgDataDefCondFormat*>(q.ConditionFormats.GetItem(0));
+  ASSERT_NE(cf, nullptr);
+  EXPECT_EQ(cf->Definition(), q.DataDefs[0]);
+  EXPECT_FALSE(cf->MatchedCells.Empty());
+}
+
+// A drill-down made from a filtered grid keeps the filters it inherited in the layout, and opens
+// again from the grid filtered the same way.
+TEST_F(DocViewsTest, AFilteredDrillDownReopensFiltered) {
+  ASSERT_TRUE(frame_->Open(Utf8ToWide(data_)));
+  TobgWrapper* main = frame_->opened->Doc().ReportWrapper->GetMainWrapper();
+  FilterAmount(*main, u"25");
+  const int32_t visible = main->Grid->DataRows->Count();
+  TobNewViewRequest request;
+  request.AllRecords = false;
+  main->DBGrid()->OpenNewView(request);
+  ASSERT_EQ(Pages().PageCount(), 2);
+  auto* drill = dynamic_cast<TCustomGridTabSheet*>(Pages().Pages(1));
+  ASSERT_NE(drill, nullptr);
+  ASSERT_TRUE(drill->Filtered);
+  ASSERT_EQ(drill->ParentFilters.size(), 1u);
+  const int32_t rows = drill->MainWrapper->Grid->DataRows->Count();
+  const std::string layout = Path("drill.obwl");
+  ASSERT_TRUE(frame_->SaveLayout(Utf8ToWide(layout), false));
+  TXmlDocument saved;
+  saved.LoadFromFile(layout);
+  TXmlNode parents = saved.DocumentElement().FindFirstElement(u"VIEW-PARENTFILTERS");
+  ASSERT_TRUE(parents);
+  EXPECT_EQ(parents.FindChildElements(u"VIEW-FILTER").size(), 1u);
+  frame_->CloseDocument(true);
+
+  frame_->NextLayout = Utf8ToWide(layout);
+  ASSERT_TRUE(frame_->Open(Utf8ToWide(data_)));
+  ASSERT_EQ(Pages().PageCount(), 2);
+  auto* back = dynamic_cast<TCustomGridTabSheet*>(Pages().Pages(1));
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(back->Filtered);
+  EXPECT_EQ(back->MainWrapper->Grid->DataRows->Count(), rows);
+  EXPECT_EQ(frame_->opened->Doc().ReportWrapper->GetMainWrapper()->Grid->DataRows->Count(), visible);
 }
 
 TEST_F(DocViewsTest, SavedViewsComeBackWithTheirCaptionsIdsAndFilters) {

@@ -41,6 +41,8 @@ class CrossTabCommandsTest : public ::testing::Test {
     SetDefaultTextMeasurer(std::make_shared<TFixedTextMeasurer>(7, 13, 3));
     StartupDatafileLibrary();
     StartupCTFunctions();
+    // Column cell references for filters, which the pivot evaluates once they are set.
+    StartupEvaluatorFunctions();
     host.Open(kFields, kRows);
   }
   void TearDown() override { SetDefaultTextMeasurer(nullptr); }
