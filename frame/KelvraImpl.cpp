@@ -41,6 +41,8 @@
 #include "ZipArchive.h"
 #include "qelURLConn.h"
 #include "KelvraImplDocs.h"
+#include "OB_GridDataRows.h"
+#include "OB_Wrapper.h"
 // --- wire-actions ---
 #include "KelvraImplActions.h"
 // --- end wire-actions ---
@@ -753,7 +755,15 @@ void TCommonFrame::AskSaveLayoutChanges() {
 
 void TCommonFrame::UpdateRecordCount() {
   if (titleSuppressed_ || !document_ || storageKind_ == 3 || typeCode_ == 5) return;
-  Parts().ShowRecordCount(W(std::to_string(document_->RecordCount())) + u" records");
+  // The main grid's count: the records its filters let through.
+  int count = document_->RecordCount();
+  if (TobgWrapper* main = document_->MainGridWrapper(); main && main->Grid && main->Grid->DataRows) {
+    const TobDataRows& rows = *main->Grid->DataRows;
+    count = 0;
+    for (int32_t i = 0; i < rows.Count(); ++i)
+      if (const TobgDataRow* row = rows.Items(i); row && !row->IsFilteredOut()) ++count;
+  }
+  Parts().ShowRecordCount(W(std::to_string(count)) + u" records");
 }
 
 void TCommonFrame::ArrangeViews() {
