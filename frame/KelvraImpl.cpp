@@ -757,7 +757,8 @@ void TCommonFrame::UpdateRecordCount() {
   if (titleSuppressed_ || !document_ || storageKind_ == 3 || typeCode_ == 5) return;
   // The main grid's count: the records its filters let through.
   int count = document_->RecordCount();
-  if (TobgWrapper* main = document_->MainGridWrapper(); main && main->Grid && main->Grid->DataRows) {
+  IobViewDocument* view = ViewDocument();
+  if (TobgWrapper* main = view ? view->MainGridWrapper() : nullptr; main && main->Grid && main->Grid->DataRows) {
     const TobDataRows& rows = *main->Grid->DataRows;
     count = 0;
     for (int32_t i = 0; i < rows.Count(); ++i)
