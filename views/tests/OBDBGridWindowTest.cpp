@@ -13,6 +13,7 @@
 #include "OB_GridDataRows.h"
 #include "OB_GridGroups.h"
 #include "OB_GridHeaders.h"
+#include "OB_GridSummary.h"
 #include "RtlStrings.h"
 #include "ShownGridWindow.h"
 
@@ -249,6 +250,36 @@ TEST_F(DBGridWindow, DraggingACaptionOntoTheGroupingPanelGroupsByIt) {
   TobgRow* first = g.HitRowAtY(g.DataRect.Top + 2);
   ASSERT_NE(first, nullptr);
   EXPECT_NE(dynamic_cast<TobgGroup*>(first), nullptr);
+
+  // A group's footer opens the summary menu of the column clicked.
+  g.ExpandAll();
+  g.UpdateLayout();
+  w.Pump();
+  TobgColumn* amount = w.Column("Amount");
+  TobgRow* footer = nullptr;
+  for (int32_t y = g.DataRect.Top + 1; y < g.DataRect.Bottom && !footer; ++y)
+    if (auto* s = dynamic_cast<TobgSummary*>(g.HitRowAtY(y))) footer = s;
+  if (footer) {
+    w.RightClick(w.CellPoint(*footer, *amount));
+    QMenu* menu = TShownGridWindow::OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(TShownGridWindow::MenuItems(menu).contains("Drop band"));
+    TShownGridWindow::CloseMenus();
+  }
+
+  // The column's box in the grouping panel opens the header menu of that column: ungrouping it
+  // there shows the rows again.
+  TRect box;
+  g.GetColRect(region, false, box);
+  w.RightClick(QPoint((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2));
+  QMenu* menu = TShownGridWindow::OpenMenu();
+  ASSERT_NE(menu, nullptr);
+  const QStringList items = TShownGridWindow::MenuItems(menu);
+  ASSERT_TRUE(items.contains("Ungroup this column")) << items.join("|").toStdString();
+  ASSERT_TRUE(w.ChooseMenuItem("Ungroup this column"));
+  EXPECT_FALSE(region->Grouped);
+  EXPECT_EQ(g.GroupCount, 0);
+  EXPECT_NE(w.FirstVisibleRow(), nullptr);
 }
 
 TEST_F(DBGridWindow, DraggingACaptionsEdgeResizesTheColumnAndADoubleClickFitsItAgain) {
