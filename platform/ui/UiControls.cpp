@@ -4,7 +4,11 @@
 #include <QCursor>
 #include <QFocusEvent>
 #include <QImage>
+#include <QAbstractSpinBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -411,6 +415,15 @@ void TWinControl::Broadcast(TMessage& message) {
 
 void TWinControl::WndProc(TMessage& m) { DefaultHandler(m); }
 
+namespace {
+// Standard widgets that open a context menu of their own (cut, copy, paste, ...).
+bool HasOwnContextMenu(QWidget* w) {
+  if (w->contextMenuPolicy() != Qt::DefaultContextMenu) return false;
+  return qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+         qobject_cast<QAbstractSpinBox*>(w);
+}
+}  // namespace
+
 void TWinControl::DefaultHandler(TMessage& m) {
   const TPoint p = LParamPoint(m.LParam);
   switch (m.Msg) {
@@ -454,7 +467,8 @@ void TWinControl::DefaultHandler(TMessage& m) {
         menu->SetPopupComponent(this);
         menu->Popup(screen.X, screen.Y);
         m.Result = 1;
-      } else if (parent_) {
+      } else if (parent_ && !HasOwnContextMenu(widget_)) {
+        // An edit's own menu stands; anything else asks its parent.
         parent_->Perform(m);
       }
       break;

@@ -13,6 +13,7 @@
 #include "UiApplication.h"
 #include "UiImgList.h"
 #include "UiMenus.h"
+#include "UiStdCtrls.h"
 #include "UiTestSupport.h"
 
 using namespace dozo;
@@ -438,4 +439,28 @@ TEST_F(UiMenus, AControlWithoutAMenuPassesTheRequestToItsParentAndAFreedMenuIsFo
   QTest::mouseClick(child->Widget(), Qt::RightButton, Qt::NoModifier, QPoint(5, 6));
   QApplication::processEvents();
   EXPECT_TRUE(OpenItems().isEmpty());
+}
+
+TEST_F(UiMenus, AnEditKeepsItsOwnContextMenuUnlessItIsGivenOne) {
+  TContextControl window;
+  auto* edit = new TEdit(&window);
+  edit->SetParent(&window);
+  edit->SetBounds(10, 10, 150, 24);
+  uitest::ShowWindow(window, 300, 200);
+  TPopupMenu parents;
+  NewItem(parents.Items(), u"Parent's", 1);
+  window.SetPopupMenu(&parents);
+  // The window system's own edit menu answers: the parent is not asked.
+  edit->Perform(WM_CONTEXTMENU, uintptr_t(edit->Handle()), MakeLParam(-1, -1));
+  QApplication::processEvents();
+  EXPECT_TRUE(window.asked.empty());
+  EXPECT_TRUE(OpenItems().isEmpty());
+  // A menu of its own replaces the standard one.
+  TPopupMenu own;
+  NewItem(own.Items(), u"Edit's", 1);
+  edit->SetPopupMenu(&own);
+  QTest::mouseClick(edit->Widget(), Qt::RightButton, Qt::NoModifier, QPoint(20, 10));
+  QApplication::processEvents();
+  EXPECT_EQ(OpenItems(), QStringList{"Edit's"});
+  CloseOpenMenus();
 }
