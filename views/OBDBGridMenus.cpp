@@ -828,6 +828,18 @@ void TobDBGrid::ApplyBandMenuItem(TMenuItem* item, TobgListBand& band) {
 
 // ---- choosing the menu ----
 
+namespace {
+// The grouped column whose box in the grouping panel holds the point (its lines included).
+TobgCol* PanelColumnAt(TobDBGrid& grid, TPoint point) {
+  for (TobgColumn* c : grid.GetGroupColumns()) {
+    TRect r;
+    grid.GetColRect(c, false, r);
+    if (point.X >= r.Left && point.X < r.Right && point.Y >= r.Top && point.Y < r.Bottom) return c;
+  }
+  return nullptr;
+}
+}  // namespace
+
 TPopupMenu* TobDBGrid::GetPopupMenu(TPoint point, TPopupMenu* headerMenu) {
   if (State != gsNormal) return nullptr;
   BuildPopupMenus();
@@ -841,7 +853,7 @@ TPopupMenu* TobDBGrid::GetPopupMenu(TPoint point, TPopupMenu* headerMenu) {
     RowMenu->Row = row;
     return RowMenu.get();
   }
-  if (row == Panel.get()) return col && headerMenu ? headerMenu : nullptr;
+  if (row == Panel.get()) return PanelColumnAt(*this, point) && headerMenu ? headerMenu : nullptr;
   TobgRow* pressRow = nullptr;
   {
     TobgVerticalBar* pb = nullptr;
@@ -893,6 +905,7 @@ TPopupMenu* TobDBGrid::ContextMenuAt(TPoint client) {
     TobgCol* col = nullptr;
     int zone = 0;
     GetHitInfo(client.X, client.Y, bar, row, col, zone);
+    if (row && row == Panel.get()) col = PanelColumnAt(*this, client);
     int32_t selected = 0;
     for (TobgVerticalBar* b : Cols) selected += b->Selected ? 1 : 0;
     // Several selected columns: the menu collects them when it opens.
