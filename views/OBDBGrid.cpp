@@ -313,6 +313,7 @@ void TobDBGrid::ClearCellStyles() {
 void TobDBGrid::ClearColumns() {
   TobCustomDBGrid::ClearColumns();
   levelDescending_.clear();
+  sortLevelColumn_ = nullptr;
   if (SeqNoColumn) SeqNoColumn->Band = nullptr;
   HorzLayoutPending = true;
 }
