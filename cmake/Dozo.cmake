@@ -88,7 +88,10 @@ function(dozo_add_test name)
     add_dependencies(thread_tests ${name})
   endif()
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  set(env "DOZO_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data" "QT_QPA_PLATFORM=offscreen" ${A_ENV})
+  # The tests see only the fonts scripts/setup.sh installs, so drawn text (and every golden
+  # image) is the same on any machine.
+  set(env "DOZO_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data" "QT_QPA_PLATFORM=offscreen"
+      "FONTCONFIG_FILE=${PROJECT_SOURCE_DIR}/scripts/test-fonts.conf" ${A_ENV})
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT 600)
 endfunction()
 

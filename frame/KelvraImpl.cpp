@@ -45,6 +45,8 @@
 #include "CUNDO.h"
 #include "obPageControl.h"
 #include "KelvraImplDocs.h"
+#include "OB_GridDataRows.h"
+#include "OB_Wrapper.h"
 // --- wire-actions ---
 #include "KelvraImplActions.h"
 // --- end wire-actions ---
@@ -767,7 +769,16 @@ void TCommonFrame::AskSaveLayoutChanges() {
 
 void TCommonFrame::UpdateRecordCount() {
   if (titleSuppressed_ || !document_ || storageKind_ == 3 || typeCode_ == 5) return;
-  Parts().ShowRecordCount(W(std::to_string(document_->RecordCount())) + u" records");
+  // The main grid's count: the records its filters let through.
+  int count = document_->RecordCount();
+  IobViewDocument* view = ViewDocument();
+  if (TobgWrapper* main = view ? view->MainGridWrapper() : nullptr; main && main->Grid && main->Grid->DataRows) {
+    const TobDataRows& rows = *main->Grid->DataRows;
+    count = 0;
+    for (int32_t i = 0; i < rows.Count(); ++i)
+      if (const TobgDataRow* row = rows.Items(i); row && !row->IsFilteredOut()) ++count;
+  }
+  Parts().ShowRecordCount(W(std::to_string(count)) + u" records");
 }
 
 void TCommonFrame::ArrangeViews() {

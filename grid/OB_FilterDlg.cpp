@@ -35,12 +35,28 @@ void TobFilterDlg::SetFilterFunction(const TobFunction* function) { shown_ = fun
 void TobFilterDlg::Rebuild() {
   specialRows_.clear();
   for (uint8_t s = fsSelectAll; s <= fsCustom; ++s)
-    if ((Specials >> s) & 1u) specialRows_.push_back(static_cast<TobFilterSpecial>(s));
+    if (((Specials >> s) & 1u) && Offers(static_cast<TobFilterSpecial>(s)))
+      specialRows_.push_back(static_cast<TobFilterSpecial>(s));
   lbValues->ClearItems();
   for (int32_t i = 0; i < EntryCount(); ++i) lbValues->AddItem(EntryText(i));
   // Without a filter everything passes, which is what "(Select All)" says.
   if (!shown_ && SpecialRow(fsSelectAll) >= 0) ChooseEntry(SpecialRow(fsSelectAll), true);
   if (TopNApplied && SpecialRow(fsTopN) >= 0) ChooseEntry(SpecialRow(fsTopN), true);
+}
+
+bool TobFilterDlg::Offers(TobFilterSpecial special) const {
+  // Calendar periods exist only for dates (the date variant offers them), the top N only for
+  // numbers.
+  if (special == fsCalendar) return false;
+  if (special == fsTopN) {
+    const uint8_t t = DataType & DozoTypeMask;
+    return t <= dzCurrency || (t >= dzMvInteger && t <= dzMvCurrency);
+  }
+  return true;
+}
+
+bool TobDateFilterDlg::Offers(TobFilterSpecial special) const {
+  return special == fsCalendar || TobFilterDlg::Offers(special);
 }
 
 int32_t TobFilterDlg::EntryCount() const {

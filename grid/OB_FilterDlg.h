@@ -81,6 +81,8 @@ class TobFilterDlg : public TobDialog {
   virtual WideString ExtraEntryText(int32_t index) const { return {}; }
   // A chosen extra entry; true when it handled the confirmation itself.
   virtual bool ExtraEntryConfirmed(int32_t index) { return false; }
+  // Whether the entry fits the column's data type (the set chooses among those that do).
+  virtual bool Offers(TobFilterSpecial special) const;
 
   std::vector<TobFilterSpecial> specialRows_;
   TobFunctionPtr shown_;
@@ -97,6 +99,7 @@ class TobDateFilterDlg : public TobFilterDlg {
   int32_t ExtraEntryCount() const override { return 2; }
   WideString ExtraEntryText(int32_t index) const override;
   bool ExtraEntryConfirmed(int32_t index) override;
+  bool Offers(TobFilterSpecial special) const override;
 };
 
 }  // namespace dozo

@@ -411,6 +411,10 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   virtual void SetFixedColor(TColor color);
   virtual void SetSuspended(bool value);
   virtual bool IsOnBandButton(TobgListBand* band) { return false; }
+  // The grid's own popup menu, chosen before its built-in menus (not owned; forgotten when it is
+  // freed); the control's PopupMenu stays the menu of the places that have none.
+  void SetPopupMenu(TPopupMenu* menu);
+  TPopupMenu* GridPopupMenu() const { return ownPopupMenu_; }
   virtual void SelectionChanged();
   virtual void ClearCellStyles();
   virtual void ClearColumns();
@@ -1060,6 +1064,11 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   void CaptionPress(TobgCol* col, TMouseButton button, TShiftState shift, int32_t x, int32_t y);
   void WndProc(TMessage& message) override;
   void KeyDown(uint16_t& key, TShiftState shift) override;
+  // A right click's menu: the grid's own popup menu, else the control's.
+  TPopupMenu* ContextMenuAt(TPoint client) override;
+  // The menu key opens the menu of the current cell.
+  TPoint KeyboardContextPoint() override;
+  void Notification(TComponent* component, TOperation operation) override;
   void Click() override;
   void DblClick() override;
   void Paint() override;
@@ -1087,6 +1096,7 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   bool constructed_ = false;
   bool inConstructor_ = true;
   bool inAfterConstruction_ = false;
+  TPopupMenu* ownPopupMenu_ = nullptr;
   std::vector<TobGridState> savedStateStack_;  // the stack while a screen is pre-rendered
 };
 

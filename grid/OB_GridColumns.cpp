@@ -762,6 +762,13 @@ bool TobgCol::IsCellSelected(TobgRow& row) const {
   return std::find(SelectedCells.begin(), SelectedCells.end(), &row) != SelectedCells.end();
 }
 
+bool TobgCol::IsCellShownSelected(TobgRow& row) const {
+  // The grid knows what the selection kind makes of the column's flag: the current column
+  // carries it in every kind, but only a column selection shows the column selected.
+  if (TobCustomDBGrid* g = Grid()) return g->IsSelected(&row, const_cast<TobgCol*>(this));
+  return IsCellSelected(row);
+}
+
 std::vector<TobgCol*> TobgCol::LineColumns() const {
   std::vector<TobgCol*> line;
   TobCustomDBGrid* g = Grid();
@@ -795,12 +802,12 @@ int32_t TobgCol::GetSpanWidth(TobgRow& row) {
   const auto self = std::find(line.begin(), line.end(), this);
   if (self == line.end()) return w;
   const int step = IsNotRightAligned() ? 1 : -1;
-  const bool selected = IsCellSelected(row);
+  const bool selected = IsCellShownSelected(row);
   for (ptrdiff_t i = (self - line.begin()) + step; i >= 0 && i < static_cast<ptrdiff_t>(line.size()) && w < needed;
        i += step) {
     TobgCol* n = line[static_cast<size_t>(i)];
     if (!n->GetVisible()) continue;
-    if (!n->IsScrollable() || !n->IsCellEmpty(row) || (n->IsCellSelected(row) && !selected)) break;
+    if (!n->IsScrollable() || !n->IsCellEmpty(row) || (n->IsCellShownSelected(row) && !selected)) break;
     w += n->GetWidth();
   }
   return w;
@@ -813,13 +820,13 @@ bool TobgCol::PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) {
     const std::vector<TobgCol*> line = LineColumns();
     const auto self = std::find(line.begin(), line.end(), this);
     if (self != line.end()) {
-      const bool selected = IsCellSelected(row);
+      const bool selected = IsCellShownSelected(row);
       const ptrdiff_t at = self - line.begin();
       const ptrdiff_t first = InBandMode() ? 0 : 1;
       for (ptrdiff_t i = at - 1; i >= first; --i) {
         TobgCol* n = line[static_cast<size_t>(i)];
         if (!n->GetVisible()) continue;
-        if (n->IsCellSelected(row) == selected && n->IsNotRightAligned() &&
+        if (n->IsCellShownSelected(row) == selected && n->IsNotRightAligned() &&
             n->SpanLeft() + n->GetSpanWidth(row) > SpanLeft()) {
           int32_t width = 0;
           return n->PaintSpan(canvas, row, clip, width);
@@ -829,7 +836,7 @@ bool TobgCol::PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) {
       for (size_t i = static_cast<size_t>(at) + 1; i < line.size(); ++i) {
         TobgCol* n = line[i];
         if (!n->GetVisible()) continue;
-        if (n->IsCellSelected(row) == selected && !n->IsNotRightAligned() &&
+        if (n->IsCellShownSelected(row) == selected && !n->IsNotRightAligned() &&
             n->SpanRight() - n->GetSpanWidth(row) < SpanRight()) {
           int32_t width = 0;
           return n->PaintSpan(canvas, row, clip, width);
@@ -881,7 +888,7 @@ void TobgCol::PaintOwnCell(TCanvas& canvas, TobgRow& row, const TRect& rect) {
   if (!g) return;
   TRect r = rect;
   if (g->ShowOptions.Contains(soHorzLines) && !Grouped && !IsSideHead()) r.Bottom -= g->GetLineWidth();
-  const bool selected = IsCellSelected(row) && row.GetRowKind() != rkGroupRoot;
+  const bool selected = IsCellShownSelected(row) && row.GetRowKind() != rkGroupRoot;
   TFont font;
   g->AssignZoomedFont(font, g->GetCellFont(&row, this));
   if (selected && !Grouped) font.SetColor(g->HighlightFontColor);

@@ -284,6 +284,8 @@ class TobgCol : public TobgVerticalBar {
   // The summary button's square in a summary cell's content rectangle.
   TRect SummaryButtonRect(const TRect& content) const;
   bool IsCellSelected(TobgRow& row) const;
+  // Whether the cell is painted as selected.
+  bool IsCellShownSelected(TobgRow& row) const;
   // Measuring walks: a text at most half as long as the longest seen is not measured (unless the
   // grid's measure event wants every text).
   virtual void MeasureCell(TobgRow& row, bool forPrint);

@@ -761,3 +761,36 @@ void TobCustomDBGrid::BandDrop(int32_t x, int32_t y) {
 }
 
 }  // namespace dozo
+
+// ---- context menus ------------------------------------------------------------------------------
+
+namespace dozo {
+
+void TobCustomDBGrid::SetPopupMenu(TPopupMenu* menu) {
+  if (menu == ownPopupMenu_) return;
+  if (ownPopupMenu_) ownPopupMenu_->RemoveFreeNotification(this);
+  ownPopupMenu_ = menu;
+  if (menu) menu->FreeNotification(this);
+}
+
+void TobCustomDBGrid::Notification(TComponent* component, TOperation operation) {
+  TCustomControl::Notification(component, operation);
+  if (operation == TOperation::opRemove && component == ownPopupMenu_) ownPopupMenu_ = nullptr;
+}
+
+TPopupMenu* TobCustomDBGrid::ContextMenuAt(TPoint client) {
+  if (IsBusy() || FilterDropDownShown()) return nullptr;
+  return ownPopupMenu_ ? ownPopupMenu_ : TCustomControl::ContextMenuAt(client);
+}
+
+TPoint TobCustomDBGrid::KeyboardContextPoint() {
+  if (CurrentRow && CurrentCol && CurrentRow->GetVisible()) {
+    const TRect cell = CurrentCol->GetCellRect(*CurrentRow);
+    const TRect client = ClientRect();
+    const TPoint centre{(cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2};
+    if (PtInRect(client, centre)) return centre;
+  }
+  return TCustomControl::KeyboardContextPoint();
+}
+
+}  // namespace dozo

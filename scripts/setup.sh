@@ -3,7 +3,7 @@
 set -euo pipefail
 PKGS=(g++ clang libclang-rt-14-dev cmake ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev
       zlib1g-dev libicu-dev libssl-dev libpugixml-dev libexpat1-dev libzip-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev
-      qt6-base-dev qt6-image-formats-plugins fonts-dejavu-core openssl tzdata)
+      qt6-base-dev qt6-image-formats-plugins fonts-dejavu-core fonts-dejavu-extra fonts-droid-fallback openssl tzdata)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -313,6 +313,7 @@ void TobDBGrid::ClearCellStyles() {
 void TobDBGrid::ClearColumns() {
   TobCustomDBGrid::ClearColumns();
   levelDescending_.clear();
+  sortLevelColumn_ = nullptr;
   if (SeqNoColumn) SeqNoColumn->Band = nullptr;
   HorzLayoutPending = true;
 }
@@ -614,6 +615,17 @@ void TobDBGrid::RequestRebuild(int32_t level, TobRebuildReason reason) {
     return;
   }
   if (level < 0) level = 0;
+  {
+    // A column that has just become the sort column has no level in the index yet: a flip
+    // could only reverse the order of the previous one, so its level is keyed anew.
+    auto* sort = dynamic_cast<TobgColumn*>(SortColumn);
+    const int32_t groups = static_cast<int32_t>(GetGroupColumns().size());
+    if (reason == obrrSortOrderChanged && level >= groups && sort && !sort->Grouped && sort->SortOrder != 0 &&
+        sort != sortLevelColumn_) {
+      reason = obrrColOrderChanged;
+      level = groups;
+    }
+  }
   std::lock_guard<TCriticalSection> guard(Lock);
   TGridUpdateBracket bracket(*this);
   StopThreads();
@@ -685,9 +697,18 @@ void TobDBGrid::RequestRebuild(int32_t level, TobRebuildReason reason) {
     }
     built = true;
   } catch (...) {
+    sortLevelColumn_ = nullptr;
     cleanup();
     throw;
   }
+  // What orders the rows inside the deepest groups now.
+  const TobgColumn* sortLevel = columns.size() > static_cast<size_t>(GroupCount) ? columns.back() : nullptr;
+  if (reason == obrrIndexingReset)
+    sortLevelColumn_ = nullptr;
+  else if (!reorder && level <= GroupCount)
+    sortLevelColumn_ = sortLevel;
+  else if (!sortLevel)
+    sortLevelColumn_ = nullptr;
   cleanup();
 }
 

@@ -249,6 +249,9 @@ class TobDBGrid : public TobCustomDBGrid {
   // The menu a right click at the client point opens, aimed at what was hit; nullptr: none (the
   // header menu is the control's, answered as headerMenu). Grids without a row menu override it.
   virtual TPopupMenu* GetPopupMenu(TPoint point, TPopupMenu* headerMenu = nullptr);
+  // A right click or the menu key: GetPopupMenu with the grid's own menu or the header menu,
+  // the header menu aimed at the column hit (or the selected columns).
+  TPopupMenu* ContextMenuAt(TPoint client) override;
   void PopupSummaryMenu(TobgGrouper* group, TobgCol* col, TPoint screenPoint) override;
   bool IsOnBandButton(TobgListBand* band) override;
   void UpdateRowMenu();
@@ -349,6 +352,9 @@ class TobDBGrid : public TobCustomDBGrid {
   std::unordered_map<const TobgColumn*, TobDBGridKeys>* keys_ = nullptr;
   // The direction each column's level was last put in (a sort flip reverses only on a change).
   std::unordered_map<const TobgColumn*, bool> levelDescending_;
+  // The column whose keys order the rows inside the deepest groups (the level below the
+  // grouped columns), or nullptr when the rows there are in no column's order.
+  const TobgColumn* sortLevelColumn_ = nullptr;
   bool numbered_ = false;  // UpdateNumbering ran once (the groups keep what it left)
   // The rows of the last reader load were made with the root as their parent (one pass over
   // them fewer): the next rebuild's list for the root skips setting it again.

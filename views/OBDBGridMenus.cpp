@@ -828,6 +828,18 @@ void TobDBGrid::ApplyBandMenuItem(TMenuItem* item, TobgListBand& band) {
 
 // ---- choosing the menu ----
 
+namespace {
+// The grouped column whose box in the grouping panel holds the point (its lines included).
+TobgCol* PanelColumnAt(TobDBGrid& grid, TPoint point) {
+  for (TobgColumn* c : grid.GetGroupColumns()) {
+    TRect r;
+    grid.GetColRect(c, false, r);
+    if (point.X >= r.Left && point.X < r.Right && point.Y >= r.Top && point.Y < r.Bottom) return c;
+  }
+  return nullptr;
+}
+}  // namespace
+
 TPopupMenu* TobDBGrid::GetPopupMenu(TPoint point, TPopupMenu* headerMenu) {
   if (State != gsNormal) return nullptr;
   BuildPopupMenus();
@@ -841,7 +853,7 @@ TPopupMenu* TobDBGrid::GetPopupMenu(TPoint point, TPopupMenu* headerMenu) {
     RowMenu->Row = row;
     return RowMenu.get();
   }
-  if (row == Panel.get()) return col && headerMenu ? headerMenu : nullptr;
+  if (row == Panel.get()) return PanelColumnAt(*this, point) && headerMenu ? headerMenu : nullptr;
   TobgRow* pressRow = nullptr;
   {
     TobgVerticalBar* pb = nullptr;
@@ -860,8 +872,8 @@ TPopupMenu* TobDBGrid::GetPopupMenu(TPoint point, TPopupMenu* headerMenu) {
       if (band->Selected && SelectionKind == skBands && selected > 1) BandMenu->Bands.clear();
       return BandMenu.get();
     }
-    // The control's ordinary pop-up menu: none of its own here.
-    if (row == ColumnCaptions.get() || bandRow) return nullptr;
+    // The control's ordinary pop-up menu.
+    if (row == ColumnCaptions.get() || bandRow) return PopupMenu();
   }
   if (!col || col->IsGrouped()) return nullptr;
   if (SummaryClickMode == 1) return headerMenu;
@@ -880,6 +892,29 @@ TPopupMenu* TobDBGrid::GetPopupMenu(TPoint point, TPopupMenu* headerMenu) {
   SummaryMenu->SetColumn(col);
   SummaryMenu->Row = summary;
   return SummaryMenu.get();
+}
+
+TPopupMenu* TobDBGrid::ContextMenuAt(TPoint client) {
+  if (IsBusy() || FilterDropDownShown()) return nullptr;
+  AfterConstruction();
+  TPopupMenu* own = GridPopupMenu();
+  TPopupMenu* menu = GetPopupMenu(client, own ? own : HeaderMenu.get());
+  if (menu && menu == HeaderMenu.get()) {
+    TobgVerticalBar* bar = nullptr;
+    TobgRow* row = nullptr;
+    TobgCol* col = nullptr;
+    int zone = 0;
+    GetHitInfo(client.X, client.Y, bar, row, col, zone);
+    if (row && row == Panel.get()) col = PanelColumnAt(*this, client);
+    int32_t selected = 0;
+    for (TobgVerticalBar* b : Cols) selected += b->Selected ? 1 : 0;
+    // Several selected columns: the menu collects them when it opens.
+    if (col && col->Selected && SelectionKind == skColumns && selected > 1)
+      HeaderMenu->SetColumn(nullptr);
+    else
+      HeaderMenu->SetColumn(col);
+  }
+  return menu;
 }
 
 // ---- header-command states and highlight rules ----

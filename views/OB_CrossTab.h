@@ -392,6 +392,9 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   // Chooses the target under the client point; false (no menu) during a mouse operation, with a
   // filter drop-down open, or with no row or column there.
   bool GetPopupMenu(int32_t x, int32_t y);
+  // A right click or the menu key: the grid's own menu, else the header menu at the target
+  // GetPopupMenu chose.
+  TPopupMenu* ContextMenuAt(TPoint client) override;
   void SetMenuTarget(const TctMenuTarget& target) { MenuTarget = target; }
   TctMenuStates GetHeaderMenuStates();
   void ExecuteMenuCommand(int32_t command);

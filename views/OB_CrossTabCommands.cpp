@@ -372,6 +372,15 @@ bool TobCustomCrossTabGrid::GetPopupMenu(int32_t x, int32_t y) {
   return true;
 }
 
+TPopupMenu* TobCustomCrossTabGrid::ContextMenuAt(TPoint client) {
+  if (TPopupMenu* own = GridPopupMenu()) return IsBusy() || FilterDropDownShown() ? nullptr : own;
+  if (!GetPopupMenu(client.X, client.Y)) return nullptr;
+  AfterConstruction();
+  if (!HeaderMenu) return nullptr;
+  HeaderMenu->SetColumn(MenuTarget.Column);
+  return HeaderMenu.get();
+}
+
 TobCustomCrossTabGrid::TctMenuStates TobCustomCrossTabGrid::GetHeaderMenuStates() {
   TctMenuStates s;
   const TctMenuTarget& t = MenuTarget;

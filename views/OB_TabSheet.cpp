@@ -11,9 +11,6 @@ TobTabSheet::~TobTabSheet() {
   // The wrappers and panels are components of the sheet and go with it; nothing is told of a
   // change any more.
   OnActiveGridChange = nullptr;
-  // The page control lays out its pages again while this page leaves it: the box must not size
-  // a sheet that is no longer one.
-  if (ScrollBox) ScrollBox->OnResize = nullptr;
   if (ActiveGrid) ActiveGrid->RemoveFreeNotification(this);
   ActiveGrid = nullptr;
   MainWrapper = nullptr;
@@ -24,14 +21,12 @@ void TobTabSheet::Construct() {
   ScrollBox = new TScrollBox(this);
   ScrollBox->SetParent(this);
   ScrollBox->SetAlign(alClient);
+  // No scrolling and no frame of its own: the panels fill the box and the grids on them keep
+  // their own scroll bars.
+  ScrollBox->SetAutoScroll(false);
+  ScrollBox->SetBorderVisible(false);
   ScrollBox->SetColor(clWhite);
   ScrollBox->Content()->SetColor(clWhite);
-  // The panels fill the box; subclasses that arrange several wrappers size the content
-  // themselves.
-  ScrollBox->OnResize = [this](TObject*) {
-    ScrollBox->SetContentSize(ScrollBox->Width(), ScrollBox->Height());
-  };
-  ScrollBox->SetContentSize(ScrollBox->Width(), ScrollBox->Height());
   TqelCustomPageControl* pc = PageControl();
   if (!pc || pc->PageCount() < 2 || !pc->Pages(0)->TabVisible()) {
     SetTabVisible(false);

@@ -102,3 +102,25 @@ TEST_F(FilterDlg, TheDateVariantAsksForNDaysInsteadOfBuilding) {
   EXPECT_EQ(applied, 0);
   EXPECT_TRUE(r.asked.empty());
 }
+
+TEST_F(FilterDlg, CalendarIsOfferedForDatesAndTopNForNumbersOnly) {
+  struct Case {
+    uint8_t type;
+    bool date, calendar, topN;
+  };
+  const Case cases[] = {
+      {dzWideString, false, false, false}, {dzString, false, false, false}, {dzMvWideString, false, false, false},
+      {dzInteger, false, false, true},     {dzFloat, false, false, true},   {dzCurrency, false, false, true},
+      {dzMvFloat, false, false, true},     {dzDate, true, true, false},     {dzDateTime, true, true, false},
+      {dzBoolean, false, false, false},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<TobFilterDlg> d = c.date ? std::make_unique<TobDateFilterDlg>() : std::make_unique<TobFilterDlg>();
+    d->DataType = c.type;
+    d->Specials = AllFilterSpecials & ~(1u << fsCustom);
+    d->Rebuild();
+    EXPECT_EQ(d->SpecialRow(fsCalendar) >= 0, c.calendar) << int(c.type);
+    EXPECT_EQ(d->SpecialRow(fsTopN) >= 0, c.topN) << int(c.type);
+    EXPECT_GE(d->SpecialRow(fsSelectAll), 0) << int(c.type);
+  }
+}

@@ -107,7 +107,10 @@ TEST_F(Spanning, AnEmptyCellPaintedAloneIsPaintedByTheNeighbourWhoseTextRunsInto
 }
 
 TEST_F(Spanning, NeverFromAnUnselectedCellOverASelectedOne) {
+  // The current column's mark selects none of its cells: the text runs on over it.
   Col(3).Selected = true;
+  EXPECT_EQ(Col(1).GetSpanWidth(*grid->Row(0)), 3 * 60);
+  Col(3).SelectedCells.push_back(grid->Row(0));
   EXPECT_EQ(Col(1).GetSpanWidth(*grid->Row(0)), 2 * 60);
   Col(2).SelectedCells.push_back(grid->Row(0));
   EXPECT_EQ(Col(1).GetSpanWidth(*grid->Row(0)), 60);

@@ -529,9 +529,11 @@ TEST_F(Columns, GoldenOpenFilterDropDown) {
   a->ShowFilterDropDown();
   TobFilterDlg* d = a->FilterDialog;
   ASSERT_NE(d, nullptr);
-  // Blank entries offered, the date entries not (a text column).
+  // Blank entries offered; a text column has no calendar periods and no top N.
   EXPECT_GE(d->SpecialRow(fsBlank), 0);
-  EXPECT_EQ(d->EntryCount(), 8);
+  EXPECT_EQ(d->SpecialRow(fsCalendar), -1);
+  EXPECT_EQ(d->SpecialRow(fsTopN), -1);
+  EXPECT_EQ(d->EntryCount(), 6);
   const QImage image = d->Widget()->grab().toImage();
   EXPECT_EQ(CompareGoldenImage(image, "filter_dropdown.png"), "");
   d->Close();

@@ -4,7 +4,11 @@
 #include <QCursor>
 #include <QFocusEvent>
 #include <QImage>
+#include <QAbstractSpinBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -20,6 +24,7 @@
 
 #include "UiApplication.h"
 #include "UiKeys.h"
+#include "UiMenus.h"
 #include "UiScroll.h"
 
 namespace dozo {
@@ -410,6 +415,15 @@ void TWinControl::Broadcast(TMessage& message) {
 
 void TWinControl::WndProc(TMessage& m) { DefaultHandler(m); }
 
+namespace {
+// Standard widgets that open a context menu of their own (cut, copy, paste, ...).
+bool HasOwnContextMenu(QWidget* w) {
+  if (w->contextMenuPolicy() != Qt::DefaultContextMenu) return false;
+  return qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+         qobject_cast<QAbstractSpinBox*>(w);
+}
+}  // namespace
+
 void TWinControl::DefaultHandler(TMessage& m) {
   const TPoint p = LParamPoint(m.LParam);
   switch (m.Msg) {
@@ -433,6 +447,30 @@ void TWinControl::DefaultHandler(TMessage& m) {
         if (PtInRect(ClientRect(), p)) Click();
       }
       MouseUp(b, m.Shift, p.X, p.Y);
+      // The window system asks for the context menu once the right button is up.
+      if (b == mbRight && !inDestroy_) {
+        const TPoint screen = ClientToScreen(p);
+        Perform(WM_CONTEXTMENU, uintptr_t(handle_), MakeLParam(screen.X, screen.Y));
+      }
+      break;
+    }
+    case WM_CONTEXTMENU: {
+      // (-1, -1): asked from the keyboard.
+      TPoint screen = p, client;
+      if (p.X == -1 && p.Y == -1) {
+        client = KeyboardContextPoint();
+        screen = ClientToScreen(client);
+      } else {
+        client = ScreenToClient(p);
+      }
+      if (TPopupMenu* menu = ContextMenuAt(client)) {
+        menu->SetPopupComponent(this);
+        menu->Popup(screen.X, screen.Y);
+        m.Result = 1;
+      } else if (parent_ && !HasOwnContextMenu(widget_)) {
+        // An edit's own menu stands; anything else asks its parent.
+        parent_->Perform(m);
+      }
       break;
     }
     case WM_MOUSEMOVE: MouseMove(m.Shift, p.X, p.Y); break;
@@ -460,6 +498,12 @@ void TWinControl::DefaultHandler(TMessage& m) {
       uint16_t key = uint16_t(m.WParam);
       KeyDown(key, m.Shift);
       m.Result = key == 0 ? 1 : 0;  // 1: the key was taken
+      // The menu key and Shift+F10 ask for the context menu when no handler took them.
+      const bool shiftOnly = m.Shift.Contains(ssShift) && !m.Shift.Contains(ssCtrl) && !m.Shift.Contains(ssAlt);
+      if (key == vk::APPS || (key == vk::F1 + 9 && shiftOnly)) {
+        Perform(WM_CONTEXTMENU, uintptr_t(handle_), MakeLParam(-1, -1));
+        m.Result = 1;
+      }
       break;
     }
     case WM_KEYUP: case WM_SYSKEYUP: {
@@ -503,6 +547,26 @@ void TWinControl::DefaultHandler(TMessage& m) {
     case CM_HINTSHOW: break;  // the hint text stands as it is
     default: break;
   }
+}
+
+// ---- context menu ---------------------------------------------------------------------------
+
+void TWinControl::SetPopupMenu(TPopupMenu* menu) {
+  if (menu == popupMenu_) return;
+  if (popupMenu_) popupMenu_->RemoveFreeNotification(this);
+  popupMenu_ = menu;
+  if (menu) menu->FreeNotification(this);
+  // A standard widget would open its own menu beside this one.
+  if (wrapped_) widget_->setContextMenuPolicy(menu ? Qt::PreventContextMenu : Qt::DefaultContextMenu);
+}
+
+TPopupMenu* TWinControl::ContextMenuAt(TPoint) { return popupMenu_; }
+
+TPoint TWinControl::KeyboardContextPoint() { return {0, 0}; }
+
+void TWinControl::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation == TOperation::opRemove && component == popupMenu_) popupMenu_ = nullptr;
 }
 
 // ---- handlers -------------------------------------------------------------------------------

@@ -40,6 +40,7 @@ namespace dozo {
 using TWinHandle = uint64_t;
 
 class TWinControl;
+class TPopupMenu;
 
 // How a child sits in its parent's client area: kept where it is, or stuck to a side (keeping its
 // height or width) or filling what the others leave.
@@ -149,6 +150,12 @@ class TWinControl : public TComponent {
   void SetInputBlocked(bool blocked) { inputBlocked_.store(blocked); }
   bool InputBlocked() const { return inputBlocked_.load(); }
 
+  // ---- context menu ---------------------------------------------------------------------------
+  // The menu that a right click, the menu key or Shift+F10 opens (WM_CONTEXTMENU); not owned,
+  // forgotten when it is freed. A standard widget's own context menu gives way to it.
+  TPopupMenu* PopupMenu() const { return popupMenu_; }
+  void SetPopupMenu(TPopupMenu* menu);
+
   // ---- messages -------------------------------------------------------------------------------
   // Sends a message at once through the input filter and WndProc and returns its result.
   intptr_t Perform(uint32_t msg, uintptr_t wParam = 0, intptr_t lParam = 0);
@@ -228,6 +235,12 @@ class TWinControl : public TComponent {
   virtual void ShowingChanged() {}
   // Dispatches the messages that have handlers; the rest are ignored (Result stays 0).
   virtual void DefaultHandler(TMessage& message);
+  // The menu a context request at a client point opens (nullptr: the parent is asked);
+  // PopupMenu by default.
+  virtual TPopupMenu* ContextMenuAt(TPoint client);
+  // Where a context request from the keyboard opens its menu: the client area's origin.
+  virtual TPoint KeyboardContextPoint();
+  void Notification(TComponent* component, TOperation operation) override;
 
   // Qt events of the widget, before the default translation; true when consumed.
   virtual bool WidgetEvent(QEvent* event);
@@ -276,6 +289,7 @@ class TWinControl : public TComponent {
   WideString text_;
   WideString hint_;
   TCursor cursor_ = crDefault;
+  TPopupMenu* popupMenu_ = nullptr;
   int32_t wheelRest_ = 0;
   std::atomic<bool> inputBlocked_{false};
   std::map<uint32_t, int> timers_;  // id -> Qt timer id

@@ -265,6 +265,25 @@ TScrollBox::~TScrollBox() {
   delete content_;
 }
 
+void TScrollBox::SetAutoScroll(bool on) {
+  autoScroll_ = on;
+  auto* area = As<QScrollArea>(this);
+  area->setWidgetResizable(!on);
+  const Qt::ScrollBarPolicy policy = on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+  area->setHorizontalScrollBarPolicy(policy);
+  area->setVerticalScrollBarPolicy(policy);
+  if (!on) {
+    area->horizontalScrollBar()->setValue(0);
+    area->verticalScrollBar()->setValue(0);
+  }
+}
+
+bool TScrollBox::BorderVisible() const { return As<QScrollArea>(this)->frameShape() != QFrame::NoFrame; }
+
+void TScrollBox::SetBorderVisible(bool on) {
+  As<QScrollArea>(this)->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
+}
+
 void TScrollBox::SetContentSize(int32_t width, int32_t height) {
   content_->Widget()->resize(std::max(0, width), std::max(0, height));
 }

@@ -99,9 +99,18 @@ class TScrollBox : public TActionControl {
   void SetContentSize(int32_t width, int32_t height);
   TPoint ScrollPos() const;
   void ScrollInView(TWinControl* control);
+  // With automatic scrolling (the default) the content keeps its own size and scroll bars show
+  // when it is larger than the box; without, the content always fills the box and the box shows
+  // no scroll bars (what it holds scrolls itself).
+  bool AutoScroll() const { return autoScroll_; }
+  void SetAutoScroll(bool on);
+  // The sunken frame around the box (on by default).
+  bool BorderVisible() const;
+  void SetBorderVisible(bool on);
 
  private:
   TCustomControl* content_;
+  bool autoScroll_ = true;
 };
 
 // A bar between two controls: dragging it resizes Control (the one before it) and moves the

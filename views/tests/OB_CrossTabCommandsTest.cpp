@@ -1,6 +1,10 @@
 // Transposing a pivot, showing and hiding its subtotals and its expansion strings.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -642,6 +646,41 @@ TEST_F(CrossTabCommandsTest, ThePopupTargetIsWhatLiesUnderTheMouse) {
   EXPECT_EQ(grid.MenuTarget.Heading, &product);
   // Below the last row there is nothing to act on.
   EXPECT_FALSE(grid.GetPopupMenu(first->GetLeft() + 3, grid.ClientHeight() - 2));
+}
+
+// A right click on the shown pivot opens the header menu at what lies under the mouse.
+TEST_F(CrossTabCommandsTest, ARightClickOpensTheHeaderMenuAtWhatLiesUnderTheMouse) {
+  grid.SetDesign(Names{"Region"}, Names{"Product"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  grid.InvalidateRowHeights();
+  grid.WidthsDirty = true;
+  grid.UpdateLayout();
+  using T = TobCustomCrossTabGrid::TctMenuTarget;
+  TctHeading& product = *grid.Headings[0];
+  TctGenericColumn* first = grid.DataColumns().front();
+  TobgRow* north = grid.PivotRows.Bar(0);
+  struct Case {
+    const char* where;
+    int32_t x, y;
+    T::TKind kind;
+  };
+  const Case cases[] = {
+      {"a heading row over a data column", first->GetLeft() + 3, product.GetTop() + 3, T::mtColumn},
+      {"a data cell", first->GetLeft() + 3, north->GetTop() + 3, T::mtDataDef},
+  };
+  for (const Case& c : cases) {
+    QTest::mouseClick(grid.Widget(), Qt::RightButton, Qt::NoModifier, QPoint(c.x, c.y));
+    QApplication::processEvents();
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << c.where;
+    EXPECT_EQ(grid.MenuTarget.Kind, c.kind) << c.where;
+    EXPECT_FALSE(menu->actions().isEmpty()) << c.where;
+    menu->close();
+  }
+  // Below the last row: no menu.
+  QTest::mouseClick(grid.Widget(), Qt::RightButton, Qt::NoModifier, QPoint(first->GetLeft() + 3, grid.ClientHeight() - 2));
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 // A transposed pivot leaves the grids it changed together with.

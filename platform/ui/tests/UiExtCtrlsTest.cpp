@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <memory>
 
@@ -110,6 +113,30 @@ TEST_F(UiExtCtrls, ImageShowsItsPictureAndScrollBoxScrollsItsContent) {
   uitest::ShowWindow(box, 100, 80);
   box.ScrollInView(deep);
   EXPECT_GT(box.ScrollPos().Y, 0);
+}
+
+TEST_F(UiExtCtrls, AScrollBoxWithoutAutomaticScrollingFillsItselfWithItsContent) {
+  TScrollBox box;
+  box.SetAutoScroll(false);
+  box.SetBorderVisible(false);
+  auto* filler = new TCustomControl(&box);
+  filler->SetParent(box.Content());
+  filler->SetAlign(alClient);
+  uitest::ShowWindow(box, 120, 90);
+  auto* area = qobject_cast<QScrollArea*>(box.Widget());
+  ASSERT_NE(area, nullptr);
+  for (const QSize size : {QSize(120, 90), QSize(300, 200), QSize(80, 40)}) {
+    box.SetBounds(0, 0, size.width(), size.height());
+    QApplication::processEvents();
+    // The content and what fills it take the whole box: no frame, no bars, nothing cut off.
+    EXPECT_EQ(box.Content()->Widget()->size(), size);
+    EXPECT_EQ(filler->Width(), size.width());
+    EXPECT_EQ(filler->Height(), size.height());
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(box.ScrollPos().Y, 0);
+  }
+  EXPECT_FALSE(box.BorderVisible());
 }
 
 TEST_F(UiExtCtrls, FrameTakesItsOwnerAsParent) {

@@ -13,6 +13,7 @@
 #include "UiApplication.h"
 #include "UiImgList.h"
 #include "UiMenus.h"
+#include "UiStdCtrls.h"
 #include "UiTestSupport.h"
 
 using namespace dozo;
@@ -338,4 +339,128 @@ TEST_F(UiMenus, AnItemMayShowItsMenuAgainOrFreeItFromItsHandler) {
   ClickAction(menu->ShownMenu(), ShownAction(menu->ShownMenu(), 1));
   EXPECT_TRUE(freed);
   QApplication::processEvents();
+}
+
+namespace {
+
+// Records where its context menus were asked for; a child with no menu of its own.
+class TContextControl : public TCustomControl {
+ public:
+  using TCustomControl::TCustomControl;
+  std::vector<TPoint> asked;
+
+ protected:
+  TPopupMenu* ContextMenuAt(TPoint client) override {
+    asked.push_back(client);
+    return TCustomControl::ContextMenuAt(client);
+  }
+};
+
+QStringList OpenItems() {
+  QStringList out;
+  if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+    for (QAction* a : m->actions()) out << a->text();
+  return out;
+}
+
+void CloseOpenMenus() {
+  while (QWidget* w = QApplication::activePopupWidget()) w->close();
+}
+
+}  // namespace
+
+TEST_F(UiMenus, ARightClickTheMenuKeyAndShiftF10OpenTheControlsPopupMenu) {
+  TCustomControl window;
+  auto* child = new TContextControl(&window);
+  child->SetParent(&window);
+  child->SetBounds(10, 10, 200, 100);
+  child->SetTabStop(true);
+  uitest::ShowWindow(window, 300, 200);
+  TPopupMenu menu;
+  NewItem(menu.Items(), u"Open", 1);
+  child->SetPopupMenu(&menu);
+
+  QTest::mouseClick(child->Widget(), Qt::RightButton, Qt::NoModifier, QPoint(30, 40));
+  QApplication::processEvents();
+  EXPECT_EQ(OpenItems(), QStringList{"Open"});
+  ASSERT_EQ(child->asked.size(), 1u);
+  EXPECT_EQ(child->asked[0].X, 30);
+  EXPECT_EQ(child->asked[0].Y, 40);
+  EXPECT_EQ(menu.PopupComponent(), child);
+  CloseOpenMenus();
+  // A left click opens nothing.
+  QTest::mouseClick(child->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(30, 40));
+  QApplication::processEvents();
+  EXPECT_TRUE(OpenItems().isEmpty());
+
+  // From the keyboard the menu is asked for at the client origin.
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool opens;
+  };
+  const Case cases[] = {{Qt::Key_Menu, Qt::NoModifier, true},
+                        {Qt::Key_F10, Qt::ShiftModifier, true},
+                        {Qt::Key_F10, Qt::NoModifier, false},
+                        {Qt::Key_F10, Qt::ShiftModifier | Qt::ControlModifier, false}};
+  for (const Case& c : cases) {
+    child->asked.clear();
+    QTest::keyClick(child->Widget(), c.key, c.modifiers);
+    QApplication::processEvents();
+    EXPECT_EQ(!OpenItems().isEmpty(), c.opens) << c.key << " " << int(c.modifiers);
+    if (c.opens) {
+      ASSERT_EQ(child->asked.size(), 1u);
+      EXPECT_EQ(child->asked[0].X, 0);
+      EXPECT_EQ(child->asked[0].Y, 0);
+    }
+    CloseOpenMenus();
+  }
+}
+
+TEST_F(UiMenus, AControlWithoutAMenuPassesTheRequestToItsParentAndAFreedMenuIsForgotten) {
+  TContextControl window;
+  auto* child = new TContextControl(&window);
+  child->SetParent(&window);
+  child->SetBounds(10, 10, 200, 100);
+  uitest::ShowWindow(window, 300, 200);
+  auto menu = std::make_unique<TPopupMenu>();
+  NewItem(menu->Items(), u"Parent's", 1);
+  window.SetPopupMenu(menu.get());
+  QTest::mouseClick(child->Widget(), Qt::RightButton, Qt::NoModifier, QPoint(5, 6));
+  QApplication::processEvents();
+  EXPECT_EQ(OpenItems(), QStringList{"Parent's"});
+  // The parent is asked at the same point of the screen, in its own coordinates.
+  ASSERT_EQ(window.asked.size(), 1u);
+  EXPECT_EQ(window.asked[0].X, 15);
+  EXPECT_EQ(window.asked[0].Y, 16);
+  CloseOpenMenus();
+  menu.reset();
+  EXPECT_EQ(window.PopupMenu(), nullptr);
+  QTest::mouseClick(child->Widget(), Qt::RightButton, Qt::NoModifier, QPoint(5, 6));
+  QApplication::processEvents();
+  EXPECT_TRUE(OpenItems().isEmpty());
+}
+
+TEST_F(UiMenus, AnEditKeepsItsOwnContextMenuUnlessItIsGivenOne) {
+  TContextControl window;
+  auto* edit = new TEdit(&window);
+  edit->SetParent(&window);
+  edit->SetBounds(10, 10, 150, 24);
+  uitest::ShowWindow(window, 300, 200);
+  TPopupMenu parents;
+  NewItem(parents.Items(), u"Parent's", 1);
+  window.SetPopupMenu(&parents);
+  // The window system's own edit menu answers: the parent is not asked.
+  edit->Perform(WM_CONTEXTMENU, uintptr_t(edit->Handle()), MakeLParam(-1, -1));
+  QApplication::processEvents();
+  EXPECT_TRUE(window.asked.empty());
+  EXPECT_TRUE(OpenItems().isEmpty());
+  // A menu of its own replaces the standard one.
+  TPopupMenu own;
+  NewItem(own.Items(), u"Edit's", 1);
+  edit->SetPopupMenu(&own);
+  QTest::mouseClick(edit->Widget(), Qt::RightButton, Qt::NoModifier, QPoint(20, 10));
+  QApplication::processEvents();
+  EXPECT_EQ(OpenItems(), QStringList{"Edit's"});
+  CloseOpenMenus();
 }
