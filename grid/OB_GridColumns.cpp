@@ -881,10 +881,11 @@ void TobgCol::PaintOwnCell(TCanvas& canvas, TobgRow& row, const TRect& rect) {
   g->AssignZoomedFont(font, g->GetCellFont(&row, this));
   if (selected && !Grouped) font.SetColor(g->HighlightFontColor);
   canvas.SetFont(font);
-  // Only the visible part of the grid: a scrolling row stays inside the data area, a scrolling
-  // column inside the scrolling area.
+  // On screen only the visible part of the grid: a scrolling row stays inside the data area, a
+  // scrolling column inside the scrolling area. A printed page has its own geometry, which the
+  // page's clip already holds: the screen's areas must not cut its cells.
   TRect visible = r;
-  if (!g->RecordCellRects) {
+  if (!g->RecordCellRects && !g->Printing && !g->Previewing) {
     if (row.IsScrollable()) {
       visible.Top = std::max(visible.Top, g->DataRect.Top);
       visible.Bottom = std::min(visible.Bottom, g->DataRect.Bottom);
