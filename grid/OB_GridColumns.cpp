@@ -1820,19 +1820,18 @@ TobFunctionPtr TobgColumn::CreateCondition(int32_t operatorIndex, bool caseSensi
       value.DataType = 8;
       value.AsWideString = text;
     } else {
-      TobLocale(GridLocality()).ParseDozoValue(text, typeClass, value);
+      // A multi-value cell is compared item by item: the text is one item. A multi-value
+      // constant would have no item at the positions past the first.
+      TobLocale(GridLocality()).ParseDozoValue(text, MvTypeToItemType(typeClass), value);
     }
   }
   auto constant = [&] { return std::make_unique<TobDozoConst>(value); };
-  const uint8_t type = GetDataType();
-  const bool textCompare = type == ftFloat || type == ftCurrency || type == ftTime || type == ftDateTime;
   const bool typedTerm = IsDateFilterClass(typeClass);
+  // Equality compares values: a shown text ("50.00") is not the number's own text ("50").
   switch (operatorIndex) {
     case 0:
-      if (textCompare) return std::make_unique<TobLike>(CreateCellFunction(true), constant(), true);
       return std::make_unique<TobEqual>(CreateCellFunction(false), constant());
     case 1:
-      if (textCompare) return std::make_unique<TobNotLike>(CreateCellFunction(true), constant(), true);
       return std::make_unique<TobNotEqual>(CreateCellFunction(false), constant());
     case 2:
       return std::make_unique<TobLike>(CreateCellFunction(!typedTerm), constant(), caseSensitive);
