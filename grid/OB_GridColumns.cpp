@@ -752,6 +752,13 @@ TobgSummary* SummaryOf(TobgRow& row) { return dynamic_cast<TobgSummary*>(&row); 
 bool IsSummaryKind(int kind) { return kind == rkGroupSummary || kind == rkReportFooter; }
 }  // namespace
 
+bool TobgCol::HasSelectedCells() const {
+  if (!SelectedCells.empty()) return true;
+  // A selection of whole rows takes in every visible column of them, for copying and printing.
+  const TobCustomDBGrid* g = Grid();
+  return g && g->SelectionKind == skRows && !g->SelectedRows.empty();
+}
+
 bool TobgCol::IsCellSelected(TobgRow& row) const {
   if (Selected || row.IsSelected()) return true;
   return std::find(SelectedCells.begin(), SelectedCells.end(), &row) != SelectedCells.end();
