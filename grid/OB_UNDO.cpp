@@ -325,7 +325,11 @@ TUndoGridConditionFormats::~TUndoGridConditionFormats() = default;
 
 void TUndoGridConditionFormats::Apply(const std::vector<std::unique_ptr<TobgConditionFormat>>& formats) {
   TobConditionFormats list;
-  for (const auto& f : formats) list.Add(f->Clone());
+  for (const auto& f : formats) {
+    std::unique_ptr<TobgConditionFormat> copy = f->Clone();
+    // A rule whose target is gone has nothing to mark.
+    if (copy->FindTargetAgain()) list.Add(std::move(copy));
+  }
   Grid()->SetConditionFormats(list);
 }
 

@@ -1111,6 +1111,22 @@ uint16_t TobgComputableColumn::GetAllowedTotalKinds() const {
   return kinds;
 }
 
+bool RebindCellReferences(TobFunction& formula, const TobCustomDBGrid* grid) {
+  bool all = true;
+  formula.ForEachNode([&](TobFunction& node) {
+    auto* cell = NodeAs<TobCellAsVariantEvaluator>(&node);
+    if (!cell) return;
+    TobgColumn* c = FindColumnByFieldName(grid, cell->FieldName());
+    if (!c) {
+      all = false;
+      return;
+    }
+    if (auto* s = NodeAs<TobStorageLinkFunc>(cell->Args.GetItem(3))) s->Storage = c->Storage;
+    if (auto* no = NodeAs<TobIntegerConst>(cell->Args.GetItem(1))) no->Value = c->FieldIndex;
+  });
+  return all;
+}
+
 namespace {
 
 // The copy of a snapshot's formula for a grid: cell references and column links find their

@@ -38,6 +38,9 @@ TobGridMoveInfo MakeCloneInfo(uint8_t mode, TobDataStorage* storage, TobCustomDB
 bool GridReadsDataFile(const TobCustomDBGrid* grid);
 // The grid's first data column with the field name (exact), or nullptr.
 TobgColumn* FindColumnByFieldName(const TobCustomDBGrid* grid, const AnsiString& fieldName);
+// Binds every cell reference of the formula to the grid's column of its field name (storage and
+// field index); false when some reference names no column of the grid.
+bool RebindCellReferences(TobFunction& formula, const TobCustomDBGrid* grid);
 // The name itself when no other data column of the grid has it, else the name with " (2)",
 // " (3)" ... appended, the first free one.
 AnsiString MakeUniqueFieldName(const TobCustomDBGrid* grid, const AnsiString& name, const TobgColumn* except);
