@@ -1099,11 +1099,7 @@ TobgColumn* TobgComputableColumn::CloneInto(TobCustomDBGrid* target, TobDataStor
   return made;
 }
 
-void TobgComputableColumn::SetCaption(const WideString& text) {
-  TobgColumn::SetCaption(text);
-  // Formulas and layouts bind to the first column of a name: the name stays unique.
-  FieldName = MakeUniqueFieldName(Grid(), WideToUtf8(Caption), this);
-}
+void TobgComputableColumn::SetCaption(const WideString& text) { TobgColumn::SetCaption(text); }
 
 uint16_t TobgComputableColumn::GetAllowedTotalKinds() const {
   uint16_t kinds = TobgColumn::GetAllowedTotalKinds();

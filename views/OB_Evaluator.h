@@ -411,7 +411,8 @@ class TobgComputableColumn : public TobgColumn {
   // visible data rows only.
   TobgColumn* CloneInto(TobCustomDBGrid* target, TobDataStorage* storage, bool allRows, int32_t fieldIndex) const;
 
-  // The caption becomes the field name, unique among the grid's data columns, kept as UTF-8.
+  // Only the caption changes: the field name is the column's identity for undo items, layouts
+  // and formulas, and stays what it was made with (UTF-8, unique among the grid's columns).
   void SetCaption(const WideString& text) override;
   uint16_t GetAllowedTotalKinds() const override;
   // A TobComputableColumnProperties snapshot; its factory makes a formula column of the field

@@ -351,6 +351,33 @@ TEST_F(DBGridGrouping, AHighlightRuleOnAFormulaColumnFindsTheColumnAgainWhenRedo
   grid().UpdateLayout();
 }
 
+TEST_F(DBGridGrouping, ARenamedFormulaColumnIsStillFoundByItsUndoSteps) {
+  TUndoSink undo(grid());
+  dialogs->Formula.push_back([](TobFuncDlgData& d) {
+    d.ColumnName = u"Double";
+    d.FormulaText = u"Amount * 2";
+    return true;
+  });
+  grid().ExecuteColumnCommand(34, &col(u"Amount"));
+  ASSERT_EQ(undo.Items.size(), 1u);
+  TobgColumn& made = col(u"Double");
+  const AnsiString identity = made.FieldName;
+  made.SetCaption(u"Größe");
+  EXPECT_EQ(made.FieldName, identity);  // the caption is no identity
+  ASSERT_EQ(undo.Items.size(), 2u);
+  undo.Items[1]->DoUndo();
+  EXPECT_EQ(made.Caption, u"Double");
+  undo.Items[1]->DoRedo();
+  EXPECT_EQ(made.Caption, u"Größe");
+  undo.Items[1]->DoUndo();
+  undo.Items[0]->DoUndo();
+  EXPECT_EQ(formulaColumnCount(), 0);
+  undo.Items[0]->DoRedo();
+  undo.Items[1]->DoRedo();
+  ASSERT_EQ(formulaColumnCount(), 1);
+  EXPECT_NE(ColumnByCaption(grid(), u"Größe"), nullptr);
+}
+
 TEST_F(DBGridGrouping, AParseErrorReopensTheFormulaDialog) {
   TUndoSink undo(grid());
   TobgColumn& amount = col(u"Amount");
