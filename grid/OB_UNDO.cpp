@@ -137,7 +137,7 @@ WideString TUndoBarOperation::BarCaption(const TobgBar& bar) {
 TUndoBarVisible::TUndoBarVisible(TobgBar& bar, bool newValue)
     : TUndoBarOperation(bar), OldValue(bar.GetVisible()), NewValue(newValue) {
   SetCaption(((newValue ? u"Show " : u"Hide ") + BarCaption(bar)));
-  if (auto* col = dynamic_cast<TobgCol*>(&bar); col && col->Band && col->InBandMode()) {
+  if (auto* col = dynamic_cast<TobgCol*>(&bar); col && col->Band && col->Grid() && col->Grid()->ShowBands) {
     BandName = col->Band->GetName();
     BandWidth = col->Band->Width;
     for (TobgVerticalBar* c : col->Band->Cols) Widths.emplace_back(c->GetName(), c->Width);
