@@ -392,6 +392,7 @@ TEST_F(UndoTest, HidingABandColumnAndUndoingItPutsEveryWidthBack) {
   TobgListBand* band = product.Band;
   ASSERT_TRUE(band);
   Col(u"Amount").SetWidth(33);
+  band->SetWidth(band->Width + 40);  // the band wider than its columns
   grid.UpdateLayout();
   const std::string start = Fingerprint(grid);
   const int32_t width = band->Width;
