@@ -2160,8 +2160,9 @@ void TobCustomDBGrid::ResetAllFormats() {
   StopThreads();  // background work reads the formats (filter values)
   for (TobgVerticalBar* b : Cols)
     if (auto* col = dynamic_cast<TobgCol*>(b)) {
-      col->Format = TobFormatRec{};
-      for (TobFormatRec& f : col->TotalFormats) f = TobFormatRec{};
+      // The formats a new column has (two decimals for numbers), not blank records: a number
+      // shown as "6.10" must not turn into "6".
+      col->ResetFormats();
       col->FormatChanged();
       col->InvalidateCaptionWidth();
       col->InvalidateTotalWidths();
@@ -2175,8 +2176,8 @@ void TobCustomDBGrid::ResetColumnFormats() {
   StopThreads();  // background work reads the formats (filter values)
   for (TobgVerticalBar* b : Cols)
     if (auto* col = dynamic_cast<TobgCol*>(b)) {
-      col->Format = TobFormatRec{};
-      for (TobFormatRec& f : col->TotalFormats) f = TobFormatRec{};
+      // A layout without a format for the column means the column's own default.
+      col->ResetFormats();
       col->FormatChanged();
       const bool hadTotals = col->TotalInfos.Count() > 0;
       col->TotalInfos.Clear();

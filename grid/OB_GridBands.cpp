@@ -716,7 +716,8 @@ void TobgListBand::Print(TCanvas& canvas, int32_t& x, const TobListBandPrintInfo
       auto* c = static_cast<TobgCol*>(b);
       if (!c->GetVisible()) continue;
       const int32_t cx = x + c->BandLeft * zoom / 100 - s;
-      if (cx < x - c->GetWidth() || cx >= r.Right) continue;
+      // A column that ends where this slice begins printed whole on the page before.
+      if (cx + c->GetWidth() <= x || cx >= r.Right) continue;
       const int32_t top = y + c->GetBandLineTop(row);
       c->PaintOwnCell(canvas, row, TRect{cx, top, std::min(cx + c->GetWidth(), r.Right), top + LineHeight(row, c->RowIndex)});
     }

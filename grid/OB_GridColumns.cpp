@@ -757,6 +757,13 @@ TobgSummary* SummaryOf(TobgRow& row) { return dynamic_cast<TobgSummary*>(&row); 
 bool IsSummaryKind(int kind) { return kind == rkGroupSummary || kind == rkReportFooter; }
 }  // namespace
 
+bool TobgCol::HasSelectedCells() const {
+  if (!SelectedCells.empty()) return true;
+  // A selection of whole rows takes in every visible column of them, for copying and printing.
+  const TobCustomDBGrid* g = Grid();
+  return g && g->SelectionKind == skRows && !g->SelectedRows.empty();
+}
+
 bool TobgCol::IsCellSelected(TobgRow& row) const {
   if (Selected || row.IsSelected()) return true;
   return std::find(SelectedCells.begin(), SelectedCells.end(), &row) != SelectedCells.end();
@@ -893,10 +900,11 @@ void TobgCol::PaintOwnCell(TCanvas& canvas, TobgRow& row, const TRect& rect) {
   g->AssignZoomedFont(font, g->GetCellFont(&row, this));
   if (selected && !Grouped) font.SetColor(g->HighlightFontColor);
   canvas.SetFont(font);
-  // Only the visible part of the grid: a scrolling row stays inside the data area, a scrolling
-  // column inside the scrolling area.
+  // On screen only the visible part of the grid: a scrolling row stays inside the data area, a
+  // scrolling column inside the scrolling area. A printed page has its own geometry, which the
+  // page's clip already holds: the screen's areas must not cut its cells.
   TRect visible = r;
-  if (!g->RecordCellRects) {
+  if (!g->RecordCellRects && !g->Printing && !g->Previewing) {
     if (row.IsScrollable()) {
       visible.Top = std::max(visible.Top, g->DataRect.Top);
       visible.Bottom = std::min(visible.Bottom, g->DataRect.Bottom);
@@ -1831,19 +1839,18 @@ TobFunctionPtr TobgColumn::CreateCondition(int32_t operatorIndex, bool caseSensi
       value.DataType = 8;
       value.AsWideString = text;
     } else {
-      TobLocale(GridLocality()).ParseDozoValue(text, typeClass, value);
+      // A multi-value cell is compared item by item: the text is one item. A multi-value
+      // constant would have no item at the positions past the first.
+      TobLocale(GridLocality()).ParseDozoValue(text, MvTypeToItemType(typeClass), value);
     }
   }
   auto constant = [&] { return std::make_unique<TobDozoConst>(value); };
-  const uint8_t type = GetDataType();
-  const bool textCompare = type == ftFloat || type == ftCurrency || type == ftTime || type == ftDateTime;
   const bool typedTerm = IsDateFilterClass(typeClass);
+  // Equality compares values: a shown text ("50.00") is not the number's own text ("50").
   switch (operatorIndex) {
     case 0:
-      if (textCompare) return std::make_unique<TobLike>(CreateCellFunction(true), constant(), true);
       return std::make_unique<TobEqual>(CreateCellFunction(false), constant());
     case 1:
-      if (textCompare) return std::make_unique<TobNotLike>(CreateCellFunction(true), constant(), true);
       return std::make_unique<TobNotEqual>(CreateCellFunction(false), constant());
     case 2:
       return std::make_unique<TobLike>(CreateCellFunction(!typedTerm), constant(), caseSensitive);

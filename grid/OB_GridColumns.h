@@ -200,7 +200,8 @@ class TobgCol : public TobgVerticalBar {
   void SetVisible(bool value) override;
   void SetColor(TColor color) override;
   void ResetColor(bool recordUndo) override;
-  bool HasSelectedCells() const override { return !SelectedCells.empty(); }
+  // Its own selected cells, or the cells of selected whole rows.
+  bool HasSelectedCells() const override;
   bool CanMove() const override { return TobgVerticalBar::CanMove() && !Grouped; }
   bool CanFocus() const override { return TobgVerticalBar::CanFocus() && !Grouped; }
   bool IsActive() const override { return TobgVerticalBar::IsActive() && (CanMove() || Sortable); }

@@ -71,6 +71,11 @@ class TobgConditionFormat : public TobgObject {
   virtual void Evaluate(TobgRow* row, TobgCol* col, const TobMvPosition& position) = 0;
   // The class name IsEqual compares.
   virtual const char* ClassName() const = 0;
+  // Finds the rule's target again in its grid by name and re-binds what the condition reads to
+  // the objects the grid holds now: undo and redo make columns anew, so a rule kept by an undo
+  // item never trusts the pointers it was copied with. False when the target is gone. Each kind
+  // of rule (a data-grid column's, a pivot data definition's) knows how to find its own.
+  virtual bool FindTargetAgain() { return true; }
 
   bool HasNoMatches() const { return MatchedCells.Empty(); }
   bool IsValid() const { return Condition != nullptr && Flags != 0; }

@@ -137,9 +137,28 @@ WideString TUndoBarOperation::BarCaption(const TobgBar& bar) {
 TUndoBarVisible::TUndoBarVisible(TobgBar& bar, bool newValue)
     : TUndoBarOperation(bar), OldValue(bar.GetVisible()), NewValue(newValue) {
   SetCaption(((newValue ? u"Show " : u"Hide ") + BarCaption(bar)));
+  if (auto* col = dynamic_cast<TobgCol*>(&bar); col && col->Band && col->Grid() && col->Grid()->ShowBands) {
+    BandName = col->Band->GetName();
+    BandWidth = col->Band->Width;
+    for (TobgVerticalBar* c : col->Band->Cols) Widths.emplace_back(c->GetName(), c->Width);
+  }
 }
 void TUndoBarVisible::Undo() {
-  if (TobgBar* b = FindBar()) b->SetVisible(OldValue);
+  TobgBar* b = FindBar();
+  if (!b) return;
+  TobCustomDBGrid* g = Grid();
+  TGridUpdateBracket bracket(g);
+  b->SetVisible(OldValue);
+  auto* col = dynamic_cast<TobgCol*>(b);
+  if (!col || !col->Band || BandName.empty() || col->Band->GetName() != BandName) return;
+  TobgListBand& band = *col->Band;
+  for (const auto& [name, width] : Widths)
+    for (TobgVerticalBar* c : band.Cols)
+      if (c->GetName() == name) c->Width = width;
+  band.Width = BandWidth;
+  band.Relayout(false);
+  g->WidthsDirty = g->PositionsDirty = g->HorzLayoutDirty = true;
+  g->LayoutPending = true;
 }
 void TUndoBarVisible::Redo() {
   if (TobgBar* b = FindBar()) b->SetVisible(NewValue);
@@ -325,7 +344,11 @@ TUndoGridConditionFormats::~TUndoGridConditionFormats() = default;
 
 void TUndoGridConditionFormats::Apply(const std::vector<std::unique_ptr<TobgConditionFormat>>& formats) {
   TobConditionFormats list;
-  for (const auto& f : formats) list.Add(f->Clone());
+  for (const auto& f : formats) {
+    std::unique_ptr<TobgConditionFormat> copy = f->Clone();
+    // A rule whose target is gone has nothing to mark.
+    if (copy->FindTargetAgain()) list.Add(std::move(copy));
+  }
   Grid()->SetConditionFormats(list);
 }
 

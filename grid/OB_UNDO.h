@@ -117,6 +117,11 @@ class TUndoBarVisible : public TUndoBarOperation {
   void Undo() override;
   void Redo() override;
   bool OldValue, NewValue;
+  // A column of a band: the band's width and its columns' widths (by name) before the change.
+  // Hiding gives the room to the line's other columns; undoing puts the widths back as they were.
+  WideString BandName;
+  int32_t BandWidth = 0;
+  std::vector<std::pair<WideString, int32_t>> Widths;
 };
 
 class TUndoBarColor : public TUndoBarOperation {

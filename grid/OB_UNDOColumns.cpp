@@ -133,11 +133,18 @@ TUndoColPosition::TUndoColPosition(TobgCol& col, int32_t rowIndex, int32_t colIn
 void TUndoColPosition::Apply(const WideString& band, int32_t row, int32_t colIndex, bool redo) {
   TobgCol* c = FindCol();
   if (!c) return;
-  // The new position was taken with the column still in place: moving right, it counts the
-  // column itself once too often.
-  if (redo && colIndex >= c->ColIndex) colIndex = std::max(colIndex - 1, 0);
   TobCustomDBGrid* g = Grid();
   TGridUpdateBracket bracket(g);
+  if (redo) {
+    // The move again as the band made it: the place counted with the column still on its line.
+    if (TobgListBand* b = BandByName(g, band)) {
+      c->ColIndex = colIndex;
+      c->RowIndex = row;
+      b->AddColumn(c);
+      g->WidthsDirty = true;
+    }
+    return;
+  }
   if (c->Band) c->Band->RemoveColumn(c);
   c->SetColIndex(colIndex);
   c->SetRowIndex(row);
@@ -146,7 +153,8 @@ void TUndoColPosition::Apply(const WideString& band, int32_t row, int32_t colInd
 void TUndoColPosition::Undo() { Apply(OldBand, OldRow, OldCol, false); }
 void TUndoColPosition::Redo() { Apply(NewBand, NewRow, NewCol, true); }
 
-TUndoColumnSortOrder::TUndoColumnSortOrder(TobgColumn& column, uint8_t order) : TUndoColOperation(column), NewOrder(order) {
+TUndoColumnSortOrder::TUndoColumnSortOrder(TobgColumn& column, uint8_t order)
+    : TUndoColOperation(column), NewOrder(order), OwnOrder(column.SortOrder) {
   if (column.Grouped) {
     PrevName = column.GetName();
     PrevOrder = column.SortOrder;
@@ -160,11 +168,15 @@ TUndoColumnSortOrder::TUndoColumnSortOrder(TobgColumn& column, uint8_t order) : 
   SetCaption(caption);
 }
 void TUndoColumnSortOrder::Undo() {
+  TobgColumn* own = FindColumn();
   if (PrevName.empty()) {
-    if (TobgColumn* c = FindColumn()) c->SetSortOrder(0);
+    if (own) own->SetSortOrder(0);
     return;
   }
-  if (auto* c = dynamic_cast<TobgColumn*>(ColByName(Grid(), PrevName))) c->SetSortOrder(PrevOrder);
+  auto* prev = dynamic_cast<TobgColumn*>(ColByName(Grid(), PrevName));
+  // The column sorted by the step gives its order back too, or its arrow and the order stay.
+  if (own && own != prev) own->SetSortOrder(OwnOrder);
+  if (prev) prev->SetSortOrder(PrevOrder);
 }
 void TUndoColumnSortOrder::Redo() {
   if (TobgColumn* c = FindColumn()) c->SetSortOrder(NewOrder);

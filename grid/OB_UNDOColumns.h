@@ -94,6 +94,7 @@ class TUndoColumnSortOrder : public TUndoColOperation {
   uint8_t NewOrder;
   WideString PrevName;  // the previous sort column (or the grouped column itself); empty: none
   uint8_t PrevOrder = 0;
+  uint8_t OwnOrder = 0;  // the column's own order before the step
 };
 
 class TUndoSortByColumn : public TUndoColOperation {

@@ -36,6 +36,12 @@ std::unique_ptr<TobgConditionFormat> TobgColumnCondFormat::Clone() const {
                                                 Condition ? Condition->Clone() : nullptr, ColumnName);
 }
 
+bool TobgColumnCondFormat::FindTargetAgain() {
+  TobCustomDBGrid* grid = Grid();
+  if (!grid || !grid->FindColByName(ColumnName)) return false;
+  return !Condition || RebindCellReferences(*Condition, grid);
+}
+
 bool TobgColumnCondFormat::Matches(TobgRow* row, TobgCol* col) const {
   return col && col->GetName() == ColumnName && MatchedCells.Contains(row, col);
 }

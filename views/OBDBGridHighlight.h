@@ -33,6 +33,8 @@ class TobgColumnCondFormat : public TobgConditionFormat {
   // or a conversion error counts as false; other errors propagate.
   void Evaluate(TobgRow* row, TobgCol* col, const TobMvPosition& position) override;
   const char* ClassName() const override { return "TobgColumnCondFormat"; }
+  // The column of ColumnName, and every cell reference bound again by field name.
+  bool FindTargetAgain() override;
 
   // The evaluation callback: the record into record-number nodes, the position into the rest.
   void SupplyContext(TobFunction& node);

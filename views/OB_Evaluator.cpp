@@ -1099,16 +1099,28 @@ TobgColumn* TobgComputableColumn::CloneInto(TobCustomDBGrid* target, TobDataStor
   return made;
 }
 
-void TobgComputableColumn::SetCaption(const WideString& text) {
-  TobgColumn::SetCaption(text);
-  // Formulas and layouts bind to the first column of a name: the name stays unique.
-  FieldName = MakeUniqueFieldName(Grid(), WideToUtf8(Caption), this);
-}
+void TobgComputableColumn::SetCaption(const WideString& text) { TobgColumn::SetCaption(text); }
 
 uint16_t TobgComputableColumn::GetAllowedTotalKinds() const {
   uint16_t kinds = TobgColumn::GetAllowedTotalKinds();
   if (IsNumericFieldType(Evaluator().ResultFieldType) && SummaryFormula) kinds |= 1u << obtkFormula;
   return kinds;
+}
+
+bool RebindCellReferences(TobFunction& formula, const TobCustomDBGrid* grid) {
+  bool all = true;
+  formula.ForEachNode([&](TobFunction& node) {
+    auto* cell = NodeAs<TobCellAsVariantEvaluator>(&node);
+    if (!cell) return;
+    TobgColumn* c = FindColumnByFieldName(grid, cell->FieldName());
+    if (!c) {
+      all = false;
+      return;
+    }
+    if (auto* s = NodeAs<TobStorageLinkFunc>(cell->Args.GetItem(3))) s->Storage = c->Storage;
+    if (auto* no = NodeAs<TobIntegerConst>(cell->Args.GetItem(1))) no->Value = c->FieldIndex;
+  });
+  return all;
 }
 
 namespace {

@@ -38,6 +38,9 @@ TobGridMoveInfo MakeCloneInfo(uint8_t mode, TobDataStorage* storage, TobCustomDB
 bool GridReadsDataFile(const TobCustomDBGrid* grid);
 // The grid's first data column with the field name (exact), or nullptr.
 TobgColumn* FindColumnByFieldName(const TobCustomDBGrid* grid, const AnsiString& fieldName);
+// Binds every cell reference of the formula to the grid's column of its field name (storage and
+// field index); false when some reference names no column of the grid.
+bool RebindCellReferences(TobFunction& formula, const TobCustomDBGrid* grid);
 // The name itself when no other data column of the grid has it, else the name with " (2)",
 // " (3)" ... appended, the first free one.
 AnsiString MakeUniqueFieldName(const TobCustomDBGrid* grid, const AnsiString& name, const TobgColumn* except);
@@ -408,7 +411,8 @@ class TobgComputableColumn : public TobgColumn {
   // visible data rows only.
   TobgColumn* CloneInto(TobCustomDBGrid* target, TobDataStorage* storage, bool allRows, int32_t fieldIndex) const;
 
-  // The caption becomes the field name, unique among the grid's data columns, kept as UTF-8.
+  // Only the caption changes: the field name is the column's identity for undo items, layouts
+  // and formulas, and stays what it was made with (UTF-8, unique among the grid's columns).
   void SetCaption(const WideString& text) override;
   uint16_t GetAllowedTotalKinds() const override;
   // A TobComputableColumnProperties snapshot; its factory makes a formula column of the field

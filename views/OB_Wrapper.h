@@ -218,6 +218,12 @@ class TobgWrapper : public TComponent {
   // Tells whether a filter reads a master grid; the view links install it.
   std::function<bool(const TobFunction&)> ContainsMasterReference;
 
+  // A column's field name as layouts write it: a formula column keeps its name as UTF-8 (it is
+  // made from a caption), every other column in the ANSI code page.
+  static WideString LayoutFieldName(const TobgColumn& column);
+  // The column a layout's "Name" names, in either form.
+  TobgColumn* FindLayoutColumn(const WideString& name) const;
+
   // ---- column summaries of a layout ----
   // "reportfooter-<slot>" and "groupfooter-<level>-<slot>" of the column, each
   // "KIND[;prefix+mask];key"; "NONE;-1" is the default and is left out.

@@ -159,7 +159,7 @@ void TobgWrapper::SaveXMLFilters(TXmlNode layout, const WideString& prefix) {
     auto* column = dynamic_cast<TobgColumn*>(Grid->Cols[i]);
     if (!column || !column->IsFiltered()) continue;
     if (ContainsMasterReference && ContainsMasterReference(*column->Filter->Func)) continue;
-    WriteFilter(e, AnsiToWide(column->FieldName), column->Filter->Func.get(), prefix);
+    WriteFilter(e, LayoutFieldName(*column), column->Filter->Func.get(), prefix);
   }
 }
 
@@ -186,7 +186,7 @@ void TobgWrapper::LoadXMLFilters(TXmlNode element, const WideString& prefix) {
       } catch (const std::exception&) {
         function = nullptr;  // an unreadable tree may still be the older condition form
       }
-      TobgColumn* column = Grid->FindColumnByFieldName(WideToAnsi(name));
+      TobgColumn* column = FindLayoutColumn(name);
       if (!function && column) {
         try {
           function = ConditionsToFilter(*column, f, prefix);

@@ -61,6 +61,16 @@ bool ParseInt(const WideString& text, int32_t& value) {
 
 }  // namespace
 
+WideString TobgWrapper::LayoutFieldName(const TobgColumn& column) {
+  return dynamic_cast<const TobgComputableColumn*>(&column) ? Utf8ToWide(column.FieldName) : AnsiToWide(column.FieldName);
+}
+
+TobgColumn* TobgWrapper::FindLayoutColumn(const WideString& name) const {
+  if (TobgColumn* c = Grid->FindColumnByFieldName(WideToAnsi(name))) return c;
+  auto* c = dynamic_cast<TobgComputableColumn*>(Grid->FindColumnByFieldName(WideToUtf8(name)));
+  return c;
+}
+
 void TobgWrapper::SaveXMLSummaries(TXmlNode element, TobgColumn& column) {
   auto put = [&](int32_t level, int32_t slot, const TobgCol* groupColumn) {
     const WideString name = FooterName(level, slot);
@@ -165,7 +175,7 @@ TXmlNode TobgWrapper::SaveXMLParentSummaries(TXmlNode node) {
       list.RemoveChild(e);
       continue;
     }
-    e.SetAttribute(u"Name", AnsiToWide(column->FieldName));
+    e.SetAttribute(u"Name", LayoutFieldName(*column));
   }
   return list;
 }
@@ -321,7 +331,7 @@ void TobgWrapper::ReadColAttributes(TobgCol& column, TXmlNode element, const Wid
 void TobgWrapper::ApplyColumnElement(TXmlNode element, int32_t pass) {
   const WideString name = ReadTextAttrW(element, u"Name");
   if (name.empty()) return;
-  TobgColumn* column = Grid->FindColumnByFieldName(WideToAnsi(name));
+  TobgColumn* column = FindLayoutColumn(name);
   const int32_t grouped = ClampedInt(element, u"grouped", 0, 0, 1000);
   switch (pass) {
     case 0:
@@ -389,7 +399,7 @@ void TobgWrapper::LoadXMLColumnList(TXmlNode columns, int32_t mode) {
   } else if (mode == 1) {
     for (const auto& [key, index] : GroupOrder) {
       if (index < 0 || static_cast<size_t>(index) >= items.size()) continue;
-      TobgColumn* column = Grid->FindColumnByFieldName(WideToAnsi(ReadTextAttrW(items[index], u"Name")));
+      TobgColumn* column = FindLayoutColumn(ReadTextAttrW(items[index], u"Name"));
       if (column) GroupAt(*Grid, *column, std::atoi(key.c_str()));
     }
   } else if (mode == 2) {
@@ -405,7 +415,7 @@ void TobgWrapper::LoadXMLColumns(TXmlNode layout, const WideString& elementName,
   TobgColumn* setAside = nullptr;
   TXmlNode setAsideElement;
   for (const TXmlNode& e : list.FindChildElements(u"COLUMN")) {
-    TobgColumn* column = Grid->FindColumnByFieldName(WideToAnsi(ReadTextAttrW(e, u"Name")));
+    TobgColumn* column = FindLayoutColumn(ReadTextAttrW(e, u"Name"));
     if (!column) continue;
     if (mode == 1 && !column->Grouped) {
       if (!setAside) {
@@ -568,7 +578,7 @@ void TobgWrapper::WriteColumnHead(TXmlNode e, TobgCol& column, bool typeMode) {
   auto* data = dynamic_cast<TobgColumn*>(&column);
   const bool sequence = IsSequenceColumn(column);
   if (!sequence && !data) return;
-  const WideString name = sequence ? WideString(u"Seq.No.") : AnsiToWide(data->FieldName);
+  const WideString name = sequence ? WideString(u"Seq.No.") : LayoutFieldName(*data);
   e.SetAttribute(u"Name", name);
   const WideString caption = column.GetCaption();
   if (!SameText(caption, name))
@@ -587,7 +597,10 @@ void TobgWrapper::WriteColumnAttributes(TXmlNode e, TobgCol& column, bool typeMo
   if (computable) e.SetAttribute(u"computable", u"-1");
   WriteColumnHead(e, column, typeMode);
   if (!typeMode) {
-    if (column.Band) WriteIntAttr(e, u"bandindex", Grid->Bands.IndexOf(column.Band), 0);
+    if (column.Band)
+      WriteIntAttr(e, u"bandindex", Grid->Bands.IndexOf(column.Band), 0);
+    else if (!Grid->Bands.Empty() && !column.Grouped)
+      e.SetAttribute(u"bandindex", u"-1");  // in no band (a hidden sequence column): band 0 is the default
     WriteIntAttr(e, u"rowindex", column.RowIndex, 0);
     e.SetAttribute(u"colindex", IntToStrW(column.ColIndex));
     if (data && !sequence) {

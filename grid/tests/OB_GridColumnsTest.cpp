@@ -439,7 +439,7 @@ TEST_F(Columns, ConditionsPickTheirTestByOperatorAndType) {
   TobgColumn* amount = Add(2);
   TobgColumn* number = Add(0);
   struct Case { TobgColumn* col; int32_t op; const TobFuncClass* cls; } cases[] = {
-      {amount, 0, &TobLike::Class()},       {amount, 1, &TobNotLike::Class()},  // floats compare texts
+      {amount, 0, &TobEqual::Class()},      {amount, 1, &TobNotEqual::Class()},  // floats compare values
       {number, 0, &TobEqual::Class()},      {number, 1, &TobNotEqual::Class()},
       {number, 2, &TobLike::Class()},       {number, 3, &TobNotLike::Class()},
       {number, 4, &TobContains::Class()},   {number, 5, &TobNotContains::Class()},

@@ -210,6 +210,19 @@ TEST_F(Selecting, SelectionOnlyExportWalksTheRowsWithSelectedCells) {
   EXPECT_EQ(Clipboard().AsText(), exporter.Text);
 }
 
+TEST_F(Selecting, CopyOfSelectedWholeRowsHoldsEveryVisibleColumnOfThem) {
+  grid->BehaviourOptions.Include(boRowSelect);
+  grid->Column(1)->SetVisible(false);
+  grid->Relayout();
+  grid->SelectionKind = skRows;
+  grid->AddSelection(R(1), nullptr, false);
+  grid->AddSelection(R(3), nullptr, false);
+  ASSERT_EQ(grid->SelectedRows.size(), 2u);
+  Clipboard().SetAsText(u"old");
+  grid->Perform(WM_COPY);
+  EXPECT_EQ(Clipboard().AsText(), u"South\t10\r\nNorth\t30\r\n");
+}
+
 // ---- focus colours ----
 
 TEST_F(Selecting, AnInactiveGridShowsTheLightSelectionColour) {

@@ -35,6 +35,7 @@ class TScriptedDialogs : public IobGridDialogs {
   std::deque<std::function<bool(TobCustomGrouping&)>> Custom;
   std::deque<std::function<bool(TobFuncDlgData&)>> Formula;
   std::vector<TobFuncDlgData> FormulaShown;  // what each formula dialog was opened with
+  std::deque<std::function<bool(TobHighlightRequest&)>> Highlights;
 
   bool GroupByCalendar(TobDBGrid&, TobgColumn&, TobCalendarGrouping& list) override { return Next(Calendar, list); }
   bool RangeGrouping(TobDBGrid&, TobgColumn& column, TobFunctionPtr& formula) override {
@@ -48,6 +49,7 @@ class TScriptedDialogs : public IobGridDialogs {
     FormulaShown.push_back(data);
     return Next(Formula, data);
   }
+  bool Highlight(TobDBGrid&, TobHighlightRequest& request) override { return Next(Highlights, request); }
 
  private:
   template <class Q, class A>
@@ -308,6 +310,72 @@ TEST_F(DBGridGrouping, CustomGroupingMakesAGroupedColumnAndEditsIt) {
   grid().ExecuteColumnCommand(6, custom);
   EXPECT_EQ(groupCaptions(), (std::vector<WideString>{u"Size"}));
   EXPECT_EQ(formulaColumnCount(), 1);
+}
+
+TEST_F(DBGridGrouping, AHighlightRuleOnAFormulaColumnFindsTheColumnAgainWhenRedone) {
+  TUndoSink undo(grid());
+  TobgColumn& amount = col(u"Amount");
+  dialogs->Formula.push_back([](TobFuncDlgData& d) {
+    d.ColumnName = u"Double";
+    d.FormulaText = u"Amount * 2";
+    return true;
+  });
+  grid().ExecuteColumnCommand(34, &amount);
+  ASSERT_EQ(undo.Items.size(), 1u);
+  auto matches = [&] {
+    TobgColumn* made = ColumnByCaption(grid(), u"Double");
+    if (!made || grid().ConditionFormats.Count() != 1) return -1;
+    int32_t n = 0;
+    for (int32_t i = 0; i < grid().DataRows->Count(); ++i)
+      n += grid().ConditionFormats.GetItem(0)->Matches(grid().DataRows->Bar(i), made);
+    return n;
+  };
+  dialogs->Highlights.push_back([](TobHighlightRequest& r) {
+    r.Value = u"4";
+    r.Color = 0x00FFFF;
+    return true;
+  });
+  ASSERT_TRUE(grid().HighlightColumnValue(TobEqual::Class(), u"is equal to", col(u"Double")));
+  ASSERT_EQ(undo.Items.size(), 2u);
+  const int32_t twos = 2;  // rows 2 and 9 of 12 hold Amount 2
+  EXPECT_EQ(matches(), twos);
+  undo.Items[1]->DoUndo();
+  undo.Items[0]->DoUndo();
+  EXPECT_EQ(ColumnByCaption(grid(), u"Double"), nullptr);
+  // The column is made anew; the rule reads the new one, never the one freed.
+  undo.Items[0]->DoRedo();
+  grid().GroupBy({&amount});
+  grid().GroupBy({});
+  undo.Items[1]->DoRedo();
+  EXPECT_EQ(matches(), twos);
+  grid().UpdateLayout();
+}
+
+TEST_F(DBGridGrouping, ARenamedFormulaColumnIsStillFoundByItsUndoSteps) {
+  TUndoSink undo(grid());
+  dialogs->Formula.push_back([](TobFuncDlgData& d) {
+    d.ColumnName = u"Double";
+    d.FormulaText = u"Amount * 2";
+    return true;
+  });
+  grid().ExecuteColumnCommand(34, &col(u"Amount"));
+  ASSERT_EQ(undo.Items.size(), 1u);
+  TobgColumn& made = col(u"Double");
+  const AnsiString identity = made.FieldName;
+  made.SetCaption(u"Größe");
+  EXPECT_EQ(made.FieldName, identity);  // the caption is no identity
+  ASSERT_EQ(undo.Items.size(), 2u);
+  undo.Items[1]->DoUndo();
+  EXPECT_EQ(made.Caption, u"Double");
+  undo.Items[1]->DoRedo();
+  EXPECT_EQ(made.Caption, u"Größe");
+  undo.Items[1]->DoUndo();
+  undo.Items[0]->DoUndo();
+  EXPECT_EQ(formulaColumnCount(), 0);
+  undo.Items[0]->DoRedo();
+  undo.Items[1]->DoRedo();
+  ASSERT_EQ(formulaColumnCount(), 1);
+  EXPECT_NE(ColumnByCaption(grid(), u"Größe"), nullptr);
 }
 
 TEST_F(DBGridGrouping, AParseErrorReopensTheFormulaDialog) {

@@ -188,18 +188,20 @@ TEST_F(EvaluatorTest, CellReferenceItemIndexAtCountIsNull) {
   EXPECT_TRUE(e.GetAsVariant(0, 0).IsNull());
 }
 
-TEST_F(EvaluatorTest, EqualFormulaChangesNothingAndRenamesStayUnique) {
+TEST_F(EvaluatorTest, EqualFormulaChangesNothingAndRenamesKeepTheFieldName) {
   Open({1, 2});
   auto& c = AddFormula("Calc", TobCellAsFloat::CreateForColumn(Col(0)));
   grid->Modified = false;
   c.SetFormula(TobCellAsFloat::CreateForColumn(Col(0)));
   EXPECT_FALSE(grid->Modified);
+  // The field name is the column's identity: a caption taken by another column changes nothing.
   c.SetCaption(u"Tax");
-  EXPECT_EQ(c.FieldName, AnsiString("Tax (2)"));
+  EXPECT_EQ(c.Caption, u"Tax");
+  EXPECT_EQ(c.FieldName, AnsiString("Calc"));
   EXPECT_EQ(FindColumnByFieldName(grid, "Tax"), &Col(1));
   c.SetCaption(u"Größe");
-  EXPECT_EQ(c.FieldName, WideToUtf8(u"Größe"));  // lossless
-  EXPECT_EQ(FindColumnByFieldName(grid, WideToUtf8(u"Größe")), &c);
+  EXPECT_EQ(c.FieldName, AnsiString("Calc"));
+  EXPECT_EQ(FindColumnByFieldName(grid, "Calc"), &c);
 }
 
 TEST_F(EvaluatorTest, ACycleOfFormulaColumnsIsRefused) {
@@ -342,7 +344,7 @@ TEST_F(EvaluatorTest, SnapshotMakesTheFormulaColumnAnewBoundByFieldName) {
   auto props = f.CreateProperties();
   auto* fp = dynamic_cast<TobComputableColumnProperties*>(props.get());
   ASSERT_NE(fp, nullptr);
-  EXPECT_EQ(fp->FieldName, AnsiString("Ten times"));
+  EXPECT_EQ(fp->FieldName, AnsiString("F"));  // renamed, the column keeps its identity
   auto rsProps = rs.CreateProperties();
 
   // Another grid over other records of the same shape.
@@ -356,7 +358,7 @@ TEST_F(EvaluatorTest, SnapshotMakesTheFormulaColumnAnewBoundByFieldName) {
     // Applying the snapshot places the column in the grid.
     ASSERT_GE(target.Cols.IndexOf(c), 0);
     made.release();
-    EXPECT_EQ(c->FieldName, AnsiString("Ten times"));
+    EXPECT_EQ(c->FieldName, AnsiString("F"));
     EXPECT_EQ(c->Caption, u"Ten times");
     EXPECT_EQ(c->Evaluator().GetValue(1, 0, WholeValuePosition).AsInteger(), 80);
     EXPECT_TRUE(c->DependsOn(*target.Column(0)));

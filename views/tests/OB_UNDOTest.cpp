@@ -360,6 +360,70 @@ TEST_F(UndoTest, ColumnMovesLeftAndRightInTheirBand) {
   }, false);
 }
 
+TEST_F(UndoTest, AMoveRedoneAfterOtherChangesInTheBandLandsAtTheSamePlace) {
+  grid.SetShowBands(true);
+  grid.UpdateLayout();
+  TobgColumn& region = Col(u"Region");
+  TobgListBand* band = region.Band;
+  ASSERT_TRUE(band);
+  const TRect last = band->CellRect(*band->GetCol(2), *grid.ColumnCaptions);
+  sink.Items.clear();
+  band->MoveColumnTo(&region, last.Right - 2, nullptr, last.Top + 2);  // the first column to the end
+  ASSERT_EQ(sink.Items.size(), 1u);
+  sink.Items[0]->DoUndo();
+  // Grouping by a column of the band and ungrouping it, and another column gone, between undo
+  // and redo.
+  grid.GroupBy({&Col(u"Product")});
+  grid.GroupBy({});
+  delete &Col(u"Amount");
+  grid.UpdateLayout();
+  sink.Items.resize(1);
+  sink.Items[0]->DoRedo();
+  // Region after the Product, at the end of the band.
+  ASSERT_EQ(band->Cols.Count(), 2);
+  EXPECT_EQ(band->GetCol(0), &Col(u"Product"));
+  EXPECT_EQ(band->GetCol(1), &region);
+}
+
+TEST_F(UndoTest, HidingABandColumnAndUndoingItPutsEveryWidthBack) {
+  grid.SetShowBands(true);
+  grid.UpdateLayout();
+  TobgColumn& product = Col(u"Product");
+  TobgListBand* band = product.Band;
+  ASSERT_TRUE(band);
+  Col(u"Amount").SetWidth(33);
+  band->SetWidth(band->Width + 40);  // the band wider than its columns
+  grid.UpdateLayout();
+  const std::string start = Fingerprint(grid);
+  const int32_t width = band->Width;
+  sink.Items.clear();
+  product.SetVisible(false);
+  grid.UpdateLayout();
+  ASSERT_EQ(sink.Items.size(), 1u);
+  sink.Items[0]->DoUndo();
+  grid.UpdateLayout();
+  EXPECT_EQ(Fingerprint(grid), start);
+  EXPECT_EQ(band->Width, width);
+}
+
+TEST_F(UndoTest, UndoingTwoSortStepsLeavesNoSortOrder) {
+  const std::string start = Fingerprint(grid);
+  sink.Items.clear();
+  Col(u"Region").SetSortOrder(1);
+  Col(u"Amount").SetSortOrder(2);
+  ASSERT_EQ(sink.Items.size(), 2u);
+  sink.Items[1]->DoUndo();
+  EXPECT_EQ(Col(u"Amount").SortOrder, 0);
+  EXPECT_EQ(grid.SortColumn, &Col(u"Region"));
+  sink.Items[0]->DoUndo();
+  EXPECT_EQ(grid.SortColumn, nullptr);
+  EXPECT_EQ(Fingerprint(grid), start);
+  sink.Items[0]->DoRedo();
+  sink.Items[1]->DoRedo();
+  EXPECT_EQ(Col(u"Amount").SortOrder, 2);
+  EXPECT_EQ(grid.SortColumn, &Col(u"Amount"));
+}
+
 TEST_F(UndoTest, DroppingASummaryBandBringsItsDefinitionsBack) {
   TobgColumn& region = Col(u"Region");
   grid.GroupBy({&region});
