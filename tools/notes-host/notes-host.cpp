@@ -4,7 +4,7 @@
 //     adds the menu item, sends the menu command from the view with its first N documents
 //     selected (to a recording form), lets the host window call NotesIntegrate, and unloads.
 //   notes-host <program-folder> --open <database> <view> [--select N] [--seconds N] [--png FILE]
-//     the same road with the add-in's own form: the view opens embedded in the host window; with
+//     the same road with the add-in's own form, the first N documents selected (none by default): the view opens embedded in the host window; with
 //     a display the window stays until it is closed, without one the program prints what
 //     opened and ends.
 //   notes-host <program-folder> --export <server> <database> <view> <kind> <output> [options]
@@ -140,7 +140,9 @@ int main(int argc, char** argv) {
   TNotesHostOptions options;
   options.programDir = argv[1];
   std::string db = "sales.nsf", view = "By Region";
+  // The menu-command road selects two documents unless told; --open selects none unless told.
   size_t select = 2;
+  bool selectGiven = false;
   int seconds = 120;
   std::string mode;  // "", "open", "export", "package"
   std::vector<std::string> positional;
@@ -159,7 +161,7 @@ int main(int argc, char** argv) {
     };
     if (a == "--db") db = value();
     else if (a == "--view") view = value();
-    else if (a == "--select") select = size_t(std::strtoul(value().c_str(), nullptr, 10));
+    else if (a == "--select") select = size_t(std::strtoul(value().c_str(), nullptr, 10)), selectGiven = true;
     else if (a == "--seconds") seconds = std::atoi(value().c_str());
     else if (a == "--module-dir") options.moduleDir = value();
     else if (a == "--trace") options.traceOn = true;
@@ -189,7 +191,7 @@ int main(int argc, char** argv) {
     options.realForm = !mode.empty() && mode != "list";
     TNotesHost host(options);
     if (mode == "open") {
-      if (!HasDisplay() && select == 2) select = 0;
+      if (!selectGiven) select = 0;
       return RunOpen(host, positional[0], positional[1], select, seconds, png);
     }
     if (mode == "client") {
