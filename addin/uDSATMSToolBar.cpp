@@ -109,6 +109,8 @@ TMorAdvToolBarButton* TdsaTMSToolBar::AddButton(TToolBarRow* row, const char* na
   auto* b = new TMorAdvToolBarButton(this);
   b->SetName(name);
   b->SetParent(row);
+  // The bar's own images: an action of the analysis list numbers its images in another list.
+  b->KeepImage = true;
   if (TAction* a = action ? ActionOf(action) : nullptr) b->SetAction(a);
   if (!caption.empty()) b->SetCaption(Tr(caption));
   else if (!action) b->ShowCaption = false;
