@@ -617,6 +617,14 @@ void TLnObaFrame::UpdateTitle() {
   }
   // The states that follow the active sheet.
   UpdateSheetStates();
+  // Another sheet in front: its grid is the toolbar's now. Then the toolbar's rules run.
+  if (TObject* w = ActiveWrapperObject(); w != announcedWrapper_) RaiseWrapperChanged(announcedWrapper_ = w);
+  RaiseUpdateButtons();
+}
+
+TObject* TLnObaFrame::ActiveWrapperObject() const {
+  TCustomDoc* doc = FrameDocumentObject(*this);
+  return doc && doc->ReportWrapper ? doc->ReportWrapper->GetActiveWrapper() : nullptr;
 }
 
 // ---- start-up ---------------------------------------------------------------------------------
@@ -1038,6 +1046,10 @@ void TLnObaFrame::AfterDocumentLoaded() {
       if (!f.destroying_) {
         f.Feedback().HideSplash();
         f.SetBusyState(0);
+        // Once idle the toolbar hears of the new document's grid (Format and More follow it)
+        // and of the document.
+        f.RaiseWrapperChanged(f.announcedWrapper_ = f.ActiveWrapperObject());
+        f.RaiseDocumentShown();
       }
     }
   } idle{*this};

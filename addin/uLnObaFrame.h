@@ -224,6 +224,8 @@ class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActio
   virtual void OpenDataFile(const AnsiString& fileName);
   // Grid of the main sheet of the open document, or nullptr.
   TobDBGrid* MainDBGrid() const;
+  // The open document's active grid wrapper, or nullptr.
+  TObject* ActiveWrapperObject() const;
 
   // ---- overrides of the analysis frame -----------------------------------------------------
   void AfterDocumentLoaded() override;
@@ -423,6 +425,8 @@ class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActio
   std::vector<AnsiString> ownFiles_;
   std::unique_ptr<IDSAGrid> mainGridAdapter_;
   std::unique_ptr<IDSAGridHost> gridHost_;
+  // The grid wrapper last announced to the toolbar (compared only, never used).
+  TObject* announcedWrapper_ = nullptr;
   std::unique_ptr<TobLNConnectionManager> ownManager_;
   std::unique_ptr<IFrameParts> parts_;
   std::unique_ptr<ITaskPaneFrame> taskPaneFrame_;

@@ -153,8 +153,20 @@ TEST_F(EmbeddedForm, TheToolbarsButtonsAndMenusAreBoundToTheFramesActions) {
       EXPECT_FALSE(item->Caption().empty());
     }
   }
-  // With the view open the grid commands are there to press.
-  for (TDropDownToolButton* b : {bar->btnAutoSize, bar->btnBestFit, bar->btnFullExpand, bar->btnFullCollapse})
+  // Every caption fits its button in the button's own font: image, caption, drop-down strip.
+  for (TDropDownToolButton* b : {bar->btnMailArchives, bar->btnLayouts, bar->btnFormat, bar->AdvtChartbtn,
+                                 bar->AdvBtnMore, bar->btnPrint, bar->btnExport, bar->btnEmail, bar->btnSynchronize,
+                                 bar->btnAutoSize, bar->btnBestFit, bar->btnFullExpand, bar->btnFullCollapse,
+                                 bar->btnLinkedViews}) {
+    if (b->Caption().empty()) continue;
+    TCanvas& c = b->Canvas();
+    c.SetFont(b->Font());
+    const int32_t need = 3 + 16 + 3 + c.TextWidth(b->Caption()) + 2 + (b->DropDownButton() ? 12 : 0);
+    EXPECT_GE(b->Width(), need) << b->Name() << " " << WideToUtf8(b->Caption());
+  }
+  // With the view open the grid commands are there to press, and Format and More too.
+  for (TDropDownToolButton* b : {bar->btnAutoSize, bar->btnBestFit, bar->btnFullExpand, bar->btnFullCollapse,
+                                 bar->btnFormat, bar->AdvBtnMore})
     EXPECT_TRUE(b->Enabled()) << b->Name();
   TobDBGrid* grid = frame.MainDBGrid();
   Click(bar->btnAutoSize);
