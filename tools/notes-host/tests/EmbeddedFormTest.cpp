@@ -203,3 +203,26 @@ TEST_F(EmbeddedForm, TheGridsFollowTheFramesActions) {
   EXPECT_EQ(frame.MainDBGrid()->BehaviourOptions.Contains(boGroupInsteadOfSorting), !before);
   groupOnSort->SetChecked(before);
 }
+
+// A view of fewer rows than a page shows each of its columns at its best width, not one narrow
+// column cut to "...".
+TEST_F(EmbeddedForm, AFewRowsShowEveryColumnAtItsBestWidth) {
+  const std::vector<NOTEID> all = host->ViewDocuments("sales.nsf", "All");
+  ASSERT_GE(all.size(), 2u);
+  TLnObaFrame& frame = Open({all[0], all[1]}, "All");
+  EXPECT_EQ(Rows(), 2);
+  TobDBGrid* grid = frame.MainDBGrid();
+  int shown = 0, wide = 0;
+  for (TobgVerticalBar* bar : grid->Cols) {
+    auto* c = dynamic_cast<TobgColumn*>(bar);
+    if (!c || !c->GetVisible()) continue;
+    ++shown;
+    if (c->Width >= std::min(c->CalcBestWidth(false), 40)) ++wide;
+  }
+  EXPECT_GE(shown, 5);
+  EXPECT_EQ(wide, shown);
+  int32_t bandWidth = 0;
+  for (TobgVerticalBar* b : grid->Bands)
+    if (b->GetVisible()) bandWidth += b->Width;
+  EXPECT_GE(bandWidth, 40 * shown);
+}
