@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <string>
 
+#include "AUNDOLIST.h"
 #include "KelvraImpl.h"
 #include "KelvraImplDocs.h"
 #include "OBDBGrid.h"
+#include "OB_GridColumns.h"
 #include "OB_Wrapper.h"
 #include "QELDoc.h"
 #include "RtlServices.h"
@@ -80,6 +82,21 @@ void PrintSummary(const TCommonFrame& frame, const WideString& url, const TViewe
   }
 }
 
+// The generation's own columns (the document's note and, in a joined file, the linked note)
+// are for the add-in, never shown, as the add-in does.
+void HideOwnColumns(const TCommonFrame& frame) {
+  TCustomDoc* doc = FrameDocumentObject(frame);
+  TobgWrapper* wrapper = doc && doc->ReportWrapper ? doc->ReportWrapper->GetMainWrapper() : nullptr;
+  TobDBGrid* grid = wrapper ? wrapper->DBGrid() : nullptr;
+  if (!grid) return;
+  grid->BeginUpdate();
+  for (const char* name : {"DSANoteID", "Link_DSANoteID1"})
+    if (TobgColumn* c = grid->FindColumnByFieldName(name)) c->SetVisible(false);
+  grid->EndUpdate();
+  // Part of the open, not a change of the user's to undo.
+  UndoList().Clear();
+}
+
 }  // namespace
 
 // Shows target in a window of its own (or prints its summary); 0 when it opened.
@@ -100,6 +117,7 @@ static int ShowTarget(const std::string& target, bool summary, const std::string
     std::fprintf(stderr, "dozo-view: %s could not be opened\n", target.c_str());
     return 1;
   }
+  HideOwnColumns(frame);
   frame.UpdateRecordCount();
   if (TqelCustomPageControl* pages = FramePageControl()) {
     pages->SetAlign(alClient);
