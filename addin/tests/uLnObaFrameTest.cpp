@@ -223,7 +223,7 @@ TEST_F(LnObaFrameTest, TheDecisionTableOfTheOpen) {
               EXPECT_EQ(g.force, regenerate);
               EXPECT_EQ(g.withModel, external && smart);
               EXPECT_EQ(g.documents, wholeView ? -1 : selected);
-              if (!smart) EXPECT_EQ(opened, g.file);
+              if (!smart) { EXPECT_EQ(opened, g.file); }
               // Only a file of the whole view becomes the view's cache entry.
               std::vector<std::string> saved;
               if (wholeView) saved.push_back(g.file + "|By Region|" + std::to_string(46000.5));
@@ -232,7 +232,7 @@ TEST_F(LnObaFrameTest, TheDecisionTableOfTheOpen) {
               EXPECT_EQ(frame->CachedAt, 46000.5);
             } else {
               EXPECT_TRUE(notes->saved.empty());
-              if (!smart) EXPECT_EQ(opened, dir.Path() + "/cached-By Region.dozo");
+              if (!smart) { EXPECT_EQ(opened, dir.Path() + "/cached-By Region.dozo"); }
               EXPECT_EQ(frame->CachedAt, 45000);
             }
             for (const auto& e : fs::directory_iterator(frame->TempFolder)) fs::remove_all(e.path());

@@ -21,6 +21,8 @@
 #include "NotesTestWorld.h"
 #include "OBDBGrid.h"
 #include "OB_GridColumns.h"
+#include "OB_GridCondFormats.h"
+#include "OB_GroupingDialogs.h"
 #include "RtlServices.h"
 #include "UiApplication.h"
 #include "obLnViewGrid.h"
@@ -225,4 +227,71 @@ TEST_F(EmbeddedForm, AFewRowsShowEveryColumnAtItsBestWidth) {
   for (TobgVerticalBar* b : grid->Bands)
     if (b->GetVisible()) bandWidth += b->Width;
   EXPECT_GE(bandWidth, 40 * shown);
+}
+
+namespace {
+// The highlight dialog answered: "greater than 1000" in red.
+class THighlightAnswer : public IobGridDialogs {
+ public:
+  bool GroupByCalendar(TobDBGrid&, TobgColumn&, TobCalendarGrouping&) override { return false; }
+  bool RangeGrouping(TobDBGrid&, TobgColumn&, TobFunctionPtr&) override { return false; }
+  bool CustomGrouping(TobDBGrid&, TobCustomGrouping&) override { return false; }
+  bool EditFormula(TobDBGrid&, TobFuncDlgData&) override { return false; }
+  bool Highlight(TobDBGrid&, TobHighlightRequest& request) override {
+    ++asked;
+    request.Value = u"1000";
+    request.Color = TColor(0x0000FF);
+    return true;
+  }
+  int asked = 0;
+};
+
+QMenu* SubMenu(QMenu* menu, const QString& text) {
+  if (!menu) return nullptr;
+  for (QAction* a : menu->actions())
+    if (a->text().remove(u'&') == text) return a->menu();
+  return nullptr;
+}
+bool ClickIn(QMenu* menu, const QString& text) {
+  if (!menu) return false;
+  for (QAction* a : menu->actions())
+    if (a->text().remove(u'&') == text && a->isEnabled()) {
+      menu->popup(QPoint(0, 0));
+      QApplication::processEvents();
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+      QApplication::processEvents();
+      return true;
+    }
+  return false;
+}
+}  // namespace
+
+// "More" > "Highlight Color": a new highlight of the focused column through the grid's own
+// dialog, then "Clear All" takes it away again.
+TEST_F(EmbeddedForm, TheHighlightMenuAddsAndClearsTheFocusedColumnsHighlights) {
+  auto answer = std::make_shared<THighlightAnswer>();
+  SetGridDialogs(answer);
+  TLnObaFrame& frame = Open({});
+  TdsaTMSToolBar* bar = frame.ToolBar;
+  TobDBGrid* grid = frame.MainDBGrid();
+  TobgColumn* amount = grid->FindColumnByFieldName("Amount");
+  ASSERT_NE(amount, nullptr);
+  grid->SetCurrentCol(amount);
+  Click(bar->AdvBtnMore);
+  QMenu* highlight = SubMenu(bar->AdvPopupMore->ShownMenu(), "Highlight Color");
+  ASSERT_NE(highlight, nullptr);
+  EXPECT_TRUE(ClickIn(SubMenu(highlight, "New"), "is greater than"));
+  EXPECT_EQ(answer->asked, 1);
+  ASSERT_EQ(grid->ConditionFormats.Count(), 1);
+  EXPECT_EQ(grid->ConditionFormats.GetItem(0)->GetColumnName(), amount->GetName());
+  bar->AdvPopupMore->CloseMenu();
+  // The menu built again lists it under "Clear"; "Clear All" removes it.
+  Click(bar->AdvBtnMore);
+  highlight = SubMenu(bar->AdvPopupMore->ShownMenu(), "Highlight Color");
+  ASSERT_NE(SubMenu(highlight, "Clear"), nullptr);
+  EXPECT_EQ(SubMenu(highlight, "Clear")->actions().size(), 1);
+  EXPECT_TRUE(ClickIn(highlight, "Clear All"));
+  EXPECT_EQ(grid->ConditionFormats.Count(), 0);
+  bar->AdvPopupMore->CloseMenu();
+  SetGridDialogs(nullptr);
 }
