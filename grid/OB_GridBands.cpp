@@ -458,11 +458,12 @@ int32_t TobgListBand::GetMaxWidth() const {
 }
 
 int32_t TobgListBand::CalcBestWidth(bool forPrint) {
-  // The lines its columns are on now: columns put in while the grid loaded come before the
-  // relayout that counts the lines.
+  // Columns put in while the grid loaded come before the relayout that counts the lines: until
+  // then the lines are those its shown, ungrouped columns are on.
   int32_t lines = LinesInUse;
-  for (TobgVerticalBar* b : Cols)
-    if (auto* c = static_cast<TobgCol*>(b); c->Visible) lines = std::max(lines, c->RowIndex + 1);
+  if (lines == 0)
+    for (TobgVerticalBar* b : Cols)
+      if (auto* c = static_cast<TobgCol*>(b); c->Visible && !c->IsGrouped()) lines = std::max(lines, c->RowIndex + 1);
   int32_t best = 0;
   for (int32_t ln = 0; ln < lines; ++ln) {
     int32_t w = 0;
