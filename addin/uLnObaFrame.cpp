@@ -341,6 +341,15 @@ class TLnObaParts : public IFrameParts {
   TLnObaFrame& frame_;
 };
 
+// Export and E-mail until the export library is built: they say so instead of doing nothing.
+class TNoExporterDialog : public IExportDialog {
+ public:
+  bool Execute(bool, bool, const TExportSetup&, const WideString&, TChoice&) override {
+    Box(u"This build has no exporters: Export and E-mail are not available.", 1);
+    return false;
+  }
+};
+
 // The frame's own Grid Settings dialog, made when first asked for (a window needs the
 // application, which a frame made for an unattended export may never have shown).
 class TOwnGridSettings : public IGridSettingsDialog {
@@ -433,6 +442,10 @@ void TLnObaFrame::InstallCommandServices(TLnObaServices& services) {
   actions.ChartExportForm = chartExportForm_.get();
   actions.ChartPictures = chartPictures_.get();
   actions.SchemaLoaderStart = services.SchemaLoaderStart;
+  if (!actions.ExportDialogService) {
+    noExporter_ = std::make_unique<TNoExporterDialog>();
+    actions.ExportDialogService = noExporter_.get();
+  }
   if (!actions.SchemaLoaderStart)
     actions.SchemaLoaderStart = [this](int mode, const WideString& cs, TCommonFrame::TSchemaStep) {
       // The loader thread frees itself; its items reach the frame and the task pane.
@@ -479,6 +492,7 @@ TLnObaFrame::~TLnObaFrame() {
     a->ChartExportForm = nullptr;
     a->ChartPictures = nullptr;
     a->SchemaLoaderStart = nullptr;
+    if (a->ExportDialogService == noExporter_.get()) a->ExportDialogService = nullptr;
   }
   // Only what this process made: another add-in process of the user shares the folder.
   for (const AnsiString& f : ownFiles_) {

@@ -425,6 +425,7 @@ class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActio
   std::vector<AnsiString> ownFiles_;
   std::unique_ptr<IDSAGrid> mainGridAdapter_;
   std::unique_ptr<IDSAGridHost> gridHost_;
+  std::unique_ptr<IExportDialog> noExporter_;
   // The grid wrapper last announced to the toolbar (compared only, never used).
   TObject* announcedWrapper_ = nullptr;
   std::unique_ptr<TobLNConnectionManager> ownManager_;

@@ -295,3 +295,15 @@ TEST_F(EmbeddedForm, TheHighlightMenuAddsAndClearsTheFocusedColumnsHighlights) {
   bar->AdvPopupMore->CloseMenu();
   SetGridDialogs(nullptr);
 }
+
+// Export, with no exporter in this build, says so in a box instead of doing nothing.
+TEST_F(EmbeddedForm, ExportSaysThatThisBuildHasNoExporters) {
+  TLnObaFrame& frame = Open({});
+  auto dialogs = std::make_shared<TRecordingDialogService>();
+  SetDialogs(dialogs);
+  ASSERT_TRUE(frame.ToolBar->btnExport->Enabled());
+  Click(frame.ToolBar->btnExport);
+  SetDialogs(nullptr);
+  ASSERT_EQ(dialogs->shown.size(), 1u);
+  EXPECT_NE(dialogs->shown[0].text.find(u"no exporters"), WideString::npos);
+}
