@@ -1,6 +1,7 @@
 #include "uDSAPreferences.h"
 
 #include <QFontMetrics>
+#include <algorithm>
 #include <QString>
 #include <QWidget>
 
@@ -42,31 +43,43 @@ TfrmDSAPreferences::TfrmDSAPreferences(TComponent* owner, TDSaConsts* settings)
   place(title, gbFields, 8, 4, 100, 16);
   const WideString prefix = u"Show fields available in the first";
   rbLimitedFields = new TRadioButton(this);
-  rbLimitedFields->SetCaption(prefix + WideString(20, u' ') + u"documents of the Notes View");
   place(rbLimitedFields, gbFields, 8, 28, 398, 22);
   rbLimitedFields->SetChecked(true);
   EdtFieldCount = new TEdit(this);
   EdtFieldCount->SetEditText(u"100");
   EdtFieldCount->SetMaxLength(kMaxCountDigits);
   EdtFieldCount->SetEnabled(false);
-  // Over the blanks of the caption: after the indicator and the words before them.
-  // Measured in the font the radio button is drawn in.
+  // The number box lies over blanks of the caption: after the indicator and the words before
+  // them, as many blanks as cover it. Measured in the font the radio button is drawn in.
   const QFontMetrics metrics(rbLimitedFields->Widget()->font());
   const int32_t x = 8 + 22 + metrics.horizontalAdvance(QString::fromStdU16String(prefix + u" "));
-  place(EdtFieldCount, gbFields, x, 28, 44, 21);
+  constexpr int32_t kBoxWidth = 44, kIndicator = 22;
+  const int32_t blank = std::max(1, metrics.horizontalAdvance(QChar(u' ')));
+  const WideString caption = prefix + WideString(size_t((kBoxWidth + 2 * blank + blank - 1) / blank) + 1, u' ') +
+                             u"documents of the Notes View";
+  rbLimitedFields->SetCaption(caption);
+  place(EdtFieldCount, gbFields, x, 28, kBoxWidth, 21);
+  // A font wider than the one the dialog was laid out in widens the dialog, never cuts the text.
+  const int32_t need = kIndicator + metrics.horizontalAdvance(QString::fromStdU16String(caption)) + 4;
+  const int32_t extra = std::max(0, need - rbLimitedFields->Width());
+  if (extra > 0) {
+    SetClientSize(ClientWidth() + extra, ClientHeight());
+    gbFields->SetWidth(gbFields->Width() + extra);
+    rbLimitedFields->SetWidth(need);
+  }
   rbAllFields = new TRadioButton(this);
   rbAllFields->SetCaption(u"Show all fields available in the database");
-  place(rbAllFields, gbFields, 8, 60, 398, 22);
+  place(rbAllFields, gbFields, 8, 60, 398 + extra, 22);
   btnOk = new TButton(this);
   btnOk->SetCaption(u"OK");
   btnOk->SetDefault(true);
   btnOk->SetModalResult(mrOk);
-  place(btnOk, this, 270, 154, 75, 25);
+  place(btnOk, this, 270 + extra, 154, 75, 25);
   btnCancel = new TButton(this);
   btnCancel->SetCaption(u"Cancel");
   btnCancel->SetCancel(true);
   btnCancel->SetModalResult(mrCancel);
-  place(btnCancel, this, 351, 154, 75, 25);
+  place(btnCancel, this, 351 + extra, 154, 75, 25);
 
   EdtFieldCount->OnKeyPress = [](TObject*, char16_t& key) {
     if (!((key >= u'0' && key <= u'9') || key == 8)) key = 0;

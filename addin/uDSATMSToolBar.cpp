@@ -39,6 +39,22 @@ void TMorAdvToolBarButton::SetWideCaption(const WideString& caption) {
   Invalidate();
 }
 
+void TMorAdvToolBarButton::FitWidth() {
+  TBitmap scratch(1, 1);
+  scratch.Canvas().SetFont(Font());
+  const bool text = ShowCaption && !Caption().empty();
+  const int32_t width = 6 + 16 + (text ? scratch.Canvas().TextWidth(Caption()) + 6 : 0) +
+                        (DropDownButton() ? TDropDownToolButton::kDropDownStrip : 0);
+  if (width == Width()) return;
+  SetWidth(width);
+  if (OnFitted) OnFitted();
+}
+
+void TMorAdvToolBarButton::FontChanged() {
+  TDropDownToolButton::FontChanged();
+  if (AutoWidth) FitWidth();
+}
+
 void TMorAdvToolBarButton::AfterPaint(TCanvas& c) {
   if (DropDownButton()) {
     // Three short lines, each one pixel shorter at both ends: a small black arrow centred in
@@ -109,6 +125,8 @@ TMorAdvToolBarButton* TdsaTMSToolBar::AddButton(TToolBarRow* row, const char* na
   auto* b = new TMorAdvToolBarButton(this);
   b->SetName(name);
   b->SetParent(row);
+  // The bar's own images: an action of the analysis list numbers its images in another list.
+  b->KeepImage = true;
   if (TAction* a = action ? ActionOf(action) : nullptr) b->SetAction(a);
   if (!caption.empty()) b->SetCaption(Tr(caption));
   else if (!action) b->ShowCaption = false;
@@ -118,13 +136,19 @@ TMorAdvToolBarButton* TdsaTMSToolBar::AddButton(TToolBarRow* row, const char* na
   b->DropDownMenu = menu;
   b->SetDropDownButton(menu != nullptr);
   if (width <= 0) {
-    TBitmap scratch(1, 1);
-    scratch.Canvas().SetFont(b->Font());
-    const bool text = b->ShowCaption && !b->Caption().empty();
-    width = 6 + 16 + (text ? scratch.Canvas().TextWidth(b->Caption()) + 6 : 0) +
-            (menu ? TDropDownToolButton::kDropDownStrip : 0);
+    b->SetBounds(0, 0, 24, 24);
+    b->AutoWidth = true;
+    b->FitWidth();
+    // A later font (the parent's) widens the button and the row makes room.
+    b->OnFitted = [this] {
+      if (!built_) return;
+      Row1->Arrange();
+      Row2->Arrange();
+      PlaceSearchBar();
+    };
+  } else {
+    b->SetBounds(0, 0, width, 24);
   }
-  b->SetBounds(0, 0, width, 24);
   return b;
 }
 
@@ -198,6 +222,7 @@ TdsaTMSToolBar::TdsaTMSToolBar(TComponent* owner, IDSANotesFrame* frame, TCommon
   };
   btnSaveOBWR = AddButton(Row1, "btnSaveOBWR", u"", u"", tiSave, "actSaveLayoutLocal", AdvPopupSave);
   btnSaveOBWR->ShowCaption = false;
+  btnSaveOBWR->AutoWidth = false;
   btnSaveOBWR->SetWidth(16 + 8 + TDropDownToolButton::kDropDownStrip);
   btnFormat = AddButton(Row1, "btnFormat", u"Format", u"Format", tiFormat, nullptr, AdvPopupDummy);
   btnFormat->OnClick = [this](TObject*) { FormatClick(); };
@@ -210,6 +235,7 @@ TdsaTMSToolBar::TdsaTMSToolBar(TComponent* owner, IDSANotesFrame* frame, TCommon
   AdvBtnMore->MenuOnClick = true;
   btnAbout = AddButton(Row1, "btnAbout", u"", u"", tiHelp, "actHelpUsing", AdvHelpAbout);
   btnAbout->ShowCaption = false;
+  btnAbout->AutoWidth = false;
   btnAbout->SetWidth(16 + 8 + TDropDownToolButton::kDropDownStrip);
 
   // Row 2.

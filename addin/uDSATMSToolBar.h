@@ -3,6 +3,7 @@
 // actions, the search bar, the Format pop-up, and the slots through which the analysis frame
 // talks to the toolbar (installed on the frame at creation).
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,9 +26,15 @@ class TMorAdvToolBarButton : public TDropDownToolButton {
   static constexpr int32_t kWideCaptionLeft = 25;
   const WideString& WideCaption() const { return wideCaption_; }
   void SetWideCaption(const WideString& caption);
+  // As wide as its image, caption and drop-down strip need in its font; kept so when the font
+  // changes (the bar takes its parent's font once it is placed). OnFitted follows a change.
+  bool AutoWidth = false;
+  void FitWidth();
+  std::function<void()> OnFitted;
 
  protected:
   void AfterPaint(TCanvas& canvas) override;
+  void FontChanged() override;
 
  private:
   WideString wideCaption_;

@@ -1,5 +1,7 @@
 #include "uLnObaFrame.h"
 
+#include "AUNDOLIST.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -33,6 +35,9 @@
 #include "obDSAStatusBar.h"
 #include "obLnDSASideBar.h"
 #include "obLnViewGrid.h"
+#include "OBDBGridHighlight.h"
+#include "OB_GridCondFormats.h"
+#include "OB_GridGroups.h"
 #include "uCommonLNDB.h"
 #include "uCoreCommonConsts.h"
 #include "uCoreNotesConsts.h"
@@ -109,18 +114,113 @@ class TGridAdapter : public IDSAGrid {
   void EndUpdate() override {
     if (TobDBGrid* g = G()) g->EndUpdate();
   }
-  void SetSizingMode(int) override {}
-  void SetShowIndicator(bool) override {}
-  bool FocusedColumnIsDataColumn() const override { return false; }
-  WideString FocusedColumnName() const override { return {}; }
-  std::vector<TDSAHighlightInfo> Highlights() const override { return {}; }
-  void NewHighlight(const TobFuncClass&) override {}
-  void ClearHighlights() override {}
-  void DeleteHighlight(const WideString&) override {}
-  void ClearAllHighlights() override {}
+  void SetSizingMode(int mode) override {
+    if (TobDBGrid* g = G()) g->SetSizingMode(uint8_t(mode));
+  }
+  void SetShowIndicator(bool show) override {
+    TobDBGrid* g = G();
+    if (!g) return;
+    TobShowOptions options = g->ShowOptions;
+    show ? options.Include(soIndicator) : options.Exclude(soIndicator);
+    g->SetShowOptions(options);
+  }
+  // ---- highlights: the grid's condition formats of its data columns ----
+  TobgColumn* Focused() const {
+    TobDBGrid* g = G();
+    return g ? dynamic_cast<TobgColumn*>(g->CurrentCol) : nullptr;
+  }
+  bool FocusedColumnIsDataColumn() const override { return Focused() != nullptr; }
+  WideString FocusedColumnName() const override {
+    TobgColumn* c = Focused();
+    return c ? c->GetName() : WideString();
+  }
+  std::vector<TDSAHighlightInfo> Highlights() const override {
+    std::vector<TDSAHighlightInfo> list;
+    TobDBGrid* g = G();
+    if (!g) return list;
+    for (const auto& f : g->ConditionFormats) {
+      TDSAHighlightInfo h;
+      h.Name = f->GetCaption();
+      h.ColumnName = f->GetColumnName();
+      TobgColumn* c = ColumnNamed(*g, h.ColumnName);
+      h.ColumnIsVisibleDataColumn = c && c->GetVisible();
+      list.push_back(h);
+    }
+    return list;
+  }
+  // The grid's own road: its highlight dialog asks for the value, colour and font.
+  void NewHighlight(const TobFuncClass& comparison) override {
+    TobDBGrid* g = G();
+    TobgColumn* c = Focused();
+    if (!g || !c) return;
+    WideString caption;
+    for (const TobHighlightComparison& k : HighlightComparisons())
+      if (k.Class == &comparison) caption = Translate(g, k.Caption);
+    g->HighlightColumnValue(comparison, caption, *c);
+  }
+  void ClearHighlights() override {
+    if (TobgColumn* c = Focused()) KeepFormats([name = c->GetName()](const TobgConditionFormat& f) {
+      return f.GetColumnName() != name;
+    });
+  }
+  void DeleteHighlight(const WideString& name) override {
+    TobgColumn* c = Focused();
+    if (!c) return;
+    bool removed = false;
+    KeepFormats([&, column = c->GetName()](const TobgConditionFormat& f) {
+      if (removed || f.GetColumnName() != column || f.GetCaption() != name) return true;
+      removed = true;
+      return false;
+    });
+  }
+  void ClearAllHighlights() override {
+    if (TobDBGrid* g = G()) ClearAllVisibleColumnHighlights(*g);
+  }
 
  private:
+  static TobgColumn* ColumnNamed(TobDBGrid& g, const WideString& name) {
+    for (TobgVerticalBar* bar : g.Cols)
+      if (auto* c = dynamic_cast<TobgColumn*>(bar); c && c->GetName() == name) return c;
+    return nullptr;
+  }
+  // One change of the grid's list (one undo step): copies of the formats keep() answers true for.
+  template <class F>
+  void KeepFormats(F keep) {
+    TobDBGrid* g = G();
+    if (!g) return;
+    TobConditionFormats kept;
+    for (const auto& f : g->ConditionFormats)
+      if (keep(*f)) kept.Add(f->Clone());
+    if (kept.Count() != g->ConditionFormats.Count()) g->SetConditionFormats(kept);
+  }
   const TLnObaFrame& frame_;
+};
+
+// What the view grids ask of the analysis frame: its actions' states, a chart or pivot of a
+// group, the column settings.
+class TFrameGridHost : public IDSAGridHost {
+ public:
+  explicit TFrameGridHost(TLnObaFrame& frame) : frame_(frame) {}
+  TAction* FindAnalysisAction(const AnsiString& name) override {
+    TFrameActions* actions = frame_.Actions();
+    const TActionId id = FindActionId(Utf8ToWide(name));
+    return actions && id != TActionId::Count ? actions->Module().Action(id) : nullptr;
+  }
+  void OpenGroupView(TobDBGrid& grid, TobgRow* row, const WideString& kindName) override {
+    if (&grid != frame_.MainDBGrid()) return;
+    TobgGrouper* group = row ? row->AsGrouper() : nullptr;
+    if (!group && row) group = row->Parent;
+    WideString column;
+    if (group && group->GroupColumn)
+      if (auto* c = dynamic_cast<TobgColumn*>(group->GroupColumn)) column = c->GetName();
+    frame_.QuickView(kindName, column);
+  }
+  void ShowColumnSettings(TobDBGrid& grid) override {
+    if (TCustomDoc* doc = FrameDocumentObject(frame_)) doc->EditColumns(dynamic_cast<TobgColumn*>(grid.CurrentCol));
+  }
+
+ private:
+  TLnObaFrame& frame_;
 };
 
 // The client layer behind the frame: the global worker, the cache and the connections.
@@ -241,6 +341,15 @@ class TLnObaParts : public IFrameParts {
   TLnObaFrame& frame_;
 };
 
+// Export and E-mail until the export library is built: they say so instead of doing nothing.
+class TNoExporterDialog : public IExportDialog {
+ public:
+  bool Execute(bool, bool, const TExportSetup&, const WideString&, TChoice&) override {
+    Box(u"This build has no exporters: Export and E-mail are not available.", 1);
+    return false;
+  }
+};
+
 // The frame's own Grid Settings dialog, made when first asked for (a window needs the
 // application, which a frame made for an unattended export may never have shown).
 class TOwnGridSettings : public IGridSettingsDialog {
@@ -316,6 +425,9 @@ TLnObaFrame::TLnObaFrame(TComponent* owner, TWinControl* host, TLnObaServices se
   CrossTabBuildOption = 1;
   Views.CrossTabFlag = true;
   mainGridAdapter_ = std::make_unique<TGridAdapter>(*this);
+  // The grids made from now on follow this frame's actions.
+  gridHost_ = std::make_unique<TFrameGridHost>(*this);
+  SetDSAGridHost(gridHost_.get());
 }
 
 void TLnObaFrame::InstallCommandServices(TLnObaServices& services) {
@@ -330,6 +442,10 @@ void TLnObaFrame::InstallCommandServices(TLnObaServices& services) {
   actions.ChartExportForm = chartExportForm_.get();
   actions.ChartPictures = chartPictures_.get();
   actions.SchemaLoaderStart = services.SchemaLoaderStart;
+  if (!actions.ExportDialogService) {
+    noExporter_ = std::make_unique<TNoExporterDialog>();
+    actions.ExportDialogService = noExporter_.get();
+  }
   if (!actions.SchemaLoaderStart)
     actions.SchemaLoaderStart = [this](int mode, const WideString& cs, TCommonFrame::TSchemaStep) {
       // The loader thread frees itself; its items reach the frame and the task pane.
@@ -380,6 +496,7 @@ TLnObaFrame::~TLnObaFrame() {
     a->ChartExportForm = nullptr;
     a->ChartPictures = nullptr;
     a->SchemaLoaderStart = nullptr;
+    if (a->ExportDialogService == noExporter_.get()) a->ExportDialogService = nullptr;
   }
   // Only what this process made: another add-in process of the user shares the folder.
   for (const AnsiString& f : ownFiles_) {
@@ -410,6 +527,7 @@ TLnObaFrame::~TLnObaFrame() {
   }
   if (startTimer_) startTimer_->SetEnabled(false);
   feedback_.reset();
+  if (&DSAGridHost() == gridHost_.get()) SetDSAGridHost(nullptr);
   if (ownManager_ && gConnectionManager() == ownManager_.get()) SetConnectionManager(nullptr);
 }
 
@@ -517,6 +635,14 @@ void TLnObaFrame::UpdateTitle() {
   }
   // The states that follow the active sheet.
   UpdateSheetStates();
+  // Another sheet in front: its grid is the toolbar's now. Then the toolbar's rules run.
+  if (TObject* w = ActiveWrapperObject(); w != announcedWrapper_) RaiseWrapperChanged(announcedWrapper_ = w);
+  RaiseUpdateButtons();
+}
+
+TObject* TLnObaFrame::ActiveWrapperObject() const {
+  TCustomDoc* doc = FrameDocumentObject(*this);
+  return doc && doc->ReportWrapper ? doc->ReportWrapper->GetActiveWrapper() : nullptr;
 }
 
 // ---- start-up ---------------------------------------------------------------------------------
@@ -687,8 +813,7 @@ void TLnObaFrame::OCV_NoCache(const WideString& smartViewName, const AnsiString&
     return;
   }
   ClearDataFile();
-  auto& selected = DSA_LN_Consts().NotesDocumentCollection;
-  TNotesDocumentCollection* source = selected && selected->Count() > 0 ? selected.get() : nullptr;
+  TNotesDocumentCollection* source = SelectedDocuments();
   Trace("Check point 1 : TLnObaFrame.OpenCurrentView_Normal: OCV_NoCache ");
   AnsiString newFile;
   const bool produced = GenerateAndMergeDozoFile(newFile, source, model, regenerate);
@@ -706,7 +831,9 @@ void TLnObaFrame::OCV_NoCache(const WideString& smartViewName, const AnsiString&
       OpenDataFile(DataFileName);
       Trace("Check point 6 : TLnObaFrame.OpenCurrentView_Normal: OCV_NoCache ");
     }
-    Notes().SaveCachedDozo(DataFileName, ServerName, DatabaseName, CachedAt, EffectiveViewName());
+    // Only the whole view is the view's entry: a file of a few documents would stand in for it
+    // on every later open.
+    if (!source) Notes().SaveCachedDozo(DataFileName, ServerName, DatabaseName, CachedAt, EffectiveViewName());
     Trace("Check point 7 : TLnObaFrame.OpenCurrentView_Normal: OCV_NoCache ");
   } else {
     // Nothing to open: no load will follow to make the toolbar usable again.
@@ -744,6 +871,15 @@ void TLnObaFrame::ProgressThunk(void* userData, const char* message, int32_t per
   auto* self = static_cast<TLnObaFrame*>(userData);
   cont = self && !self->destroying_ && self->feedback_ ? self->feedback_->ProgressStep(message ? message : "", percent)
                                                        : false;
+}
+
+TNotesDocumentCollection* TLnObaFrame::SelectedDocuments() const {
+  auto& selected = DSA_LN_Consts().NotesDocumentCollection;
+  const int count = selected ? selected->Count() : 0;
+  // The menu command always names the document under the caret: one document alone is the whole
+  // view, as the cache look-up takes it. An export names exactly the documents it wants.
+  if (count > 1 || (count == 1 && DSaConsts().ExternalLaunch)) return selected.get();
+  return nullptr;
 }
 
 bool TLnObaFrame::GenerateAndMergeDozoFile(AnsiString& outFile, TNotesDocumentCollection* documents,
@@ -928,10 +1064,16 @@ void TLnObaFrame::AfterDocumentLoaded() {
       if (!f.destroying_) {
         f.Feedback().HideSplash();
         f.SetBusyState(0);
+        // Once idle the toolbar hears of the new document's grid (Format and More follow it)
+        // and of the document.
+        f.RaiseWrapperChanged(f.announcedWrapper_ = f.ActiveWrapperObject());
+        f.RaiseDocumentShown();
       }
     }
   } idle{*this};
   TCommonFrame::AfterDocumentLoaded();
+  // The load's "Loading..." gives way to the time of the data again.
+  if (StatusBar) StatusBar->SetLastRefreshed(StatusBar->LastRefreshed);
   Feedback().SplashMessage(kLoadingSplashText);
   if (SideBar) {
     SideBar->SetServer(ServerName);
@@ -1011,11 +1153,24 @@ void TLnObaFrame::GroupColumnsByName(const std::vector<WideString>& names) {
 
 bool TLnObaFrame::DocumentIsFreeForm() const { return Document() && Document()->IsFreeform(); }
 bool TLnObaFrame::ActiveSheetIsGridView() const { return MainDBGrid() != nullptr; }
-void TLnObaFrame::ClearUndoList() {}
-void TLnObaFrame::SetAnalysisFrameColor(TColor) {}
+void TLnObaFrame::ClearUndoList() { UndoList().Clear(); }
+void TLnObaFrame::SetAnalysisFrameColor(TColor color) {
+  // The area around the document's pages: the host and the page control.
+  if (host_) host_->SetColor(color);
+  if (TobPageControl* pages = ViewPageControl()) pages->SetColor(color);
+}
+// The toolbar's images are its own set, numbered for its buttons (TDSAToolImage), not the
+// analysis list's: the list keeps its images, and the toolbar's buttons keep theirs.
 void TLnObaFrame::SetAnalysisActionImages(TCustomImageList*) {}
 TAction* TLnObaFrame::FindAction(const AnsiString& name) const {
-  return DataModule ? DataModule->FindAction(name) : nullptr;
+  // The add-in's own module first (its about box, help and preferences), then the analysis
+  // frame's list, which holds the grid, print, export and chart commands.
+  if (TAction* a = DataModule ? DataModule->FindAction(name) : nullptr) return a;
+  if (TFrameActions* actions = Actions()) {
+    const TActionId id = FindActionId(Utf8ToWide(name));
+    if (id != TActionId::Count) return actions->Module().Action(id);
+  }
+  return nullptr;
 }
 void TLnObaFrame::OpenDataDialog() { TCommonFrame::OpenDataDialog(WideString()); }
 WideString TLnObaFrame::HelpFile() const {

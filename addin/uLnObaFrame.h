@@ -37,6 +37,7 @@ class TobLnDSASideBar;
 class TfrmRudovididSplash;
 class TDSAViewProgress;
 class TobDBGrid;
+class IDSAGridHost;
 class TClockTimer;
 class TobLNConnectionManager;
 class ITaskPaneFrame;
@@ -205,6 +206,9 @@ class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActio
   // True when the data file exists afterwards (then it is the current one).
   bool GenerateAndMergeDozoFile(AnsiString& outFile, TNotesDocumentCollection* documents, const TXmlDocument* model,
                                 bool force);
+  // The documents a generation reads: the selection of more than one document (or any an export
+  // names), else nullptr for the whole view. Only a whole view's file is cached.
+  TNotesDocumentCollection* SelectedDocuments() const;
   // TempFolder + the effective view name made safe, with underscores added while taken.
   AnsiString NewDataFileName();
   void LnView_ExecOpenFile(const AnsiString& dataFile, const AnsiString& layoutFile);
@@ -220,6 +224,8 @@ class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActio
   virtual void OpenDataFile(const AnsiString& fileName);
   // Grid of the main sheet of the open document, or nullptr.
   TobDBGrid* MainDBGrid() const;
+  // The open document's active grid wrapper, or nullptr.
+  TObject* ActiveWrapperObject() const;
 
   // ---- overrides of the analysis frame -----------------------------------------------------
   void AfterDocumentLoaded() override;
@@ -418,6 +424,10 @@ class TLnObaFrame : public TCommonFrame, public IDSANotesFrame, public IDSAActio
   WideString initServer_, initDatabase_, initView_, initSmartView_, initLinkedView_;
   std::vector<AnsiString> ownFiles_;
   std::unique_ptr<IDSAGrid> mainGridAdapter_;
+  std::unique_ptr<IDSAGridHost> gridHost_;
+  std::unique_ptr<IExportDialog> noExporter_;
+  // The grid wrapper last announced to the toolbar (compared only, never used).
+  TObject* announcedWrapper_ = nullptr;
   std::unique_ptr<TobLNConnectionManager> ownManager_;
   std::unique_ptr<IFrameParts> parts_;
   std::unique_ptr<ITaskPaneFrame> taskPaneFrame_;

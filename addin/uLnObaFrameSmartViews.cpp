@@ -411,15 +411,15 @@ bool TLnObaFrame::OpenSmartViewData(const AnsiString& dataFile, const WideString
   // A full new file: the time of the old data would make it a file of changes only.
   const TDateTime before = CachedAt;
   CachedAt = 0;
-  auto& selected = DSA_LN_Consts().NotesDocumentCollection;
+  TNotesDocumentCollection* selected = SelectedDocuments();
   AnsiString file;
-  if (!GenerateAndMergeDozoFile(file, selected && selected->Count() > 0 ? selected.get() : nullptr, &model, true)) {
+  if (!GenerateAndMergeDozoFile(file, selected, &model, true)) {
     CachedAt = before;
     return false;
   }
   if (destroying_) return true;
   LnView_ExecOpenFile(DataFileName, layout.file);
-  Notes().SaveCachedDozo(DataFileName, ServerName, DatabaseName, CachedAt, EffectiveViewName());
+  if (!selected) Notes().SaveCachedDozo(DataFileName, ServerName, DatabaseName, CachedAt, EffectiveViewName());
   if (!layout.formulas.empty()) {
     TobColumnInfoList kept;
     GetCachedFormulas(ServerName, DatabaseName, EffectiveViewName(), kept);

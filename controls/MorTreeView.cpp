@@ -162,8 +162,9 @@ class TMorTreeDelegate : public QStyledItemDelegate {
       tree_->DrawItem(canvas, node, Rect(option.rect.left(), 0, option.rect.right() + 1, option.rect.height()), state,
                       tree_->Enabled());
     }
-    painter->drawImage(QPoint(0, option.rect.top()), image, QRect(option.rect.left(), 0, width - option.rect.left(), image.height()));
-    (void)0;
+    // The item stays at its level: left of it the tree draws the indentation and the buttons.
+    painter->drawImage(QPoint(option.rect.left(), option.rect.top()), image,
+                       QRect(option.rect.left(), 0, width - option.rect.left(), image.height()));
   }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     return {QStyledItemDelegate::sizeHint(option, index).width(), tree_->ItemHeight()};

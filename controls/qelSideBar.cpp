@@ -26,7 +26,7 @@ void TqelTaskPanePage::SetCaption(const WideString& caption) {
   if (pane_->ActivePage() == this) pane_->Header()->Invalidate();
 }
 
-AnsiString TqelTaskPanePageMI::Caption() const { return WideToAnsi(page_->Caption()); }
+WideString TqelTaskPanePageMI::Caption() const { return page_->Caption(); }
 
 void TqelTaskPanePageMI::Click() { page_->Pane()->SetActivePage(page_); }
 
@@ -189,7 +189,7 @@ void TqelTaskPane::PopupPageMenu(TPoint screenPoint) {
     QMenu menu(Widget());
     auto* group = new QActionGroup(&menu);
     for (auto& item : items) {
-      QAction* a = menu.addAction(QString::fromStdU16String(AnsiToWide(item->Caption())));
+      QAction* a = menu.addAction(QString::fromStdU16String(item->Caption()));
       a->setCheckable(true);
       a->setChecked(item->Checked());
       a->setData(QVariant::fromValue<void*>(item.get()));

@@ -40,8 +40,8 @@ class TqelTaskPanePageMI {
  public:
   TqelTaskPanePageMI(TqelTaskPanePage* page, bool checked) : page_(page), checked_(checked) {}
   TqelTaskPanePage* Page() const { return page_; }
-  // The page's caption as 8-bit text.
-  AnsiString Caption() const;
+  // The page's caption, wide: a Greek or Japanese page name stays what it is.
+  WideString Caption() const;
   bool Checked() const { return checked_; }
   bool RadioItem() const { return true; }
   int32_t GroupIndex() const { return 1; }

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <map>
 
+#include "OB_Grid.h"
 #include "OB_Util.h"
+#include "OB_Wrapper.h"
 #include "QELADOGrid.h"
 #include "QELDBISAMDoc.h"
 #include "QELDocLayout.h"
@@ -184,6 +186,12 @@ WideString MainCaption(const TCustomDoc& doc) {
   return doc.ReportWrapper && doc.ReportWrapper->MainSheet ? doc.ReportWrapper->MainSheet->TabCaption() : WideString();
 }
 }  // namespace
+
+void TFrameDocument::SetSizingMode(int mode) {
+  TobgWrapper* w = doc_->ReportWrapper ? doc_->ReportWrapper->GetActiveWrapper() : nullptr;
+  if (!w || !w->Grid) return;
+  w->Grid->SetSizingMode(uint8_t(mode));
+}
 
 bool TFrameDocument::SaveLayout(const WideString& file) { return doc_->SaveLayout(file, MainCaption(*doc_), false); }
 

@@ -62,6 +62,8 @@ class TFrameDocument : public IFrameDocument {
   void RestoreViews() override { doc_->RestoreViews(); }
   void ResetViews() override { doc_->ResetAllViews(); }
   void SetDefaultFont(const WideString& name, int size, uint8_t style) override;
+  // Auto Size and Best Fit: the grid in front sizes its columns anew.
+  void SetSizingMode(int mode) override;
   bool SaveLayout(const WideString& file) override;
   void SilentPrint() override { doc_->SilentPrint(); }
   bool CanSaveLayout() const override { return doc_->CanSaveLayout(); }

@@ -458,8 +458,14 @@ int32_t TobgListBand::GetMaxWidth() const {
 }
 
 int32_t TobgListBand::CalcBestWidth(bool forPrint) {
+  // Columns put in while the grid loaded come before the relayout that counts the lines: until
+  // then the lines are those its shown, ungrouped columns are on.
+  int32_t lines = LinesInUse;
+  if (lines == 0)
+    for (TobgVerticalBar* b : Cols)
+      if (auto* c = static_cast<TobgCol*>(b); c->Visible && !c->IsGrouped()) lines = std::max(lines, c->RowIndex + 1);
   int32_t best = 0;
-  for (int32_t ln = 0; ln < LinesInUse; ++ln) {
+  for (int32_t ln = 0; ln < lines; ++ln) {
     int32_t w = 0;
     for (TobgVerticalBar* b : Cols)
       if (auto* c = static_cast<TobgCol*>(b); c->Visible && c->RowIndex == ln) w += c->CalcBestWidth(forPrint);

@@ -140,7 +140,7 @@ TWidthDlg::TWidthDlg(TComponent* owner) : TobDialog(owner) {
 }
 
 void TWidthDlg::SetMeasure(uint8_t unit) {
-  unit_ = unit <= wuInches ? unit : wuPixels;
+  unit_ = unit <= wuInches ? unit : uint8_t(wuPixels);
   cbUnit->SetItemIndex(unit_);
   ShowWidth();
 }

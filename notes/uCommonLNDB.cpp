@@ -179,12 +179,27 @@ AnsiString TCommonLNDB::DBCache_SaveAttachment(const AnsiString& fileName) {
   return result;
 }
 
+namespace {
+// The cache document of the id, or nullptr when it is gone (never existed or deleted); other
+// failures pass on.
+std::unique_ptr<TNotesDocument> OpenCacheDocument(TNotesDatabase& db, const AnsiString& noteId) {
+  try {
+    return TNotesDocument::Open(&db, NoteIDFromText(noteId));
+  } catch (const ELotusNotes& e) {
+    const STATUS code = STATUS(e.Code()) & kStatusMask;
+    if (code == nerr::InvalidNoteID || code == nerr::NoteDeleted) return nullptr;
+    throw;
+  }
+}
+}  // namespace
+
 AnsiString TCommonLNDB::DBCache_ReplaceAttachment(const AnsiString& fileName, const AnsiString& noteId) {
   LogBeginFmt(FTracePrefix + "TCommonLNDB.DBCache_ReplaceAttachment(%s, %s)", {fileName, noteId});
   if (noteId.empty()) return {};
   TNotesDatabase& db = Opened();
-  std::unique_ptr<TNotesDocument> doc = TNotesDocument::Open(&db, NoteIDFromText(noteId));
-  if (doc->Handle() == NULLHANDLE) return DBCache_SaveAttachment(fileName);
+  // A cache document somebody deleted: the file goes into a new one, which the index then names.
+  std::unique_ptr<TNotesDocument> doc = OpenCacheDocument(db, noteId);
+  if (!doc || doc->Handle() == NULLHANDLE) return DBCache_SaveAttachment(fileName);
   AnsiString result;
   try {
     // Detaching shrinks the list: always take the first until none is left.
@@ -204,8 +219,9 @@ bool TCommonLNDB::DBCache_ExtractAttachment(const AnsiString& noteId, const Ansi
   LogBeginFmt(FTracePrefix + "TCommonLNDB.DBCache_ExtractAttachment(%s, %s)", {noteId, fileName});
   if (noteId.empty()) return false;
   TNotesDatabase& db = Opened();
-  std::unique_ptr<TNotesDocument> doc = TNotesDocument::Open(&db, NoteIDFromText(noteId));
-  if (doc->Handle() == NULLHANDLE) return false;
+  // A lost document is no cached file: the caller generates the view again.
+  std::unique_ptr<TNotesDocument> doc = OpenCacheDocument(db, noteId);
+  if (!doc || doc->Handle() == NULLHANDLE) return false;
   const WideString target = Utf8ToWide(fileName);
   const int index = doc->FindAttachment(WideUpperCase(ExtractFileName(target)));
   if (index < 0) return false;

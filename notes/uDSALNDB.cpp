@@ -158,7 +158,7 @@ void DataSetToDozo(TDSALNDB& self, TqelLNDataSet& ds, const TStringList& caption
     } else {
       type = FieldTypeToDozoType(field->DataType());
       if (d && d->MultiType() == lmSeparator) {
-        type = type == dzBoolean ? dzMvBoolean : uint8_t(type + 11);
+        type = type == dzBoolean ? uint8_t(dzMvBoolean) : uint8_t(type + 11);
         kinds[i] = CellKind::Multi;
       } else if (type == dzWideString) {
         kinds[i] = CellKind::Wide;

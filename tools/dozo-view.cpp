@@ -17,6 +17,7 @@
 #include "KelvraImpl.h"
 #include "KelvraImplDocs.h"
 #include "OBDBGrid.h"
+#include "OB_GridColumns.h"
 #include "OB_VNStatusBar.h"
 #include "OB_Wrapper.h"
 #include "QELDoc.h"
@@ -128,6 +129,21 @@ void PrintSummary(const TCommonFrame& frame, const WideString& url, const TViewe
   }
 }
 
+// The generation's own columns (the document's note and, in a joined file, the linked note)
+// are for the add-in, never shown, as the add-in does.
+void HideOwnColumns(const TCommonFrame& frame) {
+  TCustomDoc* doc = FrameDocumentObject(frame);
+  TobgWrapper* wrapper = doc && doc->ReportWrapper ? doc->ReportWrapper->GetMainWrapper() : nullptr;
+  TobDBGrid* grid = wrapper ? wrapper->DBGrid() : nullptr;
+  if (!grid) return;
+  grid->BeginUpdate();
+  for (const char* name : {"DSANoteID", "Link_DSANoteID1"})
+    if (TobgColumn* c = grid->FindColumnByFieldName(name)) c->SetVisible(false);
+  grid->EndUpdate();
+  // Part of the open, not a change of the user's to undo.
+  UndoList().Clear();
+}
+
 }  // namespace
 
 // Shows target in a window of its own (or prints its summary); 0 when it opened.
@@ -188,6 +204,7 @@ static int ShowTarget(const std::string& target, bool summary, const std::string
     frame.Views.ShowTabMenu = nullptr;
     return 1;
   }
+  HideOwnColumns(frame);
   frame.UpdateRecordCount();
   // The load's last progress text is done with.
   bar->SetMessage(u"");

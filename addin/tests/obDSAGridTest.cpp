@@ -227,7 +227,7 @@ TEST_F(DSAGridTest, DoubleClickOpensOnlySafeKeysAndReportsMissingDocuments) {
     if (cases[i].opens) {
       ASSERT_EQ(shell->opened.size(), 1u) << cases[i].key;
       EXPECT_EQ(shell->opened[0].rfind(u"Notes://", 0), 0u);
-      if (cases[i].key[0] == 'N') EXPECT_EQ(WideToUtf8(shell->opened[0]), cases[i].key);
+      if (cases[i].key[0] == 'N') { EXPECT_EQ(WideToUtf8(shell->opened[0]), cases[i].key); }
       EXPECT_TRUE(dialogs->shown.empty());
     } else {
       EXPECT_TRUE(shell->opened.empty()) << cases[i].key;

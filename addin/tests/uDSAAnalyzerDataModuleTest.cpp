@@ -2,6 +2,8 @@
 // preferences dialog's rules, the about box and the hint window.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
@@ -209,7 +211,7 @@ TEST_F(PreferencesTest, DependencyRule) {
     TfrmDSAPreferences dlg(nullptr, settings.get());
     EXPECT_EQ(dlg.rbAllFields->Enabled(), c.radiosEnabled);
     EXPECT_EQ(dlg.rbLimitedFields->Enabled(), c.radiosEnabled);
-    if (c.show) EXPECT_EQ(dlg.rbLimitedFields->Checked(), c.limitedChecked);
+    if (c.show) { EXPECT_EQ(dlg.rbLimitedFields->Checked(), c.limitedChecked); }
     EXPECT_EQ(dlg.EdtFieldCount->Enabled(), c.boxEnabled);
   }
   // Unchecking disables all three; checking again with no option picks the limited one.
@@ -298,8 +300,20 @@ TEST_F(PreferencesTest, PreferencesLooksAsItShould) {
   settings->ShowNotesFieldsAndFormulae = true;
   settings->LimitedFields = true;
   TfrmDSAPreferences dlg(nullptr, settings.get());
-  EXPECT_EQ(dlg.ClientWidth(), 438);
+  // At least the designed size; a wider font widens it so that no caption is cut.
+  EXPECT_GE(dlg.ClientWidth(), 438);
   EXPECT_EQ(dlg.ClientHeight(), 190);
+  TRadioButton* limited = dlg.rbLimitedFields;
+  const QFontMetrics metrics(limited->Widget()->font());
+  const WideString caption = limited->Caption();
+  EXPECT_EQ(caption.substr(caption.size() - 27), u"documents of the Notes View");
+  EXPECT_GE(limited->Width(), 22 + metrics.horizontalAdvance(QString::fromStdU16String(caption)));
+  EXPECT_LE(limited->Left() + limited->Width(), dlg.gbFields->ClientWidth());
+  EXPECT_LE(dlg.gbFields->Left() + dlg.gbFields->Width(), dlg.ClientWidth());
+  // The number box covers blanks only: it ends before the caption's words go on.
+  const int32_t wordsStart =
+      22 + metrics.horizontalAdvance(QString::fromStdU16String(caption.substr(0, caption.find(u"documents"))));
+  EXPECT_LT(dlg.EdtFieldCount->Left() + dlg.EdtFieldCount->Width(), limited->Left() + wordsStart);
   EXPECT_EQ(FormGolden(dlg, "uDSAPreferences.png"), "");
 }
 

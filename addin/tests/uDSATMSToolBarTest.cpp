@@ -145,8 +145,8 @@ TEST_F(ToolBar, WhileSynchronizingOnlyHelpStaysAndFormatAndMoreWaitForTheNextWra
   for (int r = 0; r < 2; ++r) {
     TToolBarRow* row = r == 0 ? bar->Row1 : bar->Row2;
     for (int i = 0; i < row->ControlCount(); ++i)
-      if (auto* b = dynamic_cast<TDropDownToolButton*>(row->Controls(i)); b && b != bar->btnAbout)
-        EXPECT_FALSE(b->Enabled()) << b->Name();
+      if (auto* b = dynamic_cast<TDropDownToolButton*>(row->Controls(i)); b && b != bar->btnAbout) {
+        EXPECT_FALSE(b->Enabled()) << b->Name(); }
   }
   for (TWinControl* c : {static_cast<TWinControl*>(bar->btnSearchType), static_cast<TWinControl*>(bar->btnSearch),
                          static_cast<TWinControl*>(bar->btnClearAllFilters), static_cast<TWinControl*>(bar->AdvEdtSearch)})

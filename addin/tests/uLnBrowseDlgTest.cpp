@@ -135,7 +135,7 @@ TEST_F(LnBrowseDlgTest, AnInitialFileInsideAFolderOpensItWithTheDatabaseSelected
       TTreeNode* apps = Child(*d.DBdirectoryTree, nullptr, u"apps");
       ASSERT_NE(apps, nullptr);
       EXPECT_EQ(apps->Expanded(), c.appsExpanded) << WideToUtf8(c.initial);
-      if (c.appsExpanded) EXPECT_EQ(apps->Count(), 2) << WideToUtf8(c.initial);  // read once
+      if (c.appsExpanded) { EXPECT_EQ(apps->Count(), 2) << WideToUtf8(c.initial); }  // read once
       EXPECT_EQ(d.EFileName->EditText(), c.fileAfter) << WideToUtf8(c.initial);
     });
   }
@@ -195,7 +195,7 @@ TEST_F(LnBrowseDlgTest, TheConfirmRules) {
     EXPECT_EQ(ok, c.closes) << c.name;
     EXPECT_EQ(stayed, !c.closes) << c.name;
     EXPECT_EQ(Messages() == std::vector<std::string>{"Please select a Database or Click cancel"}, c.message) << c.name;
-    if (c.rootListedAgain) EXPECT_TRUE(relisted) << c.name;
+    if (c.rootListedAgain) { EXPECT_TRUE(relisted) << c.name; }
   }
 }
 

@@ -231,7 +231,7 @@ TEST_F(LnObaFrameFields, AddFormulaRefusesErrorsAndDuplicatesAndStoresANewOneUnc
   frame->SideBar->GetSelections(fields, formulas);
   ASSERT_EQ(formulas.size(), 4u);
   for (const TobColumnInfo& f : formulas)
-    if (f.Name == u"Double") EXPECT_FALSE(f.Checked);
+    if (f.Name == u"Double") { EXPECT_FALSE(f.Checked); }
   EXPECT_TRUE(notes->models.empty());  // no regeneration
 }
 

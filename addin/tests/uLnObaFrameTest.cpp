@@ -208,6 +208,8 @@ TEST_F(LnObaFrameTest, TheDecisionTableOfTheOpen) {
             frame->OpenCurrentView_Normal(sv, {}, nullptr, smart, regenerate);
 
             const bool generates = external || selected > 1 || !cached || regenerate;
+            // The menu command's one document is the caret's: the whole view.
+            const bool wholeView = !(selected > 1 || (external && selected > 0));
             ASSERT_EQ(notes->generations.size(), generates ? 1u : 0u);
             EXPECT_EQ(frame->prepared, external && smart ? 1 : 0);
             ASSERT_EQ(frame->opened.size(), 1u);
@@ -220,18 +222,17 @@ TEST_F(LnObaFrameTest, TheDecisionTableOfTheOpen) {
               EXPECT_EQ(g.view, "By Region");
               EXPECT_EQ(g.force, regenerate);
               EXPECT_EQ(g.withModel, external && smart);
-              EXPECT_EQ(g.documents, selected > 0 ? selected : -1);
-              if (!smart) EXPECT_EQ(opened, g.file);
-              ASSERT_GE(notes->saved.size(), 1u);
-              EXPECT_EQ(notes->saved[0], g.file + "|By Region|" + std::to_string(46000.5));
-              if (external && smart) {
-                ASSERT_EQ(notes->saved.size(), 2u);
-                EXPECT_EQ(notes->saved[1], "formulas|By Region|1");
-              }
+              EXPECT_EQ(g.documents, wholeView ? -1 : selected);
+              if (!smart) { EXPECT_EQ(opened, g.file); }
+              // Only a file of the whole view becomes the view's cache entry.
+              std::vector<std::string> saved;
+              if (wholeView) saved.push_back(g.file + "|By Region|" + std::to_string(46000.5));
+              if (external && smart) saved.push_back("formulas|By Region|1");
+              EXPECT_EQ(notes->saved, saved);
               EXPECT_EQ(frame->CachedAt, 46000.5);
             } else {
               EXPECT_TRUE(notes->saved.empty());
-              if (!smart) EXPECT_EQ(opened, dir.Path() + "/cached-By Region.dozo");
+              if (!smart) { EXPECT_EQ(opened, dir.Path() + "/cached-By Region.dozo"); }
               EXPECT_EQ(frame->CachedAt, 45000);
             }
             for (const auto& e : fs::directory_iterator(frame->TempFolder)) fs::remove_all(e.path());

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QTest>
 #include <QTreeWidget>
+#include <cstdlib>
 #include <memory>
 #include <set>
 
@@ -229,4 +230,34 @@ TEST_F(TreeView, GoldenItems) {
   }
   const std::string diff = ctltest::CompareGolden(image, "tree_items.png");
   EXPECT_TRUE(diff.empty()) << diff;
+}
+
+// The shown tree keeps each item at its level: a child's box starts right of the indentation,
+// where the tree draws its expand button, not at the left edge.
+TEST_F(TreeView, AShownChildIsDrawnAtItsLevel) {
+  TMorTreeView t;
+  t.SetBounds(0, 0, 200, 120);
+  t.Options().ItemStyle.SetBgColor(TColor(0x00FF00));
+  t.Options().ItemStyle.SetBgColorEnd(TColor(0x00FF00));
+  TMorTreeNode* root = t.AddChild(nullptr, u"Regions");
+  TMorTreeNode* child = t.AddChild(root, u"North");
+  t.Expand(root);
+  t.Show();
+  QApplication::processEvents();
+  const TRect rootRow = t.RowRect(root), childRow = t.RowRect(child);
+  ASSERT_FALSE(childRow.Left == childRow.Right);
+  ASSERT_GT(childRow.Left, rootRow.Left + 8);
+  const QImage shot = t.TreeWidget()->viewport()->grab().toImage();
+  auto green = [&](int x, const TRect& row) {
+    return (shot.pixel(x, (row.Top + row.Bottom) / 2) & 0xFFFFFF) == 0x00FF00u;
+  };
+  // Left of the child's level nothing of its box; inside its label rectangle the box colour.
+  for (int x = 0; x < childRow.Left; ++x) EXPECT_FALSE(green(x, childRow)) << "x " << x;
+  auto boxNear = [&](const TRect& row) {
+    for (int x = row.Left; x < row.Left + 24; ++x)
+      if (green(x, row)) return true;
+    return false;
+  };
+  EXPECT_TRUE(boxNear(childRow));
+  EXPECT_TRUE(boxNear(rootRow));
 }

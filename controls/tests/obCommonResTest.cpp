@@ -58,7 +58,7 @@ TEST_F(CommonRes, StripOfFiveCellsWithADisabledList) {
   EXPECT_EQ(qAlpha(gen->pixel(0, 0)), 0);  // the background stays transparent
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x)
-      if (qAlpha(gen->pixel(x, y))) EXPECT_NE(gen->pixel(x, y) | 0xFF000000u, qRgb(255, 255, 255));
+      if (qAlpha(gen->pixel(x, y))) { EXPECT_NE(gen->pixel(x, y) | 0xFF000000u, qRgb(255, 255, 255)); }
   // The own disabled image: white became $E0E0E0.
   EXPECT_EQ(disabled.List().ImageAt(1)->pixel(5, 5) | 0xFF000000u, qRgb(0xE0, 0xE0, 0xE0));
   // The strip ended after an image: a blank disabled image.

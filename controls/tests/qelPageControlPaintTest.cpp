@@ -94,7 +94,7 @@ TEST_P(PageControlPaint, MatchesTheGoldenImage) {
   const char* data = std::getenv("DOZO_TEST_DATA");
   ASSERT_NE(data, nullptr);
   const fs::path golden = fs::path(data) / (std::string("tabs_") + s.name + ".png");
-  if (std::getenv("DOZO_UPDATE_GOLDEN")) ASSERT_TRUE(actual.save(QString::fromStdString(golden.string()), "PNG"));
+  if (std::getenv("DOZO_UPDATE_GOLDEN")) { ASSERT_TRUE(actual.save(QString::fromStdString(golden.string()), "PNG")); }
   QImage expect(QString::fromStdString(golden.string()));
   ASSERT_FALSE(expect.isNull()) << golden;
   EXPECT_EQ(actual, expect.convertToFormat(QImage::Format_RGB32)) << golden;

@@ -71,9 +71,10 @@ TEST_F(TaskPaneTest, VisibleControlsBecomeActiveAndDeletingWrapsToTheNextVisible
 TEST_F(TaskPaneTest, HeaderMenuListsVisiblePagesAndSwitches) {
   TqelTaskPanePage* a = Add(u"Fields");
   Add(u"Hidden", false);
-  TqelTaskPanePage* c = Add(u"Filters");
-  EXPECT_EQ(MenuCaptions(), (std::vector<std::u16string>{u"Fields", u"Filters*"}));
-  std::vector<AnsiString> shown;
+  // Captions outside the ANSI code page stay whole in the menu.
+  TqelTaskPanePage* c = Add(u"Φίλτρα フィルター");
+  EXPECT_EQ(MenuCaptions(), (std::vector<std::u16string>{u"Fields", u"Φίλτρα フィルター*"}));
+  std::vector<WideString> shown;
   pane->ShowPageMenu = [&](std::vector<std::unique_ptr<TqelTaskPanePageMI>>& items, TPoint) -> TqelTaskPanePageMI* {
     for (auto& i : items) {
       shown.push_back(i->Caption());
@@ -86,7 +87,7 @@ TEST_F(TaskPaneTest, HeaderMenuListsVisiblePagesAndSwitches) {
   pane->Show();
   QApplication::processEvents();
   pane->Header()->Perform(WM_LBUTTONUP, 0, MakeLParam(10, 5));
-  EXPECT_EQ(shown, (std::vector<AnsiString>{"Fields", "Filters"}));
+  EXPECT_EQ(shown, (std::vector<WideString>{u"Fields", u"Φίλτρα フィルター"}));
   EXPECT_EQ(pane->ActivePage(), a);
   (void)c;
 }

@@ -206,8 +206,8 @@ TEST(MorDOZODataSet, CalculatedFieldsOnlyWhenAsked) {
       if (kind == 2)
         EXPECT_EQ(pick->AsWideString(),
                   r.GetDisplayWideText(0, 2, DefaultFormatRec, *ds.DozoCursor().Locality(), WholeValuePosition));
-      else if (expect == ftString)
-        EXPECT_EQ(pick->AsString(), r.GetAsString(0, 2));
+      else if (expect == ftString) {
+        EXPECT_EQ(pick->AsString(), r.GetAsString(0, 2)); }
       EXPECT_FALSE(pick->AsWideString().empty());
     }
   }

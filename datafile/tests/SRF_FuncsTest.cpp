@@ -249,7 +249,7 @@ TEST_F(SRF_Funcs, RegistrationAndCloning) {
   StartupDatafileLibrary();
   EXPECT_EQ(RegisteredFunctionOrder().size(), before);
   for (const auto& info : EnumerateFunctions()) {
-    if (info.FuncClass == &TobDozoFieldAsFloat::Class()) EXPECT_FALSE(info.Listed);
+    if (info.FuncClass == &TobDozoFieldAsFloat::Class()) { EXPECT_FALSE(info.Listed); }
   }
 
   TobDozoFieldAsFloat f(&s, amount);

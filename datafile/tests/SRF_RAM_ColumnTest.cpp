@@ -212,14 +212,14 @@ void ExpectBatchCell(TDozoReader& r, int32_t field, const TobCellBatch& b, int32
   ASSERT_EQ(b.IsNull(i), v.IsNull);
   switch (b.Kind) {
     case TobCellBatch::bkInt32:
-      if (!v.IsNull)
-        EXPECT_EQ(b.Ints[i], (v.DataType & DozoTypeMask) == dzBoolean ? int32_t{v.AsBoolean()} : v.AsInteger());
+      if (!v.IsNull) {
+        EXPECT_EQ(b.Ints[i], (v.DataType & DozoTypeMask) == dzBoolean ? int32_t{v.AsBoolean()} : v.AsInteger()); }
       break;
     case TobCellBatch::bkInt64:
-      if (!v.IsNull) EXPECT_EQ(b.Int64s[i], v.AsInt64());
+      if (!v.IsNull) { EXPECT_EQ(b.Int64s[i], v.AsInt64()); }
       break;
     case TobCellBatch::bkDouble:
-      if (!v.IsNull) EXPECT_EQ(b.Doubles[i], v.AsDouble());
+      if (!v.IsNull) { EXPECT_EQ(b.Doubles[i], v.AsDouble()); }
       break;
     case TobCellBatch::bkValue: {
       const TDozoVariant& got = b.Values[static_cast<size_t>(i)];
@@ -427,7 +427,7 @@ TEST(SRF_RAM_Column, TheBudgetProbesTheAvailableMemory) {
   EXPECT_EQ(TDozoColumnSet::SystemFreeMemory() > 0, true);
   EXPECT_NEAR(probe, static_cast<double>(AvailablePhysicalMemory()), 256.0 * 1024 * 1024);
   // MemFree is not what it reads (where the two differ enough to tell).
-  if (available > free + (uint64_t{1} << 30)) EXPECT_GT(probe, static_cast<double>(free) + (1u << 29));
+  if (available > free + (uint64_t{1} << 30)) { EXPECT_GT(probe, static_cast<double>(free) + (1u << 29)); }
 }
 
 // Short of memory, the second stage frees the side structures of every unreferenced field, and

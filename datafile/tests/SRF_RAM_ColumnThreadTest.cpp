@@ -61,7 +61,7 @@ TEST(SRF_RAM_ColumnThread, LoadsAndReadsShareTheReaderLock) {
   std::thread columns([&] {
     while (!stop) {
       std::lock_guard<TCriticalSection> lock(reader.Lock());
-      if (TDozoRamColumn* c = set.Column(0)) EXPECT_EQ(c->GetAsString(299), "299");
+      if (TDozoRamColumn* c = set.Column(0)) { EXPECT_EQ(c->GetAsString(299), "299"); }
     }
   });
   loader.join();

@@ -675,7 +675,7 @@ TEST(TDozoReaderTest, SideStructuresOutsideTheFileOrWithBadMagicAreRefused) {
     std::string cls;
     const std::string m = OpenError(c.bytes, &cls);
     EXPECT_NE(m, "") << c.what;
-    if (c.message) EXPECT_EQ(m, c.message) << c.what;
+    if (c.message) { EXPECT_EQ(m, c.message) << c.what; }
     EXPECT_TRUE(cls.rfind("EDozo", 0) == 0) << c.what << " " << cls;
   }
   // A reference beyond the data area: the file opens, the cell says what is wrong.

@@ -280,7 +280,7 @@ TEST_P(TDozoWriterRoundTrip, SingleValueTypes) {
 
   for (int f = 0; f < 11; ++f) {
     EXPECT_TRUE(d->Fields[f]->IsNull(d->Row(1))) << f;
-    if (d->Fields[f]->HasLinks()) EXPECT_FALSE(d->Fields[f]->HasLinkText(d->Row(1))) << f;
+    if (d->Fields[f]->HasLinks()) { EXPECT_FALSE(d->Fields[f]->HasLinkText(d->Row(1))) << f; }
   }
 
   EXPECT_EQ(d->Value(2, 0).AsInteger(), INT32_MIN);
@@ -512,7 +512,7 @@ TEST(TDozoWriterTest, BinariesOfEveryKindFromStreamsAndFiles) {
     }
     const auto fromFile = d->Fields[0]->ReadBinary(d->Row(7));
     EXPECT_EQ(std::string(fromFile.begin(), fromFile.end()), "file bytes");
-    if (indexed) EXPECT_EQ(d->Fields[0]->ValueDict.EntryCount, 8u);
+    if (indexed) { EXPECT_EQ(d->Fields[0]->ValueDict.EntryCount, 8u); }
   }
   ::unlink(file.c_str());
 }

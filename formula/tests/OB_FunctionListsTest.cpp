@@ -293,7 +293,7 @@ TEST(ListFunctions, DozoConstParameters) {
     k.SetParams(c.params);
     EXPECT_EQ(k.Value.IsNull, c.isNull);
     EXPECT_EQ(k.Value.DataType, c.type);
-    if (!c.isNull) EXPECT_EQ(Utf8(DozoVariantToWideStr(k.Value, u",")), c.text);
+    if (!c.isNull) { EXPECT_EQ(Utf8(DozoVariantToWideStr(k.Value, u",")), c.text); }
   }
   // Round trips: the multi-value of the example, a wide text, a null, a date-time.
   TDozoVariant wide;

@@ -37,7 +37,7 @@ TEST(NumericFunctions, FloatToInt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x);
     EXPECT_EQ(IntOf<TobCeil>(F(c.x)), c.ceil);
-    if (c.x != -2147483648.5) EXPECT_EQ(IntOf<TobFloor>(F(c.x)), c.floor);
+    if (c.x != -2147483648.5) { EXPECT_EQ(IntOf<TobFloor>(F(c.x)), c.floor); }
     EXPECT_EQ(IntOf<TobRound>(F(c.x)), c.round);
     EXPECT_EQ(IntOf<TobTrunc>(F(c.x)), c.trunc);
   }

@@ -31,7 +31,7 @@ TEST(Util_XML, BooleansAreWrittenOnlyWhenTheyDifferFromTheDefault) {
     x.e.SetAttribute(u"b", u"stale");
     WriteBoolAttr(x.e, u"b", c.value, c.def);
     EXPECT_EQ(x.e.HasAttribute(u"b"), c.written != nullptr);
-    if (c.written) EXPECT_EQ(x.e.GetAttribute(u"b"), c.written);
+    if (c.written) { EXPECT_EQ(x.e.GetAttribute(u"b"), c.written); }
     EXPECT_EQ(ReadBoolAttr(x.e, u"b", c.def), c.value);
   }
   struct Read { const char16_t* text; bool def, result; } reads[] = {

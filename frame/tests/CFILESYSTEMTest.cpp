@@ -161,7 +161,7 @@ TEST_F(FileResolution, ResolveByMode) {
   EXPECT_EQ(fsys.Resolve(u"absent.dozo"), u"");
 
   // Web names download in every mode, http and https.
-  for (const WideString url : {WideString(u"http://host/x.dozo"), WideString(u"https://host/s/y.obwr?v=1")}) {
+  for (const WideString& url : {WideString(u"http://host/x.dozo"), WideString(u"https://host/s/y.obwr?v=1")}) {
     const WideString got = fsys.Resolve(url);
     ASSERT_FALSE(got.empty()) << WideToUtf8(url);
     EXPECT_EQ(fs::path(WideToUtf8(got)).filename().string().rfind("~OBW", 0), 0u);

@@ -91,7 +91,7 @@ TEST_F(CacheTest, The101stStoreEvictsTheFirstWithItsFile) {
     cache.Store("http://h.example/" + std::to_string(i) + ".txt", 0, file, false);
     std::ofstream(file) << i;
     files.push_back(file);
-    if (i == 99) EXPECT_TRUE(fs::exists(files[0]));
+    if (i == 99) { EXPECT_TRUE(fs::exists(files[0])); }
   }
   EXPECT_EQ(cache.Count(), 100u);
   EXPECT_FALSE(fs::exists(files[0]));

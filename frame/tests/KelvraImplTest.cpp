@@ -816,7 +816,7 @@ TEST(FrameLayoutChanges, AskOnlyWhenModifiedAndSaveOffered) {
     r.env.dialogs->QueueAnswer(c.answer);
     r.f.AskSaveLayoutChanges();
     EXPECT_EQ(r.env.dialogs->shown.size(), c.asked ? 1u : 0u);
-    if (c.asked) EXPECT_EQ(r.env.dialogs->shown[0].text, u"Do you wish to save your changes to the layout?");
+    if (c.asked) { EXPECT_EQ(r.env.dialogs->shown[0].text, u"Do you wish to save your changes to the layout?"); }
     EXPECT_EQ(d->saveReportAs, c.saved);
     EXPECT_FALSE(r.f.IsModified());
   }

@@ -166,8 +166,8 @@ TEST(UnicodeMenuItem, MeasuresFiftyWiderAndTenHigherThanItsCaption) {
   EXPECT_EQ(h, 16 + 10);
   EXPECT_EQ(canvas.Font().Name(), u"Arial Unicode MS");
   // Where that family is not installed, a family with wide coverage draws it.
-  if (SubstituteFontName(kUnicodeFontName) != kUnicodeFontName)
-    EXPECT_EQ(SubstituteFontName(kUnicodeFontName), u"DejaVu Sans");
+  if (SubstituteFontName(kUnicodeFontName) != kUnicodeFontName) {
+    EXPECT_EQ(SubstituteFontName(kUnicodeFontName), u"DejaVu Sans"); }
 }
 
 TEST(UnicodeMenuItem, Golden) {

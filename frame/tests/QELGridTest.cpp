@@ -252,7 +252,7 @@ TEST_F(QELGridTest, AdoTablesOpenByNameOnly) {
     auto& doc = Make<TADOGridDoc>();
     doc.ConnectionString = u"Data Source=" + Utf8ToWide(db);
     EXPECT_EQ(doc.LoadData(c.table), c.loads) << WideToUtf8(c.table);
-    if (c.loads) EXPECT_EQ(doc.RowCount, c.rows);
+    if (c.loads) { EXPECT_EQ(doc.RowCount, c.rows); }
     EXPECT_EQ(MessagesWith(u"Load failed. Error was:"), c.loads ? 0 : 1);
   }
   auto& again = Make<TADOGridDoc>();

@@ -187,7 +187,7 @@ TEST_F(QELXMLTest, EveryFieldTypeOfTheTable) {
     ASSERT_EQ(doc_->RowCount, 1);
     TField* f = table_->FieldByName("F");
     EXPECT_EQ(f->DataType(), c.made);
-    if (c.size) EXPECT_EQ(f->Size, c.size);
+    if (c.size) { EXPECT_EQ(f->Size, c.size); }
     EXPECT_EQ(Value(1, "F"), c.read);
   }
   EXPECT_TRUE(doc_->HasLargeInt);

@@ -80,7 +80,7 @@ TEST_F(ResourcesMapTest, FetchTable) {
     TobHTMLResourcesMap map;
     EXPECT_EQ(Bytes(map.GetResource(c.name)), c.bytes) << c.name;
     EXPECT_EQ(map.Count(), c.bytes == "<none>" ? 0 : 1) << c.name;
-    if (map.Count() == 1) EXPECT_EQ(map.Items(0)->Name(), c.name);
+    if (map.Count() == 1) { EXPECT_EQ(map.Items(0)->Name(), c.name); }
   }
   // Refused files were never read: only the loopback server saw requests.
   const auto reqs = server.Requests();

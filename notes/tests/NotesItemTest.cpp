@@ -149,7 +149,7 @@ TEST_F(NotesItemTest, SetValueThenGetValueForEveryVariantType) {
         if (c.type == ntype::TimeRange) EXPECT_NEAR(back.Get(i).AsDateTime(), c.expected.Get(i).AsDateTime(), 1e-7);
         else EXPECT_EQ(VarToWideStr(back.Get(i)), VarToWideStr(c.expected.Get(i))) << i;
       }
-      if (c.type == ntype::TextList) EXPECT_EQ(back.Get(0).VarType(), varOleStr);
+      if (c.type == ntype::TextList) { EXPECT_EQ(back.Get(0).VarType(), varOleStr); }
     } else if (c.type == ntype::Time) {
       EXPECT_EQ(back.VarType(), varDate);
       EXPECT_NEAR(back.AsDateTime(), c.expected.AsDateTime(), 1e-7);  // hundredths survive

@@ -437,7 +437,7 @@ TEST_F(NotesRichTextTest, LargeValuesAreAppendedInPiecesEndingOnRecordBoundaries
   Bytes joined;
   for (size_t i = 0; i < values.size(); ++i) {
     const Bytes& v = values[i];
-    if (i + 1 < values.size()) EXPECT_GE(v.size() - 2, kCompositeChunkSize);
+    if (i + 1 < values.size()) { EXPECT_GE(v.size() - 2, kCompositeChunkSize); }
     // Each piece is whole records: the walk ends exactly at its end.
     size_t pos = 2;
     while (pos < v.size()) {

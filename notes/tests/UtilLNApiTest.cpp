@@ -27,7 +27,7 @@ TEST(UtilLNApi, FontSettersKeepTheOtherBytes) {
   for (const Case& c : cases) {
     const uint32_t font = c.set(base, 0x5A);
     EXPECT_EQ(font, c.expected) << std::hex << c.expected;
-    if (c.get) EXPECT_EQ(c.get(font), 0x5A);
+    if (c.get) { EXPECT_EQ(c.get(font), 0x5A); }
     EXPECT_EQ(c.set(font, 0x00) | (c.expected & ~font), c.set(base, 0x00));
   }
   EXPECT_EQ(FontGetSize(base), 0xA1);

@@ -484,7 +484,7 @@ TEST_F(LnTableTest, ListFieldAnswersFromAListReadOnceEqualTheAccessors) {
         EXPECT_EQ(f->DateTimeOf(f->ListValue()), f->AsDateTime()) << f->FieldName;
         const Variant a = f->ValueOf(f->ListValue()), b = f->Value();
         EXPECT_EQ(a.VarType(), b.VarType()) << f->FieldName;
-        if (!b.IsNull()) EXPECT_EQ(a.AsDateTime(), b.AsDateTime()) << f->FieldName;
+        if (!b.IsNull()) { EXPECT_EQ(a.AsDateTime(), b.AsDateTime()) << f->FieldName; }
       }
       for (TWideStringListField* f : {name, tags}) EXPECT_EQ(f->WideTextOf(f->ListValue()), f->AsWideString()) << f->FieldName;
     }

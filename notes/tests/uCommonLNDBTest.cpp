@@ -228,6 +228,24 @@ TEST_F(CommonLNDB, ReplaceRemovesEveryAttachmentAndRecreatesADeletedDocument) {
   EXPECT_TRUE(db.NoteExists(fresh));
 }
 
+// The index names a document the cache database never had (a cache database made anew): the
+// restore finds nothing, quietly, and the next store makes a new document.
+TEST_F(CommonLNDB, ADocumentTheCacheNeverHadIsNoFileAndItsReplacementIsANewDocument) {
+  test::TNotesTestWorld world(World());
+  const std::string a = Temp("a.dozo");
+  WriteTextFile(a, "A");
+  TCommonLNDB db;
+  db.OpenDB(u"", u"cache.nsf");
+  const AnsiString lost = "00FFFF00";
+  EXPECT_FALSE(db.DBCache_ExtractAttachment(lost, Temp("out.dozo")));
+  const AnsiString fresh = db.DBCache_ReplaceAttachment(a, lost);
+  ASSERT_EQ(fresh.size(), 8u);
+  EXPECT_NE(fresh, lost);
+  EXPECT_TRUE(db.DBCache_ExtractAttachment(fresh, Temp("A.DOZO")));
+  EXPECT_EQ(ReadTextFile(Temp("A.DOZO")), "A");
+  EXPECT_TRUE(dialogs->shown.empty());
+}
+
 TEST_F(CommonLNDB, SavingAMissingFileShowsTheWarningAndGivesNoID) {
   test::TNotesTestWorld world(World());
   TCommonLNDB db;

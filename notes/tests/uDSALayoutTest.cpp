@@ -81,7 +81,7 @@ TEST(StoredChunks, SplitSizesAndBoundaries) {
     EXPECT_EQ(joined, text);
   }
   // A surrogate pair or a CR LF across the boundary moves whole into the next chunk.
-  for (const WideString pair : {WideString(u"\U0001F600"), WideString(u"\r\n")}) {
+  for (const WideString& pair : {WideString(u"\U0001F600"), WideString(u"\r\n")}) {
     WideString text = WideString(14999, u'a') + pair + WideString(20, u'b');
     std::vector<WideString> chunks;
     int count = 0;

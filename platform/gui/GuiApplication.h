@@ -8,5 +8,8 @@ namespace dozo {
 // often and from any thread; the first call should come from the main thread. Raises
 // EInvalidOperation when a QCoreApplication that is not a QGuiApplication already exists.
 void EnsureGuiApplication();
+// Without XDG_RUNTIME_DIR, sets it to a folder "runtime" (0700) of the private temp folder, so
+// that Qt finds a runtime folder; an existing setting is kept. Runs before the application is made.
+void EnsureRuntimeFolder();
 
 }  // namespace dozo

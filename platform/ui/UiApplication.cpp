@@ -123,6 +123,7 @@ void EnsureUiApplication() {
   } else {
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
       setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    EnsureRuntimeFolder();
     static int argc = 1;
     static char name[] = "dozo";
     static char* argv[] = {name, nullptr};

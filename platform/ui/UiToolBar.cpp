@@ -20,7 +20,7 @@ void TDropDownToolButton::ActionChange(TAction& a) {
   SetHint(a.Hint());
   SetEnabled(a.Enabled());
   SetVisible(a.Visible());
-  SetImageIndex(a.ImageIndex());
+  if (!KeepImage) SetImageIndex(a.ImageIndex());
   SetDown(a.Checked());
 }
 

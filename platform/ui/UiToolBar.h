@@ -42,6 +42,9 @@ class TDropDownToolButton : public TCustomControl {
   bool AtRight = false;
   // Off: only the image shows (the caption stays for hints and readers).
   bool ShowCaption = true;
+  // On: the button keeps its own image when its action changes (an action of another list,
+  // whose image indexes are not the bar's).
+  bool KeepImage = false;
   bool Hot() const { return hot_; }
   // Drawn pressed (a checked action's button).
   bool Down() const { return down_; }

@@ -30,7 +30,7 @@ bool ParseNotesHostArguments(const std::vector<std::string>& args, TNotesHostArg
     };
     if (a == "--db") out.Db = value();
     else if (a == "--view") out.View = value();
-    else if (a == "--select") out.Select = size_t(std::strtoul(value().c_str(), nullptr, 10));
+    else if (a == "--select") out.Select = size_t(std::strtoul(value().c_str(), nullptr, 10)), out.SelectGiven = true;
     else if (a == "--seconds") out.Seconds = std::atoi(value().c_str());
     else if (a == "--module-dir") out.ModuleDir = value();
     else if (a == "--trace") out.TraceOn = true;

@@ -12,7 +12,9 @@ struct TNotesHostArguments {
   std::string ProgramDir, ModuleDir, TraceFile;
   bool TraceOn = false, AnswerNo = false;
   std::string Db = "sales.nsf", View = "By Region";
+  // The menu-command road selects two documents unless told; --open selects none unless told.
   size_t Select = 2;
+  bool SelectGiven = false;
   int Seconds = 120;
   std::string Mode;  // "", "open", "export", "package", "list", "client"
   std::vector<std::string> Positional;

@@ -4,7 +4,7 @@
 //     adds the menu item, sends the menu command from the view with its first N documents
 //     selected (to a recording form), lets the host window call NotesIntegrate, and unloads.
 //   notes-host <program-folder> --open <database> <view> [--select N] [--seconds N] [--png FILE]
-//     the same road with the add-in's own form: the view opens embedded in the host window; with
+//     the same road with the add-in's own form, the first N documents selected (none by default): the view opens embedded in the host window; with
 //     a display the window stays until it is closed, without one the program prints what
 //     opened and ends.
 //   notes-host <program-folder> --export <server> <database> <view> <kind> <output> [options]
@@ -152,6 +152,7 @@ int main(int argc, char** argv) {
   options.answerNo = args.AnswerNo;
   const std::string &db = args.Db, &view = args.View, &mode = args.Mode;
   size_t select = args.Select;
+  const bool selectGiven = args.SelectGiven;
   const int seconds = args.Seconds;
   const std::vector<std::string>& positional = args.Positional;
   const std::string &smartView = args.SmartView, &linkedView = args.LinkedView, &noteIds = args.NoteIds, &png = args.Png;
@@ -159,7 +160,7 @@ int main(int argc, char** argv) {
     options.realForm = !mode.empty() && mode != "list";
     TNotesHost host(options);
     if (mode == "open") {
-      if (!HasDisplay() && select == 2) select = 0;
+      if (!selectGiven) select = 0;
       return RunOpen(host, positional[0], positional[1], select, seconds, png);
     }
     if (mode == "client") {

@@ -785,7 +785,7 @@ TEST_F(DBGridMenus, ARightClickOnABandCaptionAimsTheBandMenu) {
     ASSERT_EQ(menu, grid().BandMenu.get()) << selected;
     ASSERT_TRUE(grid().BandMenu->Prepare());
     EXPECT_EQ(grid().BandMenu->GetBandCount(), selected ? 3 : 1) << selected;
-    if (!selected) EXPECT_EQ(grid().BandMenu->Bands.front(), band);
+    if (!selected) { EXPECT_EQ(grid().BandMenu->Bands.front(), band); }
   }
   // Pressed elsewhere: no band menu.
   const TPoint p = pointIn(band);

@@ -278,7 +278,7 @@ TEST(DBGrid, NumbersShownAfterGroupFlipsEqualAFullRebuilds) {
       EXPECT_EQ(shown[0], shown[1]);
       EXPECT_EQ(shown[0].size(), before.size());
       // Through numbering gives other rows the first numbers after a flip.
-      if (mode == nmThrough) EXPECT_NE(shown[0], before);
+      if (mode == nmThrough) { EXPECT_NE(shown[0], before); }
       // A change of what is shown after a flip numbers the rows again and walks the groups
       // again: every row of one group is hidden, which then shows empty.
       for (TobDBGrid* g : {&flipped, &fresh}) {
@@ -386,7 +386,7 @@ TEST(DBGrid, AResetPutsEveryRowUnderTheRootInStorageOrder) {
 // A storage whose second field holds multi-value texts (value type 18).
 class TMvStorage : public TobRAMStorage {
  public:
-  uint8_t GetDozoType(int32_t field) override { return field == 1 ? dzMvString : TobRAMStorage::GetDozoType(field); }
+  uint8_t GetDozoType(int32_t field) override { return field == 1 ? uint8_t(dzMvString) : TobRAMStorage::GetDozoType(field); }
   int32_t GetValueCount(int32_t row, int32_t field) override {
     return field == 1 ? static_cast<int32_t>(GetValue(row, field, WholeValuePosition).ItemCount()) : 0;
   }

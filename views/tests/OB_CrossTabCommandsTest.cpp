@@ -198,8 +198,8 @@ TEST_F(CrossTabCommandsTest, TheTotalItemNamesItsLevelAndTheLastLevelHasNone) {
   EXPECT_EQ(grid.TotalsItemCaption(nullptr, outer), u"Show \"Product\" Total");
   // A subtotal column of the outer level answers for its heading.
   for (TctGenericColumn* c : grid.DataColumns())
-    if (auto* t = dynamic_cast<TctTotalColumn*>(c); t && t->Level == 0)
-      EXPECT_EQ(grid.TotalsItemCaption(t, nullptr), u"Show \"Product\" Total");
+    if (auto* t = dynamic_cast<TctTotalColumn*>(c); t && t->Level == 0) {
+      EXPECT_EQ(grid.TotalsItemCaption(t, nullptr), u"Show \"Product\" Total"); }
   grid.SideHeads[0]->ShowTotals = false;
   EXPECT_EQ(grid.TotalsItemCaption(grid.SideHeads[0], nullptr), u"Show \"Region\" Total");
 }
@@ -222,7 +222,7 @@ TEST_F(CrossTabCommandsTest, ExpansionStatesAndStringsRoundTripAndAStringOfAnoth
   EXPECT_EQ(grid.GetRowExpansion().ToHex(), rows.ToHex());
   EXPECT_EQ(grid.GetExpansionState(), 2);  // rows collapsed, columns expanded
   for (TctGenericColumn* c : grid.DataColumns())
-    if (auto* t = dynamic_cast<TctTotalColumn*>(c)) EXPECT_EQ(t->Expanded, 1);
+    if (auto* t = dynamic_cast<TctTotalColumn*>(c)) { EXPECT_EQ(t->Expanded, 1); }
   TobExpansionInfo wrong;
   wrong.SetBitCount(grid.TotalRowCount() + 3);
   const WideString kept = grid.GetRowExpansion().ToHex();
@@ -345,7 +345,7 @@ TEST_F(CrossTabCommandsTest, TheHeaderMenuShowsTheItemsOfItsTarget) {
   for (const Case& c : cases) {
     grid.SetMenuTarget(c.target);
     const auto states = grid.GetHeaderMenuStates();
-    if (*c.caption) EXPECT_EQ(grid.MenuCaption, WideString(c.caption)) << c.name;
+    if (*c.caption) { EXPECT_EQ(grid.MenuCaption, WideString(c.caption)) << c.name; }
     for (int32_t i : c.shown) EXPECT_TRUE(states.IsVisible(i)) << c.name << " shows " << i;
     for (int32_t i : c.hidden) EXPECT_FALSE(states.IsVisible(i)) << c.name << " hides " << i;
     for (int32_t i : c.checked) EXPECT_TRUE(states.IsChecked(i)) << c.name << " checks " << i;

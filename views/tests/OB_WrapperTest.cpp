@@ -291,7 +291,7 @@ TEST_F(WrapperTest, MacrosAndMarkup) {
   for (const MacroCase& c : cases) {
     WideString text = c.text;
     EXPECT_EQ(wrapper_->ExpandTextMacrosW(text, c.alignment, false, c.wrap), c.markup) << WideToUtf8(c.text);
-    if (c.expected) EXPECT_EQ(text, c.expected) << WideToUtf8(c.text);
+    if (c.expected) { EXPECT_EQ(text, c.expected) << WideToUtf8(c.text); }
   }
   WideString text = u"<b><date> <time> <datetime> <DATE></b>";
   EXPECT_TRUE(wrapper_->ExpandTextMacrosW(text, 0, false, false));

@@ -389,7 +389,7 @@ TEST(ViewLinker, OrJoinsAreBalanced) {
     for (int32_t i = 0; i < c.count; ++i) list.push_back(std::make_unique<TobBooleanConst>(i == c.count - 1));
     TobFunctionPtr f = JoinWithOr(std::move(list));
     EXPECT_EQ(Depth(f.get()), c.depth) << c.count;
-    if (f) EXPECT_TRUE(f->AsBoolean());  // only the last is true
+    if (f) { EXPECT_TRUE(f->AsBoolean()); }  // only the last is true
   }
   EXPECT_FALSE(ContainsMasterReference(nullptr));
   EXPECT_TRUE(ContainsMasterReference(

@@ -517,7 +517,7 @@ TEST(DataSet, WalksGiveEachRecordsOwnValuesWhateverTheRecordBefore) {
       const Variant* ref = field->ValueRef();
       ASSERT_NE(ref, nullptr) << names[f];
       EXPECT_EQ(ref->IsNull() || ref->IsEmpty(), field->Value().IsNull()) << names[f];
-      if (!field->Value().IsNull()) EXPECT_TRUE(VarSameValue(*ref, field->Value())) << names[f];
+      if (!field->Value().IsNull()) { EXPECT_TRUE(VarSameValue(*ref, field->Value())) << names[f]; }
     }
     EXPECT_EQ(ds.RecNo(), index + 1);
   };

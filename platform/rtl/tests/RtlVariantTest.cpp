@@ -340,18 +340,18 @@ TEST_F(RtlVariant, AssignmentOverEveryKindGivesAnEqualIndependentValue) {
       Variant target = values[to];
       target = values[from];
       EXPECT_EQ(target.VarType(), values[from].VarType()) << from << " over " << to;
-      if (!values[from].IsArray() && !values[from].IsNull() && !values[from].IsEmpty())
-        EXPECT_TRUE(VarSameValue(target, values[from])) << from << " over " << to;
-      if (target.VarType() == varOleStr) EXPECT_EQ(target.RawWide(), values[from].RawWide());
-      if (target.VarType() == varString) EXPECT_EQ(target.RawAnsi(), values[from].RawAnsi());
+      if (!values[from].IsArray() && !values[from].IsNull() && !values[from].IsEmpty()) {
+        EXPECT_TRUE(VarSameValue(target, values[from])) << from << " over " << to; }
+      if (target.VarType() == varOleStr) { EXPECT_EQ(target.RawWide(), values[from].RawWide()); }
+      if (target.VarType() == varString) { EXPECT_EQ(target.RawAnsi(), values[from].RawAnsi()); }
       if (target.IsArray()) {
         EXPECT_EQ(U8(target[1].AsWideString()), "x");
         target.Put(0, Variant(99));
         EXPECT_EQ(values[from][0].AsInteger(), 1);
       }
       // Converting the copy afterwards must not show a text left from the old value.
-      if (!target.IsArray() && !target.IsNull() && !target.IsEmpty())
-        EXPECT_EQ(U8(target.AsWideString()), U8(values[from].AsWideString())) << from << " over " << to;
+      if (!target.IsArray() && !target.IsNull() && !target.IsEmpty()) {
+        EXPECT_EQ(U8(target.AsWideString()), U8(values[from].AsWideString())) << from << " over " << to; }
     }
   }
   Variant self(u"self");
