@@ -48,6 +48,7 @@ class TobFilter {
  private:
   void OnEval(TobFunction& node);
   bool EvalWhole(TobEvalCallback cb);
+  bool ReadsMultiValue(int32_t row) const;
   // The last node class OnEval found not to be a record number.
   const TobFuncClass* positionClass_ = nullptr;
 };
