@@ -63,6 +63,7 @@ void TobFilter::SetFunction(TobFunctionPtr function) {
 }
 
 void TobFilter::Clear() {
+  DateRangeIndex = 0;
   if (!Func) return;
   Func.reset();
   if (OnChange) OnChange(*this);
