@@ -2,6 +2,7 @@
 // registration table, and the module helpers of names, captions and hexadecimal texts.
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "OB_Function.h"
@@ -45,6 +46,7 @@ class TFuncTree : public TStringTree {
 struct TRegistry {
   std::unique_ptr<TFuncTree> tree;
   std::vector<const TobFuncClass*> order;
+  std::vector<const TobFuncClass*> library;  // the classes of the start-up table, sorted
 };
 
 TRegistry& Registry() {
@@ -240,6 +242,11 @@ const TobFuncClass* ClassOfCall(std::string_view name, const TobArgs& args) {
 
 bool IsFunctionRegistryEmpty() { return Registry().order.empty(); }
 
+bool IsLibraryFunctionClass(const TobFuncClass& cls) {
+  const auto& l = Registry().library;
+  return std::binary_search(l.begin(), l.end(), &cls, std::less<const TobFuncClass*>());
+}
+
 // ---- Start-up ---------------------------------------------------------------------------------
 
 namespace {
@@ -383,6 +390,7 @@ void StartupFormulaFunctions() {
   for (const TobFuncRegistration& row : kTable) {
     const TobFuncClass* cls = catalog.Find(row.Id);
     if (!cls) continue;  // a group not written yet
+    Registry().library.push_back(cls);
     if (row.OverloadOf.empty()) {
       RegisterFunction(*cls, row.Listed);
     } else {
@@ -392,6 +400,7 @@ void StartupFormulaFunctions() {
       RegisterOverload(*cls, *base, row.Listed);
     }
   }
+  std::sort(Registry().library.begin(), Registry().library.end(), std::less<const TobFuncClass*>());
   gStarted = true;
 }
 
@@ -399,6 +408,7 @@ void ShutdownFormulaFunctions() {
   std::lock_guard lock(StartupMutex());
   Registry().tree.reset();
   Registry().order.clear();
+  Registry().library.clear();
   gStarted = false;
 }
 
