@@ -47,11 +47,9 @@ WideString TobCustomFilter::GetValueText(TobFunction* function, const TobValueFo
       function->Args[1] && function->Args[1]->IsConst()) {
     if (!IsDatePartFunction(function->Args[0])) {
       TobFunction& value = *function->Args[1];
-      if (formatter) {
-        // A data constant is shown the way the column shows its values; other constants keep
-        // their formula text.
-        if (auto* dozo = dynamic_cast<TobDozoConst*>(&value)) return formatter(data, dozo->Value);
-      }
+      // A data constant is shown the way the column shows its values (or as its value's text);
+      // other constants keep their formula text.
+      if (auto* dozo = dynamic_cast<TobDozoConst*>(&value)) return formatter ? formatter(data, dozo->Value) : dozo->ValueText();
       if (function->GetClass().InheritsFrom(TobBetween::Class())) return {};
       return value.GetFormulaText();
     }

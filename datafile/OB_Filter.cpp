@@ -6,6 +6,7 @@
 
 #include "OB_BatchEval.h"
 #include "OB_FunctionLists.h"
+#include "SRF_Funcs.h"
 #include "RtlVariant.h"
 
 namespace dozo {
@@ -62,6 +63,7 @@ void TobFilter::SetFunction(TobFunctionPtr function) {
 }
 
 void TobFilter::Clear() {
+  DateRangeIndex = 0;
   if (!Func) return;
   Func.reset();
   if (OnChange) OnChange(*this);
@@ -90,6 +92,30 @@ bool TobFilter::EvalWhole(TobEvalCallback cb) {
   }
 }
 
+// True when a data term of the formula holds a multi-value at the row, or is a term whose cells
+// this filter cannot look at (treated as one, so items past its count stay rejected).
+bool TobFilter::ReadsMultiValue(int32_t row) const {
+  bool multi = false;
+  Func->ForEachNode([&](TobFunction& node) {
+    if (multi || node.GetDataDependency() != 2) return;
+    if (auto* term = dynamic_cast<TobDozoFieldEvaluator*>(&node)) {
+      if (!term->Storage || term->FieldIndex() < 0) {
+        multi = true;
+        return;
+      }
+      TDozoVariant v;
+      term->Storage->GetValueInto(row, term->FieldIndex(), WholeValuePosition, v);
+      multi = IsMultiValueDozoType(v.DataType);
+      return;
+    }
+    // A node that reads data itself, not through an argument (another source's term).
+    for (int32_t i = 0; i < node.Args.Count(); ++i)
+      if (const TobFunction* a = node.Args.GetItem(i); a && a->GetDataDependency() == 2) return;
+    multi = true;
+  });
+  return multi;
+}
+
 bool TobFilter::Accepts(int32_t row, const TobMvPosition& position) {
   if (!Func) return true;
   Row = row;
@@ -99,9 +125,12 @@ bool TobFilter::Accepts(int32_t row, const TobMvPosition& position) {
     case 255: return EvalWhole(cb);
     case 0:
       try {
-        // An item index outside the value's items has no value.
-        return position.ItemIndex >= 0 && Func->GetValueCount(cb) > position.ItemIndex &&
-               Decide(*Func, cb).value_or(false);
+        // A formula with no value (a null cell) is rejected; an index past the items of a
+        // multi-value cell has no value either, while a single value answers at every item.
+        const int32_t count = position.ItemIndex >= 0 ? Func->GetValueCount(cb) : 0;
+        if (count <= 0) return false;
+        if (count <= position.ItemIndex && ReadsMultiValue(row)) return false;
+        return Decide(*Func, cb).value_or(false);
       } catch (const EFuncIsNull&) {
         return false;
       } catch (const EVariantError&) {

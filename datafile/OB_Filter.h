@@ -33,6 +33,9 @@ class TobFilter {
   TobFilterNotify OnChange;
   TobFilterParseEvent OnParse;
   AnsiString Tag;  // for the owner; the filter never reads it
+  // The date-range choice the owner's filter was made from (0: none); layouts store it, the
+  // filter never reads it. Clear resets it.
+  int32_t DateRangeIndex = 0;
 
   // Takes the function. Nothing changes (and the given function is discarded) when both are nil
   // or both are structurally equal; otherwise OnChange fires.
@@ -48,6 +51,7 @@ class TobFilter {
  private:
   void OnEval(TobFunction& node);
   bool EvalWhole(TobEvalCallback cb);
+  bool ReadsMultiValue(int32_t row) const;
   // The last node class OnEval found not to be a record number.
   const TobFuncClass* positionClass_ = nullptr;
 };

@@ -131,6 +131,8 @@ void OpenArea(TDozoSideArea& a, TStream& stream, uint64_t position, const TDozoB
   a.Copy.clear();
   a.Copy.shrink_to_fit();
   a.Loaded = false;
+  a.Starts.clear();
+  a.StartsPrefix = 0;
 }
 }  // namespace
 
@@ -216,8 +218,35 @@ std::span<const uint8_t> TDozoFieldDef::Slot(std::span<const uint8_t> row, size_
   return row.subspan(at, size);
 }
 
+void TDozoFieldDef::FindEntryStarts(TDozoSideArea& a, size_t prefix) {
+  const uint64_t size = a.Loaded ? a.Copy.size() : a.DataSize;
+  a.Starts.assign(static_cast<size_t>(size / 64 + 1), 0);
+  a.StartsPrefix = prefix;
+  const int64_t saved = a.Loaded ? 0 : a.Stream->Position();
+  uint64_t at = 0;
+  uint8_t length[2];
+  while (at + prefix <= size) {
+    a.Starts[static_cast<size_t>(at / 64)] |= uint64_t{1} << (at % 64);
+    if (a.Loaded) {
+      std::copy_n(a.Copy.begin() + static_cast<std::ptrdiff_t>(at), 2, length);
+    } else {
+      a.Stream->SetPosition(static_cast<int64_t>(a.DataBase + at));
+      a.Stream->ReadBuffer(length, 2);
+    }
+    at += prefix + (size_t{length[0]} | size_t{length[1]} << 8);
+  }
+  if (!a.Loaded) a.Stream->SetPosition(saved);
+}
+
 std::span<const uint8_t> TDozoFieldDef::Entry(TDozoSideArea& a, uint32_t reference, size_t prefix,
                                               std::string_view what, std::vector<uint8_t>& scratch) {
+  // A reference into the middle of an entry would read a part of another value as this one.
+  if ((a.Loaded || a.Stream) && uint64_t{reference} + prefix <= (a.Loaded ? a.Copy.size() : a.DataSize)) {
+    if (a.StartsPrefix != prefix || a.Starts.empty()) FindEntryStarts(a, prefix);
+    if (!((a.Starts[reference / 64] >> (reference % 64)) & 1u))
+      throw EDozoException("Field " + Q(Name) + ": " + std::string(what) + " reference " + std::to_string(reference) +
+                           " does not start an entry of its dictionary");
+  }
   if (a.Loaded) {
     if (uint64_t{reference} + prefix > a.Copy.size()) OutOfRange(what, reference, a.Copy.size());
     const size_t n = LoadU16(a.Copy, reference);

@@ -37,6 +37,10 @@ struct TDozoSideArea {
   bool Loaded = false;
   uint32_t Version = 0;     // block version
   uint32_t EntryCount = 0;  // dictionaries of version 2 and up
+  // Bit i: an entry starts at offset i (found on the first reference, for entries of
+  // StartsPrefix bytes before their data).
+  std::vector<uint64_t> Starts;
+  size_t StartsPrefix = 0;
 
   bool Open() const { return Stream != nullptr || Loaded; }
 };
@@ -192,6 +196,8 @@ class TDozoFieldDef {
   std::span<const uint8_t> Entry(TDozoSideArea& area, uint32_t reference, size_t prefix, std::string_view what,
                                  std::vector<uint8_t>& scratch);
   void LoadArea(TDozoSideArea& area, std::string_view what);
+  // Walks the entries of a dictionary once and marks where each starts.
+  static void FindEntryStarts(TDozoSideArea& area, size_t prefix);
   void FillMvItem(const TDozoMvValue& v, uint32_t n, TDozoMvVariant& item);
   AnsiString MvItemText(const TDozoMvValue& v, uint32_t n);
   Variant MvItemVariant(const TDozoMvValue& v, uint32_t n);

@@ -296,6 +296,7 @@ bool TobExprParser::ScanDateTimeLiteral() {
   int32_t p = pos_;
   bool dateSep = false;
   bool timeSep = false;
+  bool fraction = false;
   while (p <= len_) {
     const WideChar c = text_[static_cast<size_t>(p - 1)];
     if (IsDigit(c)) {
@@ -305,6 +306,10 @@ bool TobExprParser::ScanDateTimeLiteral() {
       ++p;
     } else if (c == FormatSettings.TimeSeparator) {
       timeSep = true;
+      ++p;
+    } else if (timeSep && !fraction && c == FormatSettings.DecimalSeparator && p < len_ &&
+               IsDigit(text_[static_cast<size_t>(p)])) {
+      fraction = true;  // milliseconds after the seconds
       ++p;
     } else {
       break;
@@ -322,6 +327,10 @@ bool TobExprParser::ScanDateTimeLiteral() {
         ++q;
       } else if (c == FormatSettings.TimeSeparator) {
         timePart = true;
+        ++q;
+      } else if (timePart && !fraction && c == FormatSettings.DecimalSeparator && q < len_ &&
+                 IsDigit(text_[static_cast<size_t>(q)])) {
+        fraction = true;
         ++q;
       } else {
         break;
@@ -593,8 +602,39 @@ TobExprParser::Operand TobExprParser::ParseIdentifier() {
   return Operand{std::move(node), 1};
 }
 
+WideString TobExprParser::GetFormulaText(const TobFunction& node) const {
+  TFormulaTextSettings scope(FormatSettings);
+  return node.GetFormulaText();
+}
+
+// A constant written as a call of its id: the literals in parentheses give its value; the id
+// alone is the class's empty constant.
+TobExprParser::Operand TobExprParser::ParseLiteralCall() {
+  const TobFuncClass& cls = *lex_.FuncClass;
+  const int32_t pos = lex_.Pos;
+  const WideString name = lex_.Text;
+  NextToken();
+  TobArgs args;
+  if (lex_.Kind == lkLeftParen) {
+    NextToken();
+    if (lex_.Kind != lkRightParen) {
+      for (;;) {
+        args.Add(ParseDisjunction().node);
+        if (lex_.Kind != lkComma) break;
+        NextToken();
+      }
+    }
+    if (lex_.Kind != lkRightParen) FailAtToken(u"')' is expected");
+    NextToken();
+  }
+  TobFunctionPtr node = cls.New();
+  if (!node->SetFromLiteralArgs(args)) Fail(pos, u"Invalid arguments of '" + name + u"'");
+  return Operand{std::move(node), 1};
+}
+
 TobExprParser::Operand TobExprParser::ParseFunctionCall() {
   const TobFuncClass& cls = *lex_.FuncClass;
+  if (cls.Prototype().ReadsLiteralArgs() && !HintMode) return ParseLiteralCall();
   NextToken();
   TobArgs args;
   int32_t argDepth = 0;
@@ -672,6 +712,12 @@ TobExprParser::Operand TobExprParser::BuildNode(const TobFuncClass* cls, TobArgs
       TobFunction* a = args.GetItem(i);
       if (!a) FailAtToken(u"Not enough actual parameters");
       const TFieldType declared = proto.GetArgType(i);
+      // A text literal where a wide text is declared is a wide literal, as the class's own
+      // trees hold it.
+      if (declared == ftWideString && &a->GetClass() == &TobStringConst::Class()) {
+        args.SetItem(i, std::make_unique<TobWideStringConst>(AnsiToWide(static_cast<TobStringConst*>(a)->Value)));
+        continue;
+      }
       if (AreTypesCompatible(declared, a->GetResultFieldType(), a->GetDisplayKind())) continue;
       if (isOperator) {
         const WideString compact = AnsiToWide(proto.GetCompactName());

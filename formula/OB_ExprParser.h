@@ -95,6 +95,9 @@ class TobExprParser {
   // The tree (owned by the caller), or null after a syntax error described by ErrorPos (1-based,
   // 0 after a success), ErrorLength and ErrorText. Other exceptions pass through.
   TobFunctionPtr Parse(const WideString& text);
+  // The node's formula text with numbers and dates in FormatSettings, so that Parse reads it
+  // back as an equal tree.
+  WideString GetFormulaText(const TobFunction& node) const;
   // Parses an unfinished text and reports the innermost unfinished call: the text before the
   // argument being typed, its caption, and the rest. True when any of the three is not empty.
   bool GetArgumentHint(const WideString& text, WideString& before, WideString& current, WideString& after);
@@ -142,6 +145,7 @@ class TobExprParser {
   Operand ParseFactor();
   Operand ParsePrimary();
   Operand ParseFunctionCall();
+  Operand ParseLiteralCall();
   Operand ParseIdentifier();
   Operand BuildOperator(const TobFuncClass& cls, Operand a, Operand b);
   Operand BuildOperator(const TobFuncClass& cls, Operand a);

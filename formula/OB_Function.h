@@ -54,6 +54,7 @@
 #include "OB_CONSTS.h"
 #include "RtlExceptions.h"
 #include "RtlFieldTypes.h"
+#include "RtlFormatSettings.h"
 #include "RtlStrings.h"
 #include "RtlVariant.h"
 #include "SRF_Types.h"
@@ -328,7 +329,14 @@ class TobFunction {
   static bool ReadWideString(TobFunction& f, TobEvalCallback cb, WideString& out);
 
   // ---- Text and structure -------------------------------------------------------------------
+  // Numbers and dates print with FormulaTextSettings(). A node in function notation prints its
+  // compact name when that name reads back as its own class, else its registered id.
   virtual WideString GetFormulaText() const;
+  // Constants whose value no literal carries print as a call of their id with literal arguments
+  // ("StringsConst(\"a\", \"b\")"); the parser then builds the node and hands it the literals.
+  virtual bool ReadsLiteralArgs() const { return false; }
+  // Takes the value from the literal arguments; false when they do not make a value.
+  virtual bool SetFromLiteralArgs(const TobArgs& args) { return false; }
   // Same class name, same argument count, arguments equal pairwise (both null or equal), and
   // for constants the same value.
   virtual bool IsEqual(const TobFunction* other) const;
@@ -407,6 +415,9 @@ class TobFunction {
   virtual void AssignValue(const TobFunction& source) {}
   // Formula text of an argument with the operator parenthesis rule (p: this node's precedence).
   WideString ArgText(int32_t i, uint8_t p) const;
+  // The name a call of this node prints: the compact name, or the id when the compact name
+  // would read back as another class (or none).
+  WideString FormulaCallName() const;
   // Convenience for the two- and three-argument constructors.
   void AddArgs(TobFunctionPtr a) { Args.Add(std::move(a)); }
   template <class... R>
@@ -634,7 +645,11 @@ class TobVariantConst : public TobVariant {
   bool IsConst() const override { return true; }
   uint8_t GetCategory() const override { return fcMathFunctions; }
   bool TryAsVariant(TobEvalCallback cb, Variant& out) override;
+  // VariantConst("value", varType) as GetParams writes them; VariantConst() for null.
+  // Descendants (variables, cell terms) print their value's text as before.
   WideString GetFormulaText() const override;
+  bool ReadsLiteralArgs() const override { return true; }
+  bool SetFromLiteralArgs(const TobArgs& args) override;
   TobFuncParams GetParams() const override;
   void SetParams(const TobFuncParams& params) override;
 
@@ -812,6 +827,8 @@ class TobPower : public TobArithmetic {
 class TobIntPower : public TobPower {
   DOZO_FUNC_CLASS(TobIntPower, TobPower)
   std::span<const TFieldType> GetArgTypes() const override;
+  // "IntPower(a, b)": the operator "^" always reads as Power.
+  WideString GetFormulaText() const override;
   bool TryAsFloat(TobEvalCallback cb, double& out) override;
 };
 
@@ -939,7 +956,7 @@ class TobBetween : public TobComparison {
   AnsiString GetDisplayName() const override { return "Between"; }
   AnsiString GetDescription() const override { return "True if the given value is beween the given lower and upper limits"; }
   AnsiString GetArgName(int32_t i) const override;
-  WideString GetFormulaText() const override;
+  // Prints in function notation, "Between(v, low, high)", which reads back.
   bool TryAsBoolean(TobEvalCallback cb, bool& out) override;
 };
 
@@ -1149,6 +1166,11 @@ std::vector<const TobFuncClass*> RegisteredFunctionOrder();
 
 bool ArgsMatch(const TobFuncClass& cls, bool exact, const TobArgs& args);
 void ResolveOverload(const TobFuncClass*& cls, const TobArgs& args);
+// The class a call of the name with these arguments reads back as (after overload resolution,
+// the arguments taken as their texts read again); null when the name is not registered.
+const TobFuncClass* ClassOfCall(std::string_view name, const TobArgs& args);
+// True before StartupFormulaFunctions and after ShutdownFormulaFunctions.
+bool IsFunctionRegistryEmpty();
 bool AreTypesCompatible(TFieldType expected, TFieldType actual, uint8_t displayKind);
 bool AreDozoTypesCompatible(uint8_t a, uint8_t b);
 // True when some DOZO code i (0..21) of the set (bit i) is compatible with dozoType.
@@ -1201,7 +1223,25 @@ AnsiString HexEncodeWide(std::u16string_view text);
 WideString HexDecodeWide(std::string_view text);
 bool TryStrToFloatAnySep(std::string_view text, double& value);
 bool TryStrToFloatAnySep(std::u16string_view text, double& value);
-// The shortest text of a double that reads back to the same value ("#0.##" when that does).
+// The value of a text literal (an 8-bit or wide text constant) or of an integer literal (a
+// negative one read as a minus over it); false for any other node.
+bool LiteralText(const TobFunction* a, WideString& out);
+bool LiteralInteger(const TobFunction* a, int32_t& out);
+// The format settings formula texts print numbers and dates with on this thread: those of the
+// innermost TFormulaTextSettings scope, else the process defaults.
+const TFormatSettings& FormulaTextSettings();
+class TFormulaTextSettings {
+ public:
+  explicit TFormulaTextSettings(const TFormatSettings& settings);
+  ~TFormulaTextSettings();
+  TFormulaTextSettings(const TFormulaTextSettings&) = delete;
+  TFormulaTextSettings& operator=(const TFormulaTextSettings&) = delete;
+
+ private:
+  const TFormatSettings* previous_;
+};
+// The shortest text of a double that reads back to the same value ("#0.##" when that does), in
+// FormulaTextSettings().
 WideString FloatConstText(double value);
 // Fixed notation with the fewest digits that read back as the same double.
 WideString ExactFloatText(double value, WideChar decimalSeparator);

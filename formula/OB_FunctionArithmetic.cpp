@@ -95,6 +95,13 @@ std::span<const TFieldType> TobIntMultiply::GetArgTypes() const { return kIntInt
 std::span<const TFieldType> TobIntDivide::GetArgTypes() const { return kIntInt; }
 std::span<const TFieldType> TobRemainder::GetArgTypes() const { return kIntInt; }
 std::span<const TFieldType> TobIntPower::GetArgTypes() const { return kFloatInt; }
+WideString TobIntPower::GetFormulaText() const {
+  auto arg = [this](int32_t i) {
+    const TobFunction* a = Args.GetItem(i);
+    return a ? a->GetFormulaText() : WideString(u"(...)");
+  };
+  return u"IntPower(" + arg(0) + u", " + arg(1) + u")";
+}
 std::span<const TFieldType> TobIntegerMin::GetArgTypes() const { return kIntInt; }
 std::span<const TFieldType> TobIntegerMax::GetArgTypes() const { return kIntInt; }
 

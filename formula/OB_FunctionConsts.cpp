@@ -32,6 +32,34 @@ const WideString* FindParam(const TobFuncParams& params, std::u16string_view nam
 TobFuncParams ValueParam(WideString value) { return TobFuncParams{{u"Value", std::move(value)}}; }
 }  // namespace
 
+bool LiteralText(const TobFunction* a, WideString& out) {
+  if (!a) return false;
+  if (&a->GetClass() == &TobStringConst::Class()) {
+    out = AnsiToWide(static_cast<const TobStringConst*>(a)->Value);
+    return true;
+  }
+  if (&a->GetClass() == &TobWideStringConst::Class()) {
+    out = static_cast<const TobWideStringConst*>(a)->Value;
+    return true;
+  }
+  return false;
+}
+
+bool LiteralInteger(const TobFunction* a, int32_t& out) {
+  if (!a) return false;
+  if (&a->GetClass() == &TobIntegerConst::Class()) {
+    out = static_cast<const TobIntegerConst*>(a)->Value;
+    return true;
+  }
+  // A negative number reads as a minus applied to the literal.
+  if (a->GetClass().Id() == "IntUnaryMinus" && a->Args.Count() == 1 && LiteralInteger(a->Args.GetItem(0), out) &&
+      out != INT32_MIN) {
+    out = -out;
+    return true;
+  }
+  return false;
+}
+
 // ---- Integer ----------------------------------------------------------------------------------
 
 WideString TobIntegerConst::GetFormulaText() const { return IntToStrW(Value); }
@@ -51,8 +79,20 @@ void TobIntegerConst::AssignValue(const TobFunction& source) {
 
 // ---- Float ------------------------------------------------------------------------------------
 
+namespace {
+thread_local const TFormatSettings* gFormulaTextSettings = nullptr;
+}  // namespace
+
+const TFormatSettings& FormulaTextSettings() {
+  return gFormulaTextSettings ? *gFormulaTextSettings : DefaultFormatSettings();
+}
+TFormulaTextSettings::TFormulaTextSettings(const TFormatSettings& settings) : previous_(gFormulaTextSettings) {
+  gFormulaTextSettings = &settings;
+}
+TFormulaTextSettings::~TFormulaTextSettings() { gFormulaTextSettings = previous_; }
+
 WideString FloatConstText(double value) {
-  const TFormatSettings& fs = DefaultFormatSettings();
+  const TFormatSettings& fs = FormulaTextSettings();
   WideString text = FormatFloat(std::u16string_view(u"#0.##"), value, fs);
   double back;
   if (!std::isfinite(value)) return text;
@@ -146,8 +186,25 @@ bool TobVariantConst::TryAsVariant(TobEvalCallback, Variant& out) {
   return true;
 }
 WideString TobVariantConst::GetFormulaText() const {
-  const WideString text = VarToWideStr(Value);
-  return Value.VarType() == varString ? u"\"" + text + u"\"" : text;
+  if (&GetClass() != &TobVariantConst::Class()) {
+    const WideString text = VarToWideStr(Value);
+    return Value.VarType() == varString ? u"\"" + text + u"\"" : text;
+  }
+  if (Value.IsNull()) return u"VariantConst()";
+  const TobFuncParams params = GetParams();
+  return u"VariantConst(\"" + params[0].Value + u"\", " + params[1].Value + u")";
+}
+bool TobVariantConst::SetFromLiteralArgs(const TobArgs& args) {
+  if (args.Count() == 0) {
+    Value = Variant::Null();
+    return true;
+  }
+  WideString text;
+  int32_t type;
+  if (args.Count() != 2 || !LiteralText(args.GetItem(0), text) || !LiteralInteger(args.GetItem(1), type)) return false;
+  Value = Variant::Null();
+  SetParams({{u"Value", text}, {u"VarType", IntToStrW(type)}});
+  return !Value.IsNull() || text == u"NULL_VALUE";
 }
 // "Value" and, so that the constant reads back with its type, "VarType" (older files have none
 // and read as text).

@@ -9,6 +9,7 @@
 #include "RtlDateTime.h"
 #include "RtlFormatSettings.h"
 #include "RtlMath.h"
+#include "RtlStrUtils.h"
 #include "uDate.h"
 
 namespace dozo {
@@ -72,10 +73,14 @@ WideString ShortMonthName(int month) {
 
 // Forms the parser reads back: the time in 24 hours with seconds; a date alone in parentheses,
 // which a date at the very end of a formula needs (there it would read as divisions).
+// Milliseconds follow the seconds after the decimal separator when there are any.
 WideString TobDateTimeConst::GetFormulaText() const {
-  const WideString time = FormatDateTime(u"hh:nn:ss", Value);
+  const TFormatSettings& fs = FormulaTextSettings();
+  WideString time = FormatDateTime(u"hh:nn:ss", Value, fs);
+  const WideString ms = FormatDateTime(u"zzz", Value, fs);
+  if (ms != u"000") time += WideString(1, fs.DecimalSeparator) + ms;
   if (std::trunc(Value) == 0) return time;
-  const WideString date = DateToStr(Value);
+  const WideString date = DateToStr(Value, fs);
   if (Value == std::trunc(Value)) return u"(" + date + u")";
   return date + u" " + time;
 }
@@ -244,9 +249,28 @@ bool TobDateToDateGroup::TryAsWideString(TobEvalCallback cb, WideString& out) {
   return true;
 }
 
+// A call of the id with the code's caption ("DateGroupConst(\"Last Week\")"), or with the code
+// when it has none; both read back.
 WideString TobDateGroupConst::GetFormulaText() const {
-  if (Value < DateGroupCaptions.Low || Value > DateGroupCaptions.High) return TobIntegerConst::GetFormulaText();
-  return AnsiToWide(DateGroupCaptions[Value]);
+  if (Value < DateGroupCaptions.Low || Value > DateGroupCaptions.High)
+    return u"DateGroupConst(" + TobIntegerConst::GetFormulaText() + u")";
+  return u"DateGroupConst(\"" + AnsiToWide(DateGroupCaptions[Value]) + u"\")";
+}
+bool TobDateGroupConst::SetFromLiteralArgs(const TobArgs& args) {
+  if (args.Count() != 1) return false;
+  int32_t code;
+  if (LiteralInteger(args.GetItem(0), code)) {
+    Value = code;
+    return true;
+  }
+  WideString caption;
+  if (!LiteralText(args.GetItem(0), caption)) return false;
+  for (int32_t c = DateGroupCaptions.Low; c <= DateGroupCaptions.High; ++c)
+    if (SameText(AnsiToWide(DateGroupCaptions[c]), caption)) {
+      Value = c;
+      return true;
+    }
+  return false;
 }
 
 // ---- Date-time to date-time -----------------------------------------------------------------

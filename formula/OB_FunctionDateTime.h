@@ -177,6 +177,8 @@ class TobDateToDateGroup : public TobDayToISO8601 {
 class TobDateGroupConst : public TobIntegerConst {
   DOZO_FUNC_CLASS(TobDateGroupConst, TobIntegerConst)
   WideString GetFormulaText() const override;
+  bool ReadsLiteralArgs() const override { return true; }
+  bool SetFromLiteralArgs(const TobArgs& args) override;
 };
 
 // One date-time argument, date-time result.

@@ -61,6 +61,31 @@ WideString ListText(const std::vector<S>& items) {
   return s;
 }
 
+// The list as a call of its id with each item a text literal: StringsConst("a", "b").
+template <class S>
+WideString ListCallText(const char16_t* id, const std::vector<S>& items) {
+  WideString s = id;
+  s += u"(";
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) s += u", ";
+    if constexpr (std::is_same_v<S, AnsiString>)
+      s += u"\"" + AnsiToWide(items[i]) + u"\"";
+    else
+      s += u"\"" + items[i] + u"\"";
+  }
+  return s + u")";
+}
+bool ListFromLiterals(const TobArgs& args, TDynArrWideString& items) {
+  TDynArrWideString read;
+  for (int32_t i = 0; i < args.Count(); ++i) {
+    WideString item;
+    if (!LiteralText(args.GetItem(i), item)) return false;
+    read.push_back(std::move(item));
+  }
+  items = std::move(read);
+  return true;
+}
+
 // "Item<n>" parameters into a list (other names ignored).
 template <class S, class F>
 std::vector<S> ListFromParams(const TobFuncParams& params, F convert) {
@@ -101,9 +126,16 @@ int32_t TobStringsConst::FindItem(const AnsiString& text) const {
   return -1;
 }
 int32_t TobStringsConst::FindItemWide(const WideString& text) const { return FindItem(WideToAnsi(text)); }
-WideString TobStringsConst::GetFormulaText() const { return ListText(Items); }
+WideString TobStringsConst::GetFormulaText() const { return ListCallText(u"StringsConst", Items); }
+bool TobStringsConst::SetFromLiteralArgs(const TobArgs& args) {
+  TDynArrWideString items;
+  if (!ListFromLiterals(args, items)) return false;
+  Items.clear();
+  for (const WideString& w : items) Items.push_back(WideToAnsi(w));
+  return true;
+}
 bool TobStringsConst::TryAsString(TobEvalCallback, AnsiString& out) {
-  out = WideToAnsi(GetFormulaText());
+  out = WideToAnsi(ListText(Items));
   return true;
 }
 TobFuncParams TobStringsConst::GetParams() const { return ListParams(Items); }
@@ -127,13 +159,14 @@ int32_t TobWideStringsConst::FindItemWide(const WideString& text) const {
     if (WideSameText(Items[i], text)) return static_cast<int32_t>(i);
   return -1;
 }
-WideString TobWideStringsConst::GetFormulaText() const { return ListText(Items); }
+WideString TobWideStringsConst::GetFormulaText() const { return ListCallText(u"WideStringsConst", Items); }
+bool TobWideStringsConst::SetFromLiteralArgs(const TobArgs& args) { return ListFromLiterals(args, Items); }
 bool TobWideStringsConst::TryAsString(TobEvalCallback, AnsiString& out) {
-  out = WideToAnsi(GetFormulaText());
+  out = WideToAnsi(ListText(Items));
   return true;
 }
 bool TobWideStringsConst::TryAsWideString(TobEvalCallback, WideString& out) {
-  out = GetFormulaText();
+  out = ListText(Items);
   return true;
 }
 TobFuncParams TobWideStringsConst::GetParams() const { return ListParams(Items); }
@@ -460,10 +493,35 @@ bool TobDozoConst::TryAsVariant(TobEvalCallback cb, Variant& out) {
   return true;
 }
 
-WideString TobDozoConst::GetFormulaText() const {
+WideString TobDozoConst::ValueText() const {
   if (Value.IsNull) return {};
   const WideString text = DozoVariantToWideStr(Value, u",");
   return Value.DataType == dzString ? u"\"" + text + u"\"" : text;
+}
+
+WideString TobDozoConst::GetFormulaText() const {
+  const WideString type = IntToStrW(Value.DataType);
+  if (!Value.IsNull && Value.DataType == dzWideString)
+    return u"DozoConst(\"" + Value.AsWideString + u"\", " + type + u")";
+  return u"DozoConst(\"" + GetParams()[0].Value + u"\", " + type + u")";
+}
+
+bool TobDozoConst::SetFromLiteralArgs(const TobArgs& args) {
+  WideString text;
+  int32_t type;
+  if (args.Count() != 2 || !LiteralText(args.GetItem(0), text) || !LiteralInteger(args.GetItem(1), type) ||
+      type < 0 || type > 21)
+    return false;
+  if (type == dzWideString && text != u"NULL_VALUE") {
+    TDozoVariant v;
+    v.IsNull = false;
+    v.DataType = dzWideString;
+    v.AsWideString = text;
+    Value = v;
+    return true;
+  }
+  SetParams({{u"Value", text}, {u"type", IntToStrW(type)}});
+  return true;
 }
 
 namespace {

@@ -35,8 +35,11 @@ class TobStringsConst : public TobStrings {
   int32_t Count() const override { return static_cast<int32_t>(Items.size()); }
   int32_t FindItem(const AnsiString& text) const override;
   int32_t FindItemWide(const WideString& text) const override;
-  // Every item after a blank, separated by ",": " a, b, c".
+  // A call of the id with the items as text literals: StringsConst("a", "b"). AsString is every
+  // item after a blank, separated by ",": " a, b".
   WideString GetFormulaText() const override;
+  bool ReadsLiteralArgs() const override { return true; }
+  bool SetFromLiteralArgs(const TobArgs& args) override;
   bool TryAsString(TobEvalCallback cb, AnsiString& out) override;
   // ("Item0", first item), ("Item1", ...).
   TobFuncParams GetParams() const override;
@@ -66,6 +69,8 @@ class TobWideStringsConst : public TobWideStrings {
   int32_t FindItem(const AnsiString& text) const override;
   int32_t FindItemWide(const WideString& text) const override;
   WideString GetFormulaText() const override;
+  bool ReadsLiteralArgs() const override { return true; }
+  bool SetFromLiteralArgs(const TobArgs& args) override;
   bool TryAsString(TobEvalCallback cb, AnsiString& out) override;
   bool TryAsWideString(TobEvalCallback cb, WideString& out) override;
   TobFuncParams GetParams() const override;
@@ -183,8 +188,12 @@ class TobDozoConst : public TobDozoFunc {
   bool TryAsDozoValue(TobEvalCallback cb, TDozoVariant& out) override;
   // A multi-value at a one-item position gives that item (null past the last one).
   bool TryAsVariant(TobEvalCallback cb, Variant& out) override;
-  // The wide text with "," between items; ANSI strings in double quotes.
+  // The wide text with "," between items; ANSI strings in double quotes (how filters show it).
+  WideString ValueText() const;
+  // DozoConst("text", type): the text as the XML form holds it, a wide text as it is.
   WideString GetFormulaText() const override;
+  bool ReadsLiteralArgs() const override { return true; }
+  bool SetFromLiteralArgs(const TobArgs& args) override;
   // ("Value", text; "NULL_VALUE" for null; wide strings as hexadecimal code units) and
   // ("type", the type code).
   TobFuncParams GetParams() const override;

@@ -149,14 +149,6 @@ AnsiString TobBetween::GetArgName(int32_t i) const {
   return i >= 0 && i < 3 ? kNames[i] : TobComparison::GetArgName(i);
 }
 
-WideString TobBetween::GetFormulaText() const {
-  auto text = [this](int32_t i) {
-    const TobFunction* a = Args.GetItem(i);
-    return a ? a->GetFormulaText() : WideString(u"(...)");
-  };
-  return text(0) + u" is between " + text(1) + u" and " + text(2);
-}
-
 bool TobBetween::TryAsBoolean(TobEvalCallback cb, bool& out) {
   Variant value, low;
   if (!Arg(0).TryAsVariant(cb, value) || !Arg(1).TryAsVariant(cb, low)) return false;

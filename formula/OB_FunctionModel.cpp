@@ -1,4 +1,5 @@
 // The node base, the argument list, class descriptors and the value families.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -168,12 +169,29 @@ WideString TobFunction::ArgText(int32_t i, uint8_t p) const {
   return u"(" + a->GetFormulaText() + u")";
 }
 
+// True for the classes the start-up table registered (not other units' terms); in the registry.
+bool IsLibraryFunctionClass(const TobFuncClass& cls);
+
+WideString TobFunction::FormulaCallName() const {
+  const AnsiString compact = GetCompactName();
+  // Without a registry nothing can be checked; other units' classes keep their names too.
+  // Symbols ("-") are not looked up as words. Other units' terms keep their names: their owners'
+  // parsers resolve them (a cross-tab "MaxOf" of a date is built as its Last).
+  const bool word = !compact.empty() && std::all_of(compact.begin(), compact.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == ' ';
+  });
+  if (!word || !IsLibraryFunctionClass(GetClass()) || FindFunctionClass(GetClass().Id()) != &GetClass())
+    return AnsiToWide(compact);
+  if (ClassOfCall(compact, Args) == &GetClass()) return AnsiToWide(compact);
+  return AnsiToWide(AnsiString(GetClass().Id()));
+}
+
 WideString TobFunction::GetFormulaText() const {
   const uint8_t p = GetPrecedence();
   const int32_t n = GetArgCount();
   WideString s;
   if (p == PrecFunction) {
-    s = AnsiToWide(GetCompactName());
+    s = FormulaCallName();
     if (n > 0) {
       s += u"(";
       // A class with any number of arguments prints the ones it has.

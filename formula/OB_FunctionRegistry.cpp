@@ -2,6 +2,7 @@
 // registration table, and the module helpers of names, captions and hexadecimal texts.
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "OB_Function.h"
@@ -45,6 +46,7 @@ class TFuncTree : public TStringTree {
 struct TRegistry {
   std::unique_ptr<TFuncTree> tree;
   std::vector<const TobFuncClass*> order;
+  std::vector<const TobFuncClass*> library;  // the classes of the start-up table, sorted
 };
 
 TRegistry& Registry() {
@@ -176,16 +178,28 @@ bool IsResultTypeAllowed(uint32_t typeSet, uint8_t dozoType) {
   return false;
 }
 
-bool ArgsMatch(const TobFuncClass& cls, bool exact, const TobArgs& args) {
+namespace {
+// The result type an argument has once its text is read again: a wide text constant of ASCII
+// characters reads as an 8-bit text constant.
+TFieldType ReadBackFieldType(const TobFunction& a) {
+  if (&a.GetClass() == &TobWideStringConst::Class()) {
+    const WideString& v = static_cast<const TobWideStringConst&>(a).Value;
+    if (std::all_of(v.begin(), v.end(), [](WideChar c) { return c <= 127; })) return ftString;
+  }
+  return a.GetResultFieldType();
+}
+
+bool ArgsMatchAs(const TobFuncClass& cls, bool exact, const TobArgs& args, bool asRead) {
   const TobFunction& proto = cls.Prototype();
   const int32_t n = proto.GetArgCount();
   if (args.Count() > n) return false;
   for (int32_t i = 0; i < args.Count(); ++i) {
     const TobFunction* a = args.GetItem(i);
     if (!a) return false;
+    const TFieldType type = asRead ? ReadBackFieldType(*a) : a->GetResultFieldType();
     if (exact) {
-      if (a->GetResultFieldType() != proto.GetArgType(i)) return false;
-    } else if (!AreTypesCompatible(proto.GetArgType(i), a->GetResultFieldType(), a->GetDisplayKind())) {
+      if (type != proto.GetArgType(i)) return false;
+    } else if (!AreTypesCompatible(proto.GetArgType(i), type, a->GetDisplayKind())) {
       return false;
     }
   }
@@ -194,25 +208,43 @@ bool ArgsMatch(const TobFuncClass& cls, bool exact, const TobArgs& args) {
   return true;
 }
 
-void ResolveOverload(const TobFuncClass*& cls, const TobArgs& args) {
+void ResolveOverloadAs(const TobFuncClass*& cls, const TobArgs& args, bool asRead) {
   if (!cls) return;
   const TRegistry& r = Registry();
   if (!r.tree) return;
   const TFuncNode* node = r.tree->FindId(cls->Id());
   if (!node) return;
   if (cls->IsAbstract()) return;
-  if (ArgsMatch(*cls, true, args)) return;
+  if (ArgsMatchAs(*cls, true, args, asRead)) return;
   for (const TFuncNode* n = node->NextOverload; n; n = n->NextOverload)
-    if (ArgsMatch(*n->FuncClass, true, args)) {
+    if (ArgsMatchAs(*n->FuncClass, true, args, asRead)) {
       cls = n->FuncClass;
       return;
     }
-  if (ArgsMatch(*cls, false, args)) return;
+  if (ArgsMatchAs(*cls, false, args, asRead)) return;
   for (const TFuncNode* n = node->NextOverload; n; n = n->NextOverload)
-    if (ArgsMatch(*n->FuncClass, false, args)) {
+    if (ArgsMatchAs(*n->FuncClass, false, args, asRead)) {
       cls = n->FuncClass;
       return;
     }
+}
+}  // namespace
+
+bool ArgsMatch(const TobFuncClass& cls, bool exact, const TobArgs& args) { return ArgsMatchAs(cls, exact, args, false); }
+
+void ResolveOverload(const TobFuncClass*& cls, const TobArgs& args) { ResolveOverloadAs(cls, args, false); }
+
+const TobFuncClass* ClassOfCall(std::string_view name, const TobArgs& args) {
+  const TobFuncClass* cls = FindFunctionClass(name);
+  ResolveOverloadAs(cls, args, true);
+  return cls;
+}
+
+bool IsFunctionRegistryEmpty() { return Registry().order.empty(); }
+
+bool IsLibraryFunctionClass(const TobFuncClass& cls) {
+  const auto& l = Registry().library;
+  return std::binary_search(l.begin(), l.end(), &cls, std::less<const TobFuncClass*>());
 }
 
 // ---- Start-up ---------------------------------------------------------------------------------
@@ -358,6 +390,7 @@ void StartupFormulaFunctions() {
   for (const TobFuncRegistration& row : kTable) {
     const TobFuncClass* cls = catalog.Find(row.Id);
     if (!cls) continue;  // a group not written yet
+    Registry().library.push_back(cls);
     if (row.OverloadOf.empty()) {
       RegisterFunction(*cls, row.Listed);
     } else {
@@ -367,6 +400,7 @@ void StartupFormulaFunctions() {
       RegisterOverload(*cls, *base, row.Listed);
     }
   }
+  std::sort(Registry().library.begin(), Registry().library.end(), std::less<const TobFuncClass*>());
   gStarted = true;
 }
 
@@ -374,6 +408,7 @@ void ShutdownFormulaFunctions() {
   std::lock_guard lock(StartupMutex());
   Registry().tree.reset();
   Registry().order.clear();
+  Registry().library.clear();
   gStarted = false;
 }
 

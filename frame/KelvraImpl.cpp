@@ -2,6 +2,7 @@
 #include "XMLToolsV3.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -591,12 +592,19 @@ void TCommonFrame::AfterDocumentLoaded() {
     UndoList().SuspendRecording(false);
     throw;
   }
-  // The layout as loaded, so that "revert" has something to go back to; ours to delete.
-  const WideString temp = GetTempDir();
-  if (!temp.empty()) {
-    const WideString layout = temp + u"DefaultLayout.obwl";
-    if (document_->SaveLayout(layout)) RegisterTemporaryFile(layout);
+  // The layout as loaded, so that "revert" has something to go back to; ours to delete. The
+  // private temp folder is the user's, shared by every add-in process: the copy gets a name of
+  // this frame's own (the process id and a unique part), made once and reused.
+  if (layoutCopy_.empty()) {
+    std::string name;
+    const int fd = CreateUniqueFile("", "DefaultLayout", ".obwl", name);
+    if (fd >= 0) {
+      ::close(fd);
+      layoutCopy_ = Utf8ToWide(name);
+      RegisterTemporaryFile(layoutCopy_);
+    }
   }
+  if (!layoutCopy_.empty()) document_->SaveLayout(layoutCopy_);
   Parts().ScrollGridHome();
   if (pageIndex_ >= 0) Parts().ActivatePage(pageIndex_);
   UndoList().SuspendRecording(false);

@@ -502,6 +502,8 @@ class TCommonFrame : public TComponent {
   // ---- command line, DDE, recent files, links ---------------------------------------------
   void ParseCommandLine(const std::vector<WideString>& params);
   const WideString& LayoutFile() const { return layoutFile_; }
+  // The copy of the layout as loaded, in the private temp folder (empty before a document loads).
+  const WideString& LayoutCopy() const { return layoutCopy_; }
   // --- wire-docs: the command line's layout goes to the document that opens next, once ---
   WideString TakeCommandLineLayout();
   IFrameFilterViews* FilterViews() const { return filterViews_; }
@@ -771,6 +773,7 @@ class TCommonFrame : public TComponent {
   int typeCode_ = 0;
   WideString localFile_;
   std::vector<WideString> temporaries_;
+  WideString layoutCopy_;
 
  private:
   void ReadRecentFiles(TRegistry& section);

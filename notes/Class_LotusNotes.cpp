@@ -171,7 +171,8 @@ TDateTime TimeToDateTime(const TIME& time) {
     if (TimeGMToLocal(&local) != 0) return 0;
   }
   TDateTime result = 0;
-  if (local.year != -1 && local.month != -1 && local.day != -1) {
+  const bool hasDate = local.year != -1 && local.month != -1 && local.day != -1;
+  if (hasDate) {
     TDateTime date;
     if (!TryEncodeDate(local.year, local.month, local.day, date)) return result;
     result = date;
@@ -180,6 +181,12 @@ TDateTime TimeToDateTime(const TIME& time) {
   TDateTime tod;
   if (!TryEncodeTime(part(local.hour), part(local.minute), part(local.second), part(local.hundredth) * 10, tod))
     return result;
+  // Before 1899-12-30 the time of day counts away from zero (1899-12-29 06:00 is -1.25), so the
+  // date and the time are joined by the date-time encoder, not added.
+  TDateTime both;
+  if (hasDate && TryEncodeDateTime(local.year, local.month, local.day, part(local.hour), part(local.minute),
+                                   part(local.second), part(local.hundredth) * 10, both))
+    return both;
   return result + tod;
 }
 

@@ -87,7 +87,7 @@ void WriteList(TField* field, bool multiple, const Variant& value, TVarType vt) 
     const Variant& e = list.Get(list.LowBound() + i);
     if (vt == varOleStr) {
       WideString w = NoValue(e) ? WideString() : e.AsWideString();
-      if (field->Size > 0 && w.size() > size_t(field->Size)) w.resize(size_t(field->Size));
+      if (field->Size > 0) CutWideText(w, size_t(field->Size));
       out.Put(i, Variant(w));
     } else {
       out.Put(i, NoValue(e) ? Variant(0.0) : Variant(e.AsDouble()));

@@ -13,6 +13,14 @@
 
 namespace dozo {
 
+// Cuts a text to at most size code units without splitting a surrogate pair: a high surrogate
+// left last goes too.
+inline void CutWideText(WideString& text, size_t size) {
+  if (text.size() <= size) return;
+  if (size > 0 && (text[size - 1] & 0xFC00) == 0xD800 && (text[size] & 0xFC00) == 0xDC00) --size;
+  text.resize(size);
+}
+
 // Shared list handling of the three classes (not a field itself).
 class TLnListFieldState {
  public:

@@ -91,8 +91,8 @@ AnsiString EncodeLnSlot(TFieldType type, int32_t textSize, uint32_t limit, int32
     const Variant& e = list.Get(list.LowBound() + int(i));
     if (text) {
       WideString w = e.IsEmpty() || e.IsNull() ? WideString() : e.AsWideString();
-      if (textSize >= 0 && w.size() > size_t(textSize)) w.resize(size_t(textSize));
-      if (w.size() > 0xFFFE) w.resize(0xFFFE);
+      if (textSize >= 0) CutWideText(w, size_t(textSize));
+      CutWideText(w, 0xFFFE);
       const size_t need = 2 + 2 * (w.size() + 1);
       if (slot.size() - pos < need) break;
       put16(pos, uint16_t(w.size() + 1));

@@ -329,7 +329,37 @@ AnsiString DSAGeneratorText(const WideString& server, const WideString& database
   if (!server.empty()) root.SetAttribute(u"Server", server);
   if (!database.empty()) root.SetAttribute(u"Database", database);
   if (!view.empty()) root.SetAttribute(u"ViewName", view);
-  return doc.SaveToUtf8();
+  return XmlTextToAnsi(doc.SaveToWide());
+}
+
+// The header entry is ANSI text read back with AnsiToWide: characters of the code page stay as
+// they are, all others become character references, so the names come back exactly.
+AnsiString XmlTextToAnsi(const WideString& text) {
+  AnsiString out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c < 128) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    char32_t code = c;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      code = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      code = 0xFFFD;  // a lone surrogate has no character to refer to
+    } else {
+      const WideString one(1, c);
+      const AnsiString a = WideToAnsi(one);
+      if (a.size() == 1 && AnsiToWide(a) == one) {
+        out += a;
+        continue;
+      }
+    }
+    out += "&#" + std::to_string(static_cast<uint32_t>(code)) + ";";
+  }
+  return out;
 }
 
 AnsiString DSANoteIDText(uint32_t noteId) {

@@ -50,6 +50,9 @@ class TDSAProgressCounter {
 };
 // The Generator entry: <LN_VIEW Server=… Database=… ViewName=…/>, empty attributes left out.
 AnsiString DSAGeneratorText(const WideString& server, const WideString& database, const WideString& view);
+// Wide XML text as ANSI bytes that AnsiToWide reads back exactly: characters outside the code
+// page become character references ("&#10003;").
+AnsiString XmlTextToAnsi(const WideString& text);
 // The NoteID as 8 upper-case hexadecimal digits.
 AnsiString DSANoteIDText(uint32_t noteId);
 

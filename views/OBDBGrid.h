@@ -241,8 +241,10 @@ class TobDBGrid : public TobCustomDBGrid {
   std::unique_ptr<TRowMenu> RowMenu;
   std::unique_ptr<TSummaryMenu> SummaryMenu;
   std::unique_ptr<TBandMenu> BandMenu;
-  // The three menus, made once (their items translated).
+  // The three menus, made once (their items translated); freed when the grid is suspended and
+  // made again on their next use.
   void BuildPopupMenus();
+  void SetSuspended(bool value) override;
   void BuildRowMenu();
   void BuildSummaryMenu();
   void BuildBandMenu();

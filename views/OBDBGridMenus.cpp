@@ -323,6 +323,14 @@ void TidySeparators(TMenuItem* root) {
 
 }  // namespace
 
+void TobDBGrid::SetSuspended(bool value) {
+  TobCustomDBGrid::SetSuspended(value);
+  if (!value) return;
+  RowMenu.reset();
+  SummaryMenu.reset();
+  BandMenu.reset();
+}
+
 void TobDBGrid::BuildPopupMenus() {
   if (!RowMenu) BuildRowMenu();
   if (!SummaryMenu) BuildSummaryMenu();

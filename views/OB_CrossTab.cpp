@@ -2110,6 +2110,21 @@ void TobCustomCrossTabGrid::ReaderLoaded() {
   for (int32_t i = 0; i < SourceColumns.Count(); ++i) SourceColumns[i]->StorageLoaded(SourceStorage.get());
 }
 
+std::unique_ptr<TDozoReader> TobCustomCrossTabGrid::CopyReader(TDozoReader& reader) {
+  auto copy = TDozoReader::CreateCopy(
+      reader,
+      [this](void*, const AnsiString& caption, int64_t max) {
+        BeginProgress(pkDataGrid, AnsiToWide(caption), static_cast<int32_t>(std::clamp<int64_t>(max, 0, INT32_MAX)));
+      },
+      [this](void*, int32_t position) {
+        ProgressPosition = position;
+        ReportProgressPos(position);
+      },
+      [this](void*, int32_t) { EndProgress(pkDataGrid, false); });
+  copy->OnColumnsLoaded = [this](void*) { ReaderLoaded(); };
+  return copy;
+}
+
 void TobCustomCrossTabGrid::PopulateFromGrid(TobCustomDBGrid& grid, bool allRecords, bool takeDesign,
                                              const std::vector<AnsiString>* fieldNames, int32_t dataColumn,
                                              bool visibleColumnsOnly) {
@@ -2120,8 +2135,7 @@ void TobCustomCrossTabGrid::PopulateFromGrid(TobCustomDBGrid& grid, bool allReco
   TDozoReader* reader = dataGrid && allRecords ? dataGrid->Reader() : nullptr;
   TobRAMStorage* ram = nullptr;
   if (reader) {
-    SourceStorage = TDozoReader::CreateCopy(*reader);
-    static_cast<TDozoReader&>(*SourceStorage).OnColumnsLoaded = [this](void*) { ReaderLoaded(); };
+    SourceStorage = CopyReader(*reader);
   } else {
     auto r = std::make_unique<TobRAMStorage>();
     ram = r.get();
@@ -2247,8 +2261,7 @@ void TobCustomCrossTabGrid::PopulateFromCrossTab(TobCustomCrossTabGrid& other) {
   auto* reader = dynamic_cast<TDozoReader*>(other.SourceStorage.get());
   TobRAMStorage* ram = nullptr;
   if (reader) {
-    SourceStorage = TDozoReader::CreateCopy(*reader);
-    static_cast<TDozoReader&>(*SourceStorage).OnColumnsLoaded = [this](void*) { ReaderLoaded(); };
+    SourceStorage = CopyReader(*reader);
   } else {
     auto r = std::make_unique<TobRAMStorage>();
     ram = r.get();

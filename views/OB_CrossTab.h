@@ -351,6 +351,9 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   TctHeading* HeadingOver(const TobgCol& column) const;
   TctSideHead* SideHeadOver(const TobgCol& column) const;
   void ReaderLoaded();
+  // A copy of the reader whose progress is this grid's progress (kind pkDataGrid) and whose
+  // load notification calls ReaderLoaded.
+  std::unique_ptr<TDozoReader> CopyReader(TDozoReader& reader);
 
   // ---- in-place transposition (OB_CrossTabTranspose.cpp) ---------------------------------------
  public:

@@ -1,6 +1,7 @@
 #include "OB_Evaluator.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "OBDBData.h"
@@ -657,6 +658,58 @@ bool TobPercentage::TryAsVariant(TobEvalCallback cb, Variant& out) {
     throw EIncorrectFuncParam(e.Message());
   }
   if (out.IsNull()) RaiseFuncIsNull();
+  return true;
+}
+
+bool TobPercentage::TryAsDozoValue(TobEvalCallback cb, TDozoVariant& out) {
+  TDozoVariant cell;
+  if (!Arg(0).TryAsDozoValue(cb, cell) || cell.IsNull) return false;
+  TobgGrouper& grouper = FindGrouper(cb, u"TobPercentage.AsDozo");
+  TobgColumn* numeric = NumericColumn();
+  const TobgColumn* groupCol = GroupColumn();
+  TDozoVariant total;
+  grouper.GetTotalDozoValue(*numeric, MakeTotalRequest(obtkSum, groupCol ? groupCol->Id : -1), total, nullptr);
+  auto totalDouble = [&] {
+    switch (total.DataType) {
+      case dzInteger: return static_cast<double>(total.AsInteger());
+      case dzInt64: return static_cast<double>(total.AsInt64());
+      case dzCurrency: return total.AsCurrency();
+      default: return total.AsDouble();
+    }
+  };
+  double a, b;
+  switch (cell.DataType) {
+    case dzInteger:
+      a = cell.AsInteger();
+      b = static_cast<double>(total.DataType == dzInt64 ? total.AsInt64() : static_cast<int64_t>(totalDouble()));
+      break;
+    case dzInt64:
+      a = static_cast<double>(cell.AsInt64());
+      b = totalDouble();
+      break;
+    case dzFloat:
+      a = cell.AsDouble();
+      b = totalDouble();
+      break;
+    case dzCurrency:
+      a = cell.AsCurrency();
+      b = totalDouble();
+      break;
+    default:
+      return false;
+  }
+  if (total.IsNull) b = 0;
+  // The platform's division faults, as the Variant road raises them.
+  if (b == 0) {
+    if (a == 0 || std::isnan(a)) throw EIncorrectFuncParam(u"Invalid floating point operation");
+    throw EIncorrectFuncParam(u"Floating point division by zero");
+  }
+  const double r = a / b * 100;
+  if (std::isnan(r)) throw EIncorrectFuncParam(u"Invalid floating point operation");
+  out = TDozoVariant{};
+  out.IsNull = false;
+  out.DataType = dzFloat;
+  out.SetAsDouble(r);
   return true;
 }
 

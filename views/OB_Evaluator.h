@@ -236,6 +236,10 @@ class TobPercentage : public TobStatistic {
   }
   // cell / group sum * 100; a failing division (a zero total) raises EIncorrectFuncParam.
   bool TryAsVariant(TobEvalCallback cb, Variant& out) override;
+  // The same over typed values, as a double: an int32 cell over the total's 64-bit integer, an
+  // int64 or double cell over the total's double, a currency cell over its amount; any other
+  // cell type (and a null cell) has no value.
+  bool TryAsDozoValue(TobEvalCallback cb, TDozoVariant& out) override;
 };
 
 class TobRunningSum : public TobStatistic {

@@ -311,6 +311,7 @@ void TobgWrapper::ReadColAttributes(TobgCol& column, TXmlNode element, const Wid
     data->TopNBoOrTop = ReadIntAttr(element, u"TopNBoOrTop", 0);
     data->TopNNoData = std::max(0, ReadIntAttr(element, u"TopNNoData", 0));
     data->TopNNoItems = std::max(0, ReadIntAttr(element, u"TopNNoItems", 0));
+    if (data->Filter) data->Filter->DateRangeIndex = std::max(0, ReadIntAttr(element, u"DateRangeFilterIndx", 0));
     if (HasAttr(element, u"wrapped")) data->SetWordWrap(ReadBoolAttr(element, u"wrapped", false));
     if (HasAttr(element, u"NumberingStyle"))
       data->SetNumberingStyle(static_cast<uint8_t>(ClampedInt(element, u"NumberingStyle", data->NumberingStyle, 0, 3)));
@@ -637,6 +638,8 @@ void TobgWrapper::WriteColumnAttributes(TXmlNode e, TobgCol& column, bool typeMo
     e.SetAttribute(u"TopNNoData", IntToStrW(data->TopNNoData));
     e.SetAttribute(u"TopNNoItems", IntToStrW(data->TopNNoItems));
   }
+  if (data && !sequence && data->Filter && data->Filter->DateRangeIndex > 0)
+    e.SetAttribute(u"DateRangeFilterIndx", IntToStrW(data->Filter->DateRangeIndex));
   if (!sequence) {
     WriteIntAttr(e, u"DataWidth", column.WidestData, 0);
     WriteIntAttr(e, u"DataLength", column.LongestData, 0);

@@ -374,9 +374,11 @@ TEST_F(SmartViewFrameTest, ReadingTheCurrentLayoutLeavesNoFileBehind) {
     TXmlDocument model;
     if (road == 1) frame->CloseDocument(true);  // nothing to write
     const std::vector<WideString> registered = FrameTempFiles();
+    // The frame's own copy of the layout as loaded stays until the library's end.
+    const std::vector<std::string> entries = OwnTempEntries();
     frame->LayoutToModel(model);
     EXPECT_EQ(bool(model.DocumentElement()), road == 0) << road;
-    EXPECT_EQ(OwnTempEntries(), tempBefore) << road;
+    EXPECT_EQ(OwnTempEntries(), entries) << road;
     EXPECT_EQ(FrameTempFiles(), registered) << road;  // nothing left for the library's end
   }
 }

@@ -201,6 +201,30 @@ TEST_F(OB_FilterTest, AnItemPastTheItemsIsRejected) {
   }
 }
 
+// A single value answers at every item position; only the items of multi-value cells end.
+TEST_F(OB_FilterTest, ASingleValueAnswersAtEveryItem) {
+  TMvStorage n;
+  n.SetFieldType(0, ftInteger);
+  n.SetFieldType(1, ftString);
+  n.AddRow({DozoInteger(1), MvText({"a", "b"})});
+  auto term = [&](int32_t field) { return std::make_unique<TobDozoFieldEvaluator>(&n, field); };
+  TobFilter single(nullptr);
+  single.SetFunction(std::make_unique<TobEqual>(term(0), std::make_unique<TobIntegerConst>(1)));
+  TobFilter both(nullptr);
+  both.SetFunction(std::make_unique<TobAnd>(std::make_unique<TobEqual>(term(0), std::make_unique<TobIntegerConst>(1)),
+                                            std::make_unique<TobLess>(term(1), std::make_unique<TobStringConst>("z"))));
+  struct Case {
+    TobFilter* filter;
+    int32_t item;
+    bool accepted;
+  } cases[] = {{&single, 0, true}, {&single, 1, true}, {&single, 7, true}, {&single, -1, false},
+               {&both, 0, true},   {&both, 1, true},   {&both, 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.filter == &single) + " item " + std::to_string(c.item));
+    EXPECT_EQ(c.filter->Accepts(0, TobMvPosition{0, c.item}), c.accepted);
+  }
+}
+
 // A Variant conversion error inside the formula rejects the row (or the item) at every mode.
 TEST_F(OB_FilterTest, AVariantErrorRejectsTheRow) {
   TobFilter f(nullptr);

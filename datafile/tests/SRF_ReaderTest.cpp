@@ -186,6 +186,39 @@ TEST(TDozoReaderTest, AnsiDictionaryOfBAndA) {
   EXPECT_EQ(r->GetFieldSize(0), 2);
 }
 
+// A reference into the middle of an entry is refused by field and row, even where the bytes
+// there would read as an entry of their own (here "\x01\x00" inside the first text, which
+// would give "a").
+TEST(TDozoReaderTest, AReferenceThatDoesNotStartAnEntryIsRefused) {
+  B e;
+  e.str("DOZO").u32(2).u32(1).u8(2).u16(7).u16(1).str("S");
+  e.u16(0xFFFF).u32(64);
+  e.key("RowCount").u32(3);
+  e.key("ColumnIndexes").u64(104);
+  e.key("DisplayNames").u16(2).u8('S').u8(0);
+  e.key("ColumnTags").u8(0);
+  e.u32(0xFFFFFFFF);
+  e.u32(0).u32(6).u32(2);
+  ASSERT_EQ(e.v.size(), 104u);
+  e.str("DAIN").u32(2).u16(28).u64(9).u16(1).str("S").u32(2).zeros(3);
+  e.u16(4).str(std::string("\x01\x00" "ab", 4)).u16(1).str("b").u32(0xFFFFFFFF);
+  {
+    auto r = OpenBytes(e.v);
+    EXPECT_EQ(r->GetAsString(0, 0), std::string("\x01\x00" "ab", 4));
+    EXPECT_EQ(r->GetAsString(1, 0), "b");
+    try {
+      r->GetAsString(2, 0);
+      ADD_FAILURE() << "row 2 read";
+    } catch (const EDozoException& x) {
+      const std::string m = WideToUtf8(x.Message());
+      EXPECT_EQ(m.rfind("Field \"S\", row 2: ", 0), 0u) << m;
+      EXPECT_NE(m.find("does not start an entry"), std::string::npos) << m;
+    }
+    // The other rows still read.
+    EXPECT_EQ(r->GetAsString(1, 0), "b");
+  }
+}
+
 TEST(TDozoReaderTest, FileOfNoFieldsAndNoRows) {
   auto r = OpenBytes(NoFields());
   EXPECT_EQ(r->GetRecordCount(), 0);

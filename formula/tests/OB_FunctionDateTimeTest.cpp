@@ -211,9 +211,9 @@ TEST_F(DateTimeFunctions, DateGroups) {
   EXPECT_THROW(nullGroup.AsString(), EFuncIsNull);
 
   TobDateGroupConst c7(7);
-  EXPECT_EQ(Utf8(c7.GetFormulaText()), "Last Week");
+  EXPECT_EQ(Utf8(c7.GetFormulaText()), "DateGroupConst(\"Last Week\")");
   EXPECT_EQ(c7.AsInteger(), 7);
-  EXPECT_EQ(Utf8(TobDateGroupConst(42).GetFormulaText()), "42");
+  EXPECT_EQ(Utf8(TobDateGroupConst(42).GetFormulaText()), "DateGroupConst(42)");
 }
 
 TEST_F(DateTimeFunctions, DateTimeToDateTime) {

@@ -41,7 +41,7 @@ TEST(ListFunctions, ListConstants) {
   EXPECT_EQ(a.FindItem("b"), 1);
   EXPECT_EQ(a.FindItem("\xe9"), -1);
   EXPECT_EQ(a.FindItemWide(u"C"), 2);
-  EXPECT_EQ(Utf8(a.GetFormulaText()), " a, B, c");
+  EXPECT_EQ(Utf8(a.GetFormulaText()), "StringsConst(\"a\", \"B\", \"c\")");
   EXPECT_EQ(a.AsString(), " a, B, c");
   EXPECT_EQ(a.GetResultFieldType(), ftMemo);
   EXPECT_TRUE(a.IsConst());
@@ -52,10 +52,11 @@ TEST(ListFunctions, ListConstants) {
   EXPECT_EQ(w.ItemAsWideString(5), u"#VALUE!");
   EXPECT_EQ(w.AsWideString(), u" \u00e9t\u00e9, x");
 
-  // Items containing "," cannot be told apart in the list text; the format is kept.
+  // Items containing "," cannot be told apart in the list's text value; the format is kept. The
+  // formula text quotes every item.
   TobStringsConst comma({"a,b", "c"});
-  EXPECT_EQ(Utf8(comma.GetFormulaText()), " a,b, c");
-  EXPECT_EQ(Utf8(TobStringsConst({"a", "b", "c"}).GetFormulaText()), " a, b, c");
+  EXPECT_EQ(comma.AsString(), " a,b, c");
+  EXPECT_EQ(Utf8(comma.GetFormulaText()), "StringsConst(\"a,b\", \"c\")");
 
   // Equality is case-sensitive and item by item; clones copy the items.
   EXPECT_TRUE(a.IsEqual(a.Clone().get()));
@@ -203,7 +204,7 @@ TEST(ListFunctions, DozoConstValues) {
   TobDozoConst mv(MvInts({1, 2, 3}));
   ASSERT_EQ(mv.Args.Count(), 1);
   EXPECT_EQ(mv.Arg(0).GetClass().Id(), "MvInfoFunc");
-  EXPECT_EQ(Utf8(mv.GetFormulaText()), "1,2,3");
+  EXPECT_EQ(Utf8(mv.GetFormulaText()), "DozoConst(\"1,2,3\", 11)");
   EXPECT_EQ(mv.AsString(), "1,2,3");
   // A one-item position gives that item; past the last item there is no value.
   struct Source {
@@ -222,10 +223,12 @@ TEST(ListFunctions, DozoConstValues) {
   EXPECT_THROW(nullConst.AsVariant(), EFuncIsNull);
   EXPECT_THROW(nullConst.AsString(), EFuncIsNull);
 
-  EXPECT_EQ(Utf8(TobDozoConst(DozoText("ab")).GetFormulaText()), "\"ab\"");
+  EXPECT_EQ(Utf8(TobDozoConst(DozoText("ab")).GetFormulaText()), "DozoConst(\"ab\", 7)");
+  EXPECT_EQ(Utf8(TobDozoConst(DozoText("ab")).ValueText()), "\"ab\"");
   TDozoVariant wide;
   WideStrToDozoVariant(u"ab", wide);
-  EXPECT_EQ(Utf8(TobDozoConst(wide).GetFormulaText()), "ab");
+  EXPECT_EQ(Utf8(TobDozoConst(wide).GetFormulaText()), "DozoConst(\"ab\", 8)");
+  EXPECT_EQ(Utf8(TobDozoConst(wide).ValueText()), "ab");
   EXPECT_EQ(TobDozoConst(DozoInt(4)).AsVariant().AsInteger(), 4);
 }
 
@@ -263,7 +266,7 @@ TEST(ListFunctions, DozoConstEquality) {
   TobDozoConst mv(MvInts({1, 2}));
   TobFunctionPtr copy = mv.Clone();
   (*mv.Value.Items)[0].SetAsInteger(9);
-  EXPECT_EQ(Utf8(copy->GetFormulaText()), "1,2");
+  EXPECT_EQ(Utf8(copy->GetFormulaText()), "DozoConst(\"1,2\", 11)");
 }
 
 TEST(ListFunctions, DozoConstParameters) {
@@ -352,7 +355,7 @@ TEST(ListFunctions, XmlRoundTrip) {
   TobFunctionPtr mvBack = roundTrip(mv);
   ASSERT_TRUE(mvBack);
   EXPECT_TRUE(mv.IsEqual(mvBack.get()));
-  EXPECT_EQ(Utf8(mvBack->GetFormulaText()), "1,2,3");
+  EXPECT_EQ(Utf8(mvBack->GetFormulaText()), "DozoConst(\"1,2,3\", 11)");
   ASSERT_EQ(mvBack->Args.Count(), 1);
   EXPECT_EQ(mvBack->Arg(0).GetClass().Id(), "MvInfoFunc");
 

@@ -82,19 +82,19 @@ TEST(FunctionModel, FormulaTexts) {
       {Make<TobEqual>(S("a"), WS(u"b")), "\"a\" == \"b\""},
       {Make<TobNotEqual>(I(1), F(2.5)), "1 != 2.5"},
       {Make<TobLessOrEqual>(I(1), I(2)), "1 <= 2"},
-      {Make<TobBetween>(I(5), I(1), I(9)), "5 is between 1 and 9"},
+      {Make<TobBetween>(I(5), I(1), I(9)), "Between(5, 1, 9)"},
       {Make<TobLike>(S("a"), S("b*"), false), "Like(\"a\", \"b*\", \"FALSE\")"},
       {Make<TobNotLike>(S("a"), S("b*"), true), "not like(\"a\", \"b*\", \"TRUE\")"},
       {Make<TobIsBlank>(S("")), "IsBlank(\"\")"},
       {Make<TobIf>(B(true), I(1), I(2)), "If(\"TRUE\", 1, 2)"},
       {Make<TobMax>(F(1.5), I(-2)), "Max(1.5, -2)"},
       {Make<TobWideMvMerge>(S("a"), S("b")), "WideMvMerge(\"a\", \"b\")"},
-      {Make<TobVariantConst>(Variant(AnsiString("x"))), "\"x\""},
-      {Make<TobVariantConst>(Variant(int32_t(4))), "4"},
+      {Make<TobVariantConst>(Variant(AnsiString("x"))), "VariantConst(\"x\", 256)"},
+      {Make<TobVariantConst>(Variant(int32_t(4))), "VariantConst(\"4\", 3)"},
       // Missing arguments print as "(...)".
       {Make<TobPlus>(), "(...) + (...)"},
       {Make<TobMin>(I(1)), "Min(1, (...))"},
-      {Make<TobBetween>(I(1)), "1 is between (...) and (...)"},
+      {Make<TobBetween>(I(1)), "Between(1, (...), (...))"},
       {Make<TobNot>(), "!(...)"},
   };
   for (auto& c : cases) EXPECT_EQ(Utf8(c.f->GetFormulaText()), c.text) << c.f->GetId();

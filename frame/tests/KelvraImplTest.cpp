@@ -685,8 +685,12 @@ TEST(FrameOpenRoad, StepsOverTheParts) {
   EXPECT_TRUE(r.parts.Has(u"actOrganizeLayouts hidden"));  // no report server offers it yet
   EXPECT_TRUE(d->connection.empty());
   EXPECT_FALSE(r.f.TitleUpdatesSuppressed());
-  // The layout as loaded sits in our temp folder, registered for deletion.
-  const WideString layout = GetTempDir() + u"DefaultLayout.obwl";
+  // The layout as loaded sits in our temp folder under a name of this process's own (another
+  // add-in process of the user shares the folder), registered for deletion.
+  const WideString layout = r.f.LayoutCopy();
+  ASSERT_FALSE(layout.empty());
+  EXPECT_EQ(layout.rfind(GetTempDir() + u"DefaultLayout~P" + AnsiToWide(std::to_string(::getpid())) + u"~", 0), 0u)
+      << WideToUtf8(layout);
   EXPECT_TRUE(fs::exists(WideToUtf8(layout)));
   const auto temps = FrameTempFiles();
   EXPECT_NE(std::find(temps.begin(), temps.end(), layout), temps.end());

@@ -53,11 +53,31 @@ inline json AmountView() {
                                    {{"item", "Amount"}, {"title", "Amount"}, {"format", "number"}}})}};
 }
 
+// Date-times before 1899-12-30 with times of day, a date alone, and names outside the code page.
+inline json OddDocuments() {
+  json docs = json::array();
+  docs.push_back({{"items", {{"Form", "P"}, {"Name", "a"}, {"When", {{"time", "1899-12-29T06:00:00Z"}}}}}});
+  docs.push_back({{"items", {{"Form", "P"}, {"Name", "b"}, {"When", {{"time", "1850-07-01T13:28:24.78Z"}}}}}});
+  docs.push_back({{"items", {{"Form", "P"}, {"Name", "c"}, {"When", {{"time", "1850-07-01"}}}}}});
+  docs.push_back({{"items", {{"Form", "P"}, {"Name", "d"}, {"When", {{"time", "1899-12-30T18:00:00Z"}}}}}});
+  return docs;
+}
+
+inline json OddView() {
+  return {{"title", "Odd View ✓ Ä"},
+          {"selection", "SELECT Form = \"P\""},
+          {"columns", json::array({{{"item", "Name"}, {"title", "Name"}},
+                                   {{"item", "When"}, {"title", "When"}, {"format", "time"}}})}};
+}
+
 inline json World(int extra = 0) {
   return json{{"servers", {{"Down/Acme", {{"status", 7287}}}, {"Odd/Acme", {{"status", 4000}}}}},
               {"databases", json::array({{{"path", "mixed.nsf"},
                                           {"documents", MixedDocuments(extra)},
-                                          {"views", json::array({MixedView(), RegionView(), AmountView()})}}})}};
+                                          {"views", json::array({MixedView(), RegionView(), AmountView()})}},
+                                         {{"path", "Öde ✓.nsf"},
+                                          {"documents", OddDocuments()},
+                                          {"views", json::array({OddView()})}}})}};
 }
 
 inline std::string ReadBytes(const std::string& file) {

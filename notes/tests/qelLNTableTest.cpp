@@ -146,6 +146,33 @@ TEST_F(LnTableTest, TextListFieldSingleAndMultiple) {
   EXPECT_EQ(single->AsWideString(), u"alpha;beta");
 }
 
+// A text cut to the field's size never splits a surrogate pair: the pair goes whole or not at
+// all, in what the document stores and in what the record shows.
+TEST_F(LnTableTest, CutsToTheFieldSizeKeepSurrogatePairsWhole) {
+  auto* name = AddField<TWideStringListField>("Name", 10);
+  table_.SetFormula("SELECT Form = \"P\"");
+  table_.Open();
+  ASSERT_TRUE(table_.Locate("Name", Variant(WideString(u"Smith"))));
+  const NOTEID smith = table_.CurrentNoteID();
+  table_.Edit();
+  name->SetAsWideString(u"abcdefghi\U0001F600xyz");
+  table_.Post();
+  auto doc = TNotesDocument::Open(db_.NotesDatabase(), smith);
+  EXPECT_EQ(doc->GetItem("Name")->GetTextWide(), u"abcdefghi");
+  EXPECT_EQ(name->AsWideString(), u"abcdefghi");
+  // A pair that fits stays.
+  table_.Edit();
+  name->SetAsWideString(u"abcdefgh\U0001F600xyz");
+  table_.Post();
+  EXPECT_EQ(TNotesDocument::Open(db_.NotesDatabase(), smith)->GetItem("Name")->GetTextWide(), u"abcdefgh\U0001F600");
+  // The record buffer's slot cuts the same way.
+  Variant list = VarArrayCreate(0, 0, varVariant);
+  list.Put(0, Variant(WideString(u"abcdefghi\U0001F600xyz")));
+  Variant back;
+  ASSERT_TRUE(DecodeLnSlot(EncodeLnSlot(ftWideString, 10, 1, 64, list), ftWideString, back));
+  EXPECT_EQ(back.Get(back.LowBound()).AsWideString(), u"abcdefghi");
+}
+
 TEST_F(LnTableTest, MissingItemIsNullUnlessShowDataErrors) {
   auto* name = AddField<TWideStringListField>("Name", 40);
   table_.SetTableName(u"People");

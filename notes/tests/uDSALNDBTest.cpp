@@ -11,6 +11,7 @@
 #include "DSALNDBFixture.h"
 #include "NotesTestWorld.h"
 #include "OB_Util.h"
+#include "RtlDateFormat.h"
 #include "RtlLocale.h"
 #include "RtlServices.h"
 #include "RtlThread.h"
@@ -138,6 +139,35 @@ TEST_F(MixedTest, LocaleEntryIsTheUserLocaleInFourHexDigits) {
   EXPECT_EQ(Read()->FileInfo().LocaleId, 1031u);
 }
 
+// Date-times before 1899-12-30 keep their time of day (the data file's sign rule: 1899-12-29
+// 06:00 is -1.25), and names outside the code page come back exactly from the Generator entry.
+class OddNamesTest : public GenerationTest {
+ protected:
+  test::TNotesTestWorld world{dsatest::World()};
+  TDSALNDB db;
+};
+
+TEST_F(OddNamesTest, OldDateTimesAndNamesOutsideTheCodePageRoundTrip) {
+  const WideString database = u"\u00D6de \u2713.nsf", view = u"Odd View \u2713 \u00C4";
+  db.SetServerDB(u"", database);
+  ASSERT_TRUE(Generate(db, view));
+  auto r = Read();
+  ASSERT_EQ(r->GetRecordCount(), 4);
+  ASSERT_EQ(r->GetFieldDef(1)->DataType, dzDateTime);
+  const double expected[] = {-1.25, EncodeDateTime(1850, 7, 1, 13, 28, 24, 780), EncodeDate(1850, 7, 1),
+                             EncodeDateTime(1899, 12, 30, 18, 0, 0, 0)};
+  for (int row = 0; row < 4; ++row) {
+    const double v = r->GetValue(row, 1, WholeValuePosition).AsDateTime();
+    EXPECT_NEAR(v, expected[row], 1e-9) << row << ": " << WideToUtf8(DateTimeToStr(v));
+  }
+  EXPECT_EQ(DateTimeToStr(r->GetValue(1, 1, WholeValuePosition).AsDateTime()), DateTimeToStr(expected[1]));
+  // The entry is read as ANSI text, as the view grid reads it.
+  TXmlDocument doc;
+  doc.LoadFromWide(AnsiToWide(r->FileInfo().Generator));
+  EXPECT_EQ(doc.DocumentElement().GetAttribute(u"Database"), database);
+  EXPECT_EQ(doc.DocumentElement().GetAttribute(u"ViewName"), view);
+}
+
 TEST(DSAFormats, ProgressTextsPercentsNoteIdsAndGenerator) {
   // The percentage is refreshed every max(1, total div 100) rows, so at row 1000 of 1,584 it is
   // still that of row 990 (62.5, halved to even).
@@ -153,7 +183,10 @@ TEST(DSAFormats, ProgressTextsPercentsNoteIdsAndGenerator) {
   EXPECT_EQ(DSAProgressPercent(0, 0), 0);
   EXPECT_EQ(DSANoteIDText(2294), "000008F6");
   EXPECT_EQ(DSAGeneratorText(u"", u"", u""), "<LN_VIEW/>");
-  EXPECT_EQ(DSAGeneratorText(u"Srv/Acme", u"a.nsf", u"Ü"), "<LN_VIEW Server=\"Srv/Acme\" Database=\"a.nsf\" ViewName=\"Ü\"/>");
+  // ANSI text: characters of the code page as they are, others as character references.
+  EXPECT_EQ(DSAGeneratorText(u"Srv/Acme", u"a.nsf", u"Ü"), "<LN_VIEW Server=\"Srv/Acme\" Database=\"a.nsf\" ViewName=\"\xDC\"/>");
+  EXPECT_EQ(DSAGeneratorText(u"", u"x\U0001F600.nsf", u"V \u2713 & <"),
+            "<LN_VIEW Database=\"x&#128512;.nsf\" ViewName=\"V &#10003; &amp; &lt;\"/>");
 }
 
 TEST_F(MixedTest, DSANoteIdLinksAreTheDocumentsNoteIds) {

@@ -767,7 +767,8 @@ class Parser {
   std::unique_ptr<Node> ParseExpression() {
     Nest nest(*this);
     std::unique_ptr<Node> l = ParseSimple();
-    if (const Op op = RelOp(tok_)) {
+    // Comparisons are one level, left-associative: 1 < 2 = True is (1 < 2) = True.
+    while (const Op op = RelOp(tok_)) {
       const int line = tok_.line, col = tok_.col;
       Advance();
       l = MakeBinary(op, std::move(l), ParseSimple(), line, col);

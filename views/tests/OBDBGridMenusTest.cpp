@@ -154,6 +154,19 @@ class DBGridMenus : public ::testing::Test {
 
 // ---- highlight rules ------------------------------------------------------------------------------
 
+// A suspended grid frees its three menus; the next use makes them again.
+TEST_F(DBGridMenus, SuspendingFreesThePopupMenus) {
+  ASSERT_TRUE(grid().RowMenu && grid().SummaryMenu && grid().BandMenu);
+  grid().SetSuspended(true);
+  EXPECT_FALSE(grid().RowMenu);
+  EXPECT_FALSE(grid().SummaryMenu);
+  EXPECT_FALSE(grid().BandMenu);
+  grid().SetSuspended(false);
+  grid().BuildPopupMenus();
+  EXPECT_TRUE(grid().RowMenu && grid().SummaryMenu && grid().BandMenu);
+  EXPECT_GT(rows().Items()->Count(), 0);
+}
+
 TEST_F(DBGridMenus, HighlightCaptionsAreTheSixComparisonsInMenuOrder) {
   std::vector<std::pair<std::string, std::u16string>> got;
   for (const TobHighlightComparison& c : HighlightComparisons())

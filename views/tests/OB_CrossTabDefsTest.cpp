@@ -698,10 +698,10 @@ TEST_F(CrossTabDefsTest, NoneAcceptedTestsOnlyTheLevel) {
   EXPECT_FALSE(t.NoneAccepted(1, filter));
   EXPECT_TRUE(t.NoneAccepted(0, filter));
   EXPECT_TRUE(t.NoneAccepted(5, filter));
-  // The item index is the filter's position: a single value has no item 1.
+  // The item index is the filter's position: a single value answers at every item.
   TctBaseInfoTree items;
   items.AddTriple(3, 1, 1);
-  EXPECT_TRUE(items.NoneAccepted(1, filter));
+  EXPECT_FALSE(items.NoneAccepted(1, filter));
 }
 
 // ---- allocations -----------------------------------------------------------------------------

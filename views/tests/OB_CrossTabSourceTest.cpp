@@ -1,6 +1,8 @@
 // Taking source data into a pivot, and filtering its records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -220,7 +222,16 @@ TEST_F(CrossTabFromGridTest, ADataFileIsSharedThroughAReaderCopyWithoutCopyingCe
     TobFilter* filter = grid.GetColumnFilter(*first);
     ASSERT_TRUE(filter);
     filter->SetFunction(first->CreateCondition(0, false, value));
+    // The copy's loading is the pivot's progress.
+    std::vector<WideString> started;
+    int32_t ended = 0;
+    grid.OnProgressStart = [&](TobCustomDBGrid&, const WideString& m, int32_t, int32_t) { started.push_back(m); };
+    grid.OnProgressEnd = [&](TobCustomDBGrid&, bool) { ++ended; };
     grid.ApplyFilter(*first, *filter);
+    grid.OnProgressStart = nullptr;
+    grid.OnProgressEnd = nullptr;
+    EXPECT_NE(std::find(started.begin(), started.end(), WideString(u"Column slices loading")), started.end());
+    EXPECT_EQ(ended, static_cast<int32_t>(started.size()));
     EXPECT_GE(loads, 1);
     EXPECT_EQ(copy->Columns().RefCount(first->FieldIndex), 0);
     int32_t matching = 0;

@@ -268,6 +268,24 @@ TEST_F(EvaluatorTest, PercentageIsTheShareOfTheTotal) {
   EXPECT_DOUBLE_EQ(p.Evaluator().GetValue(1, 0, WholeValuePosition).AsDouble(), 75);
 }
 
+// As a data value the share is a double of the typed division; a row outside every group of the
+// group column names the data-value road.
+TEST_F(EvaluatorTest, PercentageAsADataValueIsATypedDivision) {
+  Open({10, 30});
+  auto& p = AddFormula("P", TobPercentage::Create(Col(0), nullptr));
+  const TDozoVariant v = p.Evaluator().GetValue(0, 0, WholeValuePosition);
+  EXPECT_FALSE(v.IsNull);
+  EXPECT_EQ(v.DataType, dzFloat);
+  EXPECT_DOUBLE_EQ(v.AsDouble(), 25);
+  auto& q = AddFormula("Q", TobPercentage::Create(Col(0), &Col(2)));  // the grid is not grouped by Name
+  try {
+    q.Evaluator().GetValue(0, 0, WholeValuePosition);
+    ADD_FAILURE() << "a value without a group";
+  } catch (const EIncorrectFuncParam& e) {
+    EXPECT_EQ(WideToUtf8(e.Message()), "TobPercentage.AsDozo: Grouper = nil");
+  }
+}
+
 TEST_F(EvaluatorTest, IntRunningSumGivesIntegers) {
   Open({1, kNull, 3, 4});
   auto& c = AddFormula("RS", TobIntRunningSum::Create(Col(0), nullptr));

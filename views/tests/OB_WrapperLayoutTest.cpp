@@ -15,6 +15,7 @@
 #include "OBDBGrid.h"
 #include "OB_DB_Aux.h"
 #include "OB_Evaluator.h"
+#include "OB_Filter.h"
 #include "OB_GridBands.h"
 #include "OB_GridGroups.h"
 #include "OB_GridHeaders.h"
@@ -352,6 +353,29 @@ TEST_F(WrapperLayoutTest, ColumnAttributesOfOlderAndOtherForms) {
   ASSERT_NE(broken, nullptr);
   EXPECT_EQ(broken->Caption, u"Broken one");
   EXPECT_NE(broken->GetFormula().GetFormulaText().find(u"NoSuchFunction"), WideString::npos);
+}
+
+// The date-range index of a column's filter is written when it is set and read back; layouts
+// without it read as none.
+TEST_F(WrapperLayoutTest, DateRangeFilterIndexIsWrittenAndRead) {
+  Col(a_, "City").Filter->DateRangeIndex = 3;
+  TXmlDocument doc;
+  doc.LoadFromUtf8(SaveLayout(a_));
+  int found = 0;
+  for (const TXmlNode& c : doc.DocumentElement().FindChildElement(u"COLUMNS").ChildElements()) {
+    if (c.GetAttribute(u"Name") == u"City") {
+      EXPECT_EQ(c.GetAttribute(u"DateRangeFilterIndx"), u"3");
+      ++found;
+    } else {
+      EXPECT_FALSE(c.HasAttribute(u"DateRangeFilterIndx")) << WideToUtf8(c.GetAttribute(u"Name"));
+    }
+  }
+  EXPECT_EQ(found, 1);
+  b_ = Make();
+  Col(b_, "Amount").Filter->DateRangeIndex = 5;
+  Apply(b_, doc.DocumentElement());
+  EXPECT_EQ(Col(b_, "City").Filter->DateRangeIndex, 3);
+  EXPECT_EQ(Col(b_, "Amount").Filter->DateRangeIndex, 0);
 }
 
 TEST_F(WrapperLayoutTest, ViewSectionsGroupInDocumentOrderAndTheLastFiltersCount) {

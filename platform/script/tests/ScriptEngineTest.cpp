@@ -108,6 +108,26 @@ TEST(ScriptEngineTest, ExpressionValues) {
   }
 }
 
+// Comparisons are one level and associate to the left, like the additive and multiplicative
+// levels: a chain reads as the comparisons taken from the left.
+TEST(ScriptEngineTest, ComparisonChainsAssociateToTheLeft) {
+  const struct {
+    const char16_t* chain;
+    const char16_t* grouped;
+  } cases[] = {
+      {u"1 < 2 = True", u"(1 < 2) = True"},
+      {u"1 = 1 = 1", u"(1 = 1) = 1"},
+      {u"1 < 2 < 3", u"(1 < 2) < 3"},
+      {u"3 > 2 <> False", u"(3 > 2) <> False"},
+      {u"1 + 1 = 2 = True", u"((1 + 1) = 2) = True"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(U8(c.chain));
+    ExpectSame(EvalExpr(c.chain), EvalExpr(c.grouped), U8(c.chain));
+  }
+  ExpectSame(EvalExpr(u"1 < 2 = True"), Variant(true), "1 < 2 = True");
+}
+
 TEST(ScriptEngineTest, DatesStayDates) {
   TScriptUnit unit;
   unit.AddMethod(u"function Day0: TDateTime", [](const WideString&, const Variant&) { return Variant(45000.0); });
@@ -337,7 +357,7 @@ TEST(ScriptEngineTest, CompileErrorsCarryPositions) {
       {u"function F: Integer; begin end; function f: Integer; begin end; begin end.", 1, 42,
        "Identifier redeclared: 'f'"},
       {u"function F(X: Integer): Integer; begin end; begin end.", 1, 11, "Script functions take no parameters"},
-      {u"function F: Double; begin Result := 1 < 2 < 3; end; begin end.", 1, 43, "';' expected"},
+      {u"function F: Double; begin Result := 1 2; end; begin end.", 1, 39, "';' expected"},
       {u"procedure Q; begin Result := 1; end; begin end.", 1, 20, "Left side cannot be assigned to"},
       {u"begin if True Result end.", 1, 15, "'then' expected"},
       {u"function F: Double; begin Result := 1e; end; begin end.", 1, 39, "Digits expected in the exponent"},
