@@ -85,7 +85,8 @@ bool DrainSynchronized(int timeoutMs, bool raise) {
       if (raise) own = std::make_exception_ptr(Exception(u"An error occurred in a synchronised call"));
     }
     lock.lock();
-    p->error = error;
+    // Moved, not copied: the main thread keeps no reference to the object the caller rethrows.
+    p->error = std::move(error);
     p->done = true;
     ran = true;
     Sync().ran.notify_all();

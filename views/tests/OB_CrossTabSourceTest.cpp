@@ -221,12 +221,12 @@ TEST_F(CrossTabFromGridTest, ADataFileIsSharedThroughAReaderCopyWithoutCopyingCe
     const WideString value = text(0);
     TobFilter* filter = grid.GetColumnFilter(*first);
     ASSERT_TRUE(filter);
-    filter->SetFunction(first->CreateCondition(0, false, value));
-    // The copy's loading is the pivot's progress.
+    // The copy's loading is the pivot's progress (setting the filter's condition already filters).
     std::vector<WideString> started;
     int32_t ended = 0;
     grid.OnProgressStart = [&](TobCustomDBGrid&, const WideString& m, int32_t, int32_t) { started.push_back(m); };
     grid.OnProgressEnd = [&](TobCustomDBGrid&, bool) { ++ended; };
+    filter->SetFunction(first->CreateCondition(0, false, value));
     grid.ApplyFilter(*first, *filter);
     grid.OnProgressStart = nullptr;
     grid.OnProgressEnd = nullptr;
