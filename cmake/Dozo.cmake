@@ -211,8 +211,12 @@ function(_dozo_test_pch target)
     target_compile_options(${owner} PRIVATE ${DOZO_WARNINGS})
     target_link_libraries(${owner} PRIVATE ${ARGN} GTest::gtest GTest::gmock)
     _dozo_test_code(${owner})
-    target_precompile_headers(${owner} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/DozoTestPch.h)
+    # Named through the include path: the generated wrapper then holds no absolute path, and a
+    # clone in another folder finds its precompiled headers (and so its tests) in the cache.
+    target_include_directories(${owner} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch)
+    target_precompile_headers(${owner} PRIVATE [["DozoTestPch.h"]])
   endif()
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch)
   target_precompile_headers(${target} REUSE_FROM ${owner})
 endfunction()
 
