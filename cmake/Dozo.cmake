@@ -228,7 +228,10 @@ function(_dozo_test_pch target)
   if(NOT DOZO_PCH)
     return()
   endif()
-  string(MD5 key "${CMAKE_CURRENT_SOURCE_DIR};${ARGN}")
+  # From the folder's path below the top, so the name (and the cached compiles) are the same in
+  # every clone.
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(MD5 key "${rel};${ARGN}")
   string(SUBSTRING ${key} 0 8 key)
   set(owner dozo_testpch_${key})
   if(NOT TARGET ${owner})
