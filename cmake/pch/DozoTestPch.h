@@ -1,5 +1,6 @@
 // Headers nearly every test includes, compiled once per group of tests that share their flags.
-// Each Qt part is taken only where the tests link that part of Qt.
+// No Qt header: its keyword macros ("slots", "emit", ...) would reach tests that never include Qt
+// and use those words as names.
 #pragma once
 
 #include <gmock/gmock.h>
@@ -24,19 +25,4 @@
 #include "RtlStrings.h"
 #include "RtlTempFolder.h"
 #include "RtlThread.h"
-#endif
-
-#ifdef QT_CORE_LIB
-#include <QObject>
-#include <QString>
-#endif
-#ifdef QT_GUI_LIB
-#include <QImage>
-#endif
-#ifdef QT_WIDGETS_LIB
-#include <QApplication>
-#include <QWidget>
-#endif
-#ifdef QT_TESTLIB_LIB
-#include <QTest>
 #endif
