@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on Debian 12. Safe to run again.
 set -euo pipefail
-PKGS=(g++ clang libclang-rt-14-dev cmake ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev
+PKGS=(g++ clang libclang-rt-14-dev lld cmake ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev
       zlib1g-dev libicu-dev libssl-dev libpugixml-dev libexpat1-dev libzip-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev
       qt6-base-dev qt6-image-formats-plugins fonts-dejavu-core fonts-dejavu-extra fonts-droid-fallback openssl tzdata)
 missing=()
