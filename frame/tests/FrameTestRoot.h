@@ -11,6 +11,7 @@
 #include "KelvraImpl.h"
 #include "RtlRegistry.h"
 #include "RtlTempFolder.h"
+#include "SRF_Writer.h"
 
 namespace dozo::test {
 
@@ -38,5 +39,23 @@ struct TFrameTestRoot {
   }
   std::string Doc(const std::string& name) const { return (root / "docs" / name).string(); }
 };
+
+// A small sales file: Region (North, South, East in turn), "Customer n" and Amount 100 + n.
+inline std::string WriteSalesFile(const std::string& path, int rows) {
+  auto w = TDozoWriter::CreateFile(Utf8ToWide(path), deUtf16LE);
+  w->AddFieldDef("Region", dzWideString);
+  w->AddFieldDef("Customer", dzWideString);
+  w->AddFieldDef("Amount", dzInteger);
+  w->WriteHeader();
+  const char16_t* regions[] = {u"North", u"South", u"East"};
+  for (int r = 0; r < rows; ++r) {
+    w->AddWideString(regions[r % 3]);
+    w->AddWideString(u"Customer " + Utf8ToWide(std::to_string(r)));
+    w->AddInteger(100 + r);
+    w->PostRecord();
+  }
+  w->Close();
+  return path;
+}
 
 }  // namespace dozo::test

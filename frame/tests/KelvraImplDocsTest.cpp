@@ -262,23 +262,7 @@ class FrameDataFile : public ::testing::Test {
   }
   std::string Doc(const std::string& name) const { return dirs.Doc(name); }
   // The demo's shape: region, customer, amount, with a row per sale.
-  std::string WriteSales(const std::string& name, int rows) {
-    const std::string path = Doc(name);
-    auto w = TDozoWriter::CreateFile(Utf8ToWide(path), deUtf16LE);
-    w->AddFieldDef("Region", dzWideString);
-    w->AddFieldDef("Customer", dzWideString);
-    w->AddFieldDef("Amount", dzInteger);
-    w->WriteHeader();
-    const char16_t* regions[] = {u"North", u"South", u"East"};
-    for (int r = 0; r < rows; ++r) {
-      w->AddWideString(regions[r % 3]);
-      w->AddWideString(u"Customer " + W(std::to_string(r)));
-      w->AddInteger(100 + r);
-      w->PostRecord();
-    }
-    w->Close();
-    return path;
-  }
+  std::string WriteSales(const std::string& name, int rows) { return test::WriteSalesFile(Doc(name), rows); }
   // Opens url on the load timer's road and returns the grid's rows as display texts.
   std::vector<std::vector<WideString>> OpenAndShow(const WideString& url) {
     f->OpenURL(url);

@@ -92,23 +92,7 @@ class FramePages : public ::testing::Test {
     SetDialogs(nullptr);
     dirs.Leave();
   }
-  std::string WriteSales(const std::string& name, int rows) {
-    const std::string path = dirs.Doc(name);
-    auto w = TDozoWriter::CreateFile(Utf8ToWide(path), deUtf16LE);
-    w->AddFieldDef("Region", dzWideString);
-    w->AddFieldDef("Customer", dzWideString);
-    w->AddFieldDef("Amount", dzInteger);
-    w->WriteHeader();
-    const char16_t* regions[] = {u"North", u"South", u"East"};
-    for (int r = 0; r < rows; ++r) {
-      w->AddWideString(regions[r % 3]);
-      w->AddWideString(u"Customer " + W(std::to_string(r)));
-      w->AddInteger(100 + r);
-      w->PostRecord();
-    }
-    w->Close();
-    return path;
-  }
+  std::string WriteSales(const std::string& name, int rows) { return test::WriteSalesFile(dirs.Doc(name), rows); }
   // The open on the load timer's road, as every caller of the frame makes it.
   void Open(const std::string& file) {
     f->OpenURL(u"FILE://" + Utf8ToWide(file));
