@@ -96,8 +96,15 @@ NOTEID NoteIDFromText(const AnsiString& noteId) {
 AnsiString NoteIDToText(NOTEID noteId) { return Hex8(noteId); }
 
 bool NoteExists(TNotesDatabase& database, const AnsiString& noteId) {
-  std::unique_ptr<TNotesNote> note = TNotesNote::Open(&database, NoteIDFromText(noteId));
-  return note->Handle() != NULLHANDLE;
+  // A stale record (its document removed and purged, or a cache database made anew) names an
+  // ID the database never had: that is "not there" as much as a deletion stub is.
+  try {
+    std::unique_ptr<TNotesNote> note = TNotesNote::Open(&database, NoteIDFromText(noteId));
+    return note->Handle() != NULLHANDLE;
+  } catch (const ELotusNotes& e) {
+    if (ErrorNumber(static_cast<STATUS>(e.Code())) == nerr::InvalidNoteID) return false;
+    throw;
+  }
 }
 
 // ---- TCommonLNDB -----------------------------------------------------------------------------

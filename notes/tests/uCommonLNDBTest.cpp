@@ -237,6 +237,7 @@ TEST_F(CommonLNDB, ADocumentTheCacheNeverHadIsNoFileAndItsReplacementIsANewDocum
   TCommonLNDB db;
   db.OpenDB(u"", u"cache.nsf");
   const AnsiString lost = "00FFFF00";
+  EXPECT_FALSE(db.NoteExists(lost));
   EXPECT_FALSE(db.DBCache_ExtractAttachment(lost, Temp("out.dozo")));
   const AnsiString fresh = db.DBCache_ReplaceAttachment(a, lost);
   ASSERT_EQ(fresh.size(), 8u);
