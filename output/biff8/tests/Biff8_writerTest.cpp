@@ -440,6 +440,29 @@ TEST(Biff8Formats, EqualFormatsAreInterned) {
   EXPECT_EQ(w.XFs[26]->Data[18], 11);
 }
 
+// Cell records hold 16-bit XF indexes: the format that would need index 65536 is refused.
+TEST(Biff8Formats, TooManyDistinctFormatsRaise) {
+  TBIFF8_writer w(u"unused.xls");
+  std::string error;
+  int added = 0;
+  for (int combo = 0; combo < 65536 && error.empty(); ++combo) {
+    try {
+      TBIFF8_Blank* c = w.AddBlank(combo / 256, combo % 256);
+      c->SetBorder(bsLeft, static_cast<uint8_t>(combo & 15), 0);
+      c->SetBorder(bsRight, static_cast<uint8_t>((combo >> 4) & 15), 0);
+      c->SetBorder(bsTop, static_cast<uint8_t>((combo >> 8) & 15), 0);
+      c->SetBorder(bsBottom, static_cast<uint8_t>((combo >> 12) & 15), 0);
+      c->FinalXFIndex();
+      ++added;
+    } catch (const EBIFF8_Exception& e) {
+      error = e.what();
+    }
+  }
+  EXPECT_EQ(error, "Too many cell formats for an Excel 97 workbook (at most 65536)");
+  EXPECT_EQ(added, 65536 - 25);
+  EXPECT_EQ(w.XFs.size(), 65536u);
+}
+
 TEST(Biff8Formats, UseXFOfACellWithItsOwnFormatIsRefused) {
   TBIFF8_writer w(u"unused.xls");
   TBIFF8_Blank* c = w.AddBlank(0, 0);
