@@ -269,7 +269,11 @@ class TBIFF8_writer::TSpill : public TStream {
   }
   // Copies everything written so far to dest.
   void CopyTo(TBIFF8_writer& writer) {
-    Flush();
+    try {
+      Flush();
+    } catch (const EStorageError& e) {
+      throw EBIFF8_Exception(u"The worksheet's cells could not be kept: " + e.Message());
+    }
     std::vector<uint8_t> chunk(kBuffer);
     for (int64_t at = 0; at < flushed_;) {
       const ssize_t n = ::pread(fd_, chunk.data(), static_cast<size_t>(std::min<int64_t>(kBuffer, flushed_ - at)), at);
@@ -563,21 +567,29 @@ void TBIFF8_writer::FinishCell() {
   cell->FinalXFIndex();
   if (auto* a = dynamic_cast<TBIFF8_AnsiLabel*>(cell.get())) AssignSST(*a, true);
   else if (auto* u = dynamic_cast<TBIFF8_UnicodeLabel*>(cell.get())) AssignSST(*u, false);
-  if (!spill_) spill_ = std::make_unique<TSpill>();
   TStream* saved = out_;
-  out_ = spill_.get();
   try {
+    if (!spill_) spill_ = std::make_unique<TSpill>();
+    out_ = spill_.get();
     cell->Write();
-  } catch (...) {
+  } catch (const Exception& e) {
+    // Records already encoded may be lost with the failed write: no workbook is written from
+    // what is left.
     out_ = saved;
+    broken_ = e.Message();
     throw;
   }
   out_ = saved;
 }
 
+void TBIFF8_writer::CheckUsable() const {
+  if (!broken_.empty()) throw EBIFF8_Exception(u"The worksheet's cells could not be kept: " + broken_);
+}
+
 template <class C, class... A>
 C* TBIFF8_writer::NewCell(int32_t row, int32_t col, A&&... args) {
   CheckCell(row, col);
+  CheckUsable();
   FinishCell();
   auto cell = std::make_unique<C>(*this, static_cast<uint16_t>(row), static_cast<uint16_t>(col), std::forward<A>(args)...);
   C* result = cell.get();
@@ -1073,6 +1085,7 @@ void TBIFF8_writer::WriteSheet() {
 }
 
 void TBIFF8_writer::SaveToStream(TStream& stream) {
+  CheckUsable();
   FinishCell();
   struct TOut {
     TStream*& out;
@@ -1090,6 +1103,7 @@ void TBIFF8_writer::SaveToStream(TStream& stream) {
 }
 
 void TBIFF8_writer::Save() {
+  CheckUsable();
   FinishCell();
   std::unique_ptr<TCompoundFile> storage;
   try {

@@ -364,6 +364,8 @@ class TBIFF8_writer {
   template <class C, class... A>
   C* NewCell(int32_t row, int32_t col, A&&... args);
   void FinishCell();
+  // Raises once a cell's record could not be kept (the spill file failed).
+  void CheckUsable() const;
   void AssignSST(TBIFF8_Label& label, bool ansi);
   void AddSSTString(const WideString& text, bool wide);
 
@@ -376,6 +378,7 @@ class TBIFF8_writer {
   int64_t cellCount_ = 0;
   std::unique_ptr<TSpill> spill_;
   TStream* out_ = nullptr;
+  WideString broken_;  // why the spilled cells are incomplete
 
   std::array<bool, 56> paletteTaken_{};
   TStrSSTTree ansiSST_;

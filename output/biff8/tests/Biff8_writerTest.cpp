@@ -627,6 +627,43 @@ TEST(Biff8File, FailedWriteRaisesAndKeepsTheOldFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
 }
 
+// Cell records that could not be kept (the spill file's write failed) make every later add and
+// Save raise: no workbook is written with cells missing.
+TEST(Biff8File, LostCellRecordsStopTheSave) {
+  TScratchFolder dir;
+  const std::string file = dir.File("book.xls");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int code = 2;
+    try {
+      std::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{300000, 300000};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      TBIFF8_writer w(Utf8ToWide(file));
+      std::string first;
+      for (int r = 0; r < 60000 && first.empty(); ++r) {
+        first = ExceptionText([&] { w.AddNumber(r, 0, r + 0.5); });
+        if (first == "(no exception)") first.clear();
+      }
+      const std::string add = ExceptionText([&] { w.AddNumber(0, 1, 1); });
+      const std::string save = ExceptionText([&] { w.Save(); });
+      const std::string prefix = "The worksheet's cells could not be kept: ";
+      code = first.find(": write operation fails for a reason") != std::string::npos &&
+                     add.rfind(prefix, 0) == 0 && save.rfind(prefix, 0) == 0 && !std::filesystem::exists(file)
+                 ? 0
+                 : 1;
+    } catch (...) {
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
 TEST(Biff8File, SaveReplacesTheOldFile) {
   TScratchFolder dir;
   const std::string file = dir.File("book.xls");
