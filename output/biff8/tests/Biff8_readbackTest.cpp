@@ -19,8 +19,22 @@ struct TReadBackCase {
   const char* Name;
   std::function<void(TBIFF8_writer&)> Build;
   std::vector<std::string> Lines;  // lines the xlrd dump must hold
-  const char* Csv;                 // ssconvert's CSV of the sheet
+  std::string Csv;                 // ssconvert's CSV of the sheet
 };
+
+WideString WideLabel() {
+  WideString wide;
+  for (int i = 0; i < 9000; ++i) wide += static_cast<char16_t>(0x0430 + i % 32);
+  return wide;
+}
+
+std::string LabelsCsv() {
+  // Blank cells do not widen the sheet for ssconvert: two columns.
+  std::string csv = "\"\xE2\x82\xAC 10\"," + std::string(300, 'L') + "\n\xD1\x80\xD1\x83\xD0\xB1.," +
+                    WideToUtf8(WideLabel()) + "\n";
+  for (int i = 0; i < 500; ++i) csv += "label" + std::to_string(10000 + i) + ",\n";
+  return csv;
+}
 
 std::vector<TReadBackCase> Cases() {
   std::vector<TReadBackCase> cases;
@@ -106,15 +120,13 @@ std::vector<TReadBackCase> Cases() {
                      w.AddAnsiLabel(1, 0, "\xF0\xF3\xE1.");
                      w.AddBlank(1, 2);
                      SetAnsiCodePage(saved);
-                     WideString wide;
-                     for (int i = 0; i < 9000; ++i) wide += static_cast<char16_t>(0x0430 + i % 32);
-                     w.AddUnicodeLabel(1, 1, wide);
+                     w.AddUnicodeLabel(1, 1, WideLabel());
                      for (int i = 0; i < 500; ++i) w.AddAnsiLabel(2 + i, 0, "label" + std::to_string(10000 + i));
                    },
                    {"cell 0 0 text '\xE2\x82\xAC 10' |", "cell 0 1 text '" + std::string(300, 'L') + "' |",
                     "cell 1 0 text '\xD1\x80\xD1\x83\xD0\xB1.' |", "cell 2 0 text 'label10000' |",
                     "cell 501 0 text 'label10499' |"},
-                   nullptr});
+                   LabelsCsv()});
   cases.push_back({"empty", [](TBIFF8_writer&) {}, {"sheets 1 Sheet1 0 0"}, "\n"});
   return cases;
 }
@@ -143,7 +155,6 @@ TEST_F(Biff8ReadBack, XlrdSeesEveryValueAndFormat) {
 TEST_F(Biff8ReadBack, SsconvertGivesTheSameValues) {
   if (::access("/usr/bin/ssconvert", X_OK) != 0) GTEST_SKIP() << "gnumeric's ssconvert is not installed";
   for (const TReadBackCase& c : Cases()) {
-    if (!c.Csv) continue;
     SCOPED_TRACE(c.Name);
     const std::string file = dir_.File(std::string(c.Name).substr(0, 6) + ".xls");
     const std::string csv = file + ".csv";
