@@ -19,7 +19,6 @@ using dozo::bench::gPeak;
 
 namespace {
 
-constexpr int kCols = 10;
 constexpr int kLabels = 50;
 
 std::string Target() {

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "CompoundFile.h"
@@ -911,7 +912,7 @@ void TBIFF8_writer::WriteSST() {
     const uint8_t flag = sstData_[start + 2];
     const size_t unit = flag ? 2 : 1;
     if (rec.size() + 3 + unit > kMaxRecordData) emit();
-    rec.insert(rec.end(), sstData_.begin() + static_cast<ptrdiff_t>(start), sstData_.begin() + static_cast<ptrdiff_t>(start + 3));
+    rec.insert(rec.end(), sstData_.begin() + static_cast<std::ptrdiff_t>(start), sstData_.begin() + static_cast<std::ptrdiff_t>(start + 3));
     size_t at = start + 3;
     while (at < end) {
       size_t room = (kMaxRecordData - rec.size()) / unit * unit;
@@ -921,7 +922,7 @@ void TBIFF8_writer::WriteSST() {
         room = (kMaxRecordData - rec.size()) / unit * unit;
       }
       const size_t take = std::min(room, end - at);
-      rec.insert(rec.end(), sstData_.begin() + static_cast<ptrdiff_t>(at), sstData_.begin() + static_cast<ptrdiff_t>(at + take));
+      rec.insert(rec.end(), sstData_.begin() + static_cast<std::ptrdiff_t>(at), sstData_.begin() + static_cast<std::ptrdiff_t>(at + take));
       at += take;
     }
   }

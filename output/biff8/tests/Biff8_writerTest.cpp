@@ -106,10 +106,10 @@ TEST(Biff8Records, FixedRecordsCarryTheirBytes) {
                                          0x0019, 0x0012, 0x0013, 0x01AF, 0x01BC, 0x003D, 0x0040, 0x008D, 0x0022, 0x000E,
                                          0x01B7, 0x00DA, 0x0031, 0x0031, 0x0031, 0x0031};
   ASSERT_GE(ids.size(), globals.size());
-  EXPECT_EQ(std::vector<uint16_t>(ids.begin(), ids.begin() + static_cast<ptrdiff_t>(globals.size())), globals);
+  EXPECT_EQ(std::vector<uint16_t>(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(globals.size())), globals);
   const std::vector<uint16_t> tail = {0x0293, 0x0293, 0x0293, 0x0293, 0x0293, 0x0293, 0x0092, 0x0160,
                                       0x0085, 0x008C, 0x01C1, 0x00FC, 0x00FF, 0x000A};
-  EXPECT_EQ(std::vector<uint16_t>(ids.end() - static_cast<ptrdiff_t>(tail.size()), ids.end()), tail);
+  EXPECT_EQ(std::vector<uint16_t>(ids.end() - static_cast<std::ptrdiff_t>(tail.size()), ids.end()), tail);
   EXPECT_EQ(std::count(ids.begin(), ids.end(), 0x041E), 10);
   EXPECT_EQ(std::count(ids.begin(), ids.end(), 0x00E0), 25);
   std::vector<uint16_t> sheet;

@@ -1,6 +1,7 @@
 #include "Biff8Walker.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace dozo::test {
@@ -107,7 +108,7 @@ TBiffWorkbook WalkWorkbook(const std::vector<uint8_t>& stream) {
       wb.Errors.push_back("record data cut short at " + std::to_string(at));
       return wb;
     }
-    r.Data.assign(stream.begin() + static_cast<ptrdiff_t>(at + 4), stream.begin() + static_cast<ptrdiff_t>(at + 4 + len));
+    r.Data.assign(stream.begin() + static_cast<std::ptrdiff_t>(at + 4), stream.begin() + static_cast<std::ptrdiff_t>(at + 4 + len));
     all.push_back(std::move(r));
     at += 4 + len;
   }
