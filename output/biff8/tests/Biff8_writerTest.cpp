@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "Biff8TestUtil.h"
 #include "Biff8Walker.h"
@@ -158,6 +159,24 @@ TEST(Biff8Records, FormatRecords) {
   EXPECT_EQ(counts, expected);
   EXPECT_EQ(flags, (std::vector<uint8_t>{1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 1}));
   EXPECT_EQ(first, u"#,##0\"\u0440.\";\\-#,##0\"\u0440.\"");
+}
+
+// Custom formats step over the fixed 165 and 166, so no two formats share an index.
+TEST(Biff8Records, CustomFormatsStepOverTheFixedOnes) {
+  TBIFF8_writer w(u"unused.xls");
+  std::vector<uint16_t> indexes;
+  for (int i = 0; i < 103; ++i) indexes.push_back(w.FormatIndex(u"0" + Utf8ToWide(std::to_string(i))));
+  EXPECT_EQ(indexes[100], 164);
+  EXPECT_EQ(indexes[101], 167);
+  EXPECT_EQ(indexes[102], 168);
+  const TBiffWorkbook wb = Walk(w);
+  std::set<uint16_t> seen;
+  for (const auto& r : wb.Globals) {
+    if (r.Id == 0x041E) {
+      EXPECT_TRUE(seen.insert(static_cast<uint16_t>(r.Data[0] | (r.Data[1] << 8))).second);
+    }
+  }
+  EXPECT_EQ(seen.size(), 113u);
 }
 
 // ---- cells
