@@ -21,12 +21,22 @@ namespace {
 
 constexpr int kLabels = 50;
 
-std::string Target() {
-  static const std::string dir = [] {
+// A scratch folder of the run, removed when the program ends.
+struct TScratch {
+  std::string Dir;
+  TScratch() {
     char tmpl[] = "/tmp/biff8benchXXXXXX";
-    return std::string(::mkdtemp(tmpl));
-  }();
-  return dir + "/bench.xls";
+    Dir = ::mkdtemp(tmpl);
+  }
+  ~TScratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(Dir, ec);
+  }
+};
+
+std::string Target() {
+  static const TScratch scratch;
+  return scratch.Dir + "/bench.xls";
 }
 
 std::vector<std::string> Labels() {
