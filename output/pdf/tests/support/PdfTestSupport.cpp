@@ -181,7 +181,7 @@ std::vector<std::pair<std::string, int>> FontResources(const std::string& pdf) {
   return out;
 }
 
-TRun Run(const std::string& command) {
+TRun RunTool(const std::string& command) {
   TRun r;
   FILE* p = ::popen((command + " 2>&1").c_str(), "r");
   if (!p) return r;
@@ -193,7 +193,7 @@ TRun Run(const std::string& command) {
   return r;
 }
 
-bool HaveTool(const std::string& tool) { return Run("command -v " + tool).exitCode == 0; }
+bool HaveTool(const std::string& tool) { return RunTool("command -v " + tool).exitCode == 0; }
 
 std::string TestFolder() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

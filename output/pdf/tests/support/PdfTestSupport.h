@@ -53,7 +53,7 @@ struct TRun {
   int exitCode = -1;
   std::string output;  // stdout and stderr
 };
-TRun Run(const std::string& command);
+TRun RunTool(const std::string& command);
 bool HaveTool(const std::string& tool);
 // A fresh folder for one test's files.
 std::string TestFolder();
