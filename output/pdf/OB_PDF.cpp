@@ -309,6 +309,8 @@ void TobPDFPage::DrawCell(const AnsiString& text, int32_t x, TColor fillColor, T
 
 void TobPDFPage::DrawImage(const TGraphic& graphic, int32_t x, int32_t y) {
   int32_t w = graphic.Width(), h = graphic.Height();
+  // Exactly one white-space character follows "ID": a reader takes the next byte as the first
+  // of the image data, so a CR LF there would put a stray LF before the JPEG's start marker.
   // Every kind of picture goes through a bitmap (transparency blended onto white) into a
   // 24-bit JPEG at the best quality.
   TBitmap bitmap;
@@ -318,7 +320,7 @@ void TobPDFPage::DrawImage(const TGraphic& graphic, int32_t x, int32_t y) {
   jpeg.SetQuality(100);
   TBytes bytes = jpeg.SaveToBytes();
   Write("q " + Int(PixelsToPoints(w)) + " 0 0 " + Int(PixelsToPoints(h)) + " " + Int(X(x)) + " " +
-        Int(Y(y + h)) + " cm BI /W " + Int(w) + " /H " + Int(h) + "/CS /RGB /BPC 8 /I true /F [/DCT] ID\r\n");
+        Int(Y(y + h)) + " cm BI /W " + Int(w) + " /H " + Int(h) + "/CS /RGB /BPC 8 /I true /F [/DCT] ID\n");
   Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   Write("\r\nEI Q\r\n");
 }

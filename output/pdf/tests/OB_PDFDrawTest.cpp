@@ -176,7 +176,7 @@ TEST_F(PdfDraw, PictureIsAnInlineJpegAtItsSizeInPoints) {
   TBitmap picture(100, 50);
   page->DrawImage(picture, 0, 0);
   std::string c = Content();
-  const std::string head = "q 75 0 0 38 45 741 cm BI /W 100 /H 50/CS /RGB /BPC 8 /I true /F [/DCT] ID\r\n";
+  const std::string head = "q 75 0 0 38 45 741 cm BI /W 100 /H 50/CS /RGB /BPC 8 /I true /F [/DCT] ID\n";
   ASSERT_EQ(c.substr(0, head.size()), head);
   const std::string tail = "\r\nEI Q\r\n";
   ASSERT_EQ(c.substr(c.size() - tail.size()), tail);

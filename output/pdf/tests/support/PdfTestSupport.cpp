@@ -195,11 +195,21 @@ TRun RunTool(const std::string& command) {
 
 bool HaveTool(const std::string& tool) { return RunTool("command -v " + tool).exitCode == 0; }
 
+namespace {
+std::filesystem::path ProcessFolder() {
+  return std::filesystem::temp_directory_path() / ("dozo-pdf-" + std::to_string(::getpid()));
+}
+void RemoveProcessFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(ProcessFolder(), ec);
+}
+}  // namespace
+
 std::string TestFolder() {
+  static const bool cleanup = (std::atexit(RemoveProcessFolder), true);
+  (void)cleanup;
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("dozo-pdf-" + std::to_string(::getpid())) /
-                              (std::string(info->test_suite_name()) + "." + info->name());
+  std::filesystem::path dir = ProcessFolder() / (std::string(info->test_suite_name()) + "." + info->name());
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir.string();
