@@ -212,5 +212,44 @@ TEST_F(PdfReaders, RenderedPageShowsTheBoxBorderAndTextWhereDrawn) {
     for (int x = 160; x < 460; x += 3) ASSERT_EQ(pix.At(x, y), 0xBFBFBFu) << x << "," << y;
 }
 
+TEST_F(PdfReaders, ArialThroughTheSystemConfigurationIsEmbeddedAsItsTwin) {
+  Need("pdffonts");
+  const char* twin = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+  if (!std::filesystem::exists(twin) || !std::filesystem::exists("/etc/fonts/fonts.conf"))
+    GTEST_SKIP() << "fonts-liberation2 or the system's fontconfig configuration is not installed";
+  auto system = std::make_shared<GuiFontEngine>("/etc/fonts/fonts.conf");
+  TobPDFFile file(true, true);
+  file.SetFontEngine(system);
+  file.NewPage()->DrawText(AnsiString("Arial"), 0, paLeft, MakeFont(u"Arial"), 20, 200, 0);
+  std::string path = Save(file, "arial.pdf");
+  Check(path);
+  TRun r = RunTool("pdffonts '" + path + "'");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(std::regex_search(r.output, std::regex(R"(\nArial\s+TrueType\s+WinAnsi\s+yes\s+no)"))) << r.output;
+  if (!HaveTool("mutool")) return;
+  TRun x = RunTool("cd '" + folder + "' && mutool extract arial.pdf");
+  ASSERT_EQ(x.exitCode, 0) << x.output;
+  std::string extracted;
+  for (auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().filename().string().rfind("font-", 0) == 0) extracted = ReadFile(e.path().string());
+  EXPECT_EQ(extracted, ReadFile(twin));
+}
+
+TEST_F(PdfReaders, BrokenFontFileBecomesHelvetica) {
+  auto broken = std::make_shared<GuiFontEngine>();
+  broken->UseFontBytes({'O', 'T', 'T', 'O', 0, 0, 0, 0});
+  TobPDFFile file(true, true);
+  file.SetFontEngine(broken);
+  file.NewPage()->DrawText(AnsiString("text"), 0, paLeft, MakeFont(u"Arial", fsBold), 20, 200, 0);
+  ASSERT_EQ(file.Fonts.size(), 1u);
+  EXPECT_EQ(file.Fonts[0]->Font.Name(), u"Helvetica");
+  std::string path = Save(file, "broken.pdf");
+  Check(path);
+  std::string pdf = ReadFile(path);
+  WalkXref(pdf);
+  EXPECT_NE(pdf.find("/BaseFont /Helvetica\r\n"), std::string::npos);
+  EXPECT_NE(pdf.find("6 0 obj\r\nnull\r\nendobj\r\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace dozo
