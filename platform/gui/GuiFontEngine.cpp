@@ -304,6 +304,10 @@ GuiFontEngine::GuiFontEngine(const std::string& configFile) : impl_(std::make_un
   impl_->ownConfig = impl_->config != nullptr;
 }
 
+GuiFontEngine::GuiFontEngine(std::vector<uint8_t> fontBytes) : impl_(std::make_unique<Impl>()) {
+  impl_->fontBytes = std::move(fontBytes);
+}
+
 GuiFontEngine::~GuiFontEngine() = default;
 
 void GuiFontEngine::UseFontBytes(std::vector<uint8_t> bytes) {

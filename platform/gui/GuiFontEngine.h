@@ -93,6 +93,9 @@ class GuiFontEngine : public IFontEngine {
  public:
   // configFile empty: fontconfig's default configuration (FONTCONFIG_FILE, else the system's).
   explicit GuiFontEngine(const std::string& configFile = {});
+  // Every font resolves to these bytes (face 0), without fontconfig: for reading untrusted
+  // font files.
+  explicit GuiFontEngine(std::vector<uint8_t> fontBytes);
   ~GuiFontEngine() override;
 
   std::optional<TOutlineFontMetrics> OutlineMetrics(const TFont& font) override;
@@ -101,7 +104,7 @@ class GuiFontEngine : public IFontEngine {
 
   // The file and face index fontconfig picks for a font; false when it picks none.
   bool ResolveFile(const TFont& font, std::string& path, int32_t& faceIndex);
-  // Every font resolves to these bytes (face 0) instead: for reading untrusted font files.
+  // From now on every font resolves to these bytes (face 0).
   void UseFontBytes(std::vector<uint8_t> bytes);
 
  private:
