@@ -83,6 +83,12 @@ int32_t PixelsToPoints(int32_t v) {
 }
 
 std::string PdfColor(TColor color) {
+  // A table's few colours come again and again: the last ones are remembered.
+  struct Entry { TColor color; std::string text; };
+  thread_local Entry recent[4] = {{-1, {}}, {-1, {}}, {-1, {}}, {-1, {}}};
+  thread_local unsigned next = 0;
+  for (const Entry& e : recent)
+    if (e.color == color) return e.text;
   TColor rgb = ColorToRGB(color);
   std::string out;
   for (int shift : {0, 8, 16}) {
@@ -92,6 +98,7 @@ std::string PdfColor(TColor color) {
     if (!out.empty()) out += ' ';
     out.append(buf, r.ptr);
   }
+  recent[next++ % 4] = {color, out};
   return out;
 }
 
@@ -220,7 +227,7 @@ void TobPDFPage::SelectFont(const TFont& font) {
   int32_t k = File->AddFont(font);
   const TobPDFFont& f = *File->Fonts[static_cast<size_t>(k)];
   Write("/F" + Int(f.Number - 1) + " " + Int(font.Size()) + " Tf " + PdfColor(font.Color()) + " rg\r\n");
-  File->Measure().Canvas().SetFont(f.Font);
+  File->SetMeasureFont(k);
 }
 
 namespace {
@@ -383,10 +390,22 @@ TobPDFPage* TobPDFFile::NewPage() {
   return Pages.back().get();
 }
 
+void TobPDFFile::SetMeasureFont(int32_t index) {
+  if (index == measureFont_) return;
+  Measure().Canvas().SetFont(Fonts[static_cast<size_t>(index)]->Font);
+  measureFont_ = index;
+}
+
 bool TobPDFFile::IsTrueType(const TFont& font) {
+  if (lastCheck_ && lastCheck_->name == font.Name() && lastCheck_->style == font.Style() &&
+      lastCheck_->charset == font.Charset())
+    return lastCheck_->trueType;
   auto key = std::make_tuple(font.Name(), font.Style(), font.Charset());
   auto it = trueType_.find(key);
-  if (it != trueType_.end()) return it->second;
+  if (it != trueType_.end()) {
+    lastCheck_ = TLastCheck{font.Name(), font.Style(), font.Charset(), it->second};
+    return it->second;
+  }
   bool tt = false;
   try {
     tt = engine_->OutlineMetrics(font).has_value();
@@ -394,26 +413,35 @@ bool TobPDFFile::IsTrueType(const TFont& font) {
     tt = false;  // a font that cannot be read is no TrueType font to us
   }
   trueType_.emplace(key, tt);
+  lastCheck_ = TLastCheck{font.Name(), font.Style(), font.Charset(), tt};
   return tt;
 }
 
 int32_t TobPDFFile::AddFont(const TFont& font) {
-  TFont f(font);
-  if (!IsTrueType(f)) f.SetName(u"Helvetica");
+  static const WideString helvetica = u"Helvetica";
+  const WideString& name = IsTrueType(font) ? font.Name() : helvetica;
   for (size_t i = 0; i < Fonts.size(); ++i) {
     const TFont& r = Fonts[i]->Font;
-    if (r.Name() == f.Name() && r.Style() == f.Style() && r.Charset() == f.Charset()) return static_cast<int32_t>(i);
+    if (r.Name() == name && r.Style() == font.Style() && r.Charset() == font.Charset()) return static_cast<int32_t>(i);
   }
+  TFont f(font);
+  f.SetName(name);
   int32_t number = 1;
   if (!Fonts.empty()) number = Fonts.back()->Number + Fonts.back()->ObjectCount;
   Fonts.push_back(std::make_unique<TobPDFFont>(this, f, number, EmbedFonts));
   return static_cast<int32_t>(Fonts.size()) - 1;
 }
 
-int32_t TobPDFFile::TextWidth(const AnsiString& s) { return Measure().Canvas().TextWidth(AnsiToWide(s)); }
+int32_t TobPDFFile::TextWidth(const AnsiString& s) {
+  // Plain ASCII needs no code page.
+  if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
+    return Measure().Canvas().TextWidth(WideString(s.begin(), s.end()));
+  return Measure().Canvas().TextWidth(AnsiToWide(s));
+}
 int32_t TobPDFFile::TextHeight() { return Measure().Canvas().TextHeight(u"Wq"); }
 
 void TobPDFFile::Clear() {
+  measureFont_ = -1;
   Pages.clear();
   Fonts.clear();
   Offsets.clear();
@@ -668,6 +696,7 @@ void TobPDFFile::SaveToStream(TStream& stream, bool compress) {
     if (PageNumbers) {
       std::string text = PdfEscapeText("Page " + Int(p->Number) + " of " + Int(total));
       TCanvas& c = Measure().Canvas();
+      measureFont_ = -1;
       c.Font().SetStyle(0);
       c.Font().SetSize(8);
       data += "/F0 8 Tf 0 0 0 rg\r\nBT\r\n";

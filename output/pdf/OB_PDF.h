@@ -8,6 +8,7 @@
 // long export holds no page in memory); each page's slice is compressed when the file is saved.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -142,6 +143,8 @@ class TobPDFFile {
   // Writes the whole document; needs at least one page.
   void SaveToStream(TStream& stream, bool compress);
 
+  // Sets the measuring canvas to a registered font.
+  void SetMeasureFont(int32_t index);
   // Appends to the shared content stream.
   void AppendContent(std::string_view text);
   int64_t ContentPosition() const { return contentFlushed_ + static_cast<int64_t>(contentBuffer_.size()); }
@@ -161,6 +164,14 @@ class TobPDFFile {
   std::string tempFileName_;
   std::shared_ptr<IFontEngine> engine_;
   std::map<std::tuple<WideString, TFontStyles, TFontCharset>, bool> trueType_;
+  struct TLastCheck {
+    WideString name;
+    TFontStyles style;
+    TFontCharset charset;
+    bool trueType;
+  };
+  std::optional<TLastCheck> lastCheck_;
+  int32_t measureFont_ = -1;  // the registered font the measuring canvas has, -1 when another
 };
 
 }  // namespace dozo
