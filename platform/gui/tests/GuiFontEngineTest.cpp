@@ -111,8 +111,6 @@ TEST_F(GuiFontEngineSystem, StylesGiveWeightAndAngle) {
 }
 
 TEST_F(GuiFontEngineSystem, CffOutlinesAreNoTrueType) {
-  std::string path;
-  int32_t index = 0;
   const char* otf = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
   if (!std::filesystem::exists(otf)) GTEST_SKIP() << "fonts-urw-base35 is not installed";
   TFontFileReader reader(ReadBytes(otf), 0);
