@@ -235,6 +235,26 @@ TEST_F(PdfReaders, ArialThroughTheSystemConfigurationIsEmbeddedAsItsTwin) {
   EXPECT_EQ(extracted, ReadFile(twin));
 }
 
+TEST_F(PdfReaders, ScreenMeasurerPlacesRightAlignedTextInsideItsBox) {
+  Need("pdftotext");
+  SetDefaultTextMeasurer(nullptr);  // the screen's own font metrics, as in the application
+  TobPDFFile file(false, true);
+  TFont font = MakeFont(u"Arial", 0, DEFAULT_CHARSET, 12);
+  int32_t width = file.Measure().Canvas().TextWidth(u"Total 1,234.50");
+  EXPECT_GT(width, 50);
+  file.NewPage()->DrawText(AnsiString("Total 1,234.50"), 0, paRight, font, 20, 400, 0);
+  std::string pdf = ContentOf(file);
+  // Right-aligned: starts at X(400 - the text's width at 12 points).
+  file.Measure().Canvas().SetFont(file.Fonts[0]->Font);
+  int32_t tw = file.TextWidth("Total 1,234.50");
+  EXPECT_NE(pdf.find("BT\r\n" + std::to_string(PixelsToPoints(400 - tw + 59)) + " 764 Td (Total 1,234.50) Tj ET"),
+            std::string::npos)
+      << pdf;
+  std::string path = Save(file, "screen.pdf");
+  TRun r = RunTool("pdftotext '" + path + "' -");
+  EXPECT_NE(r.output.find("Total 1,234.50"), std::string::npos) << r.output;
+}
+
 TEST_F(PdfReaders, BrokenFontFileBecomesHelvetica) {
   auto broken = std::make_shared<GuiFontEngine>();
   broken->UseFontBytes({'O', 'T', 'T', 'O', 0, 0, 0, 0});
