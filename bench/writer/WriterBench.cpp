@@ -20,35 +20,29 @@
 #include "RtlDateTime.h"
 #include "RtlTempFolder.h"
 #include "SRF_Writer.h"
+#include "BenchWriterRows.h"
 
 using namespace dozo;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kTexts = 10;
-constexpr int kInts = 4;
-constexpr int kFloats = 3;
-constexpr int kDates = 3;
+using bench::TWriterRows;
+constexpr int kTexts = bench::kWriterTexts;
+constexpr int kInts = bench::kWriterInts;
+constexpr int kFloats = bench::kWriterFloats;
+constexpr int kDates = bench::kWriterDates;
 
-int Rows() {
+int RowsFromEnvironment() {
   const char* s = std::getenv("DOZO_WRITER_BENCH_ROWS");
   const int n = s ? std::atoi(s) : 0;
   return n > 0 ? n : 20000;
 }
 
-struct Data {
-  int rows = Rows();
-  int distinct = std::max(1, rows / 10);
-  std::vector<std::vector<std::string>> texts;  // per text field: the distinct values
+struct Data : TWriterRows {
+  int rows = RowsFromEnvironment();
   std::string dir;
-  Data() {
-    for (int f = 0; f < kTexts; ++f) {
-      std::vector<std::string> v;
-      v.reserve(distinct);
-      for (int i = 0; i < distinct; ++i) v.push_back("Field" + std::to_string(f) + " value " + std::to_string(i * 7919 % 1000003));
-      texts.push_back(std::move(v));
-    }
+  Data() : TWriterRows(RowsFromEnvironment()) {
     dir = PrivateTempFolder() + "/writer-bench-" + std::to_string(::getpid());
     fs::create_directories(dir);
   }
@@ -56,10 +50,6 @@ struct Data {
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
-  const std::string& Text(int f, int r) const { return texts[f][(uint64_t(r) * 2654435761u + f) % distinct]; }
-  static int32_t Int(int f, int r) { return r * (f + 3) - 17; }
-  static double Float(int f, int r) { return r * 0.25 + f; }
-  static double Date(int f, int r) { return 40000.0 + (r % 5000) + f * 0.125; }
 };
 
 Data& TheData() {
@@ -121,12 +111,7 @@ void BM_DozoWriter(benchmark::State& state) {
 }
 BENCHMARK(BM_DozoWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void DateText(double dt, char* buf, size_t n) {
-  int y, m, dd, h, mi, s, ms;
-  DecodeDate(dt, y, m, dd);
-  DecodeTime(dt, h, mi, s, ms);
-  std::snprintf(buf, n, "%04d-%02d-%02d %02d:%02d:%02d", y, m, dd, h, mi, s);
-}
+void DateText(double dt, char* buf, size_t n) { bench::WriterDateText(dt, buf, n); }
 
 void BM_CsvStdio(benchmark::State& state) {
   const Data& d = TheData();
