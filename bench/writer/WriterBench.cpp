@@ -1,6 +1,7 @@
 // Writing a view of N rows x 20 fields (10 texts with 10 % distinct values, 10 numbers and dates)
 // as a data file, beside the same rows as CSV text through buffered stdio and beside SQLite
-// inserting them in one transaction.
+// inserting them in one transaction, and beside a plain loop that only reads the same rows (what
+// the rows cost to read before anything is written: the writer, SQLite and the CSV pay it alike).
 //
 // N comes from DOZO_WRITER_BENCH_ROWS (default 20,000 so that CI stays short); measure with
 // DOZO_WRITER_BENCH_ROWS=1000000.
@@ -112,6 +113,25 @@ void BM_DozoWriter(benchmark::State& state) {
 BENCHMARK(BM_DozoWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void DateText(double dt, char* buf, size_t n) { bench::WriterDateText(dt, buf, n); }
+
+// The plain loop: every value of the rows read as the writer's caller hands it over, texts
+// walked byte by byte, nothing stored. What the rows cost to read before anything is written.
+void BM_ReadRowsPlainLoop(benchmark::State& state) {
+  const Data& d = TheData();
+  for (auto _ : state) {
+    uint64_t sum = 0;
+    for (int r = 0; r < d.rows; ++r) {
+      for (int f = 0; f < kTexts; ++f)
+        for (const char c : d.Text(f, r)) sum = sum * 31 + static_cast<unsigned char>(c);
+      for (int f = 0; f < kInts; ++f) sum += static_cast<uint64_t>(Data::Int(f, r));
+      for (int f = 0; f < kFloats; ++f) sum += static_cast<uint64_t>(Data::Float(f, r));
+      for (int f = 0; f < kDates; ++f) sum += static_cast<uint64_t>(Data::Date(f, r));
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["rows/s"] = benchmark::Counter(double(d.rows) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReadRowsPlainLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CsvStdio(benchmark::State& state) {
   const Data& d = TheData();
