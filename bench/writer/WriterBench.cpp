@@ -21,6 +21,7 @@
 #include "RtlDateTime.h"
 #include "RtlTempFolder.h"
 #include "SRF_Writer.h"
+#include "BenchMemory.h"
 #include "BenchWriterRows.h"
 
 using namespace dozo;
@@ -58,25 +59,9 @@ Data& TheData() {
   return d;
 }
 
-// Peak resident memory since the last reset, in bytes.
-void ResetPeakMemory() {
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
-double StatusValue(const char* name) {
-  std::ifstream in("/proc/self/status");
-  std::string key;
-  while (in >> key) {
-    if (key == name) {
-      double kb = 0;
-      in >> kb;
-      return kb * 1024;
-    }
-    std::getline(in, key);
-  }
-  return 0;
-}
-double PeakMemory() { return StatusValue("VmHWM:"); }
-double CurrentMemory() { return StatusValue("VmRSS:"); }
+using bench::CurrentMemory;
+using bench::PeakMemory;
+using bench::ResetPeakMemory;
 
 void BM_DozoWriter(benchmark::State& state) {
   const Data& d = TheData();
