@@ -13,11 +13,12 @@ export const kPairs = [
     local: ['BM_SqliteInsert'],
     peers: ['sqlite:insert', 'duckdb:parquet'],
   },
+  { bench: 'bench/dataset/bench_dataset', rowsEnv: 'DOZO_DATASET_BENCH_ROWS', cases: ['BM_ExportDataSet'], local: ['BM_WriterPlainLoop'], peers: [] },
   {
     bench: 'bench/dataset/bench_dataset',
     rowsEnv: 'DOZO_DATASET_BENCH_ROWS',
-    cases: ['BM_ExportDataSet'],
-    local: ['BM_WriterPlainLoop'],
+    cases: ['BM_ExportDataSetToFile'],
+    local: ['BM_WriterPlainLoopToFile'],
     peers: [],
   },
   {
