@@ -62,9 +62,17 @@ for (const p of pairs) for (const id of p.peers) if (!peerById.has(id)) throw ne
 const toMs = { ns: 1e-6, us: 1e-3, ms: 1, s: 1e3 };
 const escape = (s) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
-// One process per benchmark binary and round, running the cases and local peers of its pairs.
+// One process per case and round: a case that ran after another in the same process would find
+// the heap already grown and its pages touched.
 function runOurs(bench, names, rowsEnv) {
-  const filter = `^(${names.map(escape).join('|')})(/|$)`;
+  const times = new Map();
+  for (const name of names) for (const [n, t] of runOne(bench, name, rowsEnv)) times.set(n, t);
+  return times;
+}
+
+function runOne(bench, name, rowsEnv) {
+  const names = [name];
+  const filter = `^${escape(name)}(/|$)`;
   const r = spawnSync(join(build, bench), [`--benchmark_filter=${filter}`, '--benchmark_format=json'], {
     env: { ...process.env, [rowsEnv]: String(rows), QT_QPA_PLATFORM: process.env.QT_QPA_PLATFORM ?? 'offscreen' },
     encoding: 'utf8',
