@@ -9,7 +9,7 @@
 //          bench/peers/dozo_peer_data and the benchmark binaries of pairs.mjs.
 // --rows:  rows of every table and benchmark (default 1,000,000).
 // --data:  folder of the exported tables (default a temporary one); written once, kept when given.
-// --only:  pairs whose case or peer id contains TEXT.
+// --only:  pairs whose case or peer id contains TEXT (several texts: separated by commas).
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
@@ -34,11 +34,12 @@ function option(name, fallback) {
 const build = resolve(option('build', join(here, '..', '..', 'build', 'bench')));
 const rows = Number(option('rows', '1000000'));
 const rounds = Number(option('rounds', '3'));
-const only = option('only', '');
+const only = option('only', '').split(',').filter(Boolean);
+const wanted = (name) => !only.length || only.some((t) => name.includes(t));
 if (!Number.isInteger(rows) || rows <= 0) throw new Error(`--rows must be a positive whole number`);
 if (!Number.isInteger(rounds) || rounds <= 0) throw new Error(`--rounds must be a positive whole number`);
 
-const pairs = kPairs.filter((p) => !only || [...p.cases, ...p.peers].some((n) => n.includes(only)));
+const pairs = kPairs.filter((p) => [...p.cases, ...p.peers].some(wanted));
 for (const p of pairs)
   if (!existsSync(join(build, p.bench))) throw new Error(`${join(build, p.bench)} is missing: build it in the Release benchmark build`);
 
@@ -92,7 +93,7 @@ const samples = new Map();  // name -> [ms per round]
 const add = (name, ms) => (samples.get(name) ?? samples.set(name, []).get(name)).push(ms);
 const ratios = new Map();  // "case | peer" -> [ratio per round]
 const addRatio = (key, r) => (ratios.get(key) ?? ratios.set(key, []).get(key)).push(r);
-const unpaired = peers.filter((p) => !kPairs.some((q) => q.peers.includes(p.id)) && (!only || p.id.includes(only)));
+const unpaired = peers.filter((p) => !kPairs.some((q) => q.peers.includes(p.id)) && wanted(p.id));
 
 for (let round = 0; round < rounds; ++round) {
   const peersFirst = round % 2 === 1;  // alternate the order, so that neither side always runs warm
