@@ -174,25 +174,24 @@ const Variant* StoredValueOf(const std::vector<Variant>& values, const TExportFi
 
 // A memory dataset's records can be read where it stores them, without moving the cursor per
 // record, when the walk would read just those values (see WalkReadsStoredValues), no hook asks
-// about the current record, and every cell is a common one that WriteValue takes in place. A
-// text in a field of another type is parsed from the field's own text, which needs the cursor:
-// one such cell anywhere and the cursor walks.
-bool CanReadStoredValues(TMemoryDataSet& ds, const std::vector<TExportField>& fields, const TDozoExportHooks& hooks) {
+// about the current record, and every cell is a common one that WriteValue takes in place.
+// nonText receives the fields of other types than text: a text in one of them is parsed from the
+// field's own text, which needs the cursor (see TextBoundForNumber).
+bool CanReadStoredValues(TMemoryDataSet& ds, const std::vector<TExportField>& fields, const TDozoExportHooks& hooks,
+                         std::vector<const TExportField*>& nonText) {
   if (hooks.OnLinkText || hooks.OnValue || !ds.WalkReadsStoredValues()) return false;
-  std::vector<const TExportField*> nonText;
   for (const auto& ef : fields) {
     const uint8_t code = ef.Type & DozoTypeMask;
     if (!ef.Stored || ef.Wide || code == dzBinary || IsMultiValueDozoType(code)) return false;
     if (code != dzString) nonText.push_back(&ef);
   }
-  if (nonText.empty()) return true;
-  const int32_t count = ds.StoredRecordCount();
-  for (int32_t r = 0; r < count; ++r) {
-    const std::vector<Variant>& values = ds.StoredValues(r);
-    for (const TExportField* ef : nonText)
-      if (const Variant* v = StoredValueOf(values, *ef); v && IsTextVariant(*v)) return false;
-  }
   return true;
+}
+
+bool TextBoundForNumber(const std::vector<Variant>& values, const std::vector<const TExportField*>& nonText) {
+  for (const TExportField* ef : nonText)
+    if (const Variant* v = StoredValueOf(values, *ef); v && IsTextVariant(*v)) return true;
+  return false;
 }
 
 }  // namespace
@@ -241,10 +240,14 @@ void ExportDataSet(TDataSet& dataSet, TDozoWriter& writer, bool skip, const TDoz
   dataSet.First();
   // The class itself only: a descendant may fetch its records its own way.
   auto* memory = typeid(dataSet) == typeid(TMemoryDataSet) ? static_cast<TMemoryDataSet*>(&dataSet) : nullptr;
-  if (memory && CanReadStoredValues(*memory, fields, hooks)) {
+  std::vector<const TExportField*> nonText;
+  if (memory && CanReadStoredValues(*memory, fields, hooks, nonText)) {
     const int32_t count = memory->StoredRecordCount();
-    for (int32_t r = 0; r < count; ++r) {
+    int32_t r = 0;
+    for (; r < count; ++r) {
       const std::vector<Variant>& values = memory->StoredValues(r);
+      // From the first record that needs the cursor on, the cursor walks.
+      if (TextBoundForNumber(values, nonText)) break;
       for (const auto& ef : fields) {
         const Variant* v = StoredValueOf(values, ef);
         if (!v || v->IsNull() || v->IsEmpty()) writer.AddNull();
@@ -254,8 +257,11 @@ void ExportDataSet(TDataSet& dataSet, TDozoWriter& writer, bool skip, const TDoz
       ++rows;
       if (hooks.OnProgress && progressStep > 0 && rows % progressStep == 0) hooks.OnProgress(rows);
     }
-    if (count > 0) dataSet.Last();  // where the walk over the records leaves the cursor
-    return;
+    if (r == count) {
+      if (count > 0) dataSet.Last();  // where the walk over the records leaves the cursor
+      return;
+    }
+    dataSet.MoveBy(r);  // from the first record (First above) to record r
   }
   AnsiString linkText;
   for (; !dataSet.Eof(); dataSet.Next()) {

@@ -493,7 +493,8 @@ TEST(SRF_DB, StoredRecordsAreReadOnlyWhenTheWalkWouldDoNothingElse) {
 }
 
 // Texts that a type hook sends to a number field are parsed from the field's own text, which the
-// cursor serves: such a dataset is walked, and every row gets its own number.
+// cursor serves: the cursor walks from the first such record on (here the second), and every row
+// gets its own number.
 TEST(SRF_DB, TextsBoundForNumbersByAHookAreParsedRowByRow) {
   TDozoExportHooks hooks;
   hooks.OnFieldType = [](TDataSet*, const TFieldDef* def, int, uint8_t& type, void*) {
@@ -506,11 +507,14 @@ TEST(SRF_DB, TextsBoundForNumbersByAHookAreParsedRowByRow) {
     ds.FieldDefs().Add("I", ftInteger);
     ds.FieldDefs().Add("N", ftString, 10);
     ds.Open();
+    ds.AppendRecord({Variant(0), Variant::Null()});
     ds.AppendRecord({Variant(1), Variant("12")});
     ds.AppendRecord({Variant(2), Variant("-4")});
     ds.AppendRecord({Variant(3), Variant::Null()});
     if (walk) ds.AfterScroll = [](TDataSet*) {};
     SRF_DB::ExportDataSetToStream(ds, out, MorDozo::DefaultEncoding, hooks);
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_EQ(ds.FieldByName("I")->AsInteger(), 3);
   };
   TMemoryStream fast, walked;
   exportOnce(false, fast);
@@ -519,8 +523,10 @@ TEST(SRF_DB, TextsBoundForNumbersByAHookAreParsedRowByRow) {
   EXPECT_EQ(std::memcmp(fast.Memory(), walked.Memory(), static_cast<size_t>(fast.Size())), 0);
   fast.SetPosition(0);
   auto r = std::make_unique<TDozoReader>(&fast);
-  ASSERT_EQ(r->GetRecordCount(), 3);
-  EXPECT_EQ(r->GetValue(0, 1, WholeValuePosition).AsInteger(), 12);
-  EXPECT_EQ(r->GetValue(1, 1, WholeValuePosition).AsInteger(), -4);
-  EXPECT_TRUE(r->IsNull(2, 1));
+  ASSERT_EQ(r->GetRecordCount(), 4);
+  for (int row = 0; row < 4; ++row) EXPECT_EQ(r->GetValue(row, 0, WholeValuePosition).AsInteger(), row);
+  EXPECT_TRUE(r->IsNull(0, 1));
+  EXPECT_EQ(r->GetValue(1, 1, WholeValuePosition).AsInteger(), 12);
+  EXPECT_EQ(r->GetValue(2, 1, WholeValuePosition).AsInteger(), -4);
+  EXPECT_TRUE(r->IsNull(3, 1));
 }
