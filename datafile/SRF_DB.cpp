@@ -9,9 +9,11 @@
 #include <optional>
 #include <span>
 #include <system_error>
+#include <typeinfo>
 
 #include <unistd.h>
 
+#include "DbMemDataSet.h"
 #include "GuiGraphic.h"
 #include "RtlNumbers.h"
 #include "SRF_Utils.h"
@@ -88,7 +90,24 @@ void WriteFieldValue(TDozoWriter& writer, TField& f, uint8_t code, const Variant
   }
   // The common types straight to the writer's typed calls: what VariantToDozoVariant and
   // AddDozoVariant would make of the value (the value converted first, then the writer's
-  // checks), without building a whole value per cell.
+  // checks), without building a whole value per cell. A value already of the field's own kind
+  // is taken as it is (what the conversion would give back).
+  const TVarType vt = value.VarType();
+  switch (code) {
+    case dzInteger:
+      if (vt == varInteger) return writer.AddInteger(static_cast<int32_t>(value.RawInt()), link);
+      break;
+    case dzFloat:
+      if (vt == varDouble) return writer.AddFloat(value.RawDouble(), link);
+      break;
+    case dzDateTime:
+      if (vt == varDate || vt == varDouble) return writer.AddDateTime(value.RawDouble(), 0, 0, 0, link);
+      break;
+    case dzDate:
+      if (vt == varDate || vt == varDouble) return writer.AddDate(value.RawDouble(), link);
+      break;
+    default: break;
+  }
   switch (code) {
     case dzInteger: return writer.AddInteger(value.AsInteger(), link);
     case dzInt64: return writer.AddInt64(value.AsInt64(), link);
@@ -148,6 +167,33 @@ void WriteValue(TDozoWriter& writer, const TExportField& ef, const TDozoExportHo
   WriteFieldValue(writer, f, code, f.Value(), link);
 }
 
+const Variant* StoredValueOf(const std::vector<Variant>& values, const TExportField& ef) {
+  const int32_t k = ef.Field->FieldNo() - 1;
+  return k >= 0 && static_cast<size_t>(k) < values.size() ? &values[static_cast<size_t>(k)] : nullptr;
+}
+
+// A memory dataset's records can be read where it stores them, without moving the cursor per
+// record, when the walk would read just those values (see WalkReadsStoredValues), no hook asks
+// about the current record, and every cell is a common one that WriteValue takes in place.
+// nonText receives the fields of other types than text: a text in one of them is parsed from the
+// field's own text, which needs the cursor (see TextBoundForNumber).
+bool CanReadStoredValues(TMemoryDataSet& ds, const std::vector<TExportField>& fields, const TDozoExportHooks& hooks,
+                         std::vector<const TExportField*>& nonText) {
+  if (hooks.OnLinkText || hooks.OnValue || !ds.WalkReadsStoredValues()) return false;
+  for (const auto& ef : fields) {
+    const uint8_t code = ef.Type & DozoTypeMask;
+    if (!ef.Stored || ef.Wide || code == dzBinary || IsMultiValueDozoType(code)) return false;
+    if (code != dzString) nonText.push_back(&ef);
+  }
+  return true;
+}
+
+bool TextBoundForNumber(const std::vector<Variant>& values, const std::vector<const TExportField*>& nonText) {
+  for (const TExportField* ef : nonText)
+    if (const Variant* v = StoredValueOf(values, *ef); v && IsTextVariant(*v)) return true;
+  return false;
+}
+
 }  // namespace
 
 void ExportDataSet(TDataSet& dataSet, TDozoWriter& writer, bool skip, const TDozoExportHooks& hooks, void* userData,
@@ -191,8 +237,34 @@ void ExportDataSet(TDataSet& dataSet, TDozoWriter& writer, bool skip, const TDoz
   for (uint8_t kind = bkBitmap; kind <= bkMetafile; ++kind) pictures[kind] = CreateBlobPicture(kind);
 
   int32_t rows = 0;
+  dataSet.First();
+  // The class itself only: a descendant may fetch its records its own way.
+  auto* memory = typeid(dataSet) == typeid(TMemoryDataSet) ? static_cast<TMemoryDataSet*>(&dataSet) : nullptr;
+  std::vector<const TExportField*> nonText;
+  if (memory && CanReadStoredValues(*memory, fields, hooks, nonText)) {
+    const int32_t count = memory->StoredRecordCount();
+    int32_t r = 0;
+    for (; r < count; ++r) {
+      const std::vector<Variant>& values = memory->StoredValues(r);
+      // From the first record that needs the cursor on, the cursor walks.
+      if (TextBoundForNumber(values, nonText)) break;
+      for (const auto& ef : fields) {
+        const Variant* v = StoredValueOf(values, ef);
+        if (!v || v->IsNull() || v->IsEmpty()) writer.AddNull();
+        else WriteFieldValue(writer, *ef.Field, ef.Type & DozoTypeMask, *v, nullptr);
+      }
+      writer.PostRecord();
+      ++rows;
+      if (hooks.OnProgress && progressStep > 0 && rows % progressStep == 0) hooks.OnProgress(rows);
+    }
+    if (r == count) {
+      if (count > 0) dataSet.Last();  // where the walk over the records leaves the cursor
+      return;
+    }
+    dataSet.MoveBy(r);  // from the first record (First above) to record r
+  }
   AnsiString linkText;
-  for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
+  for (; !dataSet.Eof(); dataSet.Next()) {
     for (const auto& ef : fields) {
       TDozoLinkText link = nullptr;
       if (hooks.OnLinkText) {

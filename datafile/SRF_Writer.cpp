@@ -5,12 +5,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <exception>
 #include <fstream>
+#include <functional>
+#include <system_error>
+#include <thread>
 
 #include "GuiGraphic.h"
 #include "RtlStrUtils.h"
@@ -1114,6 +1119,59 @@ void TDozoWriter::ReleaseBuffers() {
   slot_.shrink_to_fit();
 }
 
+namespace {
+
+// Runs the tasks on up to kOrderingThreads threads (the caller's among them) and raises the first
+// task's error once all have ended. Few threads: each ordering holds the sort keys of its
+// dictionary while it runs.
+constexpr size_t kOrderingThreads = 3;
+// Dictionaries smaller than this are ordered on the caller's thread: starting a thread would cost
+// more than it saves.
+constexpr uint32_t kParallelOrderingEntries = 4096;
+
+void RunTasks(const std::vector<std::function<void()>>& tasks) {
+  std::atomic<size_t> next{0};
+  std::vector<std::exception_ptr> errors(tasks.size());
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < tasks.size();) {
+      try {
+        tasks[i]();
+      } catch (...) {
+        errors[i] = std::current_exception();
+      }
+    }
+  };
+  const size_t helpers = std::min(tasks.size(), kOrderingThreads) - 1;
+  std::vector<std::thread> threads;
+  threads.reserve(helpers);
+  try {
+    for (size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+    // No more threads to be had: the ones started and this one do all the work.
+  }
+  work();
+  for (std::thread& t : threads) t.join();
+  for (const std::exception_ptr& e : errors)
+    if (e) std::rethrow_exception(e);
+}
+
+}  // namespace
+
+void TDozoWriter::RunOrderings(std::vector<std::function<void()>>& orderings) const {
+  uint64_t entries = 0;
+  for (const auto& st : state_) {
+    if (st->AnsiTree) entries += st->AnsiTree->Count();
+    if (st->Utf8Tree) entries += st->Utf8Tree->Count();
+    if (st->WideTree) entries += st->WideTree->Count();
+    if (st->LinkTree) entries += st->LinkTree->Count();
+  }
+  if (orderings.size() < 2 || entries < kParallelOrderingEntries) {
+    for (const auto& task : orderings) task();
+    return;
+  }
+  RunTasks(orderings);
+}
+
 void TDozoWriter::Assemble(TStream& outStream) {
   const uint8_t enc = EffectiveEncoding();
   const uint32_t n = static_cast<uint32_t>(state_.size());
@@ -1190,7 +1248,6 @@ void TDozoWriter::Assemble(TStream& outStream) {
   // Entry offsets of the text dictionaries (their order is final now).
   std::vector<uint64_t> dictSize(n, 0), linkSize(n, 0);
   auto assignIds = [](auto& dict, std::vector<uint32_t>& order, auto entrySize) {
-    dict.EndAdding();  // memory for the sort keys
     order = dict.EntryOrder();
     uint64_t offset = 0;
     for (const uint32_t k : order) {
@@ -1202,16 +1259,24 @@ void TDozoWriter::Assemble(TStream& outStream) {
   auto size8 = [](std::string_view t) { return 2 + t.size(); };
   auto size16 = [](std::u16string_view t) { return 2 + 2 * t.size(); };
   auto size16As8 = [](std::u16string_view t) { return 2 + WideToUtf8(t).size(); };
+  // Each dictionary is ordered on its own (sort keys, then a sort): the dictionaries of a wide
+  // file share the work out over a few threads. The lookup tables go first, for the keys' memory.
+  std::vector<std::function<void()>> orderings;
   for (uint32_t i = 0; i < n; ++i) {
     TFieldState& f = *state_[i];
-    if (f.AnsiTree) dictSize[i] = assignIds(*f.AnsiTree, f.DictOrder, size8);
-    if (f.Utf8Tree) dictSize[i] = assignIds(*f.Utf8Tree, f.DictOrder, size8);
+    auto add = [&orderings, &assignIds](auto& dict, std::vector<uint32_t>& order, uint64_t& size, auto entrySize) {
+      dict.EndAdding();
+      orderings.push_back([&dict, &order, &size, entrySize, assignIds] { size = assignIds(dict, order, entrySize); });
+    };
+    if (f.AnsiTree) add(*f.AnsiTree, f.DictOrder, dictSize[i], size8);
+    if (f.Utf8Tree) add(*f.Utf8Tree, f.DictOrder, dictSize[i], size8);
     if (f.WideTree && f.WideAsUtf8)
-      dictSize[i] = assignIds(*f.WideTree, f.DictOrder, size16As8);
+      add(*f.WideTree, f.DictOrder, dictSize[i], size16As8);
     else if (f.WideTree)
-      dictSize[i] = assignIds(*f.WideTree, f.DictOrder, size16);
-    if (f.LinkTree) linkSize[i] = assignIds(*f.LinkTree, f.LinkOrder, size8);
+      add(*f.WideTree, f.DictOrder, dictSize[i], size16);
+    if (f.LinkTree) add(*f.LinkTree, f.LinkOrder, linkSize[i], size8);
   }
+  RunOrderings(orderings);
 
   // Positions of the side structures, which follow the rows in field order.
   std::vector<uint64_t> colPos(n, 0), urlPos(n, 0), mvPos(n, 0);

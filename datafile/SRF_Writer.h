@@ -189,6 +189,8 @@ class TDozoWriter {
   void CheckVarSpace(size_t more);
 
   void Assemble(TStream& out);
+  // Runs the dictionaries' orderings of Assemble, on several threads when they are large.
+  void RunOrderings(std::vector<std::function<void()>>& orderings) const;
   void ReleaseBuffers();
 
   WideString fileName_;

@@ -1,6 +1,7 @@
 // Writing a view of N rows x 20 fields (10 texts with 10 % distinct values, 10 numbers and dates)
 // as a data file, beside the same rows as CSV text through buffered stdio and beside SQLite
-// inserting them in one transaction.
+// inserting them in one transaction, and beside a plain loop that only reads the same rows (what
+// the rows cost to read before anything is written: the writer, SQLite and the CSV pay it alike).
 //
 // N comes from DOZO_WRITER_BENCH_ROWS (default 20,000 so that CI stays short); measure with
 // DOZO_WRITER_BENCH_ROWS=1000000.
@@ -20,35 +21,30 @@
 #include "RtlDateTime.h"
 #include "RtlTempFolder.h"
 #include "SRF_Writer.h"
+#include "BenchMemory.h"
+#include "BenchWriterRows.h"
 
 using namespace dozo;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kTexts = 10;
-constexpr int kInts = 4;
-constexpr int kFloats = 3;
-constexpr int kDates = 3;
+using bench::TWriterRows;
+constexpr int kTexts = bench::kWriterTexts;
+constexpr int kInts = bench::kWriterInts;
+constexpr int kFloats = bench::kWriterFloats;
+constexpr int kDates = bench::kWriterDates;
 
-int Rows() {
+int RowsFromEnvironment() {
   const char* s = std::getenv("DOZO_WRITER_BENCH_ROWS");
   const int n = s ? std::atoi(s) : 0;
   return n > 0 ? n : 20000;
 }
 
-struct Data {
-  int rows = Rows();
-  int distinct = std::max(1, rows / 10);
-  std::vector<std::vector<std::string>> texts;  // per text field: the distinct values
+struct Data : TWriterRows {
+  int rows = RowsFromEnvironment();
   std::string dir;
-  Data() {
-    for (int f = 0; f < kTexts; ++f) {
-      std::vector<std::string> v;
-      v.reserve(distinct);
-      for (int i = 0; i < distinct; ++i) v.push_back("Field" + std::to_string(f) + " value " + std::to_string(i * 7919 % 1000003));
-      texts.push_back(std::move(v));
-    }
+  Data() : TWriterRows(RowsFromEnvironment()) {
     dir = PrivateTempFolder() + "/writer-bench-" + std::to_string(::getpid());
     fs::create_directories(dir);
   }
@@ -56,10 +52,6 @@ struct Data {
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
-  const std::string& Text(int f, int r) const { return texts[f][(uint64_t(r) * 2654435761u + f) % distinct]; }
-  static int32_t Int(int f, int r) { return r * (f + 3) - 17; }
-  static double Float(int f, int r) { return r * 0.25 + f; }
-  static double Date(int f, int r) { return 40000.0 + (r % 5000) + f * 0.125; }
 };
 
 Data& TheData() {
@@ -67,25 +59,9 @@ Data& TheData() {
   return d;
 }
 
-// Peak resident memory since the last reset, in bytes.
-void ResetPeakMemory() {
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
-double StatusValue(const char* name) {
-  std::ifstream in("/proc/self/status");
-  std::string key;
-  while (in >> key) {
-    if (key == name) {
-      double kb = 0;
-      in >> kb;
-      return kb * 1024;
-    }
-    std::getline(in, key);
-  }
-  return 0;
-}
-double PeakMemory() { return StatusValue("VmHWM:"); }
-double CurrentMemory() { return StatusValue("VmRSS:"); }
+using bench::CurrentMemory;
+using bench::PeakMemory;
+using bench::ResetPeakMemory;
 
 void BM_DozoWriter(benchmark::State& state) {
   const Data& d = TheData();
@@ -121,12 +97,26 @@ void BM_DozoWriter(benchmark::State& state) {
 }
 BENCHMARK(BM_DozoWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void DateText(double dt, char* buf, size_t n) {
-  int y, m, dd, h, mi, s, ms;
-  DecodeDate(dt, y, m, dd);
-  DecodeTime(dt, h, mi, s, ms);
-  std::snprintf(buf, n, "%04d-%02d-%02d %02d:%02d:%02d", y, m, dd, h, mi, s);
+void DateText(double dt, char* buf, size_t n) { bench::WriterDateText(dt, buf, n); }
+
+// The plain loop: every value of the rows read as the writer's caller hands it over, texts
+// walked byte by byte, nothing stored. What the rows cost to read before anything is written.
+void BM_ReadRowsPlainLoop(benchmark::State& state) {
+  const Data& d = TheData();
+  for (auto _ : state) {
+    uint64_t sum = 0;
+    for (int r = 0; r < d.rows; ++r) {
+      for (int f = 0; f < kTexts; ++f)
+        for (const char c : d.Text(f, r)) sum = sum * 31 + static_cast<unsigned char>(c);
+      for (int f = 0; f < kInts; ++f) sum += static_cast<uint64_t>(Data::Int(f, r));
+      for (int f = 0; f < kFloats; ++f) sum += static_cast<uint64_t>(Data::Float(f, r));
+      for (int f = 0; f < kDates; ++f) sum += static_cast<uint64_t>(Data::Date(f, r));
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["rows/s"] = benchmark::Counter(double(d.rows) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
+BENCHMARK(BM_ReadRowsPlainLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CsvStdio(benchmark::State& state) {
   const Data& d = TheData();

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -393,4 +394,139 @@ TEST(SRF_DB, AFieldClassOfItsOwnIsExportedWithTheValueItAnswers) {
       EXPECT_EQ(r->GetValue(row, f, WholeValuePosition).AsInteger(), want[row][f]) << row << "," << f;
     }
   }
+}
+
+// A memory dataset whose walk would only read its stored records is exported from them directly;
+// the file and where the cursor ends must be those of the walk. The walk is forced by a scroll
+// event that does nothing. Cases: plain values with nulls, texts and numbers given to fields of
+// other types (converted when stored), no records, a pending edit (posted first).
+TEST(SRF_DB, ReadingStoredRecordsGivesTheFileAndCursorOfTheWalk) {
+  struct TCase {
+    const char* what;
+    std::vector<std::vector<Variant>> rows;
+    bool editFirst;
+  };
+  const double dt = EncodeDate(2024, 5, 6) + EncodeTime(7, 8, 9, 123);
+  const TCase cases[] = {
+      {"values and nulls",
+       {{Variant(-5), Variant(0.25), Variant("alpha"), Variant::FromDateTime(dt), Variant(int64_t{1} << 40), Variant(true),
+         Variant::FromDateTime(EncodeDate(1999, 12, 31)), Variant(12.5)},
+        {Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(),
+         Variant::Null()},
+        {Variant(7), Variant(1e300), Variant("beta"), Variant::FromDateTime(dt + 1), Variant(int64_t{-3}), Variant(false),
+         Variant::FromDateTime(EncodeDate(2030, 2, 3)), Variant(-0.5)}},
+       false},
+      {"values given to fields of other types",
+       {{Variant(1), Variant(2.0), Variant("x"), Variant::FromDateTime(dt), Variant(int64_t{4}), Variant(true),
+         Variant::FromDateTime(dt), Variant(1.0)},
+        {Variant("12"), Variant("2.5"), Variant(3), Variant(45000.5), Variant("-4"), Variant("1"), Variant(45000.0),
+         Variant("7")}},
+       false},
+      {"no records", {}, false},
+      {"a pending edit", {{Variant(1), Variant(2.0), Variant("before"), Variant::FromDateTime(dt), Variant(int64_t{4}), Variant(true),
+                           Variant::FromDateTime(dt), Variant(1.0)}},
+       true},
+  };
+  for (const TCase& c : cases) {
+    auto exportOnce = [&](bool walk, TMemoryStream& out, std::string& current, bool& eof, bool& bof, bool& direct) {
+      TMemoryDataSet ds;
+      const std::pair<const char*, TFieldType> defs[] = {{"I", ftInteger}, {"F", ftFloat},  {"S", ftString},
+                                                         {"DT", ftDateTime}, {"L", ftLargeint}, {"B", ftBoolean},
+                                                         {"D", ftDate},     {"C", ftCurrency}};
+      for (auto& [n, t] : defs) ds.FieldDefs().Add(n, t, t == ftString ? 20 : 0);
+      ds.Open();
+      for (const auto& row : c.rows) ds.AppendRecord(row);
+      if (c.editFirst) {
+        ds.Edit();
+        ds.FieldByName("S")->SetValue(Variant("after"));
+      }
+      if (walk) ds.AfterScroll = [](TDataSet*) {};
+      direct = !walk && !c.editFirst && ds.WalkReadsStoredValues();
+      SRF_DB::ExportDataSetToStream(ds, out, MorDozo::DefaultEncoding);
+      eof = ds.Eof();
+      bof = ds.Bof();
+      current = ds.IsEmpty() ? "(none)" : ds.FieldByName("S")->AsString() + "|" + ds.FieldByName("I")->AsString();
+    };
+    TMemoryStream fast, walked;
+    std::string fastCurrent, walkedCurrent;
+    bool fastEof, fastBof, walkedEof, walkedBof, direct, unused;
+    exportOnce(false, fast, fastCurrent, fastEof, fastBof, direct);
+    exportOnce(true, walked, walkedCurrent, walkedEof, walkedBof, unused);
+    if (!c.editFirst) EXPECT_TRUE(direct) << c.what;
+    ASSERT_EQ(fast.Size(), walked.Size()) << c.what;
+    EXPECT_EQ(std::memcmp(fast.Memory(), walked.Memory(), static_cast<size_t>(fast.Size())), 0) << c.what;
+    EXPECT_EQ(fastCurrent, walkedCurrent) << c.what;
+    EXPECT_EQ(fastEof, walkedEof) << c.what;
+    EXPECT_EQ(fastBof, walkedBof) << c.what;
+    EXPECT_TRUE(fastEof) << c.what;
+    fast.SetPosition(0);
+    auto r = std::make_unique<TDozoReader>(&fast);
+    ASSERT_EQ(r->GetRecordCount(), static_cast<int32_t>(c.rows.size())) << c.what;
+    if (c.editFirst) EXPECT_EQ(r->GetAsString(0, 2), "after");
+  }
+}
+
+// What keeps the export on the cursor's walk: anything that hears or changes the walk.
+TEST(SRF_DB, StoredRecordsAreReadOnlyWhenTheWalkWouldDoNothingElse) {
+  TMemoryDataSet ds;
+  ds.FieldDefs().Add("I", ftInteger);
+  ds.Open();
+  ds.AppendRecord({Variant(1)});
+  EXPECT_TRUE(ds.WalkReadsStoredValues());
+  ds.BeforeScroll = [](TDataSet*) {};
+  EXPECT_FALSE(ds.WalkReadsStoredValues());
+  ds.BeforeScroll = nullptr;
+  ds.SetFiltered(true);
+  EXPECT_FALSE(ds.WalkReadsStoredValues());
+  ds.SetFiltered(false);
+  {
+    TDataSource source;
+    source.SetDataSet(&ds);
+    EXPECT_FALSE(ds.WalkReadsStoredValues());
+  }
+  EXPECT_TRUE(ds.WalkReadsStoredValues());
+  ds.Edit();
+  EXPECT_FALSE(ds.WalkReadsStoredValues());
+  ds.Cancel();
+  ds.Close();
+  EXPECT_FALSE(ds.WalkReadsStoredValues());
+}
+
+// Texts that a type hook sends to a number field are parsed from the field's own text, which the
+// cursor serves: the cursor walks from the first such record on (here the second), and every row
+// gets its own number.
+TEST(SRF_DB, TextsBoundForNumbersByAHookAreParsedRowByRow) {
+  TDozoExportHooks hooks;
+  hooks.OnFieldType = [](TDataSet*, const TFieldDef* def, int, uint8_t& type, void*) {
+    if (def->Name != "N") return false;
+    type = dzInteger;
+    return true;
+  };
+  auto exportOnce = [&](bool walk, TMemoryStream& out) {
+    TMemoryDataSet ds;
+    ds.FieldDefs().Add("I", ftInteger);
+    ds.FieldDefs().Add("N", ftString, 10);
+    ds.Open();
+    ds.AppendRecord({Variant(0), Variant::Null()});
+    ds.AppendRecord({Variant(1), Variant("12")});
+    ds.AppendRecord({Variant(2), Variant("-4")});
+    ds.AppendRecord({Variant(3), Variant::Null()});
+    if (walk) ds.AfterScroll = [](TDataSet*) {};
+    SRF_DB::ExportDataSetToStream(ds, out, MorDozo::DefaultEncoding, hooks);
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_EQ(ds.FieldByName("I")->AsInteger(), 3);
+  };
+  TMemoryStream fast, walked;
+  exportOnce(false, fast);
+  exportOnce(true, walked);
+  ASSERT_EQ(fast.Size(), walked.Size());
+  EXPECT_EQ(std::memcmp(fast.Memory(), walked.Memory(), static_cast<size_t>(fast.Size())), 0);
+  fast.SetPosition(0);
+  auto r = std::make_unique<TDozoReader>(&fast);
+  ASSERT_EQ(r->GetRecordCount(), 4);
+  for (int row = 0; row < 4; ++row) EXPECT_EQ(r->GetValue(row, 0, WholeValuePosition).AsInteger(), row);
+  EXPECT_TRUE(r->IsNull(0, 1));
+  EXPECT_EQ(r->GetValue(1, 1, WholeValuePosition).AsInteger(), 12);
+  EXPECT_EQ(r->GetValue(2, 1, WholeValuePosition).AsInteger(), -4);
+  EXPECT_TRUE(r->IsNull(3, 1));
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -55,20 +56,33 @@ std::vector<uint8_t> OneInteger() {
   return e.v;
 }
 
-// The ANSI field S with rows b and a and its dictionary at 100.
-std::vector<uint8_t> AnsiDictionary() {
+// The file of one ANSI field S: a row per reference (an offset into the dictionary's entries),
+// then the dictionary of the given entries, in that order, right after the rows.
+std::vector<uint8_t> AnsiDictionaryFile(const std::vector<uint32_t>& references, const std::vector<std::string>& entries) {
   B e;
   e.str("DOZO").u32(2).u32(1).u8(2).u16(7).u16(1).str("S");
   e.u16(0xFFFF).u32(64);
-  e.key("RowCount").u32(2);
-  e.key("ColumnIndexes").u64(100);
+  e.key("RowCount").u32(static_cast<uint32_t>(references.size()));
+  e.key("ColumnIndexes");
+  const size_t indexAt = e.v.size();
+  e.u64(0);  // set below, once the rows' end is known
   e.key("DisplayNames").u16(2).u8('S').u8(0);
   e.key("ColumnTags").u8(0);
   e.u32(0xFFFFFFFF);
-  e.u32(3).u32(0);
-  e.str("DAIN").u32(2).u16(28).u64(6).u16(1).str("S").u32(2).zeros(3);
-  e.u16(1).str("a").u16(1).str("b").u32(0xFFFFFFFF);
+  for (const uint32_t ref : references) e.u32(ref);
+  const uint64_t dictAt = e.v.size();
+  for (int i = 0; i < 8; ++i) e.v[indexAt + i] = static_cast<uint8_t>(dictAt >> (8 * i));
+  uint64_t dataSize = 0;
+  for (const std::string& t : entries) dataSize += 2 + t.size();
+  e.str("DAIN").u32(2).u16(28).u64(dataSize).u16(1).str("S").u32(static_cast<uint32_t>(entries.size())).zeros(3);
+  for (const std::string& t : entries) e.ansi(t);
+  e.u32(0xFFFFFFFF);
   return e.v;
+}
+
+// The ANSI field S with rows b and a and its dictionary at 100.
+std::vector<uint8_t> AnsiDictionary() {
+  return AnsiDictionaryFile({3, 0}, {"a", "b"});
 }
 
 std::vector<uint8_t> NoFields() {
@@ -190,20 +204,14 @@ TEST(TDozoReaderTest, AnsiDictionaryOfBAndA) {
 // there would read as an entry of their own (here "\x01\x00" inside the first text, which
 // would give "a").
 TEST(TDozoReaderTest, AReferenceThatDoesNotStartAnEntryIsRefused) {
-  B e;
-  e.str("DOZO").u32(2).u32(1).u8(2).u16(7).u16(1).str("S");
-  e.u16(0xFFFF).u32(64);
-  e.key("RowCount").u32(3);
-  e.key("ColumnIndexes").u64(104);
-  e.key("DisplayNames").u16(2).u8('S').u8(0);
-  e.key("ColumnTags").u8(0);
-  e.u32(0xFFFFFFFF);
-  e.u32(0).u32(6).u32(2);
-  ASSERT_EQ(e.v.size(), 104u);
-  e.str("DAIN").u32(2).u16(28).u64(9).u16(1).str("S").u32(2).zeros(3);
-  e.u16(4).str(std::string("\x01\x00" "ab", 4)).u16(1).str("b").u32(0xFFFFFFFF);
+  const auto bytes = AnsiDictionaryFile({0, 6, 2}, {std::string("\x01\x00" "ab", 4), "b"});
+  // The dictionary right after the three rows, at 104.
+  const std::string_view key = "ColumnIndexes";
+  const auto at = std::search(bytes.begin(), bytes.end(), key.begin(), key.end()) - bytes.begin() + key.size();
+  ASSERT_EQ(bytes[at] | bytes[at + 1] << 8, 104);
+  ASSERT_EQ(bytes.size(), 104u + 28 + 9 + 4);
   {
-    auto r = OpenBytes(e.v);
+    auto r = OpenBytes(bytes);
     EXPECT_EQ(r->GetAsString(0, 0), std::string("\x01\x00" "ab", 4));
     EXPECT_EQ(r->GetAsString(1, 0), "b");
     try {

@@ -14,6 +14,7 @@
 #include <map>
 
 #include "DatafileTestSupport.h"
+#include "RtlCollation.h"
 #include "RtlTempFolder.h"
 #include "SRF_FieldDefs.h"
 #include "SRF_Format.h"
@@ -800,6 +801,51 @@ TEST(TDozoWriterTest, SpilledBuffersGiveTheSameBytes) {
       for (uint32_t r : {0u, 1000u, 2499u}) EXPECT_EQ(d->Value(r, 6).AsDateTime(), 40000.0 + r);
     }
   }
+}
+
+// Dictionaries large enough to be ordered on several threads (three ANSI fields, a wide one, a
+// link dictionary): every value reads back, and in each dictionary the entries stand in the
+// collation order, exactly one per distinct text.
+TEST(TDozoWriterTest, LargeDictionariesReadBackInCollationOrder) {
+  constexpr int kRows = 12000;
+  auto text = [](int f, int r) {
+    const int v = (r * 7919 + f * 31) % 5000;
+    // Mixed case and punctuation, so that the collation order is not the byte order.
+    return std::string(v % 2 ? "b" : "B") + "-" + std::to_string(v) + (v % 3 ? "x" : "X");
+  };
+  TMemoryStream m;
+  {
+    TDozoWriter w(&m, deUtf16LE);
+    for (int f = 0; f < 3; ++f) w.AddFieldDef("S" + std::to_string(f), dzString)->SetHasLinks(f == 0);
+    w.AddFieldDef("W", dzWideString);
+    w.WriteHeader();
+    for (int r = 0; r < kRows; ++r) {
+      const AnsiString link = "link " + std::to_string(r % 4500);
+      for (int f = 0; f < 3; ++f) w.AddString(text(f, r), f == 0 ? &link : nullptr);
+      w.AddWideString(Utf8ToWide(text(3, r)));
+      w.PostRecord();
+    }
+    w.Close();
+  }
+  auto d = Decode(Bytes(m));
+  ASSERT_EQ(d->RowCount, static_cast<uint32_t>(kRows));
+  for (int f = 0; f < 4; ++f) {
+    EXPECT_EQ(d->Fields[f]->ValueDict.EntryCount, 5000u) << f;
+    std::map<uint32_t, std::string> byReference;
+    for (int r = 0; r < kRows; ++r) {
+      const TDozoVariant v = d->Value(static_cast<uint32_t>(r), f);
+      const std::string got = f == 3 ? WideToUtf8(v.AsWideString) : v.AsString;
+      ASSERT_EQ(got, text(f, r)) << "field " << f << ", row " << r;
+      const auto [at, added] = byReference.emplace(d->Fields[f]->ReadReference(d->Row(static_cast<uint32_t>(r))), got);
+      ASSERT_EQ(at->second, got) << "one reference, two texts in field " << f;
+    }
+    ASSERT_EQ(byReference.size(), 5000u);
+    for (auto it = byReference.begin(); std::next(it) != byReference.end(); ++it)
+      ASSERT_LT(CollateCompareA(it->second, std::next(it)->second, false), 0)
+          << "field " << f << ": \"" << it->second << "\" before \"" << std::next(it)->second << "\"";
+  }
+  for (int r : {0, 1, 4499, 4500, kRows - 1})
+    EXPECT_EQ(d->Fields[0]->GetLinkText(d->Row(static_cast<uint32_t>(r))), "link " + std::to_string(r % 4500));
 }
 
 // Rows past the buffer limit go to a temporary file whatever memory is free, and read back whole.

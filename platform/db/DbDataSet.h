@@ -493,6 +493,8 @@ class TDataSet : public TComponent {
   void DisableControls();
   void EnableControls();
   bool ControlsDisabled() const { return disableCount_ > 0; }
+  // Some data source is attached (it hears every move of the cursor).
+  bool HasDataSources() const { return !dataSources_.empty(); }
   // Sends the event to every data source (held back while controls are disabled).
   void DataEvent(TDataEvent event, intptr_t info = 0);
 

@@ -65,6 +65,14 @@ void TMemoryDataSet::InternalOpen() {
 
 void TMemoryDataSet::InternalClose() { cursorOpen_ = false; }
 
+bool TMemoryDataSet::WalkReadsStoredValues() const {
+  if (State() != dsBrowse || Filtered() || masterLink_.Active() || HasDataSources()) return false;
+  if (BeforeScroll || AfterScroll || OnCalcFields) return false;
+  for (int i = 0; i < Fields().Count(); ++i)
+    if (Fields()[i]->FieldKind != fkData) return false;
+  return true;
+}
+
 bool TMemoryDataSet::Visible(const TRow& row) const {
   if (!masterLink_.Active() || masterLink_.Fields().empty()) return true;
   const auto& master = masterLink_.Fields();

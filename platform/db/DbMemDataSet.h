@@ -21,6 +21,14 @@ class TMemoryDataSet : public TDataSet {
   void EmptyDataSet();
   // Records held, whatever the master shows.
   int32_t StoredRecordCount() const { return static_cast<int32_t>(rows_.size()); }
+  // True when a walk of the cursor over every record (First, then Next to the end) would only
+  // copy each stored record into the record buffer, in the order of StoredValues: the dataset is
+  // open and browsing, unfiltered, without a master, has data fields only, no scroll events and
+  // no data source that hears the moves. A reader of every record may then read StoredValues
+  // instead of moving the cursor, and leave the cursor where the walk would (Last).
+  bool WalkReadsStoredValues() const;
+  // The stored values of record i (0 to StoredRecordCount - 1), by field number - 1.
+  const std::vector<Variant>& StoredValues(int32_t i) const { return rows_[static_cast<size_t>(i)]->Values; }
 
   // ---- master-detail --------------------------------------------------------------------------
   TDataSource* MasterSource() const { return masterLink_.DataSource(); }

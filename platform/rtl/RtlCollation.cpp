@@ -3,7 +3,9 @@
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -157,9 +159,10 @@ int CollateCompareA(std::string_view a, std::string_view b, bool ignoreCase, TCo
   return CollateCompareW(AnsiToWide(a), AnsiToWide(b), ignoreCase, locale);
 }
 
-size_t CollateSortKeyW(std::u16string_view s, bool ignoreCase, std::vector<uint8_t>& out, TCollationLocale locale) {
-  std::u16string buf;
-  s = WellFormed(s, buf);
+namespace {
+
+// The sort key of well-formed UTF-16, appended to out.
+size_t AppendSortKey(std::u16string_view s, bool ignoreCase, std::vector<uint8_t>& out, TCollationLocale locale) {
   const UCollator* c = Collator(locale, ignoreCase);
   const size_t at = out.size();
   // Most keys take a few bytes per unit; one retry with the exact size covers the others.
@@ -175,11 +178,24 @@ size_t CollateSortKeyW(std::u16string_view s, bool ignoreCase, std::vector<uint8
   return static_cast<size_t>(n);
 }
 
+}  // namespace
+
+size_t CollateSortKeyW(std::u16string_view s, bool ignoreCase, std::vector<uint8_t>& out, TCollationLocale locale) {
+  std::u16string buf;
+  return AppendSortKey(WellFormed(s, buf), ignoreCase, out, locale);
+}
+
 size_t CollateSortKeyA(std::string_view s, bool ignoreCase, std::vector<uint8_t>& out, TCollationLocale locale) {
   if (IsAscii(s)) {
-    // ASCII is the same text in every ANSI code page; widening it needs no table.
-    std::u16string w(s.begin(), s.end());
-    return CollateSortKeyW(w, ignoreCase, out, locale);
+    // ASCII is the same text in every ANSI code page; widened it needs no table, and it has no
+    // surrogates to check. Short texts (most keys of a dictionary) widen on the stack.
+    char16_t local[256];
+    if (s.size() <= std::size(local)) {
+      std::copy(s.begin(), s.end(), local);
+      return AppendSortKey(std::u16string_view(local, s.size()), ignoreCase, out, locale);
+    }
+    const std::u16string w(s.begin(), s.end());
+    return AppendSortKey(w, ignoreCase, out, locale);
   }
   return CollateSortKeyW(AnsiToWide(s), ignoreCase, out, locale);
 }
