@@ -42,8 +42,20 @@ void TobDBGridExport::Execute() {
   if (!Grid) return;
   TobCustomDBGrid& grid = *Grid;
   grid.PushState(gsSaving);
+  // A failing start leaves nothing to close: only the grid's state is restored.
   try {
     BeginExport();
+  } catch (...) {
+    grid.PopState();
+    throw;
+  }
+  // The exporter hears of a failure once, before the first closing hook that follows it.
+  bool told = false;
+  auto tell = [&] {
+    if (!told) ExportFailed();
+    told = true;
+  };
+  try {
     TobSyncCluster* cluster = grid.SyncCluster;
     if (!cluster || IsClipboardExport()) {
       grid.BeginProgress(7, WideString(), grid.DataRows ? grid.DataRows->Count() : 0);
@@ -52,6 +64,7 @@ void TobDBGridExport::Execute() {
         try {
           ExportGridTo(grid, *this);
         } catch (...) {
+          tell();
           EndTable(true);
           throw;
         }
@@ -75,6 +88,7 @@ void TobDBGridExport::Execute() {
             try {
               ExportGridTo(g, *this);
             } catch (...) {
+              tell();
               EndTable(last);
               throw;
             }
@@ -93,7 +107,13 @@ void TobDBGridExport::Execute() {
       first->EndProgress(7);
     }
   } catch (...) {
-    EndExport();
+    // Also for a failing BeginTable or EndTable: the exporter hears of it before it closes.
+    tell();
+    try {
+      EndExport();
+    } catch (...) {
+      // The first failure is the one the caller hears of.
+    }
     grid.PopState();
     throw;
   }
@@ -118,14 +138,14 @@ void ExportCellIfAccepted(TobDBGridExport& exporter, TobgRow* row, TobgCol* col,
   if (exporter.AcceptsCell(row, col)) ExportCellData(exporter, row, col, style);
 }
 
-void ExportCellValue(TobgCol& col, TobgRow* row, TobDBGridExport& exporter, int32_t reserved,
+void ExportCellValue(TobgCol& col, TobgRow* row, TobDBGridExport& exporter, int32_t index,
                      const TobFormatRec& format, const TobCellStyle& style, const TDozoVariant& value) {
   exporter.BeginCell(row, &col, style);
   try {
     if (value.IsNull)
       exporter.WriteCellData(row, &col, style);
     else
-      exporter.WriteCellValue(row, &col, reserved, format, style, value);
+      exporter.WriteCellValue(row, &col, index, format, style, value);
   } catch (...) {
     exporter.EndCell(row, &col);
     throw;
