@@ -50,6 +50,7 @@ class TobExport : public TobOutputTarget {
   virtual void EndTable(bool last) { (void)last; }
   virtual void Execute() {}
   virtual bool AcceptsGroupedCols() { return false; }
+  bool IncludesGroupedCols() const override { return const_cast<TobExport*>(this)->AcceptsGroupedCols(); }
   // The walk failed: called before the closing hooks (EndTable, EndExport) run, so that a file
   // exporter closes without replacing its target.
   virtual void ExportFailed() {}

@@ -167,6 +167,22 @@ TEST_F(ExportFixture, GroupsSendTheirRowAndSummaries) {
   EXPECT_EQ(c.Count("BeginDataRow"), 0);
 }
 
+TEST_F(ExportFixture, AGroupedColumnGoesOutOnlyToExportersThatTakeGroupedColumns) {
+  grid->GroupBy({grid->Column(0)});
+  TRecordingExport e;
+  e.Grid = grid;
+  e.Execute();
+  EXPECT_EQ(e.Count("BeginCell Region"), 0);
+  EXPECT_EQ(grid->CountExportedCols(e), 2);
+  struct TWithGrouped : TRecordingExport {
+    bool AcceptsGroupedCols() override { return true; }
+  } g;
+  g.Grid = grid;
+  g.Execute();
+  EXPECT_EQ(g.Count("BeginCell Region"), 10);  // six data rows, three group footers, the report footer
+  EXPECT_EQ(grid->CountExportedCols(g), 3);
+}
+
 TEST_F(ExportFixture, FailingCellBecomesEmptyAndTheWalkGoesOn) {
   TRecordingExport e;
   e.Grid = grid;

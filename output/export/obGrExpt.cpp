@@ -29,8 +29,10 @@ AnsiString AlignmentText(uint8_t alignment) {
   }
 }
 
-AnsiString HTMLEscape(const AnsiString& text) {
-  const AnsiString plain = StripTags(text);
+namespace {
+
+// & < > " as references, nothing removed.
+AnsiString HTMLEscapeAll(const AnsiString& plain) {
   AnsiString out;
   out.reserve(plain.size());
   for (const char c : plain) {
@@ -44,6 +46,10 @@ AnsiString HTMLEscape(const AnsiString& text) {
   }
   return out;
 }
+
+}  // namespace
+
+AnsiString HTMLEscape(const AnsiString& text) { return HTMLEscapeAll(StripTags(text)); }
 
 AnsiString XMLEscape(const AnsiString& text) {
   const AnsiString plain = StripTags(text);
@@ -67,8 +73,10 @@ AnsiString XMLEscape(const AnsiString& text) {
   return out;
 }
 
-AnsiString XMLWideEntities(const WideString& text) {
-  const WideString plain = StripTagsW(text);
+namespace {
+
+// Every character XML 1.0 allows as a reference; the others are dropped.
+AnsiString XMLAllowedEntities(const WideString& plain) {
   WideString kept;
   kept.reserve(plain.size());
   for (size_t i = 0; i < plain.size(); ++i) {
@@ -85,6 +93,10 @@ AnsiString XMLWideEntities(const WideString& text) {
   }
   return WideToHTMLEntities(kept);
 }
+
+}  // namespace
+
+AnsiString XMLWideEntities(const WideString& text) { return XMLAllowedEntities(StripTagsW(text)); }
 
 bool IsSafeLinkTarget(const WideString& target) {
   // Browsers ignore blanks and control characters inside a scheme ("java\tscript:"), so they
@@ -307,7 +319,7 @@ AnsiString TableHead(const TobCustomDBGrid& grid) {
 void TobDBGridExportHTML::BeginExport() {
   TobDBGridExportStream::BeginExport();
   GridStyle = Grid ? FontToStyleText(Grid->Font()) : AnsiString();
-  WriteText("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2//EN\">\r\n<HTML><HEAD><TITLE>" + HTMLEscape(WideTextOf(Title)) +
+  WriteText("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2//EN\">\r\n<HTML><HEAD><TITLE>" + HTMLEscapeAll(WideTextOf(Title)) +
             "</TITLE>\r\n<style>\r\n<!--\r\n" + "." + "gs" + " {" + GridStyle + " }" +
             "\r\n-->\r\n</style>\r\n</HEAD>\r\n<BODY " + " BGCOLOR=" + ColorToHTML(Grid ? Grid->FixedColor : clBtnFace) +
             ">");
@@ -324,7 +336,7 @@ void TobDBGridExportHTML::BeginTable(bool first) {
   WriteText(TableHead(*Grid) + ColorToHTML(Grid->Color()) + " BORDERCOLOR=" + ColorToHTML(Grid->GridLineColor) + ">");
   if (TobgTitlePanel* panel = VisibleTitlePanel(Grid))
     WriteText("\r\n<CAPTION ALIGN=\"TOP\" STYLE=\"" + FontToStyleText(panel->GetFont()) + " \">" +
-              HTMLEscape(WideTextOf(panel->Text)) + "</CAPTION>");
+              HTMLEscapeAll(WideTextOf(panel->Text)) + "</CAPTION>");
 }
 
 void TobDBGridExportHTML::EndTable(bool last) {
@@ -488,7 +500,7 @@ void TobDBGridExportXML::BeginTable(bool first) {
   if (TobgTitlePanel* panel = VisibleTitlePanel(Grid)) {
     ColNo = 1;
     WriteText("<Row Clr1=\"" + ColorToHTML(panel->GetColor()) + "\" Al1=" + "\"Center\" " + " St1=\"" +
-              FontToStyleText(panel->GetFont()) + "\" Type0=\"Title\" " + "Col1=\"" + XMLWideEntities(panel->Text) +
+              FontToStyleText(panel->GetFont()) + "\" Type0=\"Title\" " + "Col1=\"" + XMLAllowedEntities(panel->Text) +
               "\"></Row>\r\n");
   }
   const int32_t cols = g.CountExportedCols(*this);
@@ -559,7 +571,14 @@ void TobDBGridExportXML::BeginTable(bool first) {
 
 void TobDBGridExportXML::BeginCaptionRow(TobgRow* row) {
   ColNo = 1;
-  WriteText("<Header ");
+  // The band captions live in the stylesheet; their row would be an empty header line.
+  skipRow_ = Grid && row == Grid->BandCaptions;
+  if (!skipRow_) WriteText("<Header ");
+}
+
+void TobDBGridExportXML::EndCaptionRow(TobgRow* row) {
+  if (!skipRow_) WriteText("></Header>\r\n");
+  skipRow_ = false;
 }
 
 void TobDBGridExportXML::BeginDataRow(TobgRow* row) {

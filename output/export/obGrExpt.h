@@ -100,7 +100,7 @@ class TobDBGridExportXML : public TobDBGridExportStream {
   void EndExport() override;
   void BeginTable(bool first) override;
   void BeginCaptionRow(TobgRow* row) override;
-  void EndCaptionRow(TobgRow* row) override { WriteText("></Header>\r\n"); }
+  void EndCaptionRow(TobgRow* row) override;
   void BeginDataRow(TobgRow* row) override;
   void EndDataRow(TobgRow* row) override { WriteText("></Row>\r\n"); }
   void BeginSummaryRow(TobgRow* row) override { BeginDataRow(row); }
@@ -119,6 +119,7 @@ class TobDBGridExportXML : public TobDBGridExportStream {
   void WriteContent(TobgRow* row, TobgCol* col, const AnsiString& content);
   std::unique_ptr<TReplacingFile> xsl_;
   std::string xslText_;
+  bool skipRow_ = false;  // the band-caption row: nothing of it goes into the XML
 };
 
 // ---- shared pieces ------------------------------------------------------------------------------
