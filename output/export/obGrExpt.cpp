@@ -521,6 +521,8 @@ void TobDBGridExportXML::BeginTable(bool first) {
   } else {
     n = cols;
   }
+  // The row templates copy the cell texts as text: written unescaped, a title or cell holding
+  // "<" or "&" would become markup of the page.
   if (first) {
     const std::string N = std::to_string(n);
     x += "<xsl:for-each select=\"GRID/Header\">\r\n<TR>";
@@ -530,7 +532,7 @@ void TobDBGridExportXML::BeginTable(bool first) {
            "<xsl:attribute name=\"WIDTH\">" + "<xsl:value-of select=\"@Wd" + I + "\"/></xsl:attribute>" +
            "<xsl:attribute name=\"ALIGN\">" + "<xsl:value-of select=\"@Al" + I + "\"/></xsl:attribute>" +
            "<xsl:attribute name=\"STYLE\">" + "<xsl:value-of select=\"@St" + I + "\"/></xsl:attribute>" +
-           "<xsl:value-of select=\"@Col" + I + "\" disable-output-escaping=\"yes\"/>" + "<xsl:if test=\"@Col" + I +
+           "<xsl:value-of select=\"@Col" + I + "\"/>" + "<xsl:if test=\"@Col" + I +
            "[.='']\">&#160;</xsl:if>" + "</TH>";
     }
     x += "</TR>\r\n</xsl:for-each>\r\n";
@@ -539,11 +541,11 @@ void TobDBGridExportXML::BeginTable(bool first) {
          "</xsl:attribute>" + "<xsl:attribute name=\"BGCOLOR\"><xsl:value-of select=\"@Clr1" + "\"/></xsl:attribute>" +
          "<xsl:attribute name=\"ALIGN\"><xsl:value-of select=\"@Al1\"/></xsl:attribute>" +
          "<xsl:attribute name=\"STYLE\"><xsl:value-of select=\"@St1\"/></xsl:attribute>" +
-         "\r\n<xsl:value-of select=\"@Col1\" disable-output-escaping=\"yes\"/>" + "</TD>" + "</xsl:when>\r\n" +
+         "\r\n<xsl:value-of select=\"@Col1\"/>" + "</TD>" + "</xsl:when>\r\n" +
          "<xsl:when test = \"@Type0" + "[.='Group']\">\r\n" + "<TD>" + "<xsl:attribute name=\"COLSPAN\">" + N +
          "</xsl:attribute>" + "<xsl:attribute name=\"BGCOLOR\"><xsl:value-of select=\"@Clr1" + "\"/></xsl:attribute>" +
          "<xsl:attribute name=\"STYLE\">" + "<xsl:value-of select=\"@St1" + "\"/></xsl:attribute>\r\n" +
-         "<xsl:value-of select=\"@Col1\" disable-output-escaping=\"yes\"/>" + "<xsl:choose>\r\n" +
+         "<xsl:value-of select=\"@Col1\"/>" + "<xsl:choose>\r\n" +
          "<xsl:when test = \"@Type1[.='" + "link" + "']\">\r\n" + "<A><xsl:attribute name=\"HREF\">" +
          "<xsl:value-of select=\"@Ref1\"/></xsl:attribute>" + "<xsl:value-of select=\"@Lnk1\"/>" + "</A></xsl:when>\r\n" +
          "</xsl:choose>\r\n" + "</TD>" + "</xsl:when>\r\n" + "<xsl:otherwise>\r\n";
@@ -562,7 +564,7 @@ void TobDBGridExportXML::BeginTable(bool first) {
            "<A><xsl:attribute name=\"HREF\">" + "<xsl:value-of select=\"@Ref" + J + "\"/></xsl:attribute>" +
            "<IMG><xsl:attribute name=\"SRC\">" + "<xsl:value-of select=\"@Img" + J + "\"/></xsl:attribute>" +
            "</IMG></A></xsl:when>\r\n" + "<xsl:otherwise>\r\n" + "<xsl:value-of select=\"@Col" + J +
-           "\" disable-output-escaping=\"yes\"/>" + "</xsl:otherwise>\r\n" + "</xsl:choose>\r\n" + "</TD>";
+           "\"/>" + "</xsl:otherwise>\r\n" + "</xsl:choose>\r\n" + "</TD>";
     }
     x += "</xsl:otherwise>\r\n</xsl:choose>\r\n</TR>\r\n</xsl:for-each>\r\n";
   }

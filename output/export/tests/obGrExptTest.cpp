@@ -7,6 +7,10 @@
 #include "Exp_Util.h"
 #include "ExportTestGrid.h"
 #include "OB_Grid.h"
+#include "QELDoc.h"
+
+#include <algorithm>
+#include <stdexcept>
 
 namespace dozo {
 namespace {
@@ -30,14 +34,111 @@ const TFormat kFormats[] = {
     {"xml", [] { return std::unique_ptr<TobExport>(std::make_unique<TobDBGridExportXML>()); }},
 };
 
+const TFormat& Format(const std::string& ext) {
+  for (const TFormat& f : kFormats)
+    if (ext == f.ext) return f;
+  throw std::runtime_error("no format " + ext);
+}
+
+// Exports the grid in each of the formats as base.ext and compares each file (and the XML's
+// stylesheet) with the golden of the same name.
+void ExpectGoldens(TobCustomDBGrid& grid, const TTempFolder& dir, const std::string& base,
+                   const std::vector<std::string>& exts) {
+  for (const std::string& ext : exts) {
+    const std::string out = dir.File(base + "." + ext);
+    ExportTo(grid, Format(ext).make(), out);
+    EXPECT_TRUE(MatchesGolden(ReadFile(out), base + "." + ext));
+    if (ext == "xml") EXPECT_TRUE(MatchesGolden(ReadFile(dir.File(base + ".xsl")), base + ".xsl"));
+  }
+}
+
 TEST_F(Golden, EveryFormatWithTheTitlePanelAndBothGridLines) {
   TExportGrid fixture(data);
-  for (const TFormat& f : kFormats) {
-    const std::string out = dir.File(std::string("sales.") + f.ext);
-    ExportTo(fixture.Grid(), f.make(), out);
-    EXPECT_TRUE(MatchesGolden(ReadFile(out), std::string("sales.") + f.ext)) << f.ext;
+  ExpectGoldens(fixture.Grid(), dir, "sales", {"txt", "csv", "htm", "xml"});
+  // The pictures are saved beside the page, named by field and record, with their kind's extension.
+  EXPECT_EQ(ReadFile(dir.File("Picture0.png")).substr(1, 3), "PNG");
+  EXPECT_EQ(ReadFile(dir.File("Picture1.bmp")).substr(0, 2), "BM");
+  EXPECT_EQ(ReadFile(dir.File("Picture3.jpg")).substr(0, 2), "\xff\xd8");
+}
+
+TEST_F(Golden, WithoutTheTitlePanelTheFilesStartWithTheBandCaptions) {
+  TExportGrid fixture(data, false);
+  ExpectGoldens(fixture.Grid(), dir, "untitled", {"txt", "htm", "xml"});
+  const std::string text = ReadFile(dir.File("untitled.txt"));
+  EXPECT_EQ(text.substr(0, 7), "|Sales ");
+}
+
+TEST_F(Golden, EachGridLineOptionHasItsTableHead) {
+  struct Case {
+    int lines;
+    const char* name;
+    const char* html;
+    const char* xsl;
+  };
+  const Case cases[] = {
+      {0, "lines0", "<TABLE BORDER=0 CELLSPACING=0 CELLPADDING=1 BGCOLOR=",
+       "<table BORDER=\"0\" CELLSPACING=\"0\" CELLPADDING=\"1\"  ALIGN=\"Left\" BGCOLOR=\""},
+      {1, "lines1", "<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=1 RULES=COLS FRAME=VSIDES BGCOLOR=",
+       "<table BORDER=\"1\" CELLSPACING=\"0\" CELLPADDING=\"1\" RULES=\"COLS\" FRAME=\"VSIDES\" ALIGN=\"Left\" BGCOLOR=\""},
+      {2, "lines2", "<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=1 RULES=ROWS FRAME=HSIDES BGCOLOR=",
+       "<table BORDER=\"1\" CELLSPACING=\"0\" CELLPADDING=\"1\" RULES=\"ROWS\" FRAME=\"HSIDES\" ALIGN=\"Left\" BGCOLOR=\""},
+      {3, "lines3", "<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=1 BGCOLOR=",
+       "<table BORDER=\"1\" CELLSPACING=\"0\" CELLPADDING=\"1\"  ALIGN=\"Left\" BGCOLOR=\""},
+  };
+  for (const Case& c : cases) {
+    TExportGrid fixture(data, true, c.lines);
+    ExpectGoldens(fixture.Grid(), dir, c.name, {"htm", "xml"});
+    EXPECT_NE(ReadFile(dir.File(std::string(c.name) + ".htm")).find(std::string("\r\n") + c.html + "#"),
+              std::string::npos)
+        << c.name;
+    EXPECT_NE(ReadFile(dir.File(std::string(c.name) + ".xsl")).find(c.xsl), std::string::npos) << c.name;
   }
-  EXPECT_TRUE(MatchesGolden(ReadFile(dir.File("sales.xsl")), "sales.xsl"));
+}
+
+TEST_F(Golden, AClusterOfTwoGridsIsTwoTables) {
+  TExportGrid first(data), second(data, false, 1, false);
+  TobSyncCluster cluster;
+  cluster.Add(&first.Grid());
+  cluster.Add(&second.Grid());
+  ExpectGoldens(first.Grid(), dir, "cluster", {"htm", "xml", "txt", "csv"});
+  const std::string html = ReadFile(dir.File("cluster.htm"));
+  EXPECT_NE(html.find("\r\n</TABLE>\r\n&nbsp;\r\n<TABLE "), std::string::npos);
+  const std::string xml = ReadFile(dir.File("cluster.xml"));
+  EXPECT_EQ(std::count(xml.begin(), xml.end(), '\n'), std::count(xml.begin(), xml.end(), '\r'));
+  const std::string xsl = ReadFile(dir.File("cluster.xsl"));
+  // Two tables; the row templates only in the first.
+  size_t tables = 0, templates = 0;
+  for (size_t at = xsl.find("<table "); at != std::string::npos; at = xsl.find("<table ", at + 1)) ++tables;
+  for (size_t at = xsl.find("GRID/Row"); at != std::string::npos; at = xsl.find("GRID/Row", at + 1)) ++templates;
+  EXPECT_EQ(tables, 2u);
+  EXPECT_EQ(templates, 1u);
+  EXPECT_LT(xsl.find("GRID/Row"), xsl.find("</table>"));
+  cluster.Remove(&second.Grid());
+  cluster.Remove(&first.Grid());
+}
+
+TEST_F(Golden, AGridWithoutRowsStillGetsItsStylesheet) {
+  TTempFolder empty{"empty"};
+  WriteSalesFile(empty.File("none.dozo"), {});
+  TExportGrid fixture(empty.File("none.dozo"), false, 3, false);
+  ExportTo(fixture.Grid(), std::make_unique<TobDBGridExportXML>(), empty.File("none.xml"));
+  const std::string xsl = ReadFile(empty.File("none.xsl"));
+  EXPECT_NE(xsl.find("<xsl:for-each select=\"GRID/Row\">"), std::string::npos);
+  EXPECT_EQ(xsl.substr(xsl.size() - 17), "</xsl:stylesheet>");
+  const std::string xml = ReadFile(empty.File("none.xml"));
+  EXPECT_EQ(xml.substr(xml.size() - 7), "</GRID>");
+}
+
+TEST(ExportRegistration, StartupRegistersTheFiveKinds) {
+  ClearExporterClasses();
+  StartupOutputExport();
+  for (int kind : {ekHTM, ekHTML, ekXML, ekText, ekCSV}) EXPECT_TRUE(GridExporterClass(kind)) << kind;
+  for (int kind : {ekXLS, ekPDF, ekRTF}) EXPECT_FALSE(GridExporterClass(kind)) << kind;
+  EXPECT_NE(dynamic_cast<TobDBGridExportHTML*>(GridExporterClass(ekHTML)().get()), nullptr);
+  EXPECT_NE(dynamic_cast<TobDBGridExportXML*>(GridExporterClass(ekXML)().get()), nullptr);
+  EXPECT_NE(dynamic_cast<TobDBGridExportText*>(GridExporterClass(ekText)().get()), nullptr);
+  EXPECT_NE(dynamic_cast<TobGridExportCSV*>(GridExporterClass(ekCSV)().get()), nullptr);
+  ClearExporterClasses();
 }
 
 }  // namespace
