@@ -1,6 +1,7 @@
 // The CSV and HTML export of a data grid of N rows x 10 columns (5 integer, 5 text) through the
 // grid wrapper, as the export command runs it, beside a plain fprintf loop that writes the same
-// cell texts to a file, in the same run. Each export also reports the heap it needed above what
+// cell texts to a file, and beside the grid's walk alone (an exporter that drops its texts), in
+// the same run. Each export also reports the heap it needed above what
 // the grid held before (peak_heap), and the same for a grid of N / 10 rows: an exporter that
 // streams needs about the same at both sizes.
 //
@@ -147,7 +148,20 @@ void BM_FprintfSameTexts(benchmark::State& state) {
   state.counters["rows"] = Rows();
 }
 
+// The grid's walk alone, its texts dropped: what every exporter pays before it writes a byte.
+class TDrop : public TobDBGridExport {
+ public:
+  size_t chars = 0;
+  void WriteCellText(TobgRow*, TobgCol*, const TobCellStyle&, const AnsiString& s) override { chars += s.size(); }
+};
+void BM_WalkOnly(benchmark::State& state) {
+  World& world = Big();
+  for (auto _ : state) ExportOnce<TDrop>(world, std::string());
+  state.counters["rows"] = Rows();
+}
+
 BENCHMARK(BM_FprintfSameTexts)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WalkOnly)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExportCSV)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExportHTML)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -31,6 +31,8 @@ void TobDBGridExportStream::BeginExport() {
   failed_ = false;
   completed_ = false;
   LinePos = 0;
+  lineBase_ = 0;
+  sought_ = false;
   line_.clear();
   pending_.clear();
   if (!Stream) target_ = OpenReplacing(FileName);
@@ -52,7 +54,7 @@ void TobDBGridExportStream::EndExport() {
 
 void TobDBGridExportStream::WriteText(const AnsiString& s) {
   if (s.empty()) return;
-  const size_t pos = size_t(LinePos);
+  const size_t pos = size_t(LinePos - lineBase_);
   if (pos == line_.size()) {
     line_ += s;
   } else {
@@ -60,31 +62,46 @@ void TobDBGridExportStream::WriteText(const AnsiString& s) {
     line_.replace(pos, s.size(), s);
   }
   LinePos += int64_t(s.size());
+  // Pages that put their line ends into the text (HTML, XML) never call NewLine: while nothing
+  // moved back on a line, a long line is handed on in pieces, so the export streams.
+  if (!sought_ && line_.size() >= kFlushSize && size_t(LinePos - lineBase_) == line_.size()) {
+    lineBase_ += int64_t(line_.size());
+    pending_ += line_;
+    line_.clear();
+    FlushPending();
+  }
 }
 
 void TobDBGridExportStream::NewLine() {
-  line_.resize(size_t(LinePos));
+  line_.resize(size_t(LinePos - lineBase_));
   pending_ += line_;
   pending_ += "\r\n";
   line_.clear();
   LinePos = 0;
-  if (pending_.size() >= kFlushSize) Flush();
+  lineBase_ = 0;
+  if (pending_.size() >= kFlushSize) FlushPending();
 }
 
 void TobDBGridExportStream::SeekBy(int64_t delta) {
-  if (delta < -LinePos) delta = -LinePos;
+  sought_ = true;
+  // Never before the line's start (nor before the part of a long line already handed on).
+  if (delta < lineBase_ - LinePos) delta = lineBase_ - LinePos;
   LinePos += delta;
-  if (size_t(LinePos) > line_.size()) line_.resize(size_t(LinePos), ' ');
+  if (size_t(LinePos - lineBase_) > line_.size()) line_.resize(size_t(LinePos - lineBase_), ' ');
+}
+
+void TobDBGridExportStream::FlushPending() {
+  TStream* out = target_ ? &target_->Stream() : Stream.get();
+  if (!out || pending_.empty()) return;
+  out->WriteBuffer(pending_.data(), int32_t(pending_.size()));
+  pending_.clear();
 }
 
 void TobDBGridExportStream::Flush() {
-  TStream* out = target_ ? &target_->Stream() : Stream.get();
-  if (!out) return;
   pending_ += line_;
+  lineBase_ += int64_t(line_.size());
   line_.clear();
-  LinePos = 0;
-  if (!pending_.empty()) out->WriteBuffer(pending_.data(), int32_t(pending_.size()));
-  pending_.clear();
+  FlushPending();
 }
 
 }  // namespace dozo

@@ -45,15 +45,18 @@ class TobDBGridExportStream : public TobDBGridExport {
   bool Completed() const { return completed_; }
 
  protected:
-  // Writes the buffered lines to the stream.
+  // Writes everything buffered to the stream.
   void Flush();
   // Opens a companion file beside its target in the same way (the XML exporter's stylesheet).
   static std::unique_ptr<TReplacingFile> OpenReplacing(const AnsiString& fileName);
 
  private:
   std::unique_ptr<TReplacingFile> target_;
-  std::string pending_;  // finished lines not yet written
-  std::string line_;     // the current line; LinePos is the writing position in it
+  void FlushPending();
+  std::string pending_;    // bytes before the current line's buffered part, not yet written
+  std::string line_;       // the buffered part of the current line
+  int64_t lineBase_ = 0;   // bytes of the current line handed on before line_ (LinePos - lineBase_ is the position in line_)
+  bool sought_ = false;    // SeekBy was used: lines are kept whole until their end
   bool failed_ = false;
   bool completed_ = false;
 };

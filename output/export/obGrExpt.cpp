@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 #include "Exp_Util.h"
 #include "OB_DB_Aux.h"
@@ -20,6 +21,29 @@
 namespace dozo {
 
 // ---- shared pieces ------------------------------------------------------------------------------
+
+const AnsiString& TobStyleTextCache::StyleOf(const TFont& font) {
+  if (!hasFont_ || font.Name() != name_ || font.Height() != height_ || font.PixelsPerInch() != ppi_ ||
+      font.Style() != style_ || font.Color() != fontColor_) {
+    name_ = font.Name();
+    height_ = font.Height();
+    ppi_ = font.PixelsPerInch();
+    style_ = font.Style();
+    fontColor_ = font.Color();
+    styleText_ = FontToStyleText(font);
+    hasFont_ = true;
+  }
+  return styleText_;
+}
+
+const AnsiString& TobStyleTextCache::ColorOf(TColor color) {
+  if (!hasColor_ || color != color_) {
+    color_ = color;
+    colorText_ = ColorToHTML(color);
+    hasColor_ = true;
+  }
+  return colorText_;
+}
 
 AnsiString AlignmentText(uint8_t alignment) {
   switch (alignment) {
@@ -359,7 +383,9 @@ void TobDBGridExportHTML::BeginDataRow(TobgRow* row) {
 }
 
 void TobDBGridExportHTML::WriteLinkOpening(TobgRow* row, TobgCol* col) {
-  if (!Grid || !row || !col || !Grid->IsCellHyperlink(row, col)) return;
+  // Without the grid's link event only columns that show links have any.
+  if (!Grid || !row || !col || (!Grid->OnIsHyperlink && !col->ShowHyperlinks)) return;
+  if (!Grid->IsCellHyperlink(row, col)) return;
   WideString target;
   Grid->GetCellAsString(row, col, target);
   // A script link would run in the reader's browser: such a cell shows its text only.
@@ -395,8 +421,8 @@ void TobDBGridExportHTML::BeginCell(TobgRow* row, TobgCol* col, const TobCellSty
     if (style.Alignment != 0) s += " ALIGN=" + AlignmentText(style.Alignment);
   }
   if (style.WordWrap && col) s += " WIDTH=\"" + std::to_string(col->GetWidth()) + "\"";
-  if (style.Color != RowColor) s += " BGCOLOR=" + ColorToHTML(style.Color);
-  const AnsiString font = FontToStyleText(style.Font);
+  if (style.Color != RowColor) s += " BGCOLOR=" + StyleCache.ColorOf(style.Color);
+  const AnsiString& font = StyleCache.StyleOf(style.Font);
   if (font == GridStyle)
     s += " class=\"gs\"";
   else if (font != RowStyle)
@@ -593,7 +619,8 @@ namespace {
 // The link target of a cell for an XML attribute, empty when the cell shows no link of a safe
 // kind.
 AnsiString XMLLinkTarget(TobCustomDBGrid* grid, TobgRow* row, TobgCol* col) {
-  if (!grid || !row || !col || !grid->IsCellHyperlink(row, col)) return AnsiString();
+  if (!grid || !row || !col || (!grid->OnIsHyperlink && !col->ShowHyperlinks)) return AnsiString();
+  if (!grid->IsCellHyperlink(row, col)) return AnsiString();
   WideString target;
   grid->GetCellAsString(row, col, target);
   if (!IsSafeLinkTarget(target)) return AnsiString();
@@ -621,9 +648,9 @@ void TobDBGridExportXML::WriteGroupRow(TobgGroup* group) {
 
 void TobDBGridExportXML::BeginCell(TobgRow* row, TobgCol* col, const TobCellStyle& style) {
   const std::string n = std::to_string(ColNo);
-  AnsiString s = "Clr" + n + "=\"" + ColorToHTML(style.Color) + "\" ";
+  AnsiString s = "Clr" + n + "=\"" + StyleCache.ColorOf(style.Color) + "\" ";
   s += "Al" + n + "=" + AlignmentText(style.Alignment);
-  s += "St" + n + "=\"" + FontToStyleText(style.Font) + "\" ";
+  s += "St" + n + "=\"" + StyleCache.StyleOf(style.Font) + "\" ";
   if (style.WordWrap && col) s += "Wd" + n + "=\"" + std::to_string(col->GetWidth()) + "\" ";
   WriteText(s + "Type" + n + "=\"");
 }

@@ -13,6 +13,24 @@ namespace dozo {
 
 class TobgListBand;
 
+// ---- shared pieces ------------------------------------------------------------------------------
+
+// FontToStyleText and ColorToHTML of the last font and colour asked for: rows of cells mostly
+// share them.
+class TobStyleTextCache {
+ public:
+  const AnsiString& StyleOf(const TFont& font);
+  const AnsiString& ColorOf(TColor color);
+
+ private:
+  bool hasFont_ = false, hasColor_ = false;
+  WideString name_;
+  int32_t height_ = 0, ppi_ = 0;
+  TFontStyles style_ = 0;
+  TColor fontColor_ = 0, color_ = 0;
+  AnsiString styleText_, colorText_;
+};
+
 // Fixed-width columns between vertical bars, bands side by side (export kind 4).
 class TobDBGridExportText : public TobDBGridExportStream {
  public:
@@ -60,6 +78,7 @@ class TobGridExportCSV : public TobDBGridExportStream {
 // An HTML 3.2 page, one table per grid (export kinds 0 and 1).
 class TobDBGridExportHTML : public TobDBGridExportStream {
  public:
+  TobStyleTextCache StyleCache;
   TColor RowColor = clWindow;
   AnsiString GridStyle;
   AnsiString RowStyle;
@@ -92,6 +111,7 @@ class TobDBGridExportHTML : public TobDBGridExportStream {
 // XML rows with a stylesheet of the same name beside them (export kind 2).
 class TobDBGridExportXML : public TobDBGridExportStream {
  public:
+  TobStyleTextCache StyleCache;
   ~TobDBGridExportXML() override;
   // Number of the next cell of the current row, from 1.
   int32_t ColNo = 1;
@@ -121,8 +141,6 @@ class TobDBGridExportXML : public TobDBGridExportStream {
   std::string xslText_;
   bool skipRow_ = false;  // the band-caption row: nothing of it goes into the XML
 };
-
-// ---- shared pieces ------------------------------------------------------------------------------
 
 // The ALIGN text with its quotes and trailing blank: "\"Left\" ", "\"Right\" ", "\"Center\" ".
 AnsiString AlignmentText(uint8_t alignment);

@@ -76,6 +76,21 @@ TEST(ExportStream, SeekToColumnWritesAtThatOffsetOfTheLine) {
   EXPECT_TRUE(e.UseFindExecutable);
 }
 
+TEST(ExportStream, ALongLineWithoutMovesIsHandedOnWhileItIsWritten) {
+  TMemoryExport e;
+  e.BeginExport();
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string cell = "\r\n<TD>" + std::to_string(i) + "</TD>";
+    e.WriteText(cell);
+    expected += cell;
+  }
+  // Most of it reached the stream before the export ended: a page of any size streams.
+  EXPECT_GT(e.memory->Size(), int64_t(expected.size() / 2));
+  EXPECT_EQ(e.LinePos, int64_t(expected.size()));
+  EXPECT_EQ(e.Bytes(), expected);
+}
+
 struct ExportFiles : ::testing::Test {
   TTempFolder dir{"files"};
   std::string data = dir.File("sales.dozo");
