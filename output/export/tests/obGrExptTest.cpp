@@ -61,6 +61,77 @@ TEST_F(Golden, EveryFormatWithTheTitlePanelAndBothGridLines) {
   EXPECT_EQ(ReadFile(dir.File("Picture3.jpg")).substr(0, 2), "\xff\xd8");
 }
 
+TEST_F(Golden, TheEdgesOfEachFormat) {
+  TExportGrid fixture(data);
+  ExportTo(fixture.Grid(), std::make_unique<TobDBGridExportXML>(), dir.File("e.xml"));
+  ExportTo(fixture.Grid(), std::make_unique<TobDBGridExportHTML>(), dir.File("e.htm"));
+  ExportTo(fixture.Grid(), std::make_unique<TobDBGridExportText>(), dir.File("e.txt"));
+  ExportTo(fixture.Grid(), std::make_unique<TobGridExportCSV>(), dir.File("e.csv"));
+  const std::string xml = ReadFile(dir.File("e.xml")), html = ReadFile(dir.File("e.htm"));
+  const std::string text = ReadFile(dir.File("e.txt")), csv = ReadFile(dir.File("e.csv"));
+  // XML: & escaped, a double quote a blank, an empty cell an empty type; the script link is text.
+  EXPECT_NE(xml.find("Type1=\"Txt\" Col1=\"Tom &amp; Jerry  quoted , 'x'\" "), std::string::npos);
+  EXPECT_NE(xml.find("Type2=\"\" "), std::string::npos);
+  EXPECT_NE(xml.find("Type3=\"Txt\" Col3=\"javascript:alert(1)\" "), std::string::npos);
+  EXPECT_NE(xml.find("Type3=\"link\" Ref3=\"mailto:sales@example.com\" Lnk3=\"mailto:sales@example.com\" "),
+            std::string::npos);
+  EXPECT_NE(xml.find("Type4=\"__\" Img4=\"Picture0.png\" "), std::string::npos);
+  EXPECT_EQ(xml.find("<script"), std::string::npos);
+  EXPECT_EQ(xml.substr(xml.size() - 9), "\r\n</GRID>");
+  // HTML: the 8-bit texts escaped, no script element, no script link, the gs class rule.
+  EXPECT_NE(html.find(".gs {font-family: "), std::string::npos);
+  EXPECT_NE(html.find(">Tom &amp; Jerry &quot;quoted&quot;, 'x'</TD>"), std::string::npos);
+  EXPECT_EQ(html.find("<script"), std::string::npos);
+  EXPECT_EQ(html.find("HREF=\"javascript"), std::string::npos);
+  EXPECT_NE(html.find("<TD ALIGN=\"Right\"  class=\"gs\">1200</TD>"), std::string::npos);
+  EXPECT_EQ(html.substr(html.size() - 16), "\r\n</BODY></HTML>");
+  // Text: the right-aligned number, the cut text, the group line of the second level.
+  EXPECT_NE(text.find("\r\n|  1200|C1  |"), std::string::npos);
+  EXPECT_NE(text.find("\r\n|Short, but the event made it far|"), std::string::npos);
+  EXPECT_NE(text.find("\r\n||-----     Product: Apples\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\n|Amount|Code|"), std::string::npos);  // captions left-aligned
+  // CSV: the group line is one field, an empty cell two quotes, no line starts with a comma.
+  EXPECT_NE(csv.find("\r\nRegion: North\r\n"), std::string::npos);
+  EXPECT_NE(csv.find("\r\n\"\",C5,\"\",\"\"\r\n"), std::string::npos);
+  EXPECT_EQ(csv.find("\n,"), std::string::npos);
+}
+
+TEST(ExportText, EscapingLinksAndFileNames) {
+  struct Case {
+    const char* name;
+    AnsiString in, html, xml;
+  };
+  const Case cases[] = {
+      {"markup", "<b>bold</b> & co", "bold &amp; co", "bold &amp; co"},
+      {"quotes", "say \"hi\"", "say &quot;hi&quot;", "say  hi "},
+      {"greater", "a > b", "a &gt; b", "a &gt; b"},
+      {"controls", "a\tb\nc\rd\x01" "e\x1f", "a\tb\nc\rd\x01" "e\x1f", "a&#9;b&#10;c&#13;de"},
+      {"8-bit", "caf\xe9", "caf\xe9", "caf\xe9"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HTMLEscape(c.in), c.html) << c.name;
+    EXPECT_EQ(XMLEscape(c.in), c.xml) << c.name;
+  }
+  // XML has no place for some characters, not even as references.
+  EXPECT_EQ(XMLWideEntities(WideString{u'a', char16_t(1), u'\t', char16_t(0xFFFE), char16_t(0xFFFF), char16_t(0xD800), u'b'}),
+            "&#97;&#9;&#98;");
+  EXPECT_EQ(XMLWideEntities(u"<i>x</i>\U0001F600"), "&#120;&#128512;");
+  struct Link {
+    const char16_t* target;
+    bool safe;
+  };
+  const Link links[] = {
+      {u"http://example.com/", true},   {u"HTTPS://example.com/", true}, {u"ftp://h/f", true},
+      {u"mailto:a@b.c", true},          {u"file:///tmp/x", true},        {u"page.htm#top", true},
+      {u"/folder/page.htm", true},      {u"javascript:alert(1)", false}, {u" JavaScript:alert(1)", false},
+      {u"java\tscript:alert(1)", false}, {u"vbscript:x", false},          {u"data:text/html,x", false},
+  };
+  for (const Link& l : links) EXPECT_EQ(IsSafeLinkTarget(l.target), l.safe) << WideToUtf8(l.target);
+  EXPECT_EQ(SafeFileNamePart(u"../etc/pass\\wd\x01x"), u"___etc_pass_wd_x");
+  EXPECT_EQ(SafeFileNamePart(u"Picture"), u"Picture");
+  EXPECT_EQ(SafeFileNamePart(u"a.b"), u"a.b");
+}
+
 TEST_F(Golden, WithoutTheTitlePanelTheFilesStartWithTheBandCaptions) {
   TExportGrid fixture(data, false);
   ExpectGoldens(fixture.Grid(), dir, "untitled", {"txt", "htm", "xml"});
