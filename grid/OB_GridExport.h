@@ -5,6 +5,7 @@
 // synchronised cluster), gives every hook a neutral default and turns typed values into text
 // for exporters that want text only. Concrete exporters override the hooks they need.
 #include <cstdint>
+#include <vector>
 
 #include "GuiFont.h"
 #include "GuiTypes.h"
@@ -74,6 +75,8 @@ class TobDBGridExport : public TobExport {
   TobCustomDBGrid* Grid = nullptr;
   // The band lines every exported row is split into while bands are shown (set by the walk).
   int32_t ExportLineCount = 1;
+  // The grid's bands in order, taken when the walk of a grid starts.
+  std::vector<TobgListBand*> ExportBands;
   // The clipboard exporter answers true: it exports its own grid only, never the cluster.
   virtual bool IsClipboardExport() const { return false; }
   void SetGrid(TobCustomDBGrid* grid) override { Grid = grid; }
