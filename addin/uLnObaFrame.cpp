@@ -341,11 +341,11 @@ class TLnObaParts : public IFrameParts {
   TLnObaFrame& frame_;
 };
 
-// Export and E-mail until the export library is built: they say so instead of doing nothing.
+// Export and E-mail until the export dialog is built: they say so instead of doing nothing.
 class TNoExporterDialog : public IExportDialog {
  public:
   bool Execute(bool, bool, const TExportSetup&, const WideString&, TChoice&) override {
-    Box(u"This build has no exporters: Export and E-mail are not available.", 1);
+    Box(u"This build has no export dialog: Export and E-mail are not available.", 1);
     return false;
   }
 };

@@ -821,7 +821,8 @@ void TobgBinaryColumn::CopyAppearanceTo(TobgColumn& target) const {
 
 // ---- saving a picture ----
 
-void TobgBinaryColumn::SaveCellToFile(TobgRow& row, const WideString& fileName, WideString& savedName) {
+void TobgBinaryColumn::SaveCellToFile(TobgRow& row, const WideString& fileName, WideString& savedName,
+                                      bool overwrite) {
   savedName.clear();
   auto* reader = dynamic_cast<TDozoReader*>(Storage);
   auto* data = row.AsDataRow();
@@ -837,7 +838,7 @@ void TobgBinaryColumn::SaveCellToFile(TobgRow& row, const WideString& fileName, 
   if (!fs::is_directory(folder, ec)) throw EInOutError(u"Folder \"" + Utf8ToWide(folder.string()) + u"\" does not exist");
   if (!path.has_extension() && kind < BlobKindExtensions.size()) path += std::string(BlobKindExtensions[kind]);
   path = folder / path.filename();
-  if (fs::exists(path, ec) &&
+  if (!overwrite && fs::exists(path, ec) &&
       Dialogs().MessageBox(u"File \"" + Utf8ToWide(path.filename().string()) + u"\" already exists. Replace it?", u"",
                            mb::YesNo | mb::IconQuestion) != id::Yes)
     return;

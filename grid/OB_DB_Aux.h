@@ -144,10 +144,11 @@ class TobgBinaryColumn : public TobgColumn {
   // ---- saving a picture ----
   // Saves the row's picture to fileName, with the extension of its kind appended when the name
   // has none. The file goes only into the folder of fileName, which must exist; an existing
-  // file is replaced only after the dialog service's Yes. savedName: the name without its
+  // file is replaced only after the dialog service's Yes, or without asking when overwrite is
+  // set (an exporter replacing its own companion files). savedName: the name without its
   // folder, empty when the cell holds nothing or the user declined. Raises EInOutError naming
   // the file when writing fails (an existing file is then unchanged).
-  void SaveCellToFile(TobgRow& row, const WideString& fileName, WideString& savedName);
+  void SaveCellToFile(TobgRow& row, const WideString& fileName, WideString& savedName, bool overwrite = false);
   // ---- end of saving a picture ----
 };
 

@@ -43,6 +43,8 @@ class TobgListBand : public TobgVerticalBar {
   int32_t MaxLines = INT_MAX;
   int32_t MaxColsPerLine = 0;
   int32_t ExportCellCount = 0;
+  // Its columns in order, taken when an export walk starts (the walk reads them for every row).
+  std::vector<TobgCol*> ExportCols;
 
   WideString GetName() const override;
   std::unique_ptr<TobObjectProperties> CreateProperties() const override;

@@ -78,6 +78,8 @@ class TobOutputTarget {
   virtual ~TobOutputTarget() = default;
   bool OutputAllBars = true;  // every bar, not only the selected ones
   TobRowKinds RowKinds = kAllRowKinds;
+  // Columns the user grouped go out as ordinary columns too (exporters answer for themselves).
+  virtual bool IncludesGroupedCols() const { return true; }
 };
 
 // ---- typed lists --------------------------------------------------------------------------------

@@ -696,6 +696,10 @@ int32_t TobgCol::HorzPadding() const {
   return g->HorzMargins + (g->ShowOptions.Contains(soVertLines) ? 1 : 0);
 }
 
+bool TobgCol::IsIncludedIn(const TobOutputTarget& target) const {
+  return TobgVerticalBar::IsIncludedIn(target) && (!Grouped || target.IncludesGroupedCols());
+}
+
 void TobgCol::MeasureDataWidths() {
   if (DataWidthsInvalid) CalcDataWidth(false);
 }

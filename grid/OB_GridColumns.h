@@ -226,6 +226,8 @@ class TobgCol : public TobgVerticalBar {
   // The widest of caption, data and totals, plus margins and buttons.
   int32_t CalcBestWidth(bool forPrint) override;
   bool IsGrouped() const override { return Grouped; }
+  // A grouped column only for a target that takes grouped columns.
+  bool IsIncludedIn(const TobOutputTarget& target) const override;
   TobgVerticalBar* GetBand() const override;
   int32_t GetBandLineTop(const TobgRow& row) const override;
   bool WrapsText() const override { return IsMultiLine(); }

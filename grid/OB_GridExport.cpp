@@ -42,8 +42,20 @@ void TobDBGridExport::Execute() {
   if (!Grid) return;
   TobCustomDBGrid& grid = *Grid;
   grid.PushState(gsSaving);
+  // A failing start leaves nothing to close: only the grid's state is restored.
   try {
     BeginExport();
+  } catch (...) {
+    grid.PopState();
+    throw;
+  }
+  // The exporter hears of a failure once, before the first closing hook that follows it.
+  bool told = false;
+  auto tell = [&] {
+    if (!told) ExportFailed();
+    told = true;
+  };
+  try {
     TobSyncCluster* cluster = grid.SyncCluster;
     if (!cluster || IsClipboardExport()) {
       grid.BeginProgress(7, WideString(), grid.DataRows ? grid.DataRows->Count() : 0);
@@ -52,6 +64,7 @@ void TobDBGridExport::Execute() {
         try {
           ExportGridTo(grid, *this);
         } catch (...) {
+          tell();
           EndTable(true);
           throw;
         }
@@ -75,6 +88,7 @@ void TobDBGridExport::Execute() {
             try {
               ExportGridTo(g, *this);
             } catch (...) {
+              tell();
               EndTable(last);
               throw;
             }
@@ -93,7 +107,13 @@ void TobDBGridExport::Execute() {
       first->EndProgress(7);
     }
   } catch (...) {
-    EndExport();
+    // Also for a failing BeginTable or EndTable: the exporter hears of it before it closes.
+    tell();
+    try {
+      EndExport();
+    } catch (...) {
+      // The first failure is the one the caller hears of.
+    }
     grid.PopState();
     throw;
   }
@@ -118,14 +138,14 @@ void ExportCellIfAccepted(TobDBGridExport& exporter, TobgRow* row, TobgCol* col,
   if (exporter.AcceptsCell(row, col)) ExportCellData(exporter, row, col, style);
 }
 
-void ExportCellValue(TobgCol& col, TobgRow* row, TobDBGridExport& exporter, int32_t reserved,
+void ExportCellValue(TobgCol& col, TobgRow* row, TobDBGridExport& exporter, int32_t index,
                      const TobFormatRec& format, const TobCellStyle& style, const TDozoVariant& value) {
   exporter.BeginCell(row, &col, style);
   try {
     if (value.IsNull)
       exporter.WriteCellData(row, &col, style);
     else
-      exporter.WriteCellValue(row, &col, reserved, format, style, value);
+      exporter.WriteCellValue(row, &col, index, format, style, value);
   } catch (...) {
     exporter.EndCell(row, &col);
     throw;
@@ -148,6 +168,16 @@ std::vector<TobgListBand*> BandsOf(const TobCustomDBGrid& grid) {
   std::vector<TobgListBand*> out;
   for (int32_t i = 0; i < grid.Bands.Count(); ++i) out.push_back(grid.Bands.Items(i));
   return out;
+}
+// The lists taken when the walk started, while they still match (else scratch, filled anew).
+const std::vector<TobgCol*>& BandCols(const TobgListBand& band, std::vector<TobgCol*>& scratch) {
+  if (band.ExportCols.size() == size_t(band.Cols.Count())) return band.ExportCols;
+  return scratch = ColsOf(band);
+}
+const std::vector<TobgListBand*>& GridBands(const TobCustomDBGrid& grid, const TobDBGridExport& exporter,
+                                            std::vector<TobgListBand*>& scratch) {
+  if (exporter.ExportBands.size() == size_t(grid.Bands.Count())) return exporter.ExportBands;
+  return scratch = BandsOf(grid);
 }
 
 }  // namespace
@@ -223,13 +253,15 @@ void ExportCell(TobgCol& col, TobgRow& row, TobDBGridExport& exporter) {
 
 void ExportBandLine(TobgListBand& band, TobgRow& row, int32_t line, TobDBGridExport& exporter) {
   TobCustomDBGrid& g = *band.Grid();
+  std::vector<TobgCol*> scratch;
+  const std::vector<TobgCol*>& cols = BandCols(band, scratch);
   exporter.BeginBand(&row, &band);
   try {
     const bool dataRow = row.GetRowKind() == rkDataRow;
     bool selectedHere = false;
     if (dataRow && !exporter.ExportAll()) {
       if (g.BehaviourOptions.Contains(boRowSelect) && row.IsSelected()) selectedHere = true;
-      for (TobgCol* col : ColsOf(band))
+      for (TobgCol* col : cols)
         if (!selectedHere && col->IsCellSelected(row)) selectedHere = true;
     }
     if (exporter.ExportAll() || selectedHere || !dataRow) {
@@ -237,13 +269,13 @@ void ExportBandLine(TobgListBand& band, TobgRow& row, int32_t line, TobDBGridExp
         exporter.WriteBandCaption(&row, &band);
       } else {
         int32_t n = 0;
-        for (TobgCol* col : ColsOf(band))
+        for (TobgCol* col : cols)
           if (col->RowIndex == line && col->IsIncludedIn(exporter)) {
             ExportCell(*col, row, exporter);
             ++n;
           }
         int32_t skipped = 0;
-        for (TobgCol* col : ColsOf(band)) {
+        for (TobgCol* col : cols) {
           if (n >= band.ExportCellCount) break;
           if (col->RowIndex == line) continue;
           if (!col->IsIncludedIn(exporter)) {
@@ -284,9 +316,10 @@ void ExportRowLines(TobgRow& row, TobDBGridExport& exporter) {
     end();
   };
   if (g.ShowBands) {
+    std::vector<TobgListBand*> scratch;
     for (int32_t line = 0; line < exporter.ExportLineCount; ++line)
       bracket([&] {
-        for (TobgListBand* band : BandsOf(g))
+        for (TobgListBand* band : GridBands(g, exporter, scratch))
           if (band->IsIncludedIn(exporter)) ExportBandLine(*band, row, line, exporter);
       });
   } else {
@@ -328,8 +361,12 @@ void ExportCaptionRows(TobCustomDBGrid& grid, TobDBGridExport& exporter) {
 
 void ExportGridTo(TobCustomDBGrid& grid, TobDBGridExport& exporter) {
   exporter.ExportLineCount = 1;
+  exporter.ExportBands.clear();
   if (grid.ShowBands) {
-    for (TobgListBand* band : BandsOf(grid)) {
+    exporter.ExportBands = BandsOf(grid);
+    for (TobgListBand* band : exporter.ExportBands) {
+      band->ExportCols.clear();
+      band->ExportCols = ColsOf(*band);
       band->ExportCellCount = 0;
       if (!band->IsIncludedIn(exporter)) continue;
       int32_t lastLine = -1;

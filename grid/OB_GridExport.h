@@ -5,6 +5,7 @@
 // synchronised cluster), gives every hook a neutral default and turns typed values into text
 // for exporters that want text only. Concrete exporters override the hooks they need.
 #include <cstdint>
+#include <vector>
 
 #include "GuiFont.h"
 #include "GuiTypes.h"
@@ -50,6 +51,10 @@ class TobExport : public TobOutputTarget {
   virtual void EndTable(bool last) { (void)last; }
   virtual void Execute() {}
   virtual bool AcceptsGroupedCols() { return false; }
+  bool IncludesGroupedCols() const override { return const_cast<TobExport*>(this)->AcceptsGroupedCols(); }
+  // The walk failed: called before the closing hooks (EndTable, EndExport) run, so that a file
+  // exporter closes without replacing its target.
+  virtual void ExportFailed() {}
 
   // ---- what the grid wrapper's export sets ----
   WideString Title;        // the product name
@@ -70,6 +75,8 @@ class TobDBGridExport : public TobExport {
   TobCustomDBGrid* Grid = nullptr;
   // The band lines every exported row is split into while bands are shown (set by the walk).
   int32_t ExportLineCount = 1;
+  // The grid's bands in order, taken when the walk of a grid starts.
+  std::vector<TobgListBand*> ExportBands;
   // The clipboard exporter answers true: it exports its own grid only, never the cluster.
   virtual bool IsClipboardExport() const { return false; }
   void SetGrid(TobCustomDBGrid* grid) override { Grid = grid; }
@@ -93,7 +100,8 @@ class TobDBGridExport : public TobExport {
   virtual void WriteBinaryCell(TobgRow* row, TobgCol* col, const TobCellStyle& style);
   // Default: wide text to WriteCellWideText; a total formatted for its kind, any other value
   // formatted with the format, to WriteCellText.
-  virtual void WriteCellValue(TobgRow* row, TobgCol* col, int32_t reserved, const TobFormatRec& format,
+  // index: the data-definition index of a cross-tab cell, else 0.
+  virtual void WriteCellValue(TobgRow* row, TobgCol* col, int32_t index, const TobFormatRec& format,
                               const TobCellStyle& style, const TDozoVariant& value);
   virtual void WriteCellData(TobgRow* row, TobgCol* col, const TobCellStyle& style) { (void)row, (void)col, (void)style; }
   virtual void EndCell(TobgRow* row, TobgCol* col) { (void)row, (void)col; }
@@ -110,7 +118,7 @@ class TobDBGridExport : public TobExport {
 void ExportCellData(TobDBGridExport& exporter, TobgRow* row, TobgCol* col, const TobCellStyle& style);
 void ExportCellIfAccepted(TobDBGridExport& exporter, TobgRow* row, TobgCol* col, const TobCellStyle& style);
 // BeginCell; WriteCellData for a null value, else WriteCellValue; EndCell also on failure.
-void ExportCellValue(TobgCol& col, TobgRow* row, TobDBGridExport& exporter, int32_t reserved,
+void ExportCellValue(TobgCol& col, TobgRow* row, TobDBGridExport& exporter, int32_t index,
                      const TobFormatRec& format, const TobCellStyle& style, const TDozoVariant& value);
 // One cell of a column; a failure of its content becomes an empty cell.
 void ExportCell(TobgCol& col, TobgRow& row, TobDBGridExport& exporter);

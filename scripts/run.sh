@@ -27,9 +27,10 @@ fi
 # With a display the client opens "By Region" of sales.nsf and the add-in shows it embedded in
 # its window (the first run generates the data file under the first-launch splash and caches
 # it, later runs open it from the cache) until the window is closed. Without a display the
-# exported functions write the demo views into build/demo/out: exports as HTML, CSV, Excel and
-# XML (a kind this build has no exporter for is reported skipped), one with a NoteID list, and
-# a report package; each file is printed with its size and result, and a failure fails the run.
+# exported functions write the demo views into build/demo/out: exports as HTML, CSV and XML (the
+# XML with its stylesheet beside it) and Excel (reported skipped while this build has no Excel
+# exporter), one with a NoteID list, and a report package; each file is printed with its size and
+# result, and a failure fails the run.
 HOST=build/release/tools/notes-host
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   "$HOST" "$DEMO" --open sales.nsf "By Region"
@@ -39,6 +40,7 @@ else
   mkdir -p "$OUTDIR"
   OUTABS=$(cd "$OUTDIR" && pwd)
   failed=0
+  # MAY_SKIP=1: the kind may have no exporter in this build (exit 3, reported skipped).
   run_host() {
     local label="$1"
     shift
@@ -48,7 +50,7 @@ else
     set -e
     case "$rc" in
       0) ;;
-      3) ;;  # skipped: no exporter for that kind in this build
+      3) if [ "${MAY_SKIP:-0}" != 1 ]; then echo "$label: FAILED (no exporter)"; failed=1; fi ;;
       *) echo "$label: FAILED (exit $rc, see $OUTDIR/$label.log)"; failed=1 ;;
     esac
   }
@@ -56,7 +58,7 @@ else
     slug=$(echo "$view" | tr 'A-Z ' 'a-z-')
     run_host "$slug-html" --export "" sales.nsf "$view" 9 "$OUTABS/$slug.htm"
     run_host "$slug-csv" --export "" sales.nsf "$view" 3 "$OUTABS/$slug.csv"
-    run_host "$slug-excel" --export "" sales.nsf "$view" 2 "$OUTABS/$slug.xls"
+    MAY_SKIP=1 run_host "$slug-excel" --export "" sales.nsf "$view" 2 "$OUTABS/$slug.xls"
     run_host "$slug-xml" --export "" sales.nsf "$view" 8 "$OUTABS/$slug.xml"
   done
   ids=$("$HOST" "$DEMO" --list-notes sales.nsf "All" 3 2> /dev/null || true)

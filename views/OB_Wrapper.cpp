@@ -560,6 +560,8 @@ void TobgWrapper::ExportGrid(const TobExportClass& exportClass, const AnsiString
   exporter->SetGrid(Grid);
   exporter->FileName = fileName;
   exporter->OptionFlag = optionFlag;
+  // Option 1: every cell; otherwise only the selection goes out.
+  exporter->SetExportAll((optionFlag & 1) != 0);
   exporter->SetPageArgument(pageArg);
   exporter->Title = AnsiToWide(ProductName());
   ProcessMessages();

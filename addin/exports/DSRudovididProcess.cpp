@@ -14,6 +14,7 @@
 #include "RtlThread.h"
 #include "UiApplication.h"
 #include "VerInfo.h"
+#include "obGrExpt.h"
 #include "uDSAConsts.h"
 #include "uDSALNConsts.h"
 #include "uDSAStartup.h"
@@ -41,6 +42,8 @@ void EnsureSharedLibraryProcess() {
     }
     NotesInit();
     StartupDSAddin();
+    // The layers above the add-in register what they serve (the grid exporters).
+    StartupOutputExport();
     StartupSystemInfo();  // the host program's folder becomes the current directory
     // The temp files and settings go when the process ends; the windows go with the client.
     std::atexit([] {

@@ -28,8 +28,14 @@ class TRecordingExport : public TobDBGridExport {
   bool clipboard = false;
 
   static std::string Col(TobgCol* c) { return c ? Narrow(c->GetCaption()) : "-"; }
-  void BeginExport() override { statesAtBegin.push_back(Grid->State); log.push_back("BeginExport"); }
+  void BeginExport() override {
+    statesAtBegin.push_back(Grid->State);
+    log.push_back("BeginExport");
+    if (failBeginExport) throw std::runtime_error("cannot open");
+  }
   void EndExport() override { log.push_back("EndExport"); }
+  void ExportFailed() override { log.push_back("ExportFailed"); }
+  bool failBeginExport = false;
   void BeginTable(bool first) override { log.push_back(std::string("BeginTable ") + (first ? "T" : "F")); }
   void EndTable(bool last) override { log.push_back(std::string("EndTable ") + (last ? "T" : "F")); }
   bool IsClipboardExport() const override { return clipboard; }
@@ -161,6 +167,22 @@ TEST_F(ExportFixture, GroupsSendTheirRowAndSummaries) {
   EXPECT_EQ(c.Count("BeginDataRow"), 0);
 }
 
+TEST_F(ExportFixture, AGroupedColumnGoesOutOnlyToExportersThatTakeGroupedColumns) {
+  grid->GroupBy({grid->Column(0)});
+  TRecordingExport e;
+  e.Grid = grid;
+  e.Execute();
+  EXPECT_EQ(e.Count("BeginCell Region"), 0);
+  EXPECT_EQ(grid->CountExportedCols(e), 2);
+  struct TWithGrouped : TRecordingExport {
+    bool AcceptsGroupedCols() override { return true; }
+  } g;
+  g.Grid = grid;
+  g.Execute();
+  EXPECT_EQ(g.Count("BeginCell Region"), 10);  // six data rows, three group footers, the report footer
+  EXPECT_EQ(grid->CountExportedCols(g), 3);
+}
+
 TEST_F(ExportFixture, FailingCellBecomesEmptyAndTheWalkGoesOn) {
   TRecordingExport e;
   e.Grid = grid;
@@ -179,8 +201,21 @@ TEST_F(ExportFixture, FailingHookClosesEverythingAndPropagates) {
   e.failBeginDataRow = true;
   const TobGridState before = grid->State;
   EXPECT_THROW(e.Execute(), std::runtime_error);
-  EXPECT_EQ(e.log, (std::vector<std::string>{"BeginExport", "BeginTable T", "EndTable T", "EndExport"}));
+  EXPECT_EQ(e.log,
+            (std::vector<std::string>{"BeginExport", "BeginTable T", "ExportFailed", "EndTable T", "EndExport"}));
   EXPECT_EQ(grid->State, before);
+}
+
+TEST_F(ExportFixture, FailingBeginExportRestoresOnlyTheGridState) {
+  TRecordingExport e;
+  e.Grid = grid;
+  e.failBeginExport = true;
+  const TobGridState before = grid->State;
+  EXPECT_THROW(e.Execute(), std::runtime_error);
+  // Nothing was opened, so nothing is closed.
+  EXPECT_EQ(e.log, (std::vector<std::string>{"BeginExport"}));
+  EXPECT_EQ(grid->State, before);
+  EXPECT_EQ(grid->StateStack.size(), 0u);
 }
 
 TEST_F(ExportFixture, ValuesGoTypedToExportersThatWantThem) {

@@ -24,6 +24,7 @@
 #include "UiApplication.h"
 #include "UiWindowHandles.h"
 #include "uCoreCommonConsts.h"
+#include "obGrExpt.h"
 #include "uDSAStartup.h"
 
 namespace dozo {
@@ -199,6 +200,7 @@ TNotesHost::TNotesHost(const TNotesHostOptions& options) : state_(std::make_shar
   SetMainThread();
   EnsureUiApplication();
   StartupDSAddin();
+  StartupOutputExport();
   std::string moduleDir = options.moduleDir;
   if (moduleDir.empty()) moduleDir = WideToUtf8(ExtractFilePath(ExecutableFilePath()));
   if (!moduleDir.empty() && moduleDir.back() != '/') moduleDir += '/';

@@ -366,6 +366,7 @@ class TRecordingExport : public TobDBGridExport {
     int executed = 0, destroyed = 0;
     bool fail = false;
     std::vector<int32_t> steps;
+    std::vector<bool> exportAll;
   };
   explicit TRecordingExport(Seen& seen) : seen_(seen) {}
   ~TRecordingExport() override { ++seen_.destroyed; }
@@ -376,6 +377,7 @@ class TRecordingExport : public TobDBGridExport {
     seen_.file = FileName;
     seen_.title = Title;
     seen_.flag = OptionFlag;
+    seen_.exportAll.push_back(ExportAll());
     if (Grid->OnProgressStart) Grid->OnProgressStart(*Grid, u"Export", 10, 0);
     if (Grid->OnProgress) Grid->OnProgress(*Grid, 4);
     if (seen_.fail) throw EobGridException(u"disk full");
@@ -414,6 +416,8 @@ TEST_F(WrapperTest, ExportGridDrivesTheExporterAndRestoresTheProgressHandlers) {
   EXPECT_THROW(wrapper_->ExportGrid(cls, "/tmp/out2.pdf", 0, 0), EobGridException);
   EXPECT_EQ(seen.destroyed, 2);
   EXPECT_EQ(ended, 1);
+  // Option bit 1 exports every cell; without it only the selection goes out.
+  EXPECT_EQ(seen.exportAll, (std::vector<bool>{true, false}));
   ASSERT_TRUE(Grid().OnProgressStart && Grid().OnProgress && Grid().OnProgressEnd);
   Grid().OnProgressStart(Grid(), u"", 1, 0);
   Grid().OnProgress(Grid(), 1);

@@ -296,8 +296,8 @@ TEST_F(EmbeddedForm, TheHighlightMenuAddsAndClearsTheFocusedColumnsHighlights) {
   SetGridDialogs(nullptr);
 }
 
-// Export, with no exporter in this build, says so in a box instead of doing nothing.
-TEST_F(EmbeddedForm, ExportSaysThatThisBuildHasNoExporters) {
+// Export, with no export dialog in this build, says so in a box instead of doing nothing.
+TEST_F(EmbeddedForm, ExportSaysThatThisBuildHasNoExportDialog) {
   TLnObaFrame& frame = Open({});
   auto dialogs = std::make_shared<TRecordingDialogService>();
   SetDialogs(dialogs);
@@ -305,5 +305,5 @@ TEST_F(EmbeddedForm, ExportSaysThatThisBuildHasNoExporters) {
   Click(frame.ToolBar->btnExport);
   SetDialogs(nullptr);
   ASSERT_EQ(dialogs->shown.size(), 1u);
-  EXPECT_NE(dialogs->shown[0].text.find(u"no exporters"), WideString::npos);
+  EXPECT_NE(dialogs->shown[0].text.find(u"no export dialog"), WideString::npos);
 }

@@ -1,0 +1,168 @@
+// The CSV and HTML export of a data grid of N rows x 10 columns (5 integer, 5 text) through the
+// grid wrapper, as the export command runs it, beside a plain fprintf loop that writes the same
+// cell texts to a file, and beside the grid's walk alone (an exporter that drops its texts), in
+// the same run. Each export also reports the heap it needed above what
+// the grid held before (peak_heap), and the same for a grid of N / 10 rows: an exporter that
+// streams needs about the same at both sizes.
+//
+// N comes from DOZO_EXPORT_BENCH_ROWS (default 10,000 so that CI stays short); measure with
+// DOZO_EXPORT_BENCH_ROWS=100000.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "BenchHeap.h"
+#include "DatafileStartup.h"
+#include "OB_Wrapper.h"
+#include "RtlTempFolder.h"
+#include "SRF_Writer.h"
+#include "UiApplication.h"
+#include "UiControls.h"
+#include "obGrExpt.h"
+
+using namespace dozo;
+
+namespace {
+
+int Rows() {
+  const char* s = std::getenv("DOZO_EXPORT_BENCH_ROWS");
+  const int n = s ? std::atoi(s) : 0;
+  return n > 0 ? n : 10000;
+}
+
+std::string TempName(const std::string& name) {
+  return PrivateTempFolder() + "/export-bench-" + std::to_string(::getpid()) + "-" + name;
+}
+
+std::string WriteData(int rows) {
+  StartupDatafileLibrary();
+  const std::string path = TempName(std::to_string(rows) + ".dozo");
+  auto w = TDozoWriter::CreateFile(Utf8ToWide(path), deUtf8);
+  for (int c = 0; c < 5; ++c) w->AddFieldDef("I" + std::to_string(c), dzInteger);
+  for (int c = 0; c < 5; ++c) w->AddFieldDef("S" + std::to_string(c), dzString);
+  w->WriteHeader();
+  std::mt19937 rng(7);
+  const char* words[] = {"North", "South", "East, far", "West \"end\"", "Central", "Overseas"};
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < 5; ++c) w->AddInteger(static_cast<int32_t>(rng() % 100000));
+    for (int c = 0; c < 5; ++c) w->AddString(words[rng() % 6]);
+    w->PostRecord();
+  }
+  w->Close();
+  return path;
+}
+
+// Collects the texts the walk hands out, for the peer loop.
+class TCollect : public TobDBGridExport {
+ public:
+  std::vector<std::string> cells;
+  void WriteCellText(TobgRow*, TobgCol*, const TobCellStyle&, const AnsiString& s) override { cells.push_back(s); }
+  void EndDataRow(TobgRow*) override { cells.push_back("\n"); }
+};
+
+struct World {
+  std::string data;
+  std::unique_ptr<TCustomControl> window;
+  TobgWrapper* wrapper = nullptr;
+  std::vector<std::string> texts;
+  explicit World(int rows) : data(WriteData(rows)) {
+    EnsureUiApplication();
+    SetMainThread();
+    StartupGridRows();
+    window = std::make_unique<TCustomControl>();
+    window->SetBounds(0, 0, 1024, 768);
+    wrapper = CreateWrapper<TobgWrapper>(nullptr, true, window.get());
+    wrapper->DBGrid()->SetDataFileName(Utf8ToWide(data));
+    wrapper->BindReader();
+    TCollect c;
+    c.Grid = wrapper->Grid;
+    c.Execute();
+    texts = std::move(c.cells);
+  }
+  ~World() { ::unlink(data.c_str()); }
+};
+World& Big() {
+  static World w(Rows());
+  return w;
+}
+World& Small() {
+  static World w(std::max(1, Rows() / 10));
+  return w;
+}
+
+template <class T>
+int64_t ExportOnce(World& world, const std::string& file) {
+  const int64_t before = bench::gLive.load();
+  bench::gPeak.store(before);
+  world.wrapper->ExportGrid([] { return std::unique_ptr<TobExport>(std::make_unique<T>()); }, file, 0, 1);
+  return bench::gPeak.load() - before;
+}
+
+template <class T>
+void Export(benchmark::State& state, const char* ext) {
+  World& world = Big();
+  const std::string file = TempName(std::string("out.") + ext);
+  int64_t peak = 0;
+  for (auto _ : state) peak = ExportOnce<T>(world, file);
+  const int64_t smallPeak = ExportOnce<T>(Small(), TempName(std::string("small.") + ext));
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  std::fseek(f, 0, SEEK_END);
+  state.counters["bytes"] = static_cast<double>(std::ftell(f));
+  std::fclose(f);
+  ::unlink(file.c_str());
+  ::unlink(TempName(std::string("small.") + ext).c_str());
+  state.counters["rows"] = Rows();
+  state.counters["peak_heap"] = static_cast<double>(peak);
+  state.counters["peak_heap_tenth"] = static_cast<double>(smallPeak);
+  state.counters["peak_ratio"] = smallPeak > 0 ? static_cast<double>(peak) / static_cast<double>(smallPeak) : 0;
+}
+
+void BM_ExportCSV(benchmark::State& state) { Export<TobGridExportCSV>(state, "csv"); }
+void BM_ExportHTML(benchmark::State& state) { Export<TobDBGridExportHTML>(state, "htm"); }
+
+// The peer: the same texts, one fprintf per cell, a comma between them.
+void BM_FprintfSameTexts(benchmark::State& state) {
+  World& world = Big();
+  const std::string file = TempName("peer.txt");
+  for (auto _ : state) {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    bool first = true;
+    for (const std::string& t : world.texts) {
+      if (t == "\n") {
+        std::fprintf(f, "\r\n");
+        first = true;
+      } else {
+        std::fprintf(f, first ? "%s" : ",%s", t.c_str());
+        first = false;
+      }
+    }
+    std::fclose(f);
+  }
+  ::unlink(file.c_str());
+  state.counters["rows"] = Rows();
+}
+
+// The grid's walk alone, its texts dropped: what every exporter pays before it writes a byte.
+class TDrop : public TobDBGridExport {
+ public:
+  size_t chars = 0;
+  void WriteCellText(TobgRow*, TobgCol*, const TobCellStyle&, const AnsiString& s) override { chars += s.size(); }
+};
+void BM_WalkOnly(benchmark::State& state) {
+  World& world = Big();
+  for (auto _ : state) ExportOnce<TDrop>(world, std::string());
+  state.counters["rows"] = Rows();
+}
+
+BENCHMARK(BM_FprintfSameTexts)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WalkOnly)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExportCSV)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExportHTML)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

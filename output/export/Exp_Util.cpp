@@ -1,0 +1,83 @@
+#include "Exp_Util.h"
+
+#include <cstdio>
+
+namespace dozo {
+
+TobCellStyle MakeCellStyle(TColor color, const TFont& font, uint8_t alignment, uint8_t totalKind, bool isDefaultColor,
+                           bool isDefaultFont, bool hideZeroes, bool wordWrap) {
+  TobCellStyle style;
+  style.Color = color;
+  style.Font.Assign(font);
+  style.Alignment = alignment;
+  style.TotalKind = totalKind;
+  style.IsDefaultColor = isDefaultColor;
+  style.IsDefaultFont = isDefaultFont;
+  style.HideZeroes = hideZeroes;
+  style.WordWrap = wordWrap;
+  return style;
+}
+
+AnsiString ColorToHTML(TColor color) {
+  // The colour value is blue, green, red from the high byte down: printed as one number the
+  // pairs come out reversed, so the first and third are exchanged.
+  const uint32_t bgr = static_cast<uint32_t>(ColorToRGB(color)) & 0xFFFFFF;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "#%6.6x", bgr);
+  AnsiString s(buf);
+  std::swap(s[1], s[5]);
+  std::swap(s[2], s[6]);
+  return s;
+}
+
+AnsiString FontToStyleText(const TFont& font) {
+  AnsiString s = "font-family: " + WideToAnsi(font.Name()) + "; font-size: " + std::to_string(font.Size()) + "pt";
+  const TFontStyles style = font.Style();
+  s += (style & fsItalic) ? "; font-style: italic " : " ";
+  if (style & fsBold) s += "; font-weight: bold ";
+  if (style & (fsUnderline | fsStrikeOut)) {
+    s += "; text-decoration: ";
+    if (style & fsUnderline) s += "underline ";
+    if (style & fsStrikeOut) s += "line-through ";
+  }
+  return s + "; color: " + ColorToHTML(font.Color());
+}
+
+AnsiString WideToHTMLEntities(const WideString& text) {
+  AnsiString out;
+  out.reserve(text.size() * 6);
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t cp = text[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    out += "&#";
+    out += std::to_string(cp);
+    out += ';';
+  }
+  return out;
+}
+
+bool CSVNeedsQuotes(const AnsiString& text) {
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 32 || c >= 128 || c == '"' || c == '\'' || c == ',') return true;
+  }
+  return false;
+}
+
+AnsiString CSVQuote(const AnsiString& text) {
+  if (text.empty()) return "\"\"";
+  if (!CSVNeedsQuotes(text)) return text;
+  AnsiString out = "\"";
+  for (const char c : text) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  return out + '"';
+}
+
+}  // namespace dozo
