@@ -797,6 +797,18 @@ void TobDBGrid::AppendRows(TobgGrouper& target, TobAVLNode& node, bool reset) {
   }
 }
 
+TobDBGridKeys* TobDBGrid::StoredKeysOf(TobgColumn* c) {
+  if (!c || !keys_ || KeysByItem(*c)) return nullptr;
+  if (!c->Storage || c->Storage != Storage.get() || c->FieldIndex < 0 || c->FieldIndex >= Storage->GetFieldCount())
+    return nullptr;
+  auto it = keys_->find(c);
+  if (it == keys_->end()) {
+    it = keys_->emplace(c, TobDBGridKeys{}).first;
+    BuildKeys(*Storage, *c, it->second);
+  }
+  return &it->second;
+}
+
 void TobDBGrid::Rekey(TobAVLNode& node, TobGridIndexingData& data) {
   if (Terminated()) return;
   TobgColumn* c = data.Column;
@@ -813,23 +825,55 @@ void TobDBGrid::Rekey(TobAVLNode& node, TobGridIndexingData& data) {
   const bool stored = c->Storage && c->Storage == Storage.get() && c->FieldIndex >= 0 &&
                       c->FieldIndex < Storage->GetFieldCount();
   std::vector<TobgRow*>& rows = node.Rows->Raw();
-  if (stored && !byItem && keys_) {
-    auto it = keys_->find(c);
-    if (it == keys_->end()) {
-      it = keys_->emplace(c, TobDBGridKeys{}).first;
-      BuildKeys(*Storage, *c, it->second);
+  if (TobDBGridKeys* keysOfLevel = StoredKeysOf(c)) {
+    TobDBGridKeys& keys = *keysOfLevel;
+    // Each row's ordinals of this and the deeper levels, read from the rows and the key arrays
+    // only at the first keyed level (where the rows come in record order, so both reads
+    // stream): below it every node has them from its parent's pass, so that a level reads
+    // arrays in order instead of a million rows and key slots scattered over memory.
+    const auto levels = static_cast<int32_t>(data.Columns.size());
+    std::vector<int32_t> ords;
+    int32_t width = 0;  // ordinals per row: this level and the deeper stored levels
+    if (node.Scratch && node.Scratch->Rebuild == RebuildCount && node.Scratch->Width > 0 &&
+        node.Scratch->Ordinals.size() == rows.size() * static_cast<size_t>(node.Scratch->Width)) {
+      ords.swap(node.Scratch->Ordinals);
+      width = node.Scratch->Width;
+    } else {
+      std::vector<TobDBGridKeys*> below{&keys};
+      for (int32_t l = data.Depth + 1; l < levels; ++l) {
+        TobDBGridKeys* k = StoredKeysOf(data.Columns[static_cast<size_t>(l)]);
+        if (!k) break;
+        below.push_back(k);
+      }
+      width = static_cast<int32_t>(below.size());
+      ords.resize(rows.size() * below.size());
+      for (size_t i = 0; i < rows.size(); ++i) {
+        const auto record = static_cast<size_t>(static_cast<TobgDataRow*>(rows[i])->RecordNo);
+        for (size_t j = 0; j < below.size(); ++j) ords[i * below.size() + j] = below[j]->Ordinal[record];
+      }
     }
-    TobDBGridKeys& keys = it->second;
+    node.Scratch.reset();
+    const auto w = static_cast<size_t>(width);
     std::vector<int32_t> touched;
-    for (TobgRow* r : rows) {
-      auto& row = static_cast<TobgDataRow&>(*r);
-      const int32_t ord = keys.Ordinal[static_cast<size_t>(row.RecordNo)];
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const int32_t* own = &ords[i * w];
+      const int32_t ord = own[0];
       TobAVLNode*& child = keys.Slots[static_cast<size_t>(ord)];
       if (!child) {
         child = children.Add(keys.Keys[static_cast<size_t>(ord)]);
         touched.push_back(ord);
+        if (width > 1) {
+          child->Scratch = std::make_unique<TobAVLNode::TKeyScratch>();
+          child->Scratch->Width = width - 1;
+          child->Scratch->Rebuild = RebuildCount;
+        }
+        if (makeGroups) {
+          auto& row = static_cast<TobgDataRow&>(*rows[i]);
+          child->Grouper = new TobgGroup(this, ItemIndexIn(row, *c), row.RecordNo, c);
+        }
       }
-      place(child, row, ItemIndexIn(row, *c));
+      child->Rows->Raw().push_back(rows[i]);
+      if (w > 1) child->Scratch->Ordinals.insert(child->Scratch->Ordinals.end(), own + 1, own + w);
     }
     for (int32_t ord : touched) keys.Slots[static_cast<size_t>(ord)] = nullptr;
   } else {
