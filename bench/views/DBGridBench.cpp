@@ -10,6 +10,10 @@
 // The first screen is timed cold (row memory fresh from the system) and warm (a closed view's
 // row memory reused).
 //
+// A second file (N: int32 with about as many values as rows, T: 6 texts, S: 100,000 texts) is
+// sorted by N and by S and grouped by N and by T, beside its column read in one batch, texts
+// ranked once per distinct text by the collation, and the record numbers stably sorted.
+//
 // N comes from DOZO_DBGRID_BENCH_ROWS (default 20,000 so that CI stays short); measure with
 // DOZO_DBGRID_BENCH_ROWS=1000000.
 #include <benchmark/benchmark.h>
