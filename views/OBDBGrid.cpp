@@ -721,16 +721,19 @@ void TobDBGrid::RequestRebuild(int32_t level, TobRebuildReason reason) {
     ReportProgress(this, u"Indexing: " + AnsiToWide(RebuildReasonName(reason)));
     BeginProgress(pkDataGrid, IndexRoot->Rows->Count());
     IndexRoot->Grouper = Root();
+    bool onWorker = false;
     if (BehaviourOptions.Contains(boPrimaryThreadChange) && !OB_ThreadSwitcher::IsWaiting()) {
       // The worker builds the tree while this thread only sleeps and pumps (the grid drops
       // input and paints nothing new inside the update bracket).
       TobThreadToWait::WaitFor(new TobgUpdateIndexThread(this, data));
+      onWorker = true;
     } else {
       BuildIndex(*IndexRoot, data);
     }
     built = true;
-    // A new tree of groups replaced the old one: what it did not reuse goes back.
-    if (!reorder && IndexRoot->Rows->Raw().size() >= kReturnHeapRows) TobgDataRow::ReturnFreedHeap();
+    // The worker's tree sits in the worker's heap arena, beside the old tree's memory freed into
+    // this thread's (which the next tree built here would have reused): that goes back.
+    if (onWorker && !reorder && IndexRoot->Rows->Raw().size() >= kReturnHeapRows) TobgDataRow::ReturnFreedHeap();
   } catch (...) {
     sortLevelColumn_ = nullptr;
     cleanup();

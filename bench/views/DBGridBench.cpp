@@ -134,6 +134,24 @@ TobDBGrid* OpenGrid(const std::string& path = TheData().path) {
   return g;
 }
 
+// A digest of what the grid shows (each group's child count and each row's record, depth
+// first), printed with each run so that builds can be compared on the same data.
+void Digest(TobgGrouper& grouper, uint64_t& h) {
+  auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+  mix(static_cast<uint64_t>(grouper.Children.Count()) + (uint64_t{1} << 40));
+  for (TobgRow* r : grouper.Children) {
+    if (auto* row = r->AsDataRow())
+      mix(static_cast<uint64_t>(row->RecordNo));
+    else if (TobgGrouper* sub = r->AsGrouper())
+      Digest(*sub, h);
+  }
+}
+double ShownDigest(TobDBGrid& g) {
+  uint64_t h = 14695981039346656037ull;
+  Digest(*g.Root(), h);
+  return static_cast<double>(h & ((uint64_t{1} << 48) - 1));  // exact in a counter
+}
+
 std::vector<TobgColumn*> FirstColumns(TobDBGrid& g, int n) {
   std::vector<TobgColumn*> out;
   for (TobgVerticalBar* bar : g.Cols)
@@ -176,6 +194,7 @@ void BM_DBGridRebuild(benchmark::State& state) {
     g->GroupBy(cols);
     benchmark::DoNotOptimize(g->Root()->Children.Count());
   }
+  state.counters["shown"] = ShownDigest(*g);
   delete g;
 }
 BENCHMARK(BM_DBGridRebuild)
@@ -246,13 +265,16 @@ void BM_DBGridSortBy(benchmark::State& state) {
   TheWorld();
   TobDBGrid* g = OpenGrid(TheSortData().path);
   TobgColumn* col = FirstColumns(*g, 3)[static_cast<size_t>(SortField(state.range(0)))];
+  double shown = 0;
   for (auto _ : state) {
     col->SetSortOrder(2);
     benchmark::DoNotOptimize(g->Root()->Children.Count());
     state.PauseTiming();
+    shown = ShownDigest(*g);
     col->SetSortOrder(0);
     state.ResumeTiming();
   }
+  state.counters["shown"] = shown;
   delete g;
 }
 BENCHMARK(BM_DBGridSortBy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -263,13 +285,16 @@ void BM_DBGridGroupByOne(benchmark::State& state) {
   TheWorld();
   TobDBGrid* g = OpenGrid(TheSortData().path);
   TobgColumn* col = FirstColumns(*g, 3)[static_cast<size_t>(SortField(state.range(0)))];
+  double shown = 0;
   for (auto _ : state) {
     g->GroupBy({col});
     benchmark::DoNotOptimize(g->Root()->Children.Count());
     state.PauseTiming();
+    shown = ShownDigest(*g);
     g->GroupBy({});
     state.ResumeTiming();
   }
+  state.counters["shown"] = shown;
   delete g;
 }
 BENCHMARK(BM_DBGridGroupByOne)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
