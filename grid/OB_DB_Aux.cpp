@@ -213,6 +213,7 @@ TobAVLNode::~TobAVLNode() = default;
 void TobAVLNode::FreeData() {
   Children.reset();
   Rows.reset();
+  Scratch.reset();
   TDozoNode::FreeData();
 }
 

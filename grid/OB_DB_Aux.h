@@ -283,6 +283,14 @@ class TobAVLNode : public TDozoNode {
   std::unique_ptr<TobDataRows> Rows;  // not owning
   TobgGrouper* Grouper = nullptr;
   std::unique_ptr<TobAVLTree> Children;
+  // Scratch of one rebuild: per row of Rows, in order, the key ordinals of the next Width
+  // levels, handed down by the parent's keying (valid only in the rebuild that made it).
+  struct TKeyScratch {
+    std::vector<int32_t> Ordinals;
+    int32_t Width = 0;
+    int32_t Rebuild = -1;
+  };
+  std::unique_ptr<TKeyScratch> Scratch;
 };
 
 // The nodes of one level, keyed by one value type.

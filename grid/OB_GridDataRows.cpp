@@ -1,6 +1,9 @@
 #include "OB_GridDataRows.h"
 
 #include <sys/mman.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -190,6 +193,12 @@ void* TobgDataRow::operator new(size_t size) { return ::operator new(size); }
 void TobgDataRow::operator delete(void* p, size_t) noexcept { ::operator delete(p); }
 void TobgDataRow::ReleaseSpareBlocks() {}
 #endif
+
+void TobgDataRow::ReturnFreedHeap() {
+#if defined(__GLIBC__)
+  ::malloc_trim(0);
+#endif
+}
 
 // ---- TobgDataRow -----------------------------------------------------------------------------------
 

@@ -132,6 +132,10 @@ class TobgDataRow : public TobgRow, public IobgCellRow {
   static void operator delete(void* p, size_t size) noexcept;
   // Gives the blocks kept for later rows back to the system (memory pressure; cold measurements).
   static void ReleaseSpareBlocks();
+  // After a large tree of groups or rows was freed: gives the heap's free pages back to the
+  // system. Freed memory stays with the heap arena of the thread that allocated it, so a tree
+  // built on a worker next to one freed on the main thread would otherwise hold both.
+  static void ReturnFreedHeap();
 
   int32_t SeqNumber = 0;
   TobFilterIds RejectedBy;  // Ids of the filters that reject the row

@@ -28,6 +28,9 @@ namespace dozo {
 
 namespace {
 
+// From this many rows a freed tree is worth giving back to the system at once.
+constexpr size_t kReturnHeapRows = 100000;
+
 // The value type a level keys on: each item of a multi-value separately in the item modes.
 uint8_t KeyTypeOf(const TobgColumn& c) {
   const uint8_t type = c.GetTypeClass() & DozoTypeMask;
@@ -72,7 +75,12 @@ int32_t ItemIndexIn(const TobgDataRow& row, const TobgColumn& c) {
 struct TobDBGridKeys {
   std::vector<int32_t> Ordinal;   // per record
   std::vector<TDozoVariant> Keys;  // per ordinal, of the key type
+  // Per ordinal: its place in the order of the keys, ranked once per distinct key. A level's
+  // nodes are added in this order, each next to the last one added, so that the tree compares
+  // keys where it has just been (a hint: the tree's own order decides).
+  std::vector<int32_t> Rank;
   std::vector<TobAVLNode*> Slots;  // scratch: the child of each ordinal under the current node
+  std::vector<int32_t> FirstRow;   // scratch: per ordinal, its first row under the current node
 };
 
 namespace {
@@ -90,6 +98,19 @@ void BuildKeys(TobDataStorage& storage, const TobgColumn& c, TobDBGridKeys& out)
   std::unordered_map<std::string, int32_t> byText;
   std::unordered_map<std::u16string, int32_t> byWide;
   int32_t nullOrdinal = -1;
+  // Integers of an integer key are equal exactly when their values are: they are kept out of
+  // the dictionary tree and ranked by a sort of their values.
+  const bool plainInts = keyType == dzInteger;
+  std::vector<std::pair<int32_t, int32_t>> ints;  // value, ordinal
+  auto newIntOrdinal = [&](int32_t record, int32_t value) {
+    TDozoVariant v = storage.GetValue(record, c.FieldIndex, WholeValuePosition);
+    TDozoVariant key;
+    CopyDozoValue(v, keyType, key);
+    const auto ord = static_cast<int32_t>(out.Keys.size());
+    out.Keys.push_back(std::move(key));
+    ints.emplace_back(value, ord);
+    return ord;
+  };
   auto ordinalOf = [&](int32_t record) {
     TDozoVariant v = storage.GetValue(record, c.FieldIndex, WholeValuePosition);
     TDozoVariant key;
@@ -113,8 +134,9 @@ void BuildKeys(TobDataStorage& storage, const TobgColumn& c, TobDBGridKeys& out)
       }
       switch (batch.Kind) {
         case TobCellBatch::bkInt32: {
-          auto [it, added] = byNumber.emplace(batch.Ints[static_cast<size_t>(i)], 0);
-          if (added) it->second = ordinalOf(record);
+          const int32_t value = batch.Ints[static_cast<size_t>(i)];
+          auto [it, added] = byNumber.emplace(value, 0);
+          if (added) it->second = plainInts ? newIntOrdinal(record, value) : ordinalOf(record);
           slot = it->second;
           break;
         }
@@ -151,7 +173,17 @@ void BuildKeys(TobDataStorage& storage, const TobgColumn& c, TobDBGridKeys& out)
       }
     }
   }
+  // The ranks: the dictionary's keys in its order (nulls first), then the plain integers by value.
+  out.Rank.assign(out.Keys.size(), 0);
+  int32_t rank = 0;
+  dict.ForEach(obsoAscending, nullptr, [&](TAVLNode* node, void*) {
+    const auto it = ordinalOfNode.find(node);
+    if (it != ordinalOfNode.end()) out.Rank[static_cast<size_t>(it->second)] = rank++;
+  });
+  std::sort(ints.begin(), ints.end());
+  for (const auto& [value, ord] : ints) out.Rank[static_cast<size_t>(ord)] = rank++;
   out.Slots.assign(out.Keys.size(), nullptr);
+  out.FirstRow.assign(out.Keys.size(), -1);
 }
 
 }  // namespace
@@ -276,6 +308,7 @@ void TobDBGrid::FreeDataRows() {
   IndexRoot->Rows->Clear();
   IndexRoot->Children.reset();
   for (TobgRow* r : rows) delete r;
+  if (rows.size() >= kReturnHeapRows) TobgDataRow::ReturnFreedHeap();
 }
 
 void TobDBGrid::StopLoadThread() {
@@ -688,14 +721,19 @@ void TobDBGrid::RequestRebuild(int32_t level, TobRebuildReason reason) {
     ReportProgress(this, u"Indexing: " + AnsiToWide(RebuildReasonName(reason)));
     BeginProgress(pkDataGrid, IndexRoot->Rows->Count());
     IndexRoot->Grouper = Root();
+    bool onWorker = false;
     if (BehaviourOptions.Contains(boPrimaryThreadChange) && !OB_ThreadSwitcher::IsWaiting()) {
       // The worker builds the tree while this thread only sleeps and pumps (the grid drops
       // input and paints nothing new inside the update bracket).
       TobThreadToWait::WaitFor(new TobgUpdateIndexThread(this, data));
+      onWorker = true;
     } else {
       BuildIndex(*IndexRoot, data);
     }
     built = true;
+    // The worker's tree sits in the worker's heap arena, beside the old tree's memory freed into
+    // this thread's (which the next tree built here would have reused): that goes back.
+    if (onWorker && !reorder && IndexRoot->Rows->Raw().size() >= kReturnHeapRows) TobgDataRow::ReturnFreedHeap();
   } catch (...) {
     sortLevelColumn_ = nullptr;
     cleanup();
@@ -797,6 +835,18 @@ void TobDBGrid::AppendRows(TobgGrouper& target, TobAVLNode& node, bool reset) {
   }
 }
 
+TobDBGridKeys* TobDBGrid::StoredKeysOf(TobgColumn* c) {
+  if (!c || !keys_ || KeysByItem(*c)) return nullptr;
+  if (!c->Storage || c->Storage != Storage.get() || c->FieldIndex < 0 || c->FieldIndex >= Storage->GetFieldCount())
+    return nullptr;
+  auto it = keys_->find(c);
+  if (it == keys_->end()) {
+    it = keys_->emplace(c, TobDBGridKeys{}).first;
+    BuildKeys(*Storage, *c, it->second);
+  }
+  return &it->second;
+}
+
 void TobDBGrid::Rekey(TobAVLNode& node, TobGridIndexingData& data) {
   if (Terminated()) return;
   TobgColumn* c = data.Column;
@@ -813,25 +863,71 @@ void TobDBGrid::Rekey(TobAVLNode& node, TobGridIndexingData& data) {
   const bool stored = c->Storage && c->Storage == Storage.get() && c->FieldIndex >= 0 &&
                       c->FieldIndex < Storage->GetFieldCount();
   std::vector<TobgRow*>& rows = node.Rows->Raw();
-  if (stored && !byItem && keys_) {
-    auto it = keys_->find(c);
-    if (it == keys_->end()) {
-      it = keys_->emplace(c, TobDBGridKeys{}).first;
-      BuildKeys(*Storage, *c, it->second);
-    }
-    TobDBGridKeys& keys = it->second;
-    std::vector<int32_t> touched;
-    for (TobgRow* r : rows) {
-      auto& row = static_cast<TobgDataRow&>(*r);
-      const int32_t ord = keys.Ordinal[static_cast<size_t>(row.RecordNo)];
-      TobAVLNode*& child = keys.Slots[static_cast<size_t>(ord)];
-      if (!child) {
-        child = children.Add(keys.Keys[static_cast<size_t>(ord)]);
-        touched.push_back(ord);
+  if (TobDBGridKeys* keysOfLevel = StoredKeysOf(c)) {
+    TobDBGridKeys& keys = *keysOfLevel;
+    // Each row's ordinals of this and the deeper levels, read from the rows and the key arrays
+    // only at the first keyed level (where the rows come in record order, so both reads
+    // stream): below it every node has them from its parent's pass, so that a level reads
+    // arrays in order instead of a million rows and key slots scattered over memory.
+    const auto levels = static_cast<int32_t>(data.Columns.size());
+    std::vector<int32_t> ords;
+    int32_t width = 0;  // ordinals per row: this level and the deeper stored levels
+    if (node.Scratch && node.Scratch->Rebuild == RebuildCount && node.Scratch->Width > 0 &&
+        node.Scratch->Ordinals.size() == rows.size() * static_cast<size_t>(node.Scratch->Width)) {
+      ords.swap(node.Scratch->Ordinals);
+      width = node.Scratch->Width;
+    } else {
+      std::vector<TobDBGridKeys*> below{&keys};
+      for (int32_t l = data.Depth + 1; l < levels; ++l) {
+        TobDBGridKeys* k = StoredKeysOf(data.Columns[static_cast<size_t>(l)]);
+        if (!k) break;
+        below.push_back(k);
       }
-      place(child, row, ItemIndexIn(row, *c));
+      width = static_cast<int32_t>(below.size());
+      ords.resize(rows.size() * below.size());
+      for (size_t i = 0; i < rows.size(); ++i) {
+        const auto record = static_cast<size_t>(static_cast<TobgDataRow*>(rows[i])->RecordNo);
+        for (size_t j = 0; j < below.size(); ++j) ords[i * below.size() + j] = below[j]->Ordinal[record];
+      }
     }
-    for (int32_t ord : touched) keys.Slots[static_cast<size_t>(ord)] = nullptr;
+    node.Scratch.reset();
+    const auto w = static_cast<size_t>(width);
+    // First the distinct keys under this node with their first rows, then their nodes made in
+    // key order, then the rows handed to them.
+    std::vector<int32_t> touched;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const auto ord = static_cast<size_t>(ords[i * w]);
+      if (keys.FirstRow[ord] < 0) {
+        keys.FirstRow[ord] = static_cast<int32_t>(i);
+        touched.push_back(static_cast<int32_t>(ord));
+      }
+    }
+    std::sort(touched.begin(), touched.end(), [&keys](int32_t a, int32_t b) {
+      return keys.Rank[static_cast<size_t>(a)] < keys.Rank[static_cast<size_t>(b)];
+    });
+    for (int32_t ord : touched) {
+      TobAVLNode* child = children.Add(keys.Keys[static_cast<size_t>(ord)]);
+      keys.Slots[static_cast<size_t>(ord)] = child;
+      if (width > 1) {
+        child->Scratch = std::make_unique<TobAVLNode::TKeyScratch>();
+        child->Scratch->Width = width - 1;
+        child->Scratch->Rebuild = RebuildCount;
+      }
+      if (makeGroups) {
+        auto& row = static_cast<TobgDataRow&>(*rows[static_cast<size_t>(keys.FirstRow[static_cast<size_t>(ord)])]);
+        child->Grouper = new TobgGroup(this, ItemIndexIn(row, *c), row.RecordNo, c);
+      }
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const int32_t* own = &ords[i * w];
+      TobAVLNode* child = keys.Slots[static_cast<size_t>(own[0])];
+      child->Rows->Raw().push_back(rows[i]);
+      if (w > 1) child->Scratch->Ordinals.insert(child->Scratch->Ordinals.end(), own + 1, own + w);
+    }
+    for (int32_t ord : touched) {
+      keys.Slots[static_cast<size_t>(ord)] = nullptr;
+      keys.FirstRow[static_cast<size_t>(ord)] = -1;
+    }
   } else {
     // Item keys (and columns without a stored field) are read row by row.
     std::vector<TobgDataRow*> all;

@@ -342,6 +342,9 @@ class TobDBGrid : public TobCustomDBGrid {
   TobgComputableColumn* AddFormulaColumn(TobFunctionPtr formula, const WideString& caption, TobgColumn* anchor,
                                          bool group);
   void Rekey(TobAVLNode& node, TobGridIndexingData& data);
+  // The keys of a stored column keyed by whole values, built on first use in a rebuild;
+  // nullptr for item keys and columns without a stored field.
+  TobDBGridKeys* StoredKeysOf(TobgColumn* c);
   void Descend(TobAVLNode& node, TobGridIndexingData& data);
   void ResortBySummary(TobAVLNode& node, TobGridIndexingData& data);
   void AppendRows(TobgGrouper& target, TobAVLNode& node, bool reset);

@@ -688,5 +688,106 @@ TEST(DBGrid, TheDemoFilesFirstScreenGroupedByRegionMatchesItsImage) {
   EXPECT_TRUE(diff.empty()) << diff;
 }
 
+// The shown tree as lines: each group by its path of captions, each row by its record.
+void Tree(TobgGrouper& grouper, const std::string& path, std::vector<std::string>& out) {
+  for (TobgRow* r : grouper.Children) {
+    if (auto* row = r->AsDataRow()) {
+      out.push_back(path + " R" + std::to_string(row->RecordNo));
+    } else if (auto* group = dynamic_cast<TobgGroup*>(r)) {
+      const std::string sub = path + "/" + WideToAnsi(group->GetWideCaption());
+      out.push_back(sub);
+      Tree(*group, sub, out);
+    }
+  }
+}
+
+// Grouping by several levels at once gives the tree that grouping by each column alone orders:
+// the records stably sorted by their group's rank of every level, cut into groups. Checked on
+// the demo file for orders of its first four fields, with a sort column under the groups, and
+// for a rebuild that keeps the top level.
+TEST(DBGrid, SeveralLevelsGroupAsTheSingleLevelsOrderTheirKeys) {
+  StartupDatafileLibrary();
+  TDBGridHost host;
+  TobDBGrid& g = host.Grid();
+  g.SetDataFileName(Utf8ToWide(dbgridtest::DemoDataFile()));
+  ASSERT_NE(g.Reader(), nullptr);
+  TDozoReader& reader = *g.Reader();
+  for (int32_t f = 0; f < reader.GetFieldCount(); ++f) g.AddColumnForFieldDef(*reader.FieldDefs().GetItem(f));
+  g.LoadRows();
+  std::vector<TobgColumn*> fields;
+  for (TobgVerticalBar* bar : g.Cols)
+    if (auto* c = dynamic_cast<TobgColumn*>(bar); c && fields.size() < 4) fields.push_back(c);
+  ASSERT_EQ(fields.size(), 4u);
+  const int32_t n = g.DataRows->Count();
+  // Per column: each record's rank among the column's groups, and the groups' captions.
+  std::map<TobgColumn*, std::vector<int32_t>> rankOf;
+  std::map<TobgColumn*, std::vector<std::string>> captionOf;
+  for (TobgColumn* c : fields) {
+    g.GroupBy({c});
+    std::vector<int32_t>& rank = rankOf[c];
+    rank.assign(static_cast<size_t>(n), -1);
+    int32_t i = 0;
+    for (TobgRow* r : g.Root()->Children) {
+      auto* group = dynamic_cast<TobgGroup*>(r);
+      ASSERT_NE(group, nullptr);
+      captionOf[c].push_back(WideToAnsi(group->GetWideCaption()));
+      for (TobgRow* d : group->Children) rank[static_cast<size_t>(d->AsDataRow()->RecordNo)] = i;
+      ++i;
+    }
+    ASSERT_EQ(std::count(rank.begin(), rank.end(), -1), 0);
+  }
+  // The levels order the records; the first `grouped` of them make groups.
+  auto expected = [&](const std::vector<TobgColumn*>& levels, size_t grouped = SIZE_MAX) {
+    std::vector<int32_t> order(static_cast<size_t>(n));
+    for (int32_t r = 0; r < n; ++r) order[static_cast<size_t>(r)] = r;
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+      for (TobgColumn* c : levels) {
+        const std::vector<int32_t>& rank = rankOf[c];
+        if (rank[static_cast<size_t>(a)] != rank[static_cast<size_t>(b)])
+          return rank[static_cast<size_t>(a)] < rank[static_cast<size_t>(b)];
+      }
+      return false;
+    });
+    std::vector<std::string> out;
+    std::vector<int32_t> open;  // the ranks of the groups the last record was in
+    for (int32_t r : order) {
+      std::string path;
+      for (size_t l = 0; l < std::min(grouped, levels.size()); ++l) {
+        const int32_t rank = rankOf[levels[l]][static_cast<size_t>(r)];
+        path += "/" + captionOf[levels[l]][static_cast<size_t>(rank)];
+        if (open.size() <= l || open[l] != rank) {
+          open.resize(l);
+          open.push_back(rank);
+          out.push_back(path);
+        }
+      }
+      out.push_back(path + " R" + std::to_string(r));
+    }
+    return out;
+  };
+  const std::vector<std::vector<int>> orders{{0, 1, 2}, {2, 1, 0}, {1, 3, 0}, {3, 0, 2, 1}};
+  for (const std::vector<int>& picks : orders) {
+    std::vector<TobgColumn*> levels;
+    for (int p : picks) levels.push_back(fields[static_cast<size_t>(p)]);
+    SCOPED_TRACE(testing::PrintToString(picks));
+    g.GroupBy(levels);
+    std::vector<std::string> shown;
+    Tree(*g.Root(), "", shown);
+    EXPECT_EQ(shown, expected(levels));
+    // Keyed again from the second level down: the same tree.
+    g.RequestRebuild(1, obrrColOrderChanged);
+    shown.clear();
+    Tree(*g.Root(), "", shown);
+    EXPECT_EQ(shown, expected(levels));
+  }
+  // A sort column under two group levels orders the rows inside the deepest groups.
+  g.GroupBy({fields[0], fields[1]});
+  fields[2]->SetSortOrder(2);
+  ASSERT_EQ(g.SortColumn, fields[2]);
+  std::vector<std::string> shown;
+  Tree(*g.Root(), "", shown);
+  EXPECT_EQ(shown, expected({fields[0], fields[1], fields[2]}, 2));
+}
+
 }  // namespace
 }  // namespace dozo
