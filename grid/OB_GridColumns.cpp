@@ -1740,9 +1740,11 @@ void TobgColumn::SetSortOrder(uint8_t order) {
     const bool arrowChanges = (SortOrder == 0) != (order == 0);
     if (arrowChanges && g->ColCaptions && g->ColCaptions->GetVisible()) g->WidthsDirty = true;
     SortOrder = order;
+    // Room for the arrow, measured once the column is the sort column (or the arrow's width is
+    // left out here and counted by the next width given, a redo among them).
+    if (order != 0) g->SortColumn = this;
     SetWidth(std::max(GetWidth(), GetMinWidth()));
     if (order != 0) {
-      g->SortColumn = this;
       g->RequestRebuild(g->GroupCount, obrrSortOrderChanged);
     } else if (g->SortColumn && g->SortColumn != this) {
       g->RequestRebuild(g->GroupCount, obrrSortOrderChanged);

@@ -166,17 +166,20 @@ TUndoColumnSortOrder::TUndoColumnSortOrder(TobgColumn& column, uint8_t order)
   if (order == 1) caption += u" " + Tr(u"Descending");
   if (order == 2) caption += u" " + Tr(u"Ascending");
   SetCaption(caption);
+  if (!column.Grouped) OldWidths.Take(column);
 }
 void TUndoColumnSortOrder::Undo() {
   TobgColumn* own = FindColumn();
+  TGridUpdateBracket bracket(Grid());
   if (PrevName.empty()) {
     if (own) own->SetSortOrder(0);
-    return;
+  } else {
+    auto* prev = dynamic_cast<TobgColumn*>(ColByName(Grid(), PrevName));
+    // The column sorted by the step gives its order back too, or its arrow and the order stay.
+    if (own && own != prev) own->SetSortOrder(OwnOrder);
+    if (prev) prev->SetSortOrder(PrevOrder);
   }
-  auto* prev = dynamic_cast<TobgColumn*>(ColByName(Grid(), PrevName));
-  // The column sorted by the step gives its order back too, or its arrow and the order stay.
-  if (own && own != prev) own->SetSortOrder(OwnOrder);
-  if (prev) prev->SetSortOrder(PrevOrder);
+  if (own && !own->Grouped && !OldWidths.ColName.empty()) OldWidths.Restore(*Grid());
 }
 void TUndoColumnSortOrder::Redo() {
   if (TobgColumn* c = FindColumn()) c->SetSortOrder(NewOrder);

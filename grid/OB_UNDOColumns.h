@@ -95,6 +95,7 @@ class TUndoColumnSortOrder : public TUndoColOperation {
   WideString PrevName;  // the previous sort column (or the grouped column itself); empty: none
   uint8_t PrevOrder = 0;
   uint8_t OwnOrder = 0;  // the column's own order before the step
+  TColumnWidths OldWidths;  // the arrow widens the column
 };
 
 class TUndoSortByColumn : public TUndoColOperation {

@@ -92,12 +92,11 @@ std::string Seen(TobDBGrid& g) {
   return o.str();
 }
 
-// Widths are left out of the comparison for now: undoing a rename or a sort step does not yet give
-// a column (and its band) back the width it had (see the issue's closing note), and the layout
-// writes measured data widths and lengths that only a later measuring fills in.
-std::string WithoutWidths(const std::string& text) {
-  static const std::regex widths(R"(( (Data|mainband)?[wW]idth="[0-9]+")|( DataLength="[0-9]+")|( w[0-9]+)|(band [0-9]+))");
-  return std::regex_replace(text, widths, "");
+// The widest and longest data a column has measured are a cache the first measuring fills in
+// (a rename or a sort measures a column the start had not measured yet); no step sets them.
+std::string WithoutMeasures(const std::string& text) {
+  static const std::regex measures(R"(( DataWidth="[0-9]+")|( DataLength="[0-9]+"))");
+  return std::regex_replace(text, measures, "");
 }
 
 std::string Everything(TobgWrapper& w) {
@@ -105,7 +104,7 @@ std::string Everything(TobgWrapper& w) {
   w.SaveXMLLayout(layout.CreateDocumentElement(u"TABLE"));
   TXmlDocument state;
   WriteGridState(*w.Grid, state.CreateDocumentElement(u"STATE"), 0);
-  return WithoutWidths("layout\n" + std::string(layout.SaveToUtf8()) + "\nstate\n" + std::string(state.SaveToUtf8()) +
+  return WithoutMeasures("layout\n" + std::string(layout.SaveToUtf8()) + "\nstate\n" + std::string(state.SaveToUtf8()) +
                        "\nseen\n" + Seen(*w.DBGrid()));
 }
 
@@ -253,9 +252,7 @@ class UndoSequences : public ::testing::Test {
   std::unique_ptr<TCustomControl> window_;
 };
 
-// Off until redoing a sort step shows the rows sorted again: every sequence with a sort step
-// still fails at "redo all" (the rows come back in storage order).
-TEST_F(UndoSequences, DISABLED_UndoingAllAndRedoingAllGivesTheStartAndTheEnd) {
+TEST_F(UndoSequences, UndoingAllAndRedoingAllGivesTheStartAndTheEnd) {
   constexpr int32_t kLength = 12;
   for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
     const std::vector<TStep> steps = Script(seed, kLength);
@@ -270,6 +267,21 @@ TEST_F(UndoSequences, DISABLED_UndoingAllAndRedoingAllGivesTheStartAndTheEnd) {
       }
     ADD_FAILURE() << "seed " << seed << ", steps " << Describe(steps, n) << "\n" << failure;
   }
+}
+
+// Short sequences that once came back wrong: a sort handed over by a grouping step, the width a
+// rename or a sort arrow measures, the arrow counted again by a redone width.
+TEST_F(UndoSequences, StepsThatMeasureOrHandOverTheSortComeBack) {
+  // Columns are picked by a % count (Region 1, Date 7, Tags 8 among the demo file's fields).
+  const std::vector<std::vector<TStep>> cases = {
+      {{0, 7, 1}, {1, 1, 0}},  // sort Date, group by Region
+      {{0, 7, 0}, {1, 7, 0}},  // sort Date, group by Date itself
+      {{4, 8, 0}},             // rename Tags
+      {{0, 7, 1}},             // sort Date
+      {{0, 8, 0}, {0, 7, 1}},  // sort Tags, then Date
+  };
+  for (const std::vector<TStep>& steps : cases)
+    EXPECT_EQ(Run(steps, steps.size()), "") << Describe(steps, steps.size());
 }
 
 }  // namespace
