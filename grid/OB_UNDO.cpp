@@ -168,6 +168,33 @@ void TColumnWidths::Restore(TobCustomDBGrid& g) const {
   g.LayoutPending = true;
 }
 
+void TGridWidths::Take(const TobCustomDBGrid& g) {
+  Cols.clear();
+  Bands.clear();
+  for (TobgVerticalBar* c : g.Cols)
+    if (c) Cols.emplace_back(c->GetName(), c->Width);
+  for (TobgVerticalBar* b : g.Bands)
+    if (b) Bands.emplace_back(b->GetName(), b->Width);
+}
+
+void TGridWidths::Restore(TobCustomDBGrid& g) const {
+  for (const auto& [name, width] : Cols)
+    if (TobgVerticalBar* c = g.FindColByName(name)) {
+      g.RemoveFromAutoSizeQueue(*c);
+      auto* col = dynamic_cast<TobgCol*>(c);
+      if (col && col->Grouped)
+        col->SavedWidth = width;  // a grouped column keeps its indent; this is its width to come back to
+      else
+        c->Width = width;
+    }
+  for (const auto& [name, width] : Bands)
+    if (TobgVerticalBar* b = g.FindBandByName(name)) b->Width = width;
+  for (TobgVerticalBar* b : g.Bands)
+    if (auto* band = dynamic_cast<TobgListBand*>(b)) band->Relayout(false);
+  g.WidthsDirty = g.PositionsDirty = g.HorzLayoutDirty = true;
+  g.LayoutPending = true;
+}
+
 TUndoBarVisible::TUndoBarVisible(TobgBar& bar, bool newValue)
     : TUndoBarOperation(bar), OldValue(bar.GetVisible()), NewValue(newValue) {
   SetCaption(((newValue ? u"Show " : u"Hide ") + BarCaption(bar)));
@@ -252,9 +279,14 @@ WideString VBarCaption(const TobgVerticalBar& bar) {
 TUndoVBarWidth::TUndoVBarWidth(TobgVerticalBar& bar, int32_t newWidth)
     : TUndoBarOperation(bar), OldWidth(bar.GetWidth()), NewWidth(newWidth) {
   SetCaption((VBarCaption(bar) + u" " + Tr(u"Width")));
+  if (bar.Grid()) OldWidths.Take(*bar.Grid());
 }
 void TUndoVBarWidth::Undo() {
-  if (auto* b = FindVBar(Grid(), BarName)) b->SetWidth(OldWidth);
+  auto* b = FindVBar(Grid(), BarName);
+  if (!b) return;
+  TGridUpdateBracket bracket(Grid());
+  b->SetWidth(OldWidth);
+  OldWidths.Restore(*Grid());
 }
 void TUndoVBarWidth::Redo() {
   if (auto* b = FindVBar(Grid(), BarName)) b->SetWidth(NewWidth);

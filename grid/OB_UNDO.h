@@ -122,6 +122,15 @@ struct TColumnWidths {
   void Restore(TobCustomDBGrid& grid) const;
 };
 
+// Every column's and band's width (by name) before a step that moves room between them (a new
+// width, a move, a grouping: the band gives what is left to its last column): undoing the step
+// puts them all back.
+struct TGridWidths {
+  std::vector<std::pair<WideString, int32_t>> Cols, Bands;
+  void Take(const TobCustomDBGrid& grid);
+  void Restore(TobCustomDBGrid& grid) const;
+};
+
 class TUndoBarVisible : public TUndoBarOperation {
  public:
   TUndoBarVisible(TobgBar& bar, bool newValue);
@@ -173,6 +182,7 @@ class TUndoVBarWidth : public TUndoBarOperation {
   void Undo() override;
   void Redo() override;
   int32_t OldWidth, NewWidth;
+  TGridWidths OldWidths;
 };
 
 class TUndoVBarCaption : public TUndoBarOperation {

@@ -129,6 +129,7 @@ TUndoColPosition::TUndoColPosition(TobgCol& col, int32_t rowIndex, int32_t colIn
       NewRow(rowIndex),
       NewCol(colIndex) {
   SetCaption(CaptionOf(col) + u" Position");
+  if (col.Grid()) OldWidths.Take(*col.Grid());
 }
 void TUndoColPosition::Apply(const WideString& band, int32_t row, int32_t colIndex, bool redo) {
   TobgCol* c = FindCol();
@@ -150,7 +151,11 @@ void TUndoColPosition::Apply(const WideString& band, int32_t row, int32_t colInd
   c->SetRowIndex(row);
   if (TobgListBand* b = BandByName(g, band)) b->AddColumn(c);
 }
-void TUndoColPosition::Undo() { Apply(OldBand, OldRow, OldCol, false); }
+void TUndoColPosition::Undo() {
+  TGridUpdateBracket bracket(Grid());
+  Apply(OldBand, OldRow, OldCol, false);
+  if (!OldWidths.Cols.empty()) OldWidths.Restore(*Grid());
+}
 void TUndoColPosition::Redo() { Apply(NewBand, NewRow, NewCol, true); }
 
 TUndoColumnSortOrder::TUndoColumnSortOrder(TobgColumn& column, uint8_t order)

@@ -81,6 +81,7 @@ class TUndoColPosition : public TUndoColOperation {
   void Redo() override;
   WideString OldBand, NewBand;
   int32_t OldRow, OldCol, NewRow, NewCol;
+  TGridWidths OldWidths;
 
  private:
   void Apply(const WideString& band, int32_t row, int32_t col, bool redo);

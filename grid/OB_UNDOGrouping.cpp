@@ -48,6 +48,7 @@ TUndoGroupColumn::TUndoGroupColumn(TobgColumn& col, int32_t level)
     : TobgUndoItem(col.Grid()), ColName(col.GetName()), Level(level), Grouping(!col.Grouped), OldSortOrder(col.SortOrder) {
   SetCaption((Grouping ? u"Group by " : u"Ungroup by ") + col.GetCaption());
   if (col.Grid()) OldExpansion = SaveGroupExpansion(*col.Grid());
+  if (col.Grid()) OldWidths.Take(*col.Grid());
   if (col.Grid() && col.Grid()->SortColumn) {
     OldSortColumn = col.Grid()->SortColumn->GetName();
     OldSortColumnOrder = col.Grid()->SortColumn->SortOrder;
@@ -68,7 +69,10 @@ void TUndoGroupColumn::Apply(bool group, const std::vector<bool>& expansion) {
     Grid()->InsertGroupColumn(std::min(Level, Grid()->GroupCount), c);
   else if (!group && c->Grouped)
     Grid()->UngroupColumn(c);
-  if (&expansion == &OldExpansion) RestoreSort(*c);
+  if (&expansion == &OldExpansion) {
+    RestoreSort(*c);
+    OldWidths.Restore(*Grid());
+  }
   RestoreGroupExpansion(*Grid(), expansion);
 }
 

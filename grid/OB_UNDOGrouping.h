@@ -35,6 +35,7 @@ class TUndoGroupColumn : public TobgUndoItem {
   // ungrouping hand the sort column over, so undoing gives it back.
   WideString OldSortColumn;
   uint8_t OldSortColumnOrder = 0;
+  TGridWidths OldWidths;
   std::vector<bool> OldExpansion, NewExpansion;
 
  private:

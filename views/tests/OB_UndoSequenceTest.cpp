@@ -270,7 +270,8 @@ TEST_F(UndoSequences, UndoingAllAndRedoingAllGivesTheStartAndTheEnd) {
 }
 
 // Short sequences that once came back wrong: a sort handed over by a grouping step, the width a
-// rename or a sort arrow measures, the arrow counted again by a redone width.
+// rename or a sort arrow measures, the arrow counted again by a redone width, the room a band
+// gives its last column after a width, a move or a grouping.
 TEST_F(UndoSequences, StepsThatMeasureOrHandOverTheSortComeBack) {
   // Columns are picked by a % count (Region 1, Date 7, Tags 8 among the demo file's fields).
   const std::vector<std::vector<TStep>> cases = {
@@ -279,6 +280,10 @@ TEST_F(UndoSequences, StepsThatMeasureOrHandOverTheSortComeBack) {
       {{4, 8, 0}},             // rename Tags
       {{0, 7, 1}},             // sort Date
       {{0, 8, 0}, {0, 7, 1}},  // sort Tags, then Date
+      // The band gives what is left to its last column: undoing gives the widths back.
+      {{5, 55, 94}},  // a new width
+      {{6, 39, 12}},  // a move
+      {{1, 18, 4}},   // a grouping
   };
   for (const std::vector<TStep>& steps : cases)
     EXPECT_EQ(Run(steps, steps.size()), "") << Describe(steps, steps.size());
