@@ -58,10 +58,8 @@ TEST_P(DropDownValues, EachValueKeepsTheRowsHoldingItAndNotEqualKeepsTheRest) {
   StartupEvaluatorFunctions();
   dbgridtest::TDBGridHost host(640, 300);
   TobDBGrid& g = host.Grid();
-  g.SetDataFileName(Utf8ToWide(dbgridtest::DemoDataFile()));
+  dbgridtest::OpenWithColumns(g, dbgridtest::DemoDataFile());
   TDozoReader& reader = *g.Reader();
-  for (int32_t f = 0; f < reader.GetFieldCount(); ++f) g.AddColumnForFieldDef(*reader.FieldDefs().GetItem(f))->ColIndex = f;
-  g.LoadRows();
   TobgColumn* column = g.FindColumnByFieldName(GetParam().field);
   ASSERT_NE(column, nullptr);
   const int32_t records = g.DataRows->Count();
@@ -162,10 +160,7 @@ TEST(DropDownConditions, NotEqualOnAMultiValueColumnMeansNoItemIsTheValue) {
   {
     dbgridtest::TDBGridHost host(640, 300);
     TobDBGrid& g = host.Grid();
-    g.SetDataFileName(Utf8ToWide(path));
-    TDozoReader& reader = *g.Reader();
-    for (int32_t f = 0; f < reader.GetFieldCount(); ++f) g.AddColumnForFieldDef(*reader.FieldDefs().GetItem(f))->ColIndex = f;
-    g.LoadRows();
+    dbgridtest::OpenWithColumns(g, path);
     for (const TCase& c : cases) {
       SCOPED_TRACE(std::string(c.field) + " op " + std::to_string(c.op) + " " + WideToUtf8(c.value));
       TobgColumn* column = g.FindColumnByFieldName(c.field);

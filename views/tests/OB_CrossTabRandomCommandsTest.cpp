@@ -19,6 +19,7 @@
 
 #include "AUNDOLIST.h"
 #include "CrossTabGridTestSupport.h"
+#include "DemoWrapperTest.h"
 #include "DatafileStartup.h"
 #include "GridTestSupport.h"
 #include "OB_CT_Func.h"
@@ -223,26 +224,12 @@ struct TSnapshot {
 class CrossTabRandomCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureUiApplication();
-    SetMainThread();
-    StartupGridRows();
-    SetDefaultTextMeasurer(std::make_shared<TFixedTextMeasurer>(7, 13, 3));
-    StartupDatafileLibrary();
-    StartupCTFunctions();
-    StartupEvaluatorFunctions();
-    StartupXMLToolsV3();
-    window_ = std::make_unique<TCustomControl>();
-    window_->SetBounds(0, 0, 900, 600);
-    window_->Show();
-    while (UndoList().IsSuspended()) UndoList().SuspendRecording(false);
-    UndoEnabled = true;
+    viewtest::StartPivotWrapperTests();
+    window_ = viewtest::ShownWindow(900, 600);
   }
   void TearDown() override {
     wrapper_.reset();
-    UndoList().Clear();
-    UndoList().SuspendRecording(true);
-    UndoEnabled = false;
-    SetDefaultTextMeasurer(nullptr);
+    viewtest::EndPivotWrapperTests();
   }
 
   TobCustomCrossTabGrid& Fresh() {

@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "AUNDO.h"
-#include "DBGridTestHost.h"
-#include "DatafileStartup.h"
+#include "DemoWrapperTest.h"
 #include "OBDBGrid.h"
 #include "OB_Evaluator.h"
 #include "OB_GridBands.h"
@@ -28,8 +27,6 @@
 
 namespace dozo {
 namespace {
-
-std::string U8(const WideString& s) { return WideToUtf8(s); }
 
 // The formula and highlight dialogs answer what the command script put in.
 class TAnsweringDialogs : public IobGridDialogs {
@@ -50,48 +47,6 @@ class TAnsweringDialogs : public IobGridDialogs {
   }
 };
 
-// What the user sees: every column's name, caption, visibility, place and width, the bands, the
-// grouping and sort order, and the texts of the first rows in the order shown.
-std::string Seen(TobDBGrid& g) {
-  std::ostringstream o;
-  std::vector<TobgCol*> order;
-  for (TobgVerticalBar* band : g.Bands)
-    if (auto* lb = dynamic_cast<TobgListBand*>(band))
-      for (TobgVerticalBar* b : lb->Cols)
-        if (auto* c = dynamic_cast<TobgCol*>(b)) order.push_back(c);
-  for (TobgVerticalBar* b : g.Cols)
-    if (auto* c = dynamic_cast<TobgCol*>(b); c && std::find(order.begin(), order.end(), c) == order.end())
-      order.push_back(c);
-  for (TobgCol* c : order) {
-    o << U8(c->GetName()) << " '" << U8(c->GetCaption()) << "' " << c->Visible << " band "
-      << (c->Band ? g.Bands.IndexOf(c->Band) : -1) << " @" << c->RowIndex << ',' << c->ColIndex << " w" << c->GetWidth();
-    if (auto* column = dynamic_cast<TobgColumn*>(c)) o << " s" << static_cast<int>(column->SortOrder);
-    o << '\n';
-  }
-  for (TobgVerticalBar* band : g.Bands) o << "band " << band->GetWidth() << '\n';
-  o << "groups " << g.GroupCount << " formats " << g.ConditionFormats.Count() << '\n';
-  std::vector<TobgRow*> rows;
-  std::function<void(TobgGrouper&)> walk = [&](TobgGrouper& gr) {
-    for (TobgRow* r : gr.Children) {
-      if (rows.size() >= 20) return;
-      if (!r->GetVisible()) continue;
-      rows.push_back(r);
-      if (auto* sub = r->AsGrouper(); sub && sub->Expanded) walk(*sub);
-    }
-  };
-  walk(*g.Root());
-  for (TobgRow* r : rows) {
-    for (TobgCol* c : order) {
-      if (!c->GetVisible()) continue;
-      WideString text;
-      c->GetCellWideText(*r, text);
-      o << U8(text) << '|';
-    }
-    o << '\n';
-  }
-  return o.str();
-}
-
 // The widest and longest data a column has measured are a cache the first measuring fills in
 // (a rename or a sort measures a column the start had not measured yet); no step sets them.
 std::string WithoutMeasures(const std::string& text) {
@@ -105,23 +60,16 @@ std::string Everything(TobgWrapper& w) {
   TXmlDocument state;
   WriteGridState(*w.Grid, state.CreateDocumentElement(u"STATE"), 0);
   return WithoutMeasures("layout\n" + std::string(layout.SaveToUtf8()) + "\nstate\n" + std::string(state.SaveToUtf8()) +
-                       "\nseen\n" + Seen(*w.DBGrid()));
+                       "\nseen\n" + viewtest::SeenGrid(*w.DBGrid(), 20));
 }
 
 class UndoSequences : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureUiApplication();
-    SetMainThread();
-    StartupGridRows();
-    StartupDatafileLibrary();
-    StartupEvaluatorFunctions();
-    StartupXMLToolsV3();
+    viewtest::StartWrapperTests();
     dialogs_ = std::make_shared<TAnsweringDialogs>();
     SetGridDialogs(dialogs_);
-    window_ = std::make_unique<TCustomControl>();
-    window_->SetBounds(0, 0, 900, 400);
-    window_->Show();
+    window_ = viewtest::ShownWindow(900, 400);
   }
   void TearDown() override {
     SetGridDialogs(nullptr);
@@ -152,13 +100,9 @@ class UndoSequences : public ::testing::Test {
   // Runs the first n steps on a fresh grid, undoes all and redoes all; empty when everything
   // came back, else what differed.
   std::string Run(const std::vector<TStep>& steps, size_t n) {
-    std::unique_ptr<TobgWrapper> owner(CreateWrapper<TobgWrapper>(nullptr, true, window_.get()));
+    std::unique_ptr<TobgWrapper> owner = viewtest::DemoWrapper(*window_);
     TobgWrapper& w = *owner;
     TobDBGrid& g = *w.DBGrid();
-    g.SetDataFileName(Utf8ToWide(dbgridtest::DemoDataFile()));
-    w.BindReader();
-    if (g.Bands.Empty()) g.AddBand();
-    g.UpdateLayout();
     std::vector<std::unique_ptr<TUndoItem>> items;
     g.OnAddUndoItem = [&](TobCustomDBGrid&, std::unique_ptr<TUndoItem> item) -> TCompoundUndoItem* {
       items.push_back(std::move(item));
