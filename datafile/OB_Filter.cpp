@@ -6,6 +6,7 @@
 
 #include "OB_BatchEval.h"
 #include "OB_FunctionLists.h"
+#include "OB_FunctionStrings.h"
 #include "SRF_Funcs.h"
 #include "RtlVariant.h"
 
@@ -49,6 +50,12 @@ std::optional<bool> Decide(TobFunction& f, TobEvalCallback cb) {
     return std::nullopt;
   }
 }
+bool IsNegatedComparison(const TobFunction& f) {
+  const TobFuncClass& c = f.GetClass();
+  return c.InheritsFrom(TobNotEqual::Class()) || c.InheritsFrom(TobNotLike::Class()) ||
+         c.InheritsFrom(TobNotContains::Class());
+}
+
 }  // namespace
 
 // ---- TobFilter ---------------------------------------------------------------------------------
@@ -147,15 +154,23 @@ bool TobFilter::Accepts(int32_t row, const TobMvPosition& position) {
         return false;
       }
       Position.Mode = 0;
+      // A negated comparison ("<> value", "not like") is the negation of its positive over the
+      // items: no item may match it (the positive matches at any item). An item without a value
+      // matches neither; a cell none of whose items has a value is rejected by both.
+      const bool negated = IsNegatedComparison(*Func);
+      bool anyValue = false;
       for (int32_t i = 0; i < n; ++i) {
         Position.ItemIndex = i;
         try {
-          if (Decide(*Func, cb).value_or(false)) return true;
+          const bool holds = Decide(*Func, cb).value_or(false);
+          if (!negated && holds) return true;
+          if (negated && !holds) return false;
+          anyValue = true;
         } catch (const EFuncIsNull&) {
         } catch (const EVariantError&) {
         }
       }
-      return false;
+      return negated && anyValue;
     }
     default: return false;
   }

@@ -1744,9 +1744,15 @@ void TobgColumn::SetSortOrder(uint8_t order) {
     const bool arrowChanges = (SortOrder == 0) != (order == 0);
     if (arrowChanges && g->ColCaptions && g->ColCaptions->GetVisible()) g->WidthsDirty = true;
     SortOrder = order;
-    SetWidth(std::max(GetWidth(), GetMinWidth()));
+    // Room for the arrow, measured once the column is the sort column (or the arrow's width is
+    // left out here and counted by the next width given, a redo among them). The sort step
+    // stands for it: its undo puts the widths back.
+    if (order != 0) g->SortColumn = this;
+    {
+      TGridUndoLock undoLock(*g);
+      SetWidth(std::max(GetWidth(), GetMinWidth()));
+    }
     if (order != 0) {
-      g->SortColumn = this;
       g->RequestRebuild(g->GroupCount, obrrSortOrderChanged);
     } else if (g->SortColumn && g->SortColumn != this) {
       g->RequestRebuild(g->GroupCount, obrrSortOrderChanged);

@@ -134,14 +134,72 @@ WideString TUndoBarOperation::BarCaption(const TobgBar& bar) {
   return Tr(u"Row");
 }
 
-TUndoBarVisible::TUndoBarVisible(TobgBar& bar, bool newValue)
-    : TUndoBarOperation(bar), OldValue(bar.GetVisible()), NewValue(newValue) {
-  SetCaption(((newValue ? u"Show " : u"Hide ") + BarCaption(bar)));
-  if (auto* col = dynamic_cast<TobgCol*>(&bar); col && col->Band && col->Grid() && col->Grid()->ShowBands) {
+void TColumnWidths::Take(const TobgVerticalBar& bar) {
+  ColName = bar.GetName();
+  ColWidth = bar.Width;
+  BandName.clear();
+  Widths.clear();
+  auto* col = dynamic_cast<const TobgCol*>(&bar);
+  if (col && col->Band && col->Grid() && col->Grid()->ShowBands) {
     BandName = col->Band->GetName();
     BandWidth = col->Band->Width;
     for (TobgVerticalBar* c : col->Band->Cols) Widths.emplace_back(c->GetName(), c->Width);
   }
+}
+
+void TColumnWidths::Restore(TobCustomDBGrid& g) const {
+  TobgVerticalBar* bar = g.FindColByName(ColName);
+  if (!bar) return;
+  g.RemoveFromAutoSizeQueue(*bar);
+  auto* col = dynamic_cast<TobgCol*>(bar);
+  if (col && col->Band && !BandName.empty() && col->Band->GetName() == BandName) {
+    TobgListBand& band = *col->Band;
+    for (const auto& [name, width] : Widths)
+      for (TobgVerticalBar* c : band.Cols)
+        if (c->GetName() == name) c->Width = width;
+    band.Width = BandWidth;
+    band.Relayout(false);
+  } else if (BandName.empty()) {
+    bar->Width = ColWidth;
+  } else {
+    return;  // the column moved to another band since: that band's sizing stands
+  }
+  g.WidthsDirty = g.PositionsDirty = g.HorzLayoutDirty = true;
+  g.LayoutPending = true;
+}
+
+void TGridWidths::Take(const TobCustomDBGrid& g) {
+  Cols.clear();
+  Bands.clear();
+  for (TobgVerticalBar* c : g.Cols)
+    if (c) Cols.emplace_back(c->GetName(), c->Width);
+  for (TobgVerticalBar* b : g.Bands)
+    if (b) Bands.emplace_back(b->GetName(), b->Width);
+}
+
+void TGridWidths::Restore(TobCustomDBGrid& g) const {
+  for (const auto& [name, width] : Cols)
+    if (TobgVerticalBar* c = g.FindColByName(name)) {
+      g.RemoveFromAutoSizeQueue(*c);
+      auto* col = dynamic_cast<TobgCol*>(c);
+      if (col && col->Grouped)
+        col->SavedWidth = width;  // a grouped column keeps its indent; this is its width to come back to
+      else
+        c->Width = width;
+    }
+  for (const auto& [name, width] : Bands)
+    if (TobgVerticalBar* b = g.FindBandByName(name)) b->Width = width;
+  for (TobgVerticalBar* b : g.Bands)
+    if (auto* band = dynamic_cast<TobgListBand*>(b)) band->Relayout(false);
+  g.WidthsDirty = g.PositionsDirty = g.HorzLayoutDirty = true;
+  g.LayoutPending = true;
+}
+
+TUndoBarVisible::TUndoBarVisible(TobgBar& bar, bool newValue)
+    : TUndoBarOperation(bar), OldValue(bar.GetVisible()), NewValue(newValue) {
+  SetCaption(((newValue ? u"Show " : u"Hide ") + BarCaption(bar)));
+  if (auto* col = dynamic_cast<TobgCol*>(&bar); col && col->Band && col->Grid() && col->Grid()->ShowBands)
+    OldWidths.Take(*col);
 }
 void TUndoBarVisible::Undo() {
   TobgBar* b = FindBar();
@@ -149,16 +207,7 @@ void TUndoBarVisible::Undo() {
   TobCustomDBGrid* g = Grid();
   TGridUpdateBracket bracket(g);
   b->SetVisible(OldValue);
-  auto* col = dynamic_cast<TobgCol*>(b);
-  if (!col || !col->Band || BandName.empty() || col->Band->GetName() != BandName) return;
-  TobgListBand& band = *col->Band;
-  for (const auto& [name, width] : Widths)
-    for (TobgVerticalBar* c : band.Cols)
-      if (c->GetName() == name) c->Width = width;
-  band.Width = BandWidth;
-  band.Relayout(false);
-  g->WidthsDirty = g->PositionsDirty = g->HorzLayoutDirty = true;
-  g->LayoutPending = true;
+  if (!OldWidths.BandName.empty()) OldWidths.Restore(*g);
 }
 void TUndoBarVisible::Redo() {
   if (TobgBar* b = FindBar()) b->SetVisible(NewValue);
@@ -230,9 +279,14 @@ WideString VBarCaption(const TobgVerticalBar& bar) {
 TUndoVBarWidth::TUndoVBarWidth(TobgVerticalBar& bar, int32_t newWidth)
     : TUndoBarOperation(bar), OldWidth(bar.GetWidth()), NewWidth(newWidth) {
   SetCaption((VBarCaption(bar) + u" " + Tr(u"Width")));
+  if (bar.Grid()) OldWidths.Take(*bar.Grid());
 }
 void TUndoVBarWidth::Undo() {
-  if (auto* b = FindVBar(Grid(), BarName)) b->SetWidth(OldWidth);
+  auto* b = FindVBar(Grid(), BarName);
+  if (!b) return;
+  TGridUpdateBracket bracket(Grid());
+  b->SetWidth(OldWidth);
+  OldWidths.Restore(*Grid());
 }
 void TUndoVBarWidth::Redo() {
   if (auto* b = FindVBar(Grid(), BarName)) b->SetWidth(NewWidth);
@@ -241,9 +295,14 @@ void TUndoVBarWidth::Redo() {
 TUndoVBarCaption::TUndoVBarCaption(TobgVerticalBar& bar, const WideString& newCaption)
     : TUndoBarOperation(bar), OldCaption(bar.GetCaption()), NewCaption(newCaption) {
   SetCaption((Tr(u"Rename") + u" " + bar.GetCaption()));
+  if (!bar.IsBand()) OldWidths.Take(bar);
 }
 void TUndoVBarCaption::Undo() {
-  if (auto* b = FindVBar(Grid(), BarName)) b->SetCaption(OldCaption);
+  auto* b = FindVBar(Grid(), BarName);
+  if (!b) return;
+  TGridUpdateBracket bracket(Grid());
+  b->SetCaption(OldCaption);
+  if (!OldWidths.ColName.empty()) OldWidths.Restore(*Grid());
 }
 void TUndoVBarCaption::Redo() {
   if (auto* b = FindVBar(Grid(), BarName)) b->SetCaption(NewCaption);

@@ -111,17 +111,33 @@ class TUndoBarOperation : public TobgUndoItem {
   static WideString BarCaption(const TobgBar& bar);
 };
 
+// The width of a column and, in a shown band, the band's width and its columns' widths (by
+// name) before a step that sizes them again (hiding gives the room to the line's other columns,
+// a new caption or sort arrow measures the column): undoing the step puts them back.
+struct TColumnWidths {
+  WideString ColName, BandName;
+  int32_t ColWidth = 0, BandWidth = 0;
+  std::vector<std::pair<WideString, int32_t>> Widths;
+  void Take(const TobgVerticalBar& bar);
+  void Restore(TobCustomDBGrid& grid) const;
+};
+
+// Every column's and band's width (by name) before a step that moves room between them (a new
+// width, a move, a grouping: the band gives what is left to its last column): undoing the step
+// puts them all back.
+struct TGridWidths {
+  std::vector<std::pair<WideString, int32_t>> Cols, Bands;
+  void Take(const TobCustomDBGrid& grid);
+  void Restore(TobCustomDBGrid& grid) const;
+};
+
 class TUndoBarVisible : public TUndoBarOperation {
  public:
   TUndoBarVisible(TobgBar& bar, bool newValue);
   void Undo() override;
   void Redo() override;
   bool OldValue, NewValue;
-  // A column of a band: the band's width and its columns' widths (by name) before the change.
-  // Hiding gives the room to the line's other columns; undoing puts the widths back as they were.
-  WideString BandName;
-  int32_t BandWidth = 0;
-  std::vector<std::pair<WideString, int32_t>> Widths;
+  TColumnWidths OldWidths;
 };
 
 class TUndoBarColor : public TUndoBarOperation {
@@ -166,6 +182,7 @@ class TUndoVBarWidth : public TUndoBarOperation {
   void Undo() override;
   void Redo() override;
   int32_t OldWidth, NewWidth;
+  TGridWidths OldWidths;
 };
 
 class TUndoVBarCaption : public TUndoBarOperation {
@@ -174,6 +191,7 @@ class TUndoVBarCaption : public TUndoBarOperation {
   void Undo() override;
   void Redo() override;
   WideString OldCaption, NewCaption;
+  TColumnWidths OldWidths;
 };
 
 class TUndoVBarAlignment : public TUndoBarOperation {

@@ -129,6 +129,7 @@ TUndoColPosition::TUndoColPosition(TobgCol& col, int32_t rowIndex, int32_t colIn
       NewRow(rowIndex),
       NewCol(colIndex) {
   SetCaption(CaptionOf(col) + u" Position");
+  if (col.Grid()) OldWidths.Take(*col.Grid());
 }
 void TUndoColPosition::Apply(const WideString& band, int32_t row, int32_t colIndex, bool redo) {
   TobgCol* c = FindCol();
@@ -150,7 +151,11 @@ void TUndoColPosition::Apply(const WideString& band, int32_t row, int32_t colInd
   c->SetRowIndex(row);
   if (TobgListBand* b = BandByName(g, band)) b->AddColumn(c);
 }
-void TUndoColPosition::Undo() { Apply(OldBand, OldRow, OldCol, false); }
+void TUndoColPosition::Undo() {
+  TGridUpdateBracket bracket(Grid());
+  Apply(OldBand, OldRow, OldCol, false);
+  if (!OldWidths.Cols.empty()) OldWidths.Restore(*Grid());
+}
 void TUndoColPosition::Redo() { Apply(NewBand, NewRow, NewCol, true); }
 
 TUndoColumnSortOrder::TUndoColumnSortOrder(TobgColumn& column, uint8_t order)
@@ -166,17 +171,20 @@ TUndoColumnSortOrder::TUndoColumnSortOrder(TobgColumn& column, uint8_t order)
   if (order == 1) caption += u" " + Tr(u"Descending");
   if (order == 2) caption += u" " + Tr(u"Ascending");
   SetCaption(caption);
+  if (!column.Grouped) OldWidths.Take(column);
 }
 void TUndoColumnSortOrder::Undo() {
   TobgColumn* own = FindColumn();
+  TGridUpdateBracket bracket(Grid());
   if (PrevName.empty()) {
     if (own) own->SetSortOrder(0);
-    return;
+  } else {
+    auto* prev = dynamic_cast<TobgColumn*>(ColByName(Grid(), PrevName));
+    // The column sorted by the step gives its order back too, or its arrow and the order stay.
+    if (own && own != prev) own->SetSortOrder(OwnOrder);
+    if (prev) prev->SetSortOrder(PrevOrder);
   }
-  auto* prev = dynamic_cast<TobgColumn*>(ColByName(Grid(), PrevName));
-  // The column sorted by the step gives its order back too, or its arrow and the order stay.
-  if (own && own != prev) own->SetSortOrder(OwnOrder);
-  if (prev) prev->SetSortOrder(PrevOrder);
+  if (own && !own->Grouped && !OldWidths.ColName.empty()) OldWidths.Restore(*Grid());
 }
 void TUndoColumnSortOrder::Redo() {
   if (TobgColumn* c = FindColumn()) c->SetSortOrder(NewOrder);

@@ -81,6 +81,7 @@ class TUndoColPosition : public TUndoColOperation {
   void Redo() override;
   WideString OldBand, NewBand;
   int32_t OldRow, OldCol, NewRow, NewCol;
+  TGridWidths OldWidths;
 
  private:
   void Apply(const WideString& band, int32_t row, int32_t col, bool redo);
@@ -95,6 +96,7 @@ class TUndoColumnSortOrder : public TUndoColOperation {
   WideString PrevName;  // the previous sort column (or the grouped column itself); empty: none
   uint8_t PrevOrder = 0;
   uint8_t OwnOrder = 0;  // the column's own order before the step
+  TColumnWidths OldWidths;  // the arrow widens the column
 };
 
 class TUndoSortByColumn : public TUndoColOperation {

@@ -48,6 +48,11 @@ TUndoGroupColumn::TUndoGroupColumn(TobgColumn& col, int32_t level)
     : TobgUndoItem(col.Grid()), ColName(col.GetName()), Level(level), Grouping(!col.Grouped), OldSortOrder(col.SortOrder) {
   SetCaption((Grouping ? u"Group by " : u"Ungroup by ") + col.GetCaption());
   if (col.Grid()) OldExpansion = SaveGroupExpansion(*col.Grid());
+  if (col.Grid()) OldWidths.Take(*col.Grid());
+  if (col.Grid() && col.Grid()->SortColumn) {
+    OldSortColumn = col.Grid()->SortColumn->GetName();
+    OldSortColumnOrder = col.Grid()->SortColumn->SortOrder;
+  }
 }
 
 TobgColumn* TUndoGroupColumn::FindColumn() const {
@@ -64,9 +69,26 @@ void TUndoGroupColumn::Apply(bool group, const std::vector<bool>& expansion) {
     Grid()->InsertGroupColumn(std::min(Level, Grid()->GroupCount), c);
   else if (!group && c->Grouped)
     Grid()->UngroupColumn(c);
-  // Undoing puts the sort order back that the column had before the change.
-  if (&expansion == &OldExpansion && c->SortOrder != OldSortOrder) c->SetSortOrder(OldSortOrder);
+  if (&expansion == &OldExpansion) {
+    RestoreSort(*c);
+    OldWidths.Restore(*Grid());
+  }
   RestoreGroupExpansion(*Grid(), expansion);
+}
+
+// Undoing puts back the column's own sort order and the grid's sort column of before the change:
+// ungrouping makes the column the sort column, grouping takes that role from it.
+void TUndoGroupColumn::RestoreSort(TobgColumn& col) {
+  TobCustomDBGrid& g = *Grid();
+  auto* prev = OldSortColumn.empty() ? nullptr : dynamic_cast<TobgColumn*>(g.FindColByName(OldSortColumn));
+  if (prev && prev->Grouped) prev = nullptr;
+  if (col.Grouped) {
+    if (col.SortOrder != OldSortOrder && OldSortOrder != 0) col.SetSortOrder(OldSortOrder);
+  } else if (g.SortColumn == &col && &col != prev) {
+    col.SetSortOrder(0);  // hands the rows back to storage order (or the groups' own)
+  }
+  if (!col.Grouped && &col != prev) col.SortOrder = OldSortOrder;  // not sorting: only its remembered order
+  if (prev && (g.SortColumn != prev || prev->SortOrder != OldSortColumnOrder)) prev->SetSortOrder(OldSortColumnOrder);
 }
 
 void TUndoGroupColumn::Undo() { Apply(!Grouping, OldExpansion); }

@@ -31,11 +31,17 @@ class TUndoGroupColumn : public TobgUndoItem {
   int32_t Level;
   bool Grouping;  // the change groups the column
   uint8_t OldSortOrder = 0;
+  // The grid's sort column before the change (empty: none) and its order: grouping and
+  // ungrouping hand the sort column over, so undoing gives it back.
+  WideString OldSortColumn;
+  uint8_t OldSortColumnOrder = 0;
+  TGridWidths OldWidths;
   std::vector<bool> OldExpansion, NewExpansion;
 
  private:
   TobgColumn* FindColumn() const;
   void Apply(bool group, const std::vector<bool>& expansion);
+  void RestoreSort(TobgColumn& col);
 };
 
 // A grouped column moved to another grouping level.

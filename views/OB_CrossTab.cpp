@@ -1286,7 +1286,7 @@ void TobCustomCrossTabGrid::RemoveDefinitionFromPivot(int32_t index) {
     if (index < static_cast<int32_t>(cell.Totals.size())) cell.Totals.erase(cell.Totals.begin() + index);
   });
   InvalidateKinds(RowKindBit(rkDataRow) | RowKindBit(rkCrossTabTotal));
-  if (HasDataArea()) WidthsDirty = true;
+  if (HasDataArea()) RemeasureValueColumns();
 }
 
 void TobCustomCrossTabGrid::MoveDefinitionInPivot(int32_t from, int32_t to) {
@@ -1304,6 +1304,7 @@ void TobCustomCrossTabGrid::MoveDefinitionInPivot(int32_t from, int32_t to) {
     t.erase(t.begin() + from);
     t.insert(t.begin() + to, std::move(moved));
   });
+  if (HasDataArea()) RemeasureValueColumns();
 }
 
 void TobCustomCrossTabGrid::RelinkFormulas(bool createMissing) {
@@ -1728,8 +1729,21 @@ void TobCustomCrossTabGrid::CalculateTotals(int32_t first, int32_t last) {
     }
     EndProgress(pkCrossTabBuild);
     ForEachTotalCell([&](TobTotalCell& cell, int32_t) { cell.FinishDistinctCounts(first, last); });
+    RemeasureValueColumns();
   }
   RecheckDataDefCondFormats();
+}
+
+// New totals, or definitions removed or moved, are new texts: the value columns are measured
+// again from what they show now (the grand total column outlives rebuilds, and would keep the
+// widths of texts long gone).
+void TobCustomCrossTabGrid::RemeasureValueColumns() {
+  for (TobgVerticalBar* b : Cols)
+    if (auto* c = dynamic_cast<TctGenericColumn*>(b)) {
+      c->InvalidateCaptionWidth();
+      c->InvalidateTotalWidths();
+    }
+  WidthsDirty = true;
 }
 
 // The rows and columns a record falls into at the last level of each dimension.

@@ -306,6 +306,7 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   void SideHeadSizing();
   void AddDefinitionToPivot(int32_t index, bool calculate);
   void RemoveDefinitionFromPivot(int32_t index);
+  void RemeasureValueColumns();
   void MoveDefinitionInPivot(int32_t from, int32_t to);
   void RelinkFormulas(bool createMissing);
   void ForEachTotalCell(const std::function<void(TobTotalCell&, int32_t field)>& f);

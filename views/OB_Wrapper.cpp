@@ -6,7 +6,10 @@
 
 #include "AUNDOLIST.h"
 #include "GuiText.h"
+#include "OB_GridGroupOps.h"
 #include "OB_GridGroups.h"
+#include "OB_GroupingForms.h"
+#include "frmTopN.h"
 #include "OB_GridSummary.h"
 #include "RtlDateFormat.h"
 #include "RtlDateTime.h"
@@ -120,6 +123,7 @@ void TobgWrapper::DetachGridHandlers() {
   Grid->OnAddUndoItem = nullptr;
   Grid->OnIsHyperlink = nullptr;
   Grid->OnHyperlinkClick = nullptr;
+  Grid->OnTopN = nullptr;
 }
 
 void TobgWrapper::Construct(bool visible, TWinControl* parent) {
@@ -148,7 +152,42 @@ void TobgWrapper::Construct(bool visible, TWinControl* parent) {
   Grid->OnAddUndoItem = [](TobCustomDBGrid&, std::unique_ptr<TUndoItem> item) -> TCompoundUndoItem* {
     return dynamic_cast<TCompoundUndoItem*>(UndoList().Add(std::move(item)));
   };
+  Grid->OnTopN = [this](TobCustomDBGrid&, TobgCol* col) { EditTopN(col); };
   InitGrid();
+}
+
+void TobgWrapper::EditTopN(TobgCol* col) {
+  auto* column = dynamic_cast<TobgColumn*>(col);
+  if (!column || !Grid) return;
+  TobTopNSettings& s = TopNSettings();
+  s.UnitMode = 2;
+  s.TopOrBottom = column->TopNBoOrTop;
+  s.Count = column->TopNNoData >= 1 ? column->TopNNoData : 10;
+  s.CountUnit = column->TopNNoItems;
+  s.ApplyToEntireData = column->TopNApplied ? 1 : 0;
+  int32_t mode = s.CountUnit;
+  {
+    TformTopN form;
+    if (RunGridForm(form) != mrOk) return;
+    column->ClearFilter();
+    auto* root = Grid->GroupRoot ? Grid->GroupRoot->AsGrouper() : nullptr;
+    if (s.ApplyToEntireData == 1 && root) UnhideRows(*root);
+    column->SetSortOrder(s.TopOrBottom != 0 ? 2 : 1);
+    TGridUpdateBracket bracket(Grid);
+    column->TopNBoOrTop = s.TopOrBottom;
+    column->TopNNoData = s.Count;
+    column->TopNNoItems = s.CountUnit;
+    column->TopNApplied = true;
+    int32_t n = s.Count;
+    mode = s.CountUnit;
+    // A grouped column ranks whole groups: a percent is of the data rows, as a count of them.
+    if (column->Grouped && mode > 0 && Grid->DataRows)
+      n = static_cast<int32_t>(std::lround(static_cast<double>(Grid->DataRows->Count()) * n / 100.0));
+    root = Grid->GroupRoot ? Grid->GroupRoot->AsGrouper() : nullptr;
+    if (root) ApplyTopN(*root, n, mode, *column);
+  }
+  Grid->SetModified(true);
+  column->TopNNoItems = mode;
 }
 
 TobCustomDBGrid* TobgWrapper::GridClass() { return CreateGrid<TobDBGrid>(this); }

@@ -89,6 +89,9 @@ class TobgWrapper : public TComponent {
   virtual void ReservedHook() {}
   // Group rows: a selected group row draws in black; the grid draws the caption.
   virtual void DrawGroupCaption(TobgRow* group, bool& defaultDraw, const TRect& rect, TCanvas& canvas);
+  // The grid's Top-N request for a column (its filter drop-down's "TopN" entry): the Top-N dialog
+  // with the column's settings; on OK the column keeps its top or bottom N rows (or N percent).
+  void EditTopN(TobgCol* column);
   // The grid to make: a data grid.
   virtual TobCustomDBGrid* GridClass();
   // The grid font, and the fonts of columns, bands and caption bars re-derived from it.

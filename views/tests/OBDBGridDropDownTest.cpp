@@ -1,6 +1,10 @@
 // The drop-down filter values of every column of the demo file, each chosen alone as the
 // filter dialog chooses it, against the rows an independent pass over the data file keeps.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
 
 #include "DBGridTestHost.h"
 #include "DatafileStartup.h"
@@ -8,6 +12,10 @@
 #include "OB_Evaluator.h"
 #include "SRF_Types.h"
 #include "RtlStrings.h"
+#include "RtlTempFolder.h"
+#include "SRF_Writer.h"
+#include "OB_GridDataRows.h"
+#include "RtlVariant.h"
 
 namespace dozo {
 namespace {
@@ -50,10 +58,8 @@ TEST_P(DropDownValues, EachValueKeepsTheRowsHoldingItAndNotEqualKeepsTheRest) {
   StartupEvaluatorFunctions();
   dbgridtest::TDBGridHost host(640, 300);
   TobDBGrid& g = host.Grid();
-  g.SetDataFileName(Utf8ToWide(dbgridtest::DemoDataFile()));
+  dbgridtest::OpenWithColumns(g, dbgridtest::DemoDataFile());
   TDozoReader& reader = *g.Reader();
-  for (int32_t f = 0; f < reader.GetFieldCount(); ++f) g.AddColumnForFieldDef(*reader.FieldDefs().GetItem(f))->ColIndex = f;
-  g.LoadRows();
   TobgColumn* column = g.FindColumnByFieldName(GetParam().field);
   ASSERT_NE(column, nullptr);
   const int32_t records = g.DataRows->Count();
@@ -87,11 +93,9 @@ TEST_P(DropDownValues, EachValueKeepsTheRowsHoldingItAndNotEqualKeepsTheRest) {
         }
     column->Filter->SetFunction(column->CreateCondition(0, false, text));
     EXPECT_EQ(VisibleDataRows(g), expected);
-    // Not equal to a single value keeps the other rows with a value.
-    if (!GetParam().multiValue) {
-      column->Filter->SetFunction(column->CreateCondition(1, false, text));
-      EXPECT_EQ(VisibleDataRows(g), withValue - expected);
-    }
+    // Not equal keeps the other rows with a value (a multi-value cell: no item is the value).
+    column->Filter->SetFunction(column->CreateCondition(1, false, text));
+    EXPECT_EQ(VisibleDataRows(g), withValue - expected);
     column->Filter->SetFunction(nullptr);
     ASSERT_EQ(VisibleDataRows(g), records);
   }
@@ -106,6 +110,72 @@ INSTANTIATE_TEST_SUITE_P(ColumnTypes, DropDownValues,
                                            TColumnCase{"Customer", false}, TColumnCase{"Product", false},
                                            TColumnCase{"Tags", true}),
                          [](const auto& info) { return std::string(info.param.field); });
+
+// "= value" holds when any item of the cell is the value; "<> value" is its negation: no item
+// is the value. An empty cell is neither equal nor unequal, single- or multi-valued.
+TEST(DropDownConditions, NotEqualOnAMultiValueColumnMeansNoItemIsTheValue) {
+  StartupDatafileLibrary();
+  StartupEvaluatorFunctions();
+  const std::string path = PrivateTempFolder() + "/dropdown-conditions-" + std::to_string(::getpid()) + ".dozo";
+  {
+    auto w = TDozoWriter::CreateFile(Utf8ToWide(path), deUtf8);
+    w->AddFieldDef("Region", dzWideString);
+    w->AddFieldDef("Tags", dzMvWideString);
+    w->WriteHeader();
+    // 0: West [phone, mail]   1: East [mail]   2: - [mail, phone, phone]
+    // 3: West -               4: North [fax]   5: East [fax, phone]
+    const char16_t* const regions[] = {u"West", u"East", nullptr, u"West", u"North", u"East"};
+    const std::vector<std::vector<const char16_t*>> tags = {
+        {u"phone", u"mail"}, {u"mail"}, {u"mail", u"phone", u"phone"}, {}, {u"fax"}, {u"fax", u"phone"}};
+    for (size_t r = 0; r < 6; ++r) {
+      if (regions[r])
+        w->AddWideString(regions[r]);
+      else
+        w->AddNull();
+      std::vector<Variant> items;
+      for (const char16_t* t : tags[r]) items.emplace_back(WideString(t));
+      if (items.empty())
+        w->AddNull();
+      else
+        w->AddVariantArray(VarArrayOf(items));
+      w->PostRecord();
+    }
+    w->Close();
+  }
+  struct TCase {
+    const char* field;
+    int32_t op;  // 0 =, 1 <>, 2 like, 3 not like, 4 contains, 5 not contains
+    const char16_t* value;
+    std::set<int32_t> records;
+  };
+  const TCase cases[] = {
+      {"Region", 0, u"West", {0, 3}},     {"Region", 1, u"West", {1, 4, 5}},
+      {"Region", 0, u"North", {4}},       {"Region", 1, u"North", {0, 1, 3, 5}},
+      {"Tags", 0, u"phone", {0, 2, 5}},   {"Tags", 1, u"phone", {1, 4}},
+      {"Tags", 0, u"mail", {0, 1, 2}},    {"Tags", 1, u"mail", {4, 5}},
+      {"Tags", 0, u"fax", {4, 5}},        {"Tags", 1, u"fax", {0, 1, 2}},
+      {"Tags", 2, u"ph*", {0, 2, 5}},     {"Tags", 3, u"ph*", {1, 4}},      // like, not like
+      {"Tags", 4, u"ai", {0, 1, 2}},      {"Tags", 5, u"ai", {4, 5}},       // contains, not contains
+  };
+  {
+    dbgridtest::TDBGridHost host(640, 300);
+    TobDBGrid& g = host.Grid();
+    dbgridtest::OpenWithColumns(g, path);
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.field) + " op " + std::to_string(c.op) + " " + WideToUtf8(c.value));
+      TobgColumn* column = g.FindColumnByFieldName(c.field);
+      ASSERT_NE(column, nullptr);
+      column->CollectFilterValues();
+      column->Filter->SetFunction(column->CreateCondition(c.op, false, c.value));
+      std::set<int32_t> shown;
+      for (int32_t i = 0; i < g.DataRows->Count(); ++i)
+        if (auto* row = dynamic_cast<TobgDataRow*>(g.DataRows->Bar(i)); row && row->GetVisible()) shown.insert(row->RecordNo);
+      EXPECT_EQ(shown, c.records);
+      column->Filter->SetFunction(nullptr);
+    }
+  }
+  std::filesystem::remove(path);
+}
 
 }  // namespace
 }  // namespace dozo

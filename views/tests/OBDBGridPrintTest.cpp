@@ -37,13 +37,8 @@ TEST_P(DBGridPrint, EveryRowOfAGridTallerThanItsWindowPrintsWholeOnExactlyOnePag
   StartupDatafileLibrary();
   dbgridtest::TDBGridHost host(640, 220);
   TobDBGrid& g = host.Grid();
-  g.SetDataFileName(Utf8ToWide(dbgridtest::DemoDataFile()));
-  TDozoReader& reader = *g.Reader();
-  for (int32_t f = 0; f < reader.GetFieldCount(); ++f) g.AddColumnForFieldDef(*reader.FieldDefs().GetItem(f))->ColIndex = f;
-  g.LoadRows();
-  TobgColumn* region = nullptr;
-  for (TobgVerticalBar* bar : g.Cols)
-    if (auto* c = dynamic_cast<TobgColumn*>(bar); c && c->FieldName == "Region") region = c;
+  dbgridtest::OpenWithColumns(g, dbgridtest::DemoDataFile());
+  TobgColumn* region = g.FindColumnByFieldName("Region");
   ASSERT_NE(region, nullptr);
   g.GroupBy({region});
   g.ExpandAll();

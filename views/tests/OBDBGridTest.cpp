@@ -629,13 +629,8 @@ TEST(DBGrid, AGroupedColumnLeavesItsBandAndComesBackWhenUngrouped) {
   StartupDatafileLibrary();
   TDBGridHost host(640, 400);
   TobDBGrid& g = host.Grid();
-  g.SetDataFileName(Utf8ToWide(dbgridtest::DemoDataFile()));
-  TDozoReader& reader = *g.Reader();
-  for (int32_t f = 0; f < reader.GetFieldCount(); ++f) g.AddColumnForFieldDef(*reader.FieldDefs().GetItem(f))->ColIndex = f;
-  g.LoadRows();
-  TobgColumn* region = nullptr;
-  for (TobgVerticalBar* bar : g.Cols)
-    if (auto* c = dynamic_cast<TobgColumn*>(bar); c && c->FieldName == "Region") region = c;
+  dbgridtest::OpenWithColumns(g, dbgridtest::DemoDataFile());
+  TobgColumn* region = g.FindColumnByFieldName("Region");
   ASSERT_NE(region, nullptr);
   ASSERT_NE(region->Band, nullptr);
   TobgListBand* band = region->Band;
@@ -666,14 +661,9 @@ TEST(DBGrid, TheDemoFilesFirstScreenGroupedByRegionMatchesItsImage) {
   StartupDatafileLibrary();
   TDBGridHost host(640, 400);
   TobDBGrid& g = host.Grid();
-  g.SetDataFileName(Utf8ToWide(dbgridtest::DemoDataFile()));
-  TDozoReader& reader = *g.Reader();
   // Each field's column takes its place on the band line, as the wrapper sets it up.
-  for (int32_t f = 0; f < reader.GetFieldCount(); ++f) g.AddColumnForFieldDef(*reader.FieldDefs().GetItem(f))->ColIndex = f;
-  g.LoadRows();
-  TobgColumn* region = nullptr;
-  for (TobgVerticalBar* bar : g.Cols)
-    if (auto* c = dynamic_cast<TobgColumn*>(bar); c && c->FieldName == "Region") region = c;
+  dbgridtest::OpenWithColumns(g, dbgridtest::DemoDataFile());
+  TobgColumn* region = g.FindColumnByFieldName("Region");
   ASSERT_NE(region, nullptr);
   // The wrapper fits the columns to their contents.
   g.SetSizingMode(smBestFitColumn);

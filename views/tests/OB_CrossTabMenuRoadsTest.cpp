@@ -13,6 +13,7 @@
 
 #include "AUNDOLIST.h"
 #include "CrossTabGridTestSupport.h"
+#include "DemoWrapperTest.h"
 #include "DatafileStartup.h"
 #include "GridTestSupport.h"
 #include "OB_CT_Func.h"
@@ -105,27 +106,12 @@ int32_t Marked(const TobgConditionFormat& f, TobCustomCrossTabGrid& grid) {
 class CrossTabMenuRoadsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureUiApplication();
-    SetMainThread();
-    StartupGridRows();
-    SetDefaultTextMeasurer(std::make_shared<TFixedTextMeasurer>(7, 13, 3));
-    StartupDatafileLibrary();
-    StartupCTFunctions();
-    StartupEvaluatorFunctions();
-    StartupXMLToolsV3();
-    window_ = std::make_unique<TCustomControl>();
-    window_->SetBounds(0, 0, 800, 500);
-    window_->Show();
-    UndoList().Clear();
-    while (UndoList().IsSuspended()) UndoList().SuspendRecording(false);
-    UndoEnabled = true;
+    viewtest::StartPivotWrapperTests();
+    window_ = viewtest::ShownWindow(800, 500);
   }
   void TearDown() override {
     wrappers_.clear();
-    UndoList().Clear();
-    UndoList().SuspendRecording(true);
-    UndoEnabled = false;
-    SetDefaultTextMeasurer(nullptr);
+    viewtest::EndPivotWrapperTests();
   }
   // A pivot wrapper over the table; the design is made without recording.
   TobCustomCrossTabGrid& Make(const Names& rows, const Names& cols) {

@@ -19,6 +19,7 @@
 
 #include "AUNDOLIST.h"
 #include "CrossTabGridTestSupport.h"
+#include "DemoWrapperTest.h"
 #include "DatafileStartup.h"
 #include "GridTestSupport.h"
 #include "OB_CT_Func.h"
@@ -223,26 +224,12 @@ struct TSnapshot {
 class CrossTabRandomCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureUiApplication();
-    SetMainThread();
-    StartupGridRows();
-    SetDefaultTextMeasurer(std::make_shared<TFixedTextMeasurer>(7, 13, 3));
-    StartupDatafileLibrary();
-    StartupCTFunctions();
-    StartupEvaluatorFunctions();
-    StartupXMLToolsV3();
-    window_ = std::make_unique<TCustomControl>();
-    window_->SetBounds(0, 0, 900, 600);
-    window_->Show();
-    while (UndoList().IsSuspended()) UndoList().SuspendRecording(false);
-    UndoEnabled = true;
+    viewtest::StartPivotWrapperTests();
+    window_ = viewtest::ShownWindow(900, 600);
   }
   void TearDown() override {
     wrapper_.reset();
-    UndoList().Clear();
-    UndoList().SuspendRecording(true);
-    UndoEnabled = false;
-    SetDefaultTextMeasurer(nullptr);
+    viewtest::EndPivotWrapperTests();
   }
 
   TobCustomCrossTabGrid& Fresh() {
@@ -271,10 +258,10 @@ class CrossTabRandomCommandsTest : public ::testing::Test {
     TXmlDocument layout;
     TXmlNode table = layout.CreateDocumentElement(u"TABLE");
     wrapper_->SaveXMLLayout(table);
-    // Widths measured from texts depend on which texts a column showed before (the grand total
-    // column outlives rebuilds): they are not what the commands set.
+    // Column widths are compared; the widest and longest texts a column has measured are a
+    // cache that only the next measuring fills in.
     std::function<void(TXmlNode)> unmeasured = [&](TXmlNode e) {
-      for (const char16_t* a : {u"width", u"DataWidth", u"DataLength", u"TotalsWidth", u"TotalsLength"}) e.RemoveAttribute(a);
+      for (const char16_t* a : {u"DataWidth", u"DataLength", u"TotalsWidth", u"TotalsLength"}) e.RemoveAttribute(a);
       for (TXmlNode c : e.ChildElements()) unmeasured(c);
     };
     unmeasured(table);
@@ -469,6 +456,24 @@ TEST_F(CrossTabRandomCommandsTest, EveryCellMatchesTheRecordsAfterRandomCommands
 
 TEST_F(CrossTabRandomCommandsTest, UndoingAndRedoingEverythingGivesBackTheStartAndTheEnd) {
   RunSeeds(1001, 60, 12, false);
+}
+
+// Undoing back to the start gives back its widths: every value column and the grand total
+// (which outlives rebuilds) measure what they show now, not what they showed before.
+TEST_F(CrossTabRandomCommandsTest, ColumnsAreAsWideAsWhatTheyShowNow) {
+  TobCustomCrossTabGrid& p = Fresh();
+  const std::string start = Snapshot(p).Layout;
+  const Names none, genre{"Genre"};
+  p.SetRowFields(&none);
+  p.SetColumnFields(&genre);
+  Snapshot(p);
+  while (UndoList().CanUndo()) UndoList().Undo();
+  EXPECT_EQ(FirstDifference(start, Snapshot(p).Layout), "equal") << "rows and columns changed and undone";
+  p.DefineData("Budget", obtkMax, 0, 0, 1);
+  ASSERT_EQ(p.DataDefs.Count(), 2);
+  Snapshot(p);
+  while (UndoList().CanUndo()) UndoList().Undo();
+  EXPECT_EQ(FirstDifference(start, Snapshot(p).Layout), "equal") << "a definition added and undone";
 }
 
 }  // namespace

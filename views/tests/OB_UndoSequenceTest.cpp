@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "AUNDO.h"
-#include "DBGridTestHost.h"
-#include "DatafileStartup.h"
+#include "DemoWrapperTest.h"
 #include "OBDBGrid.h"
 #include "OB_Evaluator.h"
 #include "OB_GridBands.h"
@@ -28,8 +27,6 @@
 
 namespace dozo {
 namespace {
-
-std::string U8(const WideString& s) { return WideToUtf8(s); }
 
 // The formula and highlight dialogs answer what the command script put in.
 class TAnsweringDialogs : public IobGridDialogs {
@@ -50,54 +47,11 @@ class TAnsweringDialogs : public IobGridDialogs {
   }
 };
 
-// What the user sees: every column's name, caption, visibility, place and width, the bands, the
-// grouping and sort order, and the texts of the first rows in the order shown.
-std::string Seen(TobDBGrid& g) {
-  std::ostringstream o;
-  std::vector<TobgCol*> order;
-  for (TobgVerticalBar* band : g.Bands)
-    if (auto* lb = dynamic_cast<TobgListBand*>(band))
-      for (TobgVerticalBar* b : lb->Cols)
-        if (auto* c = dynamic_cast<TobgCol*>(b)) order.push_back(c);
-  for (TobgVerticalBar* b : g.Cols)
-    if (auto* c = dynamic_cast<TobgCol*>(b); c && std::find(order.begin(), order.end(), c) == order.end())
-      order.push_back(c);
-  for (TobgCol* c : order) {
-    o << U8(c->GetName()) << " '" << U8(c->GetCaption()) << "' " << c->Visible << " band "
-      << (c->Band ? g.Bands.IndexOf(c->Band) : -1) << " @" << c->RowIndex << ',' << c->ColIndex << " w" << c->GetWidth();
-    if (auto* column = dynamic_cast<TobgColumn*>(c)) o << " s" << static_cast<int>(column->SortOrder);
-    o << '\n';
-  }
-  for (TobgVerticalBar* band : g.Bands) o << "band " << band->GetWidth() << '\n';
-  o << "groups " << g.GroupCount << " formats " << g.ConditionFormats.Count() << '\n';
-  std::vector<TobgRow*> rows;
-  std::function<void(TobgGrouper&)> walk = [&](TobgGrouper& gr) {
-    for (TobgRow* r : gr.Children) {
-      if (rows.size() >= 20) return;
-      if (!r->GetVisible()) continue;
-      rows.push_back(r);
-      if (auto* sub = r->AsGrouper(); sub && sub->Expanded) walk(*sub);
-    }
-  };
-  walk(*g.Root());
-  for (TobgRow* r : rows) {
-    for (TobgCol* c : order) {
-      if (!c->GetVisible()) continue;
-      WideString text;
-      c->GetCellWideText(*r, text);
-      o << U8(text) << '|';
-    }
-    o << '\n';
-  }
-  return o.str();
-}
-
-// Widths are left out of the comparison for now: undoing a rename or a sort step does not yet give
-// a column (and its band) back the width it had (see the issue's closing note), and the layout
-// writes measured data widths and lengths that only a later measuring fills in.
-std::string WithoutWidths(const std::string& text) {
-  static const std::regex widths(R"(( (Data|mainband)?[wW]idth="[0-9]+")|( DataLength="[0-9]+")|( w[0-9]+)|(band [0-9]+))");
-  return std::regex_replace(text, widths, "");
+// The widest and longest data a column has measured are a cache the first measuring fills in
+// (a rename or a sort measures a column the start had not measured yet); no step sets them.
+std::string WithoutMeasures(const std::string& text) {
+  static const std::regex measures(R"(( DataWidth="[0-9]+")|( DataLength="[0-9]+"))");
+  return std::regex_replace(text, measures, "");
 }
 
 std::string Everything(TobgWrapper& w) {
@@ -105,24 +59,17 @@ std::string Everything(TobgWrapper& w) {
   w.SaveXMLLayout(layout.CreateDocumentElement(u"TABLE"));
   TXmlDocument state;
   WriteGridState(*w.Grid, state.CreateDocumentElement(u"STATE"), 0);
-  return WithoutWidths("layout\n" + std::string(layout.SaveToUtf8()) + "\nstate\n" + std::string(state.SaveToUtf8()) +
-                       "\nseen\n" + Seen(*w.DBGrid()));
+  return WithoutMeasures("layout\n" + std::string(layout.SaveToUtf8()) + "\nstate\n" + std::string(state.SaveToUtf8()) +
+                       "\nseen\n" + viewtest::SeenGrid(*w.DBGrid(), 20));
 }
 
 class UndoSequences : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureUiApplication();
-    SetMainThread();
-    StartupGridRows();
-    StartupDatafileLibrary();
-    StartupEvaluatorFunctions();
-    StartupXMLToolsV3();
+    viewtest::StartWrapperTests();
     dialogs_ = std::make_shared<TAnsweringDialogs>();
     SetGridDialogs(dialogs_);
-    window_ = std::make_unique<TCustomControl>();
-    window_->SetBounds(0, 0, 900, 400);
-    window_->Show();
+    window_ = viewtest::ShownWindow(900, 400);
   }
   void TearDown() override {
     SetGridDialogs(nullptr);
@@ -153,13 +100,9 @@ class UndoSequences : public ::testing::Test {
   // Runs the first n steps on a fresh grid, undoes all and redoes all; empty when everything
   // came back, else what differed.
   std::string Run(const std::vector<TStep>& steps, size_t n) {
-    std::unique_ptr<TobgWrapper> owner(CreateWrapper<TobgWrapper>(nullptr, true, window_.get()));
+    std::unique_ptr<TobgWrapper> owner = viewtest::DemoWrapper(*window_);
     TobgWrapper& w = *owner;
     TobDBGrid& g = *w.DBGrid();
-    g.SetDataFileName(Utf8ToWide(dbgridtest::DemoDataFile()));
-    w.BindReader();
-    if (g.Bands.Empty()) g.AddBand();
-    g.UpdateLayout();
     std::vector<std::unique_ptr<TUndoItem>> items;
     g.OnAddUndoItem = [&](TobCustomDBGrid&, std::unique_ptr<TUndoItem> item) -> TCompoundUndoItem* {
       items.push_back(std::move(item));
@@ -253,9 +196,7 @@ class UndoSequences : public ::testing::Test {
   std::unique_ptr<TCustomControl> window_;
 };
 
-// Off until redoing a sort step shows the rows sorted again: every sequence with a sort step
-// still fails at "redo all" (the rows come back in storage order).
-TEST_F(UndoSequences, DISABLED_UndoingAllAndRedoingAllGivesTheStartAndTheEnd) {
+TEST_F(UndoSequences, UndoingAllAndRedoingAllGivesTheStartAndTheEnd) {
   constexpr int32_t kLength = 12;
   for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
     const std::vector<TStep> steps = Script(seed, kLength);
@@ -270,6 +211,26 @@ TEST_F(UndoSequences, DISABLED_UndoingAllAndRedoingAllGivesTheStartAndTheEnd) {
       }
     ADD_FAILURE() << "seed " << seed << ", steps " << Describe(steps, n) << "\n" << failure;
   }
+}
+
+// Short sequences that once came back wrong: a sort handed over by a grouping step, the width a
+// rename or a sort arrow measures, the arrow counted again by a redone width, the room a band
+// gives its last column after a width, a move or a grouping.
+TEST_F(UndoSequences, StepsThatMeasureOrHandOverTheSortComeBack) {
+  // Columns are picked by a % count (Region 1, Date 7, Tags 8 among the demo file's fields).
+  const std::vector<std::vector<TStep>> cases = {
+      {{0, 7, 1}, {1, 1, 0}},  // sort Date, group by Region
+      {{0, 7, 0}, {1, 7, 0}},  // sort Date, group by Date itself
+      {{4, 8, 0}},             // rename Tags
+      {{0, 7, 1}},             // sort Date
+      {{0, 8, 0}, {0, 7, 1}},  // sort Tags, then Date
+      // The band gives what is left to its last column: undoing gives the widths back.
+      {{5, 55, 94}},  // a new width
+      {{6, 39, 12}},  // a move
+      {{1, 18, 4}},   // a grouping
+  };
+  for (const std::vector<TStep>& steps : cases)
+    EXPECT_EQ(Run(steps, steps.size()), "") << Describe(steps, steps.size());
 }
 
 }  // namespace

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "DBGridTestHost.h"
-#include "DatafileStartup.h"
+#include "DemoWrapperTest.h"
 #include "OBDBGrid.h"
 #include "OB_Evaluator.h"
 #include "OB_GridBands.h"
@@ -23,67 +22,19 @@
 namespace dozo {
 namespace {
 
-std::string U8(const WideString& s) { return WideToUtf8(s); }
-
-// Columns (name, caption, visibility, band, line, place, width, sort order), then the texts of
-// the first rows in the order shown, column by column in the bands' order.
-std::string Seen(TobDBGrid& g) {
-  std::ostringstream o;
-  std::vector<TobgCol*> order;
-  for (TobgVerticalBar* band : g.Bands)
-    if (auto* lb = dynamic_cast<TobgListBand*>(band))
-      for (TobgVerticalBar* b : lb->Cols)
-        if (auto* c = dynamic_cast<TobgCol*>(b)) order.push_back(c);
-  for (TobgVerticalBar* b : g.Cols)
-    if (auto* c = dynamic_cast<TobgCol*>(b); c && std::find(order.begin(), order.end(), c) == order.end())
-      order.push_back(c);
-  for (TobgCol* c : order) {
-    o << U8(c->GetName()) << " '" << U8(c->GetCaption()) << "' visible " << c->Visible << " band "
-      << (c->Band ? g.Bands.IndexOf(c->Band) : -1) << " @" << c->RowIndex << ',' << c->ColIndex << " width "
-      << c->GetWidth();
-    if (auto* column = dynamic_cast<TobgColumn*>(c)) o << " sort " << static_cast<int>(column->SortOrder);
-    o << '\n';
-  }
-  for (TobgVerticalBar* band : g.Bands) o << "band " << U8(band->GetCaption()) << ' ' << band->GetWidth() << '\n';
-  const int32_t rows = std::min(g.Root()->Children.Count(), 25);
-  for (int32_t r = 0; r < rows; ++r) {
-    TobgRow& row = *g.Root()->Children.Bar(r);
-    for (TobgCol* c : order) {
-      if (!c->GetVisible()) continue;
-      WideString text;
-      c->GetCellWideText(row, text);
-      o << U8(text) << " | ";
-    }
-    o << '\n';
-  }
-  return o.str();
-}
-
 class LayoutRoundTrip : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureUiApplication();
-    SetMainThread();
-    StartupGridRows();
-    StartupDatafileLibrary();
-    StartupEvaluatorFunctions();
-    StartupXMLToolsV3();
-    window_ = std::make_unique<TCustomControl>();
-    window_->SetBounds(0, 0, 900, 500);
-    window_->Show();
+    viewtest::StartWrapperTests();
+    window_ = viewtest::ShownWindow(900, 500);
   }
   void TearDown() override {
-    for (TobgWrapper* w : made_) delete w;
+    made_.clear();
     window_.reset();
   }
   TobgWrapper& Make() {
-    TobgWrapper* w = CreateWrapper<TobgWrapper>(nullptr, true, window_.get());
-    made_.push_back(w);
-    w->DBGrid()->SetDataFileName(Utf8ToWide(dbgridtest::DemoDataFile()));
-    w->BindReader();
-    if (w->Grid->Bands.Empty()) w->Grid->AddBand();
-    w->Grid->UpdateLayout();
-    return *w;
+    made_.push_back(viewtest::DemoWrapper(*window_));
+    return *made_.back();
   }
   static TobgColumn& Col(TobgWrapper& w, const AnsiString& field) {
     TobgColumn* c = w.Grid->FindColumnByFieldName(field);
@@ -114,7 +65,7 @@ class LayoutRoundTrip : public ::testing::Test {
   }
 
   std::unique_ptr<TCustomControl> window_;
-  std::vector<TobgWrapper*> made_;
+  std::vector<std::unique_ptr<TobgWrapper>> made_;
 };
 
 TEST_F(LayoutRoundTrip, AFreshGridShowsEveryCellCaptionPlaceWidthAndSortOrderAlike) {
@@ -131,18 +82,18 @@ TEST_F(LayoutRoundTrip, AFreshGridShowsEveryCellCaptionPlaceWidthAndSortOrderAli
     Col(a, "Price").SetSortOrder(2);
   }
   a.Grid->UpdateLayout();
-  const std::string before = Seen(*a.DBGrid());
+  const std::string before = viewtest::SeenGrid(*a.DBGrid(), 25);
   ASSERT_NE(before.find(" 50.00 | "), std::string::npos) << before;  // a decimal column in its own format
   const Utf8String layout = SaveLayout(a);
 
   TobgWrapper& b = Make();
   ApplyLayout(b, layout);
-  EXPECT_EQ(Seen(*b.DBGrid()), before);
+  EXPECT_EQ(viewtest::SeenGrid(*b.DBGrid(), 25), before);
   // Saved again, the layout is the same text: nothing drifts from one save to the next.
   EXPECT_EQ(SaveLayout(b), layout);
   // The same layout applied to the grid it came from changes nothing either.
   ApplyLayout(a, layout);
-  EXPECT_EQ(Seen(*a.DBGrid()), before);
+  EXPECT_EQ(viewtest::SeenGrid(*a.DBGrid(), 25), before);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "AUNDOLIST.h"
 #include "DatafileStartup.h"
+#include "DemoWrapperTest.h"
 #include "OBDBGrid.h"
 #include "OB_DB_Aux.h"
 #include "OB_Evaluator.h"
@@ -50,15 +51,8 @@ std::string ReadAll(const std::filesystem::path& p) {
 class WrapperLayoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureUiApplication();
-    SetMainThread();
-    StartupGridRows();
-    StartupDatafileLibrary();
-    StartupEvaluatorFunctions();
-    StartupXMLToolsV3();
-    window_ = std::make_unique<TCustomControl>();
-    window_->SetBounds(0, 0, 800, 500);
-    window_->Show();
+    viewtest::StartWrapperTests();
+    window_ = viewtest::ShownWindow(800, 500);
     path_ = PrivateTempFolder() + "/wrapperlayout-" + std::to_string(::getpid()) + ".dozo";
     auto w = TDozoWriter::CreateFile(Utf8ToWide(path_), deUtf16LE);
     w->AddFieldDef("Region", dzWideString);

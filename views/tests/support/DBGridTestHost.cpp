@@ -79,6 +79,13 @@ std::vector<WideString> GroupKeys(TobgGrouper& grouper) {
   return out;
 }
 
+void OpenWithColumns(TobDBGrid& g, const std::string& file) {
+  g.SetDataFileName(Utf8ToWide(file));
+  TDozoReader& reader = *g.Reader();
+  for (int32_t f = 0; f < reader.GetFieldCount(); ++f) g.AddColumnForFieldDef(*reader.FieldDefs().GetItem(f))->ColIndex = f;
+  g.LoadRows();
+}
+
 std::string DemoDataFile() {
   const char* data = std::getenv("DOZO_TEST_DATA");
   // The grid's tests keep the demo database's generated file; the views read the same one.

@@ -34,6 +34,10 @@ std::unique_ptr<TobDataStorage> MakeSales(int32_t rows);
 // The group captions of the grouper's children, in order ("North", "South", ...).
 std::vector<WideString> GroupKeys(TobgGrouper& grouper);
 
+// The data file opened in the grid, one column per field at its place on the band line (as the
+// wrapper sets them up), its rows loaded.
+void OpenWithColumns(TobDBGrid& grid, const std::string& file);
+
 // The demo sales database's generated data file (the orders view "All").
 std::string DemoDataFile();
 
