@@ -514,8 +514,10 @@ bool TCommonFrame::OpenDocument() {
     ok = document_->LoadReport();
   } else {
     ok = document_->LoadData(localFile_);
-    // The report server's capabilities: no web-service client yet, so none is offered.
-    delAnalyzeXML_ = getReportLayouts1_ = false;
+    // The report server's capabilities, as the installed server service answers them (none
+    // without one).
+    delAnalyzeXML_ = serverLayouts_ && serverLayouts_->OffersOperation("DelAnalyzeXML");
+    getReportLayouts1_ = serverLayouts_ && serverLayouts_->OffersOperation("GetReportLayouts1");
   }
   if (ok) {
     if (!linkFlag_) AddRecentFile(url);

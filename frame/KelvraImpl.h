@@ -382,6 +382,9 @@ class IFrameFilterViews {
 // One layout kept on the report server.
 struct TServerLayout {
   WideString Name, URL;
+  // What the server's list says of it; UserID is its owner, the only one who may change it.
+  WideString Id, CreatedBy, CreatedOn, ModifiedBy, ModifiedOn, UserID;
+  bool PublicView = false;
 };
 
 // The report server's layout forms and list (the server's own unit answers them).
@@ -393,6 +396,8 @@ class IServerLayouts {
   virtual void ShowOrganizeDialog(const std::vector<TServerLayout>& list, const WideString& userID,
                                   const WideString& reportID) = 0;
   virtual void ShowLayoutListForm(const WideString& caption) = 0;
+  // Whether the server's web service offers the named operation.
+  virtual bool OffersOperation(const AnsiString& name) const = 0;
 };
 
 // One predefined filter read from its text: the last "FILTER" element counts, values decoded,

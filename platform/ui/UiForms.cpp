@@ -164,10 +164,19 @@ void TForm::ApplyWindowFlags() {
 
 void TForm::PlaceOnShow() {
   if (position_ == TPosition::poDesigned) return;
-  TRect area = ScreenWorkArea();
-  if (position_ == TPosition::poOwnerFormCenter && popupParent_) area = popupParent_->BoundsRect();
-  const int32_t left = std::max(area.Left, area.Left + (area.Width() - Width()) / 2);
-  const int32_t top = std::max(area.Top, area.Top + (area.Height() - Height()) / 2);
+  const TRect screen = ScreenWorkArea();
+  TRect area = screen;
+  if (position_ == TPosition::poOwnerFormCenter) {
+    // The owner is the pop-up parent, or else the window the user works in as the form comes up
+    // (an embedded form's host window, say); only without either the screen.
+    QWidget* owner = popupParent_ ? popupParent_->Widget()->window() : QApplication::activeWindow();
+    if (owner && owner != Widget() && owner->isVisible()) area = FromQRect(owner->frameGeometry());
+  }
+  int32_t left = area.Left + (area.Width() - Width()) / 2;
+  int32_t top = area.Top + (area.Height() - Height()) / 2;
+  // Kept on the screen, its top left corner first.
+  left = std::max(screen.Left, std::min(left, screen.Right - Width()));
+  top = std::max(screen.Top, std::min(top, screen.Bottom - Height()));
   SetBounds(left, top, Width(), Height());
 }
 
