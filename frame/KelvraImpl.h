@@ -15,6 +15,8 @@
 
 namespace dozo {
 
+class TFont;
+
 inline constexpr char16_t kClientSettingsKey[] = u"Software\\Morvane\\Kelvra Client\\";
 inline constexpr char16_t kFrameSection[] = u"Form\\TKelvraX";
 inline constexpr int kMaxRecentFiles = 5;
@@ -482,6 +484,9 @@ class TCommonFrame : public TComponent {
   // mistyped values keep their defaults. Also reads the recent files.
   void LoadSettings(TRegistry& settings);
   TFrameSettings Settings;
+  // The grid font the frame's grids share: the settings' default font (DefFontName, DefFontSize,
+  // DefFontStyle) until a grid with a font of its own gives it that font, which later grids copy.
+  TFont& SharedDefaultGridFont();
   // "installroot" of "Software\Morvane\Vantrel Plugin", the machine scope first: the folder the
   // libraries are loaded from by absolute path; empty when none names a folder. The
   // environment is never changed.
@@ -825,6 +830,7 @@ class TCommonFrame : public TComponent {
   WideString lastLayoutFolder_;
   // Predefined filters and server layouts.
   IFrameFilterViews* filterViews_ = nullptr;
+  std::unique_ptr<TFont> sharedGridFont_;
   IServerLayouts* serverLayouts_ = nullptr;
 };
 
