@@ -216,6 +216,23 @@ TEST_F(UiForms, OwnerCentredFormsComeUpOverTheirOwnerWindow) {
     EXPECT_TRUE(over(f.Widget(), parent.Widget()));
   }
   host.hide();
+  // No window active (no window manager gave one the focus): the largest ordinary window shown.
+  {
+    QWidget small, large;
+    small.setGeometry(work.Left + 500, work.Top + 10, 100, 80);
+    small.show();
+    large.setGeometry(work.Left + 10, work.Top + 20, 300, 200);
+    large.show();
+    QApplication::processEvents();
+    QApplication::setActiveWindow(nullptr);
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+    TForm g;
+    g.SetPosition(TPosition::poOwnerFormCenter);
+    g.SetBounds(0, 0, 120, 80);
+    g.Show();
+    EXPECT_TRUE(over(g.Widget(), &large));
+  }
+  QApplication::processEvents();
   QApplication::setActiveWindow(nullptr);
   TForm f;
   f.SetPosition(TPosition::poOwnerFormCenter);
