@@ -57,12 +57,23 @@ TLayoutsDlg::TLayoutsDlg(TComponent* owner) : TForm(owner) {
   ImageList->Add(Mark(false));
   ImageList->Add(Mark(true));
 
-  pnlTop = new TPanel(this);
-  pnlTop->SetParent(this);
-  pnlTop->SetCaption(u"");
-  pnlTop->SetBevelOuter(TBevelCut::bvNone);
-  pnlTop->SetHeight(36);
-  pnlTop->SetAlign(alTop);
+  auto panel = [this](TAlign align, int32_t height) {
+    auto* p = new TPanel(this);
+    p->SetParent(this);
+    p->SetCaption(u"");
+    p->SetBevelOuter(TBevelCut::bvNone);
+    p->SetHeight(height);
+    p->SetAlign(align);
+    return p;
+  };
+  auto button = [this](TPanel* parent, const char16_t* caption, int32_t x, int32_t y, int32_t w) {
+    auto* b = new TButton(this);
+    b->SetParent(parent);
+    b->SetCaption(Tr(caption));
+    b->SetBounds(x, y, w, 25);
+    return b;
+  };
+  pnlTop = panel(alTop, 36);
   lblCaption = new TLabel(this);
   lblCaption->SetParent(pnlTop);
   lblCaption->SetCaption(Tr(u"Caption:"));
@@ -70,30 +81,16 @@ TLayoutsDlg::TLayoutsDlg(TComponent* owner) : TForm(owner) {
   edtCaption = new TEdit(this);
   edtCaption->SetParent(pnlTop);
   edtCaption->SetBounds(68, 7, 380, 22);
-  btnApply = new TButton(this);
-  btnApply->SetParent(pnlTop);
-  btnApply->SetCaption(Tr(u"Apply "));
+  btnApply = button(pnlTop, u"Apply ", 456, 6, 96);
   btnApply->SetHint(Tr(u"Apply"));
-  btnApply->SetBounds(456, 6, 96, 25);
   btnApply->SetEnabled(false);
 
-  pnlBottom = new TPanel(this);
-  pnlBottom->SetParent(this);
-  pnlBottom->SetCaption(u"");
-  pnlBottom->SetBevelOuter(TBevelCut::bvNone);
-  pnlBottom->SetHeight(40);
-  pnlBottom->SetAlign(alBottom);
-  btnOk = new TButton(this);
-  btnOk->SetParent(pnlBottom);
-  btnOk->SetCaption(Tr(u"OK"));
-  btnOk->SetBounds(372, 8, 86, 25);
+  pnlBottom = panel(alBottom, 40);
+  btnOk = button(pnlBottom, u"OK", 372, 8, 86);
   btnOk->SetDefault(true);
   btnOk->SetModalResult(mrOk);
   btnOk->SetEnabled(false);
-  CancelBtn = new TButton(this);
-  CancelBtn->SetParent(pnlBottom);
-  CancelBtn->SetCaption(Tr(u"Cancel"));
-  CancelBtn->SetBounds(466, 8, 86, 25);
+  CancelBtn = button(pnlBottom, u"Cancel", 466, 8, 86);
   CancelBtn->SetCancel(true);
   CancelBtn->SetModalResult(mrCancel);
 
