@@ -358,7 +358,7 @@ void ParseNoteIDList(const WideString& list) {
   items.SetDelimitedText(WideToAnsi(list));
   for (int i = 0; i < items.Count(); ++i) {
     int32_t value;
-    if (TryStrToInt("$" + items.Get(i), value)) Selected().AddNoteID(NOTEID(value));
+    if (TryStrToInt(AnsiString("$").append(items.Get(i)), value)) Selected().AddNoteID(NOTEID(value));
   }
   Trace("NoteID count: " + IntToStr(items.Count()));
 }

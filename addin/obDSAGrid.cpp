@@ -5,6 +5,7 @@
 
 #include "Class_LotusNotes.h"
 #include "OB_Evaluator.h"
+#include "OB_GridHeaders.h"
 #include "OB_GridGroups.h"
 #include "OB_GridSummary.h"
 #include "RtlLocale.h"
@@ -60,6 +61,9 @@ TobDSAGrid::TobDSAGrid(TComponent* owner) : TobLnViewGrid(owner) {
   } else if (gridFont) {
     SetFont(*gridFont);
   }
+  // The column captions too; they keep counting as the grid's default font.
+  if (gridFont)
+    if (auto* captions = dynamic_cast<TobgHead*>(ColCaptions)) captions->HeadFont.Assign(*gridFont);
   ApplyDefaultLook();
 }
 

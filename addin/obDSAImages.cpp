@@ -1,8 +1,10 @@
 #include "obDSAImages.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "GuiGraphic.h"
+#include "obData.h"
 
 namespace dozo {
 
@@ -94,7 +96,25 @@ TdmDSAImages::TdmDSAImages() {
   for (int i = 0; i < 3; ++i) Icons.AddMasked(Icon(bodies[i], clBlack, i == 0 ? 0 : i == 1 ? 1 : 5), clFuchsia);
   const int treeShapes[7] = {0, 3, 3, 3, 2, 1, 5};
   for (int i = 0; i < 7; ++i) TreeImages.AddMasked(Icon(bodies[i % 6], clNavy, treeShapes[i]), clFuchsia);
-  for (int i = 0; i < tiCount; ++i) ToolImages.AddMasked(Icon(bodies[i % 6], clBlack, i), clFuchsia);
+  // The frame's slots: an action the toolbar has a picture of shows that picture, the others a
+  // shape of their own; then the toolbar's pictures.
+  std::vector<int32_t> pictureOf(kToolImageBase, -1);
+  const std::pair<const char16_t*, TDSAToolImage> shared[] = {
+      {u"actPrint", tiPrint},         {u"actExport", tiExport},       {u"actEmail", tiEmail},
+      {u"actAutoSize", tiAutoSize},   {u"actBestFitAll", tiBestFit},  {u"actFullExpand", tiExpand},
+      {u"actFullCollapse", tiCollapse}, {u"actChartNew", tiChart},    {u"actHelpUsing", tiHelp}};
+  for (const auto& [name, picture] : shared) {
+    const TActionId id = FindActionId(name);
+    if (id == TActionId::Count) continue;
+    const int32_t k = DataModuleActionDefs()[size_t(id)].ImageIndex;
+    if (k >= 0 && k < kToolImageBase) pictureOf[size_t(k)] = picture;
+  }
+  auto toolPicture = [&](int32_t i) { return Icon(bodies[i % 6], clBlack, i); };
+  for (int32_t k = 0; k < kToolImageBase; ++k)
+    ToolImages.AddMasked(pictureOf[size_t(k)] >= 0 ? toolPicture(pictureOf[size_t(k)] - kToolImageBase)
+                                                   : Icon(bodies[k % 6], clNavy, k / 6),
+                         clFuchsia);
+  for (int32_t i = 0; i < tiEnd - kToolImageBase; ++i) ToolImages.AddMasked(toolPicture(i), clFuchsia);
   for (int i = 0; i < 8; ++i) SheetTabImages.AddMasked(Icon(bodies[i % 6], clNavy, i), clFuchsia);
 }
 

@@ -19,16 +19,22 @@ class TdmDSAImages {
   // The views tree: 0 database, 1 smart-view branch, 2 spare, 3 Notes-view branch, 4 smart
   // view, 5 Notes view, 6 linked view.
   TCustomImageList TreeImages{nullptr, 16, 16};
-  // Toolbar buttons and menus; indexes in TDSAToolImage.
+  // Toolbar buttons and menus, and the analysis frame's action images too (the toolbar gives the
+  // list to the frame's actions): below kToolImageBase each slot is the frame's own image number,
+  // so a frame action shows one picture on a button and in a menu; the toolbar's own pictures
+  // (TDSAToolImage) follow.
   TCustomImageList ToolImages{nullptr, 16, 16};
   // The tabs of the analysis frame's page control.
   TImageList SheetTabImages{16, 16};
 };
 
+// Above every image number of the analysis frame's actions.
+constexpr int32_t kToolImageBase = 192;
+
 enum TDSAToolImage : int32_t {
-  tiDatabase, tiSmartViews, tiSave, tiFormat, tiChart, tiMore, tiHelp, tiPrint, tiExport, tiEmail,
+  tiDatabase = kToolImageBase, tiSmartViews, tiSave, tiFormat, tiChart, tiMore, tiHelp, tiPrint, tiExport, tiEmail,
   tiSynchronize, tiAutoSize, tiBestFit, tiExpand, tiCollapse, tiLinkedViews, tiFullText, tiFindPage,
-  tiSearch, tiClear, tiCount
+  tiSearch, tiClear, tiEnd
 };
 
 TdmDSAImages& DSAImages();

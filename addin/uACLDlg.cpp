@@ -42,7 +42,7 @@ WideString CanonicalNotesName(const WideString& name) {
 TfrmACL::TfrmACL(TComponent* owner) : TForm(owner) {
   SetCaption(Tr(u"ACL for Format"));
   SetBorderStyle(bsDialog);
-  SetPosition(TPosition::poScreenCenter);
+  SetPosition(TPosition::poOwnerFormCenter);
   SetClientSize(520, 430);
   auto place = [](TWinControl* c, TWinControl* parent, int x, int y, int w, int h) {
     c->SetParent(parent);

@@ -59,7 +59,7 @@ bool CheckFormulaSyntax(const WideString& formula, uint16_t& errorOffset, uint16
 
 TuDSAAddFormulaDlg::TuDSAAddFormulaDlg(TComponent* owner) : TForm(owner) {
   SetBorderStyle(TFormBorderStyle::bsDialog);
-  SetPosition(TPosition::poScreenCenter);
+  SetPosition(TPosition::poOwnerFormCenter);
   SetClientSize(420, 300);
   TFont arial;
   arial.SetName(u"Arial");

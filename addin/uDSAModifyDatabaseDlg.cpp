@@ -29,7 +29,7 @@ void Swap(TWideStrings& list, int a, int b) {
 TDSAModifyDatabasedlg::TDSAModifyDatabasedlg(TComponent* owner) : TForm(owner) {
   SetCaption(Tr(u"Modify DSA Database"));
   SetBorderStyle(bsDialog);
-  SetPosition(TPosition::poScreenCenter);
+  SetPosition(TPosition::poOwnerFormCenter);
   SetClientSize(480, 300);
   const TDSADlgLayout ui(*this);
   Label2 = ui.Label(u"DSA Database", 8, 8, 180);

@@ -47,7 +47,7 @@ TBitmap Mark(bool restricted) {
 TuDSAOrganizeSmartViewsdlg::TuDSAOrganizeSmartViewsdlg(TComponent* owner) : TForm(owner) {
   SetCaption(Tr(u"Manage Smart Views"));
   SetBorderStyle(bsDialog);
-  SetPosition(TPosition::poScreenCenter);
+  SetPosition(TPosition::poOwnerFormCenter);
   SetClientSize(460, 300);
   const TDSADlgLayout ui(*this);
   auto edit = [&](int y) {

@@ -20,7 +20,7 @@ TfrmDSAPreferences::TfrmDSAPreferences(TComponent* owner, TDSaConsts* settings)
     : TForm(owner), settings_(settings ? settings : &DSaConsts()) {
   SetCaption(u"Preferences");
   SetBorderStyle(bsDialog);
-  SetPosition(TPosition::poScreenCenter);
+  SetPosition(TPosition::poOwnerFormCenter);
   SetClientSize(438, 190);
   TFont font = Font();
   font.SetName(u"Microsoft Sans Serif");

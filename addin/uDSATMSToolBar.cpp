@@ -125,7 +125,7 @@ TMorAdvToolBarButton* TdsaTMSToolBar::AddButton(TToolBarRow* row, const char* na
   auto* b = new TMorAdvToolBarButton(this);
   b->SetName(name);
   b->SetParent(row);
-  // The bar's own images: an action of the analysis list numbers its images in another list.
+  // The bar's own picture: an action of the add-in's module numbers its image in the module's list.
   b->KeepImage = true;
   if (TAction* a = action ? ActionOf(action) : nullptr) b->SetAction(a);
   if (!caption.empty()) b->SetCaption(Tr(caption));

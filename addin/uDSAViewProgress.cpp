@@ -11,38 +11,6 @@ namespace dozo {
 
 namespace {
 
-// Forgets a control the moment it is freed elsewhere: the panel and the animation live on the
-// status bar, which may go before the progress object does.
-class TFreeWatch : public TComponent {
- public:
-  explicit TFreeWatch(TDSAViewProgress& progress) : progress_(progress) {}
-  void Watch(TComponent* c) {
-    if (c) c->FreeNotification(this);
-  }
-
- protected:
-  void Notification(TComponent* component, TOperation operation) override {
-    TComponent::Notification(component, operation);
-    if (operation != TOperation::opRemove) return;
-    TDSAViewProgress& p = progress_;
-    if (component == p.Panel) {
-      // The panel's children go with it.
-      p.Panel = nullptr;
-      p.MessageLabel = nullptr;
-      p.ProgressBar = nullptr;
-      p.CancelButton = nullptr;
-    }
-    if (component == p.MessageLabel) p.MessageLabel = nullptr;
-    if (component == p.ProgressBar) p.ProgressBar = nullptr;
-    if (component == p.CancelButton) p.CancelButton = nullptr;
-    if (component == p.Animation) p.Animation = nullptr;
-    if (component == p.StatusBar) p.StatusBar = nullptr;
-  }
-
- private:
-  TDSAViewProgress& progress_;
-};
-
 int32_t TextWidthIn(const TFont& font, const WideString& text) {
   TBitmap probe(1, 1);
   probe.Canvas().SetFont(font);
@@ -52,6 +20,38 @@ int32_t TextWidthIn(const TFont& font, const WideString& text) {
 }  // namespace
 
 struct TDSAViewProgress::Watch {
+  // Forgets a control the moment it is freed elsewhere: the panel and the animation live on the
+  // status bar, which may go before the progress object does.
+  class TFreeWatch : public TComponent {
+   public:
+    explicit TFreeWatch(TDSAViewProgress& progress) : progress_(progress) {}
+    void Watch(TComponent* c) {
+      if (c) c->FreeNotification(this);
+    }
+
+   protected:
+    void Notification(TComponent* component, TOperation operation) override {
+      TComponent::Notification(component, operation);
+      if (operation != TOperation::opRemove) return;
+      TDSAViewProgress& p = progress_;
+      if (component == p.Panel) {
+        // The panel's children go with it.
+        p.Panel = nullptr;
+        p.MessageLabel = nullptr;
+        p.ProgressBar = nullptr;
+        p.CancelButton = nullptr;
+      }
+      if (component == p.MessageLabel) p.MessageLabel = nullptr;
+      if (component == p.ProgressBar) p.ProgressBar = nullptr;
+      if (component == p.CancelButton) p.CancelButton = nullptr;
+      if (component == p.Animation) p.Animation = nullptr;
+      if (component == p.StatusBar) p.StatusBar = nullptr;
+    }
+
+   private:
+    TDSAViewProgress& progress_;
+  };
+
   explicit Watch(TDSAViewProgress& p) : watch(p) {}
   TFreeWatch watch;
 };

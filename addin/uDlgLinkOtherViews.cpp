@@ -181,7 +181,7 @@ bool TLinkPairGrid::DoMouseWheel(TShiftState, int32_t wheelDelta, TPoint) {
 TdlgLinkOtherViews::TdlgLinkOtherViews(TComponent* owner) : TForm(owner) {
   SetCaption(Tr(u"Link other views and Add columns"));
   SetBorderStyle(bsDialog);
-  SetPosition(TPosition::poScreenCenter);
+  SetPosition(TPosition::poOwnerFormCenter);
   SetClientSize(560, 500);
   const TFont unicode = UnicodeFont();
   const auto place = [](TWinControl* c, TWinControl* parent, int x, int y, int w, int h) {

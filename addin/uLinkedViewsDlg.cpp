@@ -51,7 +51,7 @@ void LockKeys(TobLnCheckTree& tree, TobLnCheckBranch& branch, const std::vector<
 TfrmLinkedViews::TfrmLinkedViews(TComponent* owner) : TForm(owner) {
   SetCaption(Tr(u"Linked Views"));
   SetBorderStyle(bsDialog);
-  SetPosition(TPosition::poScreenCenter);
+  SetPosition(TPosition::poOwnerFormCenter);
   SetClientSize(460, 390);
   LinkTree = new TobLnCheckTree(this);
   LinkTree->SetParent(this);

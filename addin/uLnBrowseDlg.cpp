@@ -79,7 +79,7 @@ TBitmap FolderIcon(bool open) {
 TLnBrowseDlg::TLnBrowseDlg(TComponent* owner) : TForm(owner) {
   SetCaption(Tr(u"Open Database"));
   SetBorderStyle(bsDialog);
-  SetPosition(TPosition::poScreenCenter);
+  SetPosition(TPosition::poOwnerFormCenter);
   SetClientSize(380, 370);
   const TDSADlgLayout ui(*this);
   ImageList1 = new TCustomImageList(this, 16, 16);

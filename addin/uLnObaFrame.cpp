@@ -218,6 +218,7 @@ class TFrameGridHost : public IDSAGridHost {
   void ShowColumnSettings(TobDBGrid& grid) override {
     if (TCustomDoc* doc = FrameDocumentObject(frame_)) doc->EditColumns(dynamic_cast<TobgColumn*>(grid.CurrentCol));
   }
+  TFont* SharedDefaultGridFont() override { return &frame_.SharedDefaultGridFont(); }
 
  private:
   TLnObaFrame& frame_;
@@ -1159,9 +1160,15 @@ void TLnObaFrame::SetAnalysisFrameColor(TColor color) {
   if (host_) host_->SetColor(color);
   if (TobPageControl* pages = ViewPageControl()) pages->SetColor(color);
 }
-// The toolbar's images are its own set, numbered for its buttons (TDSAToolImage), not the
-// analysis list's: the list keeps its images, and the toolbar's buttons keep theirs.
-void TLnObaFrame::SetAnalysisActionImages(TCustomImageList*) {}
+// The frame's actions draw their images from the toolbar's list, which keeps the frame's image
+// numbers; a strip that the "Images" setting loaded stays the frame's own.
+void TLnObaFrame::SetAnalysisActionImages(TCustomImageList* images) {
+  TFrameActions* actions = Actions();
+  if (!actions || !images) return;
+  TobaDataModule& module = actions->Module();
+  if (module.Images() && module.Images()->Count() > 0) return;
+  module.Actions->SetImages(images);
+}
 TAction* TLnObaFrame::FindAction(const AnsiString& name) const {
   // The add-in's own module first (its about box, help and preferences), then the analysis
   // frame's list, which holds the grid, print, export and chart commands.

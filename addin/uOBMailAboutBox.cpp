@@ -15,7 +15,7 @@ constexpr char16_t kNotice[] = u"Copyright Dostrel Verozavir. All rights reserve
 TOBMailAboutBoxDlg::TOBMailAboutBoxDlg(TComponent* owner) : TForm(owner) {
   SetCaption(u"About DSRudovidid");
   SetBorderStyle(bsDialog);
-  SetPosition(TPosition::poScreenCenter);
+  SetPosition(TPosition::poOwnerFormCenter);
   SetClientSize(407, 244);
   auto place = [this](TWinControl* c, int x, int y, int w, int h) {
     c->SetParent(this);

@@ -32,7 +32,7 @@ WideString ServerShown(const WideString& server) { return TrimmedWide(server).em
 TfrmSaveLayout::TfrmSaveLayout(TComponent* owner) : TForm(owner) {
   SetCaption(Tr(Utf8ToWide(ProductName())));
   SetBorderStyle(bsDialog);
-  SetPosition(TPosition::poScreenCenter);
+  SetPosition(TPosition::poOwnerFormCenter);
   SetClientSize(330, 260);
   auto place = [](TWinControl* c, TWinControl* parent, int x, int y, int w, int h) {
     c->SetParent(parent);

@@ -84,13 +84,13 @@ WideString TColComboBox::DisplayName(int index) {
 WideString TColComboBox::ColorText(TColor color) {
   WideString ident;
   if (ColorToIdent(color, ident)) return ident;
-  return u"$" + IntToHexBitsW(static_cast<uint32_t>(color), 8);
+  return WideString(u"$").append(IntToHexBitsW(static_cast<uint32_t>(color), 8));
 }
 
 AnsiString TColComboBox::HtmlOf(TColor color) {
   const uint32_t rgb = static_cast<uint32_t>(ColorToRGB(color));
   const uint32_t r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, b = (rgb >> 16) & 0xFF;
-  return "#" + IntToHexBits(r, 2) + IntToHexBits(g, 2) + IntToHexBits(b, 2);
+  return AnsiString("#").append(IntToHexBits(r, 2)).append(IntToHexBits(g, 2)).append(IntToHexBits(b, 2));
 }
 
 void TColComboBox::SetSelectionColor(TColor color) {

@@ -36,8 +36,9 @@ int CopyWhole(const AnsiString& from, const AnsiString& to) {
   }
   std::string dir = ExtractFileDir(to);
   std::string tmp;
-  SweepAbandonedTempFiles(dir.empty() ? "." : dir, "." + ExtractFileName(to) + ".", ".part");
-  int out = CreateUniqueFile(dir.empty() ? "." : dir, "." + ExtractFileName(to) + ".", ".part", tmp);
+  const AnsiString prefix = AnsiString(".").append(ExtractFileName(to)).append(".");
+  SweepAbandonedTempFiles(dir.empty() ? "." : dir, prefix, ".part");
+  int out = CreateUniqueFile(dir.empty() ? "." : dir, prefix, ".part", tmp);
   if (out < 0) {
     int err = errno;
     ::close(in);

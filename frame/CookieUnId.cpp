@@ -114,7 +114,7 @@ AnsiString TCookieList::HostOf(const AnsiString& url) {
 
 AnsiString TCookieList::LookupDomain(const AnsiString& host) {
   if (host.empty()) return {};
-  const std::string h = "." + LowerCase(host);
+  const std::string h = std::string(".").append(LowerCase(host));
   std::vector<size_t> dots;
   for (size_t i = 0; i < h.size(); ++i)
     if (h[i] == '.') dots.push_back(i);

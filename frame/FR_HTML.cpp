@@ -277,7 +277,7 @@ WideString ReplaceMacro(WideString text, std::u16string_view macro) {
     WideString upper = UpperCase(text);
     const size_t p = upper.find(macro);
     if (p == WideString::npos) return text;
-    text.replace(p, macro.size(), u"1");
+    text.replace(p, macro.size(), 1, u'1');
   }
 }
 }  // namespace

@@ -1,4 +1,6 @@
 #include "KelvraImpl.h"
+
+#include "GuiFont.h"
 #include "XMLToolsV3.h"
 
 #include <sys/stat.h>
@@ -503,7 +505,9 @@ bool TCommonFrame::OpenDocument() {
   FileSystem().SetMode(static_cast<uint8_t>(storageKind_));
   if (linked) document_->SetupMasterDetail();
   if (ado_) document_->SetConnectionString(Settings.ConnectionString);
-  document_->SetDefaultFont(Settings.DefFontName, Settings.DefFontSize, Settings.DefFontStyle);
+  // The grids' shared font: the settings' default font unless a grid gave the frame its own.
+  const TFont& gridFont = SharedDefaultGridFont();
+  document_->SetDefaultFont(gridFont.Name(), gridFont.Size(), static_cast<uint8_t>(gridFont.Style()));
   SetDocumentCaption(url);
   document_->SetSourceFlags(ado_, dbisam_);
   document_->SetChangeHandler([this] { DocumentChanged(); });
@@ -514,8 +518,10 @@ bool TCommonFrame::OpenDocument() {
     ok = document_->LoadReport();
   } else {
     ok = document_->LoadData(localFile_);
-    // The report server's capabilities: no web-service client yet, so none is offered.
-    delAnalyzeXML_ = getReportLayouts1_ = false;
+    // The report server's capabilities, as the installed server service answers them (none
+    // without one).
+    delAnalyzeXML_ = serverLayouts_ && serverLayouts_->OffersOperation("DelAnalyzeXML");
+    getReportLayouts1_ = serverLayouts_ && serverLayouts_->OffersOperation("GetReportLayouts1");
   }
   if (ok) {
     if (!linkFlag_) AddRecentFile(url);
@@ -734,6 +740,16 @@ void TCommonFrame::ReadDefaultFont(TRegistry& r) {
   int32_t style = s.DefFontStyle;
   ReadValue(r, u"DefFontStyle", style, [&](const char16_t* n) { return r.ReadInteger(n); });
   s.DefFontStyle = static_cast<uint8_t>(style & 0x0F);
+}
+
+TFont& TCommonFrame::SharedDefaultGridFont() {
+  if (!sharedGridFont_) {
+    sharedGridFont_ = std::make_unique<TFont>();
+    if (!Settings.DefFontName.empty()) sharedGridFont_->SetName(Settings.DefFontName);
+    if (Settings.DefFontSize > 0) sharedGridFont_->SetSize(Settings.DefFontSize);
+    sharedGridFont_->SetStyle(static_cast<TFontStyles>(Settings.DefFontStyle & 0x0F));
+  }
+  return *sharedGridFont_;
 }
 
 void TCommonFrame::RevertView(bool withoutAsking) {

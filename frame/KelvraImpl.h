@@ -15,6 +15,8 @@
 
 namespace dozo {
 
+class TFont;
+
 inline constexpr char16_t kClientSettingsKey[] = u"Software\\Morvane\\Kelvra Client\\";
 inline constexpr char16_t kFrameSection[] = u"Form\\TKelvraX";
 inline constexpr int kMaxRecentFiles = 5;
@@ -382,6 +384,9 @@ class IFrameFilterViews {
 // One layout kept on the report server.
 struct TServerLayout {
   WideString Name, URL;
+  // What the server's list says of it; UserID is its owner, the only one who may change it.
+  WideString Id, CreatedBy, CreatedOn, ModifiedBy, ModifiedOn, UserID;
+  bool PublicView = false;
 };
 
 // The report server's layout forms and list (the server's own unit answers them).
@@ -393,6 +398,8 @@ class IServerLayouts {
   virtual void ShowOrganizeDialog(const std::vector<TServerLayout>& list, const WideString& userID,
                                   const WideString& reportID) = 0;
   virtual void ShowLayoutListForm(const WideString& caption) = 0;
+  // Whether the server's web service offers the named operation.
+  virtual bool OffersOperation(const AnsiString& name) const = 0;
 };
 
 // One predefined filter read from its text: the last "FILTER" element counts, values decoded,
@@ -477,6 +484,9 @@ class TCommonFrame : public TComponent {
   // mistyped values keep their defaults. Also reads the recent files.
   void LoadSettings(TRegistry& settings);
   TFrameSettings Settings;
+  // The grid font the frame's grids share: the settings' default font (DefFontName, DefFontSize,
+  // DefFontStyle) until a grid with a font of its own gives it that font, which later grids copy.
+  TFont& SharedDefaultGridFont();
   // "installroot" of "Software\Morvane\Vantrel Plugin", the machine scope first: the folder the
   // libraries are loaded from by absolute path; empty when none names a folder. The
   // environment is never changed.
@@ -820,6 +830,7 @@ class TCommonFrame : public TComponent {
   WideString lastLayoutFolder_;
   // Predefined filters and server layouts.
   IFrameFilterViews* filterViews_ = nullptr;
+  std::unique_ptr<TFont> sharedGridFont_;
   IServerLayouts* serverLayouts_ = nullptr;
 };
 

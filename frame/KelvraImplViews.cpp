@@ -25,10 +25,14 @@ namespace {
 WideString ViewsText(const WideString& text) { return TranslateText("TCommonFrame", text); }
 void ShowViewsMemo(const WideString& text) { Dialogs().MessageBox(text, W(ProductName()), mb::OK); }
 
-WideString ReplaceAll(WideString s, std::u16string_view what, std::u16string_view with) {
-  for (size_t at = s.find(what); at != WideString::npos; at = s.find(what, at + with.size()))
-    s.replace(at, what.size(), with);
-  return s;
+WideString ReplaceAll(const WideString& s, std::u16string_view what, std::u16string_view with) {
+  WideString out;
+  size_t from = 0;
+  for (size_t at = s.find(what); at != WideString::npos; at = s.find(what, from)) {
+    out.append(s, from, at - from).append(with);
+    from = at + what.size();
+  }
+  return out.append(s, from);
 }
 
 // Document texts go into the panel's HTML as text, never as markup.

@@ -398,6 +398,7 @@ void TobaDataModule::LoadActionImages(const WideString& fileName) {
     one.SetImage(all.copy(x, 0, w, std::min(h, all.height())));
     images_->AddMasked(one, clFuchsia);
   }
+  Actions->SetImages(images_);
 }
 
 void TobaDataModule::EnableSearchActions(bool enabled) {

@@ -625,7 +625,7 @@ AnsiString BuildPredefined() {
   for (const Predefined& p : kPredefined) {
     xml += "<STYLE Name=\"" + std::string(p.name) + "\"";
     for (int i = 0; i < 9; ++i)
-      if (p.colors[i]) xml += " " + std::string(kColorOrder[i]) + "=\"" + p.colors[i] + "\"";
+      if (p.colors[i]) xml.append(" ").append(kColorOrder[i]).append("=\"").append(p.colors[i]).append("\"");
     xml += " bands=\"-1\" sequence=\"-1\" summarygrid=\"-1\"" + std::string(kFonts) + "/>";
   }
   xml += "<STYLE Name=\"Default\"" + std::string(kFonts) + "/>";

@@ -219,7 +219,7 @@ std::unique_ptr<TobgTrueDataRow> TobgDataRow::CreateForRecord(TobCustomDBGrid* g
   return std::make_unique<TobgTrueDataRow>(grid, index);
 }
 
-WideString TobgDataRow::GetName() const { return u"R" + IntToStrW(RecordNo); }
+WideString TobgDataRow::GetName() const { return WideString(u"R").append(IntToStrW(RecordNo)); }
 
 int32_t TobgDataRow::ShownNumber() const {
   return SeqNumber <= 0 || !Parent ? SeqNumber : SeqNumber + Parent->RowNumberShift;

@@ -56,7 +56,7 @@ AnsiString TNotesName::GetAbbreviated() const { return ConvertName(FName, false)
 bool TNotesName::IsCanonical(const AnsiString& name) {
   const AnsiString upper = UpperCase(name);
   for (const char* key : kComponentKeys)
-    if (upper.find("/" + std::string(key) + "=") != AnsiString::npos) return true;
+    if (upper.find(AnsiString("/").append(key).append("=")) != AnsiString::npos) return true;
   return false;
 }
 

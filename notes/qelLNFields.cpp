@@ -148,7 +148,7 @@ void TqelLNField::Reset() {
   FColumn.clear();
   SummaryIndex = -1;
   FMultiType = lmValue;
-  FMultiSeparator = ";";
+  FMultiSeparator.assign(1, ';');
   FMultiValue = 0;
 }
 
@@ -266,7 +266,7 @@ void TqelLNField::SetItemSource() {
   FColumn.clear();
   SummaryIndex = -1;
   FMultiType = lmValue;
-  FMultiSeparator = ";";
+  FMultiSeparator.assign(1, ';');
   FMultiValue = 0;
 }
 

@@ -295,8 +295,6 @@ void InUpdate(TobCustomDBGrid& grid, F&& f) {
   f();
 }
 
-bool IsDataColumn(TobgCol* col) { return dynamic_cast<TobgColumn*>(col) != nullptr; }
-
 bool HasRunningOrPercentTotal(uint8_t kind) {
   return kind == obtkRunningSum || kind == obtkRunningCount || kind == obtkRunningPercentOf;
 }

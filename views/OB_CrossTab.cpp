@@ -449,7 +449,7 @@ void TobCustomCrossTabGrid::SetSourceData(std::unique_ptr<TobDataStorage> storag
   for (int32_t f = 0; f < SourceStorage->GetFieldCount(); ++f) {
     const AnsiString name = f < static_cast<int32_t>(names.size()) && !names[static_cast<size_t>(f)].empty()
                                 ? names[static_cast<size_t>(f)]
-                                : "F" + std::to_string(f);
+                                : AnsiString("F").append(std::to_string(f));
     // Of the class the field's type chooses, so that it lists its filter values; a type without
     // one gives a plain column.
     const TFieldType type = SourceStorage->GetFieldType(f);

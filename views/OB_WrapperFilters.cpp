@@ -145,7 +145,8 @@ WideString BuildPredefinedFilter(const WideString& name, const WideString& colum
                                  const WideString& index3, const WideString& check) {
   const WideString* values[8] = {&name, &column, &val1, &val2, &index1, &index2, &index3, &check};
   WideString s = u"<FILTER";
-  for (size_t i = 0; i < 8; ++i) s += u" " + WideString(kPredefinedNames[i]) + u"=\"" + EscapeAttribute(*values[i]) + u"\"";
+  for (size_t i = 0; i < 8; ++i)
+    s.append(u" ").append(kPredefinedNames[i]).append(u"=\"").append(EscapeAttribute(*values[i])).append(u"\"");
   return s + u"/>";
 }
 

@@ -297,7 +297,7 @@ void TobCellInfoSaver::Save(const TXmlNode& node) const {
 namespace {
 
 WideString CondColorText(TColor color) {
-  return u"#" + AnsiToWide(IntToHex(static_cast<int64_t>(ColorToRGB(color) & 0xFFFFFF), 6));
+  return WideString(u"#").append(AnsiToWide(IntToHex(static_cast<int64_t>(ColorToRGB(color) & 0xFFFFFF), 6)));
 }
 
 void WriteOwnStyle(TXmlNode e, const TobgBar& bar) {

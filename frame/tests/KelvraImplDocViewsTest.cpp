@@ -9,6 +9,7 @@
 #include "AUNDOLIST.h"
 #include "CUNDO.h"
 #include "DatafileStartup.h"
+#include "FrameLibraries.h"
 #include "KelvraImpl.h"
 #include "OBDBGrid.h"
 #include "OB_CrossTab.h"
@@ -152,22 +153,11 @@ void PrintTo(const TPageState& s, std::ostream* os) {
 class DocViewsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureUiApplication();
-    SetMainThread();
-    StartupGridRows();
-    StartupDatafileLibrary();
-    StartupDbLibrary();
-    StartupEvaluatorFunctions();
-    StartupDateSettings();
-    StartupXMLToolsV3();
-    StartupKelvraImpl();
-    TobViewInfo::ShutdownViews();
+    frametest::StartFrameLibraries();
     SetDialogs(dialogs_);
     UndoEnabled = true;
     SetViewKindSheetClass(3, TDocViewsChartSheet::StaticClass());
-    host_ = std::make_unique<TCustomControl>();
-    host_->SetBounds(0, 0, 900, 600);
-    host_->Show();
+    host_ = frametest::ShownHost();
     folder_ = PrivateTempFolder() + "/docviews-" + std::to_string(::getpid()) + "-" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name();
     ::mkdir(folder_.c_str(), 0700);

@@ -72,6 +72,19 @@ class FrameDocuments : public ::testing::Test {
     f->OpenURL(u"FILE://" + Utf8ToWide(file));
     return f->OpenDocument();
   }
+  // Opens the file on the load timer's road, which must fail before any document is made with
+  // one "Load failed." box; its text.
+  std::string FailedLoadText(const std::string& file) {
+    f->OpenURL(u"FILE://" + Utf8ToWide(file));
+    f->TimerTimer();
+    EXPECT_FALSE(f->Loaded());
+    EXPECT_TRUE(made.empty());
+    EXPECT_EQ(dialogs->shown.size(), 1u);
+    if (dialogs->shown.empty()) return {};
+    const std::string text = WideToUtf8(dialogs->shown[0].text);
+    EXPECT_EQ(text.rfind("Load failed. Error was:", 0), 0u) << text;
+    return text;
+  }
 };
 
 TEST_F(FrameDocuments, ADataFileOpensAsTheDataFileDocumentOnTheFileItself) {
@@ -173,13 +186,7 @@ TEST_F(FrameDocuments, ADataEntryThatCannotBeUnpackedIsShownAsTheLoadFailure) {
            {"two.obwr", "\x00\x00\x00\x80"}, {"four.obwr", "\xF0\xF0\xF0\xF0"}}) {
     SCOPED_TRACE(name);
     dialogs->shown.clear();
-    f->OpenURL(u"FILE://" + Utf8ToWide(package(name, size)));
-    f->TimerTimer();
-    EXPECT_FALSE(f->Loaded());
-    EXPECT_TRUE(made.empty());
-    ASSERT_EQ(dialogs->shown.size(), 1u);
-    const std::string text = WideToUtf8(dialogs->shown[0].text);
-    EXPECT_EQ(text.rfind("Load failed. Error was:", 0), 0u) << text;
+    const std::string text = FailedLoadText(package(name, size));
     EXPECT_NE(text.find("gridquery.dozo"), std::string::npos) << text;
     EXPECT_NE(text.find("limit"), std::string::npos) << text;
   }
@@ -197,13 +204,7 @@ TEST_F(FrameDocuments, ATooDeepLayoutEntryReportsItsDepth) {
     z.AddBuffer("__report__/layout.obwl", deep);
     z.Commit();
   }
-  f->OpenURL(u"FILE://" + Utf8ToWide(file));
-  f->TimerTimer();
-  EXPECT_FALSE(f->Loaded());
-  EXPECT_TRUE(made.empty());
-  ASSERT_EQ(dialogs->shown.size(), 1u);
-  const std::string text = WideToUtf8(dialogs->shown[0].text);
-  EXPECT_EQ(text.rfind("Load failed. Error was:", 0), 0u) << text;
+  const std::string text = FailedLoadText(file);
   EXPECT_NE(text.find("__report__/layout.obwl: Elements are nested deeper than 8192 levels"), std::string::npos) << text;
   EXPECT_LT(text.size(), 400u);
 }

@@ -89,6 +89,7 @@ struct TFakeServer : IServerLayouts {
     log.push_back("organize " + std::to_string(l.size()) + " " + WideToUtf8(user) + " " + WideToUtf8(report));
   }
   void ShowLayoutListForm(const WideString& caption) override { log.push_back("list " + WideToUtf8(caption)); }
+  bool OffersOperation(const AnsiString&) const override { return false; }
 };
 
 // Writes what the table gives into the target; a missing URL fails.

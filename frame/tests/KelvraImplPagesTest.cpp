@@ -12,6 +12,7 @@
 #include "AUNDOLIST.h"
 #include "ControlsTestSupport.h"
 #include "DatafileStartup.h"
+#include "FrameLibraries.h"
 #include "FrameTestRoot.h"
 #include "KelvraImpl.h"
 #include "KelvraImplDocs.h"
@@ -58,16 +59,7 @@ class FramePages : public ::testing::Test {
 
   void SetUp() override {
     dirs.Enter();
-    EnsureUiApplication();
-    SetMainThread();
-    StartupGridRows();
-    StartupDatafileLibrary();
-    StartupDbLibrary();
-    StartupEvaluatorFunctions();
-    StartupDateSettings();
-    StartupXMLToolsV3();
-    StartupKelvraImpl();
-    TobViewInfo::ShutdownViews();
+    frametest::StartFrameLibraries();
     ResetDrillDownViewCounter();  // drill-down captions are numbered program-wide
     SetDialogs(dialogs);
     UndoEnabled = true;

@@ -11,6 +11,7 @@
 
 #include "AUNDOLIST.h"
 #include "DatafileStartup.h"
+#include "FrameLibraries.h"
 #include "KelvraImpl.h"
 #include "OBDBGrid.h"
 #include "OB_Evaluator.h"
@@ -154,12 +155,7 @@ class TTestGridDoc : public TCustomDoc {
 class QELDocTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureUiApplication();
-    SetMainThread();
-    StartupGridRows();
-    StartupDatafileLibrary();
-    StartupDbLibrary();
-    StartupEvaluatorFunctions();
+    frametest::StartDocumentLibraries();
     dialogs_ = std::make_shared<TRecordingDialogService>();
     shell_ = std::make_shared<TRecordingShellService>();
     SetDialogs(dialogs_);
@@ -169,9 +165,7 @@ class QELDocTest : public ::testing::Test {
     RegisterRecordingExporters();
     SetDataFileExporterClass([] { return std::make_unique<TRecordingDataFileExporter>(); });
     ResetDrillDownViewCounter();
-    host_ = std::make_unique<TCustomControl>();
-    host_->SetBounds(0, 0, 900, 600);
-    host_->Show();
+    host_ = frametest::ShownHost();
     folder_ = PrivateTempFolder() + "/qeldoc-" + std::to_string(::getpid()) + "-" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name();
     ::mkdir(folder_.c_str(), 0700);

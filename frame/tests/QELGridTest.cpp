@@ -9,6 +9,7 @@
 #include <string>
 
 #include "DatafileStartup.h"
+#include "FrameLibraries.h"
 #include "OBDBGrid.h"
 #include "OB_Evaluator.h"
 #include "obPageControl.h"
@@ -67,12 +68,7 @@ class TGridTestFrame : public IDocumentFrame, public IXmlDocumentFrame {
 class QELGridTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureUiApplication();
-    SetMainThread();
-    StartupGridRows();
-    StartupDatafileLibrary();
-    StartupDbLibrary();
-    StartupEvaluatorFunctions();
+    frametest::StartDocumentLibraries();
     dialogs_ = std::make_shared<TRecordingDialogService>();
     shell_ = std::make_shared<TRecordingShellService>();
     SetDialogs(dialogs_);
@@ -88,9 +84,7 @@ class QELGridTest : public ::testing::Test {
       pc->SetBounds(0, 0, 900, 600);
       return pc;
     };
-    host_ = std::make_unique<TCustomControl>();
-    host_->SetBounds(0, 0, 900, 600);
-    host_->Show();
+    host_ = frametest::ShownHost();
     folder_ = PrivateTempFolder() + "/qelgrid-" + std::to_string(::getpid()) + "-" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name();
     ::mkdir(folder_.c_str(), 0700);

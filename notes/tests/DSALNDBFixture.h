@@ -53,7 +53,8 @@ inline json AmountView() {
                                    {{"item", "Amount"}, {"title", "Amount"}, {"format", "number"}}})}};
 }
 
-// Date-times before 1899-12-30 with times of day, a date alone, and names outside the code page.
+// Date-times before 1899-12-30 with times of day, a date alone, names outside the code page, and a
+// column whose formula runs over several lines with a line break inside one of its strings.
 inline json OddDocuments() {
   json docs = json::array();
   docs.push_back({{"items", {{"Form", "P"}, {"Name", "a"}, {"When", {{"time", "1899-12-29T06:00:00Z"}}}}}});
@@ -67,7 +68,8 @@ inline json OddView() {
   return {{"title", "Odd View ✓ Ä"},
           {"selection", "SELECT Form = \"P\""},
           {"columns", json::array({{{"item", "Name"}, {"title", "Name"}},
-                                   {{"item", "When"}, {"title", "When"}, {"format", "time"}}})}};
+                                   {{"item", "When"}, {"title", "When"}, {"format", "time"}},
+                                   {{"title", "Lines"}, {"formula", "x := Name;\r\ny := x + \"\r\n\";\r\ny + \"!\""}}})}};
 }
 
 inline json World(int extra = 0) {

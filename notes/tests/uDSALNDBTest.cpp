@@ -140,7 +140,8 @@ TEST_F(MixedTest, LocaleEntryIsTheUserLocaleInFourHexDigits) {
 }
 
 // Date-times before 1899-12-30 keep their time of day (the data file's sign rule: 1899-12-29
-// 06:00 is -1.25), and names outside the code page come back exactly from the Generator entry.
+// 06:00 is -1.25), names outside the code page come back exactly from the Generator entry, and a
+// column of a multi-line formula keeps its value.
 class OddNamesTest : public GenerationTest {
  protected:
   test::TNotesTestWorld world{dsatest::World()};
@@ -161,6 +162,11 @@ TEST_F(OddNamesTest, OldDateTimesAndNamesOutsideTheCodePageRoundTrip) {
     EXPECT_NEAR(v, expected[row], 1e-9) << row << ": " << WideToUtf8(DateTimeToStr(v));
   }
   EXPECT_EQ(DateTimeToStr(r->GetValue(1, 1, WholeValuePosition).AsDateTime()), DateTimeToStr(expected[1]));
+  // The multi-line formula column: its value as the view computes it, the line break kept.
+  ASSERT_GE(r->GetFieldCount(), 3);
+  const char16_t* names[] = {u"a", u"b", u"c", u"d"};
+  for (int row = 0; row < 4; ++row)
+    EXPECT_EQ(r->GetValue(row, 2, WholeValuePosition).AsWideString, WideString(names[row]) + u"\r\n!") << row;
   // The entry is read as ANSI text, as the view grid reads it.
   TXmlDocument doc;
   doc.LoadFromWide(AnsiToWide(r->FileInfo().Generator));
@@ -223,6 +229,34 @@ TEST_F(MixedTest, ModelChangesTypesAddsFieldsAndFormulasWithCaptions) {
   EXPECT_EQ(labels, (std::vector<std::u16string>{u"Kunde ✓", u"Amount", u"Extra", u"Twice", u"DSANoteID"}));
   EXPECT_EQ(r->GetValue(1, 2, WholeValuePosition).AsDouble(), 8.0);
   EXPECT_EQ(r->GetValue(1, 3, WholeValuePosition).AsDouble(), 16.0);
+}
+
+// Formula columns written over several lines, as the formula dialog keeps them, generate the
+// values they say, also after their model went through its stored text, and a line break inside
+// a string of the formula stays in the value.
+TEST_F(MixedTest, MultiLineFormulaColumnsGenerateTheirValues) {
+  TobColumnInfoList columns = {{u"", u"", u"", 0, 0, u"Amount", u"Amount", 0, true}};
+  TobColumnInfoList fields = {{u"", u"", u"", 0, 0, u"Extra", u"Extra", 0, true}};
+  TobColumnInfoList formulas = {{u"", u"", u"", 0, 2, u"Steps", u"x := Extra;\r\ny := x * 2;\r\ny + 1", 0, true},
+                                {u"", u"", u"", 0, 2, u"Lines", u"@Text(Extra) +\n\"\r\nend\"", 2, true}};
+  TXmlDocument built;
+  GetFieldsnFuncsLn2DozoXML(columns, fields, formulas, built);
+  for (bool throughText : {false, true}) {
+    SCOPED_TRACE(throughText ? "through the stored text" : "as built");
+    TXmlDocument model;
+    model.LoadFromUtf8(built.SaveToUtf8());
+    ASSERT_TRUE(Generate(db, u"Mixed", throughText ? &model : &built));
+    auto r = Read();
+    int steps = -1, lines = -1;
+    for (int i = 0; i < r->GetFieldCount(); ++i) {
+      if (r->GetFieldDef(i)->Name == "Steps") steps = i;
+      if (r->GetFieldDef(i)->Name == "Lines") lines = i;
+    }
+    ASSERT_GE(steps, 0);
+    ASSERT_GE(lines, 0);
+    EXPECT_EQ(r->GetValue(1, steps, WholeValuePosition).AsDouble(), 17.0);
+    EXPECT_EQ(r->GetValue(1, lines, WholeValuePosition).AsWideString, u"8\r\nend");
+  }
 }
 
 TEST_F(MixedTest, EmptyRequestedListKeepsOnlyFormulasAndNoteId) {

@@ -34,6 +34,16 @@ struct Node {
 
 Program::~Program() = default;
 
+// The parser's tokens (the parser is named in the header, so its members' types are too).
+enum class Tok : uint8_t { End, Number, String, Name, At, Keyword, Sym };
+
+struct Token {
+  Tok kind = Tok::End;
+  std::string text;  // symbol, name, string value
+  double number = 0;
+  size_t offset = 0, length = 0;
+};
+
 namespace {
 
 struct FnInfo {
@@ -60,15 +70,6 @@ const std::unordered_map<std::string, FnInfo>& Functions() {
   };
   return table;
 }
-
-enum class Tok : uint8_t { End, Number, String, Name, At, Keyword, Sym };
-
-struct Token {
-  Tok kind = Tok::End;
-  std::string text;  // symbol, name, string value
-  double number = 0;
-  size_t offset = 0, length = 0;
-};
 
 bool IsNameStart(unsigned char c) { return std::isalpha(c) || c == '_' || c == '$' || c >= 0x80; }
 bool IsNameChar(unsigned char c) { return IsNameStart(c) || std::isdigit(c) || c == '.'; }

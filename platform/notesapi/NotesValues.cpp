@@ -18,8 +18,10 @@ void PutU32(std::vector<uint8_t>& v, uint32_t x) {
   for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
 }
 void PutBytes(std::vector<uint8_t>& v, const void* p, size_t n) {
-  auto b = static_cast<const uint8_t*>(p);
-  v.insert(v.end(), b, b + n);
+  if (n == 0) return;
+  const size_t at = v.size();
+  v.resize(at + n);
+  std::memcpy(v.data() + at, p, n);
 }
 uint16_t U16(const uint8_t* p) {
   uint16_t x;

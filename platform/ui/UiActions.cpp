@@ -30,7 +30,7 @@ const KeyName kKeyNames[] = {
 
 WideString KeyText(uint16_t key) {
   if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return WideString(1, char16_t(key));
-  if (key >= 0x70 && key <= 0x87) return u"F" + Utf8ToWide(std::to_string(key - 0x6F));
+  if (key >= 0x70 && key <= 0x87) return WideString(u"F").append(Utf8ToWide(std::to_string(key - 0x6F)));
   for (const KeyName& k : kKeyNames)
     if (k.key == key) return k.name;
   return {};

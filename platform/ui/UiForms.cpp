@@ -162,12 +162,35 @@ void TForm::ApplyWindowFlags() {
   if (visible) w->show();
 }
 
+QWidget* TForm::OwnerWindow() const {
+  auto usable = [this](QWidget* w) { return w && w != Widget() && w->isVisible() ? w : nullptr; };
+  if (popupParent_) return usable(popupParent_->Widget()->window());
+  // The window the user works in as the form comes up (an embedded form's host window, say):
+  // the active one; without a window manager to activate one, the one holding the focus, else
+  // the largest ordinary window shown.
+  if (QWidget* w = usable(QApplication::activeWindow())) return w;
+  if (QWidget* f = QApplication::focusWidget())
+    if (QWidget* w = usable(f->window())) return w;
+  QWidget* best = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    const Qt::WindowType type = w->windowType();
+    if (!usable(w) || (type != Qt::Window && type != Qt::Dialog)) continue;
+    if (!best || w->width() * w->height() > best->width() * best->height()) best = w;
+  }
+  return best;
+}
+
 void TForm::PlaceOnShow() {
   if (position_ == TPosition::poDesigned) return;
-  TRect area = ScreenWorkArea();
-  if (position_ == TPosition::poOwnerFormCenter && popupParent_) area = popupParent_->BoundsRect();
-  const int32_t left = std::max(area.Left, area.Left + (area.Width() - Width()) / 2);
-  const int32_t top = std::max(area.Top, area.Top + (area.Height() - Height()) / 2);
+  const TRect screen = ScreenWorkArea();
+  TRect area = screen;
+  if (position_ == TPosition::poOwnerFormCenter)
+    if (QWidget* owner = OwnerWindow()) area = FromQRect(owner->frameGeometry());
+  int32_t left = area.Left + (area.Width() - Width()) / 2;
+  int32_t top = area.Top + (area.Height() - Height()) / 2;
+  // Kept on the screen, its top left corner first.
+  left = std::max(screen.Left, std::min(left, screen.Right - Width()));
+  top = std::max(screen.Top, std::min(top, screen.Bottom - Height()));
   SetBounds(left, top, Width(), Height());
 }
 

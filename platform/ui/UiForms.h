@@ -98,6 +98,9 @@ class TForm : public TCustomControl {
 
  private:
   void ApplyWindowFlags();
+  // What an owner-centred form is placed over: its pop-up parent's window, or the window the user
+  // works in; nullptr: none (the screen).
+  QWidget* OwnerWindow() const;
   void PlaceOnShow();
   bool CloseModal();
 

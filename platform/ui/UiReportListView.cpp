@@ -154,6 +154,16 @@ void TReportListItem::SetSelected(bool value) {
   view_->SelectionChanged();
 }
 
+void TReportListItem::SetFocused() {
+  view_->Flush();
+  auto* t = As<QTreeWidget>(view_);
+  {
+    QSignalBlocker block(t);
+    t->setCurrentItem(item_, 0, QItemSelectionModel::NoUpdate);
+  }
+  view_->SelectionChanged();
+}
+
 bool TReportListItem::Focused() const { return inTree_ && As<QTreeWidget>(view_)->currentItem() == item_; }
 
 uint32_t TReportListItem::State() const {
@@ -193,6 +203,7 @@ TReportListView::TReportListView(TComponent* owner) : TActionControl(owner, NewT
   t->header()->setStretchLastSection(false);
   t->header()->setMinimumSectionSize(0);
   t->header()->setSectionsMovable(false);
+  t->header()->setSectionsClickable(true);
   t->setColumnCount(0);
   t->viewport()->setMouseTracking(true);
   viewportFilter_ = std::make_unique<TViewportFilter>(this);
@@ -203,6 +214,9 @@ TReportListView::TReportListView(TComponent* owner) : TActionControl(owner, NewT
   });
   QObject::connect(t, &QTreeWidget::itemSelectionChanged, Widget(), [this] { SelectionChanged(); });
   QObject::connect(t, &QTreeWidget::currentItemChanged, Widget(), [this] { SelectionChanged(); });
+  QObject::connect(t->header(), &QHeaderView::sectionClicked, Widget(), [this](int column) {
+    if (OnColumnClick) OnColumnClick(this, column);
+  });
 }
 
 TReportListView::~TReportListView() {
@@ -409,6 +423,34 @@ void TReportListView::SetSortByText(bool value) {
   QSignalBlocker block(t);
   while (t->topLevelItemCount()) t->takeTopLevelItem(0);
   for (TReportListItem* i : order) t->addTopLevelItem(i->item_);
+}
+
+void TReportListView::SetMultiSelect(bool value) {
+  multiSelect_ = value;
+  As<QTreeWidget>(this)->setSelectionMode(value ? QAbstractItemView::ExtendedSelection
+                                                : QAbstractItemView::SingleSelection);
+}
+
+void TReportListView::CustomSort(const std::function<int(const TReportListItem*, const TReportListItem*)>& compare) {
+  Flush();
+  if (Count() < 2) return;
+  std::vector<TReportListItem*> order;
+  for (int i = 0; i < Count(); ++i) order.push_back(Item(i));
+  std::stable_sort(order.begin(), order.end(),
+                   [&](const TReportListItem* a, const TReportListItem* b) { return compare(a, b) < 0; });
+  auto* t = As<QTreeWidget>(this);
+  QTreeWidgetItem* current = t->currentItem();
+  std::vector<QTreeWidgetItem*> selected;
+  for (TReportListItem* li : order)
+    if (li->item_->isSelected()) selected.push_back(li->item_);
+  {
+    QSignalBlocker block(t);
+    while (t->topLevelItemCount()) t->takeTopLevelItem(0);
+    for (TReportListItem* li : order) t->addTopLevelItem(li->item_);
+    if (current) t->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+    for (QTreeWidgetItem* item : selected) item->setSelected(true);
+  }
+  SelectionChanged();
 }
 
 TReportListItem* TReportListView::Selected() const {

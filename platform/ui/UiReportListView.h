@@ -55,6 +55,8 @@ class TReportListItem {
   bool Selected() const;
   void SetSelected(bool value);
   bool Focused() const;
+  // Makes the item the focused one (the selection stays as it is).
+  void SetFocused();
   // The state bits (lvis) as the last event reported them.
   uint32_t State() const;
   // clDefault draws in the view's own text colour.
@@ -121,6 +123,12 @@ class TReportListView : public TActionControl {
   void SetRowSelect(bool value) { rowSelect_ = value; }
   bool SortByText() const { return sorted_; }
   void SetSortByText(bool value);
+  // Several items may be selected (Ctrl and Shift clicks); off by default.
+  bool MultiSelect() const { return multiSelect_; }
+  void SetMultiSelect(bool value);
+  // Puts the items in the order the comparison gives (below 0: a before b; equal ones keep their
+  // order); selection and focus stay with their items.
+  void CustomSort(const std::function<int(const TReportListItem* a, const TReportListItem* b)>& compare);
   TCustomImageList* SmallImages() const { return imagesLink_.Sender(); }
   void SetSmallImages(TCustomImageList* images);
   TReportListItem* Selected() const;
@@ -133,6 +141,8 @@ class TReportListView : public TActionControl {
 
   // Every change of an item's selection, focus or check box, by the user or the program.
   TLVItemStateEvent OnItemStateChange;
+  // A click on a column's header (the column's index).
+  std::function<void(TObject* sender, int column)> OnColumnClick;
 
  protected:
   void Resize() override;
@@ -157,7 +167,7 @@ class TReportListView : public TActionControl {
   std::vector<QIcon> icons_;
   std::unique_ptr<TViewportFilter> viewportFilter_;
   TChangeLink imagesLink_;
-  bool checkBoxes_ = false, rowSelect_ = false, sorted_ = false;
+  bool checkBoxes_ = false, rowSelect_ = false, sorted_ = false, multiSelect_ = false;
   int updateCount_ = 0;
 };
 

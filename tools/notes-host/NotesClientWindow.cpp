@@ -310,7 +310,7 @@ void TNotesClientWindow::RunScript() {
   for (NOTEID id : SelectedNotes()) {
     char buf[12];
     std::snprintf(buf, sizeof buf, "%X", unsigned(id));
-    ids += (ids.empty() ? "" : ";") + std::string(buf);
+    ids.append(ids.empty() ? "" : ";").append(buf);
   }
   LoadDSA4("", database_.c_str(), view_.c_str(), "", "", ids.c_str());
 }

@@ -122,7 +122,7 @@ class THostShell : public IShellService {
   }
   bool Execute(const WideString& program, const std::vector<WideString>& args) override {
     std::string line = WideToUtf8(program);
-    for (const auto& a : args) line += " " + WideToUtf8(a);
+    for (const auto& a : args) line.append(" ").append(WideToUtf8(a));
     std::fprintf(stderr, "notes-host: execute %s\n", line.c_str());
     state_->executed.push_back(program + (args.empty() ? WideString() : u" " + args[0]));
     const std::u16string nsf = u"DSRudovidid4.nsf";

@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
       for (size_t i = 0; i < docs.size() && i < n; ++i) {
         char buf[12];
         std::snprintf(buf, sizeof buf, "%X", unsigned(docs[i]));
-        line += (line.empty() ? "" : ";") + std::string(buf);
+        line.append(line.empty() ? "" : ";").append(buf);
       }
       std::printf("%s\n", line.c_str());
       host.Unload();

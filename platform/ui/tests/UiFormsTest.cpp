@@ -182,6 +182,65 @@ TEST_F(UiForms, ScreenCentredFormsLieInTheWorkArea) {
   EXPECT_EQ(f.Widget()->geometry().y(), work.Top + (work.Height() - 100) / 2);
 }
 
+// An owner-centred form comes up over its pop-up parent, or else over the window that is active
+// as it shows (the one the user works in); only without either over the screen.
+TEST_F(UiForms, OwnerCentredFormsComeUpOverTheirOwnerWindow) {
+  const TRect work = ScreenWorkArea();
+  auto centreOf = [](QWidget* w) { return w->frameGeometry().center(); };
+  auto over = [](QWidget* dialog, QWidget* owner) { return owner->frameGeometry().contains(dialog->frameGeometry().center()); };
+  QWidget host;
+  host.setGeometry(work.Left + 10, work.Top + 20, 300, 200);
+  host.show();
+  host.activateWindow();
+  QApplication::setActiveWindow(&host);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+  // Away from the screen's centre, so that the two places differ.
+  ASSERT_FALSE(host.frameGeometry().contains(QPoint(work.Left + work.Width() / 2, work.Top + work.Height() / 2)));
+  {
+    TForm f;
+    f.SetPosition(TPosition::poOwnerFormCenter);
+    f.SetBounds(0, 0, 120, 80);
+    f.Show();
+    EXPECT_TRUE(over(f.Widget(), &host));
+    EXPECT_LE((centreOf(f.Widget()) - centreOf(&host)).manhattanLength(), 2);
+  }
+  {
+    TForm parent;
+    parent.SetBounds(work.Left + 400, work.Top + 300, 200, 160);
+    parent.Show();
+    TForm f;
+    f.SetPopupParent(&parent);
+    f.SetPosition(TPosition::poOwnerFormCenter);
+    f.SetBounds(0, 0, 100, 60);
+    f.Show();
+    EXPECT_TRUE(over(f.Widget(), parent.Widget()));
+  }
+  host.hide();
+  // No window active (no window manager gave one the focus): the largest ordinary window shown.
+  {
+    QWidget small, large;
+    small.setGeometry(work.Left + 500, work.Top + 10, 100, 80);
+    small.show();
+    large.setGeometry(work.Left + 10, work.Top + 20, 300, 200);
+    large.show();
+    QApplication::processEvents();
+    QApplication::setActiveWindow(nullptr);
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+    TForm g;
+    g.SetPosition(TPosition::poOwnerFormCenter);
+    g.SetBounds(0, 0, 120, 80);
+    g.Show();
+    EXPECT_TRUE(over(g.Widget(), &large));
+  }
+  QApplication::processEvents();
+  QApplication::setActiveWindow(nullptr);
+  TForm f;
+  f.SetPosition(TPosition::poOwnerFormCenter);
+  f.SetBounds(0, 0, 200, 100);
+  f.Show();
+  EXPECT_EQ(f.Widget()->geometry().x(), work.Left + (work.Width() - 200) / 2);
+}
+
 TEST_F(UiForms, MainMenuBarSitsAboveTheAlignedChildrenAndItsItemsCanBeOwnerDrawn) {
   auto* form = new TForm();
   form->SetBounds(0, 0, 300, 200);

@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QScreen>
+#include <QTimer>
 #include <QTest>
 #include <QWidget>
 
@@ -29,6 +31,11 @@
 #include "uDSATMSToolBar.h"
 #include "uLnObaFrame.h"
 #include "uMainLNForm.h"
+#include "OB_GridHeaders.h"
+#include "uDSAConsts.h"
+#include "obDSAImages.h"
+#include "obData.h"
+#include "uOBMailAboutBox.h"
 
 using namespace dozo;
 
@@ -306,4 +313,92 @@ TEST_F(EmbeddedForm, ExportSaysThatThisBuildHasNoExportDialog) {
   SetDialogs(nullptr);
   ASSERT_EQ(dialogs->shown.size(), 1u);
   EXPECT_NE(dialogs->shown[0].text.find(u"no export dialog"), WideString::npos);
+}
+
+// The add-in's dialogs come up over the client's window, wherever it is, not at the screen's
+// centre: the About box chosen from the Help button's drop-down.
+TEST_F(EmbeddedForm, TheAddinsDialogsComeUpOverTheClientsWindow) {
+  TLnObaFrame& frame = Open({});
+  QWidget* window = host->HostWindow()->window();
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  window->setGeometry(work.left(), work.top(), 420, 330);
+  window->activateWindow();
+  QApplication::setActiveWindow(window);
+  host->ProcessEvents(50);
+  ASSERT_FALSE(window->frameGeometry().contains(work.center()));
+  QPoint centre;
+  bool shown = false;
+  std::function<void(int)> poll = [&](int tries) {
+    QTimer::singleShot(10, qApp, [&, tries] {
+      if (auto* box = dynamic_cast<TOBMailAboutBoxDlg*>(TWinControl::FromWidget(QApplication::activeModalWidget()))) {
+        shown = true;
+        centre = box->Widget()->frameGeometry().center();
+        box->SetModalResult(mrOk);
+      } else if (tries > 0) {
+        poll(tries - 1);
+      }
+    });
+  };
+  poll(300);
+  TDropDownToolButton* help = frame.ToolBar->btnAbout;
+  QWidget* b = help->Widget();
+  QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() - 6, b->height() / 2));
+  QApplication::processEvents();
+  ASSERT_TRUE(ClickMenuItem(*frame.ToolBar->AdvHelpAbout, QString::fromStdU16String(
+                                                              frame.FindAction("actHelpAbout")->Caption()).remove(u'&')));
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(window->frameGeometry().contains(centre)) << centre.x() << "," << centre.y();
+}
+
+// The analysis frame's actions take their pictures from the toolbar's list under their own
+// numbers: a button bound to one shows the same picture as the action does in a menu, and every
+// frame action of the menus has its picture there.
+TEST_F(EmbeddedForm, TheFramesActionsShowTheToolbarsPicturesUnderTheirOwnNumbers) {
+  TLnObaFrame& frame = Open({});
+  TdsaTMSToolBar* bar = frame.ToolBar;
+  TobaDataModule& module = frame.Actions()->Module();
+  TCustomImageList* images = module.Actions->Images();
+  ASSERT_EQ(images, &DSAImages().ToolImages);
+  int shared = 0;
+  for (TDropDownToolButton* b : {bar->btnPrint, bar->btnExport, bar->btnEmail, bar->btnAutoSize, bar->btnBestFit,
+                                 bar->btnFullExpand, bar->btnFullCollapse, bar->AdvtChartbtn, bar->btnAbout}) {
+    TAction* a = b->Action();
+    if (!a || a->ActionList() != module.Actions || a->ImageIndex() < 0) continue;
+    SCOPED_TRACE(a->Name());
+    ++shared;
+    const QImage* own = images->List().ImageAt(b->ImageIndex());
+    const QImage* action = images->List().ImageAt(a->ImageIndex());
+    ASSERT_TRUE(own && action);
+    EXPECT_EQ(*own, *action);
+  }
+  EXPECT_GE(shared, 7);
+  for (TPopupMenu* menu : {bar->AdvPopupMore, bar->AdvPopupChart, bar->AdvPopupPrint}) {
+    EXPECT_EQ(menu->Images(), images);
+    for (int i = 0; i < menu->Items()->Count(); ++i) {
+      TAction* a = menu->Items()->Items(i)->Action();
+      if (a && a->ActionList() == module.Actions && a->ImageIndex() >= 0)
+        EXPECT_NE(images->List().ImageAt(a->ImageIndex()), nullptr) << a->Name();
+    }
+  }
+}
+
+// The grid font of the add-in's settings reaches the grids through the frame's shared grid font:
+// the view's grid and its column captions show it, and the frame keeps it for the next grids.
+TEST_F(EmbeddedForm, TheSettingsGridFontIsTheFramesSharedFontAndTheGridsFont) {
+  Open({});
+  ASSERT_TRUE(DSaConstsAssigned());
+  TFont& settings = *DSaConsts().GridFont;
+  settings.SetSize(11);
+  settings.SetStyle(fsBold);
+  // The view opened again: its grids are made anew.
+  TLnObaFrame& frame = Open({});
+  TobDBGrid* grid = frame.MainDBGrid();
+  auto same = [&](const TFont& f) {
+    return f.Name() == settings.Name() && f.Size() == 11 && f.Style() == TFontStyles(fsBold);
+  };
+  EXPECT_TRUE(same(frame.SharedDefaultGridFont()));
+  EXPECT_TRUE(same(grid->Font())) << WideToUtf8(grid->Font().Name()) << " " << grid->Font().Size();
+  auto* captions = dynamic_cast<TobgHead*>(grid->ColCaptions);
+  ASSERT_NE(captions, nullptr);
+  EXPECT_TRUE(same(captions->GetFont())) << WideToUtf8(captions->GetFont().Name()) << " " << captions->GetFont().Size();
 }
