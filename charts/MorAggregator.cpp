@@ -630,7 +630,15 @@ void TMorDataAggregator::AccumulateValue(TMorDataGroup* group, const Variant& x,
   if (blank && !includeNulls_) return;
   const bool isBool = vt == varBoolean;
   double n = 0;
-  if (!blank) n = isBool ? (x.AsBoolean() ? 1.0 : 0.0) : MorSystemUtils::VarToFloatOrZero(x);
+  if (isBool) {
+    n = x.AsBoolean() ? 1.0 : 0.0;
+  } else if (!blank) {
+    try {
+      n = x.AsDouble();
+    } catch (const EVariantError&) {
+      n = 0;  // a text that is no number counts as 0
+    }
+  }
   const bool first = group->IsNull();
   double& v = group->value_;
   switch (func) {
