@@ -14,6 +14,7 @@
 #include <string>
 
 #include "AUNDOLIST.h"
+#include "ChartsStartup.h"
 #include "KelvraImpl.h"
 #include "KelvraImplDocs.h"
 #include "OBDBGrid.h"
@@ -251,6 +252,7 @@ int main(int argc, char** argv) {
     else
       InstallDesktopDialogs();
     StartupKelvraImpl();
+    StartupCharts();
 
     // The library ends after the frame went, however the run ended.
     result = ShowTarget(target, summary, png);

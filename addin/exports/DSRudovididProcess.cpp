@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "ChartsStartup.h"
 #include "NotesApi.h"
 #include "RtlStrings.h"
 #include "RtlSystem.h"
@@ -41,6 +42,7 @@ void EnsureSharedLibraryProcess() {
     }
     NotesInit();
     StartupDSAddin();
+    StartupCharts();
     StartupSystemInfo();  // the host program's folder becomes the current directory
     // The temp files and settings go when the process ends; the windows go with the client.
     std::atexit([] {
