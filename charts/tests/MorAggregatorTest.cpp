@@ -245,6 +245,32 @@ TEST_F(MorAggregatorTest, EmptyResultFiresNoSortEvent) {
   EXPECT_EQ(f.sortEvents, 1);
 }
 
+TEST_F(MorAggregatorTest, RunningTotalsAreSortedBeforeTheyAreComputed) {
+  TMorDataGroupList groups;
+  TMorDataAggregator agg;
+  Feeder f;
+  f.configure = Simple(afRunTotalSum);
+  f.records = {One(u"B", 3), One(u"A", 5)};
+  std::string atSort;
+  f.Run(agg, groups, 1);
+  EXPECT_EQ(f.sortEvents, 1);
+  // Sorted by the event (here: by label) before the sums run along the new order.
+  TMorDataGroupList sorted;
+  TMorDataAggregator again;
+  Feeder g;
+  g.configure = Simple(afRunTotalSum);
+  g.records = f.records;
+  g.Run(again, sorted, 1);
+  again.OnSortGroups = [&](TMorDataAggregator& a) {
+    atSort = Dump(*a.DataGroups());
+    a.DataGroups()->Sort(CompareGroupsByItemIDAsc);
+  };
+  g.at = 0;
+  again.Execute(1);
+  EXPECT_EQ(atSort, "0|B|B0|0|3\n0|A|A0|0|5\n");
+  EXPECT_EQ(Dump(sorted), "0|A|A0|0|5\n0|B|B0|0|8\n");
+}
+
 TEST_F(MorAggregatorTest, ReadRecordFalseSkipsTheRecord) {
   TMorDataGroupList groups;
   TMorDataAggregator agg;
