@@ -277,17 +277,8 @@ void TMorDataGroupList::IndexAdd(TMorDataGroup* g) {
 void TMorDataGroupList::IndexRename(TMorDataGroup* g, const WideString& oldCompareID) {
   if (index_) {
     auto it = index_->find(FoldKey(oldCompareID));
-    if (it != index_->end() && it->second == g) {
-      // Another group with the old key can only come later in the list.
-      index_->erase(it);
-      for (int i = 0; i < Count(); ++i) {
-        TMorDataGroup* o = GetItem(i);
-        if (o != g && FoldKey(o->compareID_) == FoldKey(oldCompareID)) {
-          index_->emplace(FoldKey(oldCompareID), o);
-          break;
-        }
-      }
-    }
+    // Renames follow the append at once: when the old key names this group, no other has it.
+    if (it != index_->end() && it->second == g) index_->erase(it);
   }
   IndexAdd(g);
 }

@@ -148,6 +148,7 @@ class TMorDataGroupList : public TMorObjectList {
  private:
   friend class TMorDataGroup;
   void IndexAdd(TMorDataGroup* g);
+  // Only for the group just appended (AddGroupWithValues, CopyStructure).
   void IndexRename(TMorDataGroup* g, const WideString& oldCompareID);
   void NormalizeCustomOrder(std::vector<WideString>& labels, uint8_t source) const;
   void CollectLevel(int level, std::vector<TMorDataGroupList*>& out);
