@@ -1,8 +1,11 @@
 #pragma once
-// Aggregation enumerations of the chart and data-model code, with their captions.
+// Aggregation enumerations of the chart and data-model code, with their captions and the value
+// names stored models use.
 #include <array>
 #include <cstdint>
 #include <string_view>
+
+#include "RtlTypInfo.h"
 
 namespace dozo {
 
@@ -20,6 +23,9 @@ enum TMorAggFunc : uint8_t {
   afRunTotalAverage = 10,
   afDistinct = 11,
 };
+
+DOZO_ENUM_NAMES(TMorAggFunc, "afNone", "afSum", "afAverage", "afCount", "afMin", "afMax", "afCountDistinct",
+                "afPercentOf", "afPercentOfGroup", "afRunTotalSum", "afRunTotalAverage", "afDistinct")
 
 inline constexpr std::array<std::string_view, 12> MorAggFuncCaptions{
     "None",       "Sum",
@@ -40,6 +46,9 @@ enum TMorAggPeriod : uint8_t {
   apYear = 7,
 };
 
+DOZO_ENUM_NAMES(TMorAggPeriod, "apNone", "apHour", "apWeekDay", "apDay", "apWeek", "apMonth", "apQuarter",
+                "apYear")
+
 inline constexpr std::array<std::string_view, 8> MorAggPeriodCaptions{
     "None", "Hour", "Day of the Week", "Day", "Week", "Month", "Quarter", "Year"};
 
@@ -49,5 +58,6 @@ enum TSortOrder : uint8_t {
   soDesc = 2,
   soCustom = 3,
 };
+DOZO_ENUM_NAMES(TSortOrder, "soNone", "soAsc", "soDesc", "soCustom")
 
 }  // namespace dozo

@@ -108,7 +108,8 @@ void TMorCollectionItem::Assign(const TPersistent* source) {
 
 void TMorNamedItem::SetName(const WideString& name) {
   if (!name.empty() && !MorSystemUtils::WideSameText(name, name_)) {
-    if (auto* coll = dynamic_cast<TMorCollection*>(Collection())) {
+    auto* coll = dynamic_cast<TMorCollection*>(Collection());
+    if (coll && coll->DuplicateMode() == TDuplicates::dupError) {
       const int at = coll->IndexOfKey(name, kKeyNameAlt);
       if (at >= 0 && coll->Items(at) != this)
         throw EMorCollectionError(u"A component named " + name + u" already exists");
@@ -154,7 +155,8 @@ void TMorNamedItem::Assign(const TPersistent* source) {
   if (!src) return;
   if (src->Collection() != Collection() || !Collection()) {
     auto* coll = dynamic_cast<TMorCollection*>(Collection());
-    if (!coll || coll->IndexOfKey(src->Name(), kKeyNameAlt) < 0) SetName(src->Name());
+    if (!coll || coll->DuplicateMode() != TDuplicates::dupError || coll->IndexOfKey(src->Name(), kKeyNameAlt) < 0)
+      SetName(src->Name());
   }
   displayName_ = src->displayName_;
   tag_ = src->tag_;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "GuiGraphic.h"
 #include "MorSerializer.h"
@@ -62,7 +64,7 @@ class TMorNamedItem : public TMorCollectionItem {
  public:
   const WideString& Name() const { return name_; }
   // Raises EMorCollectionError "A component named %s already exists" when another item of the
-  // collection has the name (letter case ignored).
+  // collection has the name (letter case ignored) and the collection refuses duplicates.
   void SetName(const WideString& name) override;
   int32_t Tag() const { return tag_; }
   void SetTag(int32_t tag) { tag_ = tag; }
@@ -94,9 +96,11 @@ class TMorCollection : public TOwnedCollection {
   TMorCollectionItem* Add() { return static_cast<TMorCollectionItem*>(TCollection::Add()); }
   TMorCollectionItem* Items(int index) const { return static_cast<TMorCollectionItem*>(TCollection::Items(index)); }
   TDuplicates DuplicateMode() const { return duplicates_; }
+  // dupError (the default) refuses a second item of the same name; the other modes accept it.
+  void SetDuplicateMode(TDuplicates mode) { duplicates_ = mode; }
 
-  int IndexOfKey(const WideString& text, int kind) const;
-  TMorCollectionItem* FindItem(const WideString& text, int kind) const;
+  virtual int IndexOfKey(const WideString& text, int kind) const;
+  virtual TMorCollectionItem* FindItem(const WideString& text, int kind) const;
   using TCompare = std::function<int(TMorCollectionItem*, TMorCollectionItem*)>;
   void Sort(const TCompare& compare);
   static int CompareDisplayNames(TMorCollectionItem* a, TMorCollectionItem* b);
@@ -181,6 +185,7 @@ class TMorTreeCollection : public TMorCollection {
   DOZO_CLASS(TMorTreeCollection, TMorCollection)
  public:
   explicit TMorTreeCollection(TPersistent* owner = nullptr) : TMorCollection(owner, TMorTreeItem::StaticClass()) {}
+  TMorTreeCollection(TPersistent* owner, TClassRef itemClass) : TMorCollection(owner, itemClass) {}
   TMorTreeItem* Add() { return static_cast<TMorTreeItem*>(TCollection::Add()); }
 };
 
@@ -265,6 +270,15 @@ class TMorObjectList : public TPersistent, public IMorCustomSerializable {
   // Used for "Item" elements without a registered "Class".
   TClassRef DefaultItemClass() const { return defaultItemClass_; }
   void SetDefaultItemClass(TClassRef cls) { defaultItemClass_ = cls; }
+  void Exchange(int i, int j) { std::swap(items_.at(static_cast<size_t>(i)), items_.at(static_cast<size_t>(j))); }
+  void Reserve(int n) { items_.reserve(static_cast<size_t>(n)); }
+  int Capacity() const { return static_cast<int>(items_.capacity()); }
+
+ protected:
+  // For subclasses that reorder their objects (sorting).
+  std::vector<TObject*>& ObjectVector() { return items_; }
+
+ public:
 
   // From another object list: ownership off, the same object references.
   void Assign(const TPersistent* source) override;

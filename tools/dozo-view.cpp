@@ -14,6 +14,7 @@
 #include <string>
 
 #include "AUNDOLIST.h"
+#include "ChartsStartup.h"
 #include "KelvraImpl.h"
 #include "KelvraImplDocs.h"
 #include "OBDBGrid.h"
@@ -253,6 +254,7 @@ int main(int argc, char** argv) {
       InstallDesktopDialogs();
     StartupKelvraImpl();
     StartupOutputExport();
+    StartupCharts();
 
     // The library ends after the frame went, however the run ended.
     result = ShowTarget(target, summary, png);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "ChartsStartup.h"
 #include "NotesApi.h"
 #include "RtlStrings.h"
 #include "RtlSystem.h"
@@ -44,6 +45,7 @@ void EnsureSharedLibraryProcess() {
     StartupDSAddin();
     // The layers above the add-in register what they serve (the grid exporters).
     StartupOutputExport();
+    StartupCharts();
     StartupSystemInfo();  // the host program's folder becomes the current directory
     // The temp files and settings go when the process ends; the windows go with the client.
     std::atexit([] {

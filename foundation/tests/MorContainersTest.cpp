@@ -617,3 +617,25 @@ TEST_F(Framework, ObjectListsStoreTheirObjectsAsItems) {
   EXPECT_FALSE(shared.OwnsObjects());
   EXPECT_EQ(shared.Items(2), back.list->Items(2));
 }
+
+namespace {
+
+TEST(MorCollection, AcceptingModeKeepsDuplicateNamesAlsoThroughAssign) {
+  TMorCollection coll(nullptr, TMorNamedItem::StaticClass());
+  static_cast<TMorNamedItem*>(coll.Add())->SetName(u"Alpha");
+  EXPECT_EQ(coll.DuplicateMode(), TDuplicates::dupError);
+  EXPECT_THROW(static_cast<TMorNamedItem*>(coll.Add())->SetName(u"alpha"), EMorCollectionError);
+  coll.SetDuplicateMode(TDuplicates::dupAccept);
+  auto* second = static_cast<TMorNamedItem*>(coll.Add());
+  EXPECT_NO_THROW(second->SetName(u"ALPHA"));
+  EXPECT_EQ(second->Name(), u"ALPHA");
+  // Assigning from another collection's item takes its name even when it is used already.
+  TMorCollection other(nullptr, TMorNamedItem::StaticClass());
+  auto* src = static_cast<TMorNamedItem*>(other.Add());
+  src->SetName(u"Alpha");
+  auto* third = static_cast<TMorNamedItem*>(coll.Add());
+  third->Assign(src);
+  EXPECT_EQ(third->Name(), u"Alpha");
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "ChartsStartup.h"
 #include "DSRudovidid.h"
 #include "DSRudovididExports.h"
 #include "NotesApi.h"
@@ -201,6 +202,7 @@ TNotesHost::TNotesHost(const TNotesHostOptions& options) : state_(std::make_shar
   EnsureUiApplication();
   StartupDSAddin();
   StartupOutputExport();
+  StartupCharts();
   std::string moduleDir = options.moduleDir;
   if (moduleDir.empty()) moduleDir = WideToUtf8(ExtractFilePath(ExecutableFilePath()));
   if (!moduleDir.empty() && moduleDir.back() != '/') moduleDir += '/';
