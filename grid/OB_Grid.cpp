@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <QImage>
 
@@ -4756,10 +4758,37 @@ int32_t TobCustomDBGrid::FilterKeyOf(const TobgColumn* column, const TobFilter& 
 void TobCustomDBGrid::EvaluateFilterRows(TobgColumn* column, TobFilter& filter, bool stepProgress) {
   if (!DataRows) return;
   const int32_t key = FilterKeyOf(column, filter);
+  // At the whole-value position a row's answer is its record's: when the rows are every record of
+  // a range, the filter decides the range in runs (a batch at a time where its formula allows).
+  std::vector<uint8_t> accepted;
+  int32_t low = 0;
+  if (filter.Func && (!column || column->MvDisplay.Mode == WholeValuePosition.Mode)) {
+    int32_t lo = INT32_MAX, hi = -1, rows = 0;
+    for (int32_t i = 0; i < DataRows->Count(); ++i)
+      if (auto* row = dynamic_cast<TobgDataRow*>(DataRows->Bar(i))) {
+        lo = std::min(lo, row->RecordNo);
+        hi = std::max(hi, row->RecordNo);
+        ++rows;
+      }
+    if (rows > 0 && lo >= 0 && static_cast<int64_t>(hi) - lo + 1 == rows) {
+      std::vector<uint8_t> seen(static_cast<size_t>(rows));
+      int32_t distinct = 0;
+      for (int32_t i = 0; i < DataRows->Count(); ++i)
+        if (auto* row = dynamic_cast<TobgDataRow*>(DataRows->Bar(i)))
+          distinct += std::exchange(seen[static_cast<size_t>(row->RecordNo - lo)], uint8_t{1}) == 0;
+      if (distinct == rows) {
+        accepted.resize(static_cast<size_t>(rows));
+        filter.AcceptRows(lo, rows, accepted.data());
+        low = lo;
+      }
+    }
+  }
   for (int32_t i = 0; i < DataRows->Count(); ++i) {
     auto* row = dynamic_cast<TobgDataRow*>(DataRows->Bar(i));
     if (!row) continue;
-    if (column)
+    if (!accepted.empty())
+      row->ApplyFilterDecision(accepted[static_cast<size_t>(row->RecordNo - low)] != 0, key);
+    else if (column)
       row->ApplyColumnFilterResult(filter, key, *column);
     else
       row->ApplyFilterResult(filter, key);

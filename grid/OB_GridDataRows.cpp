@@ -465,6 +465,19 @@ void TobgDataRow::ApplyFilterResult(TobFilter& filter, int32_t filterId) {
     for (auto& clone : list) clone->ApplyFilterResult(filter, filterId);
 }
 
+void TobgDataRow::ApplyFilterDecision(bool accepted, int32_t filterId) {
+  if (accepted) {
+    RejectedBy.Remove(filterId);
+    std::vector<TobgDataRow*> clones;
+    CollectClones(clones, false);
+    for (TobgDataRow* c : clones) c->RejectedBy.Remove(filterId);
+  } else {
+    RejectedBy.Add(filterId);
+  }
+  for (auto& [id, list] : MvClones)
+    for (auto& clone : list) clone->ApplyFilterDecision(accepted, filterId);
+}
+
 void TobgDataRow::ApplyColumnFilterResult(TobFilter& filter, int32_t filterId, TobgColumn& column) {
   TobMvPosition position = column.MvDisplay;
   if (position.Mode == 2 || position.Mode == 3) position = TobMvPosition{0, ItemIndexOf(column)};

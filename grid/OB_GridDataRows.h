@@ -184,6 +184,9 @@ class TobgDataRow : public TobgRow, public IobgCellRow {
   // A filter's verdict on the row's record as a whole value: accepted removes the Id from the
   // row and its clones, rejected adds it to the row; then each clone judges itself.
   void ApplyFilterResult(TobFilter& filter, int32_t filterId);
+  // The filter's answer for the record, already decided (the whole-value position): the row and
+  // its multi-value clones take it.
+  void ApplyFilterDecision(bool accepted, int32_t filterId);
   // The same at the cell's position for the column, so that each clone is judged by its item.
   void ApplyColumnFilterResult(TobFilter& filter, int32_t filterId, TobgColumn& column);
   bool IsFilteredOut() const { return !RejectedBy.IsEmpty(); }

@@ -2419,8 +2419,18 @@ void TobCustomCrossTabGrid::ApplyFilter(TobgColumn& column, TobFilter& filter) {
         }
       }
     } release{*this, read};
-    const TobMvPosition position = itemWise ? EveryItemPosition : WholeValuePosition;
-    for (int32_t r = 0; r < count; ++r) SetRecordRejected(r, id, !filter.Accepts(r, position));
+    if (itemWise) {
+      for (int32_t r = 0; r < count; ++r) SetRecordRejected(r, id, !filter.Accepts(r, EveryItemPosition));
+    } else {
+      // The records in runs: a batch at a time where the formula allows it.
+      constexpr int32_t kRun = 1 << 16;
+      std::vector<uint8_t> accepted(static_cast<size_t>(std::min(count, kRun)));
+      for (int32_t first = 0; first < count; first += kRun) {
+        const int32_t n = std::min(kRun, count - first);
+        filter.AcceptRows(first, n, accepted.data());
+        for (int32_t i = 0; i < n; ++i) SetRecordRejected(first + i, id, accepted[static_cast<size_t>(i)] == 0);
+      }
+    }
   }
   const bool byItems = itemWise && !filter.IsEmpty();
   if (!Headings.Empty()) {

@@ -1,0 +1,256 @@
+// Filters through the data grid's and the pivot's own filter commands over a data file of N
+// rows (integers A, B, C; an ANSI text T; an integer Z that is null in every row): a contains
+// condition on T, the typed formula A + B * 2 > C, and "> 3" on A beside the same on the all-null
+// Z. Beside them in the same run: the filter decided record by record through Accepts (the road
+// the commands took before), and a plain loop over the storage's batch read doing the same test.
+// Counters: ms per run; "accepted" checks that every road keeps the same records.
+//
+// N from DOZO_FILTER_BENCH_ROWS (default 20,000 so that CI stays short); measure with
+// DOZO_FILTER_BENCH_ROWS=1000000.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "DatafileStartup.h"
+#include "OBDBGrid.h"
+#include "OB_CrossTab.h"
+#include "OB_CT_Func.h"
+#include "OB_Evaluator.h"
+#include "OB_ExprParser.h"
+#include "OB_Filter.h"
+#include "OB_GridDataRows.h"
+#include "OB_Storage.h"
+#include "RtlTempFolder.h"
+#include "SRF_Reader.h"
+#include "SRF_Writer.h"
+#include "UiApplication.h"
+#include "UiControls.h"
+
+using namespace dozo;
+
+namespace {
+
+int Rows() {
+  const char* s = std::getenv("DOZO_FILTER_BENCH_ROWS");
+  const int n = s ? std::atoi(s) : 0;
+  return n > 0 ? n : 20000;
+}
+
+constexpr const char* kNeedle = "ab";
+
+struct Data {
+  std::string path;
+  Data() {
+    StartupDatafileLibrary();
+    path = PrivateTempFolder() + "/filter-bench-" + std::to_string(::getpid()) + ".dozo";
+    auto w = TDozoWriter::CreateFile(Utf8ToWide(path), deUtf8);
+    w->AddFieldDef("A", dzInteger);
+    w->AddFieldDef("B", dzInteger);
+    w->AddFieldDef("C", dzInteger);
+    w->AddFieldDef("T", dzString);
+    w->AddFieldDef("Z", dzInteger);
+    w->AddFieldDef("G", dzInteger);
+    w->WriteHeader();
+    std::mt19937 rng(7);
+    std::string text;
+    for (int r = 0; r < Rows(); ++r) {
+      w->AddInteger(static_cast<int32_t>(rng() % 1000));
+      w->AddInteger(static_cast<int32_t>(rng() % 1000));
+      w->AddInteger(static_cast<int32_t>(rng() % 3000));
+      // Words of 8 to 23 letters a..p: about one in four holds "ab".
+      text.assign(8 + rng() % 16, ' ');
+      for (char& c : text) c = static_cast<char>('a' + rng() % 16);
+      w->AddString(text);
+      w->AddNull();
+      w->AddInteger(static_cast<int32_t>(rng() % 20));
+      w->PostRecord();
+    }
+    w->Close();
+  }
+  ~Data() { ::unlink(path.c_str()); }
+};
+Data& TheData() {
+  static Data d;
+  return d;
+}
+
+struct World {
+  std::unique_ptr<TCustomControl> window;
+  World() {
+    EnsureUiApplication();
+    SetMainThread();
+    StartupGridRows();
+    StartupEvaluatorFunctions();
+    StartupCTFunctions();
+    window = std::make_unique<TCustomControl>();
+    window->SetBounds(0, 0, 1024, 768);
+    window->Show();
+  }
+};
+World& TheWorld() {
+  static World w;
+  return w;
+}
+
+std::unique_ptr<TobDBGrid> OpenGrid() {
+  TheData();
+  TheWorld();
+  std::unique_ptr<TobDBGrid> g(CreateGrid<TobDBGrid>(nullptr));
+  g->SetBounds(0, 0, 1024, 768);
+  g->SetParent(TheWorld().window.get());
+  g->SetDataFileName(Utf8ToWide(TheData().path));
+  TDozoReader& r = *g->Reader();
+  for (int32_t f = 0; f < r.GetFieldCount(); ++f) g->AddColumnForFieldDef(*r.FieldDefs().GetItem(f));
+  g->LoadRows();
+  g->UpdateLayout();
+  return g;
+}
+
+TobgColumn* ColumnOf(TobCustomDBGrid& g, const char* field) {
+  for (TobgVerticalBar* bar : g.Cols)
+    if (auto* c = dynamic_cast<TobgColumn*>(bar); c && c->FieldName == field) return c;
+  std::abort();
+}
+
+TobFunctionPtr ParseFor(TobCustomDBGrid& g, const WideString& text) {
+  TobExprParser parser;
+  InstallGridReferences(parser, g);
+  return parser.Parse(text);
+}
+
+int64_t VisibleRows(TobCustomDBGrid& g) {
+  int64_t n = 0;
+  for (int32_t i = 0; i < g.DataRows->Count(); ++i)
+    if (auto* row = dynamic_cast<TobgDataRow*>(g.DataRows->Bar(i)); row && !row->IsFilteredOut()) ++n;
+  return n;
+}
+
+// The filters by arg: 0 contains "ab" on T, 1 A + B * 2 > C, 2 A > 3, 3 Z > 3 (every cell null).
+TobFunctionPtr MakeFilter(TobCustomDBGrid& g, int64_t which) {
+  switch (which) {
+    case 0: return ColumnOf(g, "T")->CreateCondition(4, false, AnsiToWide(kNeedle));
+    case 1: return ParseFor(g, u"A + B * 2 > C");
+    case 2: return ColumnOf(g, "A")->CreateCondition(6, false, u"3");
+    default: return ColumnOf(g, "Z")->CreateCondition(6, false, u"3");
+  }
+}
+TobgColumn* FilteredColumn(TobCustomDBGrid& g, int64_t which) {
+  return ColumnOf(g, which == 0 ? "T" : which == 3 ? "Z" : "A");
+}
+
+// The grid's filter command: a column's filter set (contains and "> 3"), or a named filter
+// applied (the formula).
+void BM_GridFilter(benchmark::State& state) {
+  std::unique_ptr<TobDBGrid> g = OpenGrid();
+  TobgColumn* c = FilteredColumn(*g, state.range(0));
+  TobFilter named(g.get());
+  for (auto _ : state) {
+    TobFunctionPtr f = MakeFilter(*g, state.range(0));
+    if (state.range(0) == 1) {
+      named.SetFunction(std::move(f));
+      g->ApplyFilter(nullptr, named);
+    } else {
+      c->Filter->SetFunction(std::move(f));
+    }
+    state.PauseTiming();
+    state.counters["accepted"] = static_cast<double>(VisibleRows(*g));
+    if (state.range(0) == 1) {
+      named.Clear();
+      g->ApplyFilter(nullptr, named);
+    } else {
+      c->Filter->Clear();
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_GridFilter)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same filters decided record by record (Accepts), as the commands did before.
+void BM_FilterRecordByRecord(benchmark::State& state) {
+  std::unique_ptr<TobDBGrid> g = OpenGrid();
+  TobFilter filter(nullptr);
+  filter.SetFunction(MakeFilter(*g, state.range(0)));
+  const int32_t n = g->Storage->GetRecordCount();
+  for (auto _ : state) {
+    int64_t accepted = 0;
+    for (int32_t r = 0; r < n; ++r) accepted += filter.Accepts(r, WholeValuePosition);
+    state.counters["accepted"] = static_cast<double>(accepted);
+  }
+}
+BENCHMARK(BM_FilterRecordByRecord)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The peer: the storage's batch read and the plain test in a loop.
+void BM_FilterPlainLoop(benchmark::State& state) {
+  TheData();
+  std::unique_ptr<TDozoReader> reader = TDozoReader::CreateFromFile(Utf8ToWide(TheData().path));
+  const int32_t n = reader->GetRecordCount();
+  TobCellBatch a, b, c;
+  for (auto _ : state) {
+    int64_t accepted = 0;
+    for (int32_t first = 0; first < n; first += 4096) {
+      const int32_t count = std::min(4096, n - first);
+      switch (state.range(0)) {
+        case 0:
+          reader->ReadCells(3, first, count, a);
+          for (int32_t i = 0; i < count; ++i)
+            accepted += !a.Nulls[static_cast<size_t>(i)] &&
+                        std::string_view(a.Values[static_cast<size_t>(i)].AsString).find(kNeedle) != std::string_view::npos;
+          break;
+        case 1:
+          reader->ReadCells(0, first, count, a);
+          reader->ReadCells(1, first, count, b);
+          reader->ReadCells(2, first, count, c);
+          for (int32_t i = 0; i < count; ++i) {
+            const auto k = static_cast<size_t>(i);
+            accepted += !a.Nulls[k] && !b.Nulls[k] && !c.Nulls[k] && a.Ints[k] + b.Ints[k] * 2 > c.Ints[k];
+          }
+          break;
+        default:
+          reader->ReadCells(state.range(0) == 2 ? 0 : 4, first, count, a);
+          for (int32_t i = 0; i < count; ++i) {
+            const auto k = static_cast<size_t>(i);
+            accepted += !a.Nulls[k] && a.Ints[k] > 3;
+          }
+          break;
+      }
+    }
+    state.counters["accepted"] = static_cast<double>(accepted);
+  }
+}
+BENCHMARK(BM_FilterPlainLoop)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The pivot's filter command (rows by G, Sum of A): the records decided, the rows and the totals
+// made again.
+void BM_CrossTabFilter(benchmark::State& state) {
+  TheData();
+  TheWorld();
+  std::unique_ptr<TobCrossTabGrid> grid(CreateGrid<TobCrossTabGrid>(nullptr));
+  grid->SetSourceData(TDozoReader::CreateFromFile(Utf8ToWide(TheData().path)), {"A", "B", "C", "T", "Z", "G"});
+  grid->SetDesign({"G"}, {});
+  grid->DefineData("A", obtkSum, 0, 0, 0);
+  const int64_t which = state.range(0);
+  TobgColumn* c = grid->FindDataColumn(which == 0 ? "T" : which == 3 ? "Z" : "A");
+  for (auto _ : state) {
+    TobFunctionPtr f = which == 0   ? c->CreateCondition(4, false, AnsiToWide(kNeedle))
+                       : which == 1 ? ParseFor(*grid, u"A + B * 2 > C")
+                                    : c->CreateCondition(6, false, u"3");
+    grid->SetColumnFilter(c->FieldName, std::move(f));
+    grid->ApplyFilter(*c, *grid->GetColumnFilter(*c));
+    state.PauseTiming();
+    int64_t accepted = 0;
+    for (int32_t r = 0; r < grid->SourceStorage->GetRecordCount(); ++r) accepted += grid->IsRecordIncluded(r);
+    state.counters["accepted"] = static_cast<double>(accepted);
+    grid->SetColumnFilter(c->FieldName, nullptr);
+    grid->ApplyFilter(*c, *grid->GetColumnFilter(*c));
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CrossTabFilter)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
