@@ -4755,6 +4755,11 @@ int32_t TobCustomDBGrid::FilterKeyOf(const TobgColumn* column, const TobFilter& 
   return static_cast<int32_t>(reinterpret_cast<intptr_t>(filter.Key));
 }
 
+namespace {
+// The list holds data rows by construction: their own virtual answers without a type search.
+inline TobgDataRow* AsDataRow(TobgRow* row) { return row ? row->AsDataRow() : nullptr; }
+}  // namespace
+
 void TobCustomDBGrid::EvaluateFilterRows(TobgColumn* column, TobFilter& filter, bool stepProgress) {
   if (!DataRows) return;
   const int32_t key = FilterKeyOf(column, filter);
@@ -4765,7 +4770,7 @@ void TobCustomDBGrid::EvaluateFilterRows(TobgColumn* column, TobFilter& filter, 
   if (filter.Func && (!column || column->MvDisplay.Mode == WholeValuePosition.Mode)) {
     int32_t lo = INT32_MAX, hi = -1, rows = 0;
     for (int32_t i = 0; i < DataRows->Count(); ++i)
-      if (auto* row = dynamic_cast<TobgDataRow*>(DataRows->Bar(i))) {
+      if (auto* row = AsDataRow(DataRows->Bar(i))) {
         lo = std::min(lo, row->RecordNo);
         hi = std::max(hi, row->RecordNo);
         ++rows;
@@ -4774,7 +4779,7 @@ void TobCustomDBGrid::EvaluateFilterRows(TobgColumn* column, TobFilter& filter, 
       std::vector<uint8_t> seen(static_cast<size_t>(rows));
       int32_t distinct = 0;
       for (int32_t i = 0; i < DataRows->Count(); ++i)
-        if (auto* row = dynamic_cast<TobgDataRow*>(DataRows->Bar(i)))
+        if (auto* row = AsDataRow(DataRows->Bar(i)))
           distinct += std::exchange(seen[static_cast<size_t>(row->RecordNo - lo)], uint8_t{1}) == 0;
       if (distinct == rows) {
         accepted.resize(static_cast<size_t>(rows));
@@ -4784,7 +4789,7 @@ void TobCustomDBGrid::EvaluateFilterRows(TobgColumn* column, TobFilter& filter, 
     }
   }
   for (int32_t i = 0; i < DataRows->Count(); ++i) {
-    auto* row = dynamic_cast<TobgDataRow*>(DataRows->Bar(i));
+    auto* row = AsDataRow(DataRows->Bar(i));
     if (!row) continue;
     if (!accepted.empty())
       row->ApplyFilterDecision(accepted[static_cast<size_t>(row->RecordNo - low)] != 0, key);

@@ -1520,7 +1520,7 @@ void TobCustomCrossTabGrid::Clear() {
   TGridUndoLock undoLock(*this);  // undo: the change is that one step
   TGridUpdateBracket bracket(*this);
   CloseOwnedForms();
-  for (auto& f : RecordFilters) f.reset();
+  for (auto& f : RecordFilters) f.Clear();
   UndefineAllData();
   const bool hadFields = RowFields.Count() || ColumnFields.Count();
   RowFields.Clear();
@@ -1637,14 +1637,9 @@ bool TobCustomCrossTabGrid::HasIncludedRecord(const TctBaseInfoTree& baseInfo) c
 void TobCustomCrossTabGrid::SetRecordRejected(int32_t record, int32_t filterId, bool rejected) {
   if (record < 0) return;
   if (record >= static_cast<int32_t>(RecordFilters.size())) RecordFilters.resize(static_cast<size_t>(record) + 1);
-  auto& f = RecordFilters[static_cast<size_t>(record)];
-  if (rejected) {
-    if (!f) f = std::make_unique<TIntTree>();
-    f->Add(filterId);
-  } else if (f) {
-    f->Remove(filterId);
-    if (f->IsEmpty()) f.reset();
-  }
+  TobFilterIds& f = RecordFilters[static_cast<size_t>(record)];
+  if (rejected) f.Add(filterId);
+  else f.Remove(filterId);
 }
 
 void TobCustomCrossTabGrid::ApplyRecordFilters(bool enabled) {

@@ -185,6 +185,23 @@ void BM_FilterRecordByRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterRecordByRecord)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same filters decided in runs (AcceptRows), the part of the commands' work that the filter
+// itself does.
+void BM_FilterRuns(benchmark::State& state) {
+  std::unique_ptr<TobDBGrid> g = OpenGrid();
+  TobFilter filter(nullptr);
+  filter.SetFunction(MakeFilter(*g, state.range(0)));
+  const int32_t n = g->Storage->GetRecordCount();
+  std::vector<uint8_t> out(static_cast<size_t>(n));
+  for (auto _ : state) {
+    filter.AcceptRows(0, n, out.data());
+    int64_t accepted = 0;
+    for (uint8_t a : out) accepted += a;
+    state.counters["accepted"] = static_cast<double>(accepted);
+  }
+}
+BENCHMARK(BM_FilterRuns)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The peer: the storage's batch read and the plain test in a loop.
 void BM_FilterPlainLoop(benchmark::State& state) {
   TheData();
@@ -237,9 +254,17 @@ void BM_CrossTabFilter(benchmark::State& state) {
   const int64_t which = state.range(0);
   TobgColumn* c = grid->FindDataColumn(which == 0 ? "T" : which == 3 ? "Z" : "A");
   for (auto _ : state) {
-    TobFunctionPtr f = which == 0   ? c->CreateCondition(4, false, AnsiToWide(kNeedle))
-                       : which == 1 ? ParseFor(*grid, u"A + B * 2 > C")
-                                    : c->CreateCondition(6, false, u"3");
+    TobFunctionPtr f;
+    if (which == 1) {
+      // The pivot's fields are its source columns.
+      TobExprParser parser;
+      parser.OnIdentifier = [&](TobExprParser&, const WideString& name, TobFunctionPtr& node) {
+        if (TobgColumn* s = grid->FindDataColumn(WideToAnsi(name))) node = MakeColumnReference(*s);
+      };
+      f = parser.Parse(u"A + B * 2 > C");
+    } else {
+      f = c->CreateCondition(which == 0 ? 4 : 6, false, which == 0 ? AnsiToWide(kNeedle) : WideString(u"3"));
+    }
     grid->SetColumnFilter(c->FieldName, std::move(f));
     grid->ApplyFilter(*c, *grid->GetColumnFilter(*c));
     state.PauseTiming();

@@ -279,6 +279,25 @@ TEST_F(FilterRoadsTest, ThePivotIncludesTheRecordsTheFilterAccepts) {
       grid->ApplyFilter(*c, *grid->GetColumnFilter(*c));
     }
   }
+  // A typed formula over the pivot's source columns.
+  TobExprParser parser;
+  parser.OnIdentifier = [&](TobExprParser&, const WideString& name, TobFunctionPtr& node) {
+    if (TobgColumn* s = grid->FindDataColumn(WideToAnsi(name))) node = MakeColumnReference(*s);
+  };
+  TobgColumn* a = grid->FindDataColumn("A");
+  grid->SetColumnFilter("A", parser.Parse(u"A + B * 2 > C"));
+  TobFilter* f = grid->GetColumnFilter(*a);
+  grid->ApplyFilter(*a, *f);
+  ASSERT_NE(TobBatchProgram::CompileFilter(*f->Func), nullptr);
+  TobFilter check(nullptr);
+  check.SetFunction(f->Func->Clone());
+  int32_t included = 0;
+  for (int32_t r = 0; r < kRows; ++r) {
+    EXPECT_EQ(grid->IsRecordIncluded(r), check.Accepts(r, WholeValuePosition)) << r;
+    included += grid->IsRecordIncluded(r);
+  }
+  EXPECT_GT(included, 0);
+  EXPECT_LT(included, kRows);
 }
 
 }  // namespace
