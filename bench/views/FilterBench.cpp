@@ -1,7 +1,8 @@
 // Filters through the data grid's and the pivot's own filter commands over a data file of N
-// rows (integers A, B, C; an ANSI text T; an integer Z that is null in every row): a contains
-// condition on T, the typed formula A + B * 2 > C, and "> 3" on A beside the same on the all-null
-// Z. Beside them in the same run: the filter decided record by record through Accepts (the road
+// rows (integers A, B, C; an ANSI text T of words that are nearly all distinct; an integer Z that
+// is null in every row; a grouping integer G; an ANSI text U of 1,000 distinct words): a contains
+// condition on T and on U, the typed formula A + B * 2 > C, and "> 3" on A beside the same on the
+// all-null Z. Beside them in the same run: the filter decided record by record through Accepts (the road
 // the commands took before), and a plain loop over the storage's batch read doing the same test.
 // Counters: ms per run; "accepted" checks that every road keeps the same records.
 //
@@ -56,9 +57,15 @@ struct Data {
     w->AddFieldDef("T", dzString);
     w->AddFieldDef("Z", dzInteger);
     w->AddFieldDef("G", dzInteger);
+    w->AddFieldDef("U", dzString);
     w->WriteHeader();
     std::mt19937 rng(7);
     std::string text;
+    std::vector<std::string> words(1000);
+    for (std::string& word : words) {
+      word.assign(8 + rng() % 16, ' ');
+      for (char& c : word) c = static_cast<char>('a' + rng() % 16);
+    }
     for (int r = 0; r < Rows(); ++r) {
       w->AddInteger(static_cast<int32_t>(rng() % 1000));
       w->AddInteger(static_cast<int32_t>(rng() % 1000));
@@ -69,6 +76,7 @@ struct Data {
       w->AddString(text);
       w->AddNull();
       w->AddInteger(static_cast<int32_t>(rng() % 20));
+      w->AddString(words[rng() % words.size()]);
       w->PostRecord();
     }
     w->Close();
@@ -131,17 +139,19 @@ int64_t VisibleRows(TobCustomDBGrid& g) {
   return n;
 }
 
-// The filters by arg: 0 contains "ab" on T, 1 A + B * 2 > C, 2 A > 3, 3 Z > 3 (every cell null).
+// The filters by arg: 0 contains "ab" on T, 1 A + B * 2 > C, 2 A > 3, 3 Z > 3 (every cell null),
+// 4 contains "ab" on U.
 TobFunctionPtr MakeFilter(TobCustomDBGrid& g, int64_t which) {
   switch (which) {
     case 0: return ColumnOf(g, "T")->CreateCondition(4, false, AnsiToWide(kNeedle));
     case 1: return ParseFor(g, u"A + B * 2 > C");
     case 2: return ColumnOf(g, "A")->CreateCondition(6, false, u"3");
-    default: return ColumnOf(g, "Z")->CreateCondition(6, false, u"3");
+    case 3: return ColumnOf(g, "Z")->CreateCondition(6, false, u"3");
+    default: return ColumnOf(g, "U")->CreateCondition(4, false, AnsiToWide(kNeedle));
   }
 }
 TobgColumn* FilteredColumn(TobCustomDBGrid& g, int64_t which) {
-  return ColumnOf(g, which == 0 ? "T" : which == 3 ? "Z" : "A");
+  return ColumnOf(g, which == 0 ? "T" : which == 3 ? "Z" : which == 4 ? "U" : "A");
 }
 
 // The grid's filter command: a column's filter set (contains and "> 3"), or a named filter
@@ -169,7 +179,7 @@ void BM_GridFilter(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_GridFilter)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_GridFilter)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The same filters decided record by record (Accepts), as the commands did before.
 void BM_FilterRecordByRecord(benchmark::State& state) {
@@ -183,7 +193,7 @@ void BM_FilterRecordByRecord(benchmark::State& state) {
     state.counters["accepted"] = static_cast<double>(accepted);
   }
 }
-BENCHMARK(BM_FilterRecordByRecord)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FilterRecordByRecord)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same filters decided in runs (AcceptRows), the part of the commands' work that the filter
 // itself does.
@@ -200,7 +210,7 @@ void BM_FilterRuns(benchmark::State& state) {
     state.counters["accepted"] = static_cast<double>(accepted);
   }
 }
-BENCHMARK(BM_FilterRuns)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FilterRuns)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The peer: the storage's batch read and the plain test in a loop.
 void BM_FilterPlainLoop(benchmark::State& state) {
@@ -214,7 +224,8 @@ void BM_FilterPlainLoop(benchmark::State& state) {
       const int32_t count = std::min(4096, n - first);
       switch (state.range(0)) {
         case 0:
-          reader->ReadCells(3, first, count, a);
+        case 4:
+          reader->ReadCells(state.range(0) == 0 ? 3 : 6, first, count, a);
           for (int32_t i = 0; i < count; ++i)
             accepted += !a.Nulls[static_cast<size_t>(i)] &&
                         std::string_view(a.Values[static_cast<size_t>(i)].AsString).find(kNeedle) != std::string_view::npos;
@@ -240,7 +251,7 @@ void BM_FilterPlainLoop(benchmark::State& state) {
     state.counters["accepted"] = static_cast<double>(accepted);
   }
 }
-BENCHMARK(BM_FilterPlainLoop)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FilterPlainLoop)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The pivot's filter command (rows by G, Sum of A): the records decided, the rows and the totals
 // made again.
@@ -248,11 +259,11 @@ void BM_CrossTabFilter(benchmark::State& state) {
   TheData();
   TheWorld();
   std::unique_ptr<TobCrossTabGrid> grid(CreateGrid<TobCrossTabGrid>(nullptr));
-  grid->SetSourceData(TDozoReader::CreateFromFile(Utf8ToWide(TheData().path)), {"A", "B", "C", "T", "Z", "G"});
+  grid->SetSourceData(TDozoReader::CreateFromFile(Utf8ToWide(TheData().path)), {"A", "B", "C", "T", "Z", "G", "U"});
   grid->SetDesign({"G"}, {});
   grid->DefineData("A", obtkSum, 0, 0, 0);
   const int64_t which = state.range(0);
-  TobgColumn* c = grid->FindDataColumn(which == 0 ? "T" : which == 3 ? "Z" : "A");
+  TobgColumn* c = grid->FindDataColumn(which == 0 ? "T" : which == 3 ? "Z" : which == 4 ? "U" : "A");
   for (auto _ : state) {
     TobFunctionPtr f;
     if (which == 1) {
@@ -263,7 +274,8 @@ void BM_CrossTabFilter(benchmark::State& state) {
       };
       f = parser.Parse(u"A + B * 2 > C");
     } else {
-      f = c->CreateCondition(which == 0 ? 4 : 6, false, which == 0 ? AnsiToWide(kNeedle) : WideString(u"3"));
+      const bool contains = which == 0 || which == 4;
+      f = c->CreateCondition(contains ? 4 : 6, false, contains ? AnsiToWide(kNeedle) : WideString(u"3"));
     }
     grid->SetColumnFilter(c->FieldName, std::move(f));
     grid->ApplyFilter(*c, *grid->GetColumnFilter(*c));
@@ -276,6 +288,6 @@ void BM_CrossTabFilter(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_CrossTabFilter)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CrossTabFilter)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
