@@ -4768,24 +4768,23 @@ void TobCustomDBGrid::EvaluateFilterRows(TobgColumn* column, TobFilter& filter, 
   std::vector<uint8_t> accepted;
   int32_t low = 0;
   if (filter.Func && (!column || column->MvDisplay.Mode == WholeValuePosition.Mode)) {
+    // One pass: the record range and whether every record of it has exactly one row.
+    const int32_t count = DataRows->Count();
+    std::vector<uint8_t> seen(static_cast<size_t>(count));
     int32_t lo = INT32_MAX, hi = -1, rows = 0;
-    for (int32_t i = 0; i < DataRows->Count(); ++i)
+    bool dense = true;
+    for (int32_t i = 0; i < count && dense; ++i)
       if (auto* row = AsDataRow(DataRows->Bar(i))) {
-        lo = std::min(lo, row->RecordNo);
-        hi = std::max(hi, row->RecordNo);
+        const int32_t r = row->RecordNo;
+        dense = r >= 0 && r < count && std::exchange(seen[static_cast<size_t>(r)], uint8_t{1}) == 0;
+        lo = std::min(lo, r);
+        hi = std::max(hi, r);
         ++rows;
       }
-    if (rows > 0 && lo >= 0 && static_cast<int64_t>(hi) - lo + 1 == rows) {
-      std::vector<uint8_t> seen(static_cast<size_t>(rows));
-      int32_t distinct = 0;
-      for (int32_t i = 0; i < DataRows->Count(); ++i)
-        if (auto* row = AsDataRow(DataRows->Bar(i)))
-          distinct += std::exchange(seen[static_cast<size_t>(row->RecordNo - lo)], uint8_t{1}) == 0;
-      if (distinct == rows) {
-        accepted.resize(static_cast<size_t>(rows));
-        filter.AcceptRows(lo, rows, accepted.data());
-        low = lo;
-      }
+    if (dense && rows > 0 && static_cast<int64_t>(hi) - lo + 1 == rows) {
+      accepted.resize(static_cast<size_t>(rows));
+      filter.AcceptRows(lo, rows, accepted.data());
+      low = lo;
     }
   }
   for (int32_t i = 0; i < DataRows->Count(); ++i) {
@@ -4881,7 +4880,7 @@ bool TobCustomDBGrid::HasActiveFilters() const {
 void TobCustomDBGrid::RemoveFilterMarks(int32_t key) {
   if (!DataRows) return;
   for (int32_t i = 0; i < DataRows->Count(); ++i) {
-    auto* row = dynamic_cast<TobgDataRow*>(DataRows->Bar(i));
+    auto* row = AsDataRow(DataRows->Bar(i));
     if (!row) continue;
     row->RejectedBy.Remove(key);
     std::vector<TobgDataRow*> clones;
