@@ -313,6 +313,7 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   bool UsesItemWiseColumn(int32_t first, int32_t last) const;
   // One pass over the records for definitions over the same values.
   void CalculatePerRecord(const std::vector<int32_t>& defs);
+  bool CalculateRowsOnly(const std::vector<int32_t>& defs);
   void CalculateBottomUp(const std::vector<int32_t>& defs);
   void MergeBottomUp(int32_t def);
   // Adds the value of one (record, item) key at (row, column) and every enclosing cell the key has

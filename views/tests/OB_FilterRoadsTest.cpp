@@ -15,6 +15,7 @@
 #include "DatafileStartup.h"
 #include "OB_BatchEval.h"
 #include "OB_CrossTab.h"
+#include "OB_CrossTabBars.h"
 #include "OB_CustFilter.h"
 #include "OB_Evaluator.h"
 #include "OB_ExprParser.h"
@@ -298,6 +299,67 @@ TEST_F(FilterRoadsTest, ThePivotIncludesTheRecordsTheFilterAccepts) {
   }
   EXPECT_GT(included, 0);
   EXPECT_LT(included, kRows);
+}
+
+// Without column fields the body rows' totals come from one pass over the records: each row's
+// Sum and Count stay those of the records it holds (as its record set gives them), every total
+// row's those of its members, before and after a filter.
+TEST_F(FilterRoadsTest, APivotWithoutColumnFieldsTotalsTheRecordsOfEachRow) {
+  std::unique_ptr<TobCrossTabGrid> grid(CreateGrid<TobCrossTabGrid>(nullptr));
+  grid->SetSourceData(TDozoReader::CreateFromFile(Utf8ToWide(path_)), {"A", "B", "C", "S", "W", "Z", "M"});
+  grid->SetDesign({"S", "B"}, {});
+  const int32_t sum = grid->DefineData("C", obtkSum, 0, 0, 0);
+  const int32_t count = grid->DefineData("C", obtkCount, 0, 0, 1);
+  std::unique_ptr<TDozoReader> source = TDozoReader::CreateFromFile(Utf8ToWide(path_));
+  auto value = [&](int32_t r) { return source->GetValue(r, 2, WholeValuePosition); };
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    double allSum = 0;
+    int32_t allCount = 0, bodies = 0;
+    // Depth first: a total row's figures are its members' together.
+    std::function<std::pair<double, int32_t>(TctGenericRow&)> walk = [&](TctGenericRow& row) -> std::pair<double, int32_t> {
+      double s = 0;
+      int32_t n = 0;
+      if (auto* body = dynamic_cast<TctBodyRow*>(&row)) {
+        ++bodies;
+        body->RecordTree->ForEachTriple([&](int32_t record, int32_t level, int32_t) {
+          if (level == 1 && grid->IsRecordIncluded(record))
+            if (const TDozoVariant v = value(record); !v.IsNull) {
+              s += v.AsDouble();
+              ++n;
+            }
+          return true;
+        });
+      } else {
+        for (auto& c : static_cast<TctTotalRow&>(row).Children) {
+          const auto [cs, cn] = walk(*c);
+          if (c->Counts()) {
+            s += cs;
+            n += cn;
+          }
+        }
+      }
+      TctTotal* t = grid->GetTotal(row, *grid->GrandTotalColumn, count);
+      TctTotal* u = grid->GetTotal(row, *grid->GrandTotalColumn, sum);
+      EXPECT_TRUE(t && u);
+      if (t && u) {
+        EXPECT_EQ(t->Count, n);
+        EXPECT_DOUBLE_EQ(n ? DozoVariantToVariant(u->Sum).AsDouble() : 0.0, s);
+      }
+      return {s, n};
+    };
+    const auto [s, n] = walk(*grid->GrandTotalRow);
+    allSum = s;
+    allCount = n;
+    EXPECT_GT(bodies, 10);
+    EXPECT_GT(allCount, 0);
+    EXPECT_NE(allSum, 0);
+  };
+  check("all records");
+  TobgColumn* a = grid->FindDataColumn("A");
+  grid->SetColumnFilter("A", a->CreateCondition(6, false, u"3"));
+  grid->ApplyFilter(*a, *grid->GetColumnFilter(*a));
+  check("filtered");
 }
 
 }  // namespace
