@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -360,6 +361,52 @@ TEST_F(FilterRoadsTest, APivotWithoutColumnFieldsTotalsTheRecordsOfEachRow) {
   grid->SetColumnFilter("A", a->CreateCondition(6, false, u"3"));
   grid->ApplyFilter(*a, *grid->GetColumnFilter(*a));
   check("filtered");
+}
+
+// The demo sales file through the grid's own commands: for every column, conditions on values
+// its cells hold (equal, contains, not contains, ordering), each row kept exactly when the filter
+// accepts its record.
+TEST(FilterRoadsDemoFile, GridFiltersOfTheSalesFileKeepTheRowsTheFilterAccepts) {
+  StartupDatafileLibrary();
+  StartupEvaluatorFunctions();
+  TDBGridHost host(640, 300, false);
+  TobDBGrid& g = host.Grid();
+  g.SetDataFileName(Utf8ToWide(dbgridtest::DemoDataFile()));
+  TDozoReader& reader = *g.Reader();
+  for (int32_t f = 0; f < reader.GetFieldCount(); ++f) g.AddColumnForFieldDef(*reader.FieldDefs().GetItem(f))->ColIndex = f;
+  g.LoadRows();
+  const int32_t records = g.DataRows->Count();
+  ASSERT_GT(records, 100);
+  int32_t applied = 0;
+  for (int32_t f = 0; f < reader.GetFieldCount(); ++f) {
+    TobgColumn* c = g.FindColumnByFieldName(reader.FieldDefs().GetItem(f)->Name);
+    if (!c) continue;
+    // A text the column shows in a middle row: its value and a part of it.
+    const WideString shown = AnsiToWide(reader.GetAsString(records / 2, f));
+    if (shown.empty()) continue;
+    for (int32_t op : {0, 4, 5, 6, 9}) {
+      const WideString text = op == 4 || op == 5 ? shown.substr(0, std::max<size_t>(1, shown.size() / 2)) : shown;
+      TobFunctionPtr func;
+      try {
+        func = c->CreateCondition(op, false, text);
+      } catch (const Exception&) {
+        continue;
+      }
+      if (!func) continue;
+      SCOPED_TRACE(std::string(reader.FieldDefs().GetItem(f)->Name) + " op " + std::to_string(op) + " " + WideToUtf8(text));
+      TobFilter check(nullptr);
+      check.SetFunction(func->Clone());
+      c->Filter->SetFunction(std::move(func));
+      for (int32_t i = 0; i < records; ++i) {
+        auto* row = dynamic_cast<TobgDataRow*>(g.DataRows->Bar(i));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->IsFilteredOut(), !check.Accepts(row->RecordNo, c->MvDisplay)) << row->RecordNo;
+      }
+      c->Filter->Clear();
+      ++applied;
+    }
+  }
+  EXPECT_GT(applied, 10);
 }
 
 }  // namespace
