@@ -2,7 +2,8 @@
 // rows (integers A, B, C; an ANSI text T of words that are nearly all distinct; an integer Z that
 // is null in every row; a grouping integer G; an ANSI text U of 1,000 distinct words): a contains
 // condition on T and on U, the typed formula A + B * 2 > C, and "> 3" on A beside the same on the
-// all-null Z. Beside them in the same run: the filter decided record by record through Accepts (the road
+// all-null Z. Also the pivot built by G and the text U down and H across, with subtotals, beside
+// a plain hash-map aggregation of the same cells and subtotals over the storage's batch reads. Beside them in the same run: the filter decided record by record through Accepts (the road
 // the commands took before), and a plain loop over the storage's batch read doing the same test.
 // Counters: ms per run; "accepted" checks that every road keeps the same records.
 //
@@ -16,6 +17,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "DatafileStartup.h"
@@ -58,6 +60,7 @@ struct Data {
     w->AddFieldDef("Z", dzInteger);
     w->AddFieldDef("G", dzInteger);
     w->AddFieldDef("U", dzString);
+    w->AddFieldDef("H", dzInteger);
     w->WriteHeader();
     std::mt19937 rng(7);
     std::string text;
@@ -77,6 +80,7 @@ struct Data {
       w->AddNull();
       w->AddInteger(static_cast<int32_t>(rng() % 20));
       w->AddString(words[rng() % words.size()]);
+      w->AddInteger(static_cast<int32_t>(rng() % 4));
       w->PostRecord();
     }
     w->Close();
@@ -259,7 +263,7 @@ void BM_CrossTabFilter(benchmark::State& state) {
   TheData();
   TheWorld();
   std::unique_ptr<TobCrossTabGrid> grid(CreateGrid<TobCrossTabGrid>(nullptr));
-  grid->SetSourceData(TDozoReader::CreateFromFile(Utf8ToWide(TheData().path)), {"A", "B", "C", "T", "Z", "G", "U"});
+  grid->SetSourceData(TDozoReader::CreateFromFile(Utf8ToWide(TheData().path)), {"A", "B", "C", "T", "Z", "G", "U", "H"});
   grid->SetDesign({"G"}, {});
   grid->DefineData("A", obtkSum, 0, 0, 0);
   const int64_t which = state.range(0);
@@ -289,5 +293,59 @@ void BM_CrossTabFilter(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CrossTabFilter)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The pivot's build: rows by G (20 values) then U (1,000 texts), columns by H (4 values), Sum of A;
+// row subtotals per G, column and grand totals.
+void BM_CrossTabBuild(benchmark::State& state) {
+  TheData();
+  TheWorld();
+  for (auto _ : state) {
+    std::unique_ptr<TobCrossTabGrid> grid(CreateGrid<TobCrossTabGrid>(nullptr));
+    grid->SetSourceData(TDozoReader::CreateFromFile(Utf8ToWide(TheData().path)), {"A", "B", "C", "T", "Z", "G", "U", "H"});
+    grid->SetDesign({"G", "U"}, {"H"});
+    grid->DefineData("A", obtkSum, 0, 0, 0);
+    state.counters["grand"] = DozoVariantToVariant(grid->GetTotal(*grid->GrandTotalRow, *grid->GrandTotalColumn, 0)->Sum).AsDouble();
+  }
+}
+BENCHMARK(BM_CrossTabBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The peer: cells (G, U, H), subtotals (G, H), (G), column totals (H) and the grand total in hash
+// maps keyed by the values, the texts hashed as they are read.
+void BM_CrossTabBuildPlainHashMap(benchmark::State& state) {
+  TheData();
+  std::unique_ptr<TDozoReader> reader = TDozoReader::CreateFromFile(Utf8ToWide(TheData().path));
+  const int32_t n = reader->GetRecordCount();
+  for (auto _ : state) {
+    std::unordered_map<std::string, int64_t> cells, rows;
+    std::unordered_map<int64_t, int64_t> groups, groupColumns, columns;
+    int64_t grand = 0;
+    TobCellBatch a, g, u, h;
+    std::string key;
+    for (int32_t first = 0; first < n; first += 4096) {
+      const int32_t count = std::min(4096, n - first);
+      reader->ReadCells(0, first, count, a);
+      reader->ReadCells(5, first, count, g);
+      reader->ReadCells(6, first, count, u);
+      reader->ReadCells(7, first, count, h);
+      for (int32_t i = 0; i < count; ++i) {
+        const auto k = static_cast<size_t>(i);
+        if (a.Nulls[k]) continue;
+        const int64_t v = a.Ints[k];
+        key.assign(reinterpret_cast<const char*>(&g.Ints[k]), 4);
+        key += u.Values[k].AsString;
+        rows[key] += v;
+        key.append(reinterpret_cast<const char*>(&h.Ints[k]), 4);
+        cells[key] += v;
+        groups[g.Ints[k]] += v;
+        groupColumns[int64_t{g.Ints[k]} << 32 | h.Ints[k]] += v;
+        columns[h.Ints[k]] += v;
+        grand += v;
+      }
+    }
+    state.counters["grand"] = static_cast<double>(grand);
+    benchmark::DoNotOptimize(cells.size());
+  }
+}
+BENCHMARK(BM_CrossTabBuildPlainHashMap)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
