@@ -2,14 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <cstring>
 
 #include "OB_Function.h"
+#include "OB_FunctionLists.h"
 #include "OB_FunctionStrings.h"
 #include "SRF_FieldDefs.h"
 #include "SRF_Funcs.h"
 
 namespace dozo {
+
+namespace {
+std::atomic<TobBatchTermReader> gTermReader{nullptr};
+}  // namespace
+
+void SetBatchTermReader(TobBatchTermReader reader) { gTermReader.store(reader); }
 
 namespace {
 inline bool InInt32(double r) { return r >= -2147483648.0 && r <= 2147483647.0; }
@@ -53,6 +61,11 @@ struct TobBatchProgram::TStep {
   uint8_t Order = 0;  // 0 >, 1 >=, 2 <, 3 <=
   bool Negate = false;
   bool Wide = false;
+  // A field whose null cell raises EFuncIsNull: every node that reads it folds that into a
+  // signalled null (Plus and Minus through their null-folding reads, a comparison by its null
+  // decision), so it is stored as one.
+  bool Raises = false;
+  bool EmptyIsNull = false;  // Contains: an empty text has no answer, as a null cell
   std::unique_ptr<TobTextNeedle> Needle;
 };
 
@@ -81,6 +94,7 @@ std::unique_ptr<TobBatchProgram> TobBatchProgram::CompileNumber(TobFunction& roo
 
 std::unique_ptr<TobBatchProgram> TobBatchProgram::CompileFilter(TobFunction& root) {
   std::unique_ptr<TobBatchProgram> p(new TobBatchProgram());
+  p->filter_ = true;
   p->SetResult(p->CompileDecision(root));
   if (p->result_ < 0) return nullptr;
   return p;
@@ -117,6 +131,7 @@ int32_t TobBatchProgram::CompileNumberNode(TobFunction& node, TRequest request) 
     steps_.push_back(std::move(s));
     return steps_.back()->Out;
   }
+  if (filter_ && !IsArithmetic(node)) return CompileTermNode(node, request);
   if (!IsArithmetic(node)) return -1;
   TobFunction* a = node.Args.GetItem(0);
   TobFunction* b = node.Args.GetItem(1);
@@ -133,6 +148,43 @@ int32_t TobBatchProgram::CompileNumberNode(TobFunction& node, TRequest request) 
   if (s->A < 0) return -1;
   s->B = CompileNumberNode(*b, request);
   if (s->B < 0) return -1;
+  s->Out = NewReg();
+  regs_[static_cast<size_t>(s->Out)]->IsInt = isInt;
+  steps_.push_back(std::move(s));
+  return steps_.back()->Out;
+}
+
+// A number term of another layer, or a number constant of the data layer, as the request asks.
+int32_t TobBatchProgram::CompileTermNode(TobFunction& node, TRequest request) {
+  if (Is<TobDozoConst>(node)) {
+    // A number constant: only as a comparison's operand reads it (its TryAsDozoValue).
+    const TDozoVariant& c = static_cast<TobDozoConst&>(node).Value;
+    if (request != rmDozo || c.IsNull || (c.DataType != dzInteger && c.DataType != dzFloat)) return -1;
+    const int32_t r = NewReg();
+    TReg& reg = *regs_[static_cast<size_t>(r)];
+    reg.IsInt = c.DataType == dzInteger;
+    std::fill(reg.V.begin(), reg.V.end(), reg.IsInt ? c.AsInteger() : c.AsDouble());
+    return r;
+  }
+  const TobBatchTermReader reader = gTermReader.load();
+  TobBatchTerm term;
+  if (!reader || !reader(node, term) || term.Kind != TobBatchTerm::tkNumber || !term.Storage || term.Field < 0 ||
+      term.Field >= term.Storage->GetFieldCount())
+    return -1;
+  if (term.DozoValueOnly && request != rmDozo) return -1;
+  const uint8_t type = term.Storage->GetDozoType(term.Field) & DozoTypeMask;
+  if (type != dzInteger && type != dzFloat) return -1;
+  const bool isInt = type == dzInteger && !term.AsFloat;
+  if (request == rmInteger && !isInt) return -1;
+  if (const auto* defs = dynamic_cast<const IDozoFieldDefSource*>(term.Storage)) {
+    const TDozoFieldDef* def = defs->GetFieldDef(term.Field);
+    if (!def) return -1;
+  }
+  auto s = std::make_unique<TStep>();
+  s->Op = TStep::opField;
+  s->Storage = term.Storage;
+  s->Field = term.Field;
+  s->Raises = true;
   s->Out = NewReg();
   regs_[static_cast<size_t>(s->Out)]->IsInt = isInt;
   steps_.push_back(std::move(s));
@@ -170,23 +222,41 @@ int32_t TobBatchProgram::CompileDecision(TobFunction& node) {
     WideString needle;
     if (Is<TobWideStringConst>(*sub)) needle = static_cast<TobWideStringConst&>(*sub).Value;
     else if (Is<TobStringConst>(*sub)) needle = AnsiToWide(static_cast<TobStringConst&>(*sub).Value);
+    else if (const auto* c = Is<TobDozoConst>(*sub) ? &static_cast<TobDozoConst&>(*sub).Value : nullptr;
+             c && !c->IsNull && (c->DataType == dzWideString || c->DataType == dzString))
+      needle = c->DataType == dzWideString ? c->AsWideString : AnsiToWide(c->AsString);
     else return -1;
-    s->Wide = Is<TobDozoFieldAsWideString>(*text);
-    if (!s->Wide && !Is<TobDozoFieldAsString>(*text)) return -1;
-    const TobDozoFieldEvaluator* ev = PlainEvaluator(*text);
-    if (!ev) return -1;
-    const uint8_t type = ev->Storage->GetDozoType(ev->FieldIndex()) & DozoTypeMask;
+    TobDataStorage* storage = nullptr;
+    int32_t field = -1;
+    TobBatchTerm term;
+    if (Is<TobDozoFieldAsWideString>(*text) || Is<TobDozoFieldAsString>(*text)) {
+      const TobDozoFieldEvaluator* ev = PlainEvaluator(*text);
+      if (!ev) return -1;
+      s->Wide = Is<TobDozoFieldAsWideString>(*text);
+      storage = ev->Storage;
+      field = ev->FieldIndex();
+    } else if (const TobBatchTermReader reader = gTermReader.load();
+               reader && reader(*text, term) && (term.Kind == TobBatchTerm::tkText || term.Kind == TobBatchTerm::tkWideText) &&
+               term.Storage && term.Field >= 0 && term.Field < term.Storage->GetFieldCount()) {
+      storage = term.Storage;
+      field = term.Field;
+      s->Wide = term.Kind == TobBatchTerm::tkWideText;
+      s->EmptyIsNull = term.EmptyIsNull;
+    } else {
+      return -1;
+    }
+    const uint8_t type = storage->GetDozoType(field) & DozoTypeMask;
     if (type != (s->Wide ? dzWideString : dzString)) return -1;
     // An ANSI term reads the cell's text (GetAsString): a calculated field may give a text that
     // differs from its value's, so those are left to the tree.
-    if (const auto* defs = dynamic_cast<const IDozoFieldDefSource*>(ev->Storage)) {
-      const TDozoFieldDef* def = defs->GetFieldDef(ev->FieldIndex());
+    if (const auto* defs = dynamic_cast<const IDozoFieldDefSource*>(storage)) {
+      const TDozoFieldDef* def = defs->GetFieldDef(field);
       if (!def || def->Calculated()) return -1;
     }
     s->Op = TStep::opContains;
     s->Cells.SkipNullValues = true;  // the search reads a cell's text only when it is not null
-    s->Storage = ev->Storage;
-    s->Field = ev->FieldIndex();
+    s->Storage = storage;
+    s->Field = field;
     s->Negate = Is<TobNotContains>(node);
     s->Needle = std::make_unique<TobTextNeedle>(std::move(needle), flag && static_cast<TobBooleanConst&>(*flag).Value);
   } else {
@@ -231,8 +301,13 @@ void TobBatchProgram::RunStep(TStep& s, int32_t n) {
       } else {
         for (size_t i = 0; i < m; ++i) v[i] = c.Doubles[i];
       }
-      std::copy_n(c.Nulls.data(), m, nul);
-      std::fill_n(sig, m, 0);
+      if (s.Raises) {
+        std::copy_n(c.Nulls.data(), m, sig);
+        std::fill_n(nul, m, 0);
+      } else {
+        std::copy_n(c.Nulls.data(), m, nul);
+        std::fill_n(sig, m, 0);
+      }
       std::fill_n(bad, m, 0);
       return;
     }
@@ -251,6 +326,10 @@ void TobBatchProgram::RunStep(TStep& s, int32_t n) {
         if (i >= m) break;
         if (nulls[i]) continue;
         const TDozoVariant& x = c.Values[i];
+        if (s.EmptyIsNull && (s.Wide ? x.AsWideString.empty() : x.AsString.empty())) {
+          sig[i] = 1;
+          continue;
+        }
         const bool found = s.Wide ? s.Needle->FoundIn(std::u16string_view(x.AsWideString))
                                   : s.Needle->FoundIn(std::string_view(x.AsString));
         v[i] = found != s.Negate;

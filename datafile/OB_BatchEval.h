@@ -7,7 +7,8 @@
 // the whole column. Rows where the tree would raise (overflow, division by zero, an invalid
 // operation) are marked for the tree itself, so that results and errors stay those of
 // row-by-row evaluation; a tree with any other node does not compile and callers evaluate it
-// row by row.
+// row by row. Field terms of the layers above (a grid's cell references) compile too when that
+// layer describes them through SetBatchTermReader at its start-up.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -17,6 +18,25 @@
 namespace dozo {
 
 class TobFunction;
+
+// What a field term of a layer above the data file reads: one storage field at the evaluated row
+// at the whole-value position, as a number or a text.
+struct TobBatchTerm {
+  enum TKind : uint8_t { tkNone, tkNumber, tkText, tkWideText };
+  TKind Kind = tkNone;
+  TobDataStorage* Storage = nullptr;
+  int32_t Field = -1;
+  // Number terms: the term's value is the field's (an integer field an integer, unless AsFloat).
+  bool AsFloat = false;
+  // A number that the term only gives as its TryAsDozoValue (not as TryAsFloat / TryAsInteger).
+  bool DozoValueOnly = false;
+  // A text term: an empty text has no value either (a null cell never has one).
+  bool EmptyIsNull = false;
+};
+// Describes node as a field term of its layer (false: not one it knows).
+using TobBatchTermReader = bool (*)(const TobFunction& node, TobBatchTerm& out);
+// Installed once by the layer's start-up routine; filter programs consult it.
+void SetBatchTermReader(TobBatchTermReader reader);
 
 class TobBatchProgram {
  public:
@@ -64,6 +84,7 @@ class TobBatchProgram {
   TobBatchProgram();
   enum TRequest : uint8_t { rmFloat, rmInteger, rmDozo };
   int32_t CompileNumberNode(TobFunction& node, TRequest request);
+  int32_t CompileTermNode(TobFunction& node, TRequest request);
   int32_t CompileDecision(TobFunction& node);
   int32_t NewReg();
   void RunStep(TStep& s, int32_t n);
@@ -75,6 +96,7 @@ class TobBatchProgram {
   const double* value_ = nullptr;
   const uint8_t* sig_ = nullptr;
   const uint8_t* bad_ = nullptr;
+  bool filter_ = false;  // a filter program (the terms of other layers are read)
   void SetResult(int32_t reg);
   int32_t first_ = 0;
   int32_t count_ = 0;

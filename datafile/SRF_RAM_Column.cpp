@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -80,6 +81,36 @@ void TDozoFixedColumn::GetValue(int32_t row, TDozoVariant& out, const TobMvPosit
 }
 Variant TDozoFixedColumn::GetAsVariant(int32_t row) { return def_.GetAsVariant(AsRow(row), encoding_); }
 AnsiString TDozoFixedColumn::GetAsString(int32_t row) { return def_.GetAsString(AsRow(row), encoding_); }
+void TDozoFixedColumn::ReadCells(int32_t firstRow, int32_t count, TobCellBatch& out) {
+  static_assert(std::endian::native == std::endian::little, "slots hold little-endian numbers");
+  const uint8_t type = def_.DataType & DozoTypeMask;
+  const bool ints = type == dzInteger && out.Kind == TobCellBatch::bkInt32 && slotSize_ >= 4;
+  const bool floats = type == dzFloat && out.Kind == TobCellBatch::bkDouble && slotSize_ >= 8;
+  if ((!ints && !floats) || count <= 0) {
+    TDozoRamColumn::ReadCells(firstRow, count, out);
+    return;
+  }
+  CheckRow(firstRow);
+  CheckRow(firstRow + count - 1);
+  const uint8_t* p = data_.data() + static_cast<size_t>(firstRow) * slotSize_;
+  const size_t n = static_cast<size_t>(count);
+  if (ints) {
+    for (size_t i = 0; i < n; ++i, p += slotSize_) {
+      int32_t x;
+      std::memcpy(&x, p, 4);
+      out.Ints[i] = x;
+      out.Nulls[i] = IsInt32Null(x);
+    }
+  } else {
+    for (size_t i = 0; i < n; ++i, p += slotSize_) {
+      double x;
+      std::memcpy(&x, p, 8);
+      out.Doubles[i] = x;
+      out.Nulls[i] = IsDoubleNull(x);
+    }
+  }
+}
+
 size_t TDozoFixedColumn::MemorySize() const { return sizeof(*this) + data_.capacity() + scratch_.capacity(); }
 
 // ---- binaries ----------------------------------------------------------------------------------

@@ -72,6 +72,8 @@ class TDozoFixedColumn : public TDozoRamColumn {
   void GetValue(int32_t row, TDozoVariant& out, const TobMvPosition& position) override;
   Variant GetAsVariant(int32_t row) override;
   AnsiString GetAsString(int32_t row) override;
+  // Integers and floats straight from the slots, as the row read decodes them.
+  void ReadCells(int32_t firstRow, int32_t count, TobCellBatch& out) override;
   size_t MemorySize() const override;
   // The stored slot of a row.
   std::span<const uint8_t> Slot(int32_t row) const;

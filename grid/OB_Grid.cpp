@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <QImage>
 
@@ -4753,13 +4755,44 @@ int32_t TobCustomDBGrid::FilterKeyOf(const TobgColumn* column, const TobFilter& 
   return static_cast<int32_t>(reinterpret_cast<intptr_t>(filter.Key));
 }
 
+namespace {
+// The list holds data rows by construction: their own virtual answers without a type search.
+inline TobgDataRow* AsDataRow(TobgRow* row) { return row ? row->AsDataRow() : nullptr; }
+}  // namespace
+
 void TobCustomDBGrid::EvaluateFilterRows(TobgColumn* column, TobFilter& filter, bool stepProgress) {
   if (!DataRows) return;
   const int32_t key = FilterKeyOf(column, filter);
+  // At the whole-value position a row's answer is its record's: when the rows are every record of
+  // a range, the filter decides the range in runs (a batch at a time where its formula allows).
+  std::vector<uint8_t> accepted;
+  int32_t low = 0;
+  if (filter.Func && (!column || column->MvDisplay.Mode == WholeValuePosition.Mode)) {
+    // One pass: the record range and whether every record of it has exactly one row.
+    const int32_t count = DataRows->Count();
+    std::vector<uint8_t> seen(static_cast<size_t>(count));
+    int32_t lo = INT32_MAX, hi = -1, rows = 0;
+    bool dense = true;
+    for (int32_t i = 0; i < count && dense; ++i)
+      if (auto* row = AsDataRow(DataRows->Bar(i))) {
+        const int32_t r = row->RecordNo;
+        dense = r >= 0 && r < count && std::exchange(seen[static_cast<size_t>(r)], uint8_t{1}) == 0;
+        lo = std::min(lo, r);
+        hi = std::max(hi, r);
+        ++rows;
+      }
+    if (dense && rows > 0 && static_cast<int64_t>(hi) - lo + 1 == rows) {
+      accepted.resize(static_cast<size_t>(rows));
+      filter.AcceptRows(lo, rows, accepted.data());
+      low = lo;
+    }
+  }
   for (int32_t i = 0; i < DataRows->Count(); ++i) {
-    auto* row = dynamic_cast<TobgDataRow*>(DataRows->Bar(i));
+    auto* row = AsDataRow(DataRows->Bar(i));
     if (!row) continue;
-    if (column)
+    if (!accepted.empty())
+      row->ApplyFilterDecision(accepted[static_cast<size_t>(row->RecordNo - low)] != 0, key);
+    else if (column)
       row->ApplyColumnFilterResult(filter, key, *column);
     else
       row->ApplyFilterResult(filter, key);
@@ -4847,7 +4880,7 @@ bool TobCustomDBGrid::HasActiveFilters() const {
 void TobCustomDBGrid::RemoveFilterMarks(int32_t key) {
   if (!DataRows) return;
   for (int32_t i = 0; i < DataRows->Count(); ++i) {
-    auto* row = dynamic_cast<TobgDataRow*>(DataRows->Bar(i));
+    auto* row = AsDataRow(DataRows->Bar(i));
     if (!row) continue;
     row->RejectedBy.Remove(key);
     std::vector<TobgDataRow*> clones;

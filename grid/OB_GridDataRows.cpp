@@ -445,7 +445,7 @@ int32_t TobgDataRow::GetCalcHeight(bool useKindHeight, bool inThread) {
 bool TobgDataRow::IsVisibleIgnoring(int32_t filterId) const {
   if (!Visible || !PassesSearchFilter()) return false;
   if (RejectedBy.IsEmpty()) return true;
-  return RejectedBy.Count() == 1 && RejectedBy.Find(filterId) != nullptr;
+  return RejectedBy.Count() == 1 && RejectedBy.Find(filterId);
 }
 
 std::unique_ptr<TobgMvDataRow> TobgDataRow::CreateClone() {
@@ -454,12 +454,71 @@ std::unique_ptr<TobgMvDataRow> TobgDataRow::CreateClone() {
 
 namespace {
 
-void CopyIds(const TobFilterIds& from, TobFilterIds& to) {
-  to.Clear();
-  for (TAVLNode* n = from.First(); n; n = n->Next) to.Add(static_cast<TIntNode*>(n)->Key);
-}
+void CopyIds(const TobFilterIds& from, TobFilterIds& to) { to.CopyFrom(from); }
 
 }  // namespace
+
+// ---- TobFilterIds ----
+
+bool TobFilterIds::Find(int32_t id) const {
+  if (bits_ == 0) return false;
+  if (IsSingle()) return SingleId() == id;
+  const std::vector<int32_t>& l = List();
+  return std::binary_search(l.begin(), l.end(), id);
+}
+
+bool TobFilterIds::Add(int32_t id) {
+  if (bits_ == 0) {
+    bits_ = Single(id);
+    return true;
+  }
+  if (IsSingle()) {
+    const int32_t first = SingleId();
+    if (first == id) return false;
+    auto* l = new std::vector<int32_t>{std::min(first, id), std::max(first, id)};
+    bits_ = reinterpret_cast<uintptr_t>(l);
+    return true;
+  }
+  std::vector<int32_t>& l = List();
+  const auto it = std::lower_bound(l.begin(), l.end(), id);
+  if (it != l.end() && *it == id) return false;
+  l.insert(it, id);
+  return true;
+}
+
+bool TobFilterIds::Remove(int32_t id) {
+  if (bits_ == 0) return false;
+  if (IsSingle()) {
+    if (SingleId() != id) return false;
+    bits_ = 0;
+    return true;
+  }
+  std::vector<int32_t>& l = List();
+  const auto it = std::lower_bound(l.begin(), l.end(), id);
+  if (it == l.end() || *it != id) return false;
+  l.erase(it);
+  if (l.size() == 1) {
+    const int32_t last = l.front();
+    delete &l;
+    bits_ = Single(last);
+  }
+  return true;
+}
+
+void TobFilterIds::Clear() {
+  if (bits_ != 0 && !IsSingle()) delete &List();
+  bits_ = 0;
+}
+
+void TobFilterIds::CopyFrom(const TobFilterIds& other) {
+  if (&other == this) return;
+  Clear();
+  if (other.bits_ == 0 || other.IsSingle()) {
+    bits_ = other.bits_;
+    return;
+  }
+  bits_ = reinterpret_cast<uintptr_t>(new std::vector<int32_t>(other.List()));
+}
 
 void TobgDataRow::ApplyFilterResult(TobFilter& filter, int32_t filterId) {
   if (filter.Accepts(RecordNo, WholeValuePosition)) {
@@ -472,6 +531,19 @@ void TobgDataRow::ApplyFilterResult(TobFilter& filter, int32_t filterId) {
   }
   for (auto& [id, list] : MvClones)
     for (auto& clone : list) clone->ApplyFilterResult(filter, filterId);
+}
+
+void TobgDataRow::ApplyFilterDecision(bool accepted, int32_t filterId) {
+  if (accepted) {
+    RejectedBy.Remove(filterId);
+    std::vector<TobgDataRow*> clones;
+    CollectClones(clones, false);
+    for (TobgDataRow* c : clones) c->RejectedBy.Remove(filterId);
+  } else {
+    RejectedBy.Add(filterId);
+  }
+  for (auto& [id, list] : MvClones)
+    for (auto& clone : list) clone->ApplyFilterDecision(accepted, filterId);
 }
 
 void TobgDataRow::ApplyColumnFilterResult(TobFilter& filter, int32_t filterId, TobgColumn& column) {

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "DozoTree.h"
@@ -47,24 +49,56 @@ struct TobDistinctState {
   void Reset();
 };
 
-// The ids of the filters that reject a row. Most rows are rejected by none: the tree is made
-// when a first id is added, so that a row costs a pointer until then.
+// The ids of the filters that reject a row. Most rows are rejected by none or by one filter: no
+// id costs nothing, one id is held in place (a filter that rejects a million rows makes no
+// allocation per row), more go to a sorted list.
 class TobFilterIds {
  public:
-  bool IsEmpty() const { return !tree_ || tree_->IsEmpty(); }
-  int32_t Count() const { return tree_ ? tree_->Count() : 0; }
-  TIntNode* Find(int32_t id) const { return tree_ ? tree_->Find(id) : nullptr; }
-  TIntNode* Add(int32_t id) {
-    if (!tree_) tree_ = std::make_unique<TIntTree>();
-    return tree_->Add(id);
+  TobFilterIds() = default;
+  TobFilterIds(const TobFilterIds&) = delete;
+  TobFilterIds& operator=(const TobFilterIds&) = delete;
+  TobFilterIds(TobFilterIds&& other) noexcept : bits_(std::exchange(other.bits_, 0)) {}
+  TobFilterIds& operator=(TobFilterIds&& other) noexcept {
+    if (this != &other) {
+      Clear();
+      bits_ = std::exchange(other.bits_, 0);
+    }
+    return *this;
   }
-  bool Remove(int32_t id) { return tree_ && tree_->Remove(id); }
-  void Clear() { tree_.reset(); }
-  TAVLNode* First() const { return tree_ ? tree_->First() : nullptr; }
+  ~TobFilterIds() { Clear(); }
+  bool IsEmpty() const { return bits_ == 0; }
+  int32_t Count() const { return bits_ == 0 ? 0 : IsSingle() ? 1 : static_cast<int32_t>(List().size()); }
+  bool Find(int32_t id) const;
+  // False when the id was there already.
+  bool Add(int32_t id);
+  bool Remove(int32_t id);
+  void Clear();
+  // The ids in ascending order.
+  template <class F>
+  void ForEach(F&& f) const {
+    if (bits_ == 0) return;
+    if (IsSingle()) {
+      f(SingleId());
+      return;
+    }
+    for (int32_t id : List()) f(id);
+  }
+  void CopyFrom(const TobFilterIds& other);
+  // The smallest id; none when empty.
+  std::optional<int32_t> First() const {
+    if (bits_ == 0) return std::nullopt;
+    return IsSingle() ? SingleId() : List().front();
+  }
 
  private:
-  std::unique_ptr<TIntTree> tree_;
+  // 0: none; odd: one id in the upper 32 bits; else a std::vector<int32_t>* of two or more.
+  uintptr_t bits_ = 0;
+  bool IsSingle() const { return (bits_ & 1u) != 0; }
+  int32_t SingleId() const { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(bits_) >> 32)); }
+  static uintptr_t Single(int32_t id) { return static_cast<uintptr_t>(uint64_t{static_cast<uint32_t>(id)} << 32 | 1u); }
+  std::vector<int32_t>& List() const { return *reinterpret_cast<std::vector<int32_t>*>(bits_); }
 };
+static_assert(sizeof(uintptr_t) == 8, "the single filter id is held in the upper half of a pointer-sized word");
 
 // A map made on its first insertion: rows without multi-values (nearly all) carry a pointer
 // instead of an empty map. Iteration, look-up and erasure read like std::map's.
@@ -188,6 +222,9 @@ class TobgDataRow : public TobgRow, public IobgCellRow {
   // A filter's verdict on the row's record as a whole value: accepted removes the Id from the
   // row and its clones, rejected adds it to the row; then each clone judges itself.
   void ApplyFilterResult(TobFilter& filter, int32_t filterId);
+  // The filter's answer for the record, already decided (the whole-value position): the row and
+  // its multi-value clones take it.
+  void ApplyFilterDecision(bool accepted, int32_t filterId);
   // The same at the cell's position for the column, so that each clone is judged by its item.
   void ApplyColumnFilterResult(TobFilter& filter, int32_t filterId, TobgColumn& column);
   bool IsFilteredOut() const { return !RejectedBy.IsEmpty(); }

@@ -1521,7 +1521,7 @@ void TobCustomCrossTabGrid::Clear() {
   TGridUndoLock undoLock(*this);  // undo: the change is that one step
   TGridUpdateBracket bracket(*this);
   CloseOwnedForms();
-  for (auto& f : RecordFilters) f.reset();
+  for (auto& f : RecordFilters) f.Clear();
   UndefineAllData();
   const bool hadFields = RowFields.Count() || ColumnFields.Count();
   RowFields.Clear();
@@ -1638,14 +1638,9 @@ bool TobCustomCrossTabGrid::HasIncludedRecord(const TctBaseInfoTree& baseInfo) c
 void TobCustomCrossTabGrid::SetRecordRejected(int32_t record, int32_t filterId, bool rejected) {
   if (record < 0) return;
   if (record >= static_cast<int32_t>(RecordFilters.size())) RecordFilters.resize(static_cast<size_t>(record) + 1);
-  auto& f = RecordFilters[static_cast<size_t>(record)];
-  if (rejected) {
-    if (!f) f = std::make_unique<TIntTree>();
-    f->Add(filterId);
-  } else if (f) {
-    f->Remove(filterId);
-    if (f->IsEmpty()) f.reset();
-  }
+  TobFilterIds& f = RecordFilters[static_cast<size_t>(record)];
+  if (rejected) f.Add(filterId);
+  else f.Remove(filterId);
 }
 
 void TobCustomCrossTabGrid::ApplyRecordFilters(bool enabled) {
@@ -1917,7 +1912,8 @@ void TobCustomCrossTabGrid::CalculatePerRecord(const std::vector<int32_t>& defs)
 void TobCustomCrossTabGrid::CalculateBottomUp(const std::vector<int32_t>& defs) {
   if (defs.empty()) return;
   if (ColumnFields.Count() == 0) {
-    for (const int32_t def : defs) GrandTotalRow->ComputeRowTotal(def, IsRunningMerge(DataDefs[def]->GetTotalKind()));
+    if (!CalculateRowsOnly(defs))
+      for (const int32_t def : defs) GrandTotalRow->ComputeRowTotal(def, IsRunningMerge(DataDefs[def]->GetTotalKind()));
     return;
   }
   // Body cells from their records: each record once per cell it falls into.
@@ -2000,6 +1996,59 @@ void TobCustomCrossTabGrid::CalculateBottomUp(const std::vector<int32_t>& defs) 
       }
   }
   for (const int32_t def : defs) MergeBottomUp(def);
+}
+
+// Without column fields, when every record lies in one body row: the body rows' totals in one
+// pass over the records (their values read in runs, each total still getting its records in
+// ascending order), then the total rows merge their members as their own computation does.
+bool TobCustomCrossTabGrid::CalculateRowsOnly(const std::vector<int32_t>& defs) {
+  const auto records = static_cast<int32_t>(recordRow_.size());
+  if (RowFields.Count() == 0 || bodyRows_.empty() || !DataDefs[defs.front()]->Source->Storage ||
+      recordHasExtras_.size() < static_cast<size_t>(records) ||
+      std::any_of(recordHasExtras_.begin(), recordHasExtras_.begin() + records, [](uint8_t e) { return e != 0; }))
+    return false;
+  TctValueCursor cursor = DefinitionCursor(defs.front());
+  const size_t n = defs.size();
+  std::vector<TctTotal*> cellOf(bodyRows_.size() * n, nullptr);
+  for (size_t b = 0; b < bodyRows_.size(); ++b) {
+    if (!bodyRows_[b]->Counts()) continue;
+    for (size_t k = 0; k < n; ++k) cellOf[b * n + k] = CellTotal(*bodyRows_[b], *GrandTotalColumn, defs[k]);
+  }
+  std::vector<TPlainCellSlot> rowSlots(cellOf.size());
+  for (auto& slot : rowSlots) slot.State = 0;
+  for (int32_t r = 0; r < records; ++r) {
+    const int32_t row = recordRow_[static_cast<size_t>(r)];
+    if (row < 0 || static_cast<size_t>(row) >= bodyRows_.size() || !IsRecordIncluded(r)) continue;
+    const size_t base = static_cast<size_t>(row) * n;
+    const TDozoVariant* value = nullptr;
+    for (size_t k = 0; k < n; ++k)
+      if (TctTotal* t = cellOf[base + k]) {
+        if (!value) value = &cursor.At(r);
+        if (value->IsNull) break;  // a null value adds nothing
+        TPlainCellSlot& slot = rowSlots[base + k];
+        if (slot.State == 0) LoadPlainSlot(*t, slot);
+        if (slot.State == 1 && AddToPlainSlot(slot, *value)) continue;
+        StorePlainSlot(*t, slot);
+        t->AddValue(*value);
+      }
+  }
+  for (size_t i = 0; i < rowSlots.size(); ++i)
+    if (cellOf[i]) StorePlainSlot(*cellOf[i], rowSlots[i]);
+  for (size_t b = 0; b < bodyRows_.size(); ++b) StepProgress(pkCrossTabBuild);
+  for (const int32_t def : defs) {
+    const bool merge = IsRunningMerge(DataDefs[def]->GetTotalKind());
+    std::function<TctTotal*(TctTotalRow&)> total = [&](TctTotalRow& q) {
+      TctTotal* own = CellTotal(q, *GrandTotalColumn, def);
+      for (auto& c : q.Children) {
+        auto* sub = dynamic_cast<TctTotalRow*>(c.get());
+        TctTotal* t = sub ? total(*sub) : CellTotal(*c, *GrandTotalColumn, def);
+        if (t && own && c->Counts()) own->AddTotal(*t, merge);
+      }
+      return own;
+    };
+    total(*GrandTotalRow);
+  }
+  return true;
 }
 
 // Subtotals and total rows from the body cells of one definition.
@@ -2433,8 +2482,18 @@ void TobCustomCrossTabGrid::ApplyFilter(TobgColumn& column, TobFilter& filter) {
         }
       }
     } release{*this, read};
-    const TobMvPosition position = itemWise ? EveryItemPosition : WholeValuePosition;
-    for (int32_t r = 0; r < count; ++r) SetRecordRejected(r, id, !filter.Accepts(r, position));
+    if (itemWise) {
+      for (int32_t r = 0; r < count; ++r) SetRecordRejected(r, id, !filter.Accepts(r, EveryItemPosition));
+    } else {
+      // The records in runs: a batch at a time where the formula allows it.
+      constexpr int32_t kRun = 1 << 16;
+      std::vector<uint8_t> accepted(static_cast<size_t>(std::min(count, kRun)));
+      for (int32_t first = 0; first < count; first += kRun) {
+        const int32_t n = std::min(kRun, count - first);
+        filter.AcceptRows(first, n, accepted.data());
+        for (int32_t i = 0; i < n; ++i) SetRecordRejected(first + i, id, accepted[static_cast<size_t>(i)] == 0);
+      }
+    }
   }
   const bool byItems = itemWise && !filter.IsEmpty();
   if (!Headings.Empty()) {

@@ -18,6 +18,7 @@
 
 #include "OB_CrossTabBars.h"
 #include "OB_DB_Aux.h"
+#include "OB_GridDataRows.h"
 #include "OB_CrossTabDefs.h"
 #include "OB_Grid.h"
 #include "SRF_Reader.h"
@@ -58,8 +59,8 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
 
   // ---- fields ---------------------------------------------------------------------------------
   std::unique_ptr<TobDataStorage> SourceStorage;
-  // Per source record: the Ids of the column filters that reject it (nullptr: none).
-  std::vector<std::unique_ptr<TIntTree>> RecordFilters;
+  // Per source record: the Ids of the column filters that reject it.
+  std::vector<TobFilterIds> RecordFilters;
   TctCellStorage SideCells;
   TctCellStorage DataCells;
   TobVariantColumns RowFields{false};
@@ -197,8 +198,7 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   // Inline: the record loops of the totals ask once per record.
   bool IsRecordIncluded(int32_t record) const {
     if (record < 0 || record >= static_cast<int32_t>(RecordFilters.size())) return true;
-    const auto& f = RecordFilters[static_cast<size_t>(record)];
-    return !f || f->IsEmpty();
+    return RecordFilters[static_cast<size_t>(record)].IsEmpty();
   }
   bool HasIncludedRecord(const TctBaseInfoTree& baseInfo) const;
   // Records are rejected and accepted again by the filter Id.
@@ -314,6 +314,7 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   bool UsesItemWiseColumn(int32_t first, int32_t last) const;
   // One pass over the records for definitions over the same values.
   void CalculatePerRecord(const std::vector<int32_t>& defs);
+  bool CalculateRowsOnly(const std::vector<int32_t>& defs);
   void CalculateBottomUp(const std::vector<int32_t>& defs);
   void MergeBottomUp(int32_t def);
   // Adds the value of one (record, item) key at (row, column) and every enclosing cell the key has

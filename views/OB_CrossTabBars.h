@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "DozoTree.h"
@@ -166,8 +167,9 @@ class TctColumnTree : public TctIndexTree {
 // Finds the index nodes of scalar keys by hashing instead of walking the trees while records are
 // indexed. Equal hash keys are exactly the keys the tree's comparer calls equal (the tree's value
 // type picks the member compared; nulls are one key; NaN, which the comparer never calls equal, goes
-// to the tree). Valid for one indexing pass: nodes are only added then, and no tree is freed
-// before Clear.
+// to the tree). Texts are found by their exact characters: the same text always reaches the node
+// the tree gave it first (texts the collation calls equal but that differ reach it through the
+// tree). Valid for one indexing pass: nodes are only added then, and no tree is freed before Clear.
 class TctIndexNodeCache {
  public:
   // Integer keys below this are found by index.
@@ -179,6 +181,10 @@ class TctIndexNodeCache {
         served = true;
         return static_cast<size_t>(k) < tree.DenseNodes.size() ? tree.DenseNodes[static_cast<size_t>(k)] : nullptr;
       }
+    }
+    if (IsText(tree, value)) {
+      served = true;
+      return FindText(tree, value);
     }
     uint64_t key = 0;
     served = KeyOf(tree, value, key);
@@ -199,6 +205,11 @@ class TctIndexNodeCache {
         return;
       }
     }
+    if (IsText(tree, value)) {
+      if (value.DataType == dzWideString) wide_[&tree].emplace(value.AsWideString, node);
+      else ansi_[&tree].emplace(value.AsString, node);
+      return;
+    }
     uint64_t key = 0;
     if (!KeyOf(tree, value, key)) return;
     if ((size_ + 1) * 2 > slots_.size()) Grow();
@@ -212,6 +223,8 @@ class TctIndexNodeCache {
       t->DenseNodes.shrink_to_fit();
     }
     dense_.clear();
+    ansi_.clear();
+    wide_.clear();
   }
 
  private:
@@ -272,9 +285,28 @@ class TctIndexNodeCache {
     for (const TSlot& s : old)
       if (s.Node) Insert(s);
   }
+  // A text value of the tree's own text type.
+  static bool IsText(const TctIndexTree& tree, const TDozoVariant& v) {
+    const uint8_t type = tree.ValueType();
+    return !v.IsNull && (type == dzString || type == dzWideString) && v.DataType == type;
+  }
+  TDozoNode* FindText(const TctIndexTree& tree, const TDozoVariant& v) const {
+    if (v.DataType == dzWideString) {
+      const auto t = wide_.find(&tree);
+      if (t == wide_.end()) return nullptr;
+      const auto n = t->second.find(v.AsWideString);
+      return n == t->second.end() ? nullptr : n->second;
+    }
+    const auto t = ansi_.find(&tree);
+    if (t == ansi_.end()) return nullptr;
+    const auto n = t->second.find(v.AsString);
+    return n == t->second.end() ? nullptr : n->second;
+  }
   std::vector<TSlot> slots_;
   size_t size_ = 0;
   std::vector<TctIndexTree*> dense_;  // the trees whose DenseNodes are filled
+  std::unordered_map<const TctIndexTree*, std::unordered_map<AnsiString, TDozoNode*>> ansi_;
+  std::unordered_map<const TctIndexTree*, std::unordered_map<WideString, TDozoNode*>> wide_;
 };
 
 // Visits the nodes of an index tree in a sort order (0 insertion order, 1 descending, 2 ascending).

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "OBDBData.h"
+#include "OB_BatchEval.h"
 #include "OB_CrossTabDefs.h"
 #include "OB_Grid.h"
 #include "OB_FunctionLists.h"
@@ -1358,6 +1359,70 @@ void InstallGridReferences(TobExprParser& parser, TobCustomDBGrid& grid) {
 
 // ---- start-up -------------------------------------------------------------------------------------
 
+namespace {
+// The cell reference's evaluator when it reads its storage's field at the evaluated row (not a
+// formula column's own evaluator, whose cells are computed).
+const TobCellAsVariantEvaluator* RowCell(const TobFunction* e) {
+  if (!e || &e->GetClass() != &TobCellAsVariantEvaluator::Class()) return nullptr;
+  const auto* cell = static_cast<const TobCellAsVariantEvaluator*>(e);
+  const TobFunction* row = cell->Args.GetItem(0);
+  if (!row || &row->GetClass() != &TobRecordNumber::Class()) return nullptr;
+  TobDataStorage* s = cell->Storage();
+  if (!s || dynamic_cast<TobEvaluator*>(s) || cell->FieldIndex() < 0 || cell->FieldIndex() >= s->GetFieldCount())
+    return nullptr;
+  return cell;
+}
+
+// The cell references a filter program reads a batch of cells for: typed numbers of integer or
+// float fields, values of those fields, and texts of stored text fields.
+bool DescribeBatchTerm(const TobFunction& node, TobBatchTerm& out) {
+  const TobFuncClass& cls = node.GetClass();
+  if (&cls == &TobCellAsString::Class()) {
+    const TobFunction* e = node.Args.GetItem(0);
+    if (!e || &e->GetClass() != &TobCellAsStringEvaluator::Class()) return false;
+    const auto& ev = static_cast<const TobCellAsStringEvaluator&>(*e);
+    const TobFunction* row = ev.Args.GetItem(0);
+    TobgColumn* c = ev.Column();
+    if (!row || &row->GetClass() != &TobRecordNumber::Class() || !c || !c->Storage ||
+        dynamic_cast<TobEvaluator*>(c->Storage) || c->FieldIndex < 0 || c->FieldIndex >= c->Storage->GetFieldCount())
+      return false;
+    // The shown text is the stored one only without a format.
+    TobCustomDBGrid* g = c->Grid();
+    if (!g || !g->Locality || !c->Format.Prefix.empty() || !c->Format.Format.empty() ||
+        c->Storage->GetFieldDisplayKind(c->FieldIndex) != 0 ||
+        (c->Storage->GetDozoType(c->FieldIndex) & DozoTypeMask) != dzString)
+      return false;
+    out.Kind = TobBatchTerm::tkText;
+    out.Storage = c->Storage;
+    out.Field = c->FieldIndex;
+    out.EmptyIsNull = true;
+    return true;
+  }
+  const bool integer = &cls == &TobCellAsInteger::Class();
+  const bool number = integer || &cls == &TobCellAsFloat::Class();
+  const bool value = &cls == &TobCellAsVariant::Class();
+  const bool wide = &cls == &TobCellAsWideString::Class();
+  if (!number && !value && !wide) return false;
+  const TobCellAsVariantEvaluator* cell = RowCell(node.Args.GetItem(0));
+  if (!cell) return false;
+  const uint8_t type = cell->Storage()->GetDozoType(cell->FieldIndex()) & DozoTypeMask;
+  out.Storage = cell->Storage();
+  out.Field = cell->FieldIndex();
+  if (wide) {
+    if (type != dzString && type != dzWideString) return false;
+    out.Kind = type == dzWideString ? TobBatchTerm::tkWideText : TobBatchTerm::tkText;
+    out.EmptyIsNull = true;
+    return true;
+  }
+  // An integer reference over a float field rounds; its own number otherwise.
+  if (integer && type != dzInteger) return false;
+  out.Kind = TobBatchTerm::tkNumber;
+  out.AsFloat = &cls == &TobCellAsFloat::Class();
+  out.DozoValueOnly = value;
+  return true;
+}
+}  // namespace
+
 void StartupEvaluatorFunctions() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -1372,6 +1437,7 @@ void StartupEvaluatorFunctions() {
                                     &TobCrossTabCellAsBoolean::Class(), &TobCrossTabCellAsDateTime::Class()})
       RegisterFunction(*cls, false);
     SetColumnCellFunctionMaker(MakeColumnCellFunction);
+    SetBatchTermReader(DescribeBatchTerm);
     SetColumnDependencyTest([](TobFunction& formula, const TobgCol& col) {
       auto* column = dynamic_cast<const TobgColumn*>(&col);
       return column && FormulaDependsOnColumn(formula, *column);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+
 #include <set>
 #include <vector>
 
@@ -70,6 +73,47 @@ struct DataRowsFixture : ::testing::Test {
     grid->Open(*storage, {u"Region", u"Product", u"Amount"});
   }
 };
+
+// The rejecting filters' ids as a set, through none, one (held in place) and several, negative
+// ids and ids of the full 32 bits included; a copy and a move keep them.
+TEST(FilterIds, AddRemoveFindAndCopyKeepASetOfIds) {
+  TobFilterIds ids;
+  auto listed = [](const TobFilterIds& x) {
+    std::vector<int32_t> out;
+    x.ForEach([&](int32_t id) { out.push_back(id); });
+    return out;
+  };
+  EXPECT_TRUE(ids.IsEmpty());
+  EXPECT_FALSE(ids.Remove(3));
+  EXPECT_TRUE(ids.Add(-7));
+  EXPECT_FALSE(ids.Add(-7));
+  EXPECT_EQ(ids.Count(), 1);
+  EXPECT_TRUE(ids.Find(-7));
+  EXPECT_FALSE(ids.Find(7));
+  EXPECT_TRUE(ids.Add(INT32_MAX));
+  EXPECT_TRUE(ids.Add(INT32_MIN));
+  EXPECT_TRUE(ids.Add(0));
+  EXPECT_EQ(listed(ids), (std::vector<int32_t>{INT32_MIN, -7, 0, INT32_MAX}));
+  TobFilterIds copy;
+  copy.Add(99);
+  copy.CopyFrom(ids);
+  EXPECT_EQ(listed(copy), listed(ids));
+  EXPECT_TRUE(ids.Remove(-7));
+  EXPECT_TRUE(ids.Remove(INT32_MAX));
+  EXPECT_FALSE(ids.Remove(INT32_MAX));
+  EXPECT_EQ(listed(ids), (std::vector<int32_t>{INT32_MIN, 0}));
+  EXPECT_TRUE(ids.Remove(INT32_MIN));
+  EXPECT_EQ(ids.Count(), 1);
+  EXPECT_TRUE(ids.Find(0));
+  TobFilterIds moved(std::move(ids));
+  EXPECT_TRUE(ids.IsEmpty());
+  EXPECT_EQ(listed(moved), (std::vector<int32_t>{0}));
+  copy.CopyFrom(moved);
+  EXPECT_EQ(listed(copy), (std::vector<int32_t>{0}));
+  EXPECT_TRUE(moved.Remove(0));
+  EXPECT_TRUE(moved.IsEmpty());
+  EXPECT_EQ(moved.Count(), 0);
+}
 
 TEST_F(DataRowsFixture, NameAndKind) {
   EXPECT_EQ(grid->Row(57)->GetName(), u"R57");
@@ -178,15 +222,15 @@ TEST(FilterIds, EmptyUntilTheFirstIdAndAfterClear) {
   TobFilterIds ids;
   EXPECT_TRUE(ids.IsEmpty());
   EXPECT_EQ(ids.Count(), 0);
-  EXPECT_EQ(ids.Find(3), nullptr);
+  EXPECT_FALSE(ids.Find(3));
   EXPECT_FALSE(ids.Remove(3));
-  EXPECT_EQ(ids.First(), nullptr);
+  EXPECT_EQ(ids.First(), std::nullopt);
   ids.Add(3);
   ids.Add(1);
   ids.Add(3);
   EXPECT_EQ(ids.Count(), 2);
-  ASSERT_NE(ids.Find(1), nullptr);
-  EXPECT_NE(ids.First(), nullptr);
+  ASSERT_TRUE(ids.Find(1));
+  EXPECT_EQ(ids.First(), 1);
   EXPECT_TRUE(ids.Remove(1));
   EXPECT_FALSE(ids.IsEmpty());
   EXPECT_TRUE(ids.Remove(3));
@@ -194,7 +238,7 @@ TEST(FilterIds, EmptyUntilTheFirstIdAndAfterClear) {
   ids.Add(5);
   ids.Clear();
   EXPECT_TRUE(ids.IsEmpty());
-  EXPECT_EQ(ids.Find(5), nullptr);
+  EXPECT_FALSE(ids.Find(5));
 }
 
 TEST(LazyMap, ReadsLikeAMapBeforeAndAfterItsFirstInsertion) {

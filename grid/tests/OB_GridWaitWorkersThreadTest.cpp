@@ -59,7 +59,7 @@ struct WaitWorkers : ::testing::Test {
   }
   std::vector<bool> Verdicts(int32_t id) const {
     std::vector<bool> out;
-    for (int32_t i = 0; i < grid->OwnedRows.Count(); ++i) out.push_back(grid->Row(i)->RejectedBy.Find(id) != nullptr);
+    for (int32_t i = 0; i < grid->OwnedRows.Count(); ++i) out.push_back(grid->Row(i)->RejectedBy.Find(id));
     return out;
   }
 };

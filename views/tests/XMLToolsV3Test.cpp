@@ -265,8 +265,8 @@ TEST(XMLToolsV3, NamedFiltersTravelWithTheGridStateThroughTheFileText) {
     auto* x = dynamic_cast<TobgDataRow*>(g.DataRows->Bar(r));
     auto* y = dynamic_cast<TobgDataRow*>(h.DataRows->Bar(r));
     ASSERT_TRUE(x && y);
-    EXPECT_EQ(x->RejectedBy.Find(TobCustomDBGrid::FilterKeyOf(nullptr, *named)) != nullptr,
-              y->RejectedBy.Find(TobCustomDBGrid::FilterKeyOf(nullptr, *named)) != nullptr)
+    EXPECT_EQ(x->RejectedBy.Find(TobCustomDBGrid::FilterKeyOf(nullptr, *named)),
+              y->RejectedBy.Find(TobCustomDBGrid::FilterKeyOf(nullptr, *named)))
         << r;
   }
   EXPECT_EQ(h.UpdateCount, 0);
