@@ -325,8 +325,9 @@ void TobgPrinter::SetMarginFromDevice(int32_t index, int32_t pixels) {
   MarginPixels[static_cast<size_t>(index)] = pixels;
   const bool horz = index == 1 || index == 3;
   const int32_t physical = Caps(horz ? caps::PHYSICALWIDTH : caps::PHYSICALHEIGHT);
-  if (physical == 0) return;  // an arithmetic failure leaves the margin
-  SetMargin(index, Div(int64_t{pixels} * (horz ? PageWidth : PageHeight), physical));
+  const int32_t page = horz ? PageWidth : PageHeight;
+  if (physical == 0 || page == 0) return;  // no page size yet: the margin stays
+  SetMargin(index, Div(int64_t{pixels} * page, physical));
 }
 
 // ---- conversions -------------------------------------------------------------------------------
@@ -566,6 +567,10 @@ void TobgPrinter::PrintRange(int32_t fromPage, int32_t toPage) {
 
 void TobgPrinter::PrintPages(int32_t firstPage, int32_t lastPage) {
   if (!PreparePrint()) return;
+  // A range typed for another page setup may reach past the pages there are now.
+  firstPage = std::max(firstPage, 1);
+  lastPage = std::min(lastPage, PageCount());
+  if (firstPage > lastPage) return;
   TPrintSystem& sys = PrintSystem();
   const TDateTime printTime = Now();
   const int32_t pw = Caps(caps::PHYSICALWIDTH), ph = Caps(caps::PHYSICALHEIGHT);

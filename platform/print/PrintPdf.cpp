@@ -131,6 +131,10 @@ std::string WritePdf(const TPrintedDocument& document) {
         document.DevMode.dmOrientation == dm::LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait;
     writer.setPageLayout(QPageLayout(QPageSize(QtPaper(document.DevMode.dmPaperSize)), orientation, QMarginsF()));
     QPainter painter(&writer);
+    // Pictures replay scaled from their own default resolution to the device's; the pages are
+    // already in device pixels.
+    const QPicture plain;
+    painter.scale(double(plain.logicalDpiX()) / writer.logicalDpiX(), double(plain.logicalDpiY()) / writer.logicalDpiY());
     const int copies = std::max<int>(1, document.DevMode.dmCopies);
     bool first = true;
     for (int copy = 0; copy < copies; ++copy) {
