@@ -29,6 +29,7 @@
 #include "UiDialogs.h"
 #include "UiForms.h"
 #include "UiMenus.h"
+#include "OB_Print.h"
 #include "obPageControl.h"
 #include "uAlert.h"
 
@@ -251,6 +252,7 @@ int main(int argc, char** argv) {
     else
       InstallDesktopDialogs();
     StartupKelvraImpl();
+    StartupOutputPrint();
 
     // The library ends after the frame went, however the run ended.
     result = ShowTarget(target, summary, png);

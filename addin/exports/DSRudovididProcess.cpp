@@ -17,6 +17,7 @@
 #include "uDSAConsts.h"
 #include "uDSALNConsts.h"
 #include "uDSAStartup.h"
+#include "OB_Print.h"
 #include "uLnObaFrame.h"
 
 namespace dozo {
@@ -41,6 +42,7 @@ void EnsureSharedLibraryProcess() {
     }
     NotesInit();
     StartupDSAddin();
+    StartupOutputPrint();
     StartupSystemInfo();  // the host program's folder becomes the current directory
     // The temp files and settings go when the process ends; the windows go with the client.
     std::atexit([] {

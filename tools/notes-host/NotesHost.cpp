@@ -25,6 +25,7 @@
 #include "UiWindowHandles.h"
 #include "uCoreCommonConsts.h"
 #include "uDSAStartup.h"
+#include "OB_Print.h"
 
 namespace dozo {
 
@@ -199,6 +200,7 @@ TNotesHost::TNotesHost(const TNotesHostOptions& options) : state_(std::make_shar
   SetMainThread();
   EnsureUiApplication();
   StartupDSAddin();
+  StartupOutputPrint();
   std::string moduleDir = options.moduleDir;
   if (moduleDir.empty()) moduleDir = WideToUtf8(ExtractFilePath(ExecutableFilePath()));
   if (!moduleDir.empty() && moduleDir.back() != '/') moduleDir += '/';
