@@ -35,6 +35,7 @@ class TobHeaderText {
 };
 
 class TobgPrinter;
+class IGridPrinter;
 
 // The progress box the engine drives while it spools; the default does nothing.
 class IPrintProgress {
@@ -190,5 +191,7 @@ void MakeLogoData(TobCustomDBGrid& grid, const WideString& fileName, bool autoSi
 
 // Installs the engine behind the frame's printer slot (Print, SilentPrint, the print settings).
 void StartupOutputPrint();
+// The engine behind a slot StartupOutputPrint's class made, else nullptr.
+TobgPrinter* EngineOf(IGridPrinter& printer);
 
 }  // namespace dozo

@@ -49,6 +49,11 @@ class TEnginePrinter : public IGridPrinter {
 
 }  // namespace
 
+TobgPrinter* EngineOf(IGridPrinter& printer) {
+  auto* p = dynamic_cast<TEnginePrinter*>(&printer);
+  return p ? &p->Engine() : nullptr;
+}
+
 void StartupOutputPrint() {
   SetGridPrinterClass([] { return std::make_unique<TEnginePrinter>(); });
 }
