@@ -173,6 +173,9 @@ static int ShowTarget(const std::string& target, bool summary, const std::string
   TMenuItem* file = AddItem(menu->Items(), u"&File", nullptr);
   AddItem(file, u"&Open...", [&frame] { frame.OpenDataDialog({}); }, u"Ctrl+O");
   AddItem(file, u"Save &As...", [&frame] { frame.SaveReportAs(true); }, u"Ctrl+S");
+  AddItem(file, u"&Print...", [&frame] {
+    if (TCustomDoc* doc = FrameDocumentObject(frame)) doc->Print();
+  }, u"Ctrl+P");
   AddItem(file, u"-", nullptr);
   AddItem(file, u"E&xit", [&form] { form.Close(); });
   TMenuItem* edit = AddItem(menu->Items(), u"&Edit", nullptr);

@@ -59,7 +59,7 @@ TPrintDialogForm::TPrintDialogForm(const TPrintChoice& choice, QWidget* parent) 
   Portrait = new QRadioButton(QStringLiteral("P&ortrait"), settings);
   Landscape = new QRadioButton(QStringLiteral("&Landscape"), settings);
   (choice.Landscape ? Landscape : Portrait)->setChecked(true);
-  settingsLayout->addWidget(new QLabel(QStringLiteral("&Copies:"), settings));
+  settingsLayout->addWidget(new QLabel(QStringLiteral("Copies:"), settings));
   settingsLayout->addWidget(Copies);
   settingsLayout->addWidget(Portrait);
   settingsLayout->addWidget(Landscape);
