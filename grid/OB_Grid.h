@@ -270,6 +270,13 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   bool Previewing = false;
   bool Measuring = false;
   bool Exporting = false;
+  // The logo shown in band captions of printed and previewed pages: a 24-bit bitmap as hex
+  // lines, one per pixel row ("RRGGBB" per pixel, one blank between pixels), stretched to
+  // LogoWidth x LogoHeight. No logo without a file name.
+  bool LogoIsAutoSize = true;
+  int32_t LogoWidth = 0, LogoHeight = 0;
+  std::vector<AnsiString> LogoHexData;
+  AnsiString LogoFileName;
   bool NumberingDirty = false;
   bool WidthsDirty = false;
   bool FullRepaint = false;
@@ -881,6 +888,9 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   void GetColRect(TobgVerticalBar* col, bool full, TRect& rect);
   // Head rows of a cross-tab count as caption rows.
   virtual int32_t GetCaptionRowsHeight() const;
+  // The height of the top area of the vertical layout (the rows above the data); the printing
+  // engine stacks a cluster's grids by it.
+  int32_t TopAreaHeight() const { return GetCaptionRowsHeight(); }
   bool IsCaptionRow(const TobgRow* row) const;
   // Captions compared as 8-bit texts upper-cased by ASCII rules.
   TobgVerticalBar* FindColByCaption(const WideString& caption) const;

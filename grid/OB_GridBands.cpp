@@ -641,6 +641,16 @@ void TobgListBand::PaintCaption(TCanvas& canvas, const TRect& rect, TobgRow& row
   canvas.Pen().SetColor(g ? g->BandLineColor : clGray);
   canvas.Font().Assign(UsesDefaultFont ? row.GetFont() : GetFont());
   canvas.FillRect(rect);
+  if (g && (g->Printing || g->Previewing)) {
+    // The logo at the caption's top-left, at the page's zoom.
+    const TBitmap logo = GridLogoBitmap(*g);
+    if (logo.Width() > 0) {
+      const int32_t zoom = std::max(g->PrintZoom, 1);
+      canvas.StretchDraw(TRect{rect.Left, rect.Top, rect.Left + g->LogoWidth * zoom / 100,
+                               rect.Top + g->LogoHeight * zoom / 100},
+                         logo);
+    }
+  }
   TRect content = rect;
   const int32_t pad = g ? g->HorzMargins / 2 : 2;
   content.Left += pad;
@@ -798,6 +808,19 @@ std::vector<AnsiString> EncodeBandCaptionPicture(const TBitmap& picture) {
     lines.push_back(line);
   }
   return lines;
+}
+
+TBitmap GridLogoBitmap(const TobCustomDBGrid& grid) {
+  const int32_t w = grid.LogoWidth, h = grid.LogoHeight;
+  if (grid.LogoFileName.empty() || w < 1 || h < 1 || w > MaxBandCaptionPictureSide ||
+      h > MaxBandCaptionPictureSide || grid.LogoHexData.size() != static_cast<size_t>(h))
+    return TBitmap();
+  for (const AnsiString& line : grid.LogoHexData) {
+    if (line.size() != static_cast<size_t>(w) * 7 - 1) return TBitmap();
+    for (size_t i = 0; i < line.size(); ++i)
+      if (i % 7 == 6 ? line[i] != ' ' : HexDigit(line[i]) < 0) return TBitmap();
+  }
+  return DecodeBandCaptionPicture(grid.LogoHexData);
 }
 
 // ---- TobgBandCap ----------------------------------------------------------------------------

@@ -111,6 +111,10 @@ class TobgListBand : public TobgVerticalBar {
 inline constexpr int32_t MaxBandCaptionPictureSide = 4096;
 TBitmap DecodeBandCaptionPicture(const std::vector<AnsiString>& lines);
 std::vector<AnsiString> EncodeBandCaptionPicture(const TBitmap& picture);
+// The grid's logo rebuilt from LogoHexData; an empty bitmap without a file name or a size, or
+// when any line does not match the size (LogoHeight lines of LogoWidth x 7 - 1 characters,
+// hex digits with one blank between pixels).
+TBitmap GridLogoBitmap(const TobCustomDBGrid& grid);
 
 // The band caption row (kind 7).
 class TobgBandCap : public TobgHead {

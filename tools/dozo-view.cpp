@@ -31,6 +31,7 @@
 #include "UiForms.h"
 #include "UiMenus.h"
 #include "obGrExpt.h"
+#include "OB_Print.h"
 #include "obPageControl.h"
 #include "uAlert.h"
 
@@ -174,6 +175,9 @@ static int ShowTarget(const std::string& target, bool summary, const std::string
   TMenuItem* file = AddItem(menu->Items(), u"&File", nullptr);
   AddItem(file, u"&Open...", [&frame] { frame.OpenDataDialog({}); }, u"Ctrl+O");
   AddItem(file, u"Save &As...", [&frame] { frame.SaveReportAs(true); }, u"Ctrl+S");
+  AddItem(file, u"&Print...", [&frame] {
+    if (TCustomDoc* doc = FrameDocumentObject(frame)) doc->Print();
+  }, u"Ctrl+P");
   AddItem(file, u"-", nullptr);
   AddItem(file, u"E&xit", [&form] { form.Close(); });
   TMenuItem* edit = AddItem(menu->Items(), u"&Edit", nullptr);
@@ -254,6 +258,7 @@ int main(int argc, char** argv) {
       InstallDesktopDialogs();
     StartupKelvraImpl();
     StartupOutputExport();
+    StartupOutputPrint();
     StartupCharts();
 
     // The library ends after the frame went, however the run ended.

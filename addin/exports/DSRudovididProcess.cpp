@@ -19,6 +19,7 @@
 #include "uDSAConsts.h"
 #include "uDSALNConsts.h"
 #include "uDSAStartup.h"
+#include "OB_Print.h"
 #include "uLnObaFrame.h"
 
 namespace dozo {
@@ -45,6 +46,7 @@ void EnsureSharedLibraryProcess() {
     StartupDSAddin();
     // The layers above the add-in register what they serve (the grid exporters).
     StartupOutputExport();
+    StartupOutputPrint();
     StartupCharts();
     StartupSystemInfo();  // the host program's folder becomes the current directory
     // The temp files and settings go when the process ends; the windows go with the client.

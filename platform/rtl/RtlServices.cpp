@@ -108,6 +108,18 @@ bool TRecordingDialogService::FileDialog(TFileChoice& choice, TDialogKind kind) 
 bool TRecordingDialogService::OpenDialog(TFileChoice& choice) { return FileDialog(choice, TDialogKind::dkOpen); }
 bool TRecordingDialogService::SaveDialog(TFileChoice& choice) { return FileDialog(choice, TDialogKind::dkSave); }
 
+bool TRecordingDialogService::PrintDialog(TPrintChoice& choice) {
+  const WideString printer = choice.PrinterIndex >= 0 && choice.PrinterIndex < static_cast<int>(choice.Printers.size())
+                                 ? choice.Printers[static_cast<size_t>(choice.PrinterIndex)]
+                                 : WideString();
+  const std::string range = " " + std::to_string(choice.MinPage) + "-" + std::to_string(choice.MaxPage);
+  shown.push_back({printer + WideString(range.begin(), range.end()), u"Print", 0, TDialogKind::dkPrint});
+  Reply r;
+  if (!NextReply(r)) return false;
+  if (r.Print) r.Print(choice);
+  return true;
+}
+
 namespace {
 std::mutex gAlertMutex;
 std::function<void(const WideString&)> gAlertHandler;

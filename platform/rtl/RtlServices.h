@@ -46,7 +46,18 @@ struct TFileChoice {
   std::vector<WideString> Files;  // the chosen files (FileName is the first)
 };
 
-enum class TDialogKind { dkMessageBox, dkFont, dkColor, dkInput, dkOpen, dkSave };
+// The print dialog: the printer (an index into Printers), all pages or FromPage..ToPage within
+// MinPage..MaxPage, the copies and the orientation.
+struct TPrintChoice {
+  std::vector<WideString> Printers;
+  int PrinterIndex = 0;
+  int MinPage = 1, MaxPage = 1, FromPage = 1, ToPage = 1;
+  bool AllPages = true;
+  int Copies = 1;
+  bool Landscape = false;
+};
+
+enum class TDialogKind { dkMessageBox, dkFont, dkColor, dkInput, dkOpen, dkSave, dkPrint };
 
 class IDialogService {
  public:
@@ -63,6 +74,7 @@ class IDialogService {
   }
   virtual bool OpenDialog(TFileChoice& choice) { (void)choice; return false; }
   virtual bool SaveDialog(TFileChoice& choice) { (void)choice; return false; }
+  virtual bool PrintDialog(TPrintChoice& choice) { (void)choice; return false; }
 };
 
 class IShellService {
@@ -99,6 +111,7 @@ class TRecordingDialogService : public IDialogService {
     std::vector<WideString> Files;   // file dialogs with several files
     TFontChoice Font;                // font dialog
     int32_t Color = 0;               // colour dialog
+    std::function<void(TPrintChoice&)> Print;  // print dialog: what the user changes
   };
   int MessageBox(const WideString& text, const WideString& caption, uint32_t flags) override;
   bool FontDialog(TFontChoice& font) override;
@@ -106,6 +119,8 @@ class TRecordingDialogService : public IDialogService {
   bool InputQuery(const WideString& caption, const WideString& prompt, WideString& value, bool password) override;
   bool OpenDialog(TFileChoice& choice) override;
   bool SaveDialog(TFileChoice& choice) override;
+  // Records the printer shown and the page range as text ("<printer> 1-5").
+  bool PrintDialog(TPrintChoice& choice) override;
   void QueueAnswer(int answer) { answers.push_back(answer); }
   void QueueReply(Reply reply) { replies.push_back(std::move(reply)); }
   std::vector<Shown> shown;

@@ -11,6 +11,7 @@
 
 #include "RtlStrUtils.h"
 #include "UiApplication.h"
+#include "UiPrintDialog.h"
 
 namespace dozo {
 
@@ -100,6 +101,7 @@ class TDesktopDialogs : public IDialogService {
 
   bool OpenDialog(TFileChoice& c) override { return File(c, false); }
   bool SaveDialog(TFileChoice& c) override { return File(c, true); }
+  bool PrintDialog(TPrintChoice& c) override { return RunPrintDialog(c, QApplication::activeWindow()); }
 
  private:
   static bool HasCancel(uint32_t flags) {

@@ -6,24 +6,29 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include "PrintSystem.h"
 #include "UiPrinters.h"
 
 namespace dozo {
 namespace {
 
+// The print system's printers, in its order; the current one is the application printer.
 class TSystemPrinterList : public IPrinterList {
  public:
-  std::vector<WideString> Printers() override { return PrinterNames(); }
-  int PrinterIndex() override {
-    if (current_ < 0) current_ = DefaultPrinterIndex();
-    return current_;
+  std::vector<WideString> Printers() override {
+    std::vector<WideString> names;
+    for (const TPrinterModel& p : PrintSystem().Printers()) names.push_back(AnsiToWide(p.Device));
+    return names;
   }
+  int PrinterIndex() override { return PrintSystem().PrinterIndex(); }
   void SetPrinterIndex(int index) override {
-    const int count = static_cast<int>(PrinterNames().size());
-    if (index < -1 || index >= count) throw EPrinter("Printer selected is not valid");
-    current_ = index;
+    try {
+      PrintSystem().SetPrinterIndex(index);
+    } catch (const EPrintSystem&) {
+      throw EPrinter("Printer selected is not valid");
+    }
   }
-  int DefaultPrinterIndex() override { return ::dozo::DefaultPrinterIndex(); }
+  int DefaultPrinterIndex() override { return PrintSystem().Printers().empty() ? -1 : 0; }
   bool SetupDialog() override {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
     QPrinter printer;
@@ -33,9 +38,6 @@ class TSystemPrinterList : public IPrinterList {
   void Beep() override {
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
   }
-
- private:
-  int current_ = -2;
 };
 
 IPrinterList* gInstalled = nullptr;

@@ -40,7 +40,7 @@ class TRecordingPrinterList : public IPrinterList {
   void Beep() override { ++Beeps; }
 };
 
-// The system's printers (UiPrinters) unless a test installs another list (nullptr restores).
+// The print system's printers (PrintSystem.h) unless a test installs another list (nullptr restores).
 IPrinterList& PrinterList();
 void SetPrinterList(IPrinterList* list);
 

@@ -1,22 +1,16 @@
 #include "UiPrinters.h"
 
-#include <QPrinterInfo>
-
-#include "UiQtText.h"
+#include "PrintSystem.h"
 
 namespace dozo {
 
+// One list of printers: the print system's.
 std::vector<WideString> PrinterNames() {
   std::vector<WideString> names;
-  for (const QString& n : QPrinterInfo::availablePrinterNames()) names.push_back(uiqt::W16(n));
+  for (const TPrinterModel& p : PrintSystem().Printers()) names.push_back(AnsiToWide(p.Device));
   return names;
 }
 
-int DefaultPrinterIndex() {
-  const QString def = QPrinterInfo::defaultPrinterName();
-  if (def.isEmpty()) return -1;
-  const QStringList names = QPrinterInfo::availablePrinterNames();
-  return static_cast<int>(names.indexOf(def));
-}
+int DefaultPrinterIndex() { return PrintSystem().Printers().empty() ? -1 : 0; }
 
 }  // namespace dozo

@@ -27,6 +27,7 @@
 #include "uCoreCommonConsts.h"
 #include "obGrExpt.h"
 #include "uDSAStartup.h"
+#include "OB_Print.h"
 
 namespace dozo {
 
@@ -202,6 +203,7 @@ TNotesHost::TNotesHost(const TNotesHostOptions& options) : state_(std::make_shar
   EnsureUiApplication();
   StartupDSAddin();
   StartupOutputExport();
+  StartupOutputPrint();
   StartupCharts();
   std::string moduleDir = options.moduleDir;
   if (moduleDir.empty()) moduleDir = WideToUtf8(ExtractFilePath(ExecutableFilePath()));

@@ -1,0 +1,61 @@
+// The frame's printer slot over the printing engine.
+#include <cmath>
+
+#include "OB_Print.h"
+#include "QELDoc.h"
+#include "UiPrinterList.h"
+
+namespace dozo {
+namespace {
+
+class TEnginePrinter : public IGridPrinter {
+ public:
+  void SetGrid(TobCustomDBGrid* grid) override {
+    if (engine_.Grid != grid) {
+      engine_.Grid = grid;
+      if (grid) engine_.ResetPages();
+    }
+  }
+  void SetTitle(const WideString& title) override { engine_.Title.Text = WideToAnsi(title); }
+  void SetDocumentName(const WideString& name) override { engine_.DocumentName = name; }
+  void Print(bool withDialogs) override {
+    Ready();
+    engine_.Print(nullptr, !withDialogs, 0, 0);
+  }
+  void PageSetup(int) override { throw EPrinter("Page setup is not available"); }
+  void Preview(TComponent*) override { throw EPrinter("Print preview is not available"); }
+  void SetPortrait(bool portrait) override {
+    Ready();
+    engine_.SetOrientation(!portrait);
+  }
+  void SetCopies(int copies) override {
+    Ready();
+    engine_.SetCopies(copies);
+  }
+  void SetMargin(int slot, double value) override {
+    Ready();
+    if (!std::isfinite(value) || std::fabs(value) > 1e9) return;
+    engine_.SetMargin(slot + 1, static_cast<int32_t>(std::lround(value)));
+  }
+  TobgPrinter& Engine() { return engine_; }
+
+ private:
+  // The printer is opened before the first setting reaches it.
+  void Ready() {
+    if (!engine_.IsReady()) throw EPrinter("The printer cannot be opened");
+  }
+  TobgPrinter engine_;
+};
+
+}  // namespace
+
+TobgPrinter* EngineOf(IGridPrinter& printer) {
+  auto* p = dynamic_cast<TEnginePrinter*>(&printer);
+  return p ? &p->Engine() : nullptr;
+}
+
+void StartupOutputPrint() {
+  SetGridPrinterClass([] { return std::make_unique<TEnginePrinter>(); });
+}
+
+}  // namespace dozo
