@@ -28,6 +28,17 @@ int TExprLexer::yylex() {
 TExpression::TExpression(std::vector<TExprNode> nodes, int root, IExprScope* scope, TUDFSolve udf)
     : nodes_(std::move(nodes)), root_(root), scope_(scope), udf_(std::move(udf)) {}
 
+namespace {
+// CASE mixing integers and floats gives floats throughout.
+TExprValue CaseValue(const TExprNode& n, TExprValue v) {
+  if (n.type == TExprType::ttFloat && v.type == TExprType::ttInteger) {
+    v.type = TExprType::ttFloat;
+    v.f = static_cast<double>(v.i);
+  }
+  return v;
+}
+}  // namespace
+
 TExprValue TExpression::Eval(int index) const {
   const TExprNode& n = nodes_[index];
   switch (n.kind) {
@@ -69,9 +80,9 @@ TExprValue TExpression::Eval(int index) const {
       const size_t pairs = n.kids.size() / 2;
       for (size_t k = 0; k < pairs; ++k) {
         const TExprValue c = Eval(n.kids[2 * k]);
-        if (!c.null && ToBoolean(c)) return Eval(n.kids[2 * k + 1]);
+        if (!c.null && ToBoolean(c)) return CaseValue(n, Eval(n.kids[2 * k + 1]));
       }
-      if (n.kids.size() % 2 == 1) return Eval(n.kids.back());
+      if (n.kids.size() % 2 == 1) return CaseValue(n, Eval(n.kids.back()));
       return TExprValue::Null(n.type);
     }
   }
