@@ -157,6 +157,17 @@ TExprValue Negate(const TExprValue& a);
 TExprValue NotOf(const TExprValue& a);
 TExprValue Function(TExprFunc f, const std::vector<TExprValue>& args);
 bool Like(std::string_view text, std::string_view pattern, std::string_view escape);
+// A LIKE pattern folded once, for matching many texts.
+class TLikeMatcher {
+ public:
+  TLikeMatcher(std::string_view pattern, std::string_view escape);
+  bool Match(std::string_view text) const;
+
+ private:
+  std::u32string pattern_;
+  char32_t escape_ = 0;
+  bool hasEscape_ = false;
+};
 std::string ToString(const TExprValue& v);
 double ToFloat(const TExprValue& v);
 int64_t ToInteger(const TExprValue& v);

@@ -33,6 +33,15 @@ std::u32string ToCodePoints(std::u16string_view w) {
 }
 
 std::u32string Folded(std::string_view utf8) {
+  // Plain ASCII folds the same without the Unicode tables.
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::u32string out(utf8.size(), U'\0');
+    for (size_t i = 0; i < utf8.size(); ++i) {
+      const char c = utf8[i];
+      out[i] = static_cast<char32_t>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    }
+    return out;
+  }
   return ToCodePoints(WideUpperCase(Utf8ToWide(utf8)));
 }
 
@@ -253,18 +262,21 @@ TExprValue NotOf(const TExprValue& a) {
   return TExprValue::Bool(!ToBoolean(a));
 }
 
-bool Like(std::string_view text, std::string_view pattern, std::string_view escape) {
-  const std::u32string t = Folded(text);
-  const std::u32string p = Folded(pattern);
+TLikeMatcher::TLikeMatcher(std::string_view pattern, std::string_view escape) : pattern_(Folded(pattern)) {
   const std::u32string e = Folded(escape);
-  const char32_t esc = e.empty() ? 0 : e[0];
-  const bool hasEsc = !e.empty();
-  // Iterative match with one back-track point per "%": linear in practice, never recursive.
+  hasEscape_ = !e.empty();
+  escape_ = hasEscape_ ? e[0] : 0;
+}
+
+bool TLikeMatcher::Match(std::string_view text) const {
+  const std::u32string t = Folded(text);
+  const std::u32string& p = pattern_;
+  // Iterative match with one back-track point per "%": never recursive.
   size_t ti = 0, pi = 0, starP = std::u32string::npos, starT = 0;
   while (ti < t.size()) {
     if (pi < p.size()) {
-      char32_t pc = p[pi];
-      if (hasEsc && pc == esc && pi + 1 < p.size()) {
+      const char32_t pc = p[pi];
+      if (hasEscape_ && pc == escape_ && pi + 1 < p.size()) {
         if (p[pi + 1] == t[ti]) {
           pi += 2;
           ++ti;
@@ -286,6 +298,10 @@ bool Like(std::string_view text, std::string_view pattern, std::string_view esca
   }
   while (pi < p.size() && p[pi] == U'%') ++pi;
   return pi == p.size();
+}
+
+bool Like(std::string_view text, std::string_view pattern, std::string_view escape) {
+  return TLikeMatcher(pattern, escape).Match(text);
 }
 
 TExprValue Function(TExprFunc f, const std::vector<TExprValue>& args) {

@@ -46,4 +46,23 @@ bool MemScope::ResolvePlaceholder(bool aggregate, int n, TExprType& type) {
 
 TExprValue MemScope::PlaceholderValue(bool aggregate, int n) { return placeholders.at({aggregate, n}); }
 
+void MemScope::ReadColumn(const TExprFieldRef& ref, int64_t first, int count, TExprColumn& out) {
+  const MemTable& t = tables[ref.dataset];
+  using Kind = TExprColumn::Kind;
+  const Kind kind = ref.type == TExprType::ttInteger ? Kind::Int
+                    : ref.type == TExprType::ttFloat ? Kind::Float
+                    : ref.type == TExprType::ttBoolean ? Kind::Bool
+                                                       : Kind::Generic;
+  out.Reset(kind, count);
+  for (int r = 0; r < count; ++r) {
+    const TExprValue& v = t.rows[first + r][ref.field];
+    switch (kind) {
+      case Kind::Int: out.null[r] = v.null; out.i[r] = v.i; break;
+      case Kind::Float: out.null[r] = v.null; out.f[r] = v.f; break;
+      case Kind::Bool: out.null[r] = v.null; out.b[r] = v.b; break;
+      case Kind::Generic: out.g[r] = v; break;
+    }
+  }
+}
+
 }  // namespace dozo::sqlengine::test

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "xqExpr.h"
+#include "xqExprBatch.h"
 
 namespace dozo::sqlengine::test {
 
@@ -24,7 +25,7 @@ struct MemTable {
   bool nullRow = false;
 };
 
-class MemScope : public IExprScope {
+class MemScope : public IExprScope, public IExprColumnSource {
  public:
   std::vector<MemTable> tables;  // the first is the default dataset
   std::map<std::string, TExprValue> params;
@@ -36,6 +37,8 @@ class MemScope : public IExprScope {
   TExprValue ParamValue(std::string_view name) override;
   bool ResolvePlaceholder(bool aggregate, int n, TExprType& type) override;
   TExprValue PlaceholderValue(bool aggregate, int n) override;
+  // Typed vectors for integer, float and boolean columns, values for strings.
+  void ReadColumn(const TExprFieldRef& ref, int64_t first, int count, TExprColumn& out) override;
 };
 
 }  // namespace dozo::sqlengine::test
