@@ -124,4 +124,51 @@ std::string TempFileName(const std::string& prefix) {
   return name;
 }
 
+int FieldTypeToExprType(TFieldType type) {
+  switch (type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint: return 2;
+    case ftBoolean: return 3;
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+    case ftFMTBcd: return 1;
+    default: return 0;
+  }
+}
+
+void TParamsAsFieldsItem::SetName(const std::string& name) {
+  if (owner_) {
+    TParamsAsFieldsItem* other = owner_->Find(name);
+    if (other && other != this) throw ExQueryError("ParamsAsFields: duplicate name");
+  }
+  name_ = name;
+}
+
+TParamsAsFieldsItem& TParamsAsFields::Add() {
+  items_.push_back(std::unique_ptr<TParamsAsFieldsItem>(new TParamsAsFieldsItem(this)));
+  return *items_.back();
+}
+
+TParamsAsFieldsItem* TParamsAsFields::Find(const std::string& name) {
+  for (auto& item : items_)
+    if (SameNoCase(item->name_, name)) return item.get();
+  return nullptr;
+}
+
+void TParamsAsFields::Assign(const TParamsAsFields& other) {
+  items_.clear();
+  for (const auto& item : other.items_) {
+    TParamsAsFieldsItem& copy = Add();
+    copy.name_ = item->name_;
+    copy.Value = item->Value;
+  }
+}
+
 }  // namespace dozo::sqlengine

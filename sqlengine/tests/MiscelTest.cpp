@@ -57,3 +57,30 @@ TEST(Miscel, TempFileNameMakesANewFile) {
   std::filesystem::remove(a);
   std::filesystem::remove(b);
 }
+
+TEST(Miscel, FieldTypeToExprType) {
+  const std::pair<dozo::TFieldType, int> cases[] = {
+      {dozo::ftString, 0}, {dozo::ftMemo, 0},     {dozo::ftBlob, 0},     {dozo::ftGuid, 0},
+      {dozo::ftSmallint, 2}, {dozo::ftInteger, 2}, {dozo::ftWord, 2},    {dozo::ftAutoInc, 2},
+      {dozo::ftLargeint, 2}, {dozo::ftBoolean, 3}, {dozo::ftFloat, 1},   {dozo::ftCurrency, 1},
+      {dozo::ftBCD, 1},    {dozo::ftDate, 1},     {dozo::ftTime, 1},     {dozo::ftDateTime, 1},
+      {dozo::ftFMTBcd, 1},
+  };
+  for (const auto& [type, want] : cases) EXPECT_EQ(FieldTypeToExprType(type), want) << int(type);
+}
+
+TEST(Miscel, ParamsAsFieldsNamesAreUnique) {
+  TParamsAsFields params;
+  params.Add().SetName("From");
+  params.Items(0).Value = "1";
+  TParamsAsFieldsItem& second = params.Add();
+  EXPECT_THROW(second.SetName("FROM"), ExQueryError);
+  EXPECT_EQ(second.Name(), "");
+  second.SetName("To");
+  params.Items(0).SetName("from");  // renaming an item to its own name in another case is fine
+  TParamsAsFields copy = params;
+  ASSERT_EQ(copy.Count(), 2);
+  EXPECT_EQ(copy.Items(0).Name(), "from");
+  EXPECT_EQ(copy.Items(0).Value, "1");
+  EXPECT_THROW(copy.Items(1).SetName("From"), ExQueryError);
+}
