@@ -259,12 +259,21 @@ void TExprBatchProgram::Eval(int index, IExprColumnSource& source, int64_t first
         out.Reset(Kind::Bool, count);
         const bool positive = n.func == TExprFunc::Like;
         for (int r = 0; r < count; ++r) {
-          const TExprValue& v = text.kind == Kind::Generic ? text.g[r] : text.Get(r);
+          if (text.kind == Kind::Generic) {
+            const TExprValue& v = text.g[r];
+            if (v.null) {
+              out.null[r] = 1;
+              continue;
+            }
+            out.b[r] = likes_[index]->Match(v.type == TExprType::ttString ? v.s : ToString(v)) == positive;
+            continue;
+          }
+          const TExprValue v = text.Get(r);
           if (v.null) {
             out.null[r] = 1;
             continue;
           }
-          out.b[r] = likes_[index]->Match(v.type == TExprType::ttString ? v.s : ToString(v)) == positive;
+          out.b[r] = likes_[index]->Match(ToString(v)) == positive;
         }
         return;
       }

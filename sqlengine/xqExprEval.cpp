@@ -268,16 +268,16 @@ TLikeMatcher::TLikeMatcher(std::string_view pattern, std::string_view escape) : 
   escape_ = hasEscape_ ? e[0] : 0;
 }
 
-bool TLikeMatcher::Match(std::string_view text) const {
-  const std::u32string t = Folded(text);
-  const std::u32string& p = pattern_;
-  // Iterative match with one back-track point per "%": never recursive.
+namespace {
+// The match over any text access: one back-track point per "%", never recursive.
+template <class Text>
+bool MatchLike(const Text& t, size_t tn, const std::u32string& p, bool hasEscape, char32_t escape) {
   size_t ti = 0, pi = 0, starP = std::u32string::npos, starT = 0;
-  while (ti < t.size()) {
+  while (ti < tn) {
     if (pi < p.size()) {
       const char32_t pc = p[pi];
-      if (hasEscape_ && pc == escape_ && pi + 1 < p.size()) {
-        if (p[pi + 1] == t[ti]) {
+      if (hasEscape && pc == escape && pi + 1 < p.size()) {
+        if (p[pi + 1] == t(ti)) {
           pi += 2;
           ++ti;
           continue;
@@ -286,7 +286,7 @@ bool TLikeMatcher::Match(std::string_view text) const {
         starP = pi++;
         starT = ti;
         continue;
-      } else if (pc == U'_' || pc == t[ti]) {
+      } else if (pc == U'_' || pc == t(ti)) {
         ++pi;
         ++ti;
         continue;
@@ -298,6 +298,21 @@ bool TLikeMatcher::Match(std::string_view text) const {
   }
   while (pi < p.size() && p[pi] == U'%') ++pi;
   return pi == p.size();
+}
+}  // namespace
+
+bool TLikeMatcher::Match(std::string_view text) const {
+  // Plain ASCII text folds character by character as it is read: no copy.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    auto at = [&](size_t i) {
+      const char c = text[i];
+      return static_cast<char32_t>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    };
+    return MatchLike(at, text.size(), pattern_, hasEscape_, escape_);
+  }
+  const std::u32string t = Folded(text);
+  auto at = [&](size_t i) { return t[i]; };
+  return MatchLike(at, t.size(), pattern_, hasEscape_, escape_);
 }
 
 bool Like(std::string_view text, std::string_view pattern, std::string_view escape) {
