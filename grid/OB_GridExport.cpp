@@ -1,6 +1,9 @@
 #include "OB_GridExport.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "OB_DB_Aux.h"
@@ -180,27 +183,87 @@ const std::vector<TobgListBand*>& GridBands(const TobCustomDBGrid& grid, const T
   return scratch = BandsOf(grid);
 }
 
+// What the walk asks of a column's class, once per class: a cross-class cast per cell costs more
+// than the cell's text. The classes of a grid's columns are few, so a handful of slots per
+// thread (a sizing thread may export too) keeps them all.
+struct TColClass {
+  const std::type_info* type = nullptr;
+  bool column = false;
+  bool binary = false;
+};
+
+const TColClass& ClassOf(const TobgCol& col) {
+  thread_local std::array<TColClass, 4> seen{};
+  thread_local size_t next = 0;
+  const std::type_info& type = typeid(col);
+  for (const TColClass& c : seen)
+    if (c.type == &type) return c;
+  TColClass& c = seen[next];
+  next = (next + 1) % seen.size();
+  c.type = &type;
+  c.column = dynamic_cast<const TobgColumn*>(&col) != nullptr;
+  c.binary = dynamic_cast<const TobgBinaryColumn*>(&col) != nullptr;
+  return c;
+}
+
+TobgSummary* SummaryOf(TobgRow& row) { return IsSummaryKind(row.GetRowKind()) ? row.AsSummaryRow() : nullptr; }
+
 }  // namespace
 
-TobCellStyle MakeCellStyle(TobgCol& col, TobgRow& row) {
+namespace {
+
+// Sets every field, so a style used before comes out as a new one would.
+void FillCellStyle(TobCellStyle& style, TobgCol& col, TobgRow& row) {
   TobCustomDBGrid& g = *col.Grid();
-  TobCellStyle style;
   style.Color = g.GetCellBackColor(&row, &col);
   style.Font.Assign(g.GetCellFont(&row, &col));
   style.Alignment = col.Alignment;
   style.IsDefaultColor = g.IsDefaultCellColor(&row, &col);
   style.IsDefaultFont = g.IsDefaultCellFont(&row, &col);
-  if (auto* column = dynamic_cast<TobgColumn*>(&col)) style.WordWrap = column->IsMultiLine();
+  style.WordWrap = ClassOf(col).column && static_cast<TobgColumn&>(col).IsMultiLine();
+  style.TotalKind = 0;
+  style.HideZeroes = false;
   if (IsSummaryKind(row.GetRowKind())) {
-    if (auto* summary = dynamic_cast<TobgSummary*>(&row)) style.TotalKind = uint8_t(summary->GetColTotalInfo(col).Kind);
+    if (auto* summary = row.AsSummaryRow()) style.TotalKind = uint8_t(summary->GetColTotalInfo(col).Kind);
     style.HideZeroes = col.HideSummaryZeroes;
   }
+}
+
+// The style of the cell being exported, one per nesting depth (an exporter may export from a
+// cell hook) and kept for the thread: a new style's font name costs a heap block per cell.
+struct TCellStyleSlot {
+  TobCellStyle& style;
+  TCellStyleSlot() : style(Take()) {}
+  ~TCellStyleSlot() { --Depth(); }
+  TCellStyleSlot(const TCellStyleSlot&) = delete;
+  TCellStyleSlot& operator=(const TCellStyleSlot&) = delete;
+
+ private:
+  static size_t& Depth() {
+    thread_local size_t depth = 0;
+    return depth;
+  }
+  static TobCellStyle& Take() {
+    thread_local std::vector<std::unique_ptr<TobCellStyle>> styles;
+    size_t& depth = Depth();
+    if (depth == styles.size()) styles.push_back(std::make_unique<TobCellStyle>());
+    return *styles[depth++];
+  }
+};
+
+}  // namespace
+
+TobCellStyle MakeCellStyle(TobgCol& col, TobgRow& row) {
+  TobCellStyle style;
+  FillCellStyle(style, col, row);
   return style;
 }
 
 void ExportCell(TobgCol& col, TobgRow& row, TobDBGridExport& exporter) {
   TobCustomDBGrid& g = *col.Grid();
-  const TobCellStyle style = MakeCellStyle(col, row);
+  const TCellStyleSlot slot;
+  FillCellStyle(slot.style, col, row);
+  const TobCellStyle& style = slot.style;
   const int kind = row.GetRowKind();
   exporter.BeginCell(&row, &col, style);
   try {
@@ -208,10 +271,10 @@ void ExportCell(TobgCol& col, TobgRow& row, TobDBGridExport& exporter) {
       exporter.WriteCellData(&row, &col, style);
     } else if (!exporter.ExportAll() && !col.IsCellSelected(row) && kind == rkDataRow) {
       exporter.WriteCellData(&row, &col, style);
-    } else if (dynamic_cast<TobgBinaryColumn*>(&col) && kind == rkDataRow) {
+    } else if (kind == rkDataRow && ClassOf(col).binary) {
       exporter.WriteBinaryCell(&row, &col, style);
     } else if (exporter.WantsValues()) {
-      auto* summary = IsSummaryKind(kind) ? dynamic_cast<TobgSummary*>(&row) : nullptr;
+      TobgSummary* summary = SummaryOf(row);
       const bool countTotal = style.TotalKind == obtkCount || style.TotalKind == obtkDistinctCount ||
                               style.TotalKind == obtkRunningCount;
       if (IsTextKind(col.GetFieldKind()) && (kind == rkDataRow || (summary && !countTotal))) {
@@ -219,7 +282,7 @@ void ExportCell(TobgCol& col, TobgRow& row, TobDBGridExport& exporter) {
         text.IsNull = false;
         text.DataType = 8;
         g.GetCellWideText(&row, &col, text.AsWideString);
-        exporter.WriteCellValue(&row, &col, 0, DefaultNumberFormatRec, MakeCellStyle(col, row), text);
+        exporter.WriteCellValue(&row, &col, 0, DefaultNumberFormatRec, style, text);
       } else if (summary) {
         const TobTotalKind total = summary->GetColTotalInfo(col).Kind;
         exporter.WriteCellValue(&row, &col, 0, col.TotalFormats[total], style, summary->GetColTotalValue(col));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -251,6 +252,60 @@ TEST_F(ExportFixture, CountTotalOfATextColumnGoesTypedOrAsText) {
   text.Grid = grid;
   text.Execute();
   EXPECT_EQ(text.Count("Text 6"), 1);
+}
+
+// Each cell is handed the style of its own cell, also after cells of other kinds (data rows
+// follow group footers) and while an export started from a cell hook runs in between.
+TEST_F(ExportFixture, EveryCellGetsItsOwnStyleAlsoAroundANestedExport) {
+  grid->GroupBy({grid->Column(0)});
+  TobgColumn& region = *grid->Column(0);
+  TobgColumn& product = *grid->Column(1);
+  TobgColumn& amount = *grid->Column(2);
+  product.WordWrap = true;
+  amount.HideSummaryZeroes = true;
+  for (int32_t group : {int32_t(region.Id), -1})
+    amount.TotalInfos.Add(MakeTotalInfoKey(group, 0))->Request = MakeTotalRequest(obtkCount, -1);
+  grid->Root().ResetTotals();
+  auto fields = [](const TobCellStyle& s) {
+    return std::to_string(s.Color) + "/" + Narrow(s.Font.Name()) + "/" + std::to_string(s.Font.Height()) + "/" +
+           std::to_string(s.Font.Style()) + "/" + std::to_string(s.Font.Color()) + "/" + std::to_string(s.Alignment) +
+           "/" + std::to_string(s.TotalKind) + std::to_string(s.IsDefaultColor) + std::to_string(s.IsDefaultFont) +
+           std::to_string(s.HideZeroes) + std::to_string(s.WordWrap);
+  };
+  struct TStyleCheck : TRecordingExport {
+    std::function<std::string(const TobCellStyle&)> fields;
+    std::vector<std::string> wrong;
+    std::vector<std::string> seen;  // TotalKind, HideZeroes, WordWrap of each cell
+    bool nest = false;
+    void Check(TobgRow* r, TobgCol* c, const TobCellStyle& s, const char* where) {
+      if (fields(s) != fields(MakeCellStyle(*c, *r))) wrong.push_back(std::string(where) + " " + Col(c));
+    }
+    void BeginCell(TobgRow* r, TobgCol* c, const TobCellStyle& s) override {
+      Check(r, c, s, "begin");
+      seen.push_back(std::to_string(s.TotalKind) + std::to_string(s.HideZeroes) + std::to_string(s.WordWrap));
+      if (nest) {
+        nest = false;
+        TRecordingExport inner;
+        inner.Grid = Grid;
+        ExportGridTo(*Grid, inner);
+        EXPECT_GT(inner.Count("EndDataRow"), 0);
+      }
+    }
+    void WriteCellText(TobgRow* r, TobgCol* c, const TobCellStyle& s, const AnsiString&) override {
+      Check(r, c, s, "text");
+    }
+    void WriteCellData(TobgRow* r, TobgCol* c, const TobCellStyle& s) override { Check(r, c, s, "data"); }
+  } e;
+  e.Grid = grid;
+  e.fields = fields;
+  e.nest = true;
+  e.Execute();
+  EXPECT_EQ(e.wrong, std::vector<std::string>{});
+  // Product wraps, each footer counts amounts with zeroes hidden, every other cell is plain.
+  const auto count = [&](const std::string& s) { return int(std::count(e.seen.begin(), e.seen.end(), s)); };
+  EXPECT_EQ(count("001"), 6 + 4);  // six data rows, three group footers and the report footer
+  EXPECT_EQ(count(std::to_string(int(obtkCount)) + "10"), 4);
+  EXPECT_EQ(count("000"), 6);
 }
 
 TEST_F(ExportFixture, DefaultValueWritingTurnsValuesIntoText) {
