@@ -438,6 +438,11 @@ void TMorFilter::RemovePredicatesFor(TMorCustomDataDef* def, TMorPredicates* lis
   }
 }
 
+// A group joined by a negating joint is compiled as one step over its own compiled list.
+static bool IsNegatedGroup(const TMorPredicate* p) {
+  return MorBoolOpNegates(p->BoolOp()) && p->HasSubPredicates() && !p->HasExprs();
+}
+
 TMorPredicate* TMorFilter::Next(TMorPredicate* start, bool startDescend, bool startEnter) const {
   // The step calls itself; an explicit frame stack keeps a deep stored tree off the call stack.
   struct Frame {
@@ -466,7 +471,7 @@ TMorPredicate* TMorFilter::Next(TMorPredicate* start, bool startDescend, bool st
         TMorPredicates* list = predicates_;
         f.r = nullptr;
         while (list->Count() > 0) {
-          if (list->Items(0)->HasSubPredicates()) {
+          if (list->Items(0)->HasSubPredicates() && !IsNegatedGroup(list->Items(0))) {
             list = list->Items(0)->SubPredicates();
           } else {
             f.r = list->Items(0);
@@ -476,10 +481,10 @@ TMorPredicate* TMorFilter::Next(TMorPredicate* start, bool startDescend, bool st
         f.stage = 3;
         continue;
       }
-      if (f.descend && f.p->HasSubPredicates()) {
+      if (f.descend && f.p->HasSubPredicates() && !IsNegatedGroup(f.p)) {
         f.r = f.p->SubPredicates()->Items(0);
         f.stage = 2;
-        if (!f.r->HasExprs()) {
+        if (!f.r->HasExprs() && !IsNegatedGroup(f.r)) {
           const Frame child{f.r, f.descend, f.enter, 0, nullptr};
           stack.push_back(child);
         }
@@ -494,7 +499,7 @@ TMorPredicate* TMorFilter::Next(TMorPredicate* start, bool startDescend, bool st
     }
     if (f.stage == 2) {  // after descending or moving on: enter an expression-less group
       f.stage = 3;
-      if (f.enter && f.r && !f.r->HasExprs()) {
+      if (f.enter && f.r && !f.r->HasExprs() && !IsNegatedGroup(f.r)) {
         const Frame child{f.r, true, f.enter, 0, nullptr};
         stack.push_back(child);
         continue;
@@ -529,7 +534,7 @@ int32_t TMorFilter::NextJoint(TMorPredicate* q, bool orJoint, int32_t notFound) 
     const TMorBoolOp op = x->BoolOp();
     const bool match = orJoint ? (op == boOr || op == boOrNot) : (op == boAnd || op == boAndNot);
     if (!match) continue;
-    if (!x->HasExprs() && x->HasSubPredicates()) x = Next(x, true, true);
+    if (!x->HasExprs() && x->HasSubPredicates() && !IsNegatedGroup(x)) x = Next(x, true, true);
     return PositionOf(x, notFound);
   }
   return notFound;
@@ -620,7 +625,8 @@ void TMorFilter::Compile(IMorFilterEvaluationHelper* helper, TDataSet* dataSet) 
   for (TMorPredicate* p = Next(nullptr, true, true); p; p = Next(p, true, true)) working_.push_back(p);
   if (!working_.empty()) {
     for (TMorPredicate* q = Next(nullptr, true, false); q; q = Next(q, true, false)) {
-      if ((q->BoolOp() == boNone && q->HasSubPredicates()) || !q->HasExprs()) continue;
+      const bool negatedGroup = IsNegatedGroup(q);
+      if ((q->BoolOp() == boNone && q->HasSubPredicates()) || (!q->HasExprs() && !negatedGroup)) continue;
       try {
         auto c = std::make_unique<TMorCompiledPredicate>();
         c->Assign(q);
@@ -631,6 +637,11 @@ void TMorFilter::Compile(IMorFilterEvaluationHelper* helper, TDataSet* dataSet) 
         }
         c->OnFalse = NextJoint(q, true, kMorRejectRow);
         c->Negated = MorBoolOpNegates(q->BoolOp());
+        if (negatedGroup) {
+          c->SetRoutine(CompileGroup(q, helper, dataSet));
+          compiledList_.push_back(std::move(c));
+          continue;
+        }
         if (c->Exprs()->Count() > kMorMaxArguments)
           throw EMorFilterError(u"Too many arguments in expression definition!");
         for (int i = 0; i < c->Exprs()->Count(); ++i) {
@@ -663,6 +674,44 @@ void TMorFilter::Compile(IMorFilterEvaluationHelper* helper, TDataSet* dataSet) 
     delete p;
   }
   compiled_ = !compiledList_.empty();
+}
+
+TMorEvalRoutine TMorFilter::CompileGroup(TMorPredicate* group, IMorFilterEvaluationHelper* helper,
+                                         TDataSet* dataSet) {
+  // Each negated level compiles its own copy; a bound on the levels keeps a deep stored chain
+  // of negated groups off the call stack (the predicate is dropped beyond it).
+  if (groupDepth_ >= kMaxNegatedGroupDepth) throw EMorFilterError(u"Negated groups are nested too deeply");
+  // Copying is recursive per level: a deeper group is dropped rather than risk the stack.
+  {
+    std::vector<std::pair<TMorPredicates*, int>> lists{{group->SubPredicates(), 1}};
+    while (!lists.empty()) {
+      auto [l, d] = lists.back();
+      lists.pop_back();
+      if (d > kMaxGroupCopyDepth) throw EMorFilterError(u"Negated groups are nested too deeply");
+      for (int i = 0; i < l->Count(); ++i)
+        if (l->Items(i)->HasSubPredicates()) lists.push_back({l->Items(i)->SubPredicates(), d + 1});
+    }
+  }
+  auto sub = std::make_shared<TMorFilter>();
+  sub->operators_ = operators_;
+  sub->groupDepth_ = groupDepth_ + 1;
+  sub->predicates_->Assign(group->SubPredicates());
+  // Date groups generated for this compilation are generated again by the copy's own.
+  const std::vector<TMorPredicate*> from = MorAllPredicates(group->SubPredicates());
+  const std::vector<TMorPredicate*> to = MorAllPredicates(sub->predicates_);
+  std::vector<TMorPredicate*> generated;
+  for (size_t i = 0; i < from.size() && i < to.size(); ++i) {
+    to[i]->SetState(from[i]->State());
+    if (from[i]->State().Contains(psRemoveAfterCompile)) generated.push_back(to[i]);
+  }
+  std::unordered_set<TMorPredicate*> gone;
+  for (TMorPredicate* p : generated) {
+    if (gone.count(p)) continue;
+    for (TMorPredicate* d : MorAllPredicates(p->SubPredicates())) gone.insert(d);
+    delete p;
+  }
+  sub->Compile(helper, dataSet);
+  return [sub, helper](const TMorCompiledPredicate&) { return sub->Evaluate(helper); };
 }
 
 bool TMorFilter::Evaluate(IMorFilterEvaluationHelper* helper) const {

@@ -307,6 +307,10 @@ class TMorFilter : public TMorCollectionItem {
   void Expand(IMorFilterEvaluationHelper* helper);
   int32_t NextJoint(TMorPredicate* q, bool orJoint, int32_t notFound) const;
   int32_t PositionOf(TMorPredicate* p, int32_t notFound) const;
+  TMorEvalRoutine CompileGroup(TMorPredicate* group, IMorFilterEvaluationHelper* helper, TDataSet* dataSet);
+  static constexpr int kMaxNegatedGroupDepth = 64;
+  static constexpr int kMaxGroupCopyDepth = 1000;
+  int groupDepth_ = 0;
 
   TMorPredicates* predicates_;
   WideString dataSourceName_;

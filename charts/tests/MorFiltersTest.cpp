@@ -194,6 +194,28 @@ TEST_F(MorFilters, RowTables) {
          f.Add(f.filter->Predicates(), boOr, u"B", "=", 1);
        },
        {{{{u"A", 0}, {u"B", 0}}, true}, {{{u"A", 1}, {u"B", 1}}, true}, {{{u"A", 1}, {u"B", 0}}, false}}},
+      {"A or not (B and C)",
+       [](Fixture& f) {
+         f.Add(f.filter->Predicates(), boNone, u"A", "=", 1);
+         TMorPredicate* g = f.Group(f.filter->Predicates(), boOrNot);
+         f.Add(g->SubPredicates(), boNone, u"B", "=", 1);
+         f.Add(g->SubPredicates(), boAnd, u"C", "=", 1);
+       },
+       {{{{u"A", 1}, {u"B", 1}, {u"C", 1}}, true},
+        {{{u"A", 0}, {u"B", 1}, {u"C", 1}}, false},
+        {{{u"A", 0}, {u"B", 1}, {u"C", 0}}, true},
+        {{{u"A", 0}, {u"B", 0}, {u"C", 0}}, true}}},
+      {"not (A or B) and C",
+       [](Fixture& f) {
+         TMorPredicate* g = f.Group(f.filter->Predicates(), boNot);
+         f.Add(g->SubPredicates(), boNone, u"A", "=", 1);
+         f.Add(g->SubPredicates(), boOr, u"B", "=", 1);
+         f.Add(f.filter->Predicates(), boAnd, u"C", "=", 1);
+       },
+       {{{{u"A", 0}, {u"B", 0}, {u"C", 1}}, true},
+        {{{u"A", 1}, {u"B", 0}, {u"C", 1}}, false},
+        {{{u"A", 0}, {u"B", 1}, {u"C", 1}}, false},
+        {{{u"A", 0}, {u"B", 0}, {u"C", 0}}, false}}},
       {"an unbindable operator code is false, not called",
        [](Fixture& f) {
          TMorPredicate* p = f.Add(f.filter->Predicates(), boNone, u"A", "=", 1);
@@ -394,6 +416,27 @@ TEST_F(MorFilters, DeepTreesDoNotExhaustTheStack) {
   EXPECT_TRUE(Passes({{u"A", 0}, {u"B", 1}}));
   EXPECT_FALSE(Passes({{u"A", 0}, {u"B", 0}}));
   filter->Predicates()->Clear();
+}
+
+TEST_F(MorFilters, DeepNegatedGroupsAreDroppedNotFollowed) {
+  TMorPredicates* list = filter->Predicates();
+  for (int depth = 0; depth < 10000; ++depth) list = Group(list, boNot)->SubPredicates();
+  Add(list, boNone, u"A", "=", 1);
+  Add(filter->Predicates(), boOr, u"B", "=", 1);
+  Compile();
+  ASSERT_TRUE(filter->Compiled());
+  ASSERT_EQ(filter->CompiledList().size(), 1u);  // only B
+  EXPECT_TRUE(Passes({{u"A", 0}, {u"B", 1}}));
+  EXPECT_FALSE(Passes({{u"A", 1}, {u"B", 0}}));
+  filter->Predicates()->Clear();
+
+  // Two levels compile: not (not A) is A.
+  TMorPredicate* outer = Group(filter->Predicates(), boNot);
+  TMorPredicate* inner = Group(outer->SubPredicates(), boNot);
+  Add(inner->SubPredicates(), boNone, u"A", "=", 1);
+  Compile();
+  EXPECT_TRUE(Passes({{u"A", 1}}));
+  EXPECT_FALSE(Passes({{u"A", 0}}));
 }
 
 }  // namespace
