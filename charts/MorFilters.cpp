@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "MorSystemUtils.h"
+#include "qelAlert.h"
 #include "RtlNumbers.h"
 #include "obUtils.h"
 
@@ -410,6 +411,8 @@ void TMorFilter::BindDataDefs(TMorDataSetDef* dataSetDef) {
           if (pos >= 0 && pos < n) {
             def = field->Functions()->Items(pos);
           } else {
+            Alert(EMorFilterError(u"The field " + name + u" has no date part number " +
+                                  Utf8ToWide(std::to_string(func)) + u"; the filter expression is left unbound"));
             def = nullptr;
           }
         }

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "MorFilters.h"
 #include "MorSerializer.h"
 #include "RtlStrings.h"
+#include "uAlert.h"
 
 using namespace dozo;
 
@@ -353,11 +357,17 @@ TEST_F(MorFilters, BindingFunctionsByNumber) {
   e->SetDataDefFunc(1);
   filter->BindDataDefs(ds);
   EXPECT_EQ(e->DataDef()->Name(), u"Hour");
-  // Beyond the field's functions nothing is bound.
+  // Beyond the field's functions nothing is bound, and the alert log says why.
+  const std::string log = ::testing::TempDir() + "filters_alerts.log";
+  std::remove(log.c_str());
+  GetAlerter()->SetLogFileName(log);
   e->SetDataDef(nullptr);
   e->SetDataDefFunc(8);
   filter->BindDataDefs(ds);
   EXPECT_EQ(e->DataDef(), nullptr);
+  std::ifstream in(log);
+  const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(logged.find("The field Created has no date part number 8"), std::string::npos) << logged;
   e->SetDataDefFunc(0);
   e->SetDataDefName(u"Missing");
   filter->BindDataDefs(ds);
