@@ -139,6 +139,7 @@ class TMorDBFilterManager {
   void SetCurrentPeriod(TMorAggPeriod p) { currentPeriod_ = p; }
   const Variant& CurrentValue() const { return currentValue_; }
   void SetCurrentValue(const Variant& v) { currentValue_ = v; }
+  TMorFunctionExprDefs* FunctionExprDefs() const { return functionDefs_.get(); }
 
   void AssignWorkingFilter(TMorFilter* filter) { workingFilter_->Assign(filter); }
   // The current definition when none is given; a date part names its field.
@@ -156,6 +157,7 @@ class TMorDBFilterManager {
   TMorCustomDataDef* currentDef_ = nullptr;
   TMorAggPeriod currentPeriod_ = apNone;
   Variant currentValue_;
+  std::unique_ptr<TMorFunctionExprDefs> functionDefs_ = std::make_unique<TMorFunctionExprDefs>();
 };
 
 }  // namespace dozo

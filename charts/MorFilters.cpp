@@ -41,6 +41,15 @@ DOZO_CLASS_IMPL(TMorFilter) {
   p.Prop("DataSourceName", &TMorFilter::DataSourceName, &TMorFilter::SetDataSourceName);
 }
 DOZO_CLASS_IMPL(TMorFilters) {}
+DOZO_CLASS_IMPL(TMorFunctionExprDef) {
+  p.Prop("GroupIndex", &TMorFunctionExprDef::GroupIndex, &TMorFunctionExprDef::SetGroupIndex).Default(0);
+}
+DOZO_CLASS_IMPL(TMorFunctionExprDefs) {}
+
+void TMorFunctionExprDef::Assign(const TPersistent* source) {
+  TMorNamedItem::Assign(source);
+  if (auto* src = dynamic_cast<const TMorFunctionExprDef*>(source)) groupIndex_ = src->groupIndex_;
+}
 
 const char* MorBoolOpText(TMorBoolOp op) {
   switch (op) {
@@ -742,7 +751,8 @@ void StartupMorFilters() {
   RegisterClasses({TMorExpr::StaticClass(), TMorExprs::StaticClass(), TMorSimpleExpr::StaticClass(),
                    TMorCompoundExpr::StaticClass(), TMorFunctionExpr::StaticClass(), TMorDateExpr::StaticClass(),
                    TMorPredicateDef::StaticClass(), TMorPredicateDefs::StaticClass(), TMorPredicate::StaticClass(),
-                   TMorPredicates::StaticClass(), TMorFilter::StaticClass(), TMorFilters::StaticClass()});
+                   TMorPredicates::StaticClass(), TMorFilter::StaticClass(), TMorFilters::StaticClass(),
+                   TMorFunctionExprDef::StaticClass(), TMorFunctionExprDefs::StaticClass()});
 }
 
 }  // namespace dozo

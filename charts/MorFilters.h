@@ -331,6 +331,25 @@ class TMorFilters : public TMorCollection {
   TMorFilter* Items(int i) const { return static_cast<TMorFilter*>(TCollection::Items(i)); }
 };
 
+// A function definition list; nothing fills it yet.
+class TMorFunctionExprDef : public TMorNamedItem {
+  DOZO_CLASS(TMorFunctionExprDef, TMorNamedItem)
+ public:
+  int32_t GroupIndex() const { return groupIndex_; }
+  void SetGroupIndex(int32_t g) { groupIndex_ = g; }
+  void Assign(const TPersistent* source) override;
+
+ private:
+  int32_t groupIndex_ = 0;
+};
+
+class TMorFunctionExprDefs : public TMorCollection {
+  DOZO_CLASS(TMorFunctionExprDefs, TMorCollection)
+ public:
+  explicit TMorFunctionExprDefs(TPersistent* owner = nullptr)
+      : TMorCollection(owner, TMorFunctionExprDef::StaticClass()) {}
+};
+
 // Every item of the tree, each list before the lists below it (pre-order, without recursion).
 std::vector<TMorPredicate*> MorAllPredicates(TMorPredicates* list);
 

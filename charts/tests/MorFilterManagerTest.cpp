@@ -103,6 +103,7 @@ TEST_F(MorFilterManager, OperatorTable) {
   EXPECT_EQ(ops->Items(7)->DisplayName(), "is not blank");
   EXPECT_EQ(ops->Items(7)->ExprCount(), 1);
   EXPECT_EQ(manager.WorkingFilter()->OperatorTable(), ops);
+  EXPECT_EQ(manager.FunctionExprDefs()->Count(), 0);
 }
 
 TEST_F(MorFilterManager, EvaluatorRowTable) {
