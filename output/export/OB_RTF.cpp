@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <mutex>
 
 #include "OB_Grid.h"
 #include "OB_GridBands.h"
 #include "OB_GridColumns.h"
 #include "OB_GridGroups.h"
 #include "OB_GridHeaders.h"
+#include "GuiGraphic.h"
+#include "OB_DB_Aux.h"
+#include "OB_GridDataRows.h"
 #include "OB_Util.h"
+#include "SRF_Reader.h"
 #include "QELDoc.h"
 
 namespace dozo {
@@ -37,7 +43,47 @@ AnsiString FontFamily(const WideString& name) {
 }
 
 
+// n as little-endian bytes in hexadecimal.
+AnsiString HexLE(uint32_t n, int bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  AnsiString out;
+  for (int i = 0; i < bytes; ++i, n >>= 8) {
+    out += digits[(n >> 4) & 0xF];
+    out += digits[n & 0xF];
+  }
+  return out;
+}
+
+// Picture extents in hundredths of a millimetre, halves to even.
+int64_t PictureExtent(int32_t pixels) { return int64_t(std::nearbyint(double(pixels) * 26.46875)); }
+
 }  // namespace
+
+AnsiString RTFPictureText(const std::vector<uint8_t>& bmp, int32_t w, int32_t h) {
+  if (bmp.size() < 14) return AnsiString();
+  AnsiString s = "{\\pict\\wmetafile8\\picw" + std::to_string(PictureExtent(w)) + "\\pich" +
+                 std::to_string(PictureExtent(h)) + " \\picbmp\\picbpp4\r\n";
+  const uint32_t fileSize = uint32_t(bmp[2]) | uint32_t(bmp[3]) << 8 | uint32_t(bmp[4]) << 16 | uint32_t(bmp[5]) << 24;
+  const uint32_t r = fileSize / 2 + 7;  // the stretch record in 16-bit words
+  const AnsiString hw = HexLE(uint32_t(h), 2) + HexLE(uint32_t(w), 2);
+  s += "010009000003" + HexLE(r + 36, 4) + "0000" + HexLE(r, 4) + "0000";
+  s += "050000000b0200000000";
+  s += "050000000c02" + hw;
+  s += "05000000090200000000";
+  s += "050000000102ffffff00";
+  s += "0400000007010300";
+  s += HexLE(r, 4) + "430f2000cc000000" + hw + "00000000" + hw + "00000000";
+  s += "\r\n";
+  static const char* digits = "0123456789ABCDEF";
+  for (size_t i = 14; i < bmp.size(); i += 64) {
+    for (size_t j = i; j < std::min(bmp.size(), i + 64); ++j) {
+      s += digits[bmp[j] >> 4];
+      s += digits[bmp[j] & 0xF];
+    }
+    s += "\r\n";
+  }
+  return s + "030000000000}\r\n";
+}
 
 AnsiString RTFText(const AnsiString& text) {
   AnsiString out;
@@ -307,6 +353,28 @@ void TobGridToRTF::WriteCellText(TobgRow* row, TobgCol* col, const TobCellStyle&
 void TobGridToRTF::WriteCellWideText(TobgRow* row, TobgCol* col, const TobCellStyle& style, const WideString& w) {
   FontCommand(style.Font);
   RowCells += RTFWideText(w);
+}
+
+void TobGridToRTF::WriteBinaryCell(TobgRow* row, TobgCol* col, const TobCellStyle& style) {
+  auto* column = dynamic_cast<TobgBinaryColumn*>(col);
+  auto* reader = column ? dynamic_cast<TDozoReader*>(column->Storage) : nullptr;
+  TobgDataRow* data = row ? row->AsDataRow() : nullptr;
+  std::unique_ptr<TGraphic> picture;
+  if (reader && data && row->GetRowKind() == rkDataRow && data->CellRecord() >= 0) {
+    try {
+      std::lock_guard<TCriticalSection> lock(Grid->Lock);
+      picture = reader->CreateBlobStream(data->CellRecord(), column->FieldIndex);
+    } catch (const EInvalidGraphic&) {
+      picture.reset();  // an unreadable picture or a metafile the platform cannot draw
+    }
+  }
+  if (!picture || picture->Empty()) {
+    WriteCellData(row, col, style);
+    return;
+  }
+  TBitmap bitmap;
+  bitmap.Assign(*picture);
+  RowCells += RTFPictureText(bitmap.SaveToBytes(), bitmap.Width(), bitmap.Height());
 }
 
 void StartupOutputExportRTF() {

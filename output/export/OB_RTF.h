@@ -52,6 +52,9 @@ class TobGridToRTF : public TobDBGridExportStream {
   void BeginCell(TobgRow* row, TobgCol* col, const TobCellStyle& style) override;
   void WriteCellText(TobgRow* row, TobgCol* col, const TobCellStyle& style, const AnsiString& s) override;
   void WriteCellWideText(TobgRow* row, TobgCol* col, const TobCellStyle& style, const WideString& w) override;
+  // The cell's picture as a bitmap wrapped in a metafile; a cell without a readable picture is
+  // an empty cell.
+  void WriteBinaryCell(TobgRow* row, TobgCol* col, const TobCellStyle& style) override;
   void EndCell(TobgRow* row, TobgCol* col) override { RowCells += "}\\cell "; }
   bool AcceptsCell(TobgRow* row, TobgCol* col) override { return false; }
 
@@ -77,6 +80,10 @@ class TobGridExportRTF : public TobGridToRTF {};
 AnsiString RTFWideText(const WideString& text);
 // An 8-bit text with backslash and braces escaped.
 AnsiString RTFText(const AnsiString& text);
+
+// A picture group of a w x h bitmap from the bytes of its BMP file: a metafile whose one
+// stretch record carries the bitmap, as hexadecimal text, 64 bytes a line.
+AnsiString RTFPictureText(const std::vector<uint8_t>& bmpFile, int32_t w, int32_t h);
 
 // Registers the RTF exporter for export kind 8.
 void StartupOutputExportRTF();

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
+
+#include "GuiGraphic.h"
 
 #include "ExportTestGrid.h"
 #include "OB_Grid.h"
@@ -183,6 +186,66 @@ TEST_F(RTF, AnIndependentReaderFindsTheCellTextsInRowOrder) {
       at = found;
     }
   }
+}
+
+TEST(RTFPicture, A2x2BitmapIsAMetafileWithItsBitmapInHex) {
+  TBitmap bitmap(2, 2);
+  const TBytes bmp = bitmap.SaveToBytes();
+  ASSERT_EQ(bmp.size(), 70u);  // 14 + 40 + two rows of 8 bytes
+  std::string dib;
+  for (size_t i = 14; i < bmp.size(); ++i) {
+    static const char* digits = "0123456789ABCDEF";
+    dib += digits[bmp[i] >> 4];
+    dib += digits[bmp[i] & 0xF];
+  }
+  const std::string expected =
+      "{\\pict\\wmetafile8\\picw53\\pich53 \\picbmp\\picbpp4\r\n"
+      "010009000003" "4E000000" "0000" "2A000000" "0000"
+      "050000000b0200000000"
+      "050000000c02" "0200" "0200"
+      "05000000090200000000"
+      "050000000102ffffff00"
+      "0400000007010300"
+      "2A000000" "430f2000cc000000" "0200" "0200" "00000000" "0200" "0200" "00000000" "\r\n" +
+      dib + "\r\n030000000000}\r\n";
+  EXPECT_EQ(RTFPictureText(bmp, 2, 2), expected);
+  // Extents go to the nearest integer, halves to even: 16 x 26.46875 = 423.5, 48 x it = 1270.5.
+  EXPECT_NE(RTFPictureText(bmp, 16, 48).find("\\picw424\\pich1270 "), std::string::npos);
+}
+
+TEST(RTFPicture, ALongBitmapIsWrittenSixtyFourBytesALine) {
+  TBitmap bitmap(30, 1);  // 90 bytes of pixels padded to 92, after the 40-byte header
+  const std::string text = RTFPictureText(bitmap.SaveToBytes(), 30, 1);
+  size_t line = text.find("00000000\r\n", text.find("cc000000")) + 10;
+  std::vector<size_t> lengths;
+  for (size_t end; (end = text.find("\r\n", line)) != std::string::npos; line = end + 2) lengths.push_back(end - line);
+  // 132 bytes: two full lines, then 4 bytes, then the end record.
+  EXPECT_EQ(lengths, (std::vector<size_t>{128, 128, 8, 13}));
+  EXPECT_EQ(text.substr(text.size() - 15), "030000000000}\r\n");
+}
+
+TEST_F(RTF, TheMetafileOfAPictureCellReadsBackAsItsPicture) {
+  const std::string wmf2svg = FindTool("wmf2svg");
+  if (wmf2svg.empty()) GTEST_SKIP() << "wmf2svg is not installed";
+  TExportGrid fixture(data, false, 3, false);
+  const std::string rtf = Export(fixture.Grid(), "pictures.rtf");
+  // The fixture's pictures are 6 x 4: the first picture cell's metafile, hex to bytes.
+  const size_t at = rtf.find("\\picbpp4\r\n");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(rtf.find("\\picw159\\pich106 "), std::string::npos);
+  std::string bytes;
+  for (size_t i = at + 10; i + 1 < rtf.size() && rtf[i] != '}'; ++i) {
+    if (rtf[i] == '\r' || rtf[i] == '\n') continue;
+    bytes += char(std::stoi(rtf.substr(i, 2), nullptr, 16));
+    ++i;
+  }
+  const std::string wmf = dir.File("picture.wmf");
+  { std::ofstream(wmf, std::ios::binary) << bytes; }
+  int status = 0;
+  RunCommand(wmf2svg + " -o '" + dir.File("picture.svg") + "' '" + wmf + "' 2>&1", &status);
+  ASSERT_EQ(status, 0);
+  EXPECT_NE(ReadFile(dir.File("picture.svg")).find("<svg width=\"6\" height=\"4\""), std::string::npos);
+  EXPECT_TRUE(BracesBalance(rtf));
 }
 
 }  // namespace
