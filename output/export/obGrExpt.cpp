@@ -1,5 +1,6 @@
 #include "obGrExpt.h"
 
+#include "OB_ClipBrd.h"
 #include "OB_RTF.h"
 
 #include <algorithm>
@@ -699,6 +700,7 @@ void StartupOutputExport() {
   SetGridExporterClass(ekText, [] { return std::unique_ptr<TobExport>(std::make_unique<TobDBGridExportText>()); });
   SetGridExporterClass(ekCSV, [] { return std::unique_ptr<TobExport>(std::make_unique<TobGridExportCSV>()); });
   StartupOutputExportRTF();
+  StartupOutputClipboard();
 }
 
 }  // namespace dozo
