@@ -3801,7 +3801,13 @@ void TobCustomDBGrid::ScrollToCurrent() {
 }
 
 void TobCustomDBGrid::CopyToClipboard(bool wholeGrid) {
-  TobGridToClipBoard exporter(*this, wholeGrid);
+  if (const TobGridClipboardExporterClass& make = GridClipboardExporterClass()) {
+    if (std::unique_ptr<TobDBGridExport> exporter = make(*this, wholeGrid)) {
+      exporter->Execute();
+      return;
+    }
+  }
+  TobGridToClipBoardText exporter(*this, wholeGrid);
   exporter.Execute();
 }
 

@@ -14,24 +14,31 @@ WideString CellText(const WideString& w) {
     if (c == u'\t' || c == u'\r' || c == u'\n') c = u' ';
   return out;
 }
+TobGridClipboardExporterClass& ClipboardSlot() {
+  static TobGridClipboardExporterClass slot;
+  return slot;
+}
 }  // namespace
 
-TobGridToClipBoard::TobGridToClipBoard(TobCustomDBGrid& grid, bool wholeGrid) {
+void SetGridClipboardExporterClass(TobGridClipboardExporterClass make) { ClipboardSlot() = std::move(make); }
+const TobGridClipboardExporterClass& GridClipboardExporterClass() { return ClipboardSlot(); }
+
+TobGridToClipBoardText::TobGridToClipBoardText(TobCustomDBGrid& grid, bool wholeGrid) {
   Grid = &grid;
   SetExportAll(wholeGrid);
 }
 
-void TobGridToClipBoard::BeginExport() { Text.clear(); }
+void TobGridToClipBoardText::BeginExport() { Text.clear(); }
 
-void TobGridToClipBoard::EndExport() { Clipboard().SetAsText(Text); }
+void TobGridToClipBoardText::EndExport() { Clipboard().SetAsText(Text); }
 
-void TobGridToClipBoard::BeginLine() {
+void TobGridToClipBoardText::BeginLine() {
   line_.clear();
   cellsInLine_ = 0;
   lineHasText_ = false;
 }
 
-void TobGridToClipBoard::EndLine() {
+void TobGridToClipBoardText::EndLine() {
   if (!lineHasText_) {
     BeginLine();
     return;
@@ -41,7 +48,7 @@ void TobGridToClipBoard::EndLine() {
   BeginLine();
 }
 
-void TobGridToClipBoard::WriteGroupRow(TobgGroup* group) {
+void TobGridToClipBoardText::WriteGroupRow(TobgGroup* group) {
   if (!group) return;
   BeginLine();
   BeginCell(group, nullptr, TobCellStyle{});
@@ -51,16 +58,16 @@ void TobGridToClipBoard::WriteGroupRow(TobgGroup* group) {
   EndLine();
 }
 
-void TobGridToClipBoard::BeginCell(TobgRow*, TobgCol*, const TobCellStyle&) {
+void TobGridToClipBoardText::BeginCell(TobgRow*, TobgCol*, const TobCellStyle&) {
   if (cellsInLine_++ > 0) line_ += u'\t';
 }
 
-void TobGridToClipBoard::WriteCellWideText(TobgRow*, TobgCol*, const TobCellStyle&, const WideString& w) {
+void TobGridToClipBoardText::WriteCellWideText(TobgRow*, TobgCol*, const TobCellStyle&, const WideString& w) {
   if (!w.empty()) lineHasText_ = true;
   line_ += CellText(w);
 }
 
-void TobGridToClipBoard::WriteCellText(TobgRow*, TobgCol*, const TobCellStyle&, const AnsiString& s) {
+void TobGridToClipBoardText::WriteCellText(TobgRow*, TobgCol*, const TobCellStyle&, const AnsiString& s) {
   if (!s.empty()) lineHasText_ = true;
   line_ += CellText(AnsiToWide(s));
 }

@@ -2,13 +2,23 @@
 // The grid's copy to the clipboard: the export walk's text, one line per exported row with the
 // cells separated by tabs, either of the whole grid or of the selected cells only. Rows whose
 // exported cells are all empty (summary rows without totals) leave no line.
+#include <functional>
+#include <memory>
+
 #include "OB_GridExport.h"
 
 namespace dozo {
 
-class TobGridToClipBoard : public TobDBGridExport {
+// The grid's copy command makes its exporter through this slot, which the output library's
+// start-up fills (RTF and text); while it is empty the copy is the tab-separated text below.
+using TobGridClipboardExporterClass =
+    std::function<std::unique_ptr<TobDBGridExport>(TobCustomDBGrid& grid, bool wholeGrid)>;
+void SetGridClipboardExporterClass(TobGridClipboardExporterClass make);
+const TobGridClipboardExporterClass& GridClipboardExporterClass();
+
+class TobGridToClipBoardText : public TobDBGridExport {
  public:
-  TobGridToClipBoard(TobCustomDBGrid& grid, bool wholeGrid);
+  TobGridToClipBoardText(TobCustomDBGrid& grid, bool wholeGrid);
 
   bool IsClipboardExport() const override { return true; }
   void BeginExport() override;

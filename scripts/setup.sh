@@ -6,7 +6,7 @@ PKGS=(g++ clang libclang-rt-14-dev lld cmake ninja-build ccache libgtest-dev lib
       qt6-base-dev qt6-image-formats-plugins fonts-dejavu-core fonts-dejavu-extra fonts-droid-fallback openssl tzdata
       libfreetype-dev libfontconfig-dev fonts-liberation2 libjpeg-turbo-progs
       libxml2-utils xsltproc netpbm python3 qpdf poppler-utils mupdf-tools
-      python3-xlrd python3-olefile gnumeric bison re2c)
+      python3-xlrd python3-olefile gnumeric bison re2c unrtf libwmf-bin)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -199,7 +199,7 @@ TEST_F(Selecting, SelectionOnlyExportWalksTheRowsWithSelectedCells) {
   grid->AddSelection(R(4), C(1), false);
   EXPECT_TRUE(R(1)->HasSelectedCells());
   EXPECT_FALSE(R(2)->HasSelectedCells());
-  TobGridToClipBoard exporter(*grid, false);
+  TobGridToClipBoardText exporter(*grid, false);
   exporter.Execute();
   // Only the two rows with selected cells, only their column.
   EXPECT_EQ(exporter.Text, u"Apples\r\nPears\r\n");

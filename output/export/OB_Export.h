@@ -47,6 +47,8 @@ class TobDBGridExportStream : public TobDBGridExport {
  protected:
   // Writes everything buffered to the stream.
   void Flush();
+  // The stream the bytes go to (the file beside the target, or Stream); null before BeginExport.
+  TStream* Output() { return target_ ? &target_->Stream() : Stream.get(); }
   // Opens a companion file beside its target in the same way (the XML exporter's stylesheet).
   static std::unique_ptr<TReplacingFile> OpenReplacing(const AnsiString& fileName);
 

@@ -1,5 +1,8 @@
 #include "obGrExpt.h"
 
+#include "OB_ClipBrd.h"
+#include "OB_RTF.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -696,6 +699,8 @@ void StartupOutputExport() {
   SetGridExporterClass(ekXML, [] { return std::unique_ptr<TobExport>(std::make_unique<TobDBGridExportXML>()); });
   SetGridExporterClass(ekText, [] { return std::unique_ptr<TobExport>(std::make_unique<TobDBGridExportText>()); });
   SetGridExporterClass(ekCSV, [] { return std::unique_ptr<TobExport>(std::make_unique<TobGridExportCSV>()); });
+  StartupOutputExportRTF();
+  StartupOutputClipboard();
 }
 
 }  // namespace dozo

@@ -1,5 +1,7 @@
 #include "UiStdCtrls.h"
 
+#include "UiClipboardRich.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -587,6 +589,22 @@ void TClipboard::SetHtml(const WideString& html, const WideString& plainText) {
   m->setHtml(Q(html));
   m->setText(Q(plainText));
   Board()->setMimeData(m);
+}
+void SetClipboardRichText(const std::string& rtf, const WideString& plainText) {
+  auto* m = new QMimeData();
+  m->setData(QStringLiteral("text/rtf"), QByteArray(rtf.data(), qsizetype(rtf.size())));
+  m->setText(Q(plainText));
+  Board()->setMimeData(m);
+}
+std::string ClipboardRichText() {
+  const QMimeData* m = Board()->mimeData();
+  if (!m || !m->hasFormat(QStringLiteral("text/rtf"))) return std::string();
+  const QByteArray bytes = m->data(QStringLiteral("text/rtf"));
+  return std::string(bytes.constData(), size_t(bytes.size()));
+}
+bool ClipboardHasRichText() {
+  const QMimeData* m = Board()->mimeData();
+  return m && m->hasFormat(QStringLiteral("text/rtf"));
 }
 WideString TClipboard::Html() const {
   const QMimeData* m = Board()->mimeData();

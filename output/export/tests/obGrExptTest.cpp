@@ -7,6 +7,8 @@
 #include "Exp_Util.h"
 #include "ExportTestGrid.h"
 #include "OB_Grid.h"
+#include "OB_GridClipBoard.h"
+#include "OB_RTF.h"
 #include "QELDoc.h"
 
 #include <algorithm>
@@ -200,16 +202,19 @@ TEST_F(Golden, AGridWithoutRowsStillGetsItsStylesheet) {
   EXPECT_EQ(xml.substr(xml.size() - 7), "</GRID>");
 }
 
-TEST(ExportRegistration, StartupRegistersTheFiveKinds) {
+TEST(ExportRegistration, StartupRegistersTheTextKindsRTFAndTheCopy) {
   ClearExporterClasses();
   StartupOutputExport();
-  for (int kind : {ekHTM, ekHTML, ekXML, ekText, ekCSV}) EXPECT_TRUE(GridExporterClass(kind)) << kind;
-  for (int kind : {ekXLS, ekPDF, ekRTF}) EXPECT_FALSE(GridExporterClass(kind)) << kind;
+  for (int kind : {ekHTM, ekHTML, ekXML, ekText, ekCSV, ekRTF}) EXPECT_TRUE(GridExporterClass(kind)) << kind;
+  for (int kind : {ekXLS, ekPDF}) EXPECT_FALSE(GridExporterClass(kind)) << kind;
   EXPECT_NE(dynamic_cast<TobDBGridExportHTML*>(GridExporterClass(ekHTML)().get()), nullptr);
   EXPECT_NE(dynamic_cast<TobDBGridExportXML*>(GridExporterClass(ekXML)().get()), nullptr);
   EXPECT_NE(dynamic_cast<TobDBGridExportText*>(GridExporterClass(ekText)().get()), nullptr);
   EXPECT_NE(dynamic_cast<TobGridExportCSV*>(GridExporterClass(ekCSV)().get()), nullptr);
+  EXPECT_NE(dynamic_cast<TobGridExportRTF*>(GridExporterClass(ekRTF)().get()), nullptr);
+  EXPECT_TRUE(GridClipboardExporterClass());
   ClearExporterClasses();
+  SetGridClipboardExporterClass(nullptr);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "UiApplication.h"
 #include "UiMenus.h"
 #include "UiStdCtrls.h"
+#include "UiClipboardRich.h"
 #include "UiTestSupport.h"
 
 using namespace dozo;
@@ -274,6 +275,19 @@ TEST_F(UiStdCtrls, ClipboardKeepsTextHtmlAndImages) {
   EXPECT_EQ(back.Canvas().Pixel(0, 0), clWhite);
   Clipboard().Clear();
   EXPECT_FALSE(Clipboard().HasText());
+}
+
+TEST_F(UiStdCtrls, ClipboardKeepsRichTextBesideItsPlainText) {
+  EXPECT_FALSE(ClipboardHasRichText());
+  EXPECT_EQ(ClipboardRichText(), "");
+  // RTF is 8-bit: a byte above 127 comes back as it went.
+  const std::string rtf = "{\\rtf1 caf\\u233\xe9}";
+  SetClipboardRichText(rtf, u"caf\u00e9");
+  ASSERT_TRUE(ClipboardHasRichText());
+  EXPECT_EQ(ClipboardRichText(), rtf);
+  EXPECT_EQ(Clipboard().AsText(), u"caf\u00e9");
+  Clipboard().SetAsText(u"plain");
+  EXPECT_FALSE(ClipboardHasRichText());
 }
 
 TEST_F(UiStdCtrls, BitButtonKindsBringCaptionAndModalResult) {
