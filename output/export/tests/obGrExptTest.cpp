@@ -200,11 +200,11 @@ TEST_F(Golden, AGridWithoutRowsStillGetsItsStylesheet) {
   EXPECT_EQ(xml.substr(xml.size() - 7), "</GRID>");
 }
 
-TEST(ExportRegistration, StartupRegistersTheFiveKinds) {
+TEST(ExportRegistration, StartupRegistersTheGridKinds) {
   ClearExporterClasses();
   StartupOutputExport();
-  for (int kind : {ekHTM, ekHTML, ekXML, ekText, ekCSV}) EXPECT_TRUE(GridExporterClass(kind)) << kind;
-  for (int kind : {ekXLS, ekPDF, ekRTF}) EXPECT_FALSE(GridExporterClass(kind)) << kind;
+  for (int kind : {ekHTM, ekHTML, ekXML, ekXLS, ekText, ekCSV}) EXPECT_TRUE(GridExporterClass(kind)) << kind;
+  for (int kind : {ekPDF, ekRTF}) EXPECT_FALSE(GridExporterClass(kind)) << kind;
   EXPECT_NE(dynamic_cast<TobDBGridExportHTML*>(GridExporterClass(ekHTML)().get()), nullptr);
   EXPECT_NE(dynamic_cast<TobDBGridExportXML*>(GridExporterClass(ekXML)().get()), nullptr);
   EXPECT_NE(dynamic_cast<TobDBGridExportText*>(GridExporterClass(ekText)().get()), nullptr);
