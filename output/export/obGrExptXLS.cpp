@@ -310,6 +310,15 @@ int32_t TobDBGridExportXLS::SheetCol(const TobgCol* col) const {
   return e ? e->Col : -1;
 }
 
+int32_t TobDBGridExportXLS::CellCol(const TobgCol* col, int32_t index) {
+  const int32_t base = SheetCol(col);
+  if (base < 0 || !dynamic_cast<const TctGenericColumn*>(col)) return base < 0 ? -1 : base + index;
+  for (auto& [c, n] : lineCells_)
+    if (c == col) return base + n++;
+  lineCells_.emplace_back(col, 1);
+  return base;
+}
+
 void TobDBGridExportXLS::WriteGroupRow(TobgGroup* group) {
   if (!group || !group->GroupColumn) return;
   TobgCol* col = group->GroupColumn;
@@ -366,9 +375,8 @@ void TobDBGridExportXLS::FormatCell(TBIFF8_Cell& cell, const char* className, co
 
 void TobDBGridExportXLS::WriteCellValue(TobgRow* row, TobgCol* col, int32_t index, const TobFormatRec& format,
                                         const TobCellStyle& style, const TDozoVariant& value) {
-  const int32_t base = SheetCol(col);
-  if (base < 0) return;
-  const int32_t c = base + index;
+  const int32_t c = CellCol(col, index);
+  if (c < 0) return;
   if (value.IsNull) {
     Writer->AddBlank(Row, c);
     return;
@@ -393,10 +401,24 @@ void TobDBGridExportXLS::WriteCellValue(TobgRow* row, TobgCol* col, int32_t inde
 }
 
 void TobDBGridExportXLS::WriteCellData(TobgRow* row, TobgCol* col, const TobCellStyle& style) {
-  const int32_t c = SheetCol(col);
+  const int32_t c = CellCol(col, 0);
   if (c < 0) return;
   TBIFF8_Blank* cell = Writer->AddBlank(Row, c);
   FormatCell(*cell, "TBIFF8_Blank", TobFormatRec{}, style, dzString);
+}
+
+void TobDBGridExportXLS::WriteCellText(TobgRow* row, TobgCol* col, const TobCellStyle& style, const AnsiString& s) {
+  const int32_t c = CellCol(col, 0);
+  if (c < 0) return;
+  TBIFF8_AnsiLabel* cell = Writer->AddAnsiLabel(Row, c, StripTags(s));
+  FormatCell(*cell, "TBIFF8_AnsiLabel", TobFormatRec{}, style, dzString);
+}
+
+void TobDBGridExportXLS::WriteCellWideText(TobgRow* row, TobgCol* col, const TobCellStyle& style, const WideString& w) {
+  const int32_t c = CellCol(col, 0);
+  if (c < 0) return;
+  TBIFF8_UnicodeLabel* cell = Writer->AddUnicodeLabel(Row, c, StripTagsW(w));
+  FormatCell(*cell, "TBIFF8_UnicodeLabel", TobFormatRec{}, style, dzWideString);
 }
 
 }  // namespace dozo

@@ -76,6 +76,9 @@ class TobDBGridExportXLS : public TobDBGridExport {
   void ExportFailed() override { failed_ = true; }
   void BeginTable(bool first) override;
   void EndTable(bool last) override { ++Row; }
+  void BeginCaptionRow(TobgRow* row) override { lineCells_.clear(); }
+  void BeginDataRow(TobgRow* row) override { lineCells_.clear(); }
+  void BeginSummaryRow(TobgRow* row) override { lineCells_.clear(); }
   void EndCaptionRow(TobgRow* row) override { ++Row; }
   void EndDataRow(TobgRow* row) override { ++Row; }
   void EndSummaryRow(TobgRow* row) override { ++Row; }
@@ -84,8 +87,16 @@ class TobDBGridExportXLS : public TobDBGridExport {
   void WriteCellValue(TobgRow* row, TobgCol* col, int32_t index, const TobFormatRec& format, const TobCellStyle& style,
                       const TDozoVariant& value) override;
   void WriteCellData(TobgRow* row, TobgCol* col, const TobCellStyle& style) override;
+  // Texts of cells the grid has no value for (a cross-tab's headings and captions).
+  void WriteCellText(TobgRow* row, TobgCol* col, const TobCellStyle& style, const AnsiString& s) override;
+  void WriteCellWideText(TobgRow* row, TobgCol* col, const TobCellStyle& style, const WideString& w) override;
 
  private:
+  // The sheet column of the next cell of a grid column on the current line, -1 without an entry.
+  // A column with several entries (a cross-tab's generic column, one per data definition) hands
+  // out its sheet columns in the order its cells arrive, empty ones included.
+  int32_t CellCol(const TobgCol* col, int32_t index);
+  std::vector<std::pair<const TobgCol*, int32_t>> lineCells_;
   // The sheet column of a grid column, -1 without an entry.
   int32_t SheetCol(const TobgCol* col) const;
   void FormatCell(TBIFF8_Cell& cell, const char* className, const TobFormatRec& format, const TobCellStyle& style,

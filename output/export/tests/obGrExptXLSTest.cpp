@@ -10,7 +10,9 @@
 #include <map>
 #include <sstream>
 
+#include "CrossTabGridTestSupport.h"
 #include "ExportTestGrid.h"
+#include "OB_CrossTab.h"
 #include "OB_Grid.h"
 #include "OB_GridBands.h"
 #include "OB_GridColumns.h"
@@ -255,6 +257,50 @@ TEST_F(ExportXLS, ConvertedToCSVGivesTheGridsValues) {
                        ",C" + std::to_string(i + 1);
     EXPECT_NE(csv.find(line), std::string::npos) << line << "\n" << csv;
   }
+}
+
+TEST_F(ExportXLS, ACrossTabGivesEachDataDefinitionItsOwnSheetColumn) {
+  using test::TCellValue;
+  test::TPivotHost host;
+  TobCrossTabGrid& grid = host.Open({"Region:text", "Product:text", "Amount:int"},
+                                    {{std::string("North"), std::string("Pen"), 10},
+                                     {std::string("North"), std::string("Ink"), 20},
+                                     {std::string("South"), std::string("Pen"), 5},
+                                     {std::string("South"), std::string("Pen"), 7}});
+  grid.SetDesign({"Region"}, {"Product"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  grid.DefineData("Amount", obtkCount, 0, 0, 1);
+  grid.DefineData("Amount", obtkMax, 0, 0, 2);
+  ASSERT_EQ(grid.DataDefs.Count(), 3);
+  grid.InvalidateRowHeights();
+  grid.WidthsDirty = true;
+  grid.UpdateLayout();
+  const std::string out = dir.File("pivot.xls");
+  ExportTo(grid, std::make_unique<TobDBGridExportXLS>(), out);
+  const TXlsSheet sheet = ReadSheet(out);
+  if (!sheet.Read) GTEST_SKIP() << "xlrd is not installed";
+  SCOPED_TRACE(Dump(sheet));
+  // Ink, Pen and the grand total, three sheet columns each after the side head.
+  const std::vector<int> north = RowsWith(sheet, 0, "North");
+  const std::vector<int> south = RowsWith(sheet, 0, "South");
+  ASSERT_EQ(north.size(), 1u);
+  ASSERT_EQ(south.size(), 1u);
+  auto number = [&](int r, int c) { return sheet.At(r, c) && sheet.At(r, c)->Type == "number" ? std::stod(sheet.Text(r, c)) : -1.0; };
+  const double northRow[] = {20, 1, 20, 10, 1, 10, 30, 2, 20};
+  for (int c = 0; c < 9; ++c) EXPECT_EQ(number(north[0], 1 + c), northRow[c]) << "North, sheet column " << 1 + c;
+  EXPECT_EQ(sheet.At(south[0], 1)->Type, "blank");  // no ink in the south
+  const double southPen[] = {12, 2, 7};
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(number(south[0], 4 + c), southPen[c]) << "South, sheet column " << 4 + c;
+  // The caption row names each definition in its own column.
+  const std::vector<int> captions = RowsWith(sheet, 1, "Sum_of_Amount");
+  ASSERT_EQ(captions.size(), 1u);
+  EXPECT_EQ(sheet.Text(captions[0], 2), "Count_of_Amount");
+  EXPECT_EQ(sheet.Text(captions[0], 3), "Max_of_Amount");
+  EXPECT_EQ(sheet.Text(captions[0], 4), "Sum_of_Amount");
+  // Each definition's column is a third of the generic column's best width.
+  TobgCol* ink = grid.DataColumns()[0];
+  EXPECT_EQ(sheet.Widths.at(1), ink->CalcBestWidth(false) / 3 * 36 + 36);
+  EXPECT_EQ(sheet.Widths.at(2), sheet.Widths.at(1));
 }
 
 struct TMaskCase {
