@@ -363,6 +363,19 @@ void ExportBandLine(TobgListBand& band, TobgRow& row, int32_t line, TobDBGridExp
   exporter.EndBand(&row, &band);
 }
 
+namespace {
+
+// Grouped columns lie in no band: with bands shown, a target that takes grouped columns gets
+// them ahead of the bands on a row's first line.
+void ExportGroupedCells(TobCustomDBGrid& g, TobgRow& row, TobDBGridExport& exporter) {
+  if (!exporter.IncludesGroupedCols()) return;
+  for (TobgVerticalBar* bar : g.Cols)
+    if (auto* col = dynamic_cast<TobgCol*>(bar); col && col->IsGrouped() && col->IsIncludedIn(exporter))
+      ExportCell(*col, row, exporter);
+}
+
+}  // namespace
+
 void ExportRowLines(TobgRow& row, TobDBGridExport& exporter) {
   TobCustomDBGrid& g = *row.Grid();
   const bool summary = IsSummaryKind(row.GetRowKind());
@@ -382,6 +395,7 @@ void ExportRowLines(TobgRow& row, TobDBGridExport& exporter) {
     std::vector<TobgListBand*> scratch;
     for (int32_t line = 0; line < exporter.ExportLineCount; ++line)
       bracket([&] {
+        if (line == 0 && row.GetRowKind() == rkDataRow) ExportGroupedCells(g, row, exporter);
         for (TobgListBand* band : GridBands(g, exporter, scratch))
           if (band->IsIncludedIn(exporter)) ExportBandLine(*band, row, line, exporter);
       });
@@ -403,6 +417,7 @@ bool CaptionIncluded(const TobgRow* row, const TobDBGridExport& exporter) {
 void ExportCaptionLine(TobCustomDBGrid& grid, TobgRow& row, int32_t line, TobDBGridExport& exporter) {
   exporter.BeginCaptionRow(&row);
   try {
+    if (line == 0 && &row == grid.ColCaptions) ExportGroupedCells(grid, row, exporter);
     for (TobgListBand* band : BandsOf(grid))
       if (band->IsIncludedIn(exporter)) ExportBandLine(*band, row, line, exporter);
   } catch (...) {

@@ -28,9 +28,8 @@ fi
 # its window (the first run generates the data file under the first-launch splash and caches
 # it, later runs open it from the cache) until the window is closed. Without a display the
 # exported functions write the demo views into build/demo/out: exports as HTML, CSV and XML (the
-# XML with its stylesheet beside it) and Excel (reported skipped while this build has no Excel
-# exporter), one with a NoteID list, and a report package; each file is printed with its size and
-# result, and a failure fails the run.
+# XML with its stylesheet beside it) and Excel, one with a NoteID list, and a report package; each
+# file is printed with its size and result, and a failure fails the run.
 HOST=build/release/tools/notes-host
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   "$HOST" "$DEMO" --open sales.nsf "By Region"
@@ -58,7 +57,7 @@ else
     slug=$(echo "$view" | tr 'A-Z ' 'a-z-')
     run_host "$slug-html" --export "" sales.nsf "$view" 9 "$OUTABS/$slug.htm"
     run_host "$slug-csv" --export "" sales.nsf "$view" 3 "$OUTABS/$slug.csv"
-    MAY_SKIP=1 run_host "$slug-excel" --export "" sales.nsf "$view" 2 "$OUTABS/$slug.xls"
+    run_host "$slug-excel" --export "" sales.nsf "$view" 2 "$OUTABS/$slug.xls"
     run_host "$slug-xml" --export "" sales.nsf "$view" 8 "$OUTABS/$slug.xml"
   done
   ids=$("$HOST" "$DEMO" --list-notes sales.nsf "All" 3 2> /dev/null || true)

@@ -1638,7 +1638,7 @@ void TctGenericRow::Export(TobDBGridExport& exporter) {
             const TDozoVariant value = cell ? cell->GetTotalValue(d) : TDozoVariant{};
             const bool empty = !cell || value.IsNull || cell->GetTotalWideText(d, format).empty();
             if (empty) EmptyCell(exporter, *this, *c);
-            else ExportCellValue(*c, this, exporter, 0, format, DefinitionStyle(*c, *this, def), value);
+            else ExportCellValue(*c, this, exporter, d, format, DefinitionStyle(*c, *this, def), value);
             ++written;
           }
           for (; written < positions; ++written) EmptyCell(exporter, *this, *c);

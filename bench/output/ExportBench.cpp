@@ -5,11 +5,16 @@
 // the grid held before (peak_heap), and the same for a grid of N / 10 rows: an exporter that
 // streams needs about the same at both sizes.
 //
+// The Excel export runs over the first 65,535 rows at most (all one sheet holds below its caption
+// row), beside the same cell texts written through the workbook writer alone: numbers as integer
+// cells, the rest as labels.
+//
 // N comes from DOZO_EXPORT_BENCH_ROWS (default 10,000 so that CI stays short); measure with
 // DOZO_EXPORT_BENCH_ROWS=100000.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -24,7 +29,9 @@
 #include "SRF_Writer.h"
 #include "UiApplication.h"
 #include "UiControls.h"
+#include "Biff8_writer.h"
 #include "obGrExpt.h"
+#include "obGrExptXLS.h"
 
 using namespace dozo;
 
@@ -160,9 +167,71 @@ void BM_WalkOnly(benchmark::State& state) {
   state.counters["rows"] = Rows();
 }
 
+// A sheet's worth of rows, and a tenth of it for the heap comparison.
+int SheetRows() { return std::min(Rows(), 65535); }
+World& SheetBig() {
+  static World w(SheetRows());
+  return w;
+}
+World& SheetSmall() {
+  static World w(std::max(1, SheetRows() / 10));
+  return w;
+}
+
+void BM_ExportXLS(benchmark::State& state) {
+  World& world = SheetBig();
+  const std::string file = TempName("out.xls");
+  int64_t peak = 0;
+  for (auto _ : state) peak = ExportOnce<TobDBGridExportXLS>(world, file);
+  const int64_t smallPeak = ExportOnce<TobDBGridExportXLS>(SheetSmall(), TempName("small.xls"));
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) {
+    state.SkipWithError("the workbook was not written");
+    return;
+  }
+  std::fseek(f, 0, SEEK_END);
+  state.counters["bytes"] = static_cast<double>(std::ftell(f));
+  std::fclose(f);
+  ::unlink(file.c_str());
+  ::unlink(TempName("small.xls").c_str());
+  state.counters["rows"] = SheetRows();
+  state.counters["peak_heap"] = static_cast<double>(peak);
+  state.counters["peak_heap_tenth"] = static_cast<double>(smallPeak);
+  state.counters["peak_ratio"] = smallPeak > 0 ? static_cast<double>(peak) / static_cast<double>(smallPeak) : 0;
+}
+
+// The peer: the same texts through the workbook writer, one cell each, a row per grid row.
+void BM_Biff8SameTexts(benchmark::State& state) {
+  World& world = SheetBig();
+  const std::string file = TempName("peer.xls");
+  for (auto _ : state) {
+    TBIFF8_writer writer(Utf8ToWide(file));
+    int32_t row = 1, col = 0;
+    for (const std::string& t : world.texts) {
+      if (t == "\n") {
+        ++row;
+        col = 0;
+        continue;
+      }
+      char* end = nullptr;
+      const long v = std::strtol(t.c_str(), &end, 10);
+      if (!t.empty() && end && *end == 0)
+        writer.AddInteger(row, col, static_cast<int32_t>(v));
+      else
+        writer.AddAnsiLabel(row, col, t);
+      ++col;
+    }
+    writer.Save();
+  }
+  ::unlink(file.c_str());
+  state.counters["rows"] = SheetRows();
+}
+
 BENCHMARK(BM_FprintfSameTexts)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WalkOnly)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExportCSV)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExportHTML)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Biff8SameTexts)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExportXLS)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "Exp_Util.h"
+#include "obGrExptXLS.h"
 #include "OB_DB_Aux.h"
 #include "OB_Grid.h"
 #include "OB_GridBands.h"
@@ -699,6 +700,7 @@ void StartupOutputExport() {
   SetGridExporterClass(ekXML, [] { return std::unique_ptr<TobExport>(std::make_unique<TobDBGridExportXML>()); });
   SetGridExporterClass(ekText, [] { return std::unique_ptr<TobExport>(std::make_unique<TobDBGridExportText>()); });
   SetGridExporterClass(ekCSV, [] { return std::unique_ptr<TobExport>(std::make_unique<TobGridExportCSV>()); });
+  SetGridExporterClass(ekXLS, [] { return std::unique_ptr<TobExport>(std::make_unique<TobDBGridExportXLS>()); });
   StartupOutputExportRTF();
   StartupOutputClipboard();
 }

@@ -202,11 +202,11 @@ TEST_F(Golden, AGridWithoutRowsStillGetsItsStylesheet) {
   EXPECT_EQ(xml.substr(xml.size() - 7), "</GRID>");
 }
 
-TEST(ExportRegistration, StartupRegistersTheTextKindsRTFAndTheCopy) {
+TEST(ExportRegistration, StartupRegistersTheGridKindsRTFAndTheCopy) {
   ClearExporterClasses();
   StartupOutputExport();
-  for (int kind : {ekHTM, ekHTML, ekXML, ekText, ekCSV, ekRTF}) EXPECT_TRUE(GridExporterClass(kind)) << kind;
-  for (int kind : {ekXLS, ekPDF}) EXPECT_FALSE(GridExporterClass(kind)) << kind;
+  for (int kind : {ekHTM, ekHTML, ekXML, ekXLS, ekText, ekCSV, ekRTF}) EXPECT_TRUE(GridExporterClass(kind)) << kind;
+  EXPECT_FALSE(GridExporterClass(ekPDF));
   EXPECT_NE(dynamic_cast<TobDBGridExportHTML*>(GridExporterClass(ekHTML)().get()), nullptr);
   EXPECT_NE(dynamic_cast<TobDBGridExportXML*>(GridExporterClass(ekXML)().get()), nullptr);
   EXPECT_NE(dynamic_cast<TobDBGridExportText*>(GridExporterClass(ekText)().get()), nullptr);
