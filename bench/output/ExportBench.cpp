@@ -168,7 +168,8 @@ void BM_WalkOnly(benchmark::State& state) {
 }
 
 // A sheet's worth of rows, and a tenth of it for the heap comparison.
-int SheetRows() { return std::min(Rows(), 65535); }
+// A sheet holds 65,536 rows; the caption lines above the data take a few of them.
+int SheetRows() { return std::min(Rows(), 65536 - 4); }
 World& SheetBig() {
   static World w(SheetRows());
   return w;
