@@ -520,20 +520,7 @@ void TobFilterIds::CopyFrom(const TobFilterIds& other) {
   bits_ = reinterpret_cast<uintptr_t>(new std::vector<int32_t>(other.List()));
 }
 
-void TobgDataRow::ApplyFilterResult(TobFilter& filter, int32_t filterId) {
-  if (filter.Accepts(RecordNo, WholeValuePosition)) {
-    RejectedBy.Remove(filterId);
-    std::vector<TobgDataRow*> clones;
-    CollectClones(clones, false);
-    for (TobgDataRow* c : clones) c->RejectedBy.Remove(filterId);
-  } else {
-    RejectedBy.Add(filterId);
-  }
-  for (auto& [id, list] : MvClones)
-    for (auto& clone : list) clone->ApplyFilterResult(filter, filterId);
-}
-
-void TobgDataRow::ApplyFilterDecision(bool accepted, int32_t filterId) {
+void TobgDataRow::MarkFilterVerdict(bool accepted, int32_t filterId) {
   if (accepted) {
     RejectedBy.Remove(filterId);
     std::vector<TobgDataRow*> clones;
@@ -542,6 +529,16 @@ void TobgDataRow::ApplyFilterDecision(bool accepted, int32_t filterId) {
   } else {
     RejectedBy.Add(filterId);
   }
+}
+
+void TobgDataRow::ApplyFilterResult(TobFilter& filter, int32_t filterId) {
+  MarkFilterVerdict(filter.Accepts(RecordNo, WholeValuePosition), filterId);
+  for (auto& [id, list] : MvClones)
+    for (auto& clone : list) clone->ApplyFilterResult(filter, filterId);
+}
+
+void TobgDataRow::ApplyFilterDecision(bool accepted, int32_t filterId) {
+  MarkFilterVerdict(accepted, filterId);
   for (auto& [id, list] : MvClones)
     for (auto& clone : list) clone->ApplyFilterDecision(accepted, filterId);
 }

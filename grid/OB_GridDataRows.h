@@ -247,6 +247,8 @@ class TobgDataRow : public TobgRow, public IobgCellRow {
   void CollectClones(std::vector<TobgDataRow*>& out, bool activeOnly) const;
 
  private:
+  // Accepted removes the Id from the row and its clones; rejected adds it to the row alone.
+  void MarkFilterVerdict(bool accepted, int32_t filterId);
   // The width a cell's text takes over the empty cells that follow it ("cells spanning").
   int32_t SpanWidth(TobgCol& col);
 };

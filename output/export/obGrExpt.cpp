@@ -270,17 +270,27 @@ void TobDBGridExportText::WriteBandCaption(TobgRow* row, TobgListBand* band) {
   WriteText(Separator);
 }
 
+namespace {
+// The text a plain-text kind writes for a cell: the given text, else the grid's, without tags on
+// caption rows; false for an empty cell, which gets its filler instead.
+bool PlainCellText(TobCustomDBGrid& grid, TobgRow* row, TobgCol* col, const AnsiString& given, AnsiString& text) {
+  text = given;
+  if (text.empty()) {
+    if (grid.IsCellEmpty(row, col)) return false;
+    grid.GetCellText(row, col, text);
+  }
+  if (grid.IsCaptionRow(row)) text = StripTags(text);
+  return true;
+}
+}  // namespace
+
 void TobDBGridExportText::WriteCellText(TobgRow* row, TobgCol* col, const TobCellStyle& style, const AnsiString& s) {
   if (!col || !Grid) return;
-  AnsiString text = s;
-  if (text.empty()) {
-    if (Grid->IsCellEmpty(row, col)) {
-      WriteCellData(row, col, style);
-      return;
-    }
-    Grid->GetCellText(row, col, text);
+  AnsiString text;
+  if (!PlainCellText(*Grid, row, col, s, text)) {
+    WriteCellData(row, col, style);
+    return;
   }
-  if (Grid->IsCaptionRow(row)) text = StripTags(text);
   const size_t width = size_t(std::max<int32_t>(col->GetMaxTextLength(), 0));
   if (text.size() > width) text.resize(width);
   const AnsiString pad(width - text.size(), ' ');
@@ -317,15 +327,11 @@ void TobGridExportCSV::WriteBandCaption(TobgRow* row, TobgListBand* band) {
 
 void TobGridExportCSV::WriteCellText(TobgRow* row, TobgCol* col, const TobCellStyle& style, const AnsiString& s) {
   if (!col || !Grid) return;
-  AnsiString text = s;
-  if (text.empty()) {
-    if (Grid->IsCellEmpty(row, col)) {
-      WriteCellData(row, col, style);
-      return;
-    }
-    Grid->GetCellText(row, col, text);
+  AnsiString text;
+  if (!PlainCellText(*Grid, row, col, s, text)) {
+    WriteCellData(row, col, style);
+    return;
   }
-  if (Grid->IsCaptionRow(row)) text = StripTags(text);
   WriteField(text);
 }
 
