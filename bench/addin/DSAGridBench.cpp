@@ -19,6 +19,8 @@
 #include "SRF_Writer.h"
 #include "UiApplication.h"
 #include "UiControls.h"
+
+#include "../support/BenchGridWindow.h"
 #include "obDSAGrid.h"
 
 using namespace dozo;
@@ -55,21 +57,7 @@ Data& TheData() {
   return d;
 }
 
-struct World {
-  std::unique_ptr<TCustomControl> window;
-  World() {
-    EnsureUiApplication();
-    SetMainThread();
-    StartupGridRows();
-    window = std::make_unique<TCustomControl>();
-    window->SetBounds(0, 0, 1024, 768);
-    window->Show();
-  }
-};
-World& TheWorld() {
-  static World w;
-  return w;
-}
+TCustomControl* TheWorld() { return bench::BenchGridWindow(); }
 
 template <class G>
 G* OpenGrid() {
@@ -77,7 +65,7 @@ G* OpenGrid() {
   // Both grids size their columns to their widest text, as the add-in's grid does.
   g->SetSizingMode(smBestFitColumn);
   g->SetBounds(0, 0, 1024, 768);
-  g->SetParent(TheWorld().window.get());
+  g->SetParent(TheWorld());
   g->SetDataFileName(Utf8ToWide(TheData().path));
   TDozoReader& r = *g->Reader();
   for (int32_t f = 0; f < r.GetFieldCount(); ++f) g->AddColumnForFieldDef(*r.FieldDefs().GetItem(f));

@@ -39,6 +39,8 @@
 #include "UiApplication.h"
 #include "UiControls.h"
 
+#include "../support/BenchGridWindow.h"
+
 using namespace dozo;
 
 namespace {
@@ -106,26 +108,12 @@ SortData& TheSortData() {
   return d;
 }
 
-struct World {
-  std::unique_ptr<TCustomControl> window;
-  World() {
-    EnsureUiApplication();
-    SetMainThread();
-    StartupGridRows();
-    window = std::make_unique<TCustomControl>();
-    window->SetBounds(0, 0, 1024, 768);
-    window->Show();
-  }
-};
-World& TheWorld() {
-  static World w;
-  return w;
-}
+TCustomControl* TheWorld() { return bench::BenchGridWindow(); }
 
 TobDBGrid* OpenGrid(const std::string& path = TheData().path) {
   TobDBGrid* g = CreateGrid<TobDBGrid>(nullptr);
   g->SetBounds(0, 0, 1024, 768);
-  g->SetParent(TheWorld().window.get());
+  g->SetParent(TheWorld());
   g->SetDataFileName(Utf8ToWide(path));
   TDozoReader& r = *g->Reader();
   for (int32_t f = 0; f < r.GetFieldCount(); ++f) g->AddColumnForFieldDef(*r.FieldDefs().GetItem(f));

@@ -35,6 +35,8 @@
 #include "UiApplication.h"
 #include "UiControls.h"
 
+#include "../support/BenchGridWindow.h"
+
 using namespace dozo;
 
 namespace {
@@ -92,22 +94,15 @@ Data& TheData() {
   return d;
 }
 
-struct World {
-  std::unique_ptr<TCustomControl> window;
-  World() {
-    EnsureUiApplication();
-    SetMainThread();
-    StartupGridRows();
+// The filters' formulas and the pivot's functions start with the window.
+TCustomControl* TheWorld() {
+  static TCustomControl* window = [] {
+    TCustomControl* w = bench::BenchGridWindow();
     StartupEvaluatorFunctions();
     StartupCTFunctions();
-    window = std::make_unique<TCustomControl>();
-    window->SetBounds(0, 0, 1024, 768);
-    window->Show();
-  }
-};
-World& TheWorld() {
-  static World w;
-  return w;
+    return w;
+  }();
+  return window;
 }
 
 std::unique_ptr<TobDBGrid> OpenGrid() {
@@ -115,7 +110,7 @@ std::unique_ptr<TobDBGrid> OpenGrid() {
   TheWorld();
   std::unique_ptr<TobDBGrid> g(CreateGrid<TobDBGrid>(nullptr));
   g->SetBounds(0, 0, 1024, 768);
-  g->SetParent(TheWorld().window.get());
+  g->SetParent(TheWorld());
   g->SetDataFileName(Utf8ToWide(TheData().path));
   TDozoReader& r = *g->Reader();
   for (int32_t f = 0; f < r.GetFieldCount(); ++f) g->AddColumnForFieldDef(*r.FieldDefs().GetItem(f));
