@@ -101,9 +101,8 @@ TFont& TFont::operator=(const TFont& other) {
 void TFont::Assign(const TFont& source) {
   if (&source == this) return;
   name_ = source.name_;
-  // The font keeps its own resolution (a printer canvas's font stays at the device's) and takes
-  // the source's point size; at the same resolution the height is copied as it is.
-  height_ = source.pixelsPerInch_ == pixelsPerInch_ ? source.height_ : -MulDiv(source.Size(), pixelsPerInch_, 72);
+  height_ = source.height_;
+  pixelsPerInch_ = source.pixelsPerInch_;
   style_ = source.style_;
   color_ = source.color_;
   charset_ = source.charset_;

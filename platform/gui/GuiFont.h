@@ -33,8 +33,7 @@ class TFont {
   TFont& operator=(const TFont& other);  // same as Assign
   ~TFont() = default;
 
-  // Copies every property except OnChange and PixelsPerInch, then notifies once. At another
-  // resolution the point size is kept (Height is recomputed for this font's resolution).
+  // Copies every property except OnChange, then notifies once.
   void Assign(const TFont& source);
 
   const WideString& Name() const { return name_; }

@@ -13,7 +13,6 @@
 
 #include "GroupTestSupport.h"
 #include "OB_GridBands.h"
-#include "OB_GridHeaders.h"
 #include "PrintFake.h"
 #include "PrintPdf.h"
 #include "OB_UtilPaint.h"
@@ -35,12 +34,7 @@ struct Engine : ::testing::Test {
   TGroupHost host{520, 420};
   TGroupGrid* grid = nullptr;
   std::unique_ptr<TobDataStorage> storage;
-  // A settings store of this process only: suites running beside this one share the user's.
-  const std::string settings =
-      (std::filesystem::temp_directory_path() / ("dozo-printtest-" + std::to_string(::getpid()))).string();
   void SetUp() override {
-    std::filesystem::remove_all(settings);
-    OverrideSettingsFolder(settings);
     SetPrintSystem(&fake);
     SetDialogs(dialogs);
     grid = &host.MakeGrid();
@@ -48,8 +42,6 @@ struct Engine : ::testing::Test {
   void TearDown() override {
     SetPrintSystem(nullptr);
     SetDialogs(nullptr);
-    OverrideSettingsFolder("");
-    std::filesystem::remove_all(settings);
   }
   void Open(TGroupGrid& g, int32_t rows) {
     storage = grouptest::MakeSalesStorage(rows);
@@ -487,55 +479,6 @@ TEST_F(Engine, GoldenPagesOfAGroupedGrid) {
   }
 }
 
-// At 600 dpi the page's zoom is 625: the title, caption and cell texts must come out at the
-// grid's point size on the device, not at its screen pixels.
-TEST_F(Engine, CaptionAndCellTextTakeTheDeviceResolution) {
-  Open(*grid, 30);
-  grid->Captions->Visible = true;
-  auto* title = static_cast<TobgTitlePanel*>(grid->TitlePanel.get());
-  title->Visible = true;
-  title->SetText(u"Sales");
-  grid->PrintOptions = TobPrintOptions{poHeader, poHeaderEveryPage, poTitlePanel};
-  grid->Relayout();
-  TobgPrinter e;
-  e.Grid = grid;
-  e.PrintAll();
-  ASSERT_EQ(fake.Documents.size(), 1u);
-  ASSERT_EQ(fake.Documents[0].Dpi, 600);
-  const double f = 0.25;
-  const QImage page = fake.PageImage(0, f);
-  // The em of the grid's font on this image; a letter's ink is well above a third of it.
-  const double em = grid->Font().Size() * 600.0 / 72.0 * f;
-  const int y0 = static_cast<int>(e.MarginToDevice(2) * f);
-  const int y1 = page.height() - static_cast<int>(e.MarginToDevice(4) * f);
-  // Runs (top, height) of rows with dark ink between x0 and x1 that are tall enough for text.
-  auto textLines = [&](int x0, int x1) {
-    std::vector<std::pair<int, int>> lines;
-    for (int y = y0, top = -1; y < y1; ++y) {
-      bool ink = false;
-      for (int x = x0; x < x1 && !ink; ++x) ink = qGray(page.pixel(x, y)) < 100;
-      if (ink && top < 0) top = y;
-      if (!ink && top >= 0) {
-        if (y - top >= em / 3) lines.emplace_back(top, y - top);
-        top = -1;
-      }
-    }
-    return lines;
-  };
-  const int left = static_cast<int>(e.MarginToDevice(1) * f) + 2;
-  const auto column = textLines(left, left + static_cast<int>(grid->Column(0)->Width * 6.25 * f) - 4);
-  ASSERT_GE(column.size(), 4u) << "caption and data lines at the device's size";
-  const double row = grid->DefaultRowHeight * 6.25 * f;
-  EXPECT_LT(column[0].first - y0, 2.5 * row) << "the caption line is under the title";
-  for (auto [top, h] : column) EXPECT_LE(h, em * 1.5) << "no line is scaled twice, at " << top;
-  // The title is centred over the grid's width.
-  const int width = static_cast<int>(grid->ContentWidth * 6.25 * f);
-  const auto centre = textLines(left + width / 2 - 40, left + width / 2 + 40);
-  ASSERT_FALSE(centre.empty());
-  EXPECT_LT(centre[0].first, column[0].first) << "the title is above the caption";
-  EXPECT_LE(centre[0].second, em * 1.5) << "the title is not scaled twice";
-}
-
 TEST_F(Engine, PdfPrinterWritesTheDocument) {
   const std::string folder = (std::filesystem::temp_directory_path() / ("dozo-pdfprint-" + std::to_string(::getpid()))).string();
   std::filesystem::remove_all(folder);
@@ -576,7 +519,7 @@ TEST_F(Engine, PdfPrinterWritesTheDocument) {
     if (run("command -v qpdf") == 0) EXPECT_EQ(run("qpdf --check '" + pdf.LastFile() + "'"), 0) << text();
     SetPrintSystem(&fake);
   }
-  OverrideSettingsFolder(settings);
+  OverrideSettingsFolder("");
   if (!std::getenv("DOZO_KEEP_PDF")) std::filesystem::remove_all(folder);
 }
 
