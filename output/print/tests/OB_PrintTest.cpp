@@ -34,7 +34,12 @@ struct Engine : ::testing::Test {
   TGroupHost host{520, 420};
   TGroupGrid* grid = nullptr;
   std::unique_ptr<TobDataStorage> storage;
+  // A settings store of this process only: suites running beside this one share the user's.
+  const std::string settings =
+      (std::filesystem::temp_directory_path() / ("dozo-printtest-" + std::to_string(::getpid()))).string();
   void SetUp() override {
+    std::filesystem::remove_all(settings);
+    OverrideSettingsFolder(settings);
     SetPrintSystem(&fake);
     SetDialogs(dialogs);
     grid = &host.MakeGrid();
@@ -42,6 +47,8 @@ struct Engine : ::testing::Test {
   void TearDown() override {
     SetPrintSystem(nullptr);
     SetDialogs(nullptr);
+    OverrideSettingsFolder("");
+    std::filesystem::remove_all(settings);
   }
   void Open(TGroupGrid& g, int32_t rows) {
     storage = grouptest::MakeSalesStorage(rows);
@@ -519,7 +526,7 @@ TEST_F(Engine, PdfPrinterWritesTheDocument) {
     if (run("command -v qpdf") == 0) EXPECT_EQ(run("qpdf --check '" + pdf.LastFile() + "'"), 0) << text();
     SetPrintSystem(&fake);
   }
-  OverrideSettingsFolder("");
+  OverrideSettingsFolder(settings);
   if (!std::getenv("DOZO_KEEP_PDF")) std::filesystem::remove_all(folder);
 }
 
