@@ -1,5 +1,6 @@
 #include "obGrExpt.h"
 
+#include "OBDataExpt.h"
 #include "OB_ClipBrd.h"
 #include "OB_RTF.h"
 
@@ -709,6 +710,7 @@ void StartupOutputExport() {
   SetGridExporterClass(ekXLS, [] { return std::unique_ptr<TobExport>(std::make_unique<TobDBGridExportXLS>()); });
   StartupOutputExportRTF();
   StartupOutputClipboard();
+  StartupOutputDataExport();
 }
 
 }  // namespace dozo

@@ -240,48 +240,6 @@ TEST_F(Readers, TheHTMLPageHasTheGridsRowsAndNothingThatRuns) {
   EXPECT_EQ(xpath("string(//img[1]/@src)"), "Picture0.png");
 }
 
-// RFC 4180: fields by commas, quoted fields with doubled quotes, lines by CR LF.
-TRows ReadCSV(const std::string& text) {
-  TRows rows;
-  std::vector<std::string> row;
-  std::string field;
-  bool quoted = false, any = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"') {
-      quoted = any = true;
-    } else if (c == ',') {
-      row.push_back(field);
-      field.clear();
-      any = true;
-    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      if (any || !field.empty()) row.push_back(field);
-      rows.push_back(row);
-      row.clear();
-      field.clear();
-      any = false;
-      ++i;
-    } else {
-      field += c;
-      any = true;
-    }
-  }
-  if (any || !field.empty()) {
-    row.push_back(field);
-    rows.push_back(row);
-  }
-  return rows;
-}
-
 TEST_F(Readers, TheCSVReadsBackFieldByFieldInBothReaders) {
   NEED_TOOL(iconv, "iconv");
   const std::string csv = dir.File("s.csv");

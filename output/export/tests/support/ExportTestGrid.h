@@ -68,4 +68,8 @@ std::string FindTool(const std::string& name);
 // Runs a shell command; its standard output, the exit status in status.
 std::string RunCommand(const std::string& command, int* status = nullptr);
 
+// The records of a CSV text (RFC 4180: fields by commas, quoted fields with doubled quotes, lines
+// by CR LF).
+std::vector<std::vector<std::string>> ReadCSV(const std::string& text);
+
 }  // namespace dozo::exporttest
