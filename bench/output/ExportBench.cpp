@@ -1,9 +1,10 @@
-// The CSV and HTML export of a data grid of N rows x 10 columns (5 integer, 5 text) through the
+// The CSV, HTML and RTF export of a data grid of N rows x 10 columns (5 integer, 5 text) through the
 // grid wrapper, as the export command runs it, beside a plain fprintf loop that writes the same
 // cell texts to a file, and beside the grid's walk alone (an exporter that drops its texts), in
 // the same run. Each export also reports the heap it needed above what
 // the grid held before (peak_heap), and the same for a grid of N / 10 rows: an exporter that
-// streams needs about the same at both sizes.
+// streams needs about the same at both sizes. The data-only CSV export ("Save Data Only") writes
+// the same records from the grid's storage, beside the same peer.
 //
 // The Excel export runs over the first 65,535 rows at most (all one sheet holds below its caption
 // row), beside the same cell texts written through the workbook writer alone: numbers as integer
@@ -30,6 +31,8 @@
 #include "UiApplication.h"
 #include "UiControls.h"
 #include "Biff8_writer.h"
+#include "OBDataExpt.h"
+#include "OB_RTF.h"
 #include "obGrExpt.h"
 #include "obGrExptXLS.h"
 
@@ -132,6 +135,9 @@ void Export(benchmark::State& state, const char* ext) {
 
 void BM_ExportCSV(benchmark::State& state) { Export<TobGridExportCSV>(state, "csv"); }
 void BM_ExportHTML(benchmark::State& state) { Export<TobDBGridExportHTML>(state, "htm"); }
+void BM_ExportRTF(benchmark::State& state) { Export<TobGridExportRTF>(state, "rtf"); }
+// "Save Data Only": the storage's records straight to CSV, without the grid's rows.
+void BM_DataExportCSV(benchmark::State& state) { Export<TobDataExportCSV>(state, "data.csv"); }
 
 // The peer: the same texts, one fprintf per cell, a comma between them.
 void BM_FprintfSameTexts(benchmark::State& state) {
@@ -232,6 +238,8 @@ BENCHMARK(BM_FprintfSameTexts)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WalkOnly)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExportCSV)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExportHTML)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExportRTF)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DataExportCSV)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Biff8SameTexts)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExportXLS)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -77,5 +77,23 @@ TEST_F(Copy, ASelectionCopiesOnlyItsRowsAndCells) {
   EXPECT_EQ(Count(ClipboardRichText(), "\\row"), 2u);
 }
 
+TEST_F(Copy, ASelectedBandCaptionRowGivesTheBandCaptionsTabSeparated) {
+  TExportGrid fixture(data, false, 3, false);
+  TobDBGrid& g = fixture.Grid();
+  TobBehaviourOptions options = g.BehaviourOptions;
+  options.Include(boRowSelect);
+  g.SetBehaviourOptions(options);
+  g.SelectionKind = skRows;
+  g.AddSelection(g.BandCaptions, nullptr, false);
+  g.AddSelection(g.FindDataRow(3), nullptr, false);
+  PressCopy(g);
+  EXPECT_EQ(WideToAnsi(Clipboard().AsText()),
+            "Sales\tLinks\r\n"
+            "South\tPears\t7\tC4\thttps://example.org/\t\r\n"
+            "Tom & Jerry \"quoted\", 'x'");
+  // The band-caption row is a table row of its own in the RTF too.
+  EXPECT_EQ(Count(ClipboardRichText(), "\\row"), 3u);
+}
+
 }  // namespace
 }  // namespace dozo
