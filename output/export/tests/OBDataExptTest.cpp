@@ -10,7 +10,9 @@
 #include <set>
 #include <sstream>
 
+#include "DBGridTestHost.h"
 #include "ExportTestGrid.h"
+#include "OBDBData.h"
 #include "OB_Grid.h"
 #include "OB_GridColumns.h"
 #include "OB_GridDataRows.h"
@@ -357,6 +359,41 @@ TEST_F(DataOnly, AFailingWalkClosesWhatIsOpenAndLeavesTheTargetAsItWas) {
   EXPECT_EQ(log, (std::vector<std::string>{"cell 0", "row 0", "cell 1", "row 1", "cell 2", "failed", "row 2", "table",
                                            "export"}));
   EXPECT_EQ(ReadFile(csv), "old");
+}
+
+// A field shown as its wide text (a value with a text of its own) goes out as that text in every
+// kind, with the characters the 8-bit text cannot hold.
+TEST(DataOnlyStorage, AFieldShownAsItsWideTextKeepsItsCharacters) {
+  dbgridtest::TDBGridHost host;
+  TobDBGrid& g = host.Grid();
+  auto storage = std::make_unique<TobRAMStorage>();
+  storage->SetFieldType(0, ftInteger);
+  for (int i = 0; i < 2; ++i) {
+    auto rec = std::make_unique<TobDataRecord>(1);
+    TDozoVariant v;
+    v.IsNull = false;
+    v.DataType = dzInteger;
+    v.SetAsInteger(i);
+    rec->Add(std::make_unique<TobBiValueCell>(v, i ? u"\u03a9 one" : u"zero"));
+    storage->AddRecord(std::move(rec));
+  }
+  dbgridtest::BindStorage(g, std::move(storage), {u"Shown"});
+  TTempFolder dir("data-wide");
+  ExportTo(g, std::make_unique<TobDataExportHTML>(), dir.File("w.htm"));
+  const std::string html = ReadFile(dir.File("w.htm"));
+  EXPECT_NE(html.find("<TD>&#937;&#32;&#111;&#110;&#101;</TD>"), std::string::npos) << html;
+  EXPECT_NE(html.find("<TD>&#122;&#101;&#114;&#111;</TD>"), std::string::npos) << html;
+  ExportTo(g, std::make_unique<TobDataExportXML>(), dir.File("w.xml"));
+  EXPECT_NE(ReadFile(dir.File("w.xml")).find("<ROW Shown=\"&#937;&#32;&#111;&#110;&#101;\"/>"), std::string::npos);
+}
+
+TEST_F(DataOnly, MoreRecordsThanASheetHoldsEndWithTheWritersErrorAndKeepTheTarget) {
+  std::vector<TSaleRow> many(65536, TSaleRow{"North", "Pears", 1, "n", "", 0});
+  Build(many);
+  const std::string xls = dir.File("old.xls");
+  std::ofstream(xls) << "old";
+  EXPECT_THROW(Export(ekXLS, xls), EBIFF8_Exception);
+  EXPECT_EQ(ReadFile(xls), "old");
 }
 
 }  // namespace
