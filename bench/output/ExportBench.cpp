@@ -4,7 +4,8 @@
 // the same run. Each export also reports the heap it needed above what
 // the grid held before (peak_heap), and the same for a grid of N / 10 rows: an exporter that
 // streams needs about the same at both sizes. The data-only CSV export ("Save Data Only") writes
-// the same records from the grid's storage, beside the same peer.
+// the same records from the grid's storage, beside the same peer; the RTF export has a peer of
+// its own that writes the same texts in the same table markup.
 //
 // The Excel export runs over the first 65,535 rows at most (all one sheet holds below its caption
 // row), beside the same cell texts written through the workbook writer alone: numbers as integer
@@ -161,6 +162,33 @@ void BM_FprintfSameTexts(benchmark::State& state) {
   state.counters["rows"] = Rows();
 }
 
+// The RTF peer: the same texts in the same table markup (a row definition with bordered cells,
+// then one paragraph per cell), one fprintf per piece.
+void BM_FprintfSameRTF(benchmark::State& state) {
+  World& world = Big();
+  const std::string file = TempName("peer.rtf");
+  const char* borders =
+      "\\clbrdrt\\brdrs\\brdrw10\\brdrcf2\\clbrdrb\\brdrs\\brdrw10\\brdrcf2\\clbrdrl\\brdrs\\brdrw10\\brdrcf2"
+      "\\clbrdrr\\brdrs\\brdrw10\\brdrcf2";
+  for (auto _ : state) {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    std::fprintf(f, "{\\rtf1 \\deff0 {\\fonttbl{\\f0\\fswiss Arial;}}");
+    size_t rowStart = 0;
+    for (size_t i = 0; i < world.texts.size(); ++i) {
+      if (world.texts[i] != "\n") continue;
+      std::fprintf(f, "\\trowd\\trgaph40\\trrh300 ");
+      for (size_t c = rowStart; c < i; ++c) std::fprintf(f, "%s\\cellx%d ", borders, int(c - rowStart + 1) * 1200);
+      for (size_t c = rowStart; c < i; ++c) std::fprintf(f, "\\pard\\sb40\\intbl{\\fs16 %s}\\cell ", world.texts[c].c_str());
+      std::fprintf(f, "\\row");
+      rowStart = i + 1;
+    }
+    std::fprintf(f, "}");
+    std::fclose(f);
+  }
+  ::unlink(file.c_str());
+  state.counters["rows"] = Rows();
+}
+
 // The grid's walk alone, its texts dropped: what every exporter pays before it writes a byte.
 class TDrop : public TobDBGridExport {
  public:
@@ -235,6 +263,7 @@ void BM_Biff8SameTexts(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FprintfSameTexts)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FprintfSameRTF)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WalkOnly)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExportCSV)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExportHTML)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -22,8 +22,6 @@ namespace dozo {
 
 namespace {
 
-constexpr size_t kDataFlushSize = 1 << 16;
-
 // Runs a closing step while an error is on its way out: a second failure must not hide the first.
 template <class F>
 void WhileClosing(F&& step) {
@@ -68,26 +66,29 @@ void TobDataExport::Fail() {
   WhileClosing([&] { ExportFailed(); });
 }
 
-void TobDataExport::ExportCell(TobgColumn& column, int32_t record) {
+uint8_t TobDataExport::ValueKind(TobgColumn& column) {
   TobDataStorage& s = *column.Storage;
   const int32_t f = column.FieldIndex;
-  // The value kind: the display kind first, then the field's type. A field shown as its text
-  // (display kind 1) or its wide text (2) goes out as the formatted wide text, so that neither
-  // loses characters the 8-bit text cannot hold.
-  enum { kText, kWide, kPicture } kind = kText;
+  // The display kind first, then the field's type. A field shown as its text (display kind 1) or
+  // its wide text (2) goes out as the formatted wide text, so that neither loses characters the
+  // 8-bit text cannot hold.
   const uint8_t display = s.GetFieldDisplayKind(f);
-  if (display == 1 || display == 2)
-    kind = kWide;
-  else if (s.GetDozoType(f) == dzBinary)
-    kind = kPicture;
-  else if (s.GetDozoType(f) == dzWideString)
-    kind = kWide;
+  if (display == 1 || display == 2) return vkWide;
+  const uint8_t type = s.GetDozoType(f);
+  if (type == dzBinary) return vkPicture;
+  if (type == dzWideString) return vkWide;
+  return vkText;
+}
+
+void TobDataExport::ExportCell(TobgColumn& column, uint8_t kind, int32_t record) {
+  TobDataStorage& s = *column.Storage;
+  const int32_t f = column.FieldIndex;
   ++Col;
   BeginCell(record, f);
   try {
     if (s.IsNull(record, f)) {
       WriteNullCell(s, record, f);
-    } else if (kind == kPicture) {
+    } else if (kind == vkPicture) {
       std::unique_ptr<TGraphic> picture;
       if (auto* reader = dynamic_cast<TDozoReader*>(&s)) {
         try {
@@ -101,7 +102,7 @@ void TobDataExport::ExportCell(TobgColumn& column, int32_t record) {
         WriteGraphicCell(s, record, *picture, f);
       else
         WriteNullCell(s, record, f);
-    } else if (kind == kWide) {
+    } else if (kind == vkWide) {
       TobFormatRec format;
       format.Precision = DefaultFormatSettings().CurrencyDecimals;
       WriteWideCell(s, record, Locale(), s.GetDisplayWideText(record, f, format, Locale(), WholeValuePosition));
@@ -126,6 +127,9 @@ void TobDataExport::Execute() {
         Columns.push_back(c);
   ColCount = int32_t(Columns.size());
   TobDataStorage* storage = DataStorage();
+  // A field's value kind holds for all its records.
+  std::vector<uint8_t> kinds;
+  for (TobgColumn* c : Columns) kinds.push_back(ValueKind(*c));
   BeginExport();
   try {
     BeginTable(true);
@@ -149,7 +153,7 @@ void TobDataExport::Execute() {
         ++Row;
         BeginRow(r);
         try {
-          for (TobgColumn* c : Columns) ExportCell(*c, r);
+          for (size_t i = 0; i < Columns.size(); ++i) ExportCell(*Columns[i], kinds[i], r);
         } catch (...) {
           Fail();
           WhileClosing([&] { EndRow(); });
@@ -209,16 +213,10 @@ void TobDataExportStream::EndExport() {
   completed_ = true;
 }
 
-void TobDataExportStream::WriteText(const AnsiString& s) {
-  pending_ += s;
-  LinePos += int64_t(s.size());
-  if (pending_.size() >= kDataFlushSize) Flush();
-}
-
 void TobDataExportStream::NewLine() {
   pending_ += "\r\n";
   LinePos = 0;
-  if (pending_.size() >= kDataFlushSize) Flush();
+  if (pending_.size() >= kFlushSize) Flush();
 }
 
 void TobDataExportStream::Flush() {
@@ -411,7 +409,11 @@ void TobDataExportXML::WriteGraphicCell(TobDataStorage& storage, int32_t recordN
 
 void TobDataExportCSV::WriteField(const AnsiString& text) {
   if (LinePos > 0) WriteText(Separator);
-  WriteText(CSVQuote(text));
+  // Most fields need no quotes: they go out without a copy.
+  if (!text.empty() && !CSVNeedsQuotes(text))
+    WriteText(text);
+  else
+    WriteText(CSVQuote(text));
 }
 
 void TobDataExportCSV::WriteCell(TobDataStorage& storage, int32_t recordNo, int32_t field) {

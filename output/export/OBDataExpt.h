@@ -77,7 +77,9 @@ class TobDataExport : public TobExport {
   bool OpensExportedFile() const;
 
  private:
-  void ExportCell(TobgColumn& column, int32_t record);
+  enum : uint8_t { vkText, vkWide, vkPicture };
+  static uint8_t ValueKind(TobgColumn& column);
+  void ExportCell(TobgColumn& column, uint8_t kind, int32_t record);
   bool failed_ = false;
   void Fail();
 };
@@ -101,11 +103,17 @@ class TobDataExportStream : public TobDataExport {
   void EndExport() override;
   void ExportFailed() override { failed_ = true; }
 
-  void WriteText(const AnsiString& s);
+  void WriteText(const AnsiString& s) {
+    pending_ += s;
+    LinePos += int64_t(s.size());
+    if (pending_.size() >= kFlushSize) Flush();
+  }
   void NewLine();
   bool Completed() const { return completed_; }
 
  protected:
+  // What is buffered goes to the file in pieces of about this size.
+  static constexpr size_t kFlushSize = 1 << 16;
   void Flush();
 
  private:

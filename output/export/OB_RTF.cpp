@@ -116,19 +116,27 @@ AnsiString RTFWideText(const WideString& text) {
 }
 
 int32_t TobGridToRTF::ColorIndex(TColor color) {
+  // Neighbouring cells mostly share their colour: the last answer holds while its entry does.
+  if (hasLastColor_ && color == lastColor_ && Colors[size_t(lastColorIndex_)] == lastColorRgb_) return lastColorIndex_;
   const TColor rgb = ColorToRGB(color);
-  for (int32_t i = 0; i < 32; ++i)
-    if (Colors[i] == rgb) return i;
-  for (int32_t i = 1; i < 32; ++i)
+  int32_t index = -1;
+  for (int32_t i = 0; i < 32 && index < 0; ++i)
+    if (Colors[i] == rgb) index = i;
+  for (int32_t i = 1; i < 32 && index < 0; ++i)
     if (Colors[i] == Colors[0]) {
       Colors[i] = rgb;
-      return i;
+      index = i;
     }
-  return 0;
+  if (index < 0) return 0;
+  hasLastColor_ = true;
+  lastColor_ = color;
+  lastColorRgb_ = rgb;
+  lastColorIndex_ = index;
+  return index;
 }
 
 int32_t TobGridToRTF::FontIndex(const TFont& font) {
-  const WideString name = font.Name();
+  const WideString& name = font.Name();
   const auto it = std::find(Fonts.begin(), Fonts.end(), name);
   if (it != Fonts.end()) return int32_t(it - Fonts.begin());
   Fonts.push_back(name);
@@ -158,6 +166,8 @@ void TobGridToRTF::BeginExport() {
   TobDBGridExportStream::BeginExport();
   Colors.fill(ColorToRGB(clWhite));
   LastCellColor = clNone;
+  hasLastColor_ = false;
+  hasLastFont_ = false;
   DefaultTextColor = ColorIndex(clBlack);
   const int32_t defaultFont = Grid ? FontIndex(Grid->Font()) : 0;
   WriteText("{\\rtf1 \\deff" + std::to_string(defaultFont) + " {\\fonttbl");
@@ -278,19 +288,35 @@ void TobGridToRTF::FillerCell(int32_t width, TColor color) {
 void TobGridToRTF::CellDefinition(TColor color, int32_t right) {
   LastCellColor = color;
   const int32_t n = color == clNone ? 0 : ColorIndex(color);
-  if (n >= 1) RowDefs += "\\clcbpat" + std::to_string(n);
-  RowDefs += CellBorders + "\\cellx" + std::to_string(right) + " ";
+  if (n >= 1) {
+    RowDefs += "\\clcbpat";
+    RowDefs += std::to_string(n);
+  }
+  RowDefs += CellBorders;
+  RowDefs += "\\cellx";
+  RowDefs += std::to_string(right);
+  RowDefs += ' ';
 }
 
 void TobGridToRTF::ParagraphStart(uint8_t alignment) {
   RowCells += "\\pard";
-  if (Grid && Grid->MarginTop > 0) RowCells += "\\sb" + std::to_string(Grid->MarginTop * 20);
+  if (Grid && Grid->MarginTop > 0) {
+    RowCells += "\\sb";
+    RowCells += std::to_string(Grid->MarginTop * 20);
+  }
   if (alignment == 1) RowCells += "\\qr";
   if (alignment == 2) RowCells += "\\qc";
   RowCells += "\\intbl{";
 }
 
 void TobGridToRTF::FontCommand(const TFont& font) {
+  // Cells mostly share their font: its command is made once. Font and colour entries never
+  // change during an export, so the text stays right.
+  if (hasLastFont_ && font.Name() == lastFontName_ && font.Style() == lastFontStyle_ &&
+      font.Size() == lastFontSize_ && font.Color() == lastFontColor_) {
+    RowCells += lastFontCommand_;
+    return;
+  }
   AnsiString s;
   if (const int32_t i = FontIndex(font); i > 0) s += "\\f" + std::to_string(i);
   const TFontStyles st = font.Style();
@@ -301,7 +327,14 @@ void TobGridToRTF::FontCommand(const TFont& font) {
   if (font.Size() != 12) s += "\\fs" + std::to_string(font.Size() * 2);
   // A colour without a table entry would come out as \cf0 (white, invisible): it stays black.
   if (const int32_t n = ColorIndex(font.Color()); n != DefaultTextColor && n != 0) s += "\\cf" + std::to_string(n);
-  if (!s.empty()) RowCells += s + " ";
+  if (!s.empty()) s += ' ';
+  RowCells += s;
+  hasLastFont_ = true;
+  lastFontName_ = font.Name();
+  lastFontStyle_ = font.Style();
+  lastFontSize_ = font.Size();
+  lastFontColor_ = font.Color();
+  lastFontCommand_ = std::move(s);
 }
 
 void TobGridToRTF::WriteGroupRow(TobgGroup* group) {
@@ -347,7 +380,11 @@ void TobGridToRTF::BeginCell(TobgRow* row, TobgCol* col, const TobCellStyle& sty
 
 void TobGridToRTF::WriteCellText(TobgRow* row, TobgCol* col, const TobCellStyle& style, const AnsiString& s) {
   FontCommand(style.Font);
-  RowCells += RTFText(s);
+  // Escaped straight into the row: most texts need no escape at all.
+  for (const char c : s) {
+    if (c == '\\' || c == '{' || c == '}') RowCells += '\\';
+    RowCells += c;
+  }
 }
 
 void TobGridToRTF::WriteCellWideText(TobgRow* row, TobgCol* col, const TobCellStyle& style, const WideString& w) {

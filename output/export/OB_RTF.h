@@ -70,6 +70,16 @@ class TobGridToRTF : public TobDBGridExportStream {
 
  private:
   size_t firstColorTableSize_ = 0;
+  // The last colour asked for and its entry; the last font command made.
+  bool hasLastColor_ = false;
+  TColor lastColor_ = 0, lastColorRgb_ = 0;
+  int32_t lastColorIndex_ = 0;
+  bool hasLastFont_ = false;
+  WideString lastFontName_;
+  TFontStyles lastFontStyle_ = 0;
+  int32_t lastFontSize_ = 0;
+  TColor lastFontColor_ = 0;
+  AnsiString lastFontCommand_;
 };
 
 // Export kind 8: the document to FileName.
