@@ -427,6 +427,14 @@ void TobDataExportCSV::WriteWideCell(TobDataStorage& storage, int32_t recordNo, 
 
 // ---- PDF ----------------------------------------------------------------------------------------
 
+int32_t DataColumnWidth(TobgColumn& column) {
+  // A grouped column keeps its widths for the group rows; its caption is measured too, so that
+  // the header cell shows it whole.
+  if (column.IsGrouped())
+    return std::max({column.SavedWidth, column.Width, column.WidestData, column.CaptionWidth});
+  return column.CalcBestWidth(false);
+}
+
 namespace {
 
 bool IsAscii(const WideString& text) {
@@ -454,7 +462,7 @@ void TobDataExportPDF::BeginTable(bool first) {
   ColWidths.clear();
   TotalWidth = 0;
   for (TobgColumn* c : Columns) {
-    const int32_t w = c->IsGrouped() ? std::max({c->SavedWidth, c->Width, c->WidestData}) : c->CalcBestWidth(false);
+    const int32_t w = DataColumnWidth(*c);
     ColWidths.push_back(w + 4);
     TotalWidth += w + 4;
   }
@@ -561,7 +569,7 @@ void TobDataExportXLS::BeginExport() {
 void TobDataExportXLS::BeginTable(bool first) {
   for (size_t i = 0; i < Columns.size(); ++i) {
     TobgColumn* c = Columns[i];
-    const int32_t w = c->IsGrouped() ? std::max({c->SavedWidth, c->Width, c->WidestData}) : c->CalcBestWidth(false);
+    const int32_t w = DataColumnWidth(*c);
     Writer->SetColumnWidth(int32_t(i), uint16_t(std::clamp<int64_t>(int64_t(w) * 36 + 144, 0, 65535)));
   }
 }

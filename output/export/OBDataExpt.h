@@ -255,6 +255,9 @@ class TobDataExportXLS : public TobDataExport {
 AnsiString DataAttributeName(const AnsiString& fieldName);
 // The type name a data packet gives a field type.
 AnsiString DataFieldTypeName(TFieldType fieldType);
+// The width of a column in the PDF and Excel kinds: its best width for the screen; for a grouped
+// column the largest of its remembered width, base width, widest data and caption.
+int32_t DataColumnWidth(TobgColumn& column);
 // The usual file extension of a picture's format, without the dot ("png"); "bin" when unknown.
 AnsiString PictureExtension(const TGraphic& graphic);
 

@@ -18,6 +18,7 @@
 #include "OB_GridDataRows.h"
 #include "OB_Util.h"
 #include "QELDoc.h"
+#include "RtlServices.h"
 #include "obGrExpt.h"
 
 namespace dozo {
@@ -394,6 +395,40 @@ TEST_F(DataOnly, MoreRecordsThanASheetHoldsEndWithTheWritersErrorAndKeepTheTarge
   std::ofstream(xls) << "old";
   EXPECT_THROW(Export(ekXLS, xls), EBIFF8_Exception);
   EXPECT_EQ(ReadFile(xls), "old");
+}
+
+// Records what the shell is asked to do.
+struct TRecordingShell : IShellService {
+  std::vector<WideString> opened, started;
+  bool OpenDocument(const WideString& path) override {
+    opened.push_back(path);
+    return true;
+  }
+  bool Execute(const WideString& program, const std::vector<WideString>& args) override {
+    started.push_back(program + u" " + (args.empty() ? WideString() : args[0]));
+    return true;
+  }
+  WideString FindProgramFor(const WideString&) override { return u"/usr/bin/viewer"; }
+};
+
+TEST_F(DataOnly, AFinishedFileIsOpenedWhenTheGridAsksForItAndAFailedOneNever) {
+  auto shell = std::make_shared<TRecordingShell>();
+  SetShell(shell);
+  const std::string csv = dir.File("open.csv"), xls = dir.File("open.xls"), pdf = dir.File("open.pdf");
+  Export(ekCSV, csv);
+  Export(ekXLS, xls);
+  EXPECT_TRUE(shell->started.empty() && shell->opened.empty());
+  fixture->Grid().BehaviourOptions.Include(boOpenExportedFile);
+  Export(ekCSV, csv);
+  Export(ekXLS, xls);
+  Export(ekPDF, pdf);
+  // The stream kinds start the file's program; the others ask the shell to open it.
+  EXPECT_EQ(shell->started, (std::vector<WideString>{u"/usr/bin/viewer " + Utf8ToWide(csv)}));
+  EXPECT_EQ(shell->opened, (std::vector<WideString>{Utf8ToWide(xls), Utf8ToWide(pdf)}));
+  std::vector<std::string> log;
+  EXPECT_THROW(ExportTo(fixture->Grid(), std::make_unique<TFailingCSV>(&log), csv), EInOutError);
+  EXPECT_EQ(shell->started.size(), 1u);
+  SetShell(nullptr);
 }
 
 }  // namespace
