@@ -386,6 +386,19 @@ TEST(DataOnlyStorage, AFieldShownAsItsWideTextKeepsItsCharacters) {
   EXPECT_NE(html.find("<TD>&#122;&#101;&#114;&#111;</TD>"), std::string::npos) << html;
   ExportTo(g, std::make_unique<TobDataExportXML>(), dir.File("w.xml"));
   EXPECT_NE(ReadFile(dir.File("w.xml")).find("<ROW Shown=\"&#937;&#32;&#111;&#110;&#101;\"/>"), std::string::npos);
+  // The PDF cannot write the character with its fonts: the text is a picture in a bordered box.
+  ExportTo(g, std::make_unique<TobDataExportPDF>(), dir.File("w.pdf"));
+  const std::string pdf = ReadFile(dir.File("w.pdf"));
+  EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
+  int status = -1;
+  RunCommand("/usr/bin/python3 -c 'import xlrd' 2>/dev/null", &status);
+  if (status != 0) GTEST_SKIP() << "python3-xlrd is not installed";
+  ExportTo(g, std::make_unique<TobDataExportXLS>(), dir.File("w.xls"));
+  const std::string cells = RunCommand("/usr/bin/python3 " + std::string(std::getenv("DOZO_TEST_DATA")) +
+                                       "/xls_cells.py " + Quote(dir.File("w.xls")), &status);
+  ASSERT_EQ(status, 0);
+  EXPECT_NE(cells.find("2\t0\ttext\t\xce\xa9 one\t"), std::string::npos) << cells;
+  EXPECT_NE(cells.find("1\t0\ttext\tzero\t"), std::string::npos) << cells;
 }
 
 TEST_F(DataOnly, MoreRecordsThanASheetHoldsEndWithTheWritersErrorAndKeepTheTarget) {
