@@ -339,8 +339,9 @@ void TMorChartLegend::GetItemColor(const WideString& label, const TMorDataGroup*
   color.clear();
   switch (colorMode_) {
     case lcmGrayscale: {
+      // The running index counts from 1: index 1 is the first grey.
       const int n = static_cast<int>(kGrayChartPalette.size());
-      const int i = ((paletteIndex % n) + n) % n;
+      const int i = (((paletteIndex - 1) % n) + n) % n;
       color = WideToAnsi(WideString(kGrayChartPalette[static_cast<size_t>(i)]));
       break;
     }
