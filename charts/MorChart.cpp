@@ -1,5 +1,6 @@
 #include "MorChart.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <memory>
 
@@ -34,6 +35,26 @@ TMorChartGallery*& GalleryInstance() {
   static TMorChartGallery* gallery = nullptr;
   return gallery;
 }
+
+// The hourglass shows only where a screen exists: a process without an application object (a
+// command-line export) calculates without one.
+class TBusyCursor {
+ public:
+  TBusyCursor() : active_(QCoreApplication::instance() != nullptr) {
+    if (!active_) return;
+    saved_ = ScreenCursor();
+    SetScreenCursor(crHourGlass);
+  }
+  ~TBusyCursor() {
+    if (active_) SetScreenCursor(saved_);
+  }
+  TBusyCursor(const TBusyCursor&) = delete;
+  TBusyCursor& operator=(const TBusyCursor&) = delete;
+
+ private:
+  bool active_;
+  TCursor saved_ = crDefault;
+};
 
 void Fire(const TMorNotifyHandler& h, TObject* sender) {
   if (h) h(sender);
@@ -227,19 +248,12 @@ void TMorChart::CalculateChartData() {
 }
 
 void TMorChart::RefreshChart(bool updateDrillLimit) {
-  const TCursor saved = ScreenCursor();
-  SetScreenCursor(crHourGlass);
-  try {
-    if (updateDrillLimit) drillDownInfo_->SetLevelCount(MaxDrillLevel());
-    CalculateChartData();
-    auto* cdc = dynamic_cast<TMorChartDataController*>(dataController_);
-    outdated_ = cdc && cdc->RecordPositions();
-    series_->SetAllModified(false);
-  } catch (...) {
-    SetScreenCursor(saved);
-    throw;
-  }
-  SetScreenCursor(saved);
+  TBusyCursor busy;  // restored also when the calculation raises
+  if (updateDrillLimit) drillDownInfo_->SetLevelCount(MaxDrillLevel());
+  CalculateChartData();
+  auto* cdc = dynamic_cast<TMorChartDataController*>(dataController_);
+  outdated_ = cdc && cdc->RecordPositions();
+  series_->SetAllModified(false);
 }
 
 void TMorChart::DrillDown(const WideString& value, const WideString& caption) {
