@@ -253,6 +253,26 @@ TEST_F(MorChartSeriesTest, ValueAxisFollowsTheAxisLife) {
   delete chart.Axes()->Items(1);
 }
 
+TEST_F(MorChartSeriesTest, KindQueries) {
+  Add<TMorLineSeries>();
+  TMorBarSeries* bar = Add<TMorBarSeries>();
+  EXPECT_FALSE(AnyStacked(chart.Series()));
+  bar->SetStacked(true);
+  EXPECT_TRUE(AnyStacked(chart.Series()));
+  EXPECT_TRUE(ChartHasSeriesOfClass(&chart, {TMorPieSeries::StaticClass(), TMorBarSeries::StaticClass()}));
+  // Exactly the class: a spline is no line, a custom bar base matches no column.
+  EXPECT_FALSE(ChartHasSeriesOfClass(&chart, {TMorSplineSeries::StaticClass(), TMorCustomBarSeries::StaticClass()}));
+  EXPECT_EQ(OwnerSeriesOf(bar->Sources()->Items(1)), bar);
+  EXPECT_EQ(chart.Series()->FindSource(u"series"), chart.Series()->Items(0)->Sources()->Items(2));
+  bar->Sources()->Items(1)->SetTopNValues(4);
+  EXPECT_EQ(bar->FirstValueTopN(), 4);
+  EXPECT_EQ(bar->SortOrderOfKind(scskValue), soAsc);
+  EXPECT_EQ(bar->SortOrderOfKind(scskGroup), soNone);
+  EXPECT_FALSE(bar->HasSeveralValueSources());
+  bar->Sources()->Items(1)->AddChildSource();
+  EXPECT_TRUE(bar->HasSeveralValueSources());
+}
+
 TEST_F(MorChartSeriesTest, FiltersFollowTheDataSet) {
   TMorLineSeries* s = Add<TMorLineSeries>();
   s->SetDataSourceName(u"Orders");
