@@ -1,6 +1,8 @@
 #include "ChartsStartup.h"
 
 #include "MorAggregator.h"
+#include "MorChart.h"
+#include "MorChartGallery.h"
 #include "MorDataDefs.h"
 #include "MorFilters.h"
 
@@ -10,6 +12,8 @@ void StartupCharts() {
   StartupMorAggregator();
   StartupMorDataDefs();
   StartupMorFilters();
+  StartupMorChart();
+  StartupMorChartGallery();
 }
 
 }  // namespace dozo

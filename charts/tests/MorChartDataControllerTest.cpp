@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "MorChartDataController.h"
+#include "RtlStrings.h"
+
+using namespace dozo;
+
+namespace {
+
+TEST(MorDrillDownInfo, LevelsGoDownAndBack) {
+  TMorDrillDownInfo d;
+  EXPECT_EQ(d.DrillLevel(), -1);
+  EXPECT_FALSE(d.CanDrillDown());
+  EXPECT_FALSE(d.DrillDown(u"East", u"Region East"));  // not enabled
+  d.SetEnabled(true);
+  EXPECT_FALSE(d.CanDrillDown());  // no levels yet
+  d.SetLevelCount(2);
+  EXPECT_TRUE(d.DrillDown(u"East", u"Region East"));
+  EXPECT_TRUE(d.DrillDown(u"Boston", u"City Boston"));
+  EXPECT_EQ(d.DrillLevel(), 1);
+  EXPECT_FALSE(d.DrillDown(u"Main St", u"Street"));
+  EXPECT_EQ(d.LevelFilters()->Count(), 2);
+  EXPECT_EQ(d.GetLevelFilter(1), u"Boston");
+  EXPECT_EQ(d.GetLevelFilterCaption(0), u"Region East");
+  EXPECT_EQ(d.GetLevelFilter(2), u"");
+  EXPECT_EQ(d.GetLevelFilter(-1), u"");
+
+  EXPECT_FALSE(d.GoToLevel(1));  // not above the current level
+  EXPECT_FALSE(d.GoToLevel(-2));
+  EXPECT_TRUE(d.GoToLevel(0));
+  EXPECT_EQ(d.DrillLevel(), 0);
+  EXPECT_EQ(d.LevelFilters()->Text(), u"East\r\n");
+  EXPECT_EQ(d.LevelFilterCaptions()->Text(), u"Region East\r\n");
+  EXPECT_TRUE(d.GoToLevel(-1));
+  EXPECT_EQ(d.LevelFilters()->Count(), 0);
+
+  d.DrillDown(u"East", u"E");
+  d.DrillDown(u"Boston", u"B");
+  d.SetLevelCount(1);  // clamps the level, keeps the lists
+  EXPECT_EQ(d.DrillLevel(), 0);
+  EXPECT_EQ(d.LevelFilters()->Count(), 2);
+
+  TMorDrillDownInfo copy;
+  copy.Assign(&d);
+  EXPECT_TRUE(copy.Enabled());
+  EXPECT_EQ(copy.DrillLevel(), 0);
+  EXPECT_EQ(copy.LevelCount(), 1);
+  EXPECT_EQ(copy.LevelFilterCaptions()->Text(), u"E\r\nB\r\n");
+}
+
+TEST(MorDrillDownInfo, StoredStateReadsBackAndBadLevelsAreTop) {
+  StartupMorSerializer();
+  StartupMorChartDataController();
+  TMorDrillDownInfo d;
+  d.SetEnabled(true);
+  d.SetLevelCount(5);
+  d.DrillDown(u"A & B", u"<first>");
+  d.DrillDown(u"2008", u"Year 2008");
+  TXMLWriter writer;
+  writer.CreateOwnDOM();
+  TClassSerializer s;
+  s.SerializeObject(writer, u"DrillDownInfo", &d);
+  const std::string xml = WideToUtf8(writer.DOM()->DocumentElement().OuterXml());
+  EXPECT_NE(xml.find("DrillLevel=\"1\""), std::string::npos) << xml;
+
+  struct Case {
+    std::string xml;
+    int level;
+    const char16_t* filters;
+  } cases[] = {
+      {xml, 1, u"A & B\r\n2008\r\n"},
+      {"<DrillDownInfo DrillLevel=\"x\" LevelFilters=\"a\"/>", -1, u"a\r\n"},
+      {"<DrillDownInfo/>", -1, u""},
+  };
+  for (const Case& c : cases) {
+    TXMLReader reader;
+    reader.CreateOwnDOM();
+    reader.LoadFromString(c.xml);
+    TMorDrillDownInfo back;
+    TClassSerializer r;
+    r.DeserializeObject(reader.DocumentElement(), reader, nullptr, u"DrillDownInfo", &back);
+    EXPECT_EQ(back.DrillLevel(), c.level) << c.xml;
+    EXPECT_EQ(back.LevelFilters()->Text(), c.filters) << c.xml;
+  }
+  TXMLReader reader;
+  reader.CreateOwnDOM();
+  reader.LoadFromString(xml);
+  TMorDrillDownInfo back;
+  TClassSerializer r;
+  r.DeserializeObject(reader.DocumentElement(), reader, nullptr, u"DrillDownInfo", &back);
+  EXPECT_TRUE(back.Enabled());
+  EXPECT_EQ(back.GetLevelFilterCaption(0), u"<first>");
+}
+
+}  // namespace
