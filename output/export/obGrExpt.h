@@ -156,7 +156,7 @@ bool IsSafeLinkTarget(const WideString& target);
 // A field name as part of a file name: "/", "\", ".." and control characters become "_".
 WideString SafeFileNamePart(const WideString& name);
 
-// Registers the exporters of this library with the frame for export kinds 0, 1, 2, 3, 4 and 7.
+// Registers the exporters of this library with the frame for export kinds 0, 1, 2, 3, 4, 5 and 7.
 void StartupOutputExport();
 
 }  // namespace dozo
