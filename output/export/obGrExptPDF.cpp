@@ -66,6 +66,8 @@ void TobDBGridExportPDF::BeginExport() {
   Page = nullptr;
   X = Y = LineHeight = 0;
   LastBand = nullptr;
+  TableGrid = Grid;
+  tableIndex_ = 0;
 }
 
 void TobDBGridExportPDF::EndExport() {
@@ -111,7 +113,7 @@ void TobDBGridExportPDF::LineStart(int32_t h) {
 }
 
 void TobDBGridExportPDF::StartRowLine(TobgRow* row) {
-  if (!Grid || !Document) return;
+  if (!TableGrid || !Document) return;
   // A row of several band lines comes as one call per line: each line is as tall as its
   // tallest cell, so that the lines stack as on screen.
   if (row != lineRow_) {
@@ -120,8 +122,8 @@ void TobDBGridExportPDF::StartRowLine(TobgRow* row) {
   } else {
     ++lineIndex_;
   }
-  int32_t h = RowHeightOf(*Grid, row);
-  if (row && Grid->ShowBands && ExportLineCount > 1 && row != Grid->BandCaptions) {
+  int32_t h = RowHeightOf(*TableGrid, row);
+  if (row && TableGrid->ShowBands && ExportLineCount > 1 && row != TableGrid->BandCaptions) {
     int32_t lh = 0;
     for (TobgListBand* band : ExportBands)
       if (band && band->IsIncludedIn(*this)) lh = std::max(lh, band->LineHeight(*row, lineIndex_));
@@ -138,11 +140,19 @@ int32_t TobDBGridExportPDF::ColWidth(const TobgCol* col) const {
   return it == ColWidths.end() ? 0 : it->second;
 }
 
-TColor TobDBGridExportPDF::BoxLine() const { return GridLines && Grid ? Grid->GridLineColor : clNone; }
+TColor TobDBGridExportPDF::BoxLine() const { return GridLines && TableGrid ? TableGrid->GridLineColor : clNone; }
 
 void TobDBGridExportPDF::BeginTable(bool first) {
   if (!Grid || !Document) return;
-  TobCustomDBGrid& g = *Grid;
+  // The walk keeps Grid on the grid it was started from; the tables of a cluster come in the
+  // cluster's order, so the n-th table is the n-th member's.
+  tableIndex_ = first ? 0 : tableIndex_ + 1;
+  TableGrid = Grid;
+  if (Grid->SyncCluster) {
+    const std::vector<TobCustomDBGrid*> members = Grid->SyncCluster->Members();
+    if (size_t(tableIndex_) < members.size()) TableGrid = members[size_t(tableIndex_)];
+  }
+  TobCustomDBGrid& g = *TableGrid;
   TotalWidth = 0;
   GridLines = g.ShowOptions.Contains(soVertLines) || g.ShowOptions.Contains(soHorzLines);
   PadX = g.MarginLeft + (GridLines ? 1 : 0);
@@ -206,7 +216,7 @@ void TobDBGridExportPDF::BeginTable(bool first) {
   }
   // Grouping panel (data grids only).
   auto* panel = dynamic_cast<TobgGroupingPanel*>(g.GroupingPanel);
-  if (panel && panel->GetVisible() && !dynamic_cast<TobCustomCrossTabGrid*>(Grid)) {
+  if (panel && panel->GetVisible() && !dynamic_cast<TobCustomCrossTabGrid*>(TableGrid)) {
     const int32_t h = RowHeightOf(g, panel);
     LineStart(h);
     Page->DrawRect(0, Y, panel->GetColor(), BoxLine(), h, TotalWidth);
@@ -238,10 +248,10 @@ void TobDBGridExportPDF::BeginTable(bool first) {
 // ---- rows and cells --------------------------------------------------------------------------
 
 void TobDBGridExportPDF::WriteGroupRow(TobgGroup* group) {
-  if (!group || !Grid || !Document) return;
+  if (!group || !TableGrid || !Document) return;
   lineRow_ = group;
   lineIndex_ = 0;
-  const int32_t h = RowHeightOf(*Grid, group);
+  const int32_t h = RowHeightOf(*TableGrid, group);
   LineStart(h);
   Page->DrawRect(X, Y, group->GetColor(), BoxLine(), h, TotalWidth);
   WideString text = group->GetWideCaption();
@@ -252,8 +262,8 @@ void TobDBGridExportPDF::WriteGroupRow(TobgGroup* group) {
 }
 
 void TobDBGridExportPDF::WriteBandCaption(TobgRow* row, TobgListBand* band) {
-  if (!row || !band || !Grid || !Document || !Page) return;
-  TobCustomDBGrid& g = *Grid;
+  if (!row || !band || !TableGrid || !Document || !Page) return;
+  TobCustomDBGrid& g = *TableGrid;
   const int32_t h = RowHeightOf(g, row);
   const int32_t w = BandWidths.count(band) ? BandWidths[band] : 0;
   const TColor color = row->GetColor();
@@ -274,7 +284,7 @@ void TobDBGridExportPDF::WriteBandCaption(TobgRow* row, TobgListBand* band) {
 
 void TobDBGridExportPDF::BeginCell(TobgRow* row, TobgCol* col, const TobCellStyle& style) {
   if (!col || !Page) return;
-  if (Grid && Grid->ShowBands && col->Band && col->Band != LastBand) {
+  if (TableGrid && TableGrid->ShowBands && col->Band && col->Band != LastBand) {
     auto it = BandX.find(col->Band);
     X = it == BandX.end() ? X : it->second;
   }
@@ -288,8 +298,8 @@ void TobDBGridExportPDF::WriteCellText(TobgRow* row, TobgCol* col, const TobCell
 
 void TobDBGridExportPDF::WriteCellWideText(TobgRow* row, TobgCol* col, const TobCellStyle& style,
                                            const WideString& w) {
-  if (!Page || !Grid || !col) return;
-  int32_t c = row ? Grid->GetCellBottomSpace(row, col, true) : cellHeight_;
+  if (!Page || !TableGrid || !col) return;
+  int32_t c = row ? TableGrid->GetCellBottomSpace(row, col, true) : cellHeight_;
   if (c <= 0 || c > cellHeight_) c = cellHeight_;
   DrawTextCell(w, X + PadX, style.WordWrap, style, c - 2 * PadY, ColWidth(col) - 2 * PadX, Y + cellHeight_ - c + PadY);
 }
@@ -298,12 +308,12 @@ void TobDBGridExportPDF::WriteBinaryCell(TobgRow* row, TobgCol* col, const TobCe
   auto* column = dynamic_cast<TobgBinaryColumn*>(col);
   TobgDataRow* data = row ? row->AsDataRow() : nullptr;
   auto* reader = column ? dynamic_cast<TDozoReader*>(column->Storage) : nullptr;
-  if (!Page || !data || !reader || !Grid) return;
+  if (!Page || !data || !reader || !TableGrid) return;
   const int32_t record = data->CellRecord();
   if (record < 0) return;
   std::unique_ptr<TGraphic> picture;
   {
-    std::lock_guard<TCriticalSection> lock(Grid->Lock);
+    std::lock_guard<TCriticalSection> lock(TableGrid->Lock);
     const uint8_t kind = reader->GetBlobKind(record, column->FieldIndex) & 0x7F;
     if (kind < bkBitmap || kind > bkMetafile) return;
     try {

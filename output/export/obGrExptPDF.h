@@ -22,6 +22,8 @@ class TobDBGridExportPDF : public TobDBGridExport {
   TobDBGridExportPDF();
   ~TobDBGridExportPDF() override;
 
+  // The grid of the table being written: a cluster's member, in turn.
+  TobCustomDBGrid* TableGrid = nullptr;
   std::unique_ptr<TobPDFFile> Document;  // from BeginExport to EndExport
   TobPDFPage* Page = nullptr;            // the current page (the document owns it)
   TobgListBand* LastBand = nullptr;      // band of the previous cell on the line
@@ -81,6 +83,7 @@ class TobDBGridExportPDF : public TobDBGridExport {
   int32_t cellHeight_ = 0;
   TobgRow* lineRow_ = nullptr;  // the row of the current line, to count a row's band lines
   int32_t lineIndex_ = 0;
+  int32_t tableIndex_ = 0;
 };
 
 // Registers the PDF exporter for export kind 5.

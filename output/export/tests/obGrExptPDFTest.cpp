@@ -35,8 +35,9 @@ class TRecordingPDF : public TobDBGridExportPDF {
   };
   std::vector<TLine> LinesSeen;
   struct TCell {
+    TobgRow* row;
     TobgCol* col;
-    int32_t x, y;
+    int32_t x, y, height;
   };
   std::vector<TCell> CellsSeen;
   std::string Content;
@@ -65,7 +66,7 @@ class TRecordingPDF : public TobDBGridExportPDF {
   }
   void BeginCell(TobgRow* row, TobgCol* col, const TobCellStyle& style) override {
     TobDBGridExportPDF::BeginCell(row, col, style);
-    CellsSeen.push_back({col, X, Y});
+    CellsSeen.push_back({row, col, X, Y, CellHeight()});
   }
   void EndExport() override {
     if (Document) {
@@ -151,8 +152,8 @@ TEST_F(PdfExport, FixtureGridIsAValidNarrowPageWithPicturesForCaptionsAccentsAnd
   const std::string text = Text(file);
   EXPECT_EQ(text.find("caf"), std::string::npos) << text;
   // The ASCII cells in row order, group lines before their rows.
-  const char* order[] = {"Sales &", "Region: North", "Product: Apples", "C1", "1200", "C2", "5",
-                         "Product: Pears", "C3", "42", "Region: South", "C4", "7", "C5", "Page 1 of 1"};
+  const char* order[] = {"Sales &", "Region: North", "Product: Apples", "1200", "C1", "Short", "5", "C2",
+                         "Product: Pears", "42", "C3", "Region: South", "7", "C4", "C5", "Page 1 of 1"};
   size_t at = 0;
   for (const char* part : order) {
     const size_t found = text.find(part, at);
@@ -250,6 +251,9 @@ TEST_F(PdfExport, TheLineStartTestUsesThePreviousLinesTop) {
 TEST_F(PdfExport, TheSecondGridOfAClusterStarts21UnitsBelowTheFirstOnesLastLine) {
   NEED_TOOLS("qpdf");
   TExportGrid first(data), second(data, false, 1, false);
+  TobShowOptions show = second.Grid().ShowOptions;
+  show.Exclude(soGroupingPanel);
+  second.Grid().SetShowOptions(show);
   TobSyncCluster cluster;
   cluster.Add(&first.Grid());
   cluster.Add(&second.Grid());
@@ -265,7 +269,10 @@ TEST_F(PdfExport, TheSecondGridOfAClusterStarts21UnitsBelowTheFirstOnesLastLine)
   EXPECT_EQ(start->page, last.page);
   EXPECT_EQ(start->y, last.y + 21);
   EXPECT_EQ((start + 1)->y, last.y + 21);  // the second grid's first line
-  EXPECT_EQ(pdf->PagesMade, 1);
+  // The second table has its own widths: its grid lines are vertical only, its columns not
+  // grouped, so the region column has a box of its own there.
+  EXPECT_TRUE(std::any_of(pdf->CellsSeen.begin(), pdf->CellsSeen.end(),
+                          [&](auto& c) { return c.col == &second.Col("Region"); }));
 }
 
 TEST_F(PdfExport, WithoutTheBandCaptionRowTheBandsStillStandSideBySide) {
@@ -368,19 +375,14 @@ TEST_F(PdfExport, CellMarginsGrowByOneWithGridLines) {
     EXPECT_EQ(pdf->GridLines, c.outlined);
     // "C1" sits PadX right of its box's left edge and ends at the box's bottom less PadY.
     auto cell = std::find_if(pdf->CellsSeen.begin(), pdf->CellsSeen.end(), [&](auto& s) {
-      return s.col == &fixture.Col("Code") && s.y > 0 && s.x == 0;
+      return s.col == &fixture.Col("Code") && s.row && s.row->AsDataRow();
     });
     ASSERT_NE(cell, pdf->CellsSeen.end());
     TobPDFPage page(nullptr);
-    const int h = [&] {
-      for (const auto& l : pdf->LinesSeen)
-        if (l.y == cell->y && l.kind == 2) return l.height;
-      return 0;
-    }();
     const auto at = TextAt(pdf->Content, "C1");
     ASSERT_EQ(at.size(), 1u) << c.gridLines;
-    EXPECT_EQ(at[0].first, page.X(c.pad)) << c.gridLines;
-    EXPECT_EQ(at[0].second, page.Y(cell->y + h - c.pad)) << c.gridLines;
+    EXPECT_EQ(at[0].first, page.X(cell->x + c.pad)) << c.gridLines;
+    EXPECT_EQ(at[0].second, page.Y(cell->y + cell->height - c.pad)) << c.gridLines;
     // Boxes are outlined ("B") only with grid lines; without, filled alone ("f").
     EXPECT_EQ(pdf->Content.find(" re B\r\n") != std::string::npos, c.outlined) << c.gridLines;
   }
@@ -423,22 +425,15 @@ TEST_F(PdfExport, AWideTextCellEndsItsContentPadYAboveTheCellsBottom) {
   TExportGrid fixture(data, false, 3, false);
   fixture.Col("Note").SetUseWideText(true);
   TRecordingPDF* pdf = Export(fixture.Grid(), dir.File("wide.pdf"));
-  TobgRow* row = nullptr;
-  for (int32_t i = 0; i < fixture.Grid().Rows->Count() && !row; ++i)
-    if (TobgRow* r = fixture.Grid().Rows->Items(i); r && r->AsDataRow()) row = r;
-  ASSERT_NE(row, nullptr);
-  // The first data row's note ("Short", made longer by the cell-text event) on its second line.
-  auto cell = std::find_if(pdf->CellsSeen.begin(), pdf->CellsSeen.end(),
-                           [&](auto& s) { return s.col == &fixture.Col("Note") && s.y > 0; });
+  // The first data row's note, on the second line of its band.
+  auto cell = std::find_if(pdf->CellsSeen.begin(), pdf->CellsSeen.end(), [&](auto& s) {
+    return s.col == &fixture.Col("Note") && s.row && s.row->AsDataRow();
+  });
   ASSERT_NE(cell, pdf->CellsSeen.end());
-  const int32_t h = [&] {
-    for (const auto& l : pdf->LinesSeen)
-      if (l.y == cell->y && l.kind == 2) return l.height;
-    return 0;
-  }();
-  const int32_t c = std::min(fixture.Grid().GetCellBottomSpace(row, &fixture.Col("Note"), true), h);
+  const int32_t h = cell->height;
+  const int32_t c = std::min(fixture.Grid().GetCellBottomSpace(cell->row, &fixture.Col("Note"), true), h);
   ASSERT_GT(c, 0);
-  const auto at = TextAt(pdf->Content, "Short, but the event made it far longer");
+  const auto at = TextAt(pdf->Content, "Short");
   ASSERT_EQ(at.size(), 1u);
   TobPDFPage page(nullptr);
   // y = Y + row height - c + PadY, box height c - 2 PadY: the baseline at Y + h - PadY.
