@@ -301,7 +301,16 @@ void TobDBGridExportPDF::WriteCellWideText(TobgRow* row, TobgCol* col, const Tob
   if (!Page || !TableGrid || !col) return;
   int32_t c = row ? TableGrid->GetCellBottomSpace(row, col, true) : cellHeight_;
   if (c <= 0 || c > cellHeight_) c = cellHeight_;
-  DrawTextCell(w, X + PadX, style.WordWrap, style, c - 2 * PadY, ColWidth(col) - 2 * PadX, Y + cellHeight_ - c + PadY);
+  // The box ends PadY above the cell's bottom. A text drawn as a picture gets up to its font's
+  // line height there, below the cell's top line: the grid's measure less the margins can be
+  // shorter than the font's glyphs, which the picture would cut off (PDF text is not clipped).
+  int32_t height = c - 2 * PadY;
+  if (Canvas && !IsAscii(StripTagsW(w))) {
+    Canvas->Canvas().SetFont(style.Font);
+    const int32_t line = Canvas->Canvas().TextHeight(u"\u00c9gq");
+    height = std::max(height, std::min(line, cellHeight_ - PadY - 1));
+  }
+  DrawTextCell(w, X + PadX, style.WordWrap, style, height, ColWidth(col) - 2 * PadX, Y + cellHeight_ - PadY - height);
 }
 
 void TobDBGridExportPDF::WriteBinaryCell(TobgRow* row, TobgCol* col, const TobCellStyle& style) {

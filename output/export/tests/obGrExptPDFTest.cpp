@@ -440,6 +440,42 @@ TEST_F(PdfExport, AWideTextCellEndsItsContentPadYAboveTheCellsBottom) {
   EXPECT_EQ(at[0].second, page.Y(cell->y + h - c + pdf->PadY + c - 2 * pdf->PadY));
 }
 
+TEST_F(PdfExport, AnAccentedTextsPictureIsTallEnoughForItsFont) {
+  NEED_TOOLS("pdfimages");
+  TExportGrid fixture(data, false, 3, false);
+  fixture.Col("Note").SetUseWideText(true);
+  // Wider margins leave less room inside the box than the font's line needs.
+  fixture.Grid().SetCellMargins(3, 3, 3, 3);
+  fixture.Grid().UpdateLayout();
+  const std::string file = dir.File("accent.pdf");
+  TRecordingPDF* pdf = Export(fixture.Grid(), file);
+  TBitmap measure;
+  measure.Canvas().SetFont(fixture.Col("Note").GetFont());
+  const int32_t line = measure.Canvas().TextHeight(u"\u00c9gq");
+  const int32_t width = pdf->ColWidths[&fixture.Col("Note")] - 2 * pdf->PadX;
+  auto cell = std::find_if(pdf->CellsSeen.begin(), pdf->CellsSeen.end(), [&](auto& c) {
+    return c.col == &fixture.Col("Note") && c.row && c.row->AsDataRow() && c.row->AsDataRow()->RecordNo == 4;
+  });
+  ASSERT_NE(cell, pdf->CellsSeen.end());
+  const int32_t boxBelowMargins = fixture.Grid().GetCellBottomSpace(cell->row, &fixture.Col("Note"), true) - 2 * pdf->PadY;
+  ASSERT_LT(boxBelowMargins, line);
+  const int32_t want = std::min(line, cell->height - pdf->PadY - 1);
+  // The picture of "cafe" with its accent: its box's width and the font's line height as far as
+  // the cell has room for it.
+  const std::string out = RunCommand("pdfimages -list '" + file + "'");
+  std::regex row(R"(^\s*\d+\s+\d+\s+image\s+(\d+)\s+(\d+))");
+  int found = 0;
+  std::istringstream in(out);
+  for (std::string l; std::getline(in, l);) {
+    std::smatch m;
+    if (std::regex_search(l, m, row) && std::stoi(m[1]) == width) {
+      EXPECT_EQ(std::stoi(m[2]), want) << out;
+      ++found;
+    }
+  }
+  EXPECT_EQ(found, 1) << out;
+}
+
 TEST_F(PdfExport, TheTitlePanelsTextIsCentredAcrossTheTable) {
   TExportGrid fixture(data, true, 0, false);
   TRecordingPDF* pdf = Export(fixture.Grid(), dir.File("title.pdf"));
