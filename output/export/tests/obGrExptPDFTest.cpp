@@ -10,7 +10,9 @@
 #include <regex>
 #include <sstream>
 
+#include "CrossTabGridTestSupport.h"
 #include "Exp_Util.h"
+#include "OB_CrossTab.h"
 #include "ExportTestGrid.h"
 #include "OB_Grid.h"
 #include "OB_GridBands.h"
@@ -297,6 +299,33 @@ TEST_F(PdfExport, WithoutTheBandCaptionRowTheBandsStillStandSideBySide) {
   EXPECT_GT(seen, 0);
   // No band caption pictures: only the three picture cells.
   EXPECT_EQ(Images(file), 3);
+}
+
+TEST_F(PdfExport, ACrossTabIsAValidPageWithItsValuesInRowOrder) {
+  NEED_TOOLS("qpdf", "pdftotext");
+  test::TPivotHost host;
+  TobCrossTabGrid& grid = host.Open({"Region:text", "Product:text", "Amount:int"},
+                                    {{std::string("North"), std::string("Pen"), 10},
+                                     {std::string("North"), std::string("Ink"), 20},
+                                     {std::string("South"), std::string("Pen"), 5},
+                                     {std::string("South"), std::string("Pen"), 7}});
+  grid.SetDesign({"Region"}, {"Product"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  grid.InvalidateRowHeights();
+  grid.WidthsDirty = true;
+  grid.UpdateLayout();
+  const std::string file = dir.File("pivot.pdf");
+  Export(grid, file);
+  ExpectValid(file);
+  const std::string text = Text(file);
+  // Ink and Pen of the north, then the south's pen, and the grand total.
+  const char* order[] = {"Ink", "Pen", "North", "20", "10", "30", "South", "12", "42", "Page 1 of 1"};
+  size_t at = 0;
+  for (const char* part : order) {
+    const size_t found = text.find(part, at);
+    ASSERT_NE(found, std::string::npos) << part << " in\n" << text;
+    at = found + 1;
+  }
 }
 
 // ---- the layout in the content stream --------------------------------------------------------
