@@ -5,6 +5,7 @@
 
 #include "Exp_Util.h"
 #include "OB_CrossTab.h"
+#include "OB_CrossTabBars.h"
 #include "OB_DB_Aux.h"
 #include "OB_Export.h"
 #include "OB_Grid.h"
@@ -140,6 +141,13 @@ int32_t TobDBGridExportPDF::ColWidth(const TobgCol* col) const {
   return it == ColWidths.end() ? 0 : it->second;
 }
 
+int32_t TobDBGridExportPDF::CellWidth(const TobgCol* col) const {
+  // Every line of a cross-tab gives a generic column one cell per data-definition position, side
+  // by side within the column: each takes its share of the column's width.
+  if (positions_ > 1 && dynamic_cast<const TctGenericColumn*>(col)) return ColWidth(col) / positions_;
+  return ColWidth(col);
+}
+
 TColor TobDBGridExportPDF::BoxLine() const { return GridLines && TableGrid ? TableGrid->GridLineColor : clNone; }
 
 void TobDBGridExportPDF::BeginTable(bool first) {
@@ -158,6 +166,8 @@ void TobDBGridExportPDF::BeginTable(bool first) {
   PadX = g.MarginLeft + (GridLines ? 1 : 0);
   PadY = g.MarginTop + (GridLines ? 1 : 0);
   lineRow_ = nullptr;
+  auto* cross = dynamic_cast<TobCustomCrossTabGrid*>(TableGrid);
+  positions_ = cross ? std::max(cross->DataDefs.PositionCount, 1) : 1;
   // Widths of the columns.
   ColWidths.clear();
   for (TobgVerticalBar* bar : g.Cols) {
@@ -288,12 +298,12 @@ void TobDBGridExportPDF::BeginCell(TobgRow* row, TobgCol* col, const TobCellStyl
     auto it = BandX.find(col->Band);
     X = it == BandX.end() ? X : it->second;
   }
-  Page->DrawRect(X, Y, style.Color, BoxLine(), cellHeight_, ColWidth(col));
+  Page->DrawRect(X, Y, style.Color, BoxLine(), cellHeight_, CellWidth(col));
 }
 
 void TobDBGridExportPDF::WriteCellText(TobgRow* row, TobgCol* col, const TobCellStyle& style, const AnsiString& s) {
   if (!Page) return;
-  DrawPlainText(s, X + PadX, style.WordWrap, style, cellHeight_ - 2 * PadY, ColWidth(col) - 2 * PadX, Y + PadY);
+  DrawPlainText(s, X + PadX, style.WordWrap, style, cellHeight_ - 2 * PadY, CellWidth(col) - 2 * PadX, Y + PadY);
 }
 
 void TobDBGridExportPDF::WriteCellWideText(TobgRow* row, TobgCol* col, const TobCellStyle& style,
@@ -310,7 +320,7 @@ void TobDBGridExportPDF::WriteCellWideText(TobgRow* row, TobgCol* col, const Tob
     const int32_t line = Canvas->Canvas().TextHeight(u"\u00c9gq");
     height = std::max(height, std::min(line, cellHeight_ - PadY - 1));
   }
-  DrawTextCell(w, X + PadX, style.WordWrap, style, height, ColWidth(col) - 2 * PadX, Y + cellHeight_ - PadY - height);
+  DrawTextCell(w, X + PadX, style.WordWrap, style, height, CellWidth(col) - 2 * PadX, Y + cellHeight_ - PadY - height);
 }
 
 void TobDBGridExportPDF::WriteBinaryCell(TobgRow* row, TobgCol* col, const TobCellStyle& style) {
@@ -337,7 +347,7 @@ void TobDBGridExportPDF::WriteBinaryCell(TobgRow* row, TobgCol* col, const TobCe
 
 void TobDBGridExportPDF::EndCell(TobgRow* row, TobgCol* col) {
   LineHeight = std::max(LineHeight, cellHeight_);
-  X += ColWidth(col);
+  X += CellWidth(col);
   LastBand = col ? col->Band : nullptr;
 }
 

@@ -78,12 +78,14 @@ class TobDBGridExportPDF : public TobDBGridExport {
  private:
   void StartRowLine(TobgRow* row);
   int32_t ColWidth(const TobgCol* col) const;
+  int32_t CellWidth(const TobgCol* col) const;
   TColor BoxLine() const;
   bool failed_ = false;
   int32_t cellHeight_ = 0;
   TobgRow* lineRow_ = nullptr;  // the row of the current line, to count a row's band lines
   int32_t lineIndex_ = 0;
   int32_t tableIndex_ = 0;
+  int32_t positions_ = 1;  // cells per line of a cross-tab's generic column
 };
 
 // Registers the PDF exporter for export kind 5.

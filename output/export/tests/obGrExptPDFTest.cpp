@@ -7,12 +7,14 @@
 #include <QImage>
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <sstream>
 
 #include "CrossTabGridTestSupport.h"
 #include "Exp_Util.h"
 #include "OB_CrossTab.h"
+#include "OB_CrossTabBars.h"
 #include "ExportTestGrid.h"
 #include "OB_Grid.h"
 #include "OB_GridBands.h"
@@ -326,6 +328,33 @@ TEST_F(PdfExport, ACrossTabIsAValidPageWithItsValuesInRowOrder) {
     ASSERT_NE(found, std::string::npos) << part << " in\n" << text;
     at = found + 1;
   }
+}
+
+TEST_F(PdfExport, ACrossTabsDataDefinitionsShareTheirColumnsWidth) {
+  test::TPivotHost host;
+  TobCrossTabGrid& grid = host.Open({"Region:text", "Product:text", "Amount:int"},
+                                    {{std::string("North"), std::string("Pen"), 10},
+                                     {std::string("North"), std::string("Ink"), 20},
+                                     {std::string("South"), std::string("Pen"), 5}});
+  grid.SetDesign({"Region"}, {"Product"});
+  grid.DefineData("Amount", obtkSum, 0, 0, 0);
+  grid.DefineData("Amount", obtkCount, 0, 0, 1);
+  grid.DefineData("Amount", obtkMax, 0, 0, 2);
+  grid.InvalidateRowHeights();
+  grid.WidthsDirty = true;
+  grid.UpdateLayout();
+  TRecordingPDF* pdf = Export(grid, dir.File("pivot3.pdf"));
+  std::map<std::pair<TobgRow*, int32_t>, int32_t> right;  // the right edge of each line's cells
+  for (const auto& c : pdf->CellsSeen) {
+    auto& r = right[{c.row, c.y}];
+    // Cells follow one another without overlapping and stay inside the table.
+    EXPECT_GE(c.x, r) << WideToUtf8(c.col->GetCaption());
+    r = c.x + (dynamic_cast<TctGenericColumn*>(c.col) ? pdf->ColWidths[c.col] / grid.DataDefs.PositionCount
+                                                       : pdf->ColWidths[c.col]);
+    EXPECT_LE(r, pdf->TotalWidth) << WideToUtf8(c.col->GetCaption());
+  }
+  EXPECT_GT(right.size(), 2u);
+  EXPECT_EQ(grid.DataDefs.PositionCount, 3);
 }
 
 // ---- the layout in the content stream --------------------------------------------------------
