@@ -239,6 +239,9 @@ void BM_Biff8SameTexts(benchmark::State& state) {
 void BM_ExportPDF(benchmark::State& state) {
   World& world = Big();
   const std::string file = TempName("out.pdf");
+  // The font engine's caches fill on the first export and stay: one small export first, so that
+  // neither figure carries them.
+  ExportOnce<TobDBGridExportPDF>(Small(), TempName("small.pdf"));
   int64_t peak = 0;
   double seconds = 0;
   for (auto _ : state) {
