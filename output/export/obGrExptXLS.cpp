@@ -221,8 +221,16 @@ TobCustomCrossTabGrid* CrossTabOf(TobCustomDBGrid* grid) { return dynamic_cast<T
 void TobDBGridExportXLS::BeginTable(bool first) {
   ColMap.Clear();
   if (!Grid) return;
-  TobCustomDBGrid& g = *Grid;
-  TobCustomCrossTabGrid* cross = CrossTabOf(Grid);
+  // The walk keeps Grid on the grid it started from; the tables of a cluster come in the
+  // cluster's order, so the n-th table maps the n-th member's columns.
+  tableIndex_ = first ? 0 : tableIndex_ + 1;
+  TobCustomDBGrid* table = Grid;
+  if (Grid->SyncCluster) {
+    const std::vector<TobCustomDBGrid*>& members = Grid->SyncCluster->Members();
+    if (size_t(tableIndex_) < members.size()) table = members[size_t(tableIndex_)];
+  }
+  TobCustomDBGrid& g = *table;
+  TobCustomCrossTabGrid* cross = CrossTabOf(table);
   const int32_t defs = cross ? cross->DataDefs.Count() : 0;
   for (int32_t i = 0; i < g.Cols.Count(); ++i) {
     TobgCol* col = g.Cols.Items(i);

@@ -102,6 +102,7 @@ class TobDBGridExportXLS : public TobDBGridExport {
   void FormatCell(TBIFF8_Cell& cell, const char* className, const TobFormatRec& format, const TobCellStyle& style,
                   uint8_t valueType);
   bool failed_ = false;
+  int32_t tableIndex_ = 0;  // the table being written, a cluster member's index
   // The last style seen per cell class and value type, with its node and number format.
   struct TStyleMemo {
     const char* ClassName = nullptr;
