@@ -2086,6 +2086,13 @@ int32_t TobCustomDBGrid::GetCellAreaHeight(TobgRow* row, TobgCol* col, bool full
   return h;
 }
 
+int32_t TobCustomDBGrid::GetCellBottomSpace(TobgRow* row, TobgCol* col, bool content) {
+  if (!row || !col) return 0;
+  const int32_t need = GetCellHeight(*col, *row, false);
+  if (content) return need;
+  return std::max(0, GetCellAreaHeight(row, col, false) - need);
+}
+
 void TobCustomDBGrid::ApplyTextPadding(const TRect& rect, TRect& inner) const {
   inner = TRect{rect.Left + ZoomedMarginLeft, rect.Top + ZoomedMarginTop, rect.Right - ZoomedMarginRight,
                 rect.Bottom - ZoomedMarginBottom};

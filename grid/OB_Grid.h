@@ -526,6 +526,9 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   // Height of a cell's area in its row: its band line's with bands, else the row's (Full: the
   // height the cell needs).
   int32_t GetCellAreaHeight(TobgRow* row, TobgCol* col, bool full);
+  // content: the height the cell's content needs as measured for output (its text, wrapped when
+  // multi-line, plus margins); otherwise the room its area leaves below that content (0 or more).
+  int32_t GetCellBottomSpace(TobgRow* row, TobgCol* col, bool content);
   void ApplyTextPadding(const TRect& rect, TRect& inner) const;
   int32_t GetHorzCellPadding() const;
   int32_t GetVertCellPadding() const;

@@ -28,7 +28,7 @@ fi
 # its window (the first run generates the data file under the first-launch splash and caches
 # it, later runs open it from the cache) until the window is closed. Without a display the
 # exported functions write the demo views into build/demo/out: exports as HTML, CSV and XML (the
-# XML with its stylesheet beside it) and Excel, one with a NoteID list, and a report package; each
+# XML with its stylesheet beside it), Excel and PDF (checked by qpdf), one with a NoteID list, and a report package; each
 # file is printed with its size and result, and a failure fails the run.
 HOST=build/release/tools/notes-host
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
@@ -59,6 +59,14 @@ else
     run_host "$slug-csv" --export "" sales.nsf "$view" 3 "$OUTABS/$slug.csv"
     run_host "$slug-excel" --export "" sales.nsf "$view" 2 "$OUTABS/$slug.xls"
     run_host "$slug-xml" --export "" sales.nsf "$view" 8 "$OUTABS/$slug.xml"
+    run_host "$slug-pdf" --export "" sales.nsf "$view" 1 "$OUTABS/$slug.pdf"
+    # The PDF is read back by an independent reader.
+    if [ -f "$OUTABS/$slug.pdf" ] && command -v qpdf > /dev/null; then
+      if ! qpdf --check "$OUTABS/$slug.pdf" > "$OUTDIR/$slug-pdf-check.log" 2>&1; then
+        echo "$slug-pdf: FAILED (qpdf --check, see $OUTDIR/$slug-pdf-check.log)"
+        failed=1
+      fi
+    fi
   done
   ids=$("$HOST" "$DEMO" --list-notes sales.nsf "All" 3 2> /dev/null || true)
   run_host "all-notes-csv" --export "" sales.nsf "All" 3 "$OUTABS/all-selected.csv" --notes "$ids"

@@ -11,12 +11,17 @@
 // row), beside the same cell texts written through the workbook writer alone: numbers as integer
 // cells, the rest as labels.
 //
+// The PDF export runs over all N rows, beside the same cell texts drawn through the PDF writer
+// alone (one text per cell at its column's place, a page per 40 rows, saved compressed); it
+// reports its pages per second beside the time pdftotext needs to read the same file.
+//
 // N comes from DOZO_EXPORT_BENCH_ROWS (default 10,000 so that CI stays short); measure with
 // DOZO_EXPORT_BENCH_ROWS=100000.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -34,7 +39,9 @@
 #include "Biff8_writer.h"
 #include "OBDataExpt.h"
 #include "OB_RTF.h"
+#include "OB_PDF.h"
 #include "obGrExpt.h"
+#include "obGrExptPDF.h"
 #include "obGrExptXLS.h"
 
 using namespace dozo;
@@ -262,6 +269,85 @@ void BM_Biff8SameTexts(benchmark::State& state) {
   state.counters["rows"] = SheetRows();
 }
 
+
+void BM_ExportPDF(benchmark::State& state) {
+  World& world = Big();
+  const std::string file = TempName("out.pdf");
+  // The font engine's caches fill on the first export and stay: one small export first, so that
+  // neither figure carries them.
+  ExportOnce<TobDBGridExportPDF>(Small(), TempName("small.pdf"));
+  int64_t peak = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    peak = ExportOnce<TobDBGridExportPDF>(world, file);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  const int64_t smallPeak = ExportOnce<TobDBGridExportPDF>(Small(), TempName("small.pdf"));
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) {
+    state.SkipWithError("the PDF was not written");
+    return;
+  }
+  std::fseek(f, 0, SEEK_END);
+  state.counters["bytes"] = static_cast<double>(std::ftell(f));
+  std::fclose(f);
+  // Pages: the count of page objects the writer made.
+  std::string pages;
+  if (std::FILE* p = ::popen(("pdfinfo '" + file + "' 2>/dev/null | sed -n 's/^Pages: *//p'").c_str(), "r")) {
+    char buf[64];
+    while (std::fgets(buf, sizeof buf, p)) pages += buf;
+    ::pclose(p);
+  }
+  const double pageCount = pages.empty() ? 0 : std::atof(pages.c_str());
+  const auto start = std::chrono::steady_clock::now();
+  const int rc = std::system(("pdftotext '" + file + "' /dev/null 2>/dev/null").c_str());
+  const double reader = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ::unlink(file.c_str());
+  ::unlink(TempName("small.pdf").c_str());
+  state.counters["rows"] = Rows();
+  state.counters["pages"] = pageCount;
+  state.counters["pages_per_s"] = seconds > 0 ? pageCount / seconds : 0;
+  state.counters["pdftotext_ms"] = rc == 0 ? reader * 1000 : -1;
+  state.counters["pdftotext_pages_per_s"] = rc == 0 && reader > 0 ? pageCount / reader : 0;
+  state.counters["peak_heap"] = static_cast<double>(peak);
+  state.counters["peak_heap_tenth"] = static_cast<double>(smallPeak);
+  state.counters["peak_ratio"] = smallPeak > 0 ? static_cast<double>(peak) / static_cast<double>(smallPeak) : 0;
+}
+
+// The peer: the same texts drawn through the PDF writer alone, each cell at its column's place,
+// 40 rows a page.
+void BM_PdfWriterSameTexts(benchmark::State& state) {
+  World& world = Big();
+  const std::string file = TempName("peer.pdf");
+  TFont font;
+  font.SetName(u"Arial");
+  font.SetSize(8);
+  for (auto _ : state) {
+    TobPDFFile pdf(false, true);
+    pdf.PageNumbers = true;
+    TobPDFPage* page = pdf.NewPage();
+    int32_t row = 0, col = 0;
+    for (const std::string& t : world.texts) {
+      if (t == "\n") {
+        col = 0;
+        if (++row == 40) {
+          row = 0;
+          page = pdf.NewPage();
+        }
+        continue;
+      }
+      page->DrawRect(col * 60, row * 17, clWhite, clSilver, 17, 60);
+      page->DrawText(t, col * 60 + 3, paLeft, font, 11, 54, row * 17 + 3);
+      ++col;
+    }
+    TFileStream out(Utf8ToWide(file), fmCreate);
+    pdf.SaveToStream(out, true);
+  }
+  ::unlink(file.c_str());
+  state.counters["rows"] = Rows();
+}
+
 BENCHMARK(BM_FprintfSameTexts)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FprintfSameRTF)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WalkOnly)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -271,5 +357,7 @@ BENCHMARK(BM_ExportRTF)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DataExportCSV)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Biff8SameTexts)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExportXLS)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PdfWriterSameTexts)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExportPDF)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

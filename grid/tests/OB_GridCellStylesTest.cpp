@@ -476,3 +476,16 @@ TEST_F(CellStyles, CellAreasOutsideBandsAreAsHighAsTheRow) {
   EXPECT_EQ(grid->GetCellAreaHeight(row, &Region(), true), grid->GetCellHeight(Region(), *row, false));
   EXPECT_EQ(grid->GetCellAreaHeight(nullptr, &Region(), false), 0);
 }
+
+TEST_F(CellStyles, CellBottomSpaceIsTheContentsHeightOrTheRoomBelowIt) {
+  grid->Relayout();
+  TobgRow* row = grid->Row(0);
+  const int32_t content = grid->GetCellHeight(Region(), *row, false);
+  EXPECT_EQ(grid->GetCellBottomSpace(row, &Region(), true), content);
+  row->SetHeight(content + 9);
+  EXPECT_EQ(grid->GetCellBottomSpace(row, &Region(), false), 9);
+  // A row lower than its content leaves no room, never a negative one.
+  row->SetHeight(std::max(1, content - 5));
+  EXPECT_EQ(grid->GetCellBottomSpace(row, &Region(), false), 0);
+  EXPECT_EQ(grid->GetCellBottomSpace(nullptr, &Region(), true), 0);
+}

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "Exp_Util.h"
+#include "obGrExptPDF.h"
 #include "obGrExptXLS.h"
 #include "OB_DB_Aux.h"
 #include "OB_Grid.h"
@@ -708,6 +709,7 @@ void StartupOutputExport() {
   SetGridExporterClass(ekText, [] { return std::unique_ptr<TobExport>(std::make_unique<TobDBGridExportText>()); });
   SetGridExporterClass(ekCSV, [] { return std::unique_ptr<TobExport>(std::make_unique<TobGridExportCSV>()); });
   SetGridExporterClass(ekXLS, [] { return std::unique_ptr<TobExport>(std::make_unique<TobDBGridExportXLS>()); });
+  StartupOutputExportPDF();
   StartupOutputExportRTF();
   StartupOutputClipboard();
   StartupOutputDataExport();

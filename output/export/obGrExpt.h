@@ -156,8 +156,8 @@ bool IsSafeLinkTarget(const WideString& target);
 // A field name as part of a file name: "/", "\", ".." and control characters become "_".
 WideString SafeFileNamePart(const WideString& name);
 
-// Registers the grid exporters of this library with the frame for export kinds 0, 1, 2, 3, 4, 7
-// and 8, the data exporters ("Save Data Only") for 0, 1, 2, 3, 5 and 7, and the grid's copy.
+// Registers the grid exporters of this library with the frame for export kinds 0, 1, 2, 3, 4, 5,
+// 7 and 8, the data exporters ("Save Data Only") for 0, 1, 2, 3, 5 and 7, and the grid's copy.
 void StartupOutputExport();
 
 }  // namespace dozo

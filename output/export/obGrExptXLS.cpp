@@ -189,6 +189,7 @@ TobDBGridExportXLS::~TobDBGridExportXLS() = default;
 
 void TobDBGridExportXLS::BeginExport() {
   failed_ = false;
+  styleMemos_.clear();
   Writer->FileName = Utf8ToWide(FileName);
   if (!Grid) return;
   if (Grid->ShowOptions.Contains(soHorzLines)) {
@@ -220,8 +221,16 @@ TobCustomCrossTabGrid* CrossTabOf(TobCustomDBGrid* grid) { return dynamic_cast<T
 void TobDBGridExportXLS::BeginTable(bool first) {
   ColMap.Clear();
   if (!Grid) return;
-  TobCustomDBGrid& g = *Grid;
-  TobCustomCrossTabGrid* cross = CrossTabOf(Grid);
+  // The walk keeps Grid on the grid it started from; the tables of a cluster come in the
+  // cluster's order, so the n-th table maps the n-th member's columns.
+  tableIndex_ = first ? 0 : tableIndex_ + 1;
+  TobCustomDBGrid* table = Grid;
+  if (Grid->SyncCluster) {
+    const std::vector<TobCustomDBGrid*>& members = Grid->SyncCluster->Members();
+    if (size_t(tableIndex_) < members.size()) table = members[size_t(tableIndex_)];
+  }
+  TobCustomDBGrid& g = *table;
+  TobCustomCrossTabGrid* cross = CrossTabOf(table);
   const int32_t defs = cross ? cross->DataDefs.Count() : 0;
   for (int32_t i = 0; i < g.Cols.Count(); ++i) {
     TobgCol* col = g.Cols.Items(i);
@@ -356,12 +365,43 @@ void TobDBGridExportXLS::WriteBandCaption(TobgRow* row, TobgListBand* band) {
   }
 }
 
+bool TobDBGridExportXLS::TStyleMemo::Matches(const char* className, uint8_t valueType, const TobFormatRec& format,
+                                             const TobCellStyle& style) const {
+  const TFont& f = style.Font;
+  return ClassName == className && ValueType == valueType && Color == style.Color && WordWrap == style.WordWrap &&
+         Alignment == style.Alignment && FontSize == f.Size() && FontStyle == f.Style() && FontColor == f.Color() &&
+         Format == format.Format && FontName == f.Name();
+}
+
 void TobDBGridExportXLS::FormatCell(TBIFF8_Cell& cell, const char* className, const TobFormatRec& format,
                                     const TobCellStyle& style, uint8_t valueType) {
-  const AnsiString mask = ExcelNumberFormat(WideToAnsi(format.Format), valueType);
-  TobBiff8CellNode* node =
-      CellStyles.FindOrAdd(uint8_t(DozoTypeToFieldType(valueType)), style.Color, style.WordWrap, style.Alignment, mask,
-                           className, style.Font);
+  // Cells of a column mostly repeat the style of the cell before them: the key (its number
+  // format and font text) is built again only when one of its parts changed.
+  TStyleMemo* memo = nullptr;
+  for (TStyleMemo& m : styleMemos_)
+    if (m.ClassName == className && m.ValueType == valueType) {
+      memo = &m;
+      break;
+    }
+  if (!memo || !memo->Matches(className, valueType, format, style)) {
+    if (!memo) memo = &styleMemos_.emplace_back();
+    const TFont& f = style.Font;
+    memo->ClassName = className;
+    memo->ValueType = valueType;
+    memo->Color = style.Color;
+    memo->WordWrap = style.WordWrap;
+    memo->Alignment = style.Alignment;
+    memo->FontSize = f.Size();
+    memo->FontStyle = f.Style();
+    memo->FontColor = f.Color();
+    memo->Format = format.Format;
+    memo->FontName = f.Name();
+    memo->Mask = ExcelNumberFormat(WideToAnsi(format.Format), valueType);
+    memo->Node = CellStyles.FindOrAdd(uint8_t(DozoTypeToFieldType(valueType)), style.Color, style.WordWrap,
+                                      style.Alignment, memo->Mask, className, style.Font);
+  }
+  const AnsiString& mask = memo->Mask;
+  TobBiff8CellNode* node = memo->Node;
   if (node->Cell >= 0) {
     cell.UseXFOf(node->Cell);
     return;

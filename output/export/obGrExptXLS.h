@@ -102,6 +102,24 @@ class TobDBGridExportXLS : public TobDBGridExport {
   void FormatCell(TBIFF8_Cell& cell, const char* className, const TobFormatRec& format, const TobCellStyle& style,
                   uint8_t valueType);
   bool failed_ = false;
+  int32_t tableIndex_ = 0;  // the table being written, a cluster member's index
+  // The last style seen per cell class and value type, with its node and number format.
+  struct TStyleMemo {
+    const char* ClassName = nullptr;
+    uint8_t ValueType = 0;
+    TColor Color = 0;
+    bool WordWrap = false;
+    uint8_t Alignment = 0;
+    int32_t FontSize = 0;
+    TFontStyles FontStyle = 0;
+    TColor FontColor = 0;
+    WideString Format, FontName;
+    AnsiString Mask;
+    TobBiff8CellNode* Node = nullptr;
+    bool Matches(const char* className, uint8_t valueType, const TobFormatRec& format,
+                 const TobCellStyle& style) const;
+  };
+  std::vector<TStyleMemo> styleMemos_;
 };
 
 }  // namespace dozo

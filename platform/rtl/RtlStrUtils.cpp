@@ -468,4 +468,43 @@ WideString IncludeTrailingPathDelimiter(std::u16string_view path) { return Inclu
 AnsiString ExcludeTrailingPathDelimiter(std::string_view path) { return ExcludeTrailingT<char>(path); }
 WideString ExcludeTrailingPathDelimiter(std::u16string_view path) { return ExcludeTrailingT<char16_t>(path); }
 
+// ---- Wrapping ------------------------------------------------------------------------------
+
+AnsiString WrapText(std::string_view line, int maxCol) {
+  if (maxCol < 1) return AnsiString(line);
+  AnsiString out;
+  out.reserve(line.size() + line.size() / size_t(maxCol) * 2 + 2);
+  size_t lineStart = 0;        // where the current output line starts in out
+  size_t breakAt = AnsiString::npos;  // in out: just after the last break character of the line
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '\r' || c == '\n') {
+      out += c;
+      lineStart = out.size();
+      breakAt = AnsiString::npos;
+      continue;
+    }
+    out += c;
+    const bool isBreak = c == ' ' || c == '-' || c == '\t';
+    const size_t length = out.size() - lineStart;
+    if (length > size_t(maxCol) && breakAt != AnsiString::npos) {
+      out.insert(breakAt, "\r\n");
+      lineStart = breakAt + 2;
+      breakAt = AnsiString::npos;
+    }
+    if (isBreak) {
+      // A break character past maxCol with no earlier one breaks right after itself.
+      if (out.size() - lineStart > size_t(maxCol) && i + 1 < line.size() && line[i + 1] != '\r' &&
+          line[i + 1] != '\n') {
+        out += "\r\n";
+        lineStart = out.size();
+        breakAt = AnsiString::npos;
+      } else {
+        breakAt = out.size();
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace dozo

@@ -120,6 +120,13 @@ WideString StringOfChar(WideChar c, int count);
 AnsiString DupeString(std::string_view s, int count);
 WideString DupeString(std::u16string_view s, int count);
 
+// ---- Wrapping ------------------------------------------------------------------------------
+
+// Breaks lines longer than maxCol characters by inserting CR LF after the last blank, hyphen or
+// tab that keeps the line within maxCol (or, when the line has none there, after the first one
+// beyond it). Existing line breaks start a new line; maxCol below 1 changes nothing.
+AnsiString WrapText(std::string_view line, int maxCol);
+
 // ---- Delimiters ----------------------------------------------------------------------------
 
 // Whether the character at index (1-based) is one of delimiters; false when index is outside s.

@@ -9,6 +9,7 @@
 #include "OB_Grid.h"
 #include "OB_GridClipBoard.h"
 #include "OB_RTF.h"
+#include "obGrExptPDF.h"
 #include "QELDoc.h"
 
 #include <algorithm>
@@ -205,8 +206,9 @@ TEST_F(Golden, AGridWithoutRowsStillGetsItsStylesheet) {
 TEST(ExportRegistration, StartupRegistersTheGridKindsRTFAndTheCopy) {
   ClearExporterClasses();
   StartupOutputExport();
-  for (int kind : {ekHTM, ekHTML, ekXML, ekXLS, ekText, ekCSV, ekRTF}) EXPECT_TRUE(GridExporterClass(kind)) << kind;
-  EXPECT_FALSE(GridExporterClass(ekPDF));
+  for (int kind : {ekHTM, ekHTML, ekXML, ekXLS, ekText, ekPDF, ekCSV, ekRTF}) EXPECT_TRUE(GridExporterClass(kind)) << kind;
+  for (int kind : {ekBMP, ekJPG, ekTIFF}) EXPECT_FALSE(GridExporterClass(kind)) << kind;
+  EXPECT_NE(dynamic_cast<TobDBGridExportPDF*>(GridExporterClass(ekPDF)().get()), nullptr);
   EXPECT_NE(dynamic_cast<TobDBGridExportHTML*>(GridExporterClass(ekHTML)().get()), nullptr);
   EXPECT_NE(dynamic_cast<TobDBGridExportXML*>(GridExporterClass(ekXML)().get()), nullptr);
   EXPECT_NE(dynamic_cast<TobDBGridExportText*>(GridExporterClass(ekText)().get()), nullptr);

@@ -153,6 +153,33 @@ TEST_F(ExportXLS, GroupedColumnsOnEveryDataRowAndGroupLinesMergedToTheLastColumn
   EXPECT_EQ(std::count(sheet.Merges.begin(), sheet.Merges.end(), std::array<int, 4>{1, 2, 4, 6}), 1);
 }
 
+TEST_F(ExportXLS, EveryGridOfAClusterWritesItsOwnCells) {
+  TExportGrid first(data), second(data, false, 1, false);
+  TobSyncCluster cluster;
+  cluster.Add(&first.Grid());
+  cluster.Add(&second.Grid());
+  const std::string out = dir.File("cluster.xls");
+  ExportTo(first.Grid(), std::make_unique<TobDBGridExportXLS>(), out);
+  cluster.Remove(&second.Grid());
+  cluster.Remove(&first.Grid());
+  const TXlsSheet sheet = ReadSheet(out);
+  if (!sheet.Read) GTEST_SKIP() << "xlrd is not installed";
+  SCOPED_TRACE(Dump(sheet));
+  // Each code once per grid; the second grid's region stands in its own column beside it.
+  for (size_t i = 0; i < SaleRows().size(); ++i) {
+    const std::string code = "C" + std::to_string(i + 1);
+    std::vector<std::pair<int, int>> at;
+    for (const auto& [rc, cell] : sheet.Cells)
+      if (cell.Value == code) at.push_back(rc);
+    ASSERT_EQ(at.size(), 2u) << code;
+    EXPECT_LT(at[0].first, at[1].first) << code;
+    const int r = at[1].first;
+    bool region = false;
+    for (int c = 0; c < at[1].second; ++c) region = region || sheet.Text(r, c) == SaleRows()[i].Region;
+    EXPECT_TRUE(region) << code;
+  }
+}
+
 TEST_F(ExportXLS, WidthsAreScreenUnitsTimes36Plus36CappedAt65535) {
   TExportGrid fixture(data);
   fixture.Col("Code").Width = 100;

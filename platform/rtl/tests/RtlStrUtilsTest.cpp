@@ -237,3 +237,26 @@ TEST(RtlStrUtils, FileNamesWithEitherSeparator) {
   EXPECT_EQ(ExcludeTrailingBackslash("/tmp/"), "/tmp");
   EXPECT_EQ(ExcludeTrailingPathDelimiter("abc"), "abc");
 }
+
+TEST(RtlStrUtils, WrapTextBreaksAfterBlankHyphenOrTab) {
+  struct Case {
+    const char* in;
+    int maxCol;
+    const char* out;
+  } cases[] = {
+      {"aa bb cc", 5, "aa \r\nbb cc"},
+      {"aa bb cc", 8, "aa bb cc"},
+      {"one-two-three", 5, "one-\r\ntwo-\r\nthree"},
+      {"a\tbcdef", 3, "a\t\r\nbcdef"},
+      // No break within the limit: the line breaks after the first break beyond it.
+      {"abcdefgh ij", 3, "abcdefgh \r\nij"},
+      {"abcdefgh", 3, "abcdefgh"},
+      // A line break already there starts a new line.
+      {"aa\r\nbb cc dd", 5, "aa\r\nbb \r\ncc dd"},
+      {"", 4, ""},
+      {"aa bb", 0, "aa bb"},
+      // A trailing blank beyond the limit adds no empty line.
+      {"abcdef ", 3, "abcdef "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WrapText(c.in, c.maxCol), c.out) << c.in << " / " << c.maxCol;
+}
