@@ -1,5 +1,6 @@
 #include "Exp_Util.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace dozo {
@@ -78,6 +79,10 @@ AnsiString CSVQuote(const AnsiString& text) {
     if (c == '"') out += '"';
   }
   return out + '"';
+}
+
+bool IsAscii(const WideString& text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c <= 127; });
 }
 
 }  // namespace dozo

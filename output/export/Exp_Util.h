@@ -23,6 +23,9 @@ AnsiString FontToStyleText(const TFont& font);
 AnsiString WideToHTMLEntities(const WideString& text);
 // A byte below 32 or above 127, a double quote, an apostrophe or a comma.
 bool CSVNeedsQuotes(const AnsiString& text);
+
+// True when every character is 7-bit: such a text can go into a PDF as text, others as a picture.
+bool IsAscii(const WideString& text);
 // Two double quotes for an empty text; quoted with doubled quotes when CSVNeedsQuotes.
 AnsiString CSVQuote(const AnsiString& text);
 

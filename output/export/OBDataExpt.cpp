@@ -435,14 +435,6 @@ int32_t DataColumnWidth(TobgColumn& column) {
   return column.CalcBestWidth(false);
 }
 
-namespace {
-
-bool IsAscii(const WideString& text) {
-  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c <= 127; });
-}
-
-}  // namespace
-
 TobDataExportPDF::TobDataExportPDF() : Measure(std::make_unique<TBitmap>(1, 1)) {
   RowHeight = Measure->Canvas().TextHeight(u"W") + 4;
 }

@@ -42,10 +42,6 @@ std::vector<AnsiString> SplitLines(const AnsiString& text) {
   return out;
 }
 
-bool IsAscii(const WideString& text) {
-  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c <= 127; });
-}
-
 int32_t RowHeightOf(TobCustomDBGrid& grid, TobgRow* row) {
   const int32_t h = row ? row->GetHeight() : 0;
   return h > 0 ? h : grid.GetDefaultRowHeight();
