@@ -202,7 +202,6 @@ void CloseAbortBox() {
   if (--s.box->ShowCount > 0) return;
   TAbortPrintForm* box = s.box;
   s.box = nullptr;
-  box->Widget()->setWindowModality(Qt::NonModal);
   box->Hide();
   delete box;
   if (QWidget* w = s.previous.data()) w->activateWindow();
