@@ -182,6 +182,13 @@ TEST_F(PageView, PressAndReleaseOnALineChangeNothing) {
   EXPECT_EQ(view->DragKind, 0);
   QTest::mouseRelease(view->Widget(), Qt::LeftButton, {}, QPoint(400, 600));
   EXPECT_EQ(view->ScreenImage(), before);
+  // Hovering: the split cursors over the lines, the default elsewhere.
+  QTest::mouseMove(view->Widget(), QPoint(view->MarginPos(3), 700));
+  EXPECT_EQ(view->Cursor(), crHSplit);
+  QTest::mouseMove(view->Widget(), QPoint(300, view->MarginPos(6) - 1));
+  EXPECT_EQ(view->Cursor(), crVSplit);
+  QTest::mouseMove(view->Widget(), QPoint(300, 700));
+  EXPECT_EQ(view->Cursor(), crDefault);
   // The right button drags nothing.
   QTest::mousePress(view->Widget(), Qt::RightButton, {}, at);
   EXPECT_EQ(view->DragKind, 0);
