@@ -164,7 +164,20 @@ void BM_ViewRepaintUnchanged(benchmark::State& state) {
   state.counters["composed"] = w.view->ComposeCount() - composed;
 }
 
-// The peer: one plain copy of an image of the view's size.
+// The peer: a plain control of the view's size whose paint draws one bitmap.
+void BM_PlainControlRepaint(benchmark::State& state) {
+  TWorld& w = World();
+  auto* plain = new TCustomControl(w.window.get());
+  plain->SetParent(w.window.get());
+  plain->SetBounds(0, 0, w.view->Width(), w.view->Height());
+  TBitmap picture(w.view->Width(), w.view->Height());
+  plain->OnPaint = [&](TObject*) { plain->Canvas().Draw(0, 0, picture); };
+  QApplication::processEvents();
+  for (auto _ : state) plain->Repaint();
+  delete plain;
+}
+
+// The least a copy costs: one QImage drawn on another of the view's size.
 void BM_PlainImageCopy(benchmark::State& state) {
   TWorld& w = World();
   QImage source(w.view->Width(), w.view->Height(), QImage::Format_RGB32);
@@ -183,6 +196,7 @@ BENCHMARK(BM_GridPrintPageAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewZoomChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridPrintPageZoomAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewRepaintUnchanged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainControlRepaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainImageCopy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+#include <QColor>
+#include <QImage>
+
 #include "PrintSystem.h"
 #include "RtlExceptions.h"
 #include "RtlNumbers.h"
@@ -29,7 +32,8 @@ TobView::TobView(TComponent* owner) : TCustomControl(owner) {
 }
 
 bool TobView::PageImageValid() const {
-  return pageImage_.Height() != 0 && pageImage_.Width() == ClientWidth() && pageImage_.Height() == ClientHeight();
+  return imageValid_ && pageImage_.Height() != 0 && pageImage_.Width() == ClientWidth() &&
+         pageImage_.Height() == ClientHeight();
 }
 
 int32_t TobView::MarginPos(int32_t kind) const {
@@ -60,10 +64,10 @@ void TobView::RenderPage(bool force) {
   if (w <= 0 || h <= 0 || int64_t{w} * h > kMaxContentPixels)
     throw EOutOfMemory(u"The page cannot be shown at " + IntToStrW(zoom_) + u" %");
   contentImage_.SetSize(w, h);
+  contentImage_.MutableImage().fill(0xFFFFFFFFu);
   TCanvas& c = contentImage_.Canvas();
   c.Brush().SetColor(clWhite);
   c.Brush().SetStyle(TBrushStyle::bsSolid);
-  c.FillRect(TRect{0, 0, w, h});
   Printer->PrintPage(pageNo_, c, true, TRect{0, 0, w, h}, std::max(100, zoom_));
   InvalidateImage();
   Invalidate();
@@ -99,7 +103,8 @@ void TobView::SetShowMargins(bool b) {
   Invalidate();
 }
 
-void TobView::InvalidateImage() { pageImage_.SetSize(pageImage_.Width(), 0); }
+// The buffer stays allocated: composing again reuses it.
+void TobView::InvalidateImage() { imageValid_ = false; }
 
 uint8_t TobView::MarginAt(int32_t x, int32_t y) const {
   static constexpr uint8_t kOrder[6] = {2, 4, 1, 3, 5, 6};
@@ -137,15 +142,15 @@ void TobView::DrawBand(const TRect& dest, int32_t height, const TobHeaderText* c
     height = static_cast<int32_t>(int64_t{height} * zoom_ / 100);
   }
   if (w <= 0) return;
-  TBitmap band(w, height);
-  TCanvas& c = band.Canvas();
+  band_.SetSize(w, height);
+  TCanvas& c = band_.Canvas();
   c.Brush().SetColor(clWhite);
   c.Brush().SetStyle(TBrushStyle::bsSolid);
   c.FillRect(TRect{0, 0, w, height});
   for (int i = 0; i < count; ++i)
     if (!texts[i]->Text.empty())
       Printer->DrawHeaderText(*texts[i], c, time, std::max(zoom_, 100), pageNo_, TRect{0, 0, w, height});
-  pageImage_.Canvas().StretchDraw(dest, band);
+  pageImage_.Canvas().StretchDraw(dest, band_);
 }
 
 void TobView::Compose() {
@@ -153,9 +158,11 @@ void TobView::Compose() {
   const TDateTime time = Now();
   const int32_t cw = ClientWidth(), ch = ClientHeight();
   pageImage_.SetSize(cw, ch);
+  imageValid_ = true;
+  const TColor paper = ColorToRGB(Canvas().Brush().Color());
+  pageImage_.MutableImage().fill(QColor(GetRValue(paper), GetGValue(paper), GetBValue(paper)));
   TCanvas& pc = pageImage_.Canvas();
   pc.Brush().Assign(Canvas().Brush());
-  pc.FillRect(TRect{0, 0, cw, ch});
   if (!Printer || cw <= 0 || ch <= 0) return;
   TobgPrinter& p = *Printer;
   const int32_t m2 = p.MarginToDevice(2), m4 = p.MarginToDevice(4), m5 = p.MarginToDevice(5),
@@ -173,11 +180,23 @@ void TobView::Compose() {
   }
   if (pageNo_ > 0 && contentImage_.Width() > 0 && contentImage_.Height() > 0) {
     // AND: white parts of the content leave the page image as it is.
-    const TCopyMode saved = pc.CopyMode();
-    pc.SetCopyMode(SRCAND);
-    pc.CopyRect(TRect{mp1, mp2, mp3, mp4}, contentImage_.Canvas(),
-                TRect{0, 0, contentImage_.Width(), contentImage_.Height()});
-    pc.SetCopyMode(saved);
+    const TRect dest{mp1, mp2, mp3, mp4};
+    if (dest.Width() == contentImage_.Width() && dest.Height() == contentImage_.Height() && dest.Left >= 0 &&
+        dest.Top >= 0 && dest.Right <= cw && dest.Bottom <= ch) {
+      // Same size (the usual case at 100 % and above): straight over the pixels, no copy made.
+      const QImage& src = contentImage_.Image();
+      QImage& dst = pageImage_.MutableImage();
+      for (int32_t y = 0; y < dest.Height(); ++y) {
+        const auto* s = reinterpret_cast<const uint32_t*>(src.constScanLine(y));
+        auto* d = reinterpret_cast<uint32_t*>(dst.scanLine(dest.Top + y)) + dest.Left;
+        for (int32_t x = 0; x < dest.Width(); ++x) d[x] &= s[x] | 0xFF000000u;
+      }
+    } else {
+      const TCopyMode saved = pc.CopyMode();
+      pc.SetCopyMode(SRCAND);
+      pc.CopyRect(dest, contentImage_.Canvas(), TRect{0, 0, contentImage_.Width(), contentImage_.Height()});
+      pc.SetCopyMode(saved);
+    }
   }
   if (showMargins_) {
     TPen saved;

@@ -38,6 +38,7 @@ class TobView : public TCustomControl {
   // A zoom whose page cannot be rendered leaves the previous zoom, without a message.
   void SetZoom(int32_t z);
   void SetShowMargins(bool b);
+  // Marks the page image invalid, so that the next paint composes it again.
   void InvalidateImage();
   // The first margin line within 1 pixel of the point, in the order top, bottom, left, right,
   // header, footer; 0 when none.
@@ -63,6 +64,8 @@ class TobView : public TCustomControl {
 
   TBitmap pageImage_;
   TBitmap contentImage_;
+  TBitmap band_;            // reused for each band
+  bool imageValid_ = false;  // the page image as composed (kept allocated while invalid)
   int32_t pageNo_ = 0;
   int32_t zoom_ = 100;
   bool showMargins_ = true;
