@@ -799,21 +799,46 @@ void TCanvas::CopyImage(const TRect& destIn, const QImage& source, const TRect& 
   if (sourceRect.Right < sourceRect.Left) { std::swap(sourceRect.Left, sourceRect.Right); mirrorX = !mirrorX; }
   if (sourceRect.Bottom < sourceRect.Top) { std::swap(sourceRect.Top, sourceRect.Bottom); mirrorY = !mirrorY; }
   if (IsRectEmpty(dest) || IsRectEmpty(sourceRect) || source.isNull()) return;
-  QImage part = PrepareSource(source, sourceRect, dest.Width(), dest.Height(), mirrorX, mirrorY,
-                             stretchMode_ == TStretchMode::smHalftone);
-  if (part.format() != QImage::Format_RGB32 && part.format() != QImage::Format_ARGB32)
-    part = part.convertToFormat(QImage::Format_RGB32);
   const uint8_t code = uint8_t((rop >> 16) & 0xFF);
+  // An unscaled, unmirrored copy from another 32-bit image reads the source in place: a page-sized
+  // repaint was dominated by the deep copy and by choosing the operation per pixel.
+  const bool direct = image_ && IsRawFormat(image_->format()) && !mirrorX && !mirrorY &&
+                      sourceRect.Width() == dest.Width() && sourceRect.Height() == dest.Height() &&
+                      sourceRect.Left >= 0 && sourceRect.Top >= 0 && sourceRect.Right <= source.width() &&
+                      sourceRect.Bottom <= source.height() &&
+                      (source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32) &&
+                      source.constBits() != image_->constBits();
+  QImage part;
+  int32_t srcLeft = 0, srcTop = 0;
+  if (direct) {
+    srcLeft = sourceRect.Left;
+    srcTop = sourceRect.Top;
+  } else {
+    part = PrepareSource(source, sourceRect, dest.Width(), dest.Height(), mirrorX, mirrorY,
+                         stretchMode_ == TStretchMode::smHalftone);
+    if (part.format() != QImage::Format_RGB32 && part.format() != QImage::Format_ARGB32)
+      part = part.convertToFormat(QImage::Format_RGB32);
+  }
+  const QImage& from = direct ? source : part;
   if (image_ && IsRawFormat(image_->format())) {
     PrepareDraw();
     const uint32_t pv = ToPixel(brush_.Color());
-    for (const TRect& c : ClipRects(dest)) {
-      for (int32_t y = c.Top; y < c.Bottom; ++y) {
-        uint32_t* line = reinterpret_cast<uint32_t*>(image_->scanLine(y));
-        const uint32_t* src = reinterpret_cast<const uint32_t*>(part.constScanLine(y - dest.Top));
-        for (int32_t x = c.Left; x < c.Right; ++x)
-          line[x] = Rop3(code, pv, src[x - dest.Left], line[x]) | 0xFF000000u;
+    auto each = [&](auto op) {
+      for (const TRect& c : ClipRects(dest)) {
+        for (int32_t y = c.Top; y < c.Bottom; ++y) {
+          uint32_t* line = reinterpret_cast<uint32_t*>(image_->scanLine(y));
+          const uint32_t* src = reinterpret_cast<const uint32_t*>(from.constScanLine(y - dest.Top + srcTop));
+          const int32_t shift = srcLeft - dest.Left;
+          for (int32_t x = c.Left; x < c.Right; ++x) line[x] = op(src[x + shift], line[x]) | 0xFF000000u;
+        }
       }
+    };
+    switch (code) {
+      case 0xCC: each([](uint32_t s, uint32_t) { return s; }); break;
+      case 0x88: each([](uint32_t s, uint32_t d) { return s & d; }); break;
+      case 0xEE: each([](uint32_t s, uint32_t d) { return s | d; }); break;
+      case 0x66: each([](uint32_t s, uint32_t d) { return s ^ d; }); break;
+      default: each([&](uint32_t s, uint32_t d) { return Rop3(code, pv, s, d); }); break;
     }
     return;
   }
