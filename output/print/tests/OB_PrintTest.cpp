@@ -486,6 +486,45 @@ TEST_F(Engine, GoldenPagesOfAGroupedGrid) {
   }
 }
 
+// At 600 dpi the page's zoom is 625: the caption and the cell texts must come out at the
+// grid's point size on the device, not at its screen pixels.
+TEST_F(Engine, CaptionAndCellTextTakeTheDeviceResolution) {
+  Open(*grid, 30);
+  grid->Captions->Visible = true;
+  grid->PrintOptions = TobPrintOptions{poHeader, poHeaderEveryPage};
+  grid->Relayout();
+  TobgPrinter e;
+  e.Grid = grid;
+  e.PrintAll();
+  ASSERT_EQ(fake.Documents.size(), 1u);
+  ASSERT_EQ(fake.Documents[0].Dpi, 600);
+  const double f = 0.25;
+  const QImage page = fake.PageImage(0, f);
+  // Runs of rows with dark ink inside the grid's first column, from the top margin down.
+  const int x0 = static_cast<int>(e.MarginToDevice(1) * f) + 2;
+  const int x1 = x0 + static_cast<int>(grid->Column(0)->Width * 6.25 * f) - 4;
+  const int y0 = static_cast<int>(e.MarginToDevice(2) * f);
+  std::vector<std::pair<int, int>> runs;  // top, height
+  for (int y = y0, top = -1; y < page.height() - static_cast<int>(e.MarginToDevice(4) * f); ++y) {
+    bool ink = false;
+    for (int x = x0; x < x1 && !ink; ++x) ink = qGray(page.pixel(x, y)) < 100;
+    if (ink && top < 0) top = y;
+    if (!ink && top >= 0) {
+      runs.emplace_back(top, y - top);
+      top = -1;
+    }
+  }
+  // The em of the grid's font on this image; a letter's ink is well above a third of it.
+  const double em = grid->Font().Size() * 600.0 / 72.0 * f;
+  std::vector<std::pair<int, int>> text;
+  for (auto [top, h] : runs)
+    if (h >= em / 3) text.emplace_back(top, h);
+  ASSERT_GE(text.size(), 4u) << "caption and data lines at the device's size";
+  const double row = grid->DefaultRowHeight * 6.25 * f;
+  EXPECT_LT(text[0].first - y0, row) << "the caption line is the first line of the page";
+  for (auto [top, h] : text) EXPECT_LE(h, em * 1.5) << "no line is scaled twice, at " << top;
+}
+
 TEST_F(Engine, PdfPrinterWritesTheDocument) {
   const std::string folder = (std::filesystem::temp_directory_path() / ("dozo-pdfprint-" + std::to_string(::getpid()))).string();
   std::filesystem::remove_all(folder);
