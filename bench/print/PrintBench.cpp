@@ -1,11 +1,15 @@
 // Printing 100 pages of a 10,000-row grid: the engine spooling them to the recording printer
 // ("Laser 5", 600 dpi A4: pagination, header and footer bands, the grid at the device's zoom,
 // every call logged) beside the grid's own PrintPage loop over the same pages, once onto page
-// pictures of the same size and resolution and once into one page-sized image.
+// pictures of the same size and resolution and once into one page-sized image. The PDF
+// virtual printer's pages per second: the same 100 pages spooled into a PDF file.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <QPicture>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "BenchGridWindow.h"
@@ -16,6 +20,8 @@
 #include "OB_GridGroups.h"
 #include "OB_Print.h"
 #include "PrintFake.h"
+#include "PrintPdf.h"
+#include "RtlRegistry.h"
 
 namespace dozo {
 namespace {
@@ -68,6 +74,9 @@ class TPage : public QPicture {
 struct TWorld {
   TWorld() {
     TCustomControl* window = bench::BenchGridWindow();
+    // A settings store of the benchmark's own: the PDF printer writes its files there.
+    std::filesystem::remove_all(settings);
+    OverrideSettingsFolder(settings);
     SetPrintSystem(&fake);
     storage = std::make_unique<TobRAMStorage>();
     storage->SetFieldType(0, ftString);
@@ -113,6 +122,8 @@ struct TWorld {
     engine.HeaderText(1, 1).Text = "[Page # of Pages #]";
     if (!engine.IsReady()) throw Exception(u"the recording printer is not ready");
   }
+  const std::string settings =
+      (std::filesystem::temp_directory_path() / ("dozo-printbench-" + std::to_string(::getpid()))).string();
   TRecordingPrintSystem fake;
   TBenchGrid* grid = nullptr;
   std::unique_ptr<TobRAMStorage> storage;
@@ -120,7 +131,17 @@ struct TWorld {
 };
 
 TWorld& World() {
-  static TWorld* w = new TWorld();  // lives to the end of the process
+  static TWorld* w = [] {
+    auto* world = new TWorld();  // lives to the end of the process
+    // The grid leaves the shared window before the process's statics are torn down (the window
+    // would destroy it among them); like the world, it is not destroyed.
+    std::atexit([] {
+      World().grid->SetParent(nullptr);
+      OverrideSettingsFolder("");
+      std::filesystem::remove_all(World().settings);
+    });
+    return world;
+  }();
   return *w;
 }
 
@@ -204,9 +225,33 @@ void BM_GridPrintPageLoopIntoAPageImage(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPages);
 }
 
+void BM_EngineSpoolsToThePdfPrinter(benchmark::State& state) {
+  TWorld& w = World();
+  TPdfPrintSystem pdf;
+  SetPrintSystem(&pdf);
+  TobgPrinter engine;
+  engine.Grid = w.grid;
+  engine.ShowProgress = false;
+  engine.HeaderText(0, 0).Text = "Sales";
+  engine.HeaderText(1, 1).Text = "[Page # of Pages #]";
+  if (!engine.IsReady()) state.SkipWithError("the PDF printer is not ready");
+  for (auto _ : state) {
+    engine.PrintPages(1, kPages);
+    state.PauseTiming();
+    if (pdf.LastFile().empty()) state.SkipWithError("no file written");
+    state.counters["pdf_bytes"] = static_cast<double>(std::filesystem::file_size(pdf.LastFile()));
+    std::filesystem::remove(pdf.LastFile());
+    state.ResumeTiming();
+  }
+  SetPrintSystem(&w.fake);
+  state.counters["pages"] = kPages;
+  state.SetItemsProcessed(state.iterations() * kPages);  // items per second: pages per second
+}
+
 BENCHMARK(BM_EngineSpoolsToTheRecordingPrinter)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_GridPrintPageLoopOnPagePictures)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_GridPrintPageLoopIntoAPageImage)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EngineSpoolsToThePdfPrinter)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace dozo
