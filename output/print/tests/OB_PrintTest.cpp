@@ -663,6 +663,22 @@ TEST_F(Engine, GoldenPagesOfAGroupedGrid) {
   }
 }
 
+// Runs (top, height) of image rows with dark ink between x0 and x1, from y0 to y1, at least
+// minHeight tall (text lines, not grid lines).
+std::vector<std::pair<int, int>> TextLines(const QImage& page, int x0, int x1, int y0, int y1, double minHeight) {
+  std::vector<std::pair<int, int>> lines;
+  for (int y = y0, top = -1; y < y1; ++y) {
+    bool ink = false;
+    for (int x = x0; x < x1 && !ink; ++x) ink = qGray(page.pixel(x, y)) < 100;
+    if (ink && top < 0) top = y;
+    if (!ink && top >= 0) {
+      if (y - top >= minHeight) lines.emplace_back(top, y - top);
+      top = -1;
+    }
+  }
+  return lines;
+}
+
 // At 600 dpi the page's zoom is 625: the title, caption and cell texts must come out at the
 // grid's point size on the device, not at its screen pixels.
 TEST_F(Engine, CaptionAndCellTextTakeTheDeviceResolution) {
@@ -684,20 +700,7 @@ TEST_F(Engine, CaptionAndCellTextTakeTheDeviceResolution) {
   const double em = grid->Font().Size() * 600.0 / 72.0 * f;
   const int y0 = static_cast<int>(e.MarginToDevice(2) * f);
   const int y1 = page.height() - static_cast<int>(e.MarginToDevice(4) * f);
-  // Runs (top, height) of rows with dark ink between x0 and x1 that are tall enough for text.
-  auto textLines = [&](int x0, int x1) {
-    std::vector<std::pair<int, int>> lines;
-    for (int y = y0, top = -1; y < y1; ++y) {
-      bool ink = false;
-      for (int x = x0; x < x1 && !ink; ++x) ink = qGray(page.pixel(x, y)) < 100;
-      if (ink && top < 0) top = y;
-      if (!ink && top >= 0) {
-        if (y - top >= em / 3) lines.emplace_back(top, y - top);
-        top = -1;
-      }
-    }
-    return lines;
-  };
+  auto textLines = [&](int x0, int x1) { return TextLines(page, x0, x1, y0, y1, em / 3); };
   const int left = static_cast<int>(e.MarginToDevice(1) * f) + 2;
   const auto column = textLines(left, left + static_cast<int>(grid->Column(0)->Width * 6.25 * f) - 4);
   ASSERT_GE(column.size(), 4u) << "caption and data lines at the device's size";
@@ -710,6 +713,45 @@ TEST_F(Engine, CaptionAndCellTextTakeTheDeviceResolution) {
   ASSERT_FALSE(centre.empty());
   EXPECT_LT(centre[0].first, column[0].first) << "the title is above the caption";
   EXPECT_LE(centre[0].second, em * 1.5) << "the title is not scaled twice";
+}
+
+// The grouping panel's button and the group captions (drawn through an off-screen bitmap) at
+// 600 dpi: at the font's point size on the device, neither tiny nor scaled twice.
+TEST_F(Engine, GroupingPanelAndGroupCaptionsTakeTheDeviceResolution) {
+  Open(*grid, 30);
+  grid->GroupBy({grid->Column(0)});
+  grid->Panel->Visible = true;
+  grid->PrintOptions = TobPrintOptions{poGroupingPanel};
+  grid->Relayout();
+  TobgPrinter e;
+  e.Grid = grid;
+  e.PrintAll();
+  ASSERT_EQ(fake.Documents.size(), 1u);
+  const double f = 0.25;
+  const QImage page = fake.PageImage(0, f);
+  const double em = grid->Font().Size() * 600.0 / 72.0 * f;
+  const int y0 = static_cast<int>(e.MarginToDevice(2) * f);
+  const int y1 = page.height() - static_cast<int>(e.MarginToDevice(4) * f);
+  const int left = static_cast<int>(e.MarginToDevice(1) * f) + 2;
+  // The panel's "Region" button and the captions "Region: North (10 items)" start at the left.
+  const auto lines = TextLines(page, left, left + static_cast<int>(60 * 6.25 * f), y0, y1, em / 3);
+  ASSERT_GE(lines.size(), 4u) << "the panel's button, then group captions and rows";
+  EXPECT_LT(lines[0].first - y0, grid->GroupingPanel->GetHeight() * 6.25 * f) << "the panel comes first";
+  for (auto [top, h] : lines) {
+    EXPECT_GE(h, em * 0.5) << "no line is tiny, at " << top;
+    EXPECT_LE(h, em * 1.5) << "no line is scaled twice, at " << top;
+  }
+  // The button shows its caption's letters side by side ("Region": at least five runs of ink
+  // across), not the cut piece of one glyph scaled twice.
+  const auto [top, h] = lines[0];
+  int runs = 0;
+  for (int x = left, inRun = 0; x < left + static_cast<int>(100 * 6.25 * f); ++x) {
+    bool ink = false;
+    for (int y = top; y < top + h && !ink; ++y) ink = qGray(page.pixel(x, y)) < 100;
+    if (ink && !inRun) ++runs;
+    inRun = ink;
+  }
+  EXPECT_GE(runs, 5) << "the panel's button caption";
 }
 
 TEST_F(Engine, PdfPrinterWritesTheDocument) {
