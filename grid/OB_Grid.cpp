@@ -2234,7 +2234,7 @@ void TobCustomDBGrid::RecalcZoomedMetrics() { UpdateZoomedMetrics(); }
 
 void TobCustomDBGrid::AssignZoomedFont(TFont& font, const TFont& source) const {
   font = source;
-  if (!Printing) font.SetHeight(MulDiv(source.Height(), GetZoom(), 100));
+  font.SetHeight(MulDiv(source.Height(), FontZoom(GetZoom()), 100));
   if ((Printing || Previewing) && PrintOptions.Contains(poWhiteBackground)) font.SetColor(clBlack);
 }
 

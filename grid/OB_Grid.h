@@ -546,6 +546,9 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   // 100 while measuring, the print zoom while printing or previewing, else the screen zoom.
   int32_t GetZoom() const;
   void RecalcZoomedMetrics();
+  // The zoom a font's height takes at zoom: none while printing, where the page canvas's device
+  // resolution already turns the font's points into the page's pixels.
+  int32_t FontZoom(int32_t zoom) const { return Printing ? 100 : zoom; }
   // A copy of source scaled for the zoom (black under poWhiteBackground output).
   void AssignZoomedFont(TFont& font, const TFont& source) const;
   int32_t GetFramePenWidth() const { return GetZoom() < 300 ? 1 : 3; }

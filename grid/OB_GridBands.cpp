@@ -734,8 +734,10 @@ void TobgListBand::Print(TCanvas& canvas, int32_t& x, const TobListBandPrintInfo
       const int32_t cx = x + c->BandLeft * zoom / 100 - s;
       // A column that ends where this slice begins printed whole on the page before.
       if (cx + c->GetWidth() <= x || cx >= r.Right) continue;
+      // As on screen, the last line's cells reach down to the row's bottom (a line's own
+      // height, measured at the page's font, can fall short of the zoomed row and cut its text).
       const int32_t top = y + c->GetBandLineTop(row);
-      c->PaintOwnCell(canvas, row, TRect{cx, top, std::min(cx + c->GetWidth(), r.Right), top + LineHeight(row, c->RowIndex)});
+      c->PaintOwnCell(canvas, row, TRect{cx, top, std::min(cx + c->GetWidth(), r.Right), top + CellRect(*c, row).Height()});
     }
   }
   canvas.Pen().SetColor(g->BandLineColor);

@@ -1117,7 +1117,7 @@ void TobgGroup::PaintCaption(TCanvas& canvas, const TRect& rectIn, const TRect& 
   const bool hasCaption = caption.find_first_not_of(u" \t\r\n") != WideString::npos;
   WideString parts[3] = {hasCaption ? caption + u": " : WideString(), GetWideCaption(), GetCountText()};
   if (g.OnGetGroupCaptionParts) g.OnGetGroupCaptionParts(g, *this, parts);
-  DrawTextPartsScaled(canvas, rect, parts, zoom, 1, 0);
+  DrawTextPartsScaled(canvas, rect, parts, g.FontZoom(zoom), 1, 0);
   canvas.RestoreDC();
 }
 

@@ -22,8 +22,9 @@ bool PaintsWhite(const TobgRow& row) {
 
 int32_t Zoom(const TobCustomDBGrid& g) { return g.IsOutputting() ? g.PrintZoom : g.ScreenZoom; }
 
-TFont ZoomedFont(const TFont& font, int32_t zoom) {
+TFont ZoomedFont(const TobCustomDBGrid& g, const TFont& font, int32_t zoom) {
   TFont f(font);
+  zoom = g.FontZoom(zoom);
   if (zoom != 100) f.SetHeight(MulDiv(font.Height(), zoom, 100));
   return f;
 }
@@ -195,7 +196,7 @@ void TobgTitlePanel::DrawPanel(TCanvas& canvas, const TRect& rect) {
   canvas.Pen().SetWidth(1);
   canvas.Brush().SetStyle(TBrushStyle::bsSolid);
   canvas.Brush().SetColor(PaintsWhite(*this) ? clWhite : GetColor());
-  canvas.SetFont(ZoomedFont(GetFont(), Zoom(g)));
+  canvas.SetFont(ZoomedFont(g, GetFont(), Zoom(g)));
   if (PaintsWhite(*this)) canvas.Font().SetColor(clBlack);
   canvas.FillRect(rect);
   canvas.MoveTo(rect.Left, rect.Bottom - 1);
@@ -452,7 +453,7 @@ void TobgGroupingPanel::PaintPanel(TCanvas& canvas, const TRect& rect) {
     canvas.StretchDraw(rect, Background);
   }
   if (IsEmpty()) {
-    canvas.SetFont(ZoomedFont(GetFont(), zoom));
+    canvas.SetFont(ZoomedFont(g, GetFont(), zoom));
     canvas.Brush().SetStyle(TBrushStyle::bsClear);
     const int32_t th = GetTextHeight();
     canvas.TextOut(rect.Left + 5, (rect.Top + rect.Bottom - th) / 2 + 1, Text);
@@ -547,14 +548,14 @@ void TobgGroupingPanel::PaintPanel(TCanvas& canvas, const TRect& rect) {
       canvas.Brush().SetColor(fill);
       canvas.Rectangle(button);
       canvas.Pen().SetStyle(TPenStyle::psSolid);
-      canvas.SetFont(ZoomedFont(captionRow ? captionRow->GetFont() : g.Font(), zoom));
+      canvas.SetFont(ZoomedFont(g, captionRow ? captionRow->GetFont() : g.Font(), zoom));
       canvas.Brush().SetStyle(TBrushStyle::bsClear);
       TRect text{button.Left + padding / 2, button.Top, button.Right - padding / 2, button.Bottom};
       DrawWideText(canvas, text, col.GetCaption(), 0, 1, 0);
       if (it.Grouped) ButtonRects.emplace_back(it.Column, button);
     } else {
       const TFont& font = g.GroupRoot ? g.GroupRoot->GetFont() : g.Font();
-      canvas.SetFont(ZoomedFont(font, zoom));
+      canvas.SetFont(ZoomedFont(g, font, zoom));
       const int32_t tw = canvas.TextWidth(it.Period);
       width = MulDiv(tw + (g.BehaviourOptions.Contains(boColFiltering) ? 27 : 13), zoom, 100) + padding;
       height = ItemHeight();

@@ -316,6 +316,13 @@ void TCanvas::SetBkMode(TBkMode mode) {
   bkOverride_ = true;
   bkMode_ = mode;
 }
+void TCanvas::SetDeviceResolution(int32_t pixelsPerInch) {
+  font_.deviceResolution_ = false;
+  if (pixelsPerInch <= 0) return;
+  font_.SetPixelsPerInch(pixelsPerInch);
+  font_.deviceResolution_ = true;
+}
+
 TColor TCanvas::TextColor() const { return textColorOverride_ ? textColor_ : font_.Color(); }
 void TCanvas::SetTextColor(TColor color) {
   textColorOverride_ = true;

@@ -71,6 +71,12 @@ class TCanvas {
   TBrush& Brush() { return brush_; }
   const TBrush& Brush() const { return brush_; }
   void SetFont(const TFont& f) { font_.Assign(f); }
+  // A canvas over a device with a resolution of its own (a printed page): the font takes that
+  // resolution, and every font put on the canvas afterwards (SetFont, Font() = ..., Assign,
+  // RestoreDC) is re-expressed at it with its size in points kept. Screen and bitmap canvases
+  // (0, the default) take a font's resolution along with it.
+  void SetDeviceResolution(int32_t pixelsPerInch);
+  int32_t DeviceResolution() const { return font_.deviceResolution_ ? font_.PixelsPerInch() : 0; }
   void SetPen(const TPen& p) { pen_.Assign(p); }
   void SetBrush(const TBrush& b) { brush_.Assign(b); }
   TCopyMode CopyMode() const { return copyMode_; }

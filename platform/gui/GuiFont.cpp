@@ -101,8 +101,12 @@ TFont& TFont::operator=(const TFont& other) {
 void TFont::Assign(const TFont& source) {
   if (&source == this) return;
   name_ = source.name_;
-  height_ = source.height_;
-  pixelsPerInch_ = source.pixelsPerInch_;
+  if (!deviceResolution_ || source.pixelsPerInch_ == pixelsPerInch_ || source.pixelsPerInch_ <= 0) {
+    height_ = source.height_;
+    if (!deviceResolution_) pixelsPerInch_ = source.pixelsPerInch_;
+  } else {
+    height_ = MulDiv(source.height_, pixelsPerInch_, source.pixelsPerInch_);
+  }
   style_ = source.style_;
   color_ = source.color_;
   charset_ = source.charset_;

@@ -33,7 +33,9 @@ class TFont {
   TFont& operator=(const TFont& other);  // same as Assign
   ~TFont() = default;
 
-  // Copies every property except OnChange, then notifies once.
+  // Copies every property except OnChange, then notifies once. The font of a canvas that owns a
+  // device resolution (a printed page) keeps that resolution instead and takes the source's
+  // height re-expressed for it, so the text keeps its size in points.
   void Assign(const TFont& source);
 
   const WideString& Name() const { return name_; }
@@ -73,6 +75,7 @@ class TFont {
   void Changed();
 
   std::function<void()> ownerChange_;  // the canvas that holds the font
+  bool deviceResolution_ = false;      // set by a canvas with a device resolution; never copied
   WideString name_;
   int32_t height_;
   int32_t pixelsPerInch_ = 96;

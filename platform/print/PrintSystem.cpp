@@ -313,7 +313,7 @@ int32_t TPrintSystem::StartPage(TDeviceContext dc) {
       c->InPage = true;
       c->Page = std::make_shared<TPagePicture>(c->Width, c->Height, c->Dpi);
       c->Canvas = std::make_unique<TCanvas>(c->Page.get());
-      c->Canvas->Font().SetPixelsPerInch(c->Dpi);
+      c->Canvas->SetDeviceResolution(c->Dpi);
       result = 1;
     }
   }

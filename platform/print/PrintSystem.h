@@ -164,7 +164,8 @@ class TPrintSystem {
   int32_t EndDoc(TDeviceContext dc);
   int32_t AbortDoc(TDeviceContext dc);
   int32_t SetAbortProc(TDeviceContext dc, TAbortProc proc);
-  // The page's canvas between StartPage and EndPage (its font's PPI is LOGPIXELSX), else null.
+  // The page's canvas between StartPage and EndPage, else null. It owns the device's resolution
+  // (LOGPIXELSX): every font put on it keeps its size in points at that resolution.
   TCanvas* PageCanvas(TDeviceContext dc);
   // Page devices draw SRCPAINT as SRCCOPY (it would whiten pictures on paper); the log keeps
   // the mode asked for.

@@ -13,6 +13,7 @@
 
 #include "GroupTestSupport.h"
 #include "OB_GridBands.h"
+#include "OB_GridHeaders.h"
 #include "PrintFake.h"
 #include "PrintPdf.h"
 #include "OB_UtilPaint.h"
@@ -321,6 +322,39 @@ TEST_F(Engine, AClusterStacksItsGridsOnTheSharedPage) {
   grid->LeaveSyncCluster();
 }
 
+// The first member ends 100 screen pixels down its last page: the next one starts 21 below.
+TEST_F(Engine, AClusterMemberEndingAHundredPixelsDownPutsTheNextAt121) {
+  TCustomControl second(nullptr);
+  second.SetBounds(0, 0, 520, 420);
+  TGroupGrid other(&second);
+  other.SetParent(&second);
+  auto storage2 = grouptest::MakeSalesStorage(5);
+  other.Open(*storage2, {u"Region", u"Product", u"Amount"}, 150);
+  Open(*grid, 5);
+  // Five rows of 20 pixels and nothing else: each grid is 100 pixels tall.
+  for (TGroupGrid* g : {grid, &other}) {
+    g->PrintOptions = TobPrintOptions{};
+    for (int i = 0; i < 5; ++i) {
+      g->Row(i)->Height = 20;
+      g->Row(i)->HeightInvalid = false;
+    }
+    g->Root().LastLaidOut = g->Root().Children.Count() - 1;  // laid out: no row is sized again
+  }
+  ASSERT_TRUE(grid->JoinSyncCluster(other));
+  TobCustomDBGrid* first = grid->SyncCluster->GetGrid(0);
+  TobgPrinter e;
+  e.Grid = grid;
+  ASSERT_TRUE(e.IsReady());
+  const int32_t heights[2] = {e.ContentHeight(), e.ContentHeight()};
+  ASSERT_EQ(first->PreparePages(heights, e.ContentWidth(), true), 100);
+  e.PreparePages();
+  ASSERT_EQ(e.ClusterOffsets.size(), 2u);
+  EXPECT_EQ(e.ClusterOffsets[0], 0);
+  EXPECT_EQ(e.ClusterOffsets[1], 121);
+  EXPECT_EQ(e.VertPageCount(), 1) << "both grids share the one page";
+  grid->LeaveSyncCluster();
+}
+
 TEST_F(Engine, DecorationBandsLieBetweenTheirMargins) {
   Open(*grid, 10);
   TobgPrinter e;
@@ -460,6 +494,149 @@ TEST_F(Engine, LogoDataFromAPicture) {
   std::filesystem::remove(file);
 }
 
+// The logo sits at the top-left of a band caption, stretched to the page's zoom, on the
+// printed page and in the preview; without logo data nothing of its colour is drawn.
+TEST_F(Engine, TheLogoIsDrawnInPrintedAndPreviewedBandCaptions) {
+  Open(*grid, 10);
+  grid->BeginUpdate();
+  grid->ShowBands = true;
+  grid->BandCaptions = grid->Captions->BandCaptions.get();
+  auto* band = new TobgListBand(grid);
+  grid->Bands.Add(band);
+  for (int i = 0; i < 3; ++i) {
+    grid->Column(i)->ColIndex = i;
+    band->AddColumn(grid->Column(i));
+  }
+  band->Width = 450;
+  band->Relayout(false);
+  grid->Captions->Visible = true;
+  grid->BandCaptions->Visible = true;
+  grid->PrintOptions = TobPrintOptions{poHeader};
+  grid->EndUpdate();
+  grid->Relayout();
+  struct Cleanup {
+    TGroupGrid& g;
+    ~Cleanup() {
+      g.BandCaptions = nullptr;
+      g.Bands.Clear();
+      g.ShowBands = false;
+    }
+  } cleanup{*grid};
+  const QRgb green = qRgb(0, 200, 0);
+  QImage logo(24, 12, QImage::Format_RGB32);
+  logo.fill(green);
+  const std::string file = (std::filesystem::temp_directory_path() / ("dozo-blogo-" + std::to_string(::getpid()) + ".png")).string();
+  ASSERT_TRUE(logo.save(QString::fromStdString(file)));
+  // The bounding box of the logo's colour on an image (empty when there is none).
+  auto logoBox = [&](const QImage& image) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QRgb c = image.pixel(x, y);
+        if (qRed(c) < 60 && qGreen(c) > 150 && qBlue(c) < 60) box |= QRect(x, y, 1, 1);
+      }
+    return box;
+  };
+  TobgPrinter e;
+  e.Grid = grid;
+  auto printed = [&] {
+    fake.Documents.clear();
+    e.PrintAll();
+    EXPECT_EQ(fake.Documents.size(), 1u);
+    return fake.Documents.empty() ? QImage() : fake.PageImage(0, 0.25);
+  };
+  auto previewed = [&] {
+    QImage page(480, 320, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    const int32_t heights[2] = {300, 300};
+    grid->PreparePages(heights, 460, true);
+    TCanvas canvas(&page);
+    grid->PrintPage(0, canvas, true, TRect{10, 10, 470, 310}, 100);
+    canvas.ReleasePainter();
+    return page;
+  };
+  EXPECT_TRUE(logoBox(printed()).isEmpty()) << "no logo data";
+  EXPECT_TRUE(logoBox(previewed()).isEmpty()) << "no logo data";
+  MakeLogoData(*grid, Utf8ToWide(file), true, u"", u"");
+  std::filesystem::remove(file);
+  ASSERT_EQ(GridLogoBitmap(*grid).Width(), 24);
+  {
+    SCOPED_TRACE("printed at 600 dpi, a quarter of the page's pixels");
+    const QImage page = printed();
+    const QRect box = logoBox(page);
+    ASSERT_FALSE(box.isEmpty());
+    const double f = 0.25;
+    EXPECT_NEAR(box.left(), e.MarginToDevice(1) * f, 3);
+    EXPECT_NEAR(box.top(), e.MarginToDevice(2) * f, 3);
+    EXPECT_NEAR(box.width(), 24 * 6.25 * f, 2);   // 37.5
+    EXPECT_NEAR(box.height(), 12 * 6.25 * f, 2);  // 18.75
+  }
+  {
+    SCOPED_TRACE("previewed at 100 %");
+    const QRect box = logoBox(previewed());
+    ASSERT_FALSE(box.isEmpty());
+    EXPECT_NEAR(box.left(), 10, 2);
+    EXPECT_NEAR(box.top(), 10, 2);
+    EXPECT_EQ(box.width(), 24);
+    EXPECT_EQ(box.height(), 12);
+  }
+}
+
+// A band's cells fill their rows on a 600-dpi page: a coloured column shows no white between
+// its first and its last row.
+TEST_F(Engine, PrintedBandCellsFillTheirRows) {
+  Open(*grid, 8);
+  grid->BeginUpdate();
+  grid->ShowBands = true;
+  grid->BandCaptions = grid->Captions->BandCaptions.get();
+  auto* band = new TobgListBand(grid);
+  grid->Bands.Add(band);
+  for (int i = 0; i < 3; ++i) {
+    grid->Column(i)->ColIndex = i;
+    band->AddColumn(grid->Column(i));
+  }
+  band->Width = 450;
+  band->Relayout(false);
+  grid->Column(0)->Color = static_cast<TColor>(0x00FFFF);  // yellow
+  grid->Column(0)->DefaultColor = false;
+  grid->Captions->Visible = true;
+  grid->PrintOptions = TobPrintOptions{};
+  grid->EndUpdate();
+  grid->Relayout();
+  struct Cleanup {
+    TGroupGrid& g;
+    ~Cleanup() {
+      g.BandCaptions = nullptr;
+      g.Bands.Clear();
+      g.ShowBands = false;
+    }
+  } cleanup{*grid};
+  TobgPrinter e;
+  e.Grid = grid;
+  e.PrintAll();
+  ASSERT_EQ(fake.Documents.size(), 1u);
+  const double f = 0.5;
+  const QImage page = fake.PageImage(0, f);
+  const int x = static_cast<int>((e.MarginToDevice(1) + 20) * f);
+  auto yellow = [&](int y) {
+    const QRgb c = page.pixel(x, y);
+    return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 80;
+  };
+  int first = -1, last = -1;
+  for (int y = 0; y < page.height(); ++y)
+    if (yellow(y)) {
+      if (first < 0) first = y;
+      last = y;
+    }
+  ASSERT_GE(first, 0) << "the column is printed in its colour";
+  const double rows = (last - first) / (grid->Row(0)->Height * 6.25 * f);
+  EXPECT_GT(rows, 7) << "eight rows of the column";
+  int white = 0;
+  for (int y = first; y <= last; ++y)
+    if (qGray(page.pixel(x, y)) > 250) ++white;
+  EXPECT_EQ(white, 0) << "no white between the cells of the column";
+}
+
 TEST_F(Engine, GoldenPagesOfAGroupedGrid) {
   Open(*grid, 120);
   grid->GroupBy({grid->Column(0)});
@@ -484,6 +661,97 @@ TEST_F(Engine, GoldenPagesOfAGroupedGrid) {
     const QImage image = fake.PageImage(p, 0.125);
     EXPECT_EQ(grouptest::CompareGolden(image, "print_page" + std::to_string(p + 1) + ".png"), "");
   }
+}
+
+// Runs (top, height) of image rows with dark ink between x0 and x1, from y0 to y1, at least
+// minHeight tall (text lines, not grid lines).
+std::vector<std::pair<int, int>> TextLines(const QImage& page, int x0, int x1, int y0, int y1, double minHeight) {
+  std::vector<std::pair<int, int>> lines;
+  for (int y = y0, top = -1; y < y1; ++y) {
+    bool ink = false;
+    for (int x = x0; x < x1 && !ink; ++x) ink = qGray(page.pixel(x, y)) < 100;
+    if (ink && top < 0) top = y;
+    if (!ink && top >= 0) {
+      if (y - top >= minHeight) lines.emplace_back(top, y - top);
+      top = -1;
+    }
+  }
+  return lines;
+}
+
+// At 600 dpi the page's zoom is 625: the title, caption and cell texts must come out at the
+// grid's point size on the device, not at its screen pixels.
+TEST_F(Engine, CaptionAndCellTextTakeTheDeviceResolution) {
+  Open(*grid, 30);
+  grid->Captions->Visible = true;
+  auto* title = static_cast<TobgTitlePanel*>(grid->TitlePanel.get());
+  title->Visible = true;
+  title->SetText(u"Sales");
+  grid->PrintOptions = TobPrintOptions{poHeader, poHeaderEveryPage, poTitlePanel};
+  grid->Relayout();
+  TobgPrinter e;
+  e.Grid = grid;
+  e.PrintAll();
+  ASSERT_EQ(fake.Documents.size(), 1u);
+  ASSERT_EQ(fake.Documents[0].Dpi, 600);
+  const double f = 0.25;
+  const QImage page = fake.PageImage(0, f);
+  // The em of the grid's font on this image; a letter's ink is well above a third of it.
+  const double em = grid->Font().Size() * 600.0 / 72.0 * f;
+  const int y0 = static_cast<int>(e.MarginToDevice(2) * f);
+  const int y1 = page.height() - static_cast<int>(e.MarginToDevice(4) * f);
+  auto textLines = [&](int x0, int x1) { return TextLines(page, x0, x1, y0, y1, em / 3); };
+  const int left = static_cast<int>(e.MarginToDevice(1) * f) + 2;
+  const auto column = textLines(left, left + static_cast<int>(grid->Column(0)->Width * 6.25 * f) - 4);
+  ASSERT_GE(column.size(), 4u) << "caption and data lines at the device's size";
+  const double row = grid->DefaultRowHeight * 6.25 * f;
+  EXPECT_LT(column[0].first - y0, 2.5 * row) << "the caption line is under the title";
+  for (auto [top, h] : column) EXPECT_LE(h, em * 1.5) << "no line is scaled twice, at " << top;
+  // The title is centred over the grid's width.
+  const int width = static_cast<int>(grid->ContentWidth * 6.25 * f);
+  const auto centre = textLines(left + width / 2 - 40, left + width / 2 + 40);
+  ASSERT_FALSE(centre.empty());
+  EXPECT_LT(centre[0].first, column[0].first) << "the title is above the caption";
+  EXPECT_LE(centre[0].second, em * 1.5) << "the title is not scaled twice";
+}
+
+// The grouping panel's button and the group captions (drawn through an off-screen bitmap) at
+// 600 dpi: at the font's point size on the device, neither tiny nor scaled twice.
+TEST_F(Engine, GroupingPanelAndGroupCaptionsTakeTheDeviceResolution) {
+  Open(*grid, 30);
+  grid->GroupBy({grid->Column(0)});
+  grid->Panel->Visible = true;
+  grid->PrintOptions = TobPrintOptions{poGroupingPanel};
+  grid->Relayout();
+  TobgPrinter e;
+  e.Grid = grid;
+  e.PrintAll();
+  ASSERT_EQ(fake.Documents.size(), 1u);
+  const double f = 0.25;
+  const QImage page = fake.PageImage(0, f);
+  const double em = grid->Font().Size() * 600.0 / 72.0 * f;
+  const int y0 = static_cast<int>(e.MarginToDevice(2) * f);
+  const int y1 = page.height() - static_cast<int>(e.MarginToDevice(4) * f);
+  const int left = static_cast<int>(e.MarginToDevice(1) * f) + 2;
+  // The panel's "Region" button and the captions "Region: North (10 items)" start at the left.
+  const auto lines = TextLines(page, left, left + static_cast<int>(60 * 6.25 * f), y0, y1, em / 3);
+  ASSERT_GE(lines.size(), 4u) << "the panel's button, then group captions and rows";
+  EXPECT_LT(lines[0].first - y0, grid->GroupingPanel->GetHeight() * 6.25 * f) << "the panel comes first";
+  for (auto [top, h] : lines) {
+    EXPECT_GE(h, em * 0.5) << "no line is tiny, at " << top;
+    EXPECT_LE(h, em * 1.5) << "no line is scaled twice, at " << top;
+  }
+  // The button shows its caption's letters side by side ("Region": at least five runs of ink
+  // across), not the cut piece of one glyph scaled twice.
+  const auto [top, h] = lines[0];
+  int runs = 0;
+  for (int x = left, inRun = 0; x < left + static_cast<int>(100 * 6.25 * f); ++x) {
+    bool ink = false;
+    for (int y = top; y < top + h && !ink; ++y) ink = qGray(page.pixel(x, y)) < 100;
+    if (ink && !inRun) ++runs;
+    inRun = ink;
+  }
+  EXPECT_GE(runs, 5) << "the panel's button caption";
 }
 
 TEST_F(Engine, PdfPrinterWritesTheDocument) {

@@ -321,6 +321,70 @@ TEST(GuiCanvas, ZoomThroughMulDiv) {
   EXPECT_EQ(ZoomRect(Rect(1, 2, 3, 4), 200), Rect(2, 4, 6, 8));
 }
 
+// A printed page's canvas keeps its resolution whatever font is put on it, by every road; a
+// bitmap canvas takes the font's resolution with it (controls drawn at 200 % rely on that).
+TEST(GuiCanvas, AFontPutOnADeviceCanvasKeepsItsPointSize) {
+  TFont screen;  // 8 pt at 96 ppi: height -11
+  screen.SetStyle(fsBold);
+  TFont scaled(screen);  // the same font drawn at 200 %
+  scaled.SetPixelsPerInch(192);
+  scaled.SetHeight(-22);
+  struct Road { const char* name; void (*put)(TCanvas&, const TFont&); };
+  const Road roads[] = {
+      {"SetFont", [](TCanvas& c, const TFont& f) { c.SetFont(f); }},
+      {"Font() =", [](TCanvas& c, const TFont& f) { c.Font() = f; }},
+      {"Assign", [](TCanvas& c, const TFont& f) { c.Font().Assign(f); }},
+      {"RestoreDC", [](TCanvas& c, const TFont& f) {
+         c.SetFont(f);
+         c.SaveDC();
+         c.Font().SetHeight(-3);
+         c.RestoreDC();
+       }},
+  };
+  struct Case { const TFont* font; int32_t ppi; int32_t height; int32_t heightOnBitmap; int32_t ppiOnBitmap; };
+  const Case cases[] = {
+      {&screen, 600, -69, -11, 96},   // 11 px × 600 / 96 = 68.75
+      {&scaled, 600, -69, -22, 192},  // 22 px × 600 / 192
+      {&screen, 300, -34, -11, 96},
+  };
+  for (const Road& road : roads)
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(road.name) + " at " + std::to_string(k.ppi) + " from " + std::to_string(k.font->PixelsPerInch()));
+      TCanvas page;
+      page.SetDeviceResolution(k.ppi);
+      EXPECT_EQ(page.DeviceResolution(), k.ppi);
+      road.put(page, *k.font);
+      EXPECT_EQ(page.Font().PixelsPerInch(), k.ppi);
+      EXPECT_EQ(page.Font().Height(), k.height);
+      EXPECT_EQ(page.Font().Size(), 8);
+      EXPECT_EQ(page.Font().Style(), fsBold) << "the other properties are copied";
+      TCanvas bitmap;
+      EXPECT_EQ(bitmap.DeviceResolution(), 0);
+      road.put(bitmap, *k.font);
+      EXPECT_EQ(bitmap.Font().PixelsPerInch(), k.ppiOnBitmap);
+      EXPECT_EQ(bitmap.Font().Height(), k.heightOnBitmap);
+    }
+  // A font at the page's own resolution is copied as it is (its pixel height was set there).
+  TCanvas page;
+  page.SetDeviceResolution(600);
+  TFont own(page.Font());
+  own.SetHeight(-75);
+  page.SetFont(own);
+  EXPECT_EQ(page.Font().Height(), -75);
+  // A copy of the page's font is an ordinary font, and the canvas can go back to taking the
+  // resolution along.
+  TFont copy;
+  copy.Assign(page.Font());
+  EXPECT_EQ(copy.PixelsPerInch(), 600);
+  copy.Assign(screen);
+  EXPECT_EQ(copy.PixelsPerInch(), 96);
+  page.SetDeviceResolution(0);
+  EXPECT_EQ(page.DeviceResolution(), 0);
+  page.SetFont(screen);
+  EXPECT_EQ(page.Font().PixelsPerInch(), 96);
+  EXPECT_EQ(page.Font().Height(), -11);
+}
+
 TEST(GuiCanvas, BackgroundModeFollowsTheBrushUntilSet) {
   TCanvas c;
   EXPECT_EQ(c.BkMode(), TBkMode::bmOpaque);
