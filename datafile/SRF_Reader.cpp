@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <charconv>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -1211,6 +1212,99 @@ AnsiString TDozoReader::GetDisplayText(int32_t row, int32_t field, const TobForm
   if ((d.DataType & DozoTypeMask) == dzBinary && !d.Calculated()) return {};
   if (d.Calculated()) return FormatCalcText(d, row, position, format, locality);
   return StoredDisplayText(d, RowBytes(row), format, locality, position);
+} catch (Exception& e) {
+  NameCellError(e, fieldDefs_, row, field);
+  throw;
+}
+
+namespace {
+
+// Code pages whose first 128 characters are ASCII both ways.
+bool AsciiCodePage() {
+  const uint32_t cp = GetAnsiCodePage();
+  return cp == 1252 || cp == 65001;
+}
+bool IsAscii(std::string_view s) {
+  for (const char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+bool IsAscii(std::u16string_view s) {
+  for (const char16_t c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+void AppendDecimal(int64_t value, AnsiString& text) {
+  char buf[24];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value);
+  text.assign(buf, res.ptr);
+}
+
+}  // namespace
+
+void TDozoReader::StoredDisplayTextInto(TDozoFieldDef& d, std::span<const uint8_t> row, const TobFormatRec& format,
+                                        const TobLocality& locality, const TobMvPosition& position,
+                                        AnsiString& text) {
+  // Only what formats as its plain self (no format, prefix or byte scale) is written directly;
+  // everything else goes the way StoredDisplayText formats it.
+  const uint8_t type = d.DataType & DozoTypeMask;
+  const bool plain = !IsMulti(d) && format.Format.empty() && format.Prefix.empty() && !format.ByteScale;
+  if (!plain || (type != dzInteger && type != dzInt64 && type != dzString && type != dzWideString)) {
+    text = StoredDisplayText(d, row, format, locality, position);
+    return;
+  }
+  TDozoVariant& v = textValue_;
+  d.ReadValue(row, WholeValuePosition, v, encoding_);
+  if (v.IsNull) {
+    text.clear();
+    return;
+  }
+  switch (type) {
+    case dzInteger:
+      AppendDecimal(v.AsInteger(), text);
+      return;
+    case dzInt64:
+      AppendDecimal(v.AsInt64(), text);
+      return;
+    case dzString:
+      if (AsciiCodePage() && IsAscii(v.AsString))
+        text.assign(v.AsString);
+      else
+        text = WideToAnsi(AnsiToWide(v.AsString));
+      return;
+    default:
+      if (AsciiCodePage() && IsAscii(v.AsWideString))
+        text.assign(v.AsWideString.begin(), v.AsWideString.end());
+      else
+        text = WideToAnsi(v.AsWideString);
+      return;
+  }
+}
+
+TobDataStorage::TCellText TDozoReader::ReadDisplayText(int32_t row, int32_t field, const TobFormatRec& format,
+                                                      const TobLocality& locality, const TobMvPosition& position,
+                                                      bool wantText, AnsiString& text) try {
+  std::lock_guard g(lock_);
+  TDozoFieldDef& d = Cell(row, field);
+  TCellText out;
+  if (d.Calculated()) {
+    // The formula decides both; the lock is re-entrant.
+    out.DisplayKind = d.Formula ? d.Formula->GetDisplayKind() : 0;
+    out.IsNull = IsNull(row, field);
+    if (wantText && !out.IsNull && out.DisplayKind == 0)
+      text = GetDisplayText(row, field, format, locality, position);
+    else
+      text.clear();
+    return out;
+  }
+  TDozoRamColumn* c = LoadedColumn(field);
+  const std::span<const uint8_t> bytes = c ? std::span<const uint8_t>() : RowBytes(row);
+  out.IsNull = c ? c->IsNull(row) : d.IsNull(bytes);
+  if (!wantText || out.IsNull || (d.DataType & DozoTypeMask) == dzBinary)
+    text.clear();
+  else
+    StoredDisplayTextInto(d, c ? RowBytes(row) : bytes, format, locality, position, text);
+  return out;
 } catch (Exception& e) {
   NameCellError(e, fieldDefs_, row, field);
   throw;

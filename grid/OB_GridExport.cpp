@@ -229,11 +229,17 @@ void FillCellStyle(TobCellStyle& style, TobgCol& col, TobgRow& row) {
   }
 }
 
-// The style of the cell being exported, one per nesting depth (an exporter may export from a
-// cell hook) and kept for the thread: a new style's font name costs a heap block per cell.
+// The style and text of the cell being exported, one per nesting depth (an exporter may export
+// from a cell hook) and kept for the thread: a new style's font name and a new text cost a heap
+// block per cell.
+struct TCellSlot {
+  TobCellStyle style;
+  AnsiString text;
+};
 struct TCellStyleSlot {
+  TCellSlot& slot;
   TobCellStyle& style;
-  TCellStyleSlot() : style(Take()) {}
+  TCellStyleSlot() : slot(Take()), style(slot.style) {}
   ~TCellStyleSlot() { --Depth(); }
   TCellStyleSlot(const TCellStyleSlot&) = delete;
   TCellStyleSlot& operator=(const TCellStyleSlot&) = delete;
@@ -243,11 +249,11 @@ struct TCellStyleSlot {
     thread_local size_t depth = 0;
     return depth;
   }
-  static TobCellStyle& Take() {
-    thread_local std::vector<std::unique_ptr<TobCellStyle>> styles;
+  static TCellSlot& Take() {
+    thread_local std::vector<std::unique_ptr<TCellSlot>> cells;
     size_t& depth = Depth();
-    if (depth == styles.size()) styles.push_back(std::make_unique<TobCellStyle>());
-    return *styles[depth++];
+    if (depth == cells.size()) cells.push_back(std::make_unique<TCellSlot>());
+    return *cells[depth++];
   }
 };
 
@@ -265,9 +271,33 @@ void ExportCell(TobgCol& col, TobgRow& row, TobDBGridExport& exporter) {
   FillCellStyle(slot.style, col, row);
   const TobCellStyle& style = slot.style;
   const int kind = row.GetRowKind();
+  // The text roads: 8-bit unless the column or its field holds wide text.
+  auto writeText = [&](uint8_t fieldKind) {
+    if (!col.UseWideText && !IsTextKind(fieldKind) && !IsCaptionKind(kind)) {
+      AnsiString text;
+      g.GetCellText(&row, &col, text);
+      exporter.WriteCellText(&row, &col, style, text);
+    } else {
+      WideString text;
+      g.GetCellWideText(&row, &col, text);
+      exporter.WriteCellWideText(&row, &col, style, text);
+    }
+  };
   exporter.BeginCell(&row, &col, style);
   try {
-    if (g.IsCellEmpty(&row, &col)) {
+    if (kind == rkDataRow && !exporter.WantsValues() && !ClassOf(col).binary && !row.AsSummaryRow()) {
+      // A data cell as text: its emptiness, field kind and 8-bit text in one read of the storage.
+      const bool wanted = exporter.ExportAll() || col.IsCellSelected(row);
+      const TobgCol::TCellRead read = col.ReadCell(row, wanted, slot.slot.text);
+      if (read.Empty || !wanted) {
+        exporter.WriteCellData(&row, &col, style);
+      } else if (read.HasText) {
+        g.ApplyCellTextEvents(&row, &col, slot.slot.text);
+        exporter.WriteCellText(&row, &col, style, slot.slot.text);
+      } else {
+        writeText(read.FieldKind);
+      }
+    } else if (g.IsCellEmpty(&row, &col)) {
       exporter.WriteCellData(&row, &col, style);
     } else if (!exporter.ExportAll() && !col.IsCellSelected(row) && kind == rkDataRow) {
       exporter.WriteCellData(&row, &col, style);
@@ -291,14 +321,8 @@ void ExportCell(TobgCol& col, TobgRow& row, TobDBGridExport& exporter) {
         col.GetCellValue(row, value);
         exporter.WriteCellValue(&row, &col, 0, g.GetCellFormat(&row, &col), style, value);
       }
-    } else if (!col.UseWideText && !IsTextKind(col.GetFieldKind()) && !IsCaptionKind(kind)) {
-      AnsiString text;
-      g.GetCellText(&row, &col, text);
-      exporter.WriteCellText(&row, &col, style, text);
     } else {
-      WideString text;
-      g.GetCellWideText(&row, &col, text);
-      exporter.WriteCellWideText(&row, &col, style, text);
+      writeText(col.GetFieldKind());
     }
   } catch (...) {
     // A cell whose content fails goes out empty; the export goes on.
