@@ -1253,32 +1253,40 @@ void TDozoReader::StoredDisplayTextInto(TDozoFieldDef& d, std::span<const uint8_
     text = StoredDisplayText(d, row, format, locality, position);
     return;
   }
-  TDozoVariant& v = textValue_;
-  d.ReadValue(row, WholeValuePosition, v, encoding_);
-  if (v.IsNull) {
-    text.clear();
+  if (type == dzString) {
+    // The stored bytes themselves; an empty text is the null one.
+    const std::string_view stored = d.ReadAnsiStringView(row);
+    if (AsciiCodePage() && IsAscii(stored))
+      text.assign(stored);
+    else
+      text = WideToAnsi(AnsiToWide(stored));
     return;
   }
-  switch (type) {
-    case dzInteger:
-      AppendDecimal(v.AsInteger(), text);
-      return;
-    case dzInt64:
-      AppendDecimal(v.AsInt64(), text);
-      return;
-    case dzString:
-      if (AsciiCodePage() && IsAscii(v.AsString))
-        text.assign(v.AsString);
-      else
-        text = WideToAnsi(AnsiToWide(v.AsString));
-      return;
-    default:
-      if (AsciiCodePage() && IsAscii(v.AsWideString))
-        text.assign(v.AsWideString.begin(), v.AsWideString.end());
-      else
-        text = WideToAnsi(v.AsWideString);
-      return;
+  // The slots as the field definition's value read decodes them.
+  if (type == dzInteger) {
+    const int32_t x = d.ReadInt32(row);
+    if (IsInt32Null(x))
+      text.clear();
+    else
+      AppendDecimal(x, text);
+    return;
   }
+  if (type == dzInt64) {
+    const int64_t x = d.ReadInt64(row);
+    if (IsInt64Null(x))
+      text.clear();
+    else
+      AppendDecimal(x, text);
+    return;
+  }
+  TDozoVariant& v = textValue_;
+  d.ReadValue(row, WholeValuePosition, v, encoding_);
+  if (v.IsNull)
+    text.clear();
+  else if (AsciiCodePage() && IsAscii(v.AsWideString))
+    text.assign(v.AsWideString.begin(), v.AsWideString.end());
+  else
+    text = WideToAnsi(v.AsWideString);
 }
 
 TobDataStorage::TCellText TDozoReader::ReadDisplayText(int32_t row, int32_t field, const TobFormatRec& format,
