@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <charconv>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -1234,10 +1233,18 @@ bool IsAscii(std::u16string_view s) {
     if (c >= 0x80) return false;
   return true;
 }
+// The text IntToStr gives, into the caller's buffer.
 void AppendDecimal(int64_t value, AnsiString& text) {
   char buf[24];
-  const auto res = std::to_chars(buf, buf + sizeof buf, value);
-  text.assign(buf, res.ptr);
+  char* const end = buf + sizeof buf;
+  char* p = end;
+  uint64_t u = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  do {
+    *--p = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (value < 0) *--p = '-';
+  text.assign(p, end);
 }
 
 }  // namespace

@@ -395,6 +395,35 @@ TEST_F(BandExportFixture, EveryLineOfTheBandIsFilledUpWithFillerCells) {
   EXPECT_EQ(e.Count("BeginDataRow"), 12);
 }
 
+// A walk of another exporter from inside a cell hook (one that exports only the selected column)
+// leaves the outer walk's columns as they were: every cell of every line still goes out.
+TEST_F(BandExportFixture, ANestedWalkOfAnotherSelectionLeavesTheOuterColumns) {
+  grid->Column(1)->SelectedCells.push_back(grid->DataRows->Items(0));
+  struct TNesting : TRecordingExport {
+    int nested = 0;
+    std::vector<std::string> inner;
+    void BeginCell(TobgRow* r, TobgCol* c, const TobCellStyle& s) override {
+      TRecordingExport::BeginCell(r, c, s);
+      if (nested++ != 0) return;
+      TRecordingExport e;
+      e.Grid = Grid;
+      e.SetExportAll(false);
+      ExportGridTo(*Grid, e);
+      for (const std::string& l : e.log)
+        if (l.rfind("BeginCell ", 0) == 0) inner.push_back(l);
+    }
+  };
+  TRecordingExport plain;
+  plain.Grid = grid;
+  plain.Execute();
+  TNesting e;
+  e.Grid = grid;
+  e.Execute();
+  EXPECT_EQ(e.log, plain.log);
+  ASSERT_FALSE(e.inner.empty());
+  EXPECT_EQ(std::count(e.inner.begin(), e.inner.end(), "BeginCell Product"), long(e.inner.size()));
+}
+
 TEST_F(BandExportFixture, CaptionRowOutsideTheKindsIsLeftOut) {
   TRecordingExport e;
   e.Grid = grid;
