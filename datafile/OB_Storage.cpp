@@ -16,6 +16,19 @@ WideString TobDataStorage::GetDisplayWideText(int32_t row, int32_t field, const 
   return locality.ToNativeDigits(GetDisplayText(row, field, format, locality, position));
 }
 
+TobDataStorage::TCellText TobDataStorage::ReadDisplayText(int32_t row, int32_t field, const TobFormatRec& format,
+                                                         const TobLocality& locality, const TobMvPosition& position,
+                                                         bool wantText, AnsiString& text) {
+  TCellText out;
+  out.IsNull = IsNull(row, field);
+  out.DisplayKind = GetFieldDisplayKind(field);
+  if (wantText && !out.IsNull && out.DisplayKind == 0)
+    text = GetDisplayText(row, field, format, locality, position);
+  else
+    text.clear();
+  return out;
+}
+
 TDozoVariant TobDataStorage::GetValue(int32_t row, int32_t field, const TobMvPosition& position) {
   TDozoVariant v;
   v.IsNull = true;

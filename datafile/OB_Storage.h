@@ -107,6 +107,19 @@ class TobDataStorage {
     out = GetValue(row, field, position);
   }
 
+  // What a walk over many cells asks of one cell at once (an implementation with a lock takes it
+  // once): whether it is null (IsNull), its field's display kind (GetFieldDisplayKind) and, when
+  // wantText is set, the cell is not null and the kind is 0, its 8-bit display text as
+  // GetDisplayText gives it, into text (a buffer the caller keeps); text is emptied otherwise.
+  // Base: those three calls.
+  struct TCellText {
+    bool IsNull = true;
+    uint8_t DisplayKind = 0;
+  };
+  virtual TCellText ReadDisplayText(int32_t row, int32_t field, const TobFormatRec& format,
+                                    const TobLocality& locality, const TobMvPosition& position, bool wantText,
+                                    AnsiString& text);
+
   // The cells of one field for count rows from firstRow, as GetValue at the whole-value position
   // gives them, so that work over many rows pays the checks (and an implementation its lock) once.
   // ERangeError for a field outside the fields, a negative count or rows outside 0..count-1.

@@ -349,6 +349,18 @@ AnsiString TDozoFieldDef::ReadAnsiString(std::span<const uint8_t> row) {
   return AnsiString(reinterpret_cast<const char*>(b.data()), b.size());
 }
 
+std::string_view TDozoFieldDef::ReadAnsiStringView(std::span<const uint8_t> row) {
+  std::span<const uint8_t> b;
+  if (indexed_) {
+    const uint32_t reference = ReadReference(row);
+    if (reference == DozoNullReference) return {};
+    b = Entry(ValueDict, reference, DictTextPrefixSize, "dictionary entry", scratch_).subspan(DictTextPrefixSize);
+  } else {
+    b = ReadPlainData(row);
+  }
+  return {reinterpret_cast<const char*>(b.data()), b.size()};
+}
+
 WideString TDozoFieldDef::ReadWideString(std::span<const uint8_t> row, uint8_t encoding) {
   if (indexed_) {
     const uint32_t ref = ReadReference(row);

@@ -153,6 +153,8 @@ class TDozoFieldDef {
   AnsiString GetLinkText(std::span<const uint8_t> row);
   WideString ReadWideString(std::span<const uint8_t> row, uint8_t encoding);
   AnsiString ReadAnsiString(std::span<const uint8_t> row);
+  // ReadAnsiString's bytes in place: valid until the next read of this field or the row.
+  std::string_view ReadAnsiStringView(std::span<const uint8_t> row);
   // Entries of the value dictionary: the empty text for the null reference.
   AnsiString DictAnsiString(uint32_t reference);
   WideString DictWideString(uint32_t reference);

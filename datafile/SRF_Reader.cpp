@@ -1216,6 +1216,115 @@ AnsiString TDozoReader::GetDisplayText(int32_t row, int32_t field, const TobForm
   throw;
 }
 
+namespace {
+
+// Code pages whose first 128 characters are ASCII both ways.
+bool AsciiCodePage() {
+  const uint32_t cp = GetAnsiCodePage();
+  return cp == 1252 || cp == 65001;
+}
+bool IsAscii(std::string_view s) {
+  for (const char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+bool IsAscii(std::u16string_view s) {
+  for (const char16_t c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+// The text IntToStr gives, into the caller's buffer.
+void AppendDecimal(int64_t value, AnsiString& text) {
+  char buf[24];
+  char* const end = buf + sizeof buf;
+  char* p = end;
+  uint64_t u = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  do {
+    *--p = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (value < 0) *--p = '-';
+  text.assign(p, end);
+}
+
+}  // namespace
+
+void TDozoReader::StoredDisplayTextInto(TDozoFieldDef& d, std::span<const uint8_t> row, const TobFormatRec& format,
+                                        const TobLocality& locality, const TobMvPosition& position,
+                                        AnsiString& text) {
+  // Only what formats as its plain self (no format, prefix or byte scale) is written directly;
+  // everything else goes the way StoredDisplayText formats it.
+  const uint8_t type = d.DataType & DozoTypeMask;
+  const bool plain = !IsMulti(d) && format.Format.empty() && format.Prefix.empty() && !format.ByteScale;
+  if (!plain || (type != dzInteger && type != dzInt64 && type != dzString && type != dzWideString)) {
+    text = StoredDisplayText(d, row, format, locality, position);
+    return;
+  }
+  if (type == dzString) {
+    // The stored bytes themselves; an empty text is the null one.
+    const std::string_view stored = d.ReadAnsiStringView(row);
+    if (AsciiCodePage() && IsAscii(stored))
+      text.assign(stored);
+    else
+      text = WideToAnsi(AnsiToWide(stored));
+    return;
+  }
+  // The slots as the field definition's value read decodes them.
+  if (type == dzInteger) {
+    const int32_t x = d.ReadInt32(row);
+    if (IsInt32Null(x))
+      text.clear();
+    else
+      AppendDecimal(x, text);
+    return;
+  }
+  if (type == dzInt64) {
+    const int64_t x = d.ReadInt64(row);
+    if (IsInt64Null(x))
+      text.clear();
+    else
+      AppendDecimal(x, text);
+    return;
+  }
+  TDozoVariant& v = textValue_;
+  d.ReadValue(row, WholeValuePosition, v, encoding_);
+  if (v.IsNull)
+    text.clear();
+  else if (AsciiCodePage() && IsAscii(v.AsWideString))
+    text.assign(v.AsWideString.begin(), v.AsWideString.end());
+  else
+    text = WideToAnsi(v.AsWideString);
+}
+
+TobDataStorage::TCellText TDozoReader::ReadDisplayText(int32_t row, int32_t field, const TobFormatRec& format,
+                                                      const TobLocality& locality, const TobMvPosition& position,
+                                                      bool wantText, AnsiString& text) try {
+  std::lock_guard g(lock_);
+  TDozoFieldDef& d = Cell(row, field);
+  TCellText out;
+  if (d.Calculated()) {
+    // The formula decides both; the lock is re-entrant.
+    out.DisplayKind = d.Formula ? d.Formula->GetDisplayKind() : 0;
+    out.IsNull = IsNull(row, field);
+    if (wantText && !out.IsNull && out.DisplayKind == 0)
+      text = GetDisplayText(row, field, format, locality, position);
+    else
+      text.clear();
+    return out;
+  }
+  TDozoRamColumn* c = LoadedColumn(field);
+  const std::span<const uint8_t> bytes = c ? std::span<const uint8_t>() : RowBytes(row);
+  out.IsNull = c ? c->IsNull(row) : d.IsNull(bytes);
+  if (!wantText || out.IsNull || (d.DataType & DozoTypeMask) == dzBinary)
+    text.clear();
+  else
+    StoredDisplayTextInto(d, c ? RowBytes(row) : bytes, format, locality, position, text);
+  return out;
+} catch (Exception& e) {
+  NameCellError(e, fieldDefs_, row, field);
+  throw;
+}
+
 WideString TDozoReader::GetDisplayWideText(int32_t row, int32_t field, const TobFormatRec& format,
                                            const TobLocality& locality, const TobMvPosition& position) try {
   std::lock_guard g(lock_);

@@ -177,6 +177,9 @@ class TDozoReader : public TobDataStorage, public IDozoFieldDefSource {
                             const TobMvPosition& position) override;
   AnsiString GetItemDisplayText(int32_t row, int32_t field, int32_t itemIndex, const TobFormatRec& format,
                                 const TobLocality& locality) override;
+  // Under one lock; a stored field's plain numbers and plain ASCII texts skip the wide round trip.
+  TCellText ReadDisplayText(int32_t row, int32_t field, const TobFormatRec& format, const TobLocality& locality,
+                            const TobMvPosition& position, bool wantText, AnsiString& text) override;
   void GetValueInto(int32_t row, int32_t field, const TobMvPosition& position, TDozoVariant& out) override;
   // Under one lock: from the loaded column when there is one, else from the rows.
   void ReadCells(int32_t field, int32_t firstRow, int32_t count, TobCellBatch& out) override;
@@ -274,6 +277,10 @@ class TDozoReader : public TobDataStorage, public IDozoFieldDefSource {
   // Stored display text.
   AnsiString StoredDisplayText(TDozoFieldDef& def, std::span<const uint8_t> row, const TobFormatRec& format,
                                const TobLocality& locality, const TobMvPosition& position);
+  // StoredDisplayText into the caller's buffer.
+  void StoredDisplayTextInto(TDozoFieldDef& def, std::span<const uint8_t> row, const TobFormatRec& format,
+                             const TobLocality& locality, const TobMvPosition& position, AnsiString& text);
+  TDozoVariant textValue_;  // StoredDisplayTextInto's value, kept for its buffers (under the lock)
   // Binary cells: the value's kind and bytes (a copy for dictionary fields).
   struct TBlob {
     uint8_t Kind = bkNone;

@@ -124,6 +124,9 @@ class TobgBinaryColumn : public TobgColumn {
   // Caption rows: the caption; every other cell has no text.
   void GetCellText(TobgRow& row, AnsiString& s) const override;
   void GetCellWideText(TobgRow& row, WideString& w) const override;
+  TCellRead ReadCell(TobgRow& row, bool wantText, AnsiString& text) const override {
+    return TobgCol::ReadCell(row, wantText, text);
+  }
   // The picture of a data file's cell, scaled by the zoom (or stretched), placed by the
   // alignment. Metafiles are recognised but not drawn, as are pictures that cannot be read.
   void DrawCellContent(TCanvas& canvas, TobgRow& row, const TRect& rect) override;

@@ -1803,6 +1803,10 @@ void TobCustomDBGrid::GetCellBaseText(TobgRow* row, TobgCol* col, AnsiString& te
 
 void TobCustomDBGrid::GetCellText(TobgRow* row, TobgCol* col, AnsiString& text) {
   GetCellBaseText(row, col, text);
+  ApplyCellTextEvents(row, col, text);
+}
+
+void TobCustomDBGrid::ApplyCellTextEvents(TobgRow* row, TobgCol* col, AnsiString& text) {
   if (OnGetCellAnsiText) {
     OnGetCellAnsiText(*this, col, row, text);
     return;

@@ -488,8 +488,10 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   virtual TFieldType GetCellDataType(TobgRow* row, TobgCol* col);
   bool IsCellEmpty(TobgRow* row, TobgCol* col);
   void GetCellBaseText(TobgRow* row, TobgCol* col, AnsiString& text);
-  // GetCellBaseText, then OnGetCellText.
+  // GetCellBaseText, then ApplyCellTextEvents.
   void GetCellText(TobgRow* row, TobgCol* col, AnsiString& text);
+  // OnGetCellAnsiText, else OnGetCellText, on a cell's base text.
+  void ApplyCellTextEvents(TobgRow* row, TobgCol* col, AnsiString& text);
   void GetCellWideText(TobgRow* row, TobgCol* col, WideString& text);
   // The first matching "Format" condition format's, else the row kind's number format.
   TobFormatRec GetCellFormat(TobgRow* row, TobgCol* col);

@@ -45,6 +45,9 @@ class TobgListBand : public TobgVerticalBar {
   int32_t ExportCellCount = 0;
   // Its columns in order, taken when an export walk starts (the walk reads them for every row).
   std::vector<TobgCol*> ExportCols;
+  // Whether each of ExportCols goes to the target the walk started for (ExportIncludedFor).
+  std::vector<uint8_t> ExportIncluded;
+  const TobOutputTarget* ExportIncludedFor = nullptr;
 
   WideString GetName() const override;
   std::unique_ptr<TobObjectProperties> CreateProperties() const override;

@@ -196,6 +196,14 @@ bool TobgCol::IsCellEmpty(TobgRow& row) const {
   return s.empty();
 }
 
+TobgCol::TCellRead TobgCol::ReadCell(TobgRow& row, bool, AnsiString& text) const {
+  TCellRead read;
+  read.Empty = IsCellEmpty(row);
+  read.FieldKind = GetFieldKind();
+  text.clear();
+  return read;
+}
+
 WideString TobgCol::CellDisplayText(TobgRow& row) const {
   WideString w;
   GetCellWideText(row, w);
@@ -1629,6 +1637,20 @@ bool TobgColumn::IsCellEmpty(TobgRow& row) const {
   if (row.GetRowKind() == rkDataRow && cells && Storage && cells->CellRecord() >= 0)
     return Storage->IsNull(cells->CellRecord(), FieldIndex);
   return TobgCol::IsCellEmpty(row);
+}
+
+TobgCol::TCellRead TobgColumn::ReadCell(TobgRow& row, bool wantText, AnsiString& text) const {
+  const IobgCellRow* cells = CellRowOf(row);
+  if (row.GetRowKind() != rkDataRow || !cells || !Storage || cells->CellRecord() < 0)
+    return TobgCol::ReadCell(row, wantText, text);
+  const bool ansi = wantText && !UseWideText;
+  const TobDataStorage::TCellText read = Storage->ReadDisplayText(cells->CellRecord(), FieldIndex, Format,
+                                                                  GridLocality(), CellPosition(*cells), ansi, text);
+  TCellRead out;
+  out.Empty = read.IsNull;
+  out.FieldKind = read.DisplayKind;
+  out.HasText = ansi && !read.IsNull && read.DisplayKind == 0;
+  return out;
 }
 
 void TobgColumn::GetCellVariant(TobgRow& row, Variant& v) const {

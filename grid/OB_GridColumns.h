@@ -168,6 +168,16 @@ class TobgCol : public TobgVerticalBar {
   virtual void GetCellText(TobgRow& row, AnsiString& s) const;
   virtual void GetCellWideText(TobgRow& row, WideString& w) const;
   virtual bool IsCellEmpty(TobgRow& row) const;
+  // What a walk over a data row's cells reads at once: IsCellEmpty, GetFieldKind and, when
+  // wantText is set, the cell is not empty, its field's kind is 0 and the column does not use
+  // wide text, the text GetCellText gives (HasText; text is emptied otherwise). Base: the first two, never the text. A class that
+  // overrides GetCellText, IsCellEmpty or GetFieldKind keeps this base (or overrides it too).
+  struct TCellRead {
+    bool Empty = true;
+    uint8_t FieldKind = 0;
+    bool HasText = false;
+  };
+  virtual TCellRead ReadCell(TobgRow& row, bool wantText, AnsiString& text) const;
   virtual void GetCellVariant(TobgRow& row, Variant& v) const { v = Variant::Null(); }
   virtual void GetCellValue(TobgRow& row, TDozoVariant& value) const { value = TDozoVariant{}; }
   virtual uint16_t GetAllowedTotalKinds() const { return 1u << obtkNone; }
@@ -390,6 +400,8 @@ class TobgColumn : public TobgCol {
   void GetCellText(TobgRow& row, AnsiString& s) const override;
   void GetCellWideText(TobgRow& row, WideString& w) const override;
   bool IsCellEmpty(TobgRow& row) const override;
+  // A data row's cell in one read of the storage (ReadDisplayText).
+  TCellRead ReadCell(TobgRow& row, bool wantText, AnsiString& text) const override;
   void GetCellVariant(TobgRow& row, Variant& v) const override;
   void GetCellValue(TobgRow& row, TDozoVariant& value) const override;
   uint16_t GetAllowedTotalKinds() const override;

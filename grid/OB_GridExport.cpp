@@ -177,6 +177,17 @@ const std::vector<TobgCol*>& BandCols(const TobgListBand& band, std::vector<Tobg
   if (band.ExportCols.size() == size_t(band.Cols.Count())) return band.ExportCols;
   return scratch = ColsOf(band);
 }
+// Whether cols[i] goes to the exporter: from the flags the walk took at its start when they are
+// of these columns and this exporter (a nested walk of another exporter retakes them).
+struct TIncluded {
+  const std::vector<uint8_t>* flags = nullptr;
+  const TobDBGridExport& exporter;
+  TIncluded(const TobgListBand& band, const std::vector<TobgCol*>& cols, const TobDBGridExport& e) : exporter(e) {
+    if (&cols == &band.ExportCols && band.ExportIncludedFor == &e && band.ExportIncluded.size() == cols.size())
+      flags = &band.ExportIncluded;
+  }
+  bool operator()(size_t i, const TobgCol& col) const { return flags ? (*flags)[i] != 0 : col.IsIncludedIn(exporter); }
+};
 const std::vector<TobgListBand*>& GridBands(const TobCustomDBGrid& grid, const TobDBGridExport& exporter,
                                             std::vector<TobgListBand*>& scratch) {
   if (exporter.ExportBands.size() == size_t(grid.Bands.Count())) return exporter.ExportBands;
@@ -229,11 +240,17 @@ void FillCellStyle(TobCellStyle& style, TobgCol& col, TobgRow& row) {
   }
 }
 
-// The style of the cell being exported, one per nesting depth (an exporter may export from a
-// cell hook) and kept for the thread: a new style's font name costs a heap block per cell.
+// The style and text of the cell being exported, one per nesting depth (an exporter may export
+// from a cell hook) and kept for the thread: a new style's font name and a new text cost a heap
+// block per cell.
+struct TCellSlot {
+  TobCellStyle style;
+  AnsiString text;
+};
 struct TCellStyleSlot {
+  TCellSlot& slot;
   TobCellStyle& style;
-  TCellStyleSlot() : style(Take()) {}
+  TCellStyleSlot() : slot(Take()), style(slot.style) {}
   ~TCellStyleSlot() { --Depth(); }
   TCellStyleSlot(const TCellStyleSlot&) = delete;
   TCellStyleSlot& operator=(const TCellStyleSlot&) = delete;
@@ -243,11 +260,11 @@ struct TCellStyleSlot {
     thread_local size_t depth = 0;
     return depth;
   }
-  static TobCellStyle& Take() {
-    thread_local std::vector<std::unique_ptr<TobCellStyle>> styles;
+  static TCellSlot& Take() {
+    thread_local std::vector<std::unique_ptr<TCellSlot>> cells;
     size_t& depth = Depth();
-    if (depth == styles.size()) styles.push_back(std::make_unique<TobCellStyle>());
-    return *styles[depth++];
+    if (depth == cells.size()) cells.push_back(std::make_unique<TCellSlot>());
+    return *cells[depth++];
   }
 };
 
@@ -265,9 +282,33 @@ void ExportCell(TobgCol& col, TobgRow& row, TobDBGridExport& exporter) {
   FillCellStyle(slot.style, col, row);
   const TobCellStyle& style = slot.style;
   const int kind = row.GetRowKind();
+  // The text roads: 8-bit unless the column or its field holds wide text.
+  auto writeText = [&](uint8_t fieldKind) {
+    if (!col.UseWideText && !IsTextKind(fieldKind) && !IsCaptionKind(kind)) {
+      AnsiString text;
+      g.GetCellText(&row, &col, text);
+      exporter.WriteCellText(&row, &col, style, text);
+    } else {
+      WideString text;
+      g.GetCellWideText(&row, &col, text);
+      exporter.WriteCellWideText(&row, &col, style, text);
+    }
+  };
   exporter.BeginCell(&row, &col, style);
   try {
-    if (g.IsCellEmpty(&row, &col)) {
+    if (kind == rkDataRow && !exporter.WantsValues() && !ClassOf(col).binary && !row.AsSummaryRow()) {
+      // A data cell as text: its emptiness, field kind and 8-bit text in one read of the storage.
+      const bool wanted = exporter.ExportAll() || col.IsCellSelected(row);
+      const TobgCol::TCellRead read = col.ReadCell(row, wanted, slot.slot.text);
+      if (read.Empty || !wanted) {
+        exporter.WriteCellData(&row, &col, style);
+      } else if (read.HasText) {
+        g.ApplyCellTextEvents(&row, &col, slot.slot.text);
+        exporter.WriteCellText(&row, &col, style, slot.slot.text);
+      } else {
+        writeText(read.FieldKind);
+      }
+    } else if (g.IsCellEmpty(&row, &col)) {
       exporter.WriteCellData(&row, &col, style);
     } else if (!exporter.ExportAll() && !col.IsCellSelected(row) && kind == rkDataRow) {
       exporter.WriteCellData(&row, &col, style);
@@ -291,14 +332,8 @@ void ExportCell(TobgCol& col, TobgRow& row, TobDBGridExport& exporter) {
         col.GetCellValue(row, value);
         exporter.WriteCellValue(&row, &col, 0, g.GetCellFormat(&row, &col), style, value);
       }
-    } else if (!col.UseWideText && !IsTextKind(col.GetFieldKind()) && !IsCaptionKind(kind)) {
-      AnsiString text;
-      g.GetCellText(&row, &col, text);
-      exporter.WriteCellText(&row, &col, style, text);
     } else {
-      WideString text;
-      g.GetCellWideText(&row, &col, text);
-      exporter.WriteCellWideText(&row, &col, style, text);
+      writeText(col.GetFieldKind());
     }
   } catch (...) {
     // A cell whose content fails goes out empty; the export goes on.
@@ -331,17 +366,20 @@ void ExportBandLine(TobgListBand& band, TobgRow& row, int32_t line, TobDBGridExp
       if (row.GetRowKind() == rkBandCaption) {
         exporter.WriteBandCaption(&row, &band);
       } else {
+        // By index: a walk run from a cell hook replaces the band's lists and gives them back.
+        const TIncluded included(band, cols, exporter);
         int32_t n = 0;
-        for (TobgCol* col : cols)
-          if (col->RowIndex == line && col->IsIncludedIn(exporter)) {
-            ExportCell(*col, row, exporter);
+        for (size_t i = 0; i < cols.size(); ++i)
+          if (cols[i]->RowIndex == line && included(i, *cols[i])) {
+            ExportCell(*cols[i], row, exporter);
             ++n;
           }
         int32_t skipped = 0;
-        for (TobgCol* col : cols) {
+        for (size_t i = 0; i < cols.size(); ++i) {
+          TobgCol* col = cols[i];
           if (n >= band.ExportCellCount) break;
           if (col->RowIndex == line) continue;
-          if (!col->IsIncludedIn(exporter)) {
+          if (!included(i, *col)) {
             ++skipped;
             continue;
           }
@@ -437,7 +475,39 @@ void ExportCaptionRows(TobCustomDBGrid& grid, TobDBGridExport& exporter) {
 
 }  // namespace
 
+namespace {
+
+// A band's walk state while a walk of the grid is in progress: a walk run from inside one of its
+// hooks gives it back when it ends.
+struct TBandWalkState {
+  TobgListBand* Band;
+  int32_t CellCount;
+  std::vector<TobgCol*> Cols;
+  std::vector<uint8_t> Included;
+  const TobOutputTarget* IncludedFor;
+};
+
+}  // namespace
+
 void ExportGridTo(TobCustomDBGrid& grid, TobDBGridExport& exporter) {
+  std::vector<TBandWalkState> outer;
+  for (TobgListBand* band : BandsOf(grid))
+    if (band->ExportIncludedFor)
+      outer.push_back({band, band->ExportCellCount, band->ExportCols, band->ExportIncluded, band->ExportIncludedFor});
+  // The inclusion flags hold for this walk only.
+  struct TRestore {
+    const std::vector<TobgListBand*>& bands;
+    std::vector<TBandWalkState>& outer;
+    ~TRestore() {
+      for (TobgListBand* band : bands) band->ExportIncludedFor = nullptr;
+      for (TBandWalkState& s : outer) {
+        s.Band->ExportCellCount = s.CellCount;
+        s.Band->ExportCols = std::move(s.Cols);
+        s.Band->ExportIncluded = std::move(s.Included);
+        s.Band->ExportIncludedFor = s.IncludedFor;
+      }
+    }
+  } restore{exporter.ExportBands, outer};
   exporter.ExportLineCount = 1;
   exporter.ExportBands.clear();
   if (grid.ShowBands) {
@@ -445,6 +515,9 @@ void ExportGridTo(TobCustomDBGrid& grid, TobDBGridExport& exporter) {
     for (TobgListBand* band : exporter.ExportBands) {
       band->ExportCols.clear();
       band->ExportCols = ColsOf(*band);
+      band->ExportIncluded.clear();
+      for (const TobgCol* col : band->ExportCols) band->ExportIncluded.push_back(col->IsIncludedIn(exporter) ? 1 : 0);
+      band->ExportIncludedFor = &exporter;
       band->ExportCellCount = 0;
       if (!band->IsIncludedIn(exporter)) continue;
       int32_t lastLine = -1;

@@ -497,6 +497,9 @@ class TctSideHead : public TctColumn {
   void RecomputeWidth();  // Empty where a merged run shows its text in another row.
   void GetCellText(TobgRow& row, AnsiString& s) const override;
   void GetCellWideText(TobgRow& row, WideString& w) const override;
+  TCellRead ReadCell(TobgRow& row, bool wantText, AnsiString& text) const override {
+    return TobgCol::ReadCell(row, wantText, text);
+  }
   // Head rows draw the title cells; generic rows the merged runs and the expand buttons.
   bool PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) override;
   // The side head's cell of a heading row or the caption row in the given rectangle.
@@ -560,6 +563,9 @@ class TctGenericColumn : public TctColumn {
   TctHeadCell* HeadingCell(int32_t level) const;  // On heading rows: empty where a merged run shows its text in another column.
   void GetCellText(TobgRow& row, AnsiString& s) const override;
   void GetCellWideText(TobgRow& row, WideString& w) const override;
+  TCellRead ReadCell(TobgRow& row, bool wantText, AnsiString& text) const override {
+    return TobgCol::ReadCell(row, wantText, text);
+  }
   // Head rows draw the merged heading cells, their buttons and the definition captions.
   bool PaintCell(TCanvas& canvas, TobgRow& row, const TRect& clip) override;
   // The column's cell of a head row in the given rectangle; leftOf gives where a column to the

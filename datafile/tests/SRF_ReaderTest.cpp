@@ -1146,3 +1146,149 @@ TEST(TDozoReaderTest, BinaryCellsOfBothFormsGiveKindBytesAndSize) {
 
 }  // namespace
 }  // namespace dozo
+
+namespace dozo {
+namespace {
+
+// ---- the one-lock read of a cell ------------------------------------------------------------------
+
+// The code page for a test's lifetime.
+struct TCodePageScope {
+  uint32_t saved = GetAnsiCodePage();
+  explicit TCodePageScope(uint32_t cp) { SetAnsiCodePage(cp); }
+  ~TCodePageScope() { SetAnsiCodePage(saved); }
+};
+
+// Every kind of field, stored and calculated, over texts that are plain ASCII, 8-bit, undefined
+// in 1252 (0x81), invalid as UTF-8, wide beyond 8 bits and a surrogate pair, and a row of nulls.
+std::vector<uint8_t> EveryKindOfCell(bool indexed, uint8_t encoding) {
+  return Write(encoding, indexed, [indexed](TDozoWriter& w) {
+    w.AddFieldDef("I", dzInteger);
+    w.AddFieldDef("L", dzInt64);
+    w.AddFieldDef("F", dzFloat);
+    w.AddFieldDef("C", dzCurrency);
+    w.AddFieldDef("D", dzDate);
+    w.AddFieldDef("T", dzTime);
+    w.AddFieldDef("DT", dzDateTime);
+    w.AddFieldDef("S", dzString);
+    w.AddFieldDef("W", dzWideString);
+    w.AddFieldDef("B", dzBinary);
+    w.AddFieldDef("O", dzBoolean);
+    if (indexed) w.AddFieldDef("M", dzMvInteger);  // files without dictionaries hold no multi-values
+    w.AddFieldDef("Twice", u"I * 2");
+    w.AddFieldDef("Text", u"S");
+    w.AddFieldDef("Wide", u"W");
+    w.WriteHeader();
+    const char* ansi[] = {"North", "caf\xe9", "\x81x", "a,\"b\"", "?"};
+    const char16_t* wide[] = {u"plain", u"\u00e9t\u00e9", u"x\U0001F600y", u"\u65e5\u672c", u"\u20ac 5"};
+    const int32_t ints[] = {0, -7, 123456, INT32_MAX / 2, 42};
+    for (int i = 0; i < 5; ++i) {
+      w.AddInteger(ints[i]);
+      w.AddInt64(i == 3 ? INT64_MIN + 2 : int64_t{ints[i]} * 1000000007);
+      w.AddFloat(i * 1.25 - 2);
+      w.AddCurrency("  EUR", i * 2.5);
+      w.AddDate(EncodeDate(2024, 2, 1 + i));
+      w.AddTime(EncodeTime(1 + i, 2, 3, 4));
+      w.AddDateTime(EncodeDate(1999, 12, 31) + EncodeTime(23, i, 0, 0));
+      w.AddString(ansi[i]);
+      w.AddWideString(wide[i]);
+      TMemoryStream b;
+      const uint8_t bytes[] = {1, 2, 3};
+      b.WriteBuffer(bytes, 3);
+      w.AddBinary(b, bkRaw, true);
+      w.AddBoolean(i % 2 == 0);
+      if (indexed) w.AddDozoVariant(MvInts({ints[i], i}));
+      w.PostRecord();
+    }
+    for (int f = 0; f < (indexed ? 12 : 11); ++f) w.AddNull();
+    w.PostRecord();
+  });
+}
+
+// The read gives what IsNull, GetFieldDisplayKind and GetDisplayText give, cell by cell, for
+// every format and position, with and without the text; true when some text was compared.
+// (Indexed files hold the multi-value field M, so the calculated fields follow it.)
+bool ExpectOneLockReadAgrees(TobDataStorage& r, const std::string& what) {
+  std::vector<TobFormatRec> formats(5);
+  formats[1].Format = u"0.00";
+  formats[2].Prefix = u"\u20ac ";
+  formats[3].ByteScale = true;
+  formats[4].Format = u"[%s]";
+  const TobMvPosition positions[] = {WholeValuePosition, TobMvPosition{0, 1}, EveryItemPosition};
+  bool compared = false;
+  AnsiString text = "left over";
+  for (int32_t row = 0; row < r.GetRecordCount(); ++row)
+    for (int32_t f = 0; f < r.GetFieldCount(); ++f)
+      for (size_t k = 0; k < formats.size(); ++k)
+        for (const TobMvPosition& p : positions)
+          for (const bool wantText : {true, false}) {
+            const auto read = r.ReadDisplayText(row, f, formats[k], Loc(), p, wantText, text);
+            const bool null = r.IsNull(row, f);
+            const uint8_t kind = r.GetFieldDisplayKind(f);
+            const std::string at = what + " row " + std::to_string(row) + " field " + std::to_string(f) +
+                                   " format " + std::to_string(k) + " mode " + std::to_string(p.Mode) +
+                                   (wantText ? " with text" : " without text");
+            EXPECT_EQ(read.IsNull, null) << at;
+            EXPECT_EQ(read.DisplayKind, kind) << at;
+            if (wantText && !null && kind == 0) {
+              EXPECT_EQ(text, r.GetDisplayText(row, f, formats[k], Loc(), p)) << at;
+              compared = true;
+            } else {
+              EXPECT_EQ(text, "") << at;
+            }
+          }
+  return compared;
+}
+
+TEST(TDozoReaderTest, TheOneLockReadOfACellGivesTheSeparateCallsTexts) {
+  for (const uint32_t cp : {1252u, 65001u, 1251u}) {
+    const TCodePageScope scope(cp);
+    for (const TMode mode : {TMode{true, deUtf8}, TMode{true, deUtf16LE}, TMode{false, deUtf8},
+                             TMode{false, deUtf16Flagged}}) {
+      const std::string what = "cp " + std::to_string(cp) + (mode.Indexed ? " indexed" : " fixed") + " encoding " +
+                               std::to_string(mode.Encoding);
+      const auto bytes = EveryKindOfCell(mode.Indexed, mode.Encoding);
+      auto r = OpenBytes(bytes);
+      EXPECT_TRUE(ExpectOneLockReadAgrees(*r.Reader, what));
+      // The stored cells' nulls also from columns held in memory.
+      const std::string path = TempPath("one-lock-" + std::to_string(cp) + ".dozo");
+      SaveFile(path, bytes);
+      {
+        auto file = TDozoReader::CreateFromFile(Utf8ToWide(path));
+        std::vector<int32_t> all;
+        for (int32_t f = 0; f < file->GetFieldCount(); ++f) all.push_back(f);
+        file->LoadColumns(all);
+        EXPECT_TRUE(ExpectOneLockReadAgrees(*file, what + " columns"));
+      }
+      std::filesystem::remove(path);
+    }
+  }
+}
+
+// The texts the one-lock read writes straight, pinned (the comparison above holds them to the
+// separate calls; this holds both to the values).
+TEST(TDozoReaderTest, TheOneLockReadWritesPlainNumbersAndTextsAsStored) {
+  const auto bytes = EveryKindOfCell(true, deUtf16LE);
+  auto r = OpenBytes(bytes);
+  AnsiString text;
+  const auto read = [&](int32_t row, int32_t f) {
+    r->ReadDisplayText(row, f, DefaultFormatRec, Loc(), WholeValuePosition, true, text);
+    return text;
+  };
+  EXPECT_EQ(read(1, 0), "-7");
+  EXPECT_EQ(read(3, 1), "-9223372036854775806");
+  EXPECT_EQ(read(0, 7), "North");
+  EXPECT_EQ(read(1, 7), "caf\xe9");
+  EXPECT_EQ(read(1, 8), "\xe9t\xe9");
+  EXPECT_EQ(read(4, 8), "\x80 5");
+  EXPECT_EQ(read(3, 8), "??");
+  EXPECT_EQ(read(0, 12), "0");
+  const auto nullRead = r->ReadDisplayText(5, 7, DefaultFormatRec, Loc(), WholeValuePosition, true, text);
+  EXPECT_TRUE(nullRead.IsNull);
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(r->ReadDisplayText(0, 13, DefaultFormatRec, Loc(), WholeValuePosition, true, text).DisplayKind,
+            r->GetFieldDisplayKind(13));
+}
+
+}  // namespace
+}  // namespace dozo

@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "DatafileStartup.h"
 #include "GroupTestSupport.h"
 #include "OB_GridSummary.h"
+#include "RtlStreams.h"
+#include "SRF_Reader.h"
+#include "SRF_Writer.h"
 
 namespace dozo {
 namespace {
@@ -391,6 +395,35 @@ TEST_F(BandExportFixture, EveryLineOfTheBandIsFilledUpWithFillerCells) {
   EXPECT_EQ(e.Count("BeginDataRow"), 12);
 }
 
+// A walk of another exporter from inside a cell hook (one that exports only the selected column)
+// leaves the outer walk's columns as they were: every cell of every line still goes out.
+TEST_F(BandExportFixture, ANestedWalkOfAnotherSelectionLeavesTheOuterColumns) {
+  grid->Column(1)->SelectedCells.push_back(grid->DataRows->Items(0));
+  struct TNesting : TRecordingExport {
+    int nested = 0;
+    std::vector<std::string> inner;
+    void BeginCell(TobgRow* r, TobgCol* c, const TobCellStyle& s) override {
+      TRecordingExport::BeginCell(r, c, s);
+      if (nested++ != 0) return;
+      TRecordingExport e;
+      e.Grid = Grid;
+      e.SetExportAll(false);
+      ExportGridTo(*Grid, e);
+      for (const std::string& l : e.log)
+        if (l.rfind("BeginCell ", 0) == 0) inner.push_back(l);
+    }
+  };
+  TRecordingExport plain;
+  plain.Grid = grid;
+  plain.Execute();
+  TNesting e;
+  e.Grid = grid;
+  e.Execute();
+  EXPECT_EQ(e.log, plain.log);
+  ASSERT_FALSE(e.inner.empty());
+  EXPECT_EQ(std::count(e.inner.begin(), e.inner.end(), "BeginCell Product"), long(e.inner.size()));
+}
+
 TEST_F(BandExportFixture, CaptionRowOutsideTheKindsIsLeftOut) {
   TRecordingExport e;
   e.Grid = grid;
@@ -432,6 +465,97 @@ TEST(GridExportCluster, ThreeGridsAreConsecutiveTablesAndTheClipboardSeesOne) {
   clip.Execute();
   EXPECT_EQ(clip.Tables(), (std::vector<std::string>{"BeginTable T", "EndTable T"}));
   EXPECT_EQ(clip.Count("BeginDataRow"), 3);
+}
+
+// A data file's cells go out with the texts the grid gives them one call at a time: stored and
+// calculated, 8-bit and wide, nulls, a display format, the text event, a column that uses wide
+// text, and only the selected cells when not everything is exported.
+TEST(GridExportOfAFile, DataCellsGoOutWithTheGridsOwnTexts) {
+  StartupDatafileLibrary();
+  TGroupHost host;
+  TMemoryStream file;
+  {
+    TDozoWriter w(&file, deUtf8);
+    w.AddFieldDef("I", dzInteger);
+    w.AddFieldDef("S", dzString);
+    w.AddFieldDef("W", dzWideString);
+    w.AddFieldDef("F", dzFloat);
+    w.AddFieldDef("Twice", u"I * 2");
+    w.AddFieldDef("Text", u"W");
+    w.WriteHeader();
+    const char* ansi[] = {"North", "caf\xe9", "\x81"};
+    const char16_t* wide[] = {u"plain", u"\u00e9t\u00e9", u"\u65e5"};
+    for (int r = 0; r < 3; ++r) {
+      w.AddInteger(r * 7 - 3);
+      w.AddString(ansi[r]);
+      w.AddWideString(wide[r]);
+      w.AddFloat(r * 0.5);
+      w.PostRecord();
+    }
+    for (int f = 0; f < 4; ++f) w.AddNull();
+    w.PostRecord();
+    w.Close();
+  }
+  file.SetPosition(0);
+  TDozoReader reader(&file, nullptr, nullptr, nullptr, TDozoReaderDialogs{});
+  TGroupGrid& grid = host.MakeGrid();
+  grid.Open(reader, {u"I", u"S", u"W", u"F", u"Twice", u"Text"});
+  grid.Column(3)->Format.Format = u"0.00";
+  grid.Column(0)->Format.Prefix = u"# ";
+  grid.Column(2)->UseWideText = true;
+  grid.OnGetCellAnsiText = [](TobCustomDBGrid&, TobgCol* col, TobgRow*, AnsiString& text) {
+    if (col->GetCaption() == u"S") text += "!";
+  };
+  // What the grid gives each data cell, in the walk's order.
+  const auto expected = [&] {
+    std::vector<std::string> out;
+    for (int32_t r = 0; r < grid.DataRows->Count(); ++r) {
+      TobgRow* row = grid.DataRows->Items(r);
+      for (int32_t c = 0; c < 6; ++c) {
+        TobgColumn* col = grid.Column(c);
+        const std::string name = Narrow(col->GetCaption());
+        if (grid.IsCellEmpty(row, col)) {
+          out.push_back("Data " + name);
+        } else if (col->UseWideText || col->GetFieldKind() != 0) {
+          WideString w;
+          grid.GetCellWideText(row, col, w);
+          out.push_back("Text " + WideToAnsi(w));
+        } else {
+          AnsiString a;
+          grid.GetCellText(row, col, a);
+          out.push_back("Text " + a);
+        }
+      }
+    }
+    return out;
+  };
+  const auto exported = [&](bool all) {
+    TRecordingExport e;
+    e.Grid = &grid;
+    e.SetExportAll(all);
+    e.Execute();
+    std::vector<std::string> out;  // the data rows' cells
+    bool inData = false;
+    for (const std::string& l : e.log) {
+      if (l == "BeginDataRow" || l == "EndDataRow") inData = l == "BeginDataRow";
+      if (inData && (l.rfind("Text ", 0) == 0 || l.rfind("Data ", 0) == 0)) out.push_back(l);
+    }
+    return out;
+  };
+  const std::vector<std::string> all = exported(true);
+  EXPECT_EQ(all, expected());
+  // Spot checks of the comparison's own side.
+  ASSERT_EQ(all.size(), 24u);
+  EXPECT_EQ(all[0], "Text # -3");
+  EXPECT_EQ(all[7], "Text caf\xe9!");
+  EXPECT_EQ(all[9], "Text 0.50");
+  EXPECT_EQ(all[13], "Text \x81!");
+  EXPECT_EQ(all[17], "Text ?");
+  EXPECT_EQ(all[18], "Data I");
+  grid.Column(1)->SelectedCells.push_back(grid.DataRows->Items(1));
+  grid.Column(4)->SelectedCells.push_back(grid.DataRows->Items(2));
+  // Only the rows and columns that hold a selected cell, and only those cells with their text.
+  EXPECT_EQ(exported(false), (std::vector<std::string>{"Text caf\xe9!", "Data Twice", "Data S", "Text 22"}));
 }
 
 }  // namespace

@@ -313,7 +313,10 @@ void TobDBGridExportText::EndCell(TobgRow* row, TobgCol* col) {
 
 void TobGridExportCSV::WriteField(const AnsiString& text) {
   if (LinePos != 0) WriteText(Separator);
-  WriteText(CSVQuote(text));
+  if (!text.empty() && !CSVNeedsQuotes(text))
+    WriteText(text);  // as it is, without a quoted copy
+  else
+    WriteText(CSVQuote(text));
 }
 
 void TobGridExportCSV::WriteGroupRow(TobgGroup* group) {
@@ -329,6 +332,11 @@ void TobGridExportCSV::WriteBandCaption(TobgRow* row, TobgListBand* band) {
 
 void TobGridExportCSV::WriteCellText(TobgRow* row, TobgCol* col, const TobCellStyle& style, const AnsiString& s) {
   if (!col || !Grid) return;
+  // A data cell's own text goes out as given (PlainCellText would only copy it).
+  if (!s.empty() && !Grid->IsCaptionRow(row)) {
+    WriteField(s);
+    return;
+  }
   AnsiString text;
   if (!PlainCellText(*Grid, row, col, s, text)) {
     WriteCellData(row, col, style);
@@ -387,11 +395,21 @@ void TobDBGridExportHTML::BeginHeadRow(TobgRow* row) {
 }
 
 void TobDBGridExportHTML::BeginDataRow(TobgRow* row) {
+  // Rows mostly share their font and a colour or two: their texts are made once per change.
+  thread_local TobStyleTextCache rowStyles, rowColors;
   RowColor = row->GetColor();
-  RowStyle = FontToStyleText(row->GetFont());
-  AnsiString s = "\r\n<TR VALIGN=\"TOP\"";
-  if (RowStyle != GridStyle) s += " STYLE=\"" + RowStyle + "\"";
-  WriteText(s + " BGCOLOR=" + ColorToHTML(RowColor) + ">");
+  RowStyle = rowStyles.StyleOf(row->GetFont());
+  thread_local AnsiString s;
+  s.assign("\r\n<TR VALIGN=\"TOP\"");
+  if (RowStyle != GridStyle) {
+    s += " STYLE=\"";
+    s += RowStyle;
+    s += '"';
+  }
+  s += " BGCOLOR=";
+  s += rowColors.ColorOf(RowColor);
+  s += '>';
+  WriteText(s);
 }
 
 void TobDBGridExportHTML::WriteLinkOpening(TobgRow* row, TobgCol* col) {
@@ -424,25 +442,42 @@ void TobDBGridExportHTML::WriteGroupRow(TobgGroup* group) {
 }
 
 void TobDBGridExportHTML::BeginCell(TobgRow* row, TobgCol* col, const TobCellStyle& style) {
-  AnsiString s;
-  if (Grid && Grid->IsCaptionRow(row)) {
-    s = "<TH";
-    if (style.Alignment != 2) s += " ALIGN=" + AlignmentText(style.Alignment);
-  } else {
-    s = "<TD";
-    if (style.Alignment != 0) s += " ALIGN=" + AlignmentText(style.Alignment);
+  // Built in one buffer kept for the thread: a cell's head needs no heap block of its own.
+  thread_local AnsiString s;
+  const bool caption = Grid && Grid->IsCaptionRow(row);
+  s.assign(caption ? "<TH" : "<TD");
+  if (style.Alignment != (caption ? 2 : 0)) {
+    s += " ALIGN=";
+    s += AlignmentText(style.Alignment);
   }
-  if (style.WordWrap && col) s += " WIDTH=\"" + std::to_string(col->GetWidth()) + "\"";
-  if (style.Color != RowColor) s += " BGCOLOR=" + StyleCache.ColorOf(style.Color);
+  if (style.WordWrap && col) {
+    s += " WIDTH=\"";
+    s += std::to_string(col->GetWidth());
+    s += '"';
+  }
+  if (style.Color != RowColor) {
+    s += " BGCOLOR=";
+    s += StyleCache.ColorOf(style.Color);
+  }
   const AnsiString& font = StyleCache.StyleOf(style.Font);
-  if (font == GridStyle)
+  if (font == GridStyle) {
     s += " class=\"gs\"";
-  else if (font != RowStyle)
-    s += " STYLE=\"" + font + "\"";
-  WriteText(s + ">");
+  } else if (font != RowStyle) {
+    s += " STYLE=\"";
+    s += font;
+    s += '"';
+  }
+  s += '>';
+  WriteText(s);
 }
 
 void TobDBGridExportHTML::WriteCellText(TobgRow* row, TobgCol* col, const TobCellStyle& style, const AnsiString& s) {
+  // Without tags or characters to escape the text is its own escaped form.
+  if (!s.empty() && s.find_first_of("<>&\"") == AnsiString::npos) {
+    WriteLinkOpening(row, col);
+    WriteText(s);
+    return;
+  }
   const AnsiString text = HTMLEscape(s);
   if (text.empty()) {
     WriteText("&nbsp;");

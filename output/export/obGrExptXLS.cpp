@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Exp_Util.h"
+#include "obGrExpt.h"
 #include "OB_CrossTab.h"
 #include "OB_CrossTabBars.h"
 #include "OB_Grid.h"
@@ -54,10 +55,18 @@ AnsiString TobBiff8CellTree::KeyOf(uint8_t typeCode, TColor color, bool wordWrap
                                    const AnsiString& mask, const AnsiString& cellClassName, const TFont& font) {
   // Red first, as a colour is written in style texts.
   const auto value = static_cast<unsigned>(ColorToRGB(color));
-  char rgb[8];
-  std::snprintf(rgb, sizeof rgb, "%02X%02X%02X", value & 0xFFu, (value >> 8) & 0xFFu, (value >> 16) & 0xFFu);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  char rgb[7];
+  for (int i = 0; i < 3; ++i) {
+    const unsigned byte = (value >> (8 * i)) & 0xFFu;
+    rgb[2 * i] = kHex[byte >> 4];
+    rgb[2 * i + 1] = kHex[byte & 0xFu];
+  }
+  rgb[6] = 0;
+  // Cells mostly share a font: its style text is made once per change.
+  thread_local TobStyleTextCache styles;
   AnsiString key = cellClassName + "_" + std::to_string(alignment) + "_" + std::to_string(typeCode) + "_" + rgb + "_" +
-                   FontToStyleText(font);
+                   styles.StyleOf(font);
   if (!mask.empty()) key += "_" + mask;
   if (wordWrap) key += "_WordWrap";
   return key;
