@@ -1,5 +1,8 @@
 #include "obGrExpt.h"
 
+#include "CEXPORT.h"
+#include "dlgExport.h"
+
 #include "OB_ClipBrd.h"
 #include "OB_RTF.h"
 
@@ -709,6 +712,8 @@ void StartupOutputExport() {
   SetGridExporterClass(ekXLS, [] { return std::unique_ptr<TobExport>(std::make_unique<TobDBGridExportXLS>()); });
   StartupOutputExportRTF();
   StartupOutputClipboard();
+  StartupOutputDataFileExport();
+  StartupOutputExportDialog();
 }
 
 }  // namespace dozo
