@@ -308,7 +308,8 @@ void StartupOutputDataFileExport() {
       return true;
     }
     TobCmdLineExportMgr mgr;
-    mgr.Silent = frame.SilentPrintRequest;
+    // The frame's own silent-print request joins the command line's (which a copy must not drop).
+    if (!frame.SilentPrintRequest.empty()) mgr.Silent = frame.SilentPrintRequest;
     bool printed = false, printSetup = false;
     const bool handled = mgr.Run(frame.TypeCode(), *doc, printed, printSetup);
     frame.SilentPrintRequest = mgr.Silent;

@@ -397,6 +397,36 @@ TEST_F(DataFileExport, TheFrameInConsoleModeWritesTheRequestedFileAndEnds) {
   EXPECT_EQ(Bytes(csv), "data rows 12");
 }
 
+// A printer engine that records each print and whether it asked the user.
+struct TRecordingGridPrinter : IGridPrinter {
+  static inline std::vector<bool> prints;
+  void SetGrid(TobCustomDBGrid*) override {}
+  void Print(bool withDialogs) override { prints.push_back(withDialogs); }
+  void PageSetup(int) override {}
+  void Preview(TComponent*) override {}
+  void SetPortrait(bool) override {}
+  void SetCopies(int) override {}
+  void SetMargin(int, double) override {}
+};
+
+TEST_F(DataFileExport, ASilentPrintKeyPrintsWithoutAskingAndThePrintSetUpKeepsTheFrame) {
+  TRecordingGridPrinter::prints.clear();
+  SetGridPrinterClass([] { return std::unique_ptr<IGridPrinter>(std::make_unique<TRecordingGridPrinter>()); });
+  const std::string source = exporttest::WriteMixedFile(dirs.Doc("mixed.dozo"), 4);
+  SetProcessArguments({u"dozo-view", u"/SILENTPRINT"});
+  SetConsoleMode(true);
+  ASSERT_TRUE(w->Open(source));
+  EXPECT_TRUE(w->Frame().CommandLineEnded);
+  EXPECT_EQ(TRecordingGridPrinter::prints, std::vector<bool>{false});
+  frametest::TShownFrameWindow setup;
+  SetProcessArguments({u"dozo-view", u"/PRINTSET"});
+  ASSERT_TRUE(setup.Open(source));
+  EXPECT_FALSE(setup.Frame().CommandLineEnded);
+  EXPECT_EQ(TRecordingGridPrinter::prints.size(), 1u);
+  setup.Frame().CloseDocument(true);
+  SetGridPrinterClass(nullptr);
+}
+
 TEST_F(DataFileExport, AnExportThatWritesNothingFailsTheConsoleRun) {
   SetDataExporterClass(ekCSV, nullptr);
   const std::string source = exporttest::WriteMixedFile(dirs.Doc("mixed.dozo"), 3);
