@@ -77,7 +77,10 @@ class TViewerParts : public IFrameParts {
       pages->SetAlign(alClient);
       pages->Show();
     }
+    if (AfterOpen) AfterOpen();
   }
+  // What the viewer does to every document that opened, before any request runs on it.
+  std::function<void()> AfterOpen;
 };
 
 // The stop panel's picture: a white bar on a red square.
@@ -204,6 +207,8 @@ static int ShowTarget(const std::string& target, bool summary, const std::string
   parts.bar = bar;
   TCommonFrame frame;
   frame.SetParts(&parts);
+  // An export of the command line writes what the window shows.
+  parts.AfterOpen = [&frame] { HideOwnColumns(frame); };
   frame.SetStatusBar(bar);
   frame.HostControl = &form;
   UndoEnabled = frame.Settings.EnableUNDO;
