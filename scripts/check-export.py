@@ -93,8 +93,9 @@ def check_text(text, rows, first, what, count):
         for cell in want:
             if number(cell) is not None or re.match(r"\d+/\d+/\d{4} ", cell):
                 continue
-            ansi = cell.encode("cp1252", errors="replace").decode("cp1252")
-            if cell not in text and ansi not in text:
+            # A text reader may drop or replace what lies outside ASCII (unrtf does).
+            loose = "".join(re.escape(ch) if ord(ch) < 128 else "[^\t\n]{0,2}" for ch in cell)
+            if cell not in text and not re.search(loose, text):
                 fail("%s: row %d's %r is not in the file" % (what, n + 1, cell))
     if count != rows:
         fail("%s: %d data rows, the view has %d" % (what, count, rows))
