@@ -304,7 +304,6 @@ TEST_F(EmbeddedForm, TheHighlightMenuAddsAndClearsTheFocusedColumnsHighlights) {
   SetGridDialogs(nullptr);
 }
 
-// Export, with no export dialog in this build, says so in a box instead of doing nothing.
 // The toolbar's Export button opens the export dialog over the add-in's form; Cancel writes
 // nothing and asks for no file.
 TEST_F(EmbeddedForm, ExportOpensTheExportDialogAndCancelWritesNothing) {
