@@ -1,5 +1,5 @@
 #pragma once
-// Two small pieces of the export road: the data-file export (kind 6, report packages), which
+// The data-file export (kind 6, report packages), which
 // writes the data behind a grid as a ".dozo" file or copies the file an unfiltered data-file
 // grid already shows, and the command-line requests ("/OUTPUT=", "/EXPORTDATA", "/PRINT",
 // "/SILENTPRINT", "/PRINTSET") carried out on the document the frame opened.
