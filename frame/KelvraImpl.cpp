@@ -30,6 +30,8 @@
 #include "RtlTempFolder.h"
 #include "RtlFormatSettings.h"
 #include "Util_Common.h"
+#include "RtlSystem.h"
+#include "RtlThread.h"
 #include "UiApplication.h"
 #include "Util_DSQCommon.h"
 #include "AUNDOLIST.h"
@@ -257,6 +259,15 @@ void RegisterFrameTempFile(const WideString& fileName) {
 void UnregisterFrameTempFile(const WideString& fileName) { std::erase(TempFileList(), fileName); }
 
 std::vector<WideString> FrameTempFiles() { return TempFileList(); }
+namespace {
+TCommandLineRunner& CommandLineRunnerSlot() {
+  static TCommandLineRunner runner;
+  return runner;
+}
+}  // namespace
+void SetCommandLineRunner(TCommandLineRunner runner) { CommandLineRunnerSlot() = std::move(runner); }
+const TCommandLineRunner& CommandLineRunner() { return CommandLineRunnerSlot(); }
+
 TCommonFrame* MainFrame() { return gMainFrame; }
 void SetMainFrame(TCommonFrame* frame) { gMainFrame = frame; }
 
@@ -877,6 +888,18 @@ void TCommonFrame::TimerTimer() {
       } catch (const std::exception&) {
       }
       if (!fromLink) AddRecentFile(url);
+      if (ConsoleMode() && CommandLineRunner()) {
+        bool failed = false;
+        try {
+          CommandLineEnded = CommandLineRunner()(*this, failed);
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "OBVN - Command line %s\n", e.what());
+          CommandLineEnded = true;
+          failed = true;
+        }
+        CommandLineFailed = failed;
+        ProcessMessages();
+      }
     }
     linkFlag_ = false;
     if (!Terminating) {

@@ -502,8 +502,11 @@ class TCommonFrame : public TComponent {
   // ---- opening -----------------------------------------------------------------------------
   // Asks for a deferred open of url (the load timer, 100 ms; 300 ms for the first after start).
   virtual void OpenURL(const WideString& url);
-  // The load timer's run.
+  // The load timer's run. In console mode a document that opened gets the command line's
+  // export or print request (CommandLineRunner); CommandLineEnded then tells that the program
+  // should end, CommandLineFailed that the request went wrong.
   void TimerTimer();
+  bool CommandLineEnded = false, CommandLineFailed = false;
   bool Opening() const { return opening_; }
   const WideString& PendingURL() const { return pendingURL_; }
   // Arms the first open (300 ms).
@@ -1089,6 +1092,13 @@ void CapturePicture(IChartPictures& pictures, TBitmap& bitmap);
 
 // "Remove formatting only": the grid options without bits 0x0001 and 0x0020.
 constexpr uint32_t RevertedGridOptions(uint32_t options) { return options & 0xFFDE; }
+
+// Carries out the command line's request on the frame's open document; filled by the export
+// library's start-up. True when the program should end now (a request other than a print
+// set-up was handled); failed when the request could not be carried out.
+using TCommandLineRunner = std::function<bool(TCommonFrame& frame, bool& failed)>;
+void SetCommandLineRunner(TCommandLineRunner runner);
+const TCommandLineRunner& CommandLineRunner();
 
 // The one analysis frame (the first made sets it; its destructor clears it).
 TCommonFrame* MainFrame();

@@ -153,13 +153,27 @@ bool ExportChoiceToFile(TCustomDoc& doc, const IExportDialog::TChoice& choice) {
 
 // ---- the frame's actions ----------------------------------------------------------------------------
 
+namespace {
+TExportDialogClass& ExportDialogClassSlot() {
+  static TExportDialogClass dialogClass;
+  return dialogClass;
+}
+}  // namespace
+void SetExportDialogClass(TExportDialogClass dialogClass) { ExportDialogClassSlot() = std::move(dialogClass); }
+const TExportDialogClass& ExportDialogClass() { return ExportDialogClassSlot(); }
+
 TFrameActions::TFrameActions(TCommonFrame& frame) : frame_(frame), module_(std::make_unique<TobaDataModule>()) {
   module_->SetClient(this);
+  if (ExportDialogClass()) {
+    ownExportDialog_ = ExportDialogClass()();
+    ExportDialogService = ownExportDialog_.get();
+  }
   module_->ExportDialog = [this](bool email) {
     TCustomDoc* doc = Document();
     if (!doc || !ExportDialogService) return;
     TDocumentActionTarget target(frame_, *doc);
-    const TExportSetup setup = ExportDialogSetup(false, frame_.StorageKind(), false, false,
+    IChartSheet* chart = ChartSheetInFront();
+    const TExportSetup setup = ExportDialogSetup(false, frame_.StorageKind(), chart && chart->IsFlashChartSheet(), false,
                                                  frame_.Settings.Export2DOZO, frame_.TypeCode());
     dozo::ExportDialog(target, *ExportDialogService, email, doc->CanExportDataOnly(), setup,
                        [doc](const IExportDialog::TChoice& c) { ExportChoiceToFile(*doc, c); });

@@ -129,6 +129,12 @@ bool ExportChoiceToFile(TCustomDoc& doc, const IExportDialog::TChoice& choice);
 // it stands between the frame and the parts the owner installed: the action hooks of the parts
 // (UpdateActions, UpdateFormatActions, ResetButtons, DisableFeatures, the action states by name)
 // go to the module, then every call goes on to the owner's parts.
+// The export dialog every frame's actions start with, one per frame (the export library's
+// start-up installs its dialog); empty: none.
+using TExportDialogClass = std::function<std::unique_ptr<IExportDialog>()>;
+void SetExportDialogClass(TExportDialogClass dialogClass);
+const TExportDialogClass& ExportDialogClass();
+
 class TFrameActions : public IFrameParts, public IDataModuleClient {
  public:
   explicit TFrameActions(TCommonFrame& frame);
@@ -212,6 +218,7 @@ class TFrameActions : public IFrameParts, public IDataModuleClient {
   TActionFrameState FrameState(int viewKind) const;
   TCommonFrame& frame_;
   std::unique_ptr<TobaDataModule> module_;
+  std::unique_ptr<IExportDialog> ownExportDialog_;
   IFrameParts noNext_;
   IFrameParts* next_ = &noNext_;
 };

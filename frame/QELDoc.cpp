@@ -468,7 +468,13 @@ void TCustomDoc::ExportDataFile(const WideString& fileName, const WideString& la
   if (!wrapper) return;
   auto exporter = cls();
   exporter->LayoutSource = ExtractFileName(layoutName);
-  exporter->Export(*wrapper, fileName);
+  try {
+    exporter->Export(*wrapper, fileName);
+  } catch (const std::exception& e) {
+    // The export's caller judges by the file; the reason goes to the alert log.
+    const auto* ours = dynamic_cast<const Exception*>(&e);
+    Alert(EAlertSerious(ours ? ours->Message() : Utf8ToWide(e.what())));
+  }
 }
 
 bool TCustomDoc::ExportToFile(TExportRequest& request) {

@@ -82,6 +82,9 @@ TDataFileExporterClass DataFileExporterClass();
 class IReportExportFilter {
  public:
   virtual ~IReportExportFilter() = default;
+  // An unattended export names the file and switches the filter's own options dialog off.
+  virtual void SetFileName(const WideString& /*fileName*/) {}
+  virtual void SetShowDialog(bool /*show*/) {}
 };
 
 // One export request. The arguments came in different orders from different callers; named

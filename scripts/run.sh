@@ -27,9 +27,14 @@ fi
 # With a display the client opens "By Region" of sales.nsf and the add-in shows it embedded in
 # its window (the first run generates the data file under the first-launch splash and caches
 # it, later runs open it from the cache) until the window is closed. Without a display the
-# exported functions write the demo views into build/demo/out: exports as HTML, CSV and XML (the
-# XML with its stylesheet beside it), Excel and PDF (checked by qpdf), one with a NoteID list, and a report package; each
-# file is printed with its size and result, and a failure fails the run.
+# exported functions write "By Region" and "All" into build/demo/out as HTML, CSV, Excel, XML (its
+# stylesheet beside it), PDF and RTF, one export with a NoteID list, and report packages; then
+# the viewer's command line writes a data-only CSV and a PDF of "All" ("/EXPORTDATA",
+# "/OUTPUT="). Each file is printed with its size and result and read back with an independent
+# reader (xmllint, python's csv and xlrd, qpdf --check and pdftotext, unrtf), its row count and
+# first rows compared with what the viewer shows of the view's data file. A kind is reported
+# "skipped" only where no exporter exists for it (the picture kinds BMP, JPEG and TIFF);
+# any other failure, a failed check included, fails the run.
 HOST=build/release/tools/notes-host
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   "$HOST" "$DEMO" --open sales.nsf "By Region"
@@ -39,7 +44,23 @@ else
   mkdir -p "$OUTDIR"
   OUTABS=$(cd "$OUTDIR" && pwd)
   failed=0
+  VIEWER=build/release/tools/dozo-view
+  # What the viewer shows of each view's data file: the rows and first rows the checks compare.
+  env -u DISPLAY -u WAYLAND_DISPLAY "$VIEWER" --summary "$OUT/sales-by-region.dozo" > "$OUTDIR/by-region.summary"
+  env -u DISPLAY -u WAYLAND_DISPLAY "$VIEWER" --summary "$OUT/sales-all.dozo" > "$OUTDIR/all.summary"
+  # Reads the file back with the format's own reader and compares it with the view.
+  check_file() {
+    local label="$1" format="$2" file="$3" summary="$4"
+    local verdict
+    if verdict=$(/usr/bin/python3 scripts/check-export.py "$format" "$file" "$summary" 2>&1); then
+      echo "$label: checked: $verdict"
+    else
+      echo "$label: FAILED check: $(echo "$verdict" | tail -n 1)"
+      failed=1
+    fi
+  }
   # MAY_SKIP=1: the kind may have no exporter in this build (exit 3, reported skipped).
+  # CHECK="format summary": the written file is checked.
   run_host() {
     local label="$1"
     shift
@@ -48,26 +69,44 @@ else
     local rc=${PIPESTATUS[0]}
     set -e
     case "$rc" in
-      0) ;;
-      3) if [ "${MAY_SKIP:-0}" != 1 ]; then echo "$label: FAILED (no exporter)"; failed=1; fi ;;
+      0) if [ -n "${CHECK:-}" ]; then
+           local target="${!#}"
+           check_file "$label" "${CHECK%% *}" "$target" "${CHECK#* }"
+         fi ;;
+      3) if [ "${MAY_SKIP:-0}" != 1 ]; then echo "$label: FAILED (no exporter)"; failed=1; else echo "$label: skipped"; fi ;;
       *) echo "$label: FAILED (exit $rc, see $OUTDIR/$label.log)"; failed=1 ;;
     esac
   }
   for view in "By Region" "All"; do
     slug=$(echo "$view" | tr 'A-Z ' 'a-z-')
-    run_host "$slug-html" --export "" sales.nsf "$view" 9 "$OUTABS/$slug.htm"
-    run_host "$slug-csv" --export "" sales.nsf "$view" 3 "$OUTABS/$slug.csv"
-    run_host "$slug-excel" --export "" sales.nsf "$view" 2 "$OUTABS/$slug.xls"
-    run_host "$slug-xml" --export "" sales.nsf "$view" 8 "$OUTABS/$slug.xml"
-    run_host "$slug-pdf" --export "" sales.nsf "$view" 1 "$OUTABS/$slug.pdf"
-    # The PDF is read back by an independent reader.
-    if [ -f "$OUTABS/$slug.pdf" ] && command -v qpdf > /dev/null; then
-      if ! qpdf --check "$OUTABS/$slug.pdf" > "$OUTDIR/$slug-pdf-check.log" 2>&1; then
-        echo "$slug-pdf: FAILED (qpdf --check, see $OUTDIR/$slug-pdf-check.log)"
-        failed=1
-      fi
-    fi
+    summary="$OUTDIR/$slug.summary"
+    CHECK="html $summary" run_host "$slug-html" --export "" sales.nsf "$view" 9 "$OUTABS/$slug.htm"
+    CHECK="csv $summary" run_host "$slug-csv" --export "" sales.nsf "$view" 3 "$OUTABS/$slug.csv"
+    CHECK="xls $summary" run_host "$slug-excel" --export "" sales.nsf "$view" 2 "$OUTABS/$slug.xls"
+    CHECK="xml $summary" run_host "$slug-xml" --export "" sales.nsf "$view" 8 "$OUTABS/$slug.xml"
+    CHECK="pdf $summary" run_host "$slug-pdf" --export "" sales.nsf "$view" 1 "$OUTABS/$slug.pdf"
+    CHECK="rtf $summary" run_host "$slug-rtf" --export "" sales.nsf "$view" 4 "$OUTABS/$slug.rtf"
   done
+  # The picture kinds have no exporter for grids.
+  MAY_SKIP=1 run_host "by-region-bmp" --export "" sales.nsf "By Region" 6 "$OUTABS/by-region.bmp"
+  MAY_SKIP=1 run_host "by-region-jpeg" --export "" sales.nsf "By Region" 5 "$OUTABS/by-region.jpg"
+  MAY_SKIP=1 run_host "by-region-tiff" --export "" sales.nsf "By Region" 7 "$OUTABS/by-region.tif"
+  # The viewer's command line: the request runs unattended once the file opened.
+  run_viewer() {
+    local label="$1" format="$2" file="$3"
+    shift 3
+    set +e
+    env -u DISPLAY -u WAYLAND_DISPLAY "$VIEWER" "$OUT/sales-all.dozo" "$@" "/OUTPUT=$file" 2> "$OUTDIR/$label.log" | sed "s/^/$label: /"
+    local rc=${PIPESTATUS[0]}
+    set -e
+    case "$rc" in
+      0) check_file "$label" "$format" "$file" "$OUTDIR/all.summary" ;;
+      3) echo "$label: skipped" ;;
+      *) echo "$label: FAILED (exit $rc, see $OUTDIR/$label.log)"; failed=1 ;;
+    esac
+  }
+  run_viewer "command-line-data-csv" csv "$OUTABS/all-data-only.csv" /EXPORTDATA
+  run_viewer "command-line-pdf" pdf "$OUTABS/all-command-line.pdf"
   ids=$("$HOST" "$DEMO" --list-notes sales.nsf "All" 3 2> /dev/null || true)
   run_host "all-notes-csv" --export "" sales.nsf "All" 3 "$OUTABS/all-selected.csv" --notes "$ids"
   run_host "by-region-package" --package "" sales.nsf "By Region" "$OUTABS/by-region-package.dozo"

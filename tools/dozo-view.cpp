@@ -1,5 +1,9 @@
 // Opens a data file, report package or URL in the analysis frame, in a window of its own:
-//   dozo-view [--summary] [--png FILE] <file-or-URL>
+//   dozo-view [--summary] [--png FILE] <file-or-URL> [/OUTPUT=file [/EXPORTDATA] | /PRINT[=printer]
+//             | /SILENTPRINT[=printer] | /PRINTSET[=printer]]
+// An export or print request runs unattended (offscreen, console mode): the frame carries it out
+// once the document opened, the program prints what it wrote and ends; 1 when the request
+// failed, 3 when no exporter serves the file's kind.
 // A plain path opens as "FILE://" + its absolute path. With --summary (and always without a
 // display) the window is made offscreen, the open runs, a short summary of what the window shows
 // (rows, columns, the first rows) is printed and the program ends; --png also saves the window.
@@ -14,6 +18,7 @@
 #include <string>
 
 #include "AUNDOLIST.h"
+#include "CEXPORT.h"
 #include "ChartsStartup.h"
 #include "KelvraImpl.h"
 #include "KelvraImplDocs.h"
@@ -23,6 +28,7 @@
 #include "OB_Wrapper.h"
 #include "QELDoc.h"
 #include "RtlServices.h"
+#include "RtlSystem.h"
 #include "RtlTempFolder.h"
 #include "RtlThread.h"
 #include "ToolArguments.h"
@@ -71,7 +77,10 @@ class TViewerParts : public IFrameParts {
       pages->SetAlign(alClient);
       pages->Show();
     }
+    if (AfterOpen) AfterOpen();
   }
+  // What the viewer does to every document that opened, before any request runs on it.
+  std::function<void()> AfterOpen;
 };
 
 // The stop panel's picture: a white bar on a red square.
@@ -147,6 +156,38 @@ void HideOwnColumns(const TCommonFrame& frame) {
   UndoList().Clear();
 }
 
+// What an unattended run did: the file an export request wrote (or that no exporter serves its
+// kind: 3), or the failure.
+int ReportRequests(const std::vector<std::string>& requests, int status) {
+  std::vector<WideString> params;
+  for (const std::string& r : requests) params.push_back(Utf8ToWide(r));
+  const TobCmdLineExportMgr mgr(params);
+  const std::string job = WideToUtf8(mgr.Job);
+  if (job.rfind("#PRINT", 0) == 0) {
+    std::printf("%s: %s\n", job.c_str(), status == 0 ? "done" : "failed");
+    return status;
+  }
+  const int kind = ExportKindOfFile(mgr.Job);
+  if (kind < 0) {
+    std::printf("%s: This export is not implemented.\n", job.c_str());
+    return 1;
+  }
+  const bool served =
+      kind == ekDOZO || (mgr.ExportData ? bool(DataExporterClass(kind)) : bool(GridExporterClass(kind)));
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(job, ec);
+  if (status == 0 && !ec) {
+    std::printf("%s: %llu bytes%s\n", job.c_str(), static_cast<unsigned long long>(size), mgr.ExportData ? " (data only)" : "");
+    return 0;
+  }
+  if (!served) {
+    std::printf("%s: skipped (no exporter for this kind)\n", job.c_str());
+    return 3;
+  }
+  std::printf("%s: failed\n", job.c_str());
+  return 1;
+}
+
 }  // namespace
 
 // Shows target in a window of its own (or prints its summary); 0 when it opened.
@@ -166,6 +207,8 @@ static int ShowTarget(const std::string& target, bool summary, const std::string
   parts.bar = bar;
   TCommonFrame frame;
   frame.SetParts(&parts);
+  // An export of the command line writes what the window shows.
+  parts.AfterOpen = [&frame] { HideOwnColumns(frame); };
   frame.SetStatusBar(bar);
   frame.HostControl = &form;
   UndoEnabled = frame.Settings.EnableUNDO;
@@ -210,6 +253,13 @@ static int ShowTarget(const std::string& target, bool summary, const std::string
     frame.Views.ShowTabMenu = nullptr;
     return 1;
   }
+  if (ConsoleMode()) {
+    // The request ran as the document opened.
+    const int status = frame.CommandLineFailed ? 1 : 0;
+    frame.Views.ShowTabMenu = nullptr;
+    frame.CloseDocument(true);
+    return status;
+  }
   HideOwnColumns(frame);
   frame.UpdateRecordCount();
   // The load's last progress text is done with.
@@ -234,12 +284,12 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ParseDozoViewArguments(std::vector<std::string>(argv + 1, argv + argc), args, error)) {
     if (error == "usage")
-      std::fprintf(stderr, "usage: %s [--summary] [--png FILE] <file-or-URL>\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--summary] [--png FILE] <file-or-URL> [/OUTPUT=file [/EXPORTDATA] | /PRINT[=printer] | /SILENTPRINT[=printer] | /PRINTSET[=printer]]\n", argv[0]);
     else
       std::fprintf(stderr, "dozo-view: %s\n", error.c_str());
     return 2;
   }
-  bool summary = args.Summary;
+  bool summary = args.Summary || !args.Requests.empty();
   const std::string &png = args.Png, &target = args.Target;
   // Nobody could see or close a window without a display: the summary run ends by itself.
   if (!HasDisplay()) summary = true;
@@ -261,8 +311,16 @@ int main(int argc, char** argv) {
     StartupOutputPrint();
     StartupCharts();
 
+    if (!args.Requests.empty()) {
+      // The frame reads the requests from the process's arguments (the target is not one).
+      std::vector<WideString> params{Utf8ToWide(argv[0])};
+      for (const std::string& r : args.Requests) params.push_back(Utf8ToWide(r));
+      SetProcessArguments(params);
+      SetConsoleMode(true);
+    }
     // The library ends after the frame went, however the run ended.
     result = ShowTarget(target, summary, png);
+    if (!args.Requests.empty()) result = ReportRequests(args.Requests, result);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "dozo-view: %s\n", ExceptionLogText(e).c_str());
     result = 1;

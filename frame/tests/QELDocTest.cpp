@@ -305,6 +305,29 @@ TEST_F(QELDocTest, KindSixTakesTheCurrentWrapperOnlyWithDataOnlyOrAllCells) {
   EXPECT_EQ(gDataFileRuns[0].LayoutSource, u"layout.obwl");
 }
 
+// A data-file exporter that cannot write: kind 6 answers false and raises nothing (the reason
+// goes to the alert log), the file that was there stays.
+TEST_F(QELDocTest, AFailingDataFileExportIsFalseAndLeavesTheTarget) {
+  struct TFailing : IDataFileExporter {
+    void Export(TobgWrapper&, const WideString&) override { throw EFCreateError(u"Cannot create the file"); }
+  };
+  SetDataFileExporterClass([] { return std::make_unique<TFailing>(); });
+  TTestGridDoc& doc = MakeDoc();
+  Load(doc, WriteData({{u"Oslo", 1}}));
+  const std::string target = Path("kept.dozo");
+  std::ofstream(target) << "before";
+  TExportRequest request;
+  request.Kind = ekDOZO;
+  request.FileName = Utf8ToWide(target);
+  bool ok = true;
+  EXPECT_NO_THROW(ok = doc.ExportToFile(request));
+  EXPECT_FALSE(ok);
+  std::ifstream in(target);
+  std::string text;
+  in >> text;
+  EXPECT_EQ(text, "before");
+}
+
 // ---- ExportToFile -------------------------------------------------------------------------------
 
 TEST_F(QELDocTest, ACancelledDialogAndAnUnwritableTargetGiveFalseWithoutAMessage) {

@@ -1,6 +1,9 @@
 #include "obGrExpt.h"
 
 #include "OBDataExpt.h"
+#include "CEXPORT.h"
+#include "dlgExport.h"
+
 #include "OB_ClipBrd.h"
 #include "OB_RTF.h"
 
@@ -748,6 +751,8 @@ void StartupOutputExport() {
   StartupOutputExportRTF();
   StartupOutputClipboard();
   StartupOutputDataExport();
+  StartupOutputDataFileExport();
+  StartupOutputExportDialog();
 }
 
 }  // namespace dozo

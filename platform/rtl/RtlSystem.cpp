@@ -1,10 +1,13 @@
 #include "RtlSystem.h"
 
 #include <dlfcn.h>
+#include <pwd.h>
 #include <link.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <climits>
 #include <cstdio>
 #include <map>
@@ -235,6 +238,27 @@ uint64_t PeakResidentBytes() {
 void ResetPeakResident() {
   std::ofstream out("/proc/self/clear_refs");
   out << "5";
+}
+
+namespace {
+std::atomic<bool> gConsoleMode{false};
+}  // namespace
+
+bool ConsoleMode() { return gConsoleMode.load(); }
+void SetConsoleMode(bool on) { gConsoleMode.store(on); }
+
+WideString CurrentUserName() {
+  std::string name;
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+    name = found->pw_name;
+  if (name.empty())
+    if (const char* user = std::getenv("USER")) name = user;
+  WideString result = Utf8ToWide(name);
+  if (result.size() > 256) result.resize(256);
+  return result;
 }
 
 }  // namespace dozo

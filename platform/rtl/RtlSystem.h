@@ -24,6 +24,15 @@ int ParamCount();
 WideString ParamStr(int index);
 void SetProcessArguments(const std::vector<WideString>& args);
 
+// The process runs unattended (a tool given an export or print request on its command line):
+// the frame carries the request out after its document opened. Off unless set.
+bool ConsoleMode();
+void SetConsoleMode(bool on);
+
+// The login name of the user running the process (the password database's entry of the real
+// user id, else $USER), at most 256 characters; empty when neither tells.
+WideString CurrentUserName();
+
 // A new random (version 4) GUID as "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" in upper case.
 WideString NewGuidString();
 struct TGuid {

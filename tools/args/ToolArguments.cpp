@@ -1,5 +1,7 @@
 #include "ToolArguments.h"
 
+#include <cctype>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -70,12 +72,26 @@ bool ParseNotesHostArguments(const std::vector<std::string>& args, TNotesHostArg
   return true;
 }
 
+namespace {
+// An argument that starts with one of the request keys once its quotes are gone.
+bool IsRequestArgument(const std::string& a) {
+  std::string p;
+  for (char c : a)
+    if (c != '"') p += char(std::toupper(static_cast<unsigned char>(c)));
+  for (const char* key : {"/EXPORTDATA", "/OUTPUT=", "/PRINTSET", "/PRINT", "/SILENTPRINT"})
+    if (p.rfind(key, 0) == 0) return true;
+  return false;
+}
+}  // namespace
+
 bool ParseDozoViewArguments(const std::vector<std::string>& args, TDozoViewArguments& out, std::string& error) {
   out = TDozoViewArguments();
   error.clear();
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--summary") {
+    if (IsRequestArgument(a)) {
+      out.Requests.push_back(a);
+    } else if (a == "--summary") {
       out.Summary = true;
     } else if (a == "--png" && i + 1 < args.size()) {
       out.Png = args[++i];

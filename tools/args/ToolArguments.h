@@ -29,6 +29,9 @@ bool ParseNotesHostArguments(const std::vector<std::string>& args, TNotesHostArg
 struct TDozoViewArguments {
   bool Summary = false;
   std::string Png, Target;
+  // The export and print requests ("/OUTPUT=file", "/EXPORTDATA", "/PRINT[=printer]",
+  // "/SILENTPRINT[=printer]", "/PRINTSET[=printer]"; keys in any case, quotes allowed), in order.
+  std::vector<std::string> Requests;
 };
 
 // The same for dozo-view.

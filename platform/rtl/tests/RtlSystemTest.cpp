@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
+#include <string>
 
 #include "RtlExceptions.h"
 #include "RtlSystem.h"
@@ -50,4 +52,28 @@ TEST(RtlSystem, ProcessArgumentsCanBeSet) {
   EXPECT_EQ(ParamStr(1), u"/DATA=a b.obwr");
   EXPECT_EQ(ParamStr(3), u"");
   EXPECT_EQ(ParamStr(-1), u"");
+}
+
+TEST(RtlSystem, ConsoleModeIsOffUntilSet) {
+  EXPECT_FALSE(ConsoleMode());
+  SetConsoleMode(true);
+  EXPECT_TRUE(ConsoleMode());
+  SetConsoleMode(false);
+  EXPECT_FALSE(ConsoleMode());
+}
+
+TEST(RtlSystem, TheUserNameIsTheLoginOfTheRealUser) {
+  const WideString name = CurrentUserName();
+  ASSERT_FALSE(name.empty());
+  EXPECT_LE(name.size(), 256u);
+  // The same answer as the system's own tool.
+  FILE* p = ::popen("id -un", "r");
+  ASSERT_NE(p, nullptr);
+  char buffer[512] = {};
+  const char* got = std::fgets(buffer, sizeof buffer, p);
+  ::pclose(p);
+  ASSERT_NE(got, nullptr);
+  std::string expected(buffer);
+  while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r')) expected.pop_back();
+  EXPECT_EQ(WideToUtf8(name), expected);
 }

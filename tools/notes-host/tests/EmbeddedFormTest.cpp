@@ -26,6 +26,7 @@
 #include "OB_GridCondFormats.h"
 #include "OB_GroupingDialogs.h"
 #include "RtlServices.h"
+#include "dlgExport.h"
 #include "UiApplication.h"
 #include "obLnViewGrid.h"
 #include "uDSATMSToolBar.h"
@@ -303,16 +304,32 @@ TEST_F(EmbeddedForm, TheHighlightMenuAddsAndClearsTheFocusedColumnsHighlights) {
   SetGridDialogs(nullptr);
 }
 
-// Export, with no export dialog in this build, says so in a box instead of doing nothing.
-TEST_F(EmbeddedForm, ExportSaysThatThisBuildHasNoExportDialog) {
+// The toolbar's Export button opens the export dialog over the add-in's form; Cancel writes
+// nothing and asks for no file.
+TEST_F(EmbeddedForm, ExportOpensTheExportDialogAndCancelWritesNothing) {
   TLnObaFrame& frame = Open({});
   auto dialogs = std::make_shared<TRecordingDialogService>();
   SetDialogs(dialogs);
   ASSERT_TRUE(frame.ToolBar->btnExport->Enabled());
+  WideString caption;
+  size_t formats = 0;
+  std::function<void(int)> poll = [&](int tries) {
+    QTimer::singleShot(10, qApp, [&, tries] {
+      if (auto* d = dynamic_cast<TExportDialog*>(TWinControl::FromWidget(QApplication::activeModalWidget()))) {
+        caption = d->Caption();
+        formats = d->Buttons.size();
+        QTest::mouseClick(d->btnCancel->Widget(), Qt::LeftButton);
+      } else if (tries > 0) {
+        poll(tries - 1);
+      }
+    });
+  };
+  poll(500);
   Click(frame.ToolBar->btnExport);
   SetDialogs(nullptr);
-  ASSERT_EQ(dialogs->shown.size(), 1u);
-  EXPECT_NE(dialogs->shown[0].text.find(u"no export dialog"), WideString::npos);
+  EXPECT_EQ(caption, u"Export Report");
+  EXPECT_GE(formats, 6u);
+  EXPECT_TRUE(dialogs->shown.empty());
 }
 
 // The add-in's dialogs come up over the client's window, wherever it is, not at the screen's
