@@ -120,6 +120,27 @@ TEST(Grammar, DeepNesting) {
   std::string message;
   EXPECT_FALSE(XqCheckStatement(Nested(10000), &message));
   EXPECT_EQ(message, "yyparse stack overflow");
+  // Subqueries nest through the same stack: each level holds a few entries.
+  std::string sub = "SELECT a FROM t WHERE a IN ";
+  for (int k = 0; k < 100; ++k) sub += "(SELECT a FROM t WHERE a IN ";
+  sub += "(1)" + std::string(100, ')');
+  EXPECT_TRUE(XqCheckStatement(sub, &message)) << message;
+  std::string deeper = "SELECT a FROM t WHERE a IN ";
+  for (int k = 0; k < 300; ++k) deeper += "(SELECT a FROM t WHERE a IN ";
+  deeper += "(1)" + std::string(300, ')');
+  EXPECT_FALSE(XqCheckStatement(deeper, &message));
+  EXPECT_EQ(message, "yyparse stack overflow");
+}
+
+TEST(Grammar, LongTexts) {
+  // A 1 MB IN list and a 100 KB name are read like short ones.
+  std::string in = "SELECT a FROM t WHERE a IN (1";
+  while (in.size() < (1u << 20)) in += ", 12345";
+  in += ")";
+  std::string message;
+  EXPECT_TRUE(XqCheckStatement(in, &message)) << message;
+  EXPECT_TRUE(XqCheckStatement("SELECT " + std::string(100000, 'x') + " FROM t", &message)) << message;
+  EXPECT_TRUE(XqCheckStatement("SELECT [" + std::string(100000, ' ') + "] FROM t", &message)) << message;
 }
 
 TEST(Grammar, TablesHoldTheRules) {
