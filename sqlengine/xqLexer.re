@@ -40,6 +40,9 @@ int ScanSqlToken(TCustomLexer& lx) {
     ")" { lx.FinishToken(); return _RPAREN; }
     "[" { lx.FinishToken(); return _LSQUARE; }
     "]" { lx.FinishToken(); return _RSQUARE; }
+    // A "[" that no "]" closes: the rest up to the end is one illegal token, so a text of many
+    // unclosed brackets is read once rather than once from every bracket.
+    "[" ([^[\]\x00\x01\x02] | "[" | "]]")* { lx.FinishToken(); lx.Text = "["; return _ILLEGAL; }
     ">" { lx.FinishToken(); return _GT; }
     "<" { lx.FinishToken(); return _LT; }
     "." { lx.FinishToken(); return _PERIOD; }

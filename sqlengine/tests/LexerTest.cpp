@@ -84,7 +84,11 @@ TEST(Lexer, TokenTable) {
       {"[Order Date]", "IDENTIFIER:[Order Date]"},
       {"[a]]b]", "IDENTIFIER:[a]]b]"},
       {"[a[b]", "IDENTIFIER:[a[b]"},
-      {"[a]]", "IDENTIFIER:[a] RSQUARE:]"},
+      {"[a]]]", "IDENTIFIER:[a]]]"},
+      {"[a] ]", "IDENTIFIER:[a] RSQUARE:]"},
+      {"[", "ILLEGAL:["},
+      {"[a b", "ILLEGAL:["},  // nothing closes it: the statement cannot parse
+      {"[a]] b", "ILLEGAL:["},
       {"[*note*]", "COMMENT:[*note*]"},
       {"[*a**]", "IDENTIFIER:[*a**]"},
       {"[*a]b*]", "COMMENT:[*a]b*]"},
@@ -118,6 +122,14 @@ TEST(Lexer, TokenTable) {
       {"[\x01" "a]", "LSQUARE:[ ILLEGAL:\x01 IDENTIFIER:a RSQUARE:]"},
   };
   for (const auto& [sql, want] : cases) EXPECT_EQ(LexNoSpace(sql), want) << sql;
+}
+
+TEST(Lexer, UnclosedBracketsReadOnce) {
+  // 200,000 unclosed brackets: one token, not a scan to the end from each of them.
+  std::string text(200000, '[');
+  TxqLexer lx(text);
+  EXPECT_EQ(lx.yylex(), _ILLEGAL);
+  EXPECT_EQ(lx.yylex(), 0);
 }
 
 TEST(Lexer, BlanksTabsAndLineEnds) {
