@@ -1,0 +1,14 @@
+#include "xqParser.h"
+
+namespace dozo::sqlengine {
+
+bool XqCheckStatement(std::string_view sql, std::string* message) {
+  TxqLexer lexer(sql);
+  lexer.DateFormat = "m/d/yyyy";
+  TxqParser parser(&lexer);
+  const bool ok = parser.yyparse() == 0;
+  if (!ok && message) *message = parser.ErrorMessage;
+  return ok;
+}
+
+}  // namespace dozo::sqlengine
