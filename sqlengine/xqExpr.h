@@ -164,9 +164,15 @@ class TLikeMatcher {
   bool Match(std::string_view text) const;
 
  private:
+  bool MatchPieces(std::string_view text) const;
+
   std::u32string pattern_;
   char32_t escape_ = 0;
   bool hasEscape_ = false;
+  // An ASCII pattern of literals and "%" only: its literals (upper case) between the "%"s, so
+  // ASCII texts match by searching for them instead of walking the pattern.
+  bool pieces_ = false;
+  std::vector<std::string> piece_;
 };
 std::string ToString(const TExprValue& v);
 double ToFloat(const TExprValue& v);

@@ -266,6 +266,57 @@ TLikeMatcher::TLikeMatcher(std::string_view pattern, std::string_view escape) : 
   const std::u32string e = Folded(escape);
   hasEscape_ = !e.empty();
   escape_ = hasEscape_ ? e[0] : 0;
+  pieces_ = std::all_of(pattern_.begin(), pattern_.end(), [&](char32_t c) {
+    return c < 0x80 && c != U'_' && !(hasEscape_ && c == escape_);
+  });
+  if (!pieces_) return;
+  piece_.emplace_back();
+  for (char32_t c : pattern_) {
+    if (c == U'%') piece_.emplace_back();
+    else piece_.back().push_back(static_cast<char>(c));
+  }
+}
+
+namespace {
+inline char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// Whether text at pos holds piece (upper case), ASCII letters without case.
+bool PieceAt(std::string_view text, size_t pos, const std::string& piece) {
+  for (size_t k = 0; k < piece.size(); ++k)
+    if (FoldAscii(text[pos + k]) != piece[k]) return false;
+  return true;
+}
+
+// The first position from `from` where text holds piece, or npos.
+size_t FindPiece(std::string_view text, size_t from, const std::string& piece) {
+  const bool letters = std::any_of(piece.begin(), piece.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  if (!letters) return text.find(piece, from);  // folding leaves every other character as it is
+  if (piece.size() > text.size()) return std::string_view::npos;
+  for (size_t pos = from; pos + piece.size() <= text.size(); ++pos)
+    if (PieceAt(text, pos, piece)) return pos;
+  return std::string_view::npos;
+}
+}  // namespace
+
+// An ASCII text against literals separated by "%": the first literal at the start, the last at
+// the end, each one between at its first place after the previous (the leftmost place leaves the
+// most room for the rest, so it finds a match whenever there is one).
+bool TLikeMatcher::MatchPieces(std::string_view text) const {
+  const size_t last = piece_.size() - 1;
+  if (last == 0) return text.size() == piece_[0].size() && PieceAt(text, 0, piece_[0]);
+  const std::string& head = piece_[0];
+  const std::string& tail = piece_[last];
+  if (text.size() < head.size() + tail.size()) return false;
+  if (!PieceAt(text, 0, head) || !PieceAt(text, text.size() - tail.size(), tail)) return false;
+  const std::string_view middle = text.substr(head.size(), text.size() - head.size() - tail.size());
+  size_t pos = 0;
+  for (size_t k = 1; k < last; ++k) {
+    if (piece_[k].empty()) continue;
+    pos = FindPiece(middle, pos, piece_[k]);
+    if (pos == std::string_view::npos) return false;
+    pos += piece_[k].size();
+  }
+  return true;
 }
 
 namespace {
@@ -304,6 +355,7 @@ bool MatchLike(const Text& t, size_t tn, const std::u32string& p, bool hasEscape
 bool TLikeMatcher::Match(std::string_view text) const {
   // Plain ASCII text folds character by character as it is read: no copy.
   if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (pieces_) return MatchPieces(text);
     auto at = [&](size_t i) {
       const char c = text[i];
       return static_cast<char32_t>(c >= 'a' && c <= 'z' ? c - 32 : c);

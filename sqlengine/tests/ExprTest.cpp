@@ -1,6 +1,8 @@
 // The expression language: precedence, types, nulls, functions, names and errors.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "MemScope.h"
 #include "xqExpr.h"
 
@@ -162,6 +164,28 @@ TEST(Expr, Functions) {
       {"CASE WHEN a > 1 THEN 1 ELSE 2.5 END", "1:f"},
   };
   for (const auto& [text, want] : cases) EXPECT_EQ(Eval(text), want) << text;
+}
+
+TEST(Expr, LikeOfLiteralsAndPercentsEqualsThePatternWalk) {
+  // Patterns of ASCII literals and "%" match by searching for the literals; the same pattern with
+  // every literal escaped takes the walk over the pattern. Both must agree on every text.
+  std::mt19937 rng(112);
+  const char alphabet[] = "aAbB42%x";
+  const char* texts[] = {"", "a", "ab", "AB", "ba", "aab", "abab", "x42x", "42", "4", "b42a%",
+                         "item 4211 of the list", "ABBA", "%%", "xax", "bAx42"};
+  for (int k = 0; k < 3000; ++k) {
+    std::string pattern, escaped;
+    const int length = static_cast<int>(rng() % 6);
+    for (int c = 0; c < length; ++c) {
+      const char ch = alphabet[rng() % 8];
+      pattern += ch;
+      if (ch != '%') escaped += '!';
+      escaped += ch;
+    }
+    const exprops::TLikeMatcher pieces(pattern, ""), walk(escaped, "!");
+    for (const char* text : texts)
+      ASSERT_EQ(pieces.Match(text), walk.Match(text)) << "'" << text << "' LIKE '" << pattern << "'";
+  }
 }
 
 TEST(Expr, NamesThroughTheScope) {
