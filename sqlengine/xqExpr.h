@@ -160,7 +160,8 @@ bool Like(std::string_view text, std::string_view pattern, std::string_view esca
 // A LIKE pattern folded once, for matching many texts.
 class TLikeMatcher {
  public:
-  TLikeMatcher(std::string_view pattern, std::string_view escape);
+  // literals: prepare the search for literals (worth it when the matcher serves many texts).
+  TLikeMatcher(std::string_view pattern, std::string_view escape, bool literals = true);
   bool Match(std::string_view text) const;
 
  private:
@@ -172,7 +173,9 @@ class TLikeMatcher {
   // An ASCII pattern of literals and "%" only: its literals (upper case) between the "%"s, so
   // ASCII texts match by searching for them instead of walking the pattern.
   bool pieces_ = false;
+  bool pieceLetters_ = false;  // a literal holds a letter
   std::vector<std::string> piece_;
+  std::vector<uint8_t> letters_;  // per literal
 };
 std::string ToString(const TExprValue& v);
 double ToFloat(const TExprValue& v);

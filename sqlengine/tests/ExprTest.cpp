@@ -172,7 +172,7 @@ TEST(Expr, LikeOfLiteralsAndPercentsEqualsThePatternWalk) {
   std::mt19937 rng(112);
   const char alphabet[] = "aAbB42%x";
   const char* texts[] = {"", "a", "ab", "AB", "ba", "aab", "abab", "x42x", "42", "4", "b42a%",
-                         "item 4211 of the list", "ABBA", "%%", "xax", "bAx42"};
+                         "item 4211 of the list", "ABBA", "%%", "xax", "bAx42", "ä42", "straße %4", "ıb42ß"};
   for (int k = 0; k < 3000; ++k) {
     std::string pattern, escaped;
     const int length = static_cast<int>(rng() % 6);
