@@ -594,6 +594,8 @@ void TExprParser::ParseExpression(const std::string& text) {
   }
   const int root = stack_.back();
   singleField_ = nodes_[root].kind == TExprNodeKind::Field;
+  if (ReferencedDatasetList)
+    for (int dataset : datasets_) ReferencedDatasetList->Add(dataset);
   expression_ = std::make_unique<TExpression>(std::move(nodes_), root, scope_, OnUDFSolve);
   nodes_.clear();
   stack_.clear();

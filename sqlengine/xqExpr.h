@@ -209,6 +209,8 @@ class TExprParser : public TCustomParser {
   bool IsSingleField() const { return singleField_; }
   // Distinct datasets the expression reads, in order of first appearance.
   const std::vector<int>& ReferencedDatasets() const { return datasets_; }
+  // Attached by the caller beforehand (or none): a successful parse adds its datasets to it.
+  TReferencedDatasetList* ReferencedDatasetList = nullptr;
 
   TUDFCheck OnUDFCheck;
   TUDFSolve OnUDFSolve;

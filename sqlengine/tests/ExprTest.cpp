@@ -211,6 +211,21 @@ TEST(Expr, NamesThroughTheScope) {
   EXPECT_EQ(p.FieldNames(), (std::vector<std::string>{"a", "Customers.a", "o.b"}));
   EXPECT_EQ(p.ReferencedDatasets(), (std::vector<int>{0, 1}));
   EXPECT_FALSE(p.IsSingleField());
+  {
+    // An attached list gathers the distinct datasets of the parses that succeed.
+    TExprParser q(&scope);
+    TReferencedDatasetList list;
+    q.ReferencedDatasetList = &list;
+    q.ParseExpression("Customers.a + 1");
+    q.ParseExpression("a + Customers.a + o.b");
+    EXPECT_FALSE(q.CheckExpression("a + nosuchfield"));
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Items(0), 1);
+    EXPECT_EQ(list.Items(1), 0);
+    list.Clear();
+    q.ParseExpression("1 + 2");
+    EXPECT_EQ(list.Count(), 0);
+  }
   p.ParseExpression("[s]");
   EXPECT_TRUE(p.IsSingleField());
   EXPECT_EQ(p.Expression()->GetMaxString(), 10);
