@@ -4,6 +4,7 @@
 
 #include "DbMemDataSet.h"
 #include "xqDataSetScope.h"
+#include "xqJoin.h"
 
 using namespace dozo;
 using namespace dozo::sqlengine;
@@ -106,4 +107,45 @@ TEST(DataSetScope, NullRowAndNames) {
 
   for (const char* bad : {"NoSuchField + 1", "c.Amount", "x.Id", "Name + Paid * 2"})
     EXPECT_THROW(TExprParser(&t.scope).ParseExpression(bad), ExQueryError) << bad;
+}
+
+namespace {
+
+// The join engine over datasets: records are reached by moving each dataset's cursor.
+class DataSetJoinHost : public IJoinHost {
+ public:
+  explicit DataSetJoinHost(TDataSetScope& s) : scope(s) {}
+  TDataSetScope& scope;
+  std::vector<std::string> rows;
+  IExprScope& Scope() override { return scope; }
+  int RecordCount(int table) override { return scope.DataSet(table)->RecordCount(); }
+  void GoToRecord(int table, int record) override { scope.DataSet(table)->SetRecNo(record + 1); }
+  void SetNullRow(int table, bool isNull) override { scope.SetNullRow(table, isNull); }
+  bool AcceptRow() override { return true; }
+  void AddThisRecord() override {
+    rows.push_back(scope.DataSet(0)->FieldByName("Id")->AsString() + "/" +
+                   (scope.NullRow(1) ? std::string("-") : scope.DataSet(1)->FieldByName("Name")->AsString()));
+  }
+};
+
+}  // namespace
+
+TEST(DataSetScope, JoinsMoveTheDatasetsCursors) {
+  Tables t;
+  t.customers->AppendRecord({Variant(1), Variant(AnsiString("Bell"))});
+  t.customers->AppendRecord({Variant(1), Variant(AnsiString("Bolt"))});
+  for (const int kind : {jkInner, jkLeftOuter}) {
+    DataSetJoinHost host(t.scope);
+    TJOINOnList joins;
+    TJOINOnItem& item = joins.Add();
+    item.JoinKind = kind;
+    item.JoinExpr = "o.Id = c.Id";
+    joins.PrepareJoins(host);
+    for (int r = 0; r < host.RecordCount(0); ++r) {
+      host.GoToRecord(0, r);
+      joins.DoJoin(host);
+    }
+    const std::vector<std::string> inner{"1/Bell", "1/Bolt"}, outer{"1/Bell", "1/Bolt", "2/-"};
+    EXPECT_EQ(host.rows, kind == jkInner ? inner : outer) << kind;
+  }
 }
