@@ -120,6 +120,10 @@ struct TExprNode {
   int maxString = 0;
 };
 
+namespace exprops {
+class TLikeMatcher;
+}
+
 class TExpression {
  public:
   TExpression(std::vector<TExprNode> nodes, int root, IExprScope* scope, TUDFSolve udf);
@@ -146,6 +150,8 @@ class TExpression {
   int root_;
   IExprScope* scope_;
   TUDFSolve udf_;
+  // Per node: the matcher of a LIKE with a constant pattern and escape, prepared once.
+  std::vector<std::shared_ptr<const exprops::TLikeMatcher>> likes_;
 };
 
 // Operations shared by row and batch evaluation, so the two give the same values.

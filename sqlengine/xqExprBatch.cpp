@@ -186,7 +186,7 @@ TExprBatchProgram::TExprBatchProgram(const TExpression& expression) : expr_(expr
     const TExprNode& pat = nodes[n.kids[1]];
     const TExprNode& esc = nodes[n.kids[2]];
     if (pat.kind == TExprNodeKind::Const && esc.kind == TExprNodeKind::Const && !pat.value.null && !esc.value.null)
-      likes_[k] = std::make_unique<TLikeMatcher>(pat.value.s, esc.value.s);
+      likes_[k] = std::make_unique<TLikeMatcher>(ToString(pat.value), ToString(esc.value));
   }
 }
 

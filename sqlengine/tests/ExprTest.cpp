@@ -101,6 +101,8 @@ TEST(Expr, PrecedenceAndArithmetic) {
 TEST(Expr, NullsAndThreeValuedLogic) {
   const std::pair<const char*, const char*> cases[] = {
       {"n + 1", "NULL:i"},
+      {"SQLLIKE(ns, '%', '')", "NULL:b"},
+      {"SQLNOTLIKE(ns, 'a', '')", "NULL:b"},
       {"n > 1", "NULL:b"},
       {"TRUE OR n > 1", "True:b"},
       {"n > 1 OR TRUE", "True:b"},
