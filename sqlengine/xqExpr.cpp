@@ -26,7 +26,17 @@ int TExprLexer::yylex() {
 // The tree
 
 TExpression::TExpression(std::vector<TExprNode> nodes, int root, IExprScope* scope, TUDFSolve udf)
-    : nodes_(std::move(nodes)), root_(root), scope_(scope), udf_(std::move(udf)) {}
+    : nodes_(std::move(nodes)), root_(root), scope_(scope), udf_(std::move(udf)) {
+  likes_.resize(nodes_.size());
+  for (size_t k = 0; k < nodes_.size(); ++k) {
+    const TExprNode& n = nodes_[k];
+    if (n.kind != TExprNodeKind::Func || (n.func != TExprFunc::Like && n.func != TExprFunc::NotLike)) continue;
+    const TExprNode& pat = nodes_[n.kids[1]];
+    const TExprNode& esc = nodes_[n.kids[2]];
+    if (pat.kind == TExprNodeKind::Const && esc.kind == TExprNodeKind::Const && !pat.value.null && !esc.value.null)
+      likes_[k] = std::make_shared<const exprops::TLikeMatcher>(ToString(pat.value), ToString(esc.value));
+  }
+}
 
 namespace {
 // CASE mixing integers and floats gives floats throughout.
@@ -64,6 +74,12 @@ TExprValue TExpression::Eval(int index) const {
     case TExprNodeKind::Not: return NotOf(Eval(n.kids[0]));
     case TExprNodeKind::Negate: return exprops::Negate(Eval(n.kids[0]));
     case TExprNodeKind::Func: {
+      if (likes_[index]) {
+        const TExprValue text = Eval(n.kids[0]);
+        if (text.null) return TExprValue::Null(TExprType::ttBoolean);
+        const bool match = likes_[index]->Match(text.type == TExprType::ttString ? text.s : ToString(text));
+        return TExprValue::Bool(match == (n.func == TExprFunc::Like));
+      }
       std::vector<TExprValue> args;
       args.reserve(n.kids.size());
       for (int k : n.kids) args.push_back(Eval(k));
@@ -594,6 +610,8 @@ void TExprParser::ParseExpression(const std::string& text) {
   }
   const int root = stack_.back();
   singleField_ = nodes_[root].kind == TExprNodeKind::Field;
+  if (ReferencedDatasetList)
+    for (int dataset : datasets_) ReferencedDatasetList->Add(dataset);
   expression_ = std::make_unique<TExpression>(std::move(nodes_), root, scope_, OnUDFSolve);
   nodes_.clear();
   stack_.clear();

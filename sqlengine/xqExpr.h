@@ -120,6 +120,10 @@ struct TExprNode {
   int maxString = 0;
 };
 
+namespace exprops {
+class TLikeMatcher;
+}
+
 class TExpression {
  public:
   TExpression(std::vector<TExprNode> nodes, int root, IExprScope* scope, TUDFSolve udf);
@@ -146,6 +150,8 @@ class TExpression {
   int root_;
   IExprScope* scope_;
   TUDFSolve udf_;
+  // Per node: the matcher of a LIKE with a constant pattern and escape, prepared once.
+  std::vector<std::shared_ptr<const exprops::TLikeMatcher>> likes_;
 };
 
 // Operations shared by row and batch evaluation, so the two give the same values.
@@ -160,13 +166,22 @@ bool Like(std::string_view text, std::string_view pattern, std::string_view esca
 // A LIKE pattern folded once, for matching many texts.
 class TLikeMatcher {
  public:
-  TLikeMatcher(std::string_view pattern, std::string_view escape);
+  // literals: prepare the search for literals (worth it when the matcher serves many texts).
+  TLikeMatcher(std::string_view pattern, std::string_view escape, bool literals = true);
   bool Match(std::string_view text) const;
 
  private:
+  bool MatchPieces(std::string_view text) const;
+
   std::u32string pattern_;
   char32_t escape_ = 0;
   bool hasEscape_ = false;
+  // An ASCII pattern of literals and "%" only: its literals (upper case) between the "%"s, so
+  // ASCII texts match by searching for them instead of walking the pattern.
+  bool pieces_ = false;
+  bool pieceLetters_ = false;  // a literal holds a letter
+  std::vector<std::string> piece_;
+  std::vector<uint8_t> letters_;  // per literal
 };
 std::string ToString(const TExprValue& v);
 double ToFloat(const TExprValue& v);
@@ -200,6 +215,8 @@ class TExprParser : public TCustomParser {
   bool IsSingleField() const { return singleField_; }
   // Distinct datasets the expression reads, in order of first appearance.
   const std::vector<int>& ReferencedDatasets() const { return datasets_; }
+  // Attached by the caller beforehand (or none): a successful parse adds its datasets to it.
+  TReferencedDatasetList* ReferencedDatasetList = nullptr;
 
   TUDFCheck OnUDFCheck;
   TUDFSolve OnUDFSolve;

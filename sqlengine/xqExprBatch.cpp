@@ -14,11 +14,13 @@ void TExprColumn::Reset(Kind k, int rows) {
   i.clear();
   f.clear();
   b.clear();
+  s.clear();
   g.clear();
   switch (k) {
     case Kind::Int: i.resize(rows); break;
     case Kind::Float: f.resize(rows); break;
     case Kind::Bool: b.resize(rows); break;
+    case Kind::Text: s.resize(rows); break;
     case Kind::Generic: g.resize(rows); break;
   }
 }
@@ -28,6 +30,7 @@ TExprValue TExprColumn::Get(int row) const {
     case Kind::Int: return null[row] ? TExprValue::Null(TExprType::ttInteger) : TExprValue::Int(i[row]);
     case Kind::Float: return null[row] ? TExprValue::Null(TExprType::ttFloat) : TExprValue::Float(f[row]);
     case Kind::Bool: return null[row] ? TExprValue::Null(TExprType::ttBoolean) : TExprValue::Bool(b[row] != 0);
+    case Kind::Text: return null[row] ? TExprValue::Null(TExprType::ttString) : TExprValue::Str(std::string(s[row]));
     case Kind::Generic: return g[row];
   }
   return TExprValue::Null();
@@ -183,7 +186,7 @@ TExprBatchProgram::TExprBatchProgram(const TExpression& expression) : expr_(expr
     const TExprNode& pat = nodes[n.kids[1]];
     const TExprNode& esc = nodes[n.kids[2]];
     if (pat.kind == TExprNodeKind::Const && esc.kind == TExprNodeKind::Const && !pat.value.null && !esc.value.null)
-      likes_[k] = std::make_unique<TLikeMatcher>(pat.value.s, esc.value.s);
+      likes_[k] = std::make_unique<TLikeMatcher>(ToString(pat.value), ToString(esc.value));
   }
 }
 
@@ -258,6 +261,14 @@ void TExprBatchProgram::Eval(int index, IExprColumnSource& source, int64_t first
         Eval(n.kids[0], source, first, count, text);
         out.Reset(Kind::Bool, count);
         const bool positive = n.func == TExprFunc::Like;
+        const TLikeMatcher& like = *likes_[index];
+        if (text.kind == Kind::Text) {
+          for (int r = 0; r < count; ++r) {
+            out.null[r] = text.null[r];
+            out.b[r] = !text.null[r] && like.Match(text.s[r]) == positive;
+          }
+          return;
+        }
         for (int r = 0; r < count; ++r) {
           if (text.kind == Kind::Generic) {
             const TExprValue& v = text.g[r];
@@ -265,7 +276,7 @@ void TExprBatchProgram::Eval(int index, IExprColumnSource& source, int64_t first
               out.null[r] = 1;
               continue;
             }
-            out.b[r] = likes_[index]->Match(v.type == TExprType::ttString ? v.s : ToString(v)) == positive;
+            out.b[r] = like.Match(v.type == TExprType::ttString ? v.s : ToString(v)) == positive;
             continue;
           }
           const TExprValue v = text.Get(r);
@@ -273,7 +284,7 @@ void TExprBatchProgram::Eval(int index, IExprColumnSource& source, int64_t first
             out.null[r] = 1;
             continue;
           }
-          out.b[r] = likes_[index]->Match(ToString(v)) == positive;
+          out.b[r] = like.Match(ToString(v)) == positive;
         }
         return;
       }

@@ -4,6 +4,7 @@
 // every other node runs row by row over the same vectors with the row evaluation's operations,
 // so each row's value equals what TExpression gives for that record.
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "xqExpr.h"
@@ -13,13 +14,17 @@ namespace dozo::sqlengine {
 constexpr int kExprBatchRows = 1024;
 
 struct TExprColumn {
-  enum class Kind : uint8_t { Int, Float, Bool, Generic };
+  // Text: views of strings the source keeps (no copy per row); they must stay valid until the
+  // batch has been evaluated, so a source serves them only from its own rows, never from a scratch
+  // buffer that its next ReadColumn reuses.
+  enum class Kind : uint8_t { Int, Float, Bool, Text, Generic };
   Kind kind = Kind::Generic;
   int count = 0;
   std::vector<uint8_t> null;  // typed kinds: 1 for a NULL row
   std::vector<int64_t> i;
   std::vector<double> f;
   std::vector<uint8_t> b;
+  std::vector<std::string_view> s;  // Text (UTF-8)
   std::vector<TExprValue> g;  // Generic: the values themselves
 
   void Reset(Kind k, int rows);

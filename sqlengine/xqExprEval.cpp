@@ -262,10 +262,65 @@ TExprValue NotOf(const TExprValue& a) {
   return TExprValue::Bool(!ToBoolean(a));
 }
 
-TLikeMatcher::TLikeMatcher(std::string_view pattern, std::string_view escape) : pattern_(Folded(pattern)) {
+TLikeMatcher::TLikeMatcher(std::string_view pattern, std::string_view escape, bool literals)
+    : pattern_(Folded(pattern)) {
   const std::u32string e = Folded(escape);
   hasEscape_ = !e.empty();
   escape_ = hasEscape_ ? e[0] : 0;
+  pieces_ = literals && std::all_of(pattern_.begin(), pattern_.end(), [&](char32_t c) {
+    return c < 0x80 && c != U'_' && !(hasEscape_ && c == escape_);
+  });
+  if (!pieces_) return;
+  piece_.emplace_back();
+  for (char32_t c : pattern_) {
+    if (c == U'%') piece_.emplace_back();
+    else piece_.back().push_back(static_cast<char>(c));
+  }
+  for (const std::string& piece : piece_) {
+    letters_.push_back(std::any_of(piece.begin(), piece.end(), [](char c) { return c >= 'A' && c <= 'Z'; }));
+    pieceLetters_ |= letters_.back() != 0;
+  }
+}
+
+namespace {
+inline char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// Whether text at pos holds piece (upper case), ASCII letters without case.
+bool PieceAt(std::string_view text, size_t pos, const std::string& piece) {
+  for (size_t k = 0; k < piece.size(); ++k)
+    if (FoldAscii(text[pos + k]) != piece[k]) return false;
+  return true;
+}
+
+// The first position from `from` where text holds piece, or npos.
+size_t FindPiece(std::string_view text, size_t from, const std::string& piece, bool letters) {
+  if (!letters) return text.find(piece, from);  // folding leaves every other character as it is
+  if (piece.size() > text.size()) return std::string_view::npos;
+  for (size_t pos = from; pos + piece.size() <= text.size(); ++pos)
+    if (PieceAt(text, pos, piece)) return pos;
+  return std::string_view::npos;
+}
+}  // namespace
+
+// An ASCII text against literals separated by "%": the first literal at the start, the last at
+// the end, each one between at its first place after the previous (the leftmost place leaves the
+// most room for the rest, so it finds a match whenever there is one).
+bool TLikeMatcher::MatchPieces(std::string_view text) const {
+  const size_t last = piece_.size() - 1;
+  if (last == 0) return text.size() == piece_[0].size() && PieceAt(text, 0, piece_[0]);
+  const std::string& head = piece_[0];
+  const std::string& tail = piece_[last];
+  if (text.size() < head.size() + tail.size()) return false;
+  if (!PieceAt(text, 0, head) || !PieceAt(text, text.size() - tail.size(), tail)) return false;
+  const std::string_view middle = text.substr(head.size(), text.size() - head.size() - tail.size());
+  size_t pos = 0;
+  for (size_t k = 1; k < last; ++k) {
+    if (piece_[k].empty()) continue;
+    pos = FindPiece(middle, pos, piece_[k], letters_[k] != 0);
+    if (pos == std::string_view::npos) return false;
+    pos += piece_[k].size();
+  }
+  return true;
 }
 
 namespace {
@@ -302,8 +357,12 @@ bool MatchLike(const Text& t, size_t tn, const std::u32string& p, bool hasEscape
 }  // namespace
 
 bool TLikeMatcher::Match(std::string_view text) const {
+  // Literals without letters match any UTF-8 text byte for byte: folding changes letters only,
+  // and an ASCII byte never occurs inside another character's bytes.
+  if (pieces_ && !pieceLetters_) return MatchPieces(text);
   // Plain ASCII text folds character by character as it is read: no copy.
   if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (pieces_) return MatchPieces(text);
     auto at = [&](size_t i) {
       const char c = text[i];
       return static_cast<char32_t>(c >= 'a' && c <= 'z' ? c - 32 : c);
@@ -316,7 +375,7 @@ bool TLikeMatcher::Match(std::string_view text) const {
 }
 
 bool Like(std::string_view text, std::string_view pattern, std::string_view escape) {
-  return TLikeMatcher(pattern, escape).Match(text);
+  return TLikeMatcher(pattern, escape, false).Match(text);
 }
 
 TExprValue Function(TExprFunc f, const std::vector<TExprValue>& args) {

@@ -171,4 +171,22 @@ void TParamsAsFields::Assign(const TParamsAsFields& other) {
   }
 }
 
+Variant VarMin(const Variant& a, const Variant& b) { return VarCompareValue(a, b) == vrLessThan ? a : b; }
+
+Variant VarMax(const Variant& a, const Variant& b) { return VarCompareValue(a, b) == vrGreaterThan ? a : b; }
+
+TFormatSettings SaveFormatSettings() { return DefaultFormatSettings(); }
+
+void RestoreFormatSettings(const TFormatSettings& saved) { SetDefaultFormatSettings(saved); }
+
+bool TReferencedDatasetList::Contains(int dataset) const {
+  return std::find(items_.begin(), items_.end(), dataset) != items_.end();
+}
+
+bool TReferencedDatasetList::Add(int dataset) {
+  if (Contains(dataset)) return false;
+  items_.push_back(dataset);
+  return true;
+}
+
 }  // namespace dozo::sqlengine

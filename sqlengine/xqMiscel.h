@@ -9,6 +9,8 @@
 
 #include "RtlExceptions.h"
 #include "RtlFieldTypes.h"
+#include "RtlFormatSettings.h"
+#include "RtlVariant.h"
 
 namespace dozo::sqlengine {
 
@@ -71,6 +73,32 @@ class TParamsAsFields {
 
  private:
   std::vector<std::unique_ptr<TParamsAsFieldsItem>> items_;
+};
+
+// The smaller (VarMin) or larger (VarMax) of two values by VarCompareValue; the second when they
+// compare equal or cannot be ordered (a Null against a value).
+Variant VarMin(const Variant& a, const Variant& b);
+Variant VarMax(const Variant& a, const Variant& b);
+
+// A copy of the process-wide number, currency, date and time settings, and putting such a copy
+// back. The engine itself converts with fixed settings and calls neither.
+TFormatSettings SaveFormatSettings();
+void RestoreFormatSettings(const TFormatSettings& saved);
+
+// The distinct datasets (the scope's numbers) that parsed expressions reference. A parser given
+// one adds each dataset of every expression it parses that the list does not hold yet; the
+// caller clears it.
+class TReferencedDatasetList {
+ public:
+  int Count() const { return static_cast<int>(items_.size()); }
+  int Items(int k) const { return items_[k]; }
+  bool Contains(int dataset) const;
+  // False when the list held it already.
+  bool Add(int dataset);
+  void Clear() { items_.clear(); }
+
+ private:
+  std::vector<int> items_;
 };
 
 // A new unique file in the temporary folder, its name starting with prefix ("~xq").

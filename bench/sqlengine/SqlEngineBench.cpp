@@ -82,8 +82,8 @@ struct Data : public IExprScope, public IExprColumnSource, public TobDataStorage
       out.Reset(Kind::Float, count);
       std::memcpy(out.f.data(), c.data() + first, count * sizeof(double));
     } else {
-      out.Reset(Kind::Generic, count);
-      for (int r = 0; r < count; ++r) out.g[r] = TExprValue::Str(t[first + r]);
+      out.Reset(Kind::Text, count);  // views of the rows' own strings: no copy per row
+      for (int r = 0; r < count; ++r) out.s[r] = t[first + r];
     }
   }
   // Storage

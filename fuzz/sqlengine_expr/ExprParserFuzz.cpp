@@ -34,6 +34,12 @@ class OneRowScope : public IExprScope, public IExprColumnSource {
   }
   TExprValue FieldValue(const TExprFieldRef& ref) override { return Value(ref.field); }
   void ReadColumn(const TExprFieldRef& ref, int64_t, int count, TExprColumn& out) override {
+    if (ref.field == 2) {  // the text as views of a string kept here, as a column store serves it
+      static const std::string text = Value(2).s;
+      out.Reset(TExprColumn::Kind::Text, count);
+      for (int r = 0; r < count; ++r) out.s[r] = text;
+      return;
+    }
     out.Reset(TExprColumn::Kind::Generic, count);
     for (int r = 0; r < count; ++r) out.g[r] = Value(ref.field);
   }
@@ -91,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   program.Run(scope, 0, 3, col);
   const TExprValue batch = col.Get(2);
   if (row.null != batch.null) std::abort();
+  if (!row.null && row.type == TExprType::ttBoolean && batch.type == row.type && row.b != batch.b) std::abort();
   (void)parser.Expression()->GetMaxString();
   return 0;
 }

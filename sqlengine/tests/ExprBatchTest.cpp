@@ -88,6 +88,14 @@ TEST(ExprBatch, EqualsRowEvaluation) {
       "SQLLIKE(s, '%ab%', '')",
       "SQLNOTLIKE(s, 'a\\_b', '\\')",
       "SQLLIKE(s, s, '')",
+      "SQLLIKE(s, 'AB', '')",
+      "SQLLIKE(s, '%b', '')",
+      "SQLLIKE(s, 'x%y', '')",
+      "SQLLIKE(s, '%', '')",
+      "SQLLIKE(s, '', '')",
+      "SQLNOTLIKE(s, '%A%B%', '')",
+      "SQLLIKE(s, '%0\\%', '\\')",
+      "SQLLIKE(s, '%ß%', '')",
       "LENGTH(s) + a",
       "CASE WHEN a > 0 THEN s WHEN a < 0 THEN 'neg' END",
       "CASE WHEN f THEN a ELSE c END",
@@ -95,24 +103,29 @@ TEST(ExprBatch, EqualsRowEvaluation) {
       "UPPER(s) + COPY(s, 2, 2)",
       "(a + 1) * (b - 1) >= c * 2",
   };
-  for (const char* text : exprs) {
-    TExprParser parser(&scope);
-    parser.ParseExpression(text);
-    const TExpression& e = *parser.Expression();
-    TExprBatchProgram program(e);
-    TExprColumn col;
-    int mismatches = 0;
-    for (int first = 0; first < rows; first += kExprBatchRows) {
-      const int count = std::min(kExprBatchRows, rows - first);
-      program.Run(scope, first, count, col);
-      ASSERT_EQ(col.count, count);
-      for (int r = 0; r < count && mismatches < 3; ++r) {
-        scope.tables[0].current = first + r;
-        const TExprValue want = e.Evaluate();
-        const TExprValue got = col.Get(r);
-        if (!Same(want, got)) {
-          ++mismatches;
-          ADD_FAILURE() << text << " row " << first + r << ": row " << Show(want) << ", batch " << Show(got);
+  // Strings as values and as views of the source's own strings.
+  for (const bool views : {false, true}) {
+    scope.textViews = views;
+    for (const char* text : exprs) {
+      TExprParser parser(&scope);
+      parser.ParseExpression(text);
+      const TExpression& e = *parser.Expression();
+      TExprBatchProgram program(e);
+      TExprColumn col;
+      int mismatches = 0;
+      for (int first = 0; first < rows; first += kExprBatchRows) {
+        const int count = std::min(kExprBatchRows, rows - first);
+        program.Run(scope, first, count, col);
+        ASSERT_EQ(col.count, count);
+        for (int r = 0; r < count && mismatches < 3; ++r) {
+          scope.tables[0].current = first + r;
+          const TExprValue want = e.Evaluate();
+          const TExprValue got = col.Get(r);
+          if (!Same(want, got)) {
+            ++mismatches;
+            ADD_FAILURE() << (views ? "text views: " : "") << text << " row " << first + r << ": row "
+                          << Show(want) << ", batch " << Show(got);
+          }
         }
       }
     }

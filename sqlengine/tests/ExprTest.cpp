@@ -1,6 +1,8 @@
 // The expression language: precedence, types, nulls, functions, names and errors.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "MemScope.h"
 #include "xqExpr.h"
 
@@ -99,6 +101,8 @@ TEST(Expr, PrecedenceAndArithmetic) {
 TEST(Expr, NullsAndThreeValuedLogic) {
   const std::pair<const char*, const char*> cases[] = {
       {"n + 1", "NULL:i"},
+      {"SQLLIKE(ns, '%', '')", "NULL:b"},
+      {"SQLNOTLIKE(ns, 'a', '')", "NULL:b"},
       {"n > 1", "NULL:b"},
       {"TRUE OR n > 1", "True:b"},
       {"n > 1 OR TRUE", "True:b"},
@@ -164,6 +168,28 @@ TEST(Expr, Functions) {
   for (const auto& [text, want] : cases) EXPECT_EQ(Eval(text), want) << text;
 }
 
+TEST(Expr, LikeOfLiteralsAndPercentsEqualsThePatternWalk) {
+  // Patterns of ASCII literals and "%" match by searching for the literals; the same pattern with
+  // every literal escaped takes the walk over the pattern. Both must agree on every text.
+  std::mt19937 rng(112);
+  const char alphabet[] = "aAbB42%x";
+  const char* texts[] = {"", "a", "ab", "AB", "ba", "aab", "abab", "x42x", "42", "4", "b42a%",
+                         "item 4211 of the list", "ABBA", "%%", "xax", "bAx42", "ä42", "straße %4", "ıb42ß"};
+  for (int k = 0; k < 3000; ++k) {
+    std::string pattern, escaped;
+    const int length = static_cast<int>(rng() % 6);
+    for (int c = 0; c < length; ++c) {
+      const char ch = alphabet[rng() % 8];
+      pattern += ch;
+      if (ch != '%') escaped += '!';
+      escaped += ch;
+    }
+    const exprops::TLikeMatcher pieces(pattern, ""), walk(escaped, "!");
+    for (const char* text : texts)
+      ASSERT_EQ(pieces.Match(text), walk.Match(text)) << "'" << text << "' LIKE '" << pattern << "'";
+  }
+}
+
 TEST(Expr, NamesThroughTheScope) {
   const std::pair<const char*, const char*> cases[] = {
       {"a + b", "10:i"},
@@ -187,6 +213,21 @@ TEST(Expr, NamesThroughTheScope) {
   EXPECT_EQ(p.FieldNames(), (std::vector<std::string>{"a", "Customers.a", "o.b"}));
   EXPECT_EQ(p.ReferencedDatasets(), (std::vector<int>{0, 1}));
   EXPECT_FALSE(p.IsSingleField());
+  {
+    // An attached list gathers the distinct datasets of the parses that succeed.
+    TExprParser q(&scope);
+    TReferencedDatasetList list;
+    q.ReferencedDatasetList = &list;
+    q.ParseExpression("Customers.a + 1");
+    q.ParseExpression("a + Customers.a + o.b");
+    EXPECT_FALSE(q.CheckExpression("a + nosuchfield"));
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Items(0), 1);
+    EXPECT_EQ(list.Items(1), 0);
+    list.Clear();
+    q.ParseExpression("1 + 2");
+    EXPECT_EQ(list.Count(), 0);
+  }
   p.ParseExpression("[s]");
   EXPECT_TRUE(p.IsSingleField());
   EXPECT_EQ(p.Expression()->GetMaxString(), 10);

@@ -84,3 +84,41 @@ TEST(Miscel, ParamsAsFieldsNamesAreUnique) {
   EXPECT_EQ(copy.Items(0).Value, "1");
   EXPECT_THROW(copy.Items(1).SetName("From"), ExQueryError);
 }
+
+TEST(Miscel, VarMinAndVarMax) {
+  using dozo::Variant;
+  struct Case {
+    Variant a, b;
+    const char* min;
+    const char* max;
+  };
+  const Case cases[] = {
+      {Variant(3), Variant(5), "3", "5"},
+      {Variant(5.5), Variant(int64_t(2)), "2", "5.5"},
+      {Variant(dozo::AnsiString("b")), Variant(dozo::AnsiString("a")), "a", "b"},
+      {Variant(dozo::AnsiString("10")), Variant(9), "9", "10"},  // a number's text as a number
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VarMin(c.a, c.b).AsAnsiString(), c.min);
+    EXPECT_EQ(VarMax(c.a, c.b).AsAnsiString(), c.max);
+  }
+  // Equal, or not to be ordered: the second.
+  EXPECT_EQ(VarMin(Variant(2), Variant(2.0)).VarType(), Variant(2.0).VarType());
+  EXPECT_EQ(VarMax(Variant(2), Variant(2.0)).VarType(), Variant(2.0).VarType());
+  EXPECT_TRUE(VarMin(Variant(1), Variant::Null()).IsNull());
+  EXPECT_EQ(VarMax(Variant::Null(), Variant(1)).AsAnsiString(), "1");
+}
+
+TEST(Miscel, SaveAndRestoreFormatSettings) {
+  const dozo::TFormatSettings before = dozo::DefaultFormatSettings();
+  const dozo::TFormatSettings saved = SaveFormatSettings();
+  EXPECT_EQ(saved.DecimalSeparator, before.DecimalSeparator);
+  EXPECT_EQ(saved.ShortDateFormat, before.ShortDateFormat);
+  dozo::SetDefaultFormatSettings(dozo::DeDeFormatSettings());
+  EXPECT_NE(dozo::DefaultFormatSettings().DecimalSeparator, before.DecimalSeparator);
+  RestoreFormatSettings(saved);
+  EXPECT_EQ(dozo::DefaultFormatSettings().DecimalSeparator, before.DecimalSeparator);
+  EXPECT_EQ(dozo::DefaultFormatSettings().ThousandSeparator, before.ThousandSeparator);
+  EXPECT_EQ(dozo::DefaultFormatSettings().CurrencyString, before.CurrencyString);
+  EXPECT_EQ(dozo::DefaultFormatSettings().LongMonthNames, before.LongMonthNames);
+}

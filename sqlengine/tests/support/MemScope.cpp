@@ -52,6 +52,7 @@ void MemScope::ReadColumn(const TExprFieldRef& ref, int64_t first, int count, TE
   const Kind kind = ref.type == TExprType::ttInteger ? Kind::Int
                     : ref.type == TExprType::ttFloat ? Kind::Float
                     : ref.type == TExprType::ttBoolean ? Kind::Bool
+                    : textViews                        ? Kind::Text
                                                        : Kind::Generic;
   out.Reset(kind, count);
   for (int r = 0; r < count; ++r) {
@@ -60,6 +61,7 @@ void MemScope::ReadColumn(const TExprFieldRef& ref, int64_t first, int count, TE
       case Kind::Int: out.null[r] = v.null; out.i[r] = v.i; break;
       case Kind::Float: out.null[r] = v.null; out.f[r] = v.f; break;
       case Kind::Bool: out.null[r] = v.null; out.b[r] = v.b; break;
+      case Kind::Text: out.null[r] = v.null; out.s[r] = v.s; break;
       case Kind::Generic: out.g[r] = v; break;
     }
   }

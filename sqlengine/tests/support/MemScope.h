@@ -37,7 +37,9 @@ class MemScope : public IExprScope, public IExprColumnSource {
   TExprValue ParamValue(std::string_view name) override;
   bool ResolvePlaceholder(bool aggregate, int n, TExprType& type) override;
   TExprValue PlaceholderValue(bool aggregate, int n) override;
-  // Typed vectors for integer, float and boolean columns, values for strings.
+  // Typed vectors for integer, float and boolean columns; for strings values, or with textViews
+  // views of the rows' own strings.
+  bool textViews = false;
   void ReadColumn(const TExprFieldRef& ref, int64_t first, int count, TExprColumn& out) override;
 };
 
