@@ -3,7 +3,9 @@
 #include "MorAggregator.h"
 #include "MorChart.h"
 #include "MorChartGallery.h"
+#include "MorDataController.h"
 #include "MorDataDefs.h"
+#include "MorDataMngr.h"
 #include "MorFilters.h"
 
 namespace dozo {
@@ -12,6 +14,8 @@ void StartupCharts() {
   StartupMorAggregator();
   StartupMorDataDefs();
   StartupMorFilters();
+  StartupMorDataController();
+  StartupMorDataMngr();
   StartupMorChart();
   StartupMorChartGallery();
 }
