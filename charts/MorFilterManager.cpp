@@ -236,10 +236,11 @@ void TMorDefaultFilterHelper::SetNativeFilter(TMorDBFilterManager& m, const Ansi
 // ---- manager ----------------------------------------------------------------------------------
 
 namespace {
-// Every live manager, so that a controller's destruction leaves none pointing at it.
+// Every live manager, so that a controller's destruction leaves none pointing at it. Never
+// freed: managers of the process-wide application go away after static objects.
 std::vector<TMorDBFilterManager*>& LiveManagers() {
-  static std::vector<TMorDBFilterManager*> list;
-  return list;
+  static auto* list = new std::vector<TMorDBFilterManager*>();
+  return *list;
 }
 }  // namespace
 
