@@ -263,6 +263,19 @@ TEST(MorDataMngr, ConnectionTypeImagesAreTwoDifferentFifteenPixelImages) {
   ASSERT_EQ(list.Count(), 2);
   EXPECT_EQ(list.Width(), 15);
   EXPECT_EQ(list.Height(), 15);
+  TBitmap a, b;
+  a.SetSize(15, 15);
+  b.SetSize(15, 15);
+  ASSERT_TRUE(list.Draw(a.Canvas(), 0, 0, 0));
+  ASSERT_TRUE(list.Draw(b.Canvas(), 0, 0, 1));
+  int drawn = 0, differ = 0;
+  for (int y = 0; y < 15; ++y)
+    for (int x = 0; x < 15; ++x) {
+      if (a.Canvas().Pixel(x, y) != clWhite) ++drawn;
+      if (a.Canvas().Pixel(x, y) != b.Canvas().Pixel(x, y)) ++differ;
+    }
+  EXPECT_GT(drawn, 40);   // a drum, not an empty square
+  EXPECT_GT(differ, 10);  // the certified one is told apart
 }
 
 TEST(MorDataMngr, ANewItemHasItsOwnGuidAndTheQueryFollowsIt) {
