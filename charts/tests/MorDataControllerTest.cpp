@@ -5,6 +5,7 @@
 
 #include "DbMemDataSet.h"
 #include "MorApplication.h"
+#include "MorChart.h"
 #include "MorDOZODataSet.h"
 #include "MorDataController.h"
 #include "MorDataMngr.h"
@@ -248,4 +249,25 @@ TEST(MorDataController, AFreedControllerLeavesTheFilterManager) {
   EXPECT_EQ(fm.DataController(), nullptr);
   fm.SetSourceName(u"T");
   EXPECT_EQ(fm.GetDataSet(), nullptr);
+}
+
+TEST(MorDataController, TheLastChartsControllerBecomesTheFilterManagersCurrentOne) {
+  StartupMorChart();
+  TMorDBFilterManager* fm = DataMngr()->FilterManager();
+  DataSetController first, second;
+  TMorChart a, b;
+  a.SetDataController(&first);
+  EXPECT_EQ(fm->DataController(), &first);
+  b.SetDataController(&second);
+  EXPECT_EQ(fm->DataController(), &second);
+  a.SetDataController(nullptr);
+  EXPECT_EQ(fm->DataController(), nullptr);
+  // A data set found through the current controller.
+  auto* ds = new TMemoryDataSet(&second);
+  ds->SetName("T");
+  b.SetDataController(nullptr);
+  b.SetDataController(&second);
+  fm->SetSourceName(u"T");
+  EXPECT_EQ(fm->GetDataSet(), ds);
+  b.SetDataController(nullptr);
 }
