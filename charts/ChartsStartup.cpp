@@ -3,6 +3,7 @@
 #include "MorAggregator.h"
 #include "MorChart.h"
 #include "MorChartGallery.h"
+#include "MorChartMngr.h"
 #include "MorDataController.h"
 #include "MorDataDefs.h"
 #include "MorDataMngr.h"
@@ -18,6 +19,7 @@ void StartupCharts() {
   StartupMorDataMngr();
   StartupMorChart();
   StartupMorChartGallery();
+  StartupMorChartMngr();
 }
 
 }  // namespace dozo
