@@ -1,6 +1,7 @@
 #include "ChartsStartup.h"
 
 #include "MorAggregator.h"
+#include "MorApplication.h"
 #include "MorChart.h"
 #include "MorChartGallery.h"
 #include "MorChartMngr.h"
@@ -8,8 +9,28 @@
 #include "MorDataDefs.h"
 #include "MorDataMngr.h"
 #include "MorFilters.h"
+#include "MorResources.h"
+#include "uCoreCommonConsts.h"
 
 namespace dozo {
+
+namespace {
+
+// The framework's application with the chart side's managers, once per process, until the
+// report subsystem's registration takes this over. An application already initialised by
+// someone else is left alone.
+void InitializeApplicationOnce() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  TMorApplication* app = MorApplication::GetApplication();
+  if (app->ManagerCount() > 0) return;
+  StartupMorFramework();
+  app->Initialize(TCoreCommonConsts::GetModuleFolder() + "VEDudarida.ias",
+                  {TMorResourceMngr::StaticClass(), TMorChartMngr::StaticClass(), TMorDataMngr::StaticClass()});
+}
+
+}  // namespace
 
 void StartupCharts() {
   StartupMorAggregator();
@@ -20,6 +41,7 @@ void StartupCharts() {
   StartupMorChart();
   StartupMorChartGallery();
   StartupMorChartMngr();
+  InitializeApplicationOnce();
 }
 
 }  // namespace dozo
