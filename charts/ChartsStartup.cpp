@@ -10,7 +10,8 @@
 #include "MorDataMngr.h"
 #include "MorFilters.h"
 #include "MorResources.h"
-#include "uCoreCommonConsts.h"
+#include "RtlSystem.h"
+#include "RtlStrUtils.h"
 
 namespace dozo {
 
@@ -26,7 +27,8 @@ void InitializeApplicationOnce() {
   TMorApplication* app = MorApplication::GetApplication();
   if (app->ManagerCount() > 0) return;
   StartupMorFramework();
-  app->Initialize(TCoreCommonConsts::GetModuleFolder() + "VEDudarida.ias",
+  // The module's path as it is now, not the add-in's cached one: a host may name the module later.
+  app->Initialize(ExtractFilePath(WideToUtf8(ModuleFilePath())) + "VEDudarida.ias",
                   {TMorResourceMngr::StaticClass(), TMorChartMngr::StaticClass(), TMorDataMngr::StaticClass()});
 }
 
