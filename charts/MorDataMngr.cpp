@@ -261,18 +261,19 @@ void TMorDataModelsCntr::ReadXML(TXmlDocument& document) {
   serializer.ProcessObjects = true;
   serializer.SkipAutomaticLinkage = true;
   std::vector<std::pair<TObject*, TXmlNode>> read;
-  WideString duplicate;
+  WideString problem;
   serializer.OnReadObject = [&read](TClassSerializer&, TObject*& obj, bool&, TXmlNode node, TBaseReader&) {
     if (dynamic_cast<TMorDBConnection*>(obj) || dynamic_cast<TMorDataModel*>(obj)) read.emplace_back(obj, node);
   };
-  serializer.OnError = [&duplicate](TClassSerializer&, const WideString& message) {
-    if (duplicate.empty() && message.find(u"already exists") != WideString::npos) duplicate = message;
+  // The first problem met (a duplicate name, a value of the wrong kind) fails the whole read.
+  serializer.OnError = [&problem](TClassSerializer&, const WideString& message) {
+    if (problem.empty()) problem = message;
   };
   TXMLReader reader;
   reader.SaveClassType = false;
   reader.SetDOM(&document);
   serializer.DeserializeObject(root, reader, nullptr, u"MorDataModels", &scratch);
-  if (!duplicate.empty()) throw EMorDataModelsError(duplicate);
+  if (!problem.empty()) throw EMorDataModelsError(u"The data models cannot be read: " + problem);
   for (auto& [obj, node] : read) {
     if (auto* c = dynamic_cast<TMorDBConnection*>(obj))
       AfterConnectionRead(c, node);

@@ -175,6 +175,7 @@ TEST(MorDataMngr, BadInputRaisesAndKeepsWhatWasRead) {
       One("", "<DataModels><DataModel Name=\"M\"/><DataModel Name=\"M\"/></DataModels>"),
       "<MorDataModels><DBConnections>",
       "<Other/>",
+      One("ID=\"seventeen\""),
   };
   for (const std::string& xml : bad) {
     SCOPED_TRACE(xml);
