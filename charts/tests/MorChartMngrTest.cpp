@@ -226,3 +226,34 @@ TEST_F(MorChartMngrTest, PreviewNeedsAPreviewControl) {
   EXPECT_FALSE(chart.OnChangeDrillLevel);
   chart.SetPreviewControl(nullptr);
 }
+
+TEST_F(MorChartMngrTest, AHandWrittenStoredChartReadsValueByValue) {
+  TXmlDocument doc;
+  doc.LoadFromFile(std::string(DOZO_CHARTS_FIXTURES) + "/StoredChart.xml");
+  TMorChart chart;
+  manager.LoadChart(&chart, doc);
+  EXPECT_FALSE(chart.Animation());
+  ASSERT_EQ(chart.Axes()->Count(), 2);
+  TMorChartAxis* amounts = chart.Axes()->Items(1);
+  EXPECT_EQ(amounts->Name(), u"Amounts");
+  EXPECT_EQ(amounts->Position(), apLeft);
+  EXPECT_EQ(amounts->NumberFormatting()->DecimalPalces(), 2);
+  EXPECT_EQ(amounts->NumberFormatting()->NumberScaling(), nsKilos);
+  ASSERT_EQ(chart.Series()->Count(), 1);
+  TMorChartSeries* s = chart.Series()->Items(0);
+  EXPECT_EQ(s->ClassType(), TMorLineSeries::StaticClass());
+  EXPECT_EQ(s->Name(), u"Sales");
+  EXPECT_EQ(s->DataSourceName(), u"Orders");
+  EXPECT_EQ(s->ValueAxis(), amounts);
+  ASSERT_EQ(s->Sources()->Count(), 3);
+  EXPECT_EQ(s->Sources()->Find(u"Label")->SourceName(), u"Region");
+  EXPECT_EQ(s->Sources()->Find(u"Label")->SortOrder(), soDesc);
+  EXPECT_TRUE(s->Sources()->Find(u"Label")->Mandatory());  // set again after reading
+  EXPECT_EQ(s->Sources()->Find(u"Value")->AggFunc(), afSum);
+  EXPECT_EQ(s->Sources()->Find(u"Value")->SourceName(), u"Amount");
+  EXPECT_EQ(chart.Title()->Text(), u"Sales by region");
+  EXPECT_EQ(chart.Legend()->Position(), lpRight);
+  EXPECT_FALSE(chart.Legend()->NamingOptions()->SeriesNameAsPrefix());
+  EXPECT_TRUE(chart.DrillDownInfo()->Enabled());
+  EXPECT_EQ(chart.SerializationFlags(), 0u);
+}
