@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "MorChartGallery.h"
+#include "MorDataMngr.h"
+#include "MorFilterManager.h"
 #include "UiApplication.h"
 #include "qelDictionary.h"
 
@@ -131,7 +133,8 @@ void TMorChart::SetDataController(TMorDataController* c) {
     dataController_->FreeNotification(this);
     dataController_->SetChart(this);
   }
-  // The data manager's filter manager follows the current controller once it exists.
+  // The last chart given a controller makes it the filter manager's current one.
+  if (TMorDataMngr* m = GetDataMngr()) m->FilterManager()->SetDataController(dataController_);
 }
 
 void TMorChart::SetCustomSortValues(TWideStrings* v) {

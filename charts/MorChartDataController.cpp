@@ -1,5 +1,9 @@
 #include "MorChartDataController.h"
 
+#include "MorChart.h"
+#include "MorDataMngr.h"
+#include "MorFilterManager.h"
+#include "MorSystemUtils.h"
 #include "RtlNumbers.h"
 
 namespace dozo {
@@ -8,6 +12,96 @@ DOZO_CLASS_IMPL(TMorDrillDownInfo) {
   p.Prop("Enabled", &TMorDrillDownInfo::Enabled, &TMorDrillDownInfo::SetEnabled).Default(false);
 }
 DOZO_CLASS_IMPL(TMorChartDataController) {}
+DOZO_CLASS_IMPL(TMorChartFilterItem) {}
+DOZO_CLASS_IMPL(TMorChartFilters) {}
+
+// ---- chart filters ----------------------------------------------------------------------------
+
+TMorChartFilterItem::TMorChartFilterItem() : holder_(new TMorFilters()), filter_(holder_->Add()) {
+  if (TMorDataMngr* m = GetDataMngr()) filter_->SetOperatorTable(m->FilterManager()->OperatorTable());
+}
+
+TMorChartFilterItem::~TMorChartFilterItem() { delete holder_; }
+
+void TMorChartFilterItem::SetDataSetDef(TMorDataSetDef* def) {
+  dataSetDef_ = def;
+  if (def) filter_->BindDataDefs(def);
+}
+
+TMorChartFilterItem* TMorChartFilters::AddItem(const WideString& name, TDataSet* dataSet, TMorChartSeries* series) {
+  auto* item = static_cast<TMorChartFilterItem*>(TCollection::Add());
+  item->SetSourceName(name);
+  item->SetDataSet(dataSet);
+  item->SetSeries(series);
+  return item;
+}
+
+TMorChartFilterItem* TMorChartFilters::FindItem(const WideString& name, TMorChartSeries* series) const {
+  for (int i = 0; i < Count(); ++i)
+    if (Items(i)->Series() == series && MorSystemUtils::WideSameText(Items(i)->SourceName(), name)) return Items(i);
+  return nullptr;
+}
+
+TDataSet* TMorChartFilters::FindDataSet(const WideString& name, TMorChartSeries* series) const {
+  TMorChartFilterItem* item = FindItem(name, series);
+  return item ? item->DataSet() : nullptr;
+}
+
+TMorChartFilterItem* TMorChartFilters::FindByDataSet(TDataSet* dataSet, TMorChartSeries* series) const {
+  for (int i = 0; i < Count(); ++i)
+    if (Items(i)->DataSet() == dataSet && Items(i)->Series() == series) return Items(i);
+  return nullptr;
+}
+
+TMorFilter* TMorChartFilters::FindFilter(TDataSet* dataSet, TMorChartSeries* series) const {
+  TMorChartFilterItem* item = FindByDataSet(dataSet, series);
+  return item ? item->Filter() : nullptr;
+}
+
+TMorFilter* TMorChartFilters::FirstDataSetFilter() const {
+  for (int i = 0; i < Count(); ++i)
+    if (Items(i)->DataSet()) return Items(i)->Filter();
+  return nullptr;
+}
+
+void TMorChartFilters::SetDataSetDef(const WideString& name, TMorChartSeries* series, TMorDataSetDef* def) {
+  if (TMorChartFilterItem* item = FindItem(name, series)) item->SetDataSetDef(def);
+}
+
+// ---- chart data controller --------------------------------------------------------------------
+
+TMorChartDataController::TMorChartDataController(TComponent* owner)
+    : TMorDataController(owner), chartFilters_(new TMorChartFilters(this)) {}
+
+TMorChartDataController::~TMorChartDataController() { delete chartFilters_; }
+
+TMorFilter* TMorChartDataController::GetFilter(TObject* item, const WideString& name) {
+  if (auto* series = dynamic_cast<TMorChartSeries*>(item)) {
+    // A filter naming the data set first; the series' own data set falls back on its first filter.
+    if (TMorFilter* f = series->FindFilter(false, name)) return f;
+    return MorSystemUtils::WideSameText(name, series->DataSourceName()) ? series->FindFilter(false, {}) : nullptr;
+  }
+  return TMorDataController::GetFilter(item, name);
+}
+
+TMorFilter* TMorChartDataController::GetSourceFilter(TObject* item, const WideString& name, int kind) {
+  auto* series = dynamic_cast<TMorChartSeries*>(item);
+  if (!series) return TMorDataController::GetSourceFilter(item, name, kind);
+  if (kind & 1) {
+    const WideString n = name.empty() ? series->DataSourceName() : name;
+    TMorChartFilterItem* fi = chartFilters_->FindItem(n, series);
+    return fi ? fi->Filter() : nullptr;
+  }
+  return GetFilter(series, name);
+}
+
+void TMorChartDataController::PrepareFilters() { chartFilters_->Clear(); }
+
+void TMorChartDataController::ClearFilters() {
+  TMorDataController::ClearFilters();
+  if (auto* chart = dynamic_cast<TMorChart*>(Chart()))
+    for (int i = 0; i < chart->Series()->Count(); ++i) chart->Series()->Items(i)->Filters()->Clear();
+}
 
 TMorDrillDownInfo::TMorDrillDownInfo() : levelFilters_(new TWideStringList), levelFilterCaptions_(new TWideStringList) {}
 
@@ -81,7 +175,8 @@ void StartupMorChartDataController() {
   static bool done = false;
   if (done) return;
   done = true;
-  RegisterClasses({TMorDrillDownInfo::StaticClass()});
+  RegisterClasses({TMorDrillDownInfo::StaticClass(), TMorChartFilterItem::StaticClass(),
+                   TMorChartFilters::StaticClass()});
 }
 
 }  // namespace dozo

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "MorClasses.h"
+#include "MorContainers.h"
 #include "MorDataController.h"
 #include "MorSerializer.h"
 
@@ -51,10 +52,69 @@ class TMorDrillDownInfo : public TInterfacedPersistent, public IMorCustomSeriali
   TWideStringList* levelFilterCaptions_;
 };
 
+class TDataSet;
+class TMorChartSeries;
+class TMorFilter;
+class TMorFilters;
+class TMorDataSetDef;
+
+// One working filter per opened data set and series.
+class TMorChartFilterItem : public TMorCollectionItem {
+  DOZO_CLASS(TMorChartFilterItem, TMorCollectionItem)
+ public:
+  TMorChartFilterItem();
+  ~TMorChartFilterItem() override;
+  TMorChartSeries* Series() const { return series_; }
+  void SetSeries(TMorChartSeries* s) { series_ = s; }
+  TDataSet* DataSet() const { return dataSet_; }
+  void SetDataSet(TDataSet* d) { dataSet_ = d; }
+  TMorFilter* Filter() const { return filter_; }
+  TMorDataSetDef* DataSetDef() const { return dataSetDef_; }
+  // Binds the filter's expressions to the definition.
+  void SetDataSetDef(TMorDataSetDef* def);
+  const WideString& SourceName() const { return sourceName_; }
+  void SetSourceName(const WideString& n) { sourceName_ = n; }
+
+ private:
+  TMorChartSeries* series_ = nullptr;
+  TDataSet* dataSet_ = nullptr;
+  TMorFilters* holder_;
+  TMorFilter* filter_;
+  TMorDataSetDef* dataSetDef_ = nullptr;
+  WideString sourceName_;
+};
+
+class TMorChartFilters : public TMorCollection {
+  DOZO_CLASS(TMorChartFilters, TMorCollection)
+ public:
+  explicit TMorChartFilters(TPersistent* owner = nullptr)
+      : TMorCollection(owner, TMorChartFilterItem::StaticClass()) {}
+  TMorChartFilterItem* Items(int i) const { return static_cast<TMorChartFilterItem*>(TCollection::Items(i)); }
+  TMorChartFilterItem* AddItem(const WideString& name, TDataSet* dataSet, TMorChartSeries* series);
+  // Names compared ignoring case.
+  TMorChartFilterItem* FindItem(const WideString& name, TMorChartSeries* series) const;
+  TDataSet* FindDataSet(const WideString& name, TMorChartSeries* series) const;
+  TMorChartFilterItem* FindByDataSet(TDataSet* dataSet, TMorChartSeries* series) const;
+  TMorFilter* FindFilter(TDataSet* dataSet, TMorChartSeries* series) const;
+  // The filter of the first item that holds a data set.
+  TMorFilter* FirstDataSetFilter() const;
+  void SetDataSetDef(const WideString& name, TMorChartSeries* series, TMorDataSetDef* def);
+};
+
 class TMorChartDataController : public TMorDataController {
   DOZO_CLASS(TMorChartDataController, TMorDataController)
  public:
-  explicit TMorChartDataController(TComponent* owner = nullptr) : TMorDataController(owner) {}
+  explicit TMorChartDataController(TComponent* owner = nullptr);
+  ~TMorChartDataController() override;
+  TMorChartFilters* ChartFilters() const { return chartFilters_; }
+
+  // A series' own filter for the data set (an empty name: the series' first); else the base's.
+  TMorFilter* GetFilter(TObject* item, const WideString& name) override;
+  // Kind bit 1: the working filter of the data set opened for the name and series.
+  TMorFilter* GetSourceFilter(TObject* series, const WideString& name, int kind) override;
+  void PrepareFilters() override;
+  // Also empties every series' filters.
+  void ClearFilters() override;
   bool RequireGroupSources() const { return requireGroupSources_; }
   void SetRequireGroupSources(bool r) { requireGroupSources_ = r; }
   // Only these records are read, in this order; none (the default) reads every record.
@@ -64,6 +124,7 @@ class TMorChartDataController : public TMorDataController {
  private:
   bool requireGroupSources_ = true;
   std::vector<int32_t>* recordPositions_ = nullptr;
+  TMorChartFilters* chartFilters_;
 };
 
 // Registers the classes of this unit for streaming. Idempotent.

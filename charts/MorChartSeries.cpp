@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "MorChart.h"
+#include "MorChartMngr.h"
 #include "MorSystemUtils.h"
 #include "Util_XML.h"
 
@@ -321,6 +322,7 @@ void TMorChartSeries::SetCollection(TCollection* collection) {
   }
   SetName(u"Series" + IntToStrW(int64_t{highest} + 1));
   CreateDefaultSources();
+  ApplyDefaultSortOrders();
   defaultSourceCount_ = sources_->Count();
   InitDefaults();
   if (TMorChart* chart = OwnerChart()) chart->SetCombination(nullptr);
@@ -383,10 +385,20 @@ TMorChartSource* TMorChartSeries::AddSource(const WideString& name, TMorChartSou
 }
 
 void TMorChartSeries::CreateDefaultSources() {
-  // The sort orders would come from the chart manager's settings; without a manager: none.
   AddSource(u"Label", scskGroup)->SetMandatory(true);
   AddSource(u"Value", scskValue);
   AddSource(u"Series", scskGroup);
+}
+
+void TMorChartSeries::ApplyDefaultSortOrders() {
+  // The user's sort order per source name; without a chart manager: none.
+  TMorChartMngr* m = GetChartManager();
+  if (!m) return;
+  for (int i = 0; i < sources_->Count(); ++i) {
+    TMorChartSource* s = sources_->Items(i);
+    if (auto* item = dynamic_cast<TMorChartSourceSettingsItem*>(m->ChartSrcSettings()->FindItem(s->Name(), kKeyName)))
+      s->SetSortOrder(item->SortOrder());
+  }
 }
 
 void TMorChartSeries::UpdateMandatorySources() {

@@ -172,6 +172,8 @@ class TMorChartSeries : public TMorNamedItem {
   // The kinds' slots.
   virtual void InitDefaults();
   virtual void CreateDefaultSources();
+  // Each source takes the sort order the chart manager keeps for its name.
+  void ApplyDefaultSortOrders();
   virtual void TakeSourcesFrom(const TMorChartSeries* other, TMorChartSourceKinds kinds);
   virtual bool SupportsMultiSeries() const { return true; }
   virtual bool SupportsDrillDown() const { return true; }

@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include <vector>
+
 #include "DbDataSet.h"
+#include "MorDataController.h"
 #include "MorSystemUtils.h"
 #include "RtlDateTime.h"
 #include "RtlStrings.h"
@@ -232,13 +235,34 @@ void TMorDefaultFilterHelper::SetNativeFilter(TMorDBFilterManager& m, const Ansi
 
 // ---- manager ----------------------------------------------------------------------------------
 
+namespace {
+// Every live manager, so that a controller's destruction leaves none pointing at it. Never
+// freed: managers of the process-wide application go away after static objects.
+std::vector<TMorDBFilterManager*>& LiveManagers() {
+  static auto* list = new std::vector<TMorDBFilterManager*>();
+  return *list;
+}
+}  // namespace
+
 TMorDBFilterManager::TMorDBFilterManager()
     : operators_(std::make_unique<TMorPredicateDefs>()), workingFilter_(workingFilters_.Add()) {
   FillOperatorTable();
   workingFilter_->SetOperatorTable(operators_.get());
+  LiveManagers().push_back(this);
 }
 
-TMorDBFilterManager::~TMorDBFilterManager() = default;
+TMorDBFilterManager::~TMorDBFilterManager() { std::erase(LiveManagers(), this); }
+
+void TMorDBFilterManager::SetDataController(TMorDataController* c) {
+  if (c == controller_) return;
+  controller_ = c;
+  dataSet_ = nullptr;
+}
+
+void TMorDBFilterManager::ForgetController(TMorDataController* c) {
+  for (TMorDBFilterManager* m : LiveManagers())
+    if (m->controller_ == c) m->SetDataController(nullptr);
+}
 
 void TMorDBFilterManager::FillOperatorTable() {
   struct Row {
@@ -277,7 +301,7 @@ void TMorDBFilterManager::SetSourceName(const WideString& name) {
 }
 
 TDataSet* TMorDBFilterManager::GetDataSet() {
-  if (!dataSet_ && controller_) dataSet_ = controller_->FindDataSet(sourceName_);
+  if (!dataSet_ && controller_) dataSet_ = dynamic_cast<TDataSet*>(controller_->FindDataSet(sourceName_));
   return dataSet_;
 }
 

@@ -13,13 +13,7 @@ namespace dozo {
 
 class TDataSet;
 class TMorDBFilterManager;
-
-// What the manager needs of a data controller: the data set behind a source name.
-class IMorDataSetFinder {
- public:
-  virtual ~IMorDataSetFinder() = default;
-  virtual TDataSet* FindDataSet(const WideString& name) = 0;
-};
+class TMorDataController;
 
 using TMorCompareRoutine = bool (*)(const TMorCompiledPredicate&);
 
@@ -126,9 +120,11 @@ class TMorDBFilterManager {
   void SetDBFilterHelper(std::shared_ptr<IMorDBFilterHelper> helper) { helper_ = std::move(helper); }
   void ClearDBFilterHelper() { helper_.reset(); }
 
-  IMorDataSetFinder* DataController() const { return controller_; }
+  TMorDataController* DataController() const { return controller_; }
   // The last one set wins; the cached data set is kept until the source name changes.
-  void SetDataController(IMorDataSetFinder* c) { controller_ = c; }
+  void SetDataController(TMorDataController* c);
+  // A controller going away is dropped by every manager that has it.
+  static void ForgetController(TMorDataController* c);
   const WideString& SourceName() const { return sourceName_; }
   void SetSourceName(const WideString& name);
   TDataSet* GetDataSet();
@@ -151,7 +147,7 @@ class TMorDBFilterManager {
   TMorFilters workingFilters_;
   TMorFilter* workingFilter_;
   std::shared_ptr<IMorDBFilterHelper> helper_;
-  IMorDataSetFinder* controller_ = nullptr;
+  TMorDataController* controller_ = nullptr;
   WideString sourceName_;
   TDataSet* dataSet_ = nullptr;
   TMorCustomDataDef* currentDef_ = nullptr;

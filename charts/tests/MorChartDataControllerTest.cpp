@@ -2,7 +2,12 @@
 
 #include <string>
 
+#include "DbMemDataSet.h"
+#include "MorChart.h"
 #include "MorChartDataController.h"
+#include "MorChartGallery.h"
+#include "MorFilters.h"
+#include "UiApplication.h"
 #include "RtlStrings.h"
 
 using namespace dozo;
@@ -95,3 +100,53 @@ TEST(MorDrillDownInfo, StoredStateReadsBackAndBadLevelsAreTop) {
 }
 
 }  // namespace
+
+TEST(MorChartDataController, SeriesFiltersAndWorkingFiltersPerDataSet) {
+  EnsureUiApplication();
+  StartupMorChart();
+  StartupMorChartGallery();
+  if (GetChartGallery()->IsEmpty()) ASSERT_TRUE(GetChartGallery()->LoadFromResource(kChartGalleryResource));
+  TMorChart chart;
+  TMorChartSeries* s = chart.AddSeriesById("FC_COLUMN_2D");
+  TMorChartSeries* other = chart.AddSeriesById("FC_LINE");
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(other, nullptr);
+  s->SetDataSourceName(u"Orders");
+  TMorFilter* customers = s->FindFilter(true, u"Customers");
+  TMorFilter* orders = s->FindFilter(true, u"Orders");
+  TMorChartDataController c;
+  chart.SetDataController(&c);
+
+  // A series' own filters, by data set name; its own data set falls back on its first filter.
+  EXPECT_EQ(c.GetFilter(s, u"orders"), orders);
+  EXPECT_EQ(c.GetFilter(s, u"CUSTOMERS"), customers);
+  EXPECT_EQ(c.GetFilter(s, u"Elsewhere"), nullptr);
+  EXPECT_EQ(c.GetFilter(other, u"Orders"), nullptr);
+  EXPECT_EQ(c.GetFilter(orders, u"X"), orders);  // a filter stands for itself
+  EXPECT_EQ(c.GetSourceFilter(s, u"Customers", 0), customers);
+  other->SetDataSourceName(u"Sales");
+  TMorFilter* unnamed = other->FindFilter(true, u"Archive");
+  EXPECT_EQ(c.GetFilter(other, u"sales"), unnamed);
+
+  // Working filters of the opened data sets, one per data set and series.
+  TMemoryDataSet ds;
+  TMorChartFilterItem* item = c.ChartFilters()->AddItem(u"Orders", &ds, s);
+  EXPECT_EQ(c.GetSourceFilter(s, u"", 1), item->Filter());  // the series' data set
+  EXPECT_EQ(c.GetSourceFilter(s, u"ORDERS", 1), item->Filter());
+  EXPECT_EQ(c.GetSourceFilter(other, u"Orders", 1), nullptr);
+  EXPECT_EQ(c.ChartFilters()->FindDataSet(u"orders", s), &ds);
+  EXPECT_EQ(c.ChartFilters()->FindDataSet(u"orders", other), nullptr);
+  EXPECT_EQ(c.ChartFilters()->FindFilter(&ds, s), item->Filter());
+  EXPECT_EQ(c.ChartFilters()->FirstDataSetFilter(), item->Filter());
+  TMorMetaData meta;
+  TMorDataSetDef* def = meta.DataSets()->Add();
+  c.ChartFilters()->SetDataSetDef(u"Orders", s, def);
+  EXPECT_EQ(item->DataSetDef(), def);
+
+  // Every calculation starts with no working filters; clearing empties the series' own.
+  c.Calculate();
+  EXPECT_EQ(c.ChartFilters()->Count(), 0);
+  c.ClearFilters();
+  EXPECT_EQ(s->Filters()->Count(), 0);
+  chart.SetDataController(nullptr);
+}

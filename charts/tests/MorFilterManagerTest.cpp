@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DbMemDataSet.h"
+#include "MorDataController.h"
 #include "MorFilterManager.h"
 #include "RtlDateTime.h"
 #include "RtlStrings.h"
@@ -9,11 +10,11 @@ using namespace dozo;
 
 namespace {
 
-struct Finder : IMorDataSetFinder {
+struct Finder : TMorDataController {
   TDataSet* ds = nullptr;
   WideString asked;
   int calls = 0;
-  TDataSet* FindDataSet(const WideString& name) override {
+  TComponent* FindDataSet(const WideString& name) override {
     ++calls;
     asked = name;
     return ds;
