@@ -675,10 +675,16 @@ TEST_F(CrossTabTest, ExtremesAndRunningTotalsOfEveryCellWithSubtotals) {
           EXPECT_TRUE(std::isnan(at(minV)) && std::isnan(at(maxV))) << where;
         }
         // NaN is below every number: the minimum once any value is, the maximum only when all are.
-        if (wNaN) EXPECT_TRUE(std::isnan(at(minW))) << where;
-        else if (wLo) EXPECT_EQ(at(minW), *wLo) << where;
-        if (wHi) EXPECT_EQ(at(maxW), *wHi) << where;
-        else if (wNaN) EXPECT_TRUE(std::isnan(at(maxW))) << where;
+        if (wNaN) {
+          EXPECT_TRUE(std::isnan(at(minW))) << where;
+        } else if (wLo) {
+          EXPECT_EQ(at(minW), *wLo) << where;
+        }
+        if (wHi) {
+          EXPECT_EQ(at(maxW), *wHi) << where;
+        } else if (wNaN) {
+          EXPECT_TRUE(std::isnan(at(maxW))) << where;
+        }
 
         TctTotal* sum = g.GetTotal(row, col, runSum);
         TctTotal* count = g.GetTotal(row, col, runCount);
@@ -691,16 +697,21 @@ TEST_F(CrossTabTest, ExtremesAndRunningTotalsOfEveryCellWithSubtotals) {
         if (running != count->Count) ++carried;
         const TobTotal* last = percent;
         while (last->Parent) last = last->Parent;
-        if (percent->Parent && last->Count > 0)
+        if (percent->Parent && last->Count > 0) {
           EXPECT_EQ(percent->GetRunningPercentOf(-1), static_cast<int32_t>(std::lround(100.0 * running / last->Count)))
               << where;
+        }
         // A sum reads neither extremes nor carry, and keeps none.
-        if (const TctTotal* t = g.GetTotal(row, col, sumV)) EXPECT_EQ(t->Extras(), nullptr) << where;
+        if (const TctTotal* t = g.GetTotal(row, col, sumV)) {
+          EXPECT_EQ(t->Extras(), nullptr) << where;
+        }
       }
     }
     // Bottom up, cells carry the cells before them (the carry is read, not only the cell's own
     // values); item by item, the running values are added into the cells themselves.
-    if (!itemWise) EXPECT_GT(carried, 0);
+    if (!itemWise) {
+      EXPECT_GT(carried, 0);
+    }
   }
 }
 
