@@ -118,6 +118,7 @@ struct TobBatchProgram::TStep {
   std::vector<uint64_t> Codes;
   std::vector<uint8_t> RowVerdicts = std::vector<uint8_t>(MaxRows);
   TCodeVerdicts Verdicts;
+  int64_t RowsByCode = 0;
 };
 
 TobBatchProgram::TobBatchProgram() = default;
@@ -387,6 +388,12 @@ bool TobBatchProgram::RunContainsByCode(TStep& s, int32_t firstRow, int32_t n) {
   for (size_t i = 0; i < m; ++i) {
     sig[i] = verdict[i] == TCodeVerdicts::vNoAnswer;
     value[i] = verdict[i] == TCodeVerdicts::vTrue;
+  }
+  // Texts that rarely repeat gain nothing from their codes: the later runs read their cells.
+  s.RowsByCode += n;
+  if (s.RowsByCode >= 4 * MaxRows && static_cast<int64_t>(s.Verdicts.Size) * 2 > s.RowsByCode) {
+    s.ByCode = false;
+    s.Verdicts = TCodeVerdicts{};
   }
   return true;
 }
