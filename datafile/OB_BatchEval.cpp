@@ -51,6 +51,52 @@ struct TobBatchProgram::TReg {
   bool IsInt = false;  // its TDozoValue is an integer (else a float)
 };
 
+// Open addressing from a storage's code to the verdict of a search in its cells' text: 0 not
+// known yet, else one of the TVerdict values.
+struct TobBatchProgram::TCodeVerdicts {
+  enum TVerdict : uint8_t { vUnknown, vNoAnswer, vFalse, vTrue };
+  std::vector<uint64_t> Keys;
+  std::vector<uint8_t> Values;
+  size_t Size = 0;
+
+  uint8_t* Find(uint64_t key, bool add) {
+    if (Keys.empty()) {
+      if (!add) return nullptr;
+      Keys.assign(1024, 0);
+      Values.assign(1024, vUnknown);
+    }
+    size_t mask = Keys.size() - 1;
+    for (size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
+      if (Values[i] == vUnknown) {
+        if (!add) return nullptr;
+        if ((Size + 1) * 2 > Keys.size()) {
+          Grow();
+          return Find(key, true);
+        }
+        ++Size;
+        Keys[i] = key;
+        return &Values[i];
+      }
+      if (Keys[i] == key) return &Values[i];
+    }
+  }
+  void Grow() {
+    std::vector<uint64_t> keys(Keys.size() * 2, 0);
+    std::vector<uint8_t> values(Keys.size() * 2, vUnknown);
+    keys.swap(Keys);
+    values.swap(Values);
+    Size = 0;
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (values[i] != vUnknown) *Find(keys[i], true) = values[i];
+  }
+  static size_t Hash(uint64_t k) {
+    k ^= k >> 33;
+    k *= 0xff51afd7ed558ccdULL;
+    k ^= k >> 33;
+    return static_cast<size_t>(k);
+  }
+};
+
 struct TobBatchProgram::TStep {
   enum TOp : uint8_t { opField, opPlus, opMinus, opMul, opDiv, opOrder, opContains, opAnd, opOr, opNot };
   TOp Op = opField;
@@ -67,6 +113,12 @@ struct TobBatchProgram::TStep {
   bool Raises = false;
   bool EmptyIsNull = false;  // Contains: an empty text has no answer, as a null cell
   std::unique_ptr<TobTextNeedle> Needle;
+  // Contains over a field with codes: the verdict per code, found once from one cell of it.
+  bool ByCode = true;  // until the storage answers without codes
+  std::vector<uint64_t> Codes;
+  std::vector<uint8_t> RowVerdicts = std::vector<uint8_t>(MaxRows);
+  TCodeVerdicts Verdicts;
+  int64_t RowsByCode = 0;
 };
 
 TobBatchProgram::TobBatchProgram() = default;
@@ -280,10 +332,70 @@ void TobBatchProgram::Run(int32_t firstRow, int32_t count) {
   first_ = firstRow;
   const int32_t n = std::min(count, MaxRows);
   for (auto& s : steps_) {
+    if (s->Op == TStep::opContains && s->ByCode && RunContainsByCode(*s, firstRow, n)) continue;
     if (s->Storage) s->Storage->ReadCells(s->Field, firstRow, n, s->Cells);
     RunStep(*s, n);
   }
   count_ = n;
+}
+
+namespace {
+// The verdict of a search in a cell read for it, as the step decides a cell.
+uint8_t ContainsVerdict(const TobCellBatch& c, int32_t i, bool wide, bool emptyIsNull, bool negate,
+                        const TobTextNeedle& needle) {
+  using V = TobBatchProgram::TCodeVerdicts;
+  if (c.IsNull(i)) return V::vNoAnswer;
+  const TDozoVariant& x = c.Values[static_cast<size_t>(i)];
+  if (emptyIsNull && (wide ? x.AsWideString.empty() : x.AsString.empty())) return V::vNoAnswer;
+  const bool found = wide ? needle.FoundIn(std::u16string_view(x.AsWideString)) : needle.FoundIn(std::string_view(x.AsString));
+  return found != negate ? V::vTrue : V::vFalse;
+}
+}  // namespace
+
+bool TobBatchProgram::RunContainsByCode(TStep& s, int32_t firstRow, int32_t n) {
+  if (!s.Storage->ReadCodes(s.Field, firstRow, n, s.Codes)) {
+    s.ByCode = false;
+    return false;
+  }
+  TReg& o = *regs_[static_cast<size_t>(s.Out)];
+  const size_t m = static_cast<size_t>(n);
+  std::fill_n(o.Bad.data(), m, 0);
+  std::fill_n(o.Nul.data(), m, 0);
+  // Codes not seen yet: with many of them (nearly distinct texts) the run's cells are read at
+  // once, else one cell of each new code.
+  uint8_t* __restrict verdict = s.RowVerdicts.data();
+  int32_t unknown = 0;
+  for (size_t i = 0; i < m; ++i) {
+    const uint8_t* v = s.Verdicts.Find(s.Codes[i], false);
+    verdict[i] = v ? *v : static_cast<uint8_t>(TCodeVerdicts::vUnknown);
+    unknown += verdict[i] == TCodeVerdicts::vUnknown;
+  }
+  if (unknown > n / 8) s.Storage->ReadCells(s.Field, firstRow, n, s.Cells);
+  if (unknown > 0) {
+    const bool whole = unknown > n / 8;
+    for (int32_t i = 0; i < n; ++i) {
+      if (verdict[i] != TCodeVerdicts::vUnknown) continue;
+      uint8_t* v = s.Verdicts.Find(s.Codes[static_cast<size_t>(i)], true);
+      if (*v == TCodeVerdicts::vUnknown) {
+        if (!whole) s.Storage->ReadCells(s.Field, firstRow + i, 1, s.Cells);
+        *v = ContainsVerdict(s.Cells, whole ? i : 0, s.Wide, s.EmptyIsNull, s.Negate, *s.Needle);
+      }
+      verdict[i] = *v;
+    }
+  }
+  double* __restrict value = o.V.data();
+  uint8_t* __restrict sig = o.Sig.data();
+  for (size_t i = 0; i < m; ++i) {
+    sig[i] = verdict[i] == TCodeVerdicts::vNoAnswer;
+    value[i] = verdict[i] == TCodeVerdicts::vTrue;
+  }
+  // Texts that rarely repeat gain nothing from their codes: the later runs read their cells.
+  s.RowsByCode += n;
+  if (s.RowsByCode >= 4 * MaxRows && static_cast<int64_t>(s.Verdicts.Size) * 2 > s.RowsByCode) {
+    s.ByCode = false;
+    s.Verdicts = TCodeVerdicts{};
+  }
+  return true;
 }
 
 void TobBatchProgram::RunStep(TStep& s, int32_t n) {

@@ -81,6 +81,11 @@ class TobBatchProgram {
  private:
   struct TReg;
   struct TStep;
+
+ public:
+  struct TCodeVerdicts;
+
+ private:
   TobBatchProgram();
   enum TRequest : uint8_t { rmFloat, rmInteger, rmDozo };
   int32_t CompileNumberNode(TobFunction& node, TRequest request);
@@ -88,6 +93,8 @@ class TobBatchProgram {
   int32_t CompileDecision(TobFunction& node);
   int32_t NewReg();
   void RunStep(TStep& s, int32_t n);
+  // A Contains step decided per code of its field; false when the storage has no codes.
+  bool RunContainsByCode(TStep& s, int32_t firstRow, int32_t n);
 
   std::vector<std::unique_ptr<TReg>> regs_;
   std::vector<std::unique_ptr<TStep>> steps_;

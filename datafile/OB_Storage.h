@@ -125,6 +125,14 @@ class TobDataStorage {
   // ERangeError for a field outside the fields, a negative count or rows outside 0..count-1.
   // Base: GetValue row by row.
   virtual void ReadCells(int32_t field, int32_t firstRow, int32_t count, TobCellBatch& out);
+  // The cells of one field for count rows from firstRow as codes into codes[0 .. count-1]: cells
+  // of one code have one value (as ReadCells gives it), so that work over many rows can decide
+  // once per code and read one cell of each. False when the field has no such codes (a
+  // dictionary-coded text field has them), codes then unchanged: the caller reads the cells.
+  // ERangeError as ReadCells. Base: false.
+  virtual bool ReadCodes(int32_t field, int32_t firstRow, int32_t count, std::vector<uint64_t>& codes) {
+    return false;
+  }
 
  protected:
   // ERangeError "Row index <r> out of range (<n> rows)" / "Field index <f> out of range (<n>

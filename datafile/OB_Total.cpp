@@ -251,6 +251,22 @@ class TobDistinctNumbers {
   int32_t unordered_ = 0;  // NaNs
 };
 
+TDozoVariant TobTotalNumber::ToVariant() const {
+  TDozoVariant v;
+  std::memcpy(v.Value, Value, sizeof Value);
+  v.IsNull = IsNull;
+  v.DataType = DataType;
+  return v;
+}
+
+TobTotalNumber TobTotalNumber::Of(const TDozoValueBase& v) {
+  TobTotalNumber n;
+  std::memcpy(n.Value, v.Value, sizeof n.Value);
+  n.IsNull = v.IsNull;
+  n.DataType = v.DataType;
+  return n;
+}
+
 TobTotal::TobTotal(uint8_t valueType)
     : ValueType(valueType), ItemType(ItemTypeOf(valueType)), SumType(SumTypeOf(ItemTypeOf(valueType))) {
   TobTotal::Reset();
@@ -267,13 +283,48 @@ TDozoVariant TobTotal::EmptySum() const {
   return s;
 }
 
+TDozoVariant TobTotal::Min() const {
+  if (extras_ && KeepsExtremes()) return extras_->Min;
+  TDozoVariant v;
+  v.DataType = ItemType;
+  return v;
+}
+
+TDozoVariant TobTotal::Max() const {
+  if (extras_ && KeepsExtremes()) return extras_->Max;
+  TDozoVariant v;
+  v.DataType = ItemType;
+  return v;
+}
+
+TobTotalNumber TobTotal::SumBefore() const {
+  if (extras_ && KeepsCarry()) return extras_->SumBefore;
+  TobTotalNumber n;
+  n.DataType = SumType;
+  return n;
+}
+
+void TobTotal::SetSumBefore(const TobTotalNumber& carry) {
+  if (!KeepsCarry()) return;
+  // A null carry needs no block of its own.
+  if (extras_ || !carry.IsNull) MakeExtras().SumBefore = carry;
+}
+
+TobTotalExtras& TobTotal::MakeExtras() {
+  if (!extras_) {
+    extras_ = std::make_unique<TobTotalExtras>();
+    extras_->Min.DataType = ItemType;
+    extras_->Max.DataType = ItemType;
+    extras_->SumBefore.DataType = SumType;
+  }
+  return *extras_;
+}
+
 void TobTotal::Reset() {
   Count = CountBefore = DistinctCount = TotalCount = 0;
-  Sum = EmptySum();
-  SumBefore = EmptySum();
-  Min = TDozoVariant{};
-  Min.DataType = ItemType;
-  Max = Min;
+  Sum = TobTotalNumber{};
+  Sum.DataType = SumType;
+  extras_.reset();
   Parent = nullptr;
   // A type without a comparer cannot hold more than one key: such columns count only.
   if (TobDistinctNumbers::Serves(ItemType)) {
@@ -290,8 +341,11 @@ void TobTotal::Reset() {
   Accumulating = true;
 }
 
-void TobTotal::AddToSum(TDozoVariant& sum, const TDozoValueBase& term) const {
-  switch (SumType) {
+namespace {
+// The sum steps on a Variant or on a total's inline number alike.
+template <class S, class T>
+void AddTermToSum(uint8_t sumType, S& sum, const T& term) {
+  switch (sumType) {
     case dzInt64: {
       const uint64_t a = static_cast<uint64_t>(sum.IsNull ? 0 : sum.AsInt64());
       sum.SetAsInt64(static_cast<int64_t>(a + static_cast<uint64_t>(term.AsInt64())));
@@ -304,8 +358,9 @@ void TobTotal::AddToSum(TDozoVariant& sum, const TDozoValueBase& term) const {
   sum.IsNull = false;
 }
 
-void TobTotal::AddItemToSum(TDozoVariant& sum, const TDozoValueBase& item) const {
-  switch (ItemType) {
+template <class S>
+void AddItemTo(uint8_t itemType, S& sum, const TDozoValueBase& item) {
+  switch (itemType) {
     case dzInteger: {
       const uint64_t a = static_cast<uint64_t>(sum.IsNull ? 0 : sum.AsInt64());
       sum.SetAsInt64(static_cast<int64_t>(a + static_cast<uint64_t>(static_cast<int64_t>(item.AsInteger()))));
@@ -318,11 +373,20 @@ void TobTotal::AddItemToSum(TDozoVariant& sum, const TDozoValueBase& item) const
   }
   sum.IsNull = false;
 }
+}  // namespace
+
+void TobTotal::AddToSum(TDozoVariant& sum, const TobTotalNumber& term) const { AddTermToSum(SumType, sum, term); }
+void TobTotal::AddToSum(TobTotalNumber& sum, const TobTotalNumber& term) const { AddTermToSum(SumType, sum, term); }
+void TobTotal::AddItemToSum(TDozoVariant& sum, const TDozoValueBase& item) const { AddItemTo(ItemType, sum, item); }
+void TobTotal::AddItemToSum(TobTotalNumber& sum, const TDozoValueBase& item) const { AddItemTo(ItemType, sum, item); }
 
 void TobTotal::AddSingle(const TDozoValueBase& item) {
   if (ItemType <= dzDateTime) {
-    if (Min.IsNull || Less(ItemType, item, Min)) CopyItemInto(item, ItemType, Min);
-    if (Max.IsNull || Greater(ItemType, item, Max)) CopyItemInto(item, ItemType, Max);
+    if (KeepsExtremes()) {
+      TobTotalExtras& e = MakeExtras();
+      if (e.Min.IsNull || Less(ItemType, item, e.Min)) CopyItemInto(item, ItemType, e.Min);
+      if (e.Max.IsNull || Greater(ItemType, item, e.Max)) CopyItemInto(item, ItemType, e.Max);
+    }
     if (HasSum()) AddItemToSum(Sum, item);
   }
   ++Count;
@@ -339,11 +403,14 @@ bool TobTotal::AddPlainNumber(const TDozoVariant& value) {
     dest.IsNull = false;
     dest.Items.reset();
   };
+  TobTotalExtras* e = KeepsExtremes() ? &MakeExtras() : nullptr;
   switch (ItemType) {
     case dzInteger: {
       const int32_t i = value.AsInteger();
-      if (Min.IsNull || i < Min.AsInteger()) keep(value, Min);
-      if (Max.IsNull || i > Max.AsInteger()) keep(value, Max);
+      if (e) {
+        if (e->Min.IsNull || i < e->Min.AsInteger()) keep(value, e->Min);
+        if (e->Max.IsNull || i > e->Max.AsInteger()) keep(value, e->Max);
+      }
       const uint64_t a = static_cast<uint64_t>(Sum.IsNull ? 0 : Sum.AsInt64());
       Sum.SetAsInt64(static_cast<int64_t>(a + static_cast<uint64_t>(static_cast<int64_t>(i))));
       Sum.IsNull = false;
@@ -355,8 +422,10 @@ bool TobTotal::AddPlainNumber(const TDozoVariant& value) {
     case dzDateTime: {
       const double d = value.AsDouble();
       // NaN below every number, as the general comparison takes it.
-      if (Min.IsNull || FloatLessNaNFirst(d, Min.AsDouble())) keep(value, Min);
-      if (Max.IsNull || FloatLessNaNFirst(Max.AsDouble(), d)) keep(value, Max);
+      if (e) {
+        if (e->Min.IsNull || FloatLessNaNFirst(d, e->Min.AsDouble())) keep(value, e->Min);
+        if (e->Max.IsNull || FloatLessNaNFirst(e->Max.AsDouble(), d)) keep(value, e->Max);
+      }
       if (ItemType == dzFloat) {
         Sum.SetAsDouble((Sum.IsNull ? 0.0 : Sum.AsDouble()) + d);
         Sum.IsNull = false;
@@ -405,12 +474,16 @@ void TobTotal::AddValue(const TDozoVariant& value) {
 void TobTotal::AddTotal(TobTotal& child, bool chain) {
   if (chain) {
     child.Parent = this;
-    child.SumBefore = Sum;
+    child.SetSumBefore(Sum);
     child.CountBefore = Count;
   }
-  if (ItemType <= dzDateTime) {
-    if (!child.Min.IsNull && (Min.IsNull || Less(ItemType, child.Min, Min))) CopyItemInto(child.Min, ItemType, Min);
-    if (!child.Max.IsNull && (Max.IsNull || Greater(ItemType, child.Max, Max))) CopyItemInto(child.Max, ItemType, Max);
+  if (ItemType <= dzDateTime && KeepsExtremes() && child.extras_ && child.KeepsExtremes()) {
+    const TobTotalExtras& c = *child.extras_;
+    if (!c.Min.IsNull || !c.Max.IsNull) {
+      TobTotalExtras& e = MakeExtras();
+      if (!c.Min.IsNull && (e.Min.IsNull || Less(ItemType, c.Min, e.Min))) CopyItemInto(c.Min, ItemType, e.Min);
+      if (!c.Max.IsNull && (e.Max.IsNull || Greater(ItemType, c.Max, e.Max))) CopyItemInto(c.Max, ItemType, e.Max);
+    }
   }
   if (!child.Sum.IsNull && HasSum()) AddToSum(Sum, child.Sum);
   Count += child.Count;
@@ -459,7 +532,7 @@ TDozoVariant TobTotal::GetAverage() const {
   return r;
 }
 
-int32_t TobTotal::Percent(const TDozoVariant& part, const TDozoVariant& whole) const {
+int32_t TobTotal::Percent(const TobTotalNumber& part, const TobTotalNumber& whole) const {
   if (part.IsNull || whole.IsNull) return 0;
   switch (SumType) {
     case dzInt64: {
@@ -497,7 +570,7 @@ void TobTotal::GetRunningSum(int32_t level, TDozoVariant& out) {
   for (TobTotal* t = this;; t = t->Parent) {
     if (!t) NotInChain();
     if (t->Level == level) return;
-    if (!t->SumBefore.IsNull) AddToSum(out, t->SumBefore);
+    if (t->extras_ && t->KeepsCarry() && !t->extras_->SumBefore.IsNull) AddToSum(out, t->extras_->SumBefore);
   }
 }
 
@@ -526,15 +599,15 @@ int32_t TobTotal::GetRunningPercentOf(int32_t level) {
   if (!HasSum()) return 0;
   TDozoVariant running;
   GetRunningSum(level, running);
-  return Percent(running, a->Sum);
+  return Percent(TobTotalNumber::Of(running), a->Sum);
 }
 
 TDozoVariant TobTotal::GetValue(const TobTotalRequest& request) {
   try {
     switch (request.Kind) {
-      case obtkSum: return Sum;
-      case obtkMin: return Min;
-      case obtkMax: return Max;
+      case obtkSum: return Sum.ToVariant();
+      case obtkMin: return Min();
+      case obtkMax: return Max();
       case obtkCount: return IntResult(Count);
       case obtkDistinctCount: return IntResult(DistinctCount);
       case obtkTotalCount: return IntResult(TotalCount);
@@ -587,7 +660,7 @@ void TobTotal::GetDisplayText(const TobFormatRec& format, const TobTotalRequest&
         if (request.Kind == obtkRunningSum)
           GetRunningSum(request.Level, v);
         else
-          v = request.Kind == obtkSum ? Sum : request.Kind == obtkMin ? Min : Max;
+          v = request.Kind == obtkSum ? Sum.ToVariant() : request.Kind == obtkMin ? Min() : Max();
         if (v.IsNull || (hideZeroes && IsZeroForDisplay(v))) return;
         text = TobLocale(locality).FormatDozoValue(v, format);
         return;
@@ -744,7 +817,7 @@ int32_t TobMvTotal::GetRunningPercentOf(int32_t level) {
   TobTotal* a = this;
   while (a && a->Level != level) a = a->Parent;
   if (!a) NotInChain();
-  return Percent(running, a->Sum);
+  return Percent(TobTotalNumber::Of(running), a->Sum);
 }
 
 // ---- trees -----------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 // belongs to the menu layer).
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,48 @@ inline bool FloatLessNaNFirst(double a, double b) {
 
 class TobDistinctNumbers;
 
+// A number a total keeps inline: its sum. The value bytes, null flag and type code of a Variant
+// without its texts and items, which a sum never carries (a fifth of a Variant's size: a pivot
+// keeps a total per definition in each of up to millions of cells).
+struct TobTotalNumber {
+  uint8_t Value[16] = {};  // as TDozoValueBase::Value
+  bool IsNull = true;
+  uint8_t DataType = 0;
+
+  int32_t AsInteger() const { return Load<int32_t>(0); }
+  int64_t AsInt64() const { return Load<int64_t>(0); }
+  void SetAsInt64(int64_t v) { Store(0, v); }
+  double AsDouble() const { return Load<double>(0); }
+  void SetAsDouble(double v) { Store(0, v); }
+  double AsCurrency() const { return Load<double>(4); }
+  void SetAsCurrency(double amount) { Store(4, amount); }
+
+  TDozoVariant ToVariant() const;
+  operator TDozoVariant() const { return ToVariant(); }
+  // The value bytes, null flag and type code of the value (its texts and items are left out).
+  static TobTotalNumber Of(const TDozoValueBase& v);
+
+ private:
+  template <class T>
+  T Load(size_t at) const {
+    T v;
+    std::memcpy(&v, Value + at, sizeof v);
+    return v;
+  }
+  template <class T>
+  void Store(size_t at, T v) {
+    std::memcpy(Value + at, &v, sizeof v);
+  }
+};
+
+// What only some kinds read, kept out of line: the extremes (minimum and maximum) and the carry
+// (the sum of the earlier siblings in the chain, for running sums).
+struct TobTotalExtras {
+  TDozoVariant Min;
+  TDozoVariant Max;
+  TobTotalNumber SumBefore;
+};
+
 class TobTotal {
  public:
   // valueType: the value type code 0..21 of the column (any other code counts only).
@@ -91,14 +134,32 @@ class TobTotal {
   uint8_t ValueType = 0;
   uint8_t ItemType = 0;
   uint8_t SumType = 0;
-  TDozoVariant Sum;
-  TDozoVariant Min;
-  TDozoVariant Max;
-  TDozoVariant SumBefore;
+  TobTotalNumber Sum;
+
+ private:
+  uint8_t keeps_ = 3;  // kKeepExtremes | kKeepCarry
+  std::unique_ptr<TobTotalExtras> extras_;  // made at the first extreme or carry kept
+
+ public:
   // The distinct values while accumulating: a tree for texts; numbers, dates and booleans go to
   // a hash set of their keys instead (DistinctValues stays null for them).
   std::unique_ptr<TDozoTree> DistinctValues;
   TobTotal* Parent = nullptr;
+
+  // The smallest and largest value added (null of the item type until one is, and always for a
+  // total that does not keep them).
+  TDozoVariant Min() const;
+  TDozoVariant Max() const;
+  // The sum of the earlier siblings when chained (null of the sum type until chained, and
+  // always for a total that does not keep it).
+  TobTotalNumber SumBefore() const;
+  void SetSumBefore(const TobTotalNumber& carry);
+  bool KeepsExtremes() const { return (keeps_ & kKeepExtremes) != 0; }
+  bool KeepsCarry() const { return (keeps_ & kKeepCarry) != 0; }
+  // Null until an extreme or a carry is kept.
+  const TobTotalExtras* Extras() const { return extras_.get(); }
+  // The extras, made when missing (their extremes and carry null).
+  TobTotalExtras& MakeExtras();
 
   virtual void Reset();
   void AddValue(const TDozoVariant& value);
@@ -120,11 +181,20 @@ class TobTotal {
   static bool IsZeroForDisplay(const TDozoVariant& value);
 
  protected:
+  static constexpr uint8_t kKeepExtremes = 1;
+  static constexpr uint8_t kKeepCarry = 2;
+  // Which of the extremes and the carry this total keeps (both unless told); set before the
+  // first value is added. A total of a kind that never reads them keeps neither.
+  void SetKept(bool extremes, bool carry) {
+    keeps_ = static_cast<uint8_t>((extremes ? kKeepExtremes : 0) | (carry ? kKeepCarry : 0));
+  }
   // Sum and percentage helpers shared with TobMvTotal.
   bool HasSum() const { return ItemType <= 3; }
-  void AddToSum(TDozoVariant& sum, const TDozoValueBase& term) const;  // term of the sum type
+  void AddToSum(TDozoVariant& sum, const TobTotalNumber& term) const;  // term of the sum type
+  void AddToSum(TobTotalNumber& sum, const TobTotalNumber& term) const;
   void AddItemToSum(TDozoVariant& sum, const TDozoValueBase& item) const;  // item of the item type
-  int32_t Percent(const TDozoVariant& part, const TDozoVariant& whole) const;
+  void AddItemToSum(TobTotalNumber& sum, const TDozoValueBase& item) const;
+  int32_t Percent(const TobTotalNumber& part, const TobTotalNumber& whole) const;
   TDozoVariant EmptySum() const;
   void AddSingle(const TDozoValueBase& item);
   bool AddPlainNumber(const TDozoVariant& value);

@@ -878,6 +878,39 @@ void TDozoReader::GetValueInto(int32_t row, int32_t field, const TobMvPosition& 
   throw;
 }
 
+bool TDozoReader::ReadCodes(int32_t field, int32_t firstRow, int32_t count, std::vector<uint64_t>& codes) {
+  std::lock_guard g(lock_);
+  CheckCellRun(field, firstRow, count, recordCount_, fieldDefs_.Count());
+  TDozoFieldDef& d = *fieldDefs_[field];
+  const uint8_t type = d.DataType & DozoTypeMask;
+  if (d.Calculated() || !d.Indexed() || d.MvMode == 1 || (type != dzString && type != dzWideString)) return false;
+  // The value is decoded from the slot alone (its reference into the field's dictionary), so
+  // equal slots give equal cells.
+  const size_t size = d.GetSlotSize(d.LayoutEncoding());
+  if (size == 0 || size > sizeof(uint64_t) || d.RecordOffset < 0) return false;
+  codes.resize(static_cast<size_t>(std::max(count, 0)));
+  const auto code = [size](const uint8_t* p) {
+    uint64_t k = 0;
+    std::memcpy(&k, p, size);
+    return k;
+  };
+  if (auto* c = dynamic_cast<TDozoFixedColumn*>(LoadedColumn(field))) {
+    for (int32_t i = 0; i < count; ++i) codes[static_cast<size_t>(i)] = code(c->Slot(firstRow + i).data());
+    return true;
+  }
+  if (const uint8_t* p = FixedSlots(d, firstRow, size)) {
+    for (int32_t i = 0; i < count; ++i, p += rowSlotSize_) codes[static_cast<size_t>(i)] = code(p);
+    return true;
+  }
+  const size_t at = static_cast<size_t>(d.RecordOffset);
+  for (int32_t i = 0; i < count; ++i) {
+    const std::span<const uint8_t> row = RowBytes(firstRow + i);
+    if (at + size > row.size()) return false;
+    codes[static_cast<size_t>(i)] = code(row.data() + at);
+  }
+  return true;
+}
+
 void TDozoReader::ReadCells(int32_t field, int32_t firstRow, int32_t count, TobCellBatch& out) {
   std::lock_guard g(lock_);
   CheckCellRun(field, firstRow, count, recordCount_, fieldDefs_.Count());

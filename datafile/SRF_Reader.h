@@ -183,6 +183,9 @@ class TDozoReader : public TobDataStorage, public IDozoFieldDefSource {
   void GetValueInto(int32_t row, int32_t field, const TobMvPosition& position, TDozoVariant& out) override;
   // Under one lock: from the loaded column when there is one, else from the rows.
   void ReadCells(int32_t field, int32_t firstRow, int32_t count, TobCellBatch& out) override;
+  // Stored single texts of a dictionary-coded field: each cell's slot bytes (its dictionary
+  // reference), whether its column is loaded or not.
+  bool ReadCodes(int32_t field, int32_t firstRow, int32_t count, std::vector<uint64_t>& codes) override;
 
   // ---- further cell operations -------------------------------------------------------------
   // The row's bytes from its first slot byte, with the lock held for the guard's lifetime.

@@ -83,8 +83,8 @@ Variant TotalValueAsVariant(TobTotal& total, const TobTotalRequest& request) {
       case obtkNone:
       case obtkFormula: return Variant();
       case obtkSum: return DozoVariantToVariant(total.Sum);
-      case obtkMin: return DozoVariantToVariant(total.Min);
-      case obtkMax: return DozoVariantToVariant(total.Max);
+      case obtkMin: return DozoVariantToVariant(total.Min());
+      case obtkMax: return DozoVariantToVariant(total.Max());
       case obtkCount: return Variant(total.Count);
       case obtkDistinctCount: return Variant(total.DistinctCount);
       case obtkTotalCount: return Variant(total.TotalCount);

@@ -132,10 +132,16 @@ bool LoadPlainSlot(const TobTotal& t, TPlainCellSlot& s) {
   }
   s.State = 1;
   s.ItemType = type;
-  s.MinNull = t.Min.IsNull;
-  s.MaxNull = t.Max.IsNull;
-  std::memcpy(s.Min, t.Min.Value, sizeof s.Min);
-  std::memcpy(s.Max, t.Max.Value, sizeof s.Max);
+  if (const TobTotalExtras* e = t.KeepsExtremes() ? t.Extras() : nullptr) {
+    s.MinNull = e->Min.IsNull;
+    s.MaxNull = e->Max.IsNull;
+    std::memcpy(s.Min, e->Min.Value, sizeof s.Min);
+    std::memcpy(s.Max, e->Max.Value, sizeof s.Max);
+  } else {
+    s.MinNull = s.MaxNull = true;
+    std::memset(s.Min, 0, sizeof s.Min);
+    std::memset(s.Max, 0, sizeof s.Max);
+  }
   s.SumD = t.Sum.IsNull ? 0.0 : t.Sum.AsDouble();
   s.SumI = t.Sum.IsNull ? 0 : t.Sum.AsInt64();
   s.Count = s.TotalCount = 0;
@@ -155,8 +161,11 @@ void StorePlainSlot(TobTotal& t, TPlainCellSlot& s) {
     dest.IsNull = false;
     dest.Items.reset();
   };
-  if (s.MinChanged) keep(s.Min, t.Min);
-  if (s.MaxChanged) keep(s.Max, t.Max);
+  if ((s.MinChanged || s.MaxChanged) && t.KeepsExtremes()) {
+    TobTotalExtras& e = t.MakeExtras();
+    if (s.MinChanged) keep(s.Min, e.Min);
+    if (s.MaxChanged) keep(s.Max, e.Max);
+  }
   if (s.ItemType == dzInteger) {
     t.Sum.SetAsInt64(s.SumI);
     t.Sum.IsNull = false;
@@ -232,12 +241,16 @@ void MergeStreamSlot(TobTotal& t, const TPlainCellSlot& s) {
     dest.IsNull = false;
     dest.Items.reset();
   };
+  // The run has values (Count > 0), so its extremes are not null.
+  TobTotalExtras* e = t.KeepsExtremes() ? &t.MakeExtras() : nullptr;
   if (s.ItemType == dzInteger) {
     int32_t mn, mx;
     std::memcpy(&mn, s.Min, sizeof mn);
     std::memcpy(&mx, s.Max, sizeof mx);
-    if (t.Min.IsNull || mn < t.Min.AsInteger()) keep(s.Min, t.Min);
-    if (t.Max.IsNull || mx > t.Max.AsInteger()) keep(s.Max, t.Max);
+    if (e) {
+      if (e->Min.IsNull || mn < e->Min.AsInteger()) keep(s.Min, e->Min);
+      if (e->Max.IsNull || mx > e->Max.AsInteger()) keep(s.Max, e->Max);
+    }
     const uint64_t a = static_cast<uint64_t>(t.Sum.IsNull ? 0 : t.Sum.AsInt64());
     t.Sum.SetAsInt64(static_cast<int64_t>(a + static_cast<uint64_t>(s.SumI)));
     t.Sum.IsNull = false;
@@ -246,8 +259,10 @@ void MergeStreamSlot(TobTotal& t, const TPlainCellSlot& s) {
   double mn, mx;
   std::memcpy(&mn, s.Min, sizeof mn);
   std::memcpy(&mx, s.Max, sizeof mx);
-  if (t.Min.IsNull || FloatLessNaNFirst(mn, t.Min.AsDouble())) keep(s.Min, t.Min);
-  if (t.Max.IsNull || FloatLessNaNFirst(t.Max.AsDouble(), mx)) keep(s.Max, t.Max);
+  if (e) {
+    if (e->Min.IsNull || FloatLessNaNFirst(mn, e->Min.AsDouble())) keep(s.Min, e->Min);
+    if (e->Max.IsNull || FloatLessNaNFirst(e->Max.AsDouble(), mx)) keep(s.Max, e->Max);
+  }
   if (s.ItemType == dzFloat) {
     t.Sum.SetAsDouble((t.Sum.IsNull ? 0.0 : t.Sum.AsDouble()) + s.SumD);
     t.Sum.IsNull = false;

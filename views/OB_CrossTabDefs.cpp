@@ -394,7 +394,11 @@ int32_t TobCrossDataDefs::Show(int32_t index) {
 // ---- TctTotal --------------------------------------------------------------------------------
 
 TctTotal::TctTotal(TobCrossDataDef& def) : TobTotal(def.GetTotalValueType()), DataDef(&def) {
-  if (def.GetTotalKind() != obtkDistinctCount) FinishDistinctCount();
+  // A cell's totals are read only through their definition's kind, which stays what it was made
+  // with: the extremes and the carry are kept only by the kinds that read them.
+  const TobTotalKind kind = def.GetTotalKind();
+  SetKept(kind == obtkMin || kind == obtkMax, kind == obtkRunningSum || kind == obtkRunningPercentOf);
+  if (kind != obtkDistinctCount) FinishDistinctCount();
 }
 
 void TctTotal::Reset() {
@@ -430,7 +434,8 @@ void TctTotal::GetRunningSum(int32_t, TDozoVariant& out) {
   if (!HasSum()) return;
   if (!Sum.IsNull) AddToSum(out, Sum);
   ForEachCarry([&](TobTotal& t) {
-    if (!t.SumBefore.IsNull) AddToSum(out, t.SumBefore);
+    if (const TobTotalExtras* e = t.KeepsCarry() ? t.Extras() : nullptr; e && !e->SumBefore.IsNull)
+      AddToSum(out, e->SumBefore);
   });
 }
 
@@ -465,8 +470,8 @@ int32_t TctTotal::GetRunningPercentOf(int32_t) {
   if (!Sum.IsNull) AddToSum(running, Sum);
   if (DataDef->GetInterLeveling() == ctilOneColumnLevelAbove) {
     if (Parent->Sum.IsNull) return 0;
-    if (!SumBefore.IsNull) AddToSum(running, SumBefore);
-    return Percent(running, Parent->Sum);
+    if (const TobTotalNumber carry = SumBefore(); !carry.IsNull) AddToSum(running, carry);
+    return Percent(TobTotalNumber::Of(running), Parent->Sum);
   }
   const bool byRow = DataDef->GetInterLeveling() == ctilRow;
   // The stop total: the last of the chain, or by row the first master total.
@@ -474,19 +479,19 @@ int32_t TctTotal::GetRunningPercentOf(int32_t) {
   for (;;) {
     if (byRow && IsMaster(t)) break;
     if (!t->Parent) break;
-    if (!t->SumBefore.IsNull) AddToSum(running, t->SumBefore);
+    if (const TobTotalNumber carry = t->SumBefore(); !carry.IsNull) AddToSum(running, carry);
     t = t->Parent;
   }
   if (t->Sum.IsNull) return 0;
-  return Percent(running, t->Sum);
+  return Percent(TobTotalNumber::Of(running), t->Sum);
 }
 
 void TctTotal::GetVariant(Variant& out) {
   switch (DataDef->GetTotalKind()) {
     case obtkNone: out = Variant::Null(); return;
     case obtkSum: out = DozoVariantToVariant(Sum); return;
-    case obtkMin: out = DozoVariantToVariant(Min); return;
-    case obtkMax: out = DozoVariantToVariant(Max); return;
+    case obtkMin: out = DozoVariantToVariant(Min()); return;
+    case obtkMax: out = DozoVariantToVariant(Max()); return;
     case obtkCount: out = Variant(Count); return;
     case obtkDistinctCount: out = Variant(DistinctCount); return;
     case obtkAverage: out = DozoVariantToVariant(GetAverage()); return;

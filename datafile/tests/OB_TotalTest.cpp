@@ -110,8 +110,8 @@ TEST(OB_Total, MultiValueCellAddedWhole) {
   EXPECT_EQ(t.TotalCount, 1);
   EXPECT_EQ(t.Count, 2);
   EXPECT_EQ(t.Sum.AsInt64(), 4);
-  EXPECT_EQ(t.Min.AsInteger(), 1);
-  EXPECT_EQ(t.Max.AsInteger(), 3);
+  EXPECT_EQ(t.Min().AsInteger(), 1);
+  EXPECT_EQ(t.Max().AsInteger(), 3);
   EXPECT_EQ(t.DistinctCount, 2);
 }
 
@@ -148,7 +148,7 @@ TEST(OB_Total, ChainsRunningAndPercentages) {
     EXPECT_EQ(c.kids[i].GetRunningCount(1), 1);
     EXPECT_EQ(Get(c.kids[i], obtkRunningSum, 1).AsInt64(), running[i] - (i ? running[i - 1] : 0));
   }
-  EXPECT_EQ(c.kids[1].SumBefore.AsInt64(), 10);
+  EXPECT_EQ(c.kids[1].SumBefore().AsInt64(), 10);
   EXPECT_EQ(c.kids[2].CountBefore, 2);
   EXPECT_EQ(c.parent.Sum.AsInt64(), 60);
   EXPECT_EQ(c.parent.DistinctCount, 3);
@@ -312,9 +312,9 @@ TEST(OB_Total, MinAndMaxMergeOverSeveralChildren) {
     for (int v : values) kids.back()->AddValue(I32(v));
     parent.AddTotal(*kids.back(), true);
   }
-  EXPECT_EQ(parent.Min.AsInteger(), 2);
-  EXPECT_EQ(parent.Max.AsInteger(), 11);
-  EXPECT_EQ(parent.Min.DataType, dzInteger);
+  EXPECT_EQ(parent.Min().AsInteger(), 2);
+  EXPECT_EQ(parent.Max().AsInteger(), 11);
+  EXPECT_EQ(parent.Min().DataType, dzInteger);
 }
 
 // A NaN sits below every number: the minimum is NaN once any value is and the maximum only when all
@@ -343,13 +343,13 @@ TEST(OB_Total, NaNMinimaAndMaximaDoNotDependOnTheOrder) {
         merged.AddTotal(*kids.back(), false);
       }
       for (TobTotal* t : {&added, &merged}) {
-        EXPECT_EQ(std::isnan(t->Min.AsDouble()), c.MinNaN) << t->Min.AsDouble();
-        EXPECT_EQ(std::isnan(t->Max.AsDouble()), c.MaxNaN) << t->Max.AsDouble();
+        EXPECT_EQ(std::isnan(t->Min().AsDouble()), c.MinNaN) << t->Min().AsDouble();
+        EXPECT_EQ(std::isnan(t->Max().AsDouble()), c.MaxNaN) << t->Max().AsDouble();
         if (!c.MaxNaN) {
-          EXPECT_EQ(t->Max.AsDouble(), c.Max);
+          EXPECT_EQ(t->Max().AsDouble(), c.Max);
         }
         if (!c.MinNaN) {
-          EXPECT_EQ(t->Min.AsDouble(), 2);
+          EXPECT_EQ(t->Min().AsDouble(), 2);
         }
       }
     } while (std::next_permutation(order.begin(), order.end(),
@@ -455,9 +455,9 @@ TEST(OB_Total, DatesAndCurrencies) {
     kid.AddValue(v);
   }
   dates.AddTotal(kid, true);
-  EXPECT_EQ(dates.Min.AsDateTime(), 44000.0);
-  EXPECT_EQ(dates.Max.AsDateTime(), 46000.0);
-  EXPECT_EQ(dates.Min.DataType, dzDate);
+  EXPECT_EQ(dates.Min().AsDateTime(), 44000.0);
+  EXPECT_EQ(dates.Max().AsDateTime(), 46000.0);
+  EXPECT_EQ(dates.Min().DataType, dzDate);
   EXPECT_TRUE(dates.Sum.IsNull);
   EXPECT_TRUE(Get(dates, obtkAverage).IsNull);
   EXPECT_EQ(Get(dates, obtkCount).AsInteger(), 3);
@@ -476,7 +476,7 @@ TEST(OB_Total, DatesAndCurrencies) {
   const TDozoVariant avg = Get(money, obtkAverage);
   EXPECT_EQ(avg.DataType, dzCurrency);
   EXPECT_DOUBLE_EQ(avg.AsCurrency(), 2.5);
-  EXPECT_DOUBLE_EQ(money.Max.AsCurrency(), 4.5);
+  EXPECT_DOUBLE_EQ(money.Max().AsCurrency(), 4.5);
   // int64 values sum as doubles.
   TobTotal big(dzInt64);
   TDozoVariant v;
@@ -487,7 +487,7 @@ TEST(OB_Total, DatesAndCurrencies) {
   big.AddValue(v);
   EXPECT_EQ(big.Sum.DataType, dzFloat);
   EXPECT_DOUBLE_EQ(big.Sum.AsDouble(), 2.0 * (int64_t{1} << 40));
-  EXPECT_EQ(big.Max.AsInt64(), int64_t{1} << 40);
+  EXPECT_EQ(big.Max().AsInt64(), int64_t{1} << 40);
 }
 
 TEST(OB_Total, CaptionsAndPrefixes) {

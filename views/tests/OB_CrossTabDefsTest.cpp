@@ -398,7 +398,7 @@ class ChainTest : public TotalsTest {
   }
   void Fill(TctTotal& t, int32_t sum, int64_t carry, int32_t carryCount, TobTotal* parent) {
     t.AddValue(Int(sum));
-    if (carry >= 0) t.SumBefore = Int(carry, dzInt64);
+    if (carry >= 0) t.SetSumBefore(TobTotalNumber::Of(Int(carry, dzInt64)));
     t.CountBefore = carryCount;
     t.Parent = parent;
   }
@@ -468,7 +468,7 @@ TEST_F(ChainTest, RunningSumAndCountAddCarriesByInterLeveling) {
   EXPECT_TRUE(v.IsNull);
   // A null own sum with a carry is the carry.
   auto parent = Link(*def, 1, -1, 0, nullptr);
-  alone->SumBefore = Int(9, dzInt64);
+  alone->SetSumBefore(TobTotalNumber::Of(Int(9, dzInt64)));
   alone->Parent = parent.get();
   alone->GetRunningSum(-1, v);
   ASSERT_FALSE(v.IsNull);

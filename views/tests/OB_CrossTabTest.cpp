@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -508,9 +509,9 @@ TEST_P(CrossTabPathsTest, BothPathsAgree) {
         for (int32_t d = 0; d < g.DataDefs.Count(); ++d) {
           cells.push_back(test::TotalNumber(g, *r, *c, d, g.DataDefs[d]->GetTotalKind()));
           if (const TctTotal* t = g.GetTotal(*r, *c, d))
-            cellShapes.push_back({t->Count, t->TotalCount, t->Min.IsNull, t->Max.IsNull,
-                                  !t->Min.IsNull && std::isnan(t->Min.AsDouble()),
-                                  !t->Max.IsNull && std::isnan(t->Max.AsDouble())});
+            cellShapes.push_back({t->Count, t->TotalCount, t->Min().IsNull, t->Max().IsNull,
+                                  !t->Min().IsNull && std::isnan(t->Min().AsDouble()),
+                                  !t->Max().IsNull && std::isnan(t->Max().AsDouble())});
         }
     results.push_back(cells);
     shapes.push_back(cellShapes);
@@ -561,7 +562,7 @@ TEST_P(CrossTabCompactSlotsTest, RawTotalsEqualThePerRecordPass) {
     bool operator==(const TRaw&) const = default;
   };
   const auto raw = [](const TobTotal& t) {
-    return TRaw{t.Sum.IsNull, t.Min.IsNull, t.Max.IsNull, t.Sum.AsInt64(), t.Min.AsInt64(), t.Max.AsInt64(),
+    return TRaw{t.Sum.IsNull, t.Min().IsNull, t.Max().IsNull, t.Sum.AsInt64(), t.Min().AsInt64(), t.Max().AsInt64(),
                 t.Count, t.TotalCount, t.DistinctCount};
   };
   std::vector<std::vector<TRaw>> results;
@@ -595,6 +596,124 @@ TEST_P(CrossTabCompactSlotsTest, RawTotalsEqualThePerRecordPass) {
   }
 }
 INSTANTIATE_TEST_SUITE_P(Seeds, CrossTabCompactSlotsTest, ::testing::Values(1, 5, 23, 77, 2026));
+
+// Minimum, maximum, running sum and running percent in every cell of a pivot with subtotals, on
+// both ways of computing. The extremes are those of the cell's records; over a column of ones the
+// running sum walks the same chain of earlier cells as the running count, and the running percent
+// is that count's share of the chain's last total. Kinds that read neither keep no extremes and
+// no carry.
+TEST_F(CrossTabTest, ExtremesAndRunningTotalsOfEveryCellWithSubtotals) {
+  struct TRecord {
+    std::string G, R, C;
+    std::optional<int32_t> V;
+    std::optional<double> W;
+  };
+  const std::vector<TRecord> records{
+      {"g", "r1", "x", 4, 1.5},    {"g", "r1", "y", -3, 2.5},          {"g", "r2", "x", 10, std::nullopt},
+      {"g", "r2", "x", 2, -7.25},  {"g", "r2", "y", std::nullopt, 0.5}, {"h", "r1", "y", 8, 9.0},
+      {"h", "r3", "x", 1, 3.0},    {"h", "r3", "y", 6, -1.0},           {"h", "r3", "y", -9, std::nan("")},
+  };
+  std::vector<std::vector<TCellValue>> data;
+  for (const TRecord& r : records) {
+    TCellValue v = TNull{}, w = TNull{};
+    if (r.V) v = *r.V;
+    if (r.W) w = *r.W;
+    data.push_back({r.G, r.R, r.C, v, w, 1});
+  }
+  // A caption part matches a record's value, and a total ("Total" or empty) every value.
+  const auto matches = [](const std::string& part, const std::string& value) {
+    return part == "Total" || part.empty() || part == value;
+  };
+  for (bool itemWise : {false, true}) {
+    TPivotHost h;
+    TobCrossTabGrid& g = h.Open({"G:text", "R:text", "C:text", "V:int", "W:float", "One:int"}, data);
+    if (itemWise) g.FindDataColumn("V")->MvDisplay = EveryItemPosition;
+    g.SetDesign(Names{"G", "R"}, Names{"C"});
+    const int32_t minV = g.DefineData("V", obtkMin, ctilTotalData, 0, 0);
+    const int32_t maxV = g.DefineData("V", obtkMax, ctilTotalData, 0, 1);
+    const int32_t minW = g.DefineData("W", obtkMin, ctilTotalData, 0, 2);
+    const int32_t maxW = g.DefineData("W", obtkMax, ctilTotalData, 0, 3);
+    const int32_t sumV = g.DefineData("V", obtkSum, ctilTotalData, 0, 4);
+    const int32_t runSum = g.DefineData("One", obtkRunningSum, ctilTotalData, 0, 5);
+    const int32_t runCount = g.DefineData("One", obtkRunningCount, ctilTotalData, 0, 6);
+    const int32_t runPercent = g.DefineData("One", obtkRunningPercentOf, ctilTotalData, 0, 7);
+    g.Recalculate();
+    EXPECT_GT(itemWise ? g.PerRecordRuns : g.BottomUpRuns, 0);
+    const Strings rows = test::RowCaptions(g);
+    const Strings cols = test::ColumnCaptions(g);
+    const auto dataCols = g.DataColumns();
+    ASSERT_EQ(rows.size(), 7u);
+    ASSERT_EQ(cols.size(), 3u);
+    int carried = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const size_t bar = rows[r].find('|');
+      const std::string gPart = rows[r].substr(0, bar), rPart = rows[r].substr(bar + 1);
+      TobgRow& row = *g.PivotRows.Bar(static_cast<int32_t>(r));
+      for (size_t c = 0; c < cols.size(); ++c) {
+        const std::string where = std::to_string(itemWise) + " " + rows[r] + " / " + cols[c];
+        std::optional<int32_t> lo, hi;
+        std::optional<double> wLo, wHi;
+        bool wNaN = false;
+        for (const TRecord& rec : records) {
+          if (!matches(gPart, rec.G) || !matches(rPart, rec.R) || !matches(cols[c], rec.C)) continue;
+          if (rec.V) {
+            lo = lo ? std::min(*lo, *rec.V) : *rec.V;
+            hi = hi ? std::max(*hi, *rec.V) : *rec.V;
+          }
+          if (rec.W && std::isnan(*rec.W)) wNaN = true;
+          else if (rec.W) {
+            wLo = wLo ? std::min(*wLo, *rec.W) : *rec.W;
+            wHi = wHi ? std::max(*wHi, *rec.W) : *rec.W;
+          }
+        }
+        TobgCol& col = *dataCols[c];
+        const auto at = [&](int32_t def) { return test::TotalNumber(g, row, col, def, g.DataDefs[def]->GetTotalKind()); };
+        if (lo) {
+          EXPECT_EQ(at(minV), *lo) << where;
+          EXPECT_EQ(at(maxV), *hi) << where;
+        } else {
+          EXPECT_TRUE(std::isnan(at(minV)) && std::isnan(at(maxV))) << where;
+        }
+        // NaN is below every number: the minimum once any value is, the maximum only when all are.
+        if (wNaN) {
+          EXPECT_TRUE(std::isnan(at(minW))) << where;
+        } else if (wLo) {
+          EXPECT_EQ(at(minW), *wLo) << where;
+        }
+        if (wHi) {
+          EXPECT_EQ(at(maxW), *wHi) << where;
+        } else if (wNaN) {
+          EXPECT_TRUE(std::isnan(at(maxW))) << where;
+        }
+
+        TctTotal* sum = g.GetTotal(row, col, runSum);
+        TctTotal* count = g.GetTotal(row, col, runCount);
+        TctTotal* percent = g.GetTotal(row, col, runPercent);
+        if (!sum || !count || !percent) continue;
+        const int32_t running = count->GetRunningCount(-1);
+        TDozoVariant runningSum;
+        sum->GetRunningSum(-1, runningSum);
+        EXPECT_EQ(runningSum.IsNull ? 0 : runningSum.AsInt64(), running) << where;
+        if (running != count->Count) ++carried;
+        const TobTotal* last = percent;
+        while (last->Parent) last = last->Parent;
+        if (percent->Parent && last->Count > 0) {
+          EXPECT_EQ(percent->GetRunningPercentOf(-1), static_cast<int32_t>(std::lround(100.0 * running / last->Count)))
+              << where;
+        }
+        // A sum reads neither extremes nor carry, and keeps none.
+        if (const TctTotal* t = g.GetTotal(row, col, sumV)) {
+          EXPECT_EQ(t->Extras(), nullptr) << where;
+        }
+      }
+    }
+    // Bottom up, cells carry the cells before them (the carry is read, not only the cell's own
+    // values); item by item, the running values are added into the cells themselves.
+    if (!itemWise) {
+      EXPECT_GT(carried, 0);
+    }
+  }
+}
 
 TEST_F(CrossTabTest, AFilteredRecordAddsNothingAnywhere) {
   host.Open(kSalesFields, kSales);

@@ -36,11 +36,18 @@ using dbgridtest::TDBGridHost;
 constexpr int32_t kRows = 2600;  // more than two batches
 const std::vector<WideString> kCaptions{u"A", u"B", u"C", u"S", u"W", u"Z", u"M"};
 
+// The second file also holds D, nearly distinct ANSI texts with nulls and empty texts.
+const std::vector<WideString> kCodedCaptions{u"A", u"B", u"C", u"S", u"W", u"Z", u"M", u"D"};
+
 // Integers and floats with nulls, ANSI and wide texts with nulls and empty texts, mixed case and letters outside
-// ASCII, a column of nulls only and a multi-value text column (some records without items).
-std::string WriteFile() {
-  const std::string path = PrivateTempFolder() + "/filter-roads-" + std::to_string(::getpid()) + ".dozo";
+// ASCII, a column of nulls only and a multi-value text column (some records without items). The texts are stored
+// as references into a dictionary per field (a multi-value field codes every text of the file). With coded, the
+// writer is told so before any field, and D is added.
+std::string WriteFile(bool coded) {
+  const std::string path =
+      PrivateTempFolder() + "/filter-roads-" + (coded ? "coded-" : "") + std::to_string(::getpid()) + ".dozo";
   auto w = TDozoWriter::CreateFile(Utf8ToWide(path), deUtf8);
+  if (coded) w->SetIndexed(true);
   w->AddFieldDef("A", dzInteger);
   w->AddFieldDef("B", dzInteger);
   w->AddFieldDef("C", dzFloat);
@@ -48,6 +55,7 @@ std::string WriteFile() {
   w->AddFieldDef("W", dzWideString);
   w->AddFieldDef("Z", dzInteger);
   w->AddFieldDef("M", dzMvString);
+  if (coded) w->AddFieldDef("D", dzString);
   w->WriteHeader();
   const char* ansi[] = {"Item 42 x", "ITEM 4 2", "caf\xe9 42", "\xc4\xd6 42", "", "item 042", "x"};
   const char16_t* wide[] = {u"Item 42 x", u"ITEM 4 2", u"stra\u00dfe 42", u"\u00c4\u00d6 42\u00fc", u"", u"item 042", u"x"};
@@ -78,6 +86,10 @@ std::string WriteFile() {
       v.SetItems(std::move(items));
       w->AddDozoVariant(v);
     }
+    if (coded) {
+      if (r % 11 == 0) w->AddNull();
+      else w->AddString(r % 13 == 0 ? std::string() : (r % 2 ? "Item " : "item ") + std::to_string(r * 7919 % 100003));
+    }
     w->PostRecord();
   }
   w->Close();
@@ -98,13 +110,24 @@ class FilterRoadsTest : public ::testing::Test {
   static void SetUpTestSuite() {
     StartupDatafileLibrary();
     StartupEvaluatorFunctions();
-    path_ = WriteFile();
+    path_ = WriteFile(false);
+    codedPath_ = WriteFile(true);
   }
-  static void TearDownTestSuite() { std::filesystem::remove(path_); }
+  static void TearDownTestSuite() {
+    std::filesystem::remove(path_);
+    std::filesystem::remove(codedPath_);
+  }
 
-  void SetUp() override {
+  void SetUp() override { Open(path_, kCaptions); }
+  // The grid over a fresh reader of the file; the reader.
+  TDozoReader& Open(const std::string& path, const std::vector<WideString>& captions) {
+    host_.reset();
     host_ = std::make_unique<TDBGridHost>(640, 400, false);
-    BindStorage(Grid(), TDozoReader::CreateFromFile(Utf8ToWide(path_)), kCaptions);
+    std::unique_ptr<TDozoReader> reader = TDozoReader::CreateFromFile(Utf8ToWide(path));
+    TDozoReader& r = *reader;
+    BindStorage(Grid(), std::move(reader), captions);
+    captions_ = captions;
+    return r;
   }
   void TearDown() override { host_.reset(); }
 
@@ -128,7 +151,7 @@ class FilterRoadsTest : public ::testing::Test {
   };
   std::vector<TCase> Cases() {
     std::vector<TCase> out;
-    for (const WideString& caption : kCaptions) {
+    for (const WideString& caption : captions_) {
       TobgColumn& c = Column(caption);
       for (int32_t op = 0; op < TobCustomFilter::OperatorCount; ++op)
         for (const WideString& text : {WideString(u"42"), WideString(u"item"), WideString(u"3"), WideString()})
@@ -152,9 +175,11 @@ class FilterRoadsTest : public ::testing::Test {
   }
 
   std::unique_ptr<TDBGridHost> host_;
-  static std::string path_;
+  std::vector<WideString> captions_;
+  static std::string path_, codedPath_;
 };
 std::string FilterRoadsTest::path_;
+std::string FilterRoadsTest::codedPath_;
 
 // Row by row up to the first error, as the run must answer for the same records.
 void ExpectSameDecisions(TobFilter& filter, int32_t first, int32_t count, const std::string& what) {
@@ -188,6 +213,35 @@ TEST_F(FilterRoadsTest, RunsOfRecordsAnswerAsRecordByRecordForEveryCondition) {
     ++cases;
   }
   EXPECT_GT(cases, 300);
+}
+
+// Texts stored as dictionary references are decided once per reference: every condition over a
+// text column answers as record by record, with the columns loaded and read from the rows, over
+// few distinct texts and nearly distinct ones.
+TEST_F(FilterRoadsTest, DictionaryCodedTextsAnswerAsRecordByRecord) {
+  std::vector<uint64_t> codes;
+  // The first file's texts are coded too: every test of it takes the same road.
+  EXPECT_TRUE(Grid().Reader()->ReadCodes(3, 0, 10, codes));
+  EXPECT_TRUE(Grid().Reader()->ReadCodes(4, 0, 10, codes));
+  for (bool loaded : {false, true}) {
+    TDozoReader& r = Open(codedPath_, kCodedCaptions);
+    const std::vector<int32_t> texts{3, 4, 7};  // S, W, D
+    if (loaded) r.LoadColumns(texts);
+    for (int32_t f : texts) EXPECT_TRUE(r.ReadCodes(f, 0, kRows, codes)) << f;
+    EXPECT_FALSE(r.ReadCodes(0, 0, 10, codes));  // an integer
+    EXPECT_FALSE(r.ReadCodes(6, 0, 10, codes));  // a multi-value
+    int32_t cases = 0;
+    for (TCase& c : Cases()) {
+      if (c.Name.rfind("S ", 0) != 0 && c.Name.rfind("W ", 0) != 0 && c.Name.rfind("D ", 0) != 0) continue;
+      const std::string what = c.Name + (loaded ? " loaded" : "");
+      TobFilter filter(nullptr);
+      filter.SetFunction(std::move(c.Func));
+      ExpectSameDecisions(filter, 0, kRows, what);
+      ExpectSameDecisions(filter, 1001, 1100, what + " from 1001");
+      ++cases;
+    }
+    EXPECT_GT(cases, 100);
+  }
 }
 
 // The conditions a user types most take the batch road over the grid's cell references.

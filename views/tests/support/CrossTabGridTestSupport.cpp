@@ -170,8 +170,8 @@ double TotalNumber(TobCustomCrossTabGrid& grid, TobgRow& row, TobgCol& column, i
   };
   switch (kind) {
     case obtkSum: return num(t->Sum);
-    case obtkMin: return num(t->Min);
-    case obtkMax: return num(t->Max);
+    case obtkMin: return num(t->Min());
+    case obtkMax: return num(t->Max());
     case obtkCount: return t->Count;
     case obtkDistinctCount: return t->DistinctCount;
     case obtkAverage: return num(t->GetAverage());
