@@ -698,7 +698,12 @@ struct TSuspendUndo {
 
 }  // namespace
 
-TobReportWrapper::TobReportWrapper(TComponent* owner, TCustomDoc* doc) : doc_(doc), owner_(owner) {
+TobReportWrapper::TobReportWrapper(TComponent* owner, TCustomDoc* doc)
+    : TemplateToPrinter(DefaultTemplateToPrinter),
+      TemplateFromPrinter(DefaultTemplateFromPrinter),
+      TemplateTitle(DefaultTemplateTitle),
+      doc_(doc),
+      owner_(owner) {
   SheetClass = [](TqelCustomPageControl* pc) -> TobTabSheet* { return CreateTabSheet<TGridTabSheet>(pc); };
   pageControl_ = PageControlClass ? PageControlClass(owner) : new TobPageControl(owner);
   // The pages' view nodes are the process-wide view list.

@@ -505,6 +505,10 @@ class TobReportWrapper {
   std::function<void(TobTabSheet* sheet, IGridPrinter& printer)> TemplateFromPrinter;
   // The title of a sheet's page-setup template.
   std::function<WideString(TobTabSheet* sheet)> TemplateTitle;
+  // What every new wrapper's three template hooks start as (the printing subsystem sets them).
+  static inline std::function<void(TobTabSheet* sheet, IGridPrinter& printer)> DefaultTemplateToPrinter;
+  static inline std::function<void(TobTabSheet* sheet, IGridPrinter& printer)> DefaultTemplateFromPrinter;
+  static inline std::function<WideString(TobTabSheet* sheet)> DefaultTemplateTitle;
 
  private:
   // False after a printer error (shown).

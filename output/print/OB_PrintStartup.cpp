@@ -1,6 +1,8 @@
 // The frame's printer slot over the printing engine.
 #include <cmath>
 
+#include "AbortPrintBox.h"
+#include "GridPreviewTemplate.h"
 #include "OB_Print.h"
 #include "QELDoc.h"
 #include "UiPrinterList.h"
@@ -56,6 +58,8 @@ TobgPrinter* EngineOf(IGridPrinter& printer) {
 
 void StartupOutputPrint() {
   SetGridPrinterClass([] { return std::make_unique<TEnginePrinter>(); });
+  StartupGridPreviewTemplate();
+  StartupAbortPrintBox();
 }
 
 }  // namespace dozo

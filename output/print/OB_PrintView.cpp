@@ -1,0 +1,248 @@
+// The page view control.
+#include "OB_PrintView.h"
+
+#include <algorithm>
+
+#include <QColor>
+#include <QImage>
+
+#include "PrintSystem.h"
+#include "RtlExceptions.h"
+#include "RtlNumbers.h"
+#include "UiSystem.h"
+
+namespace dozo::print {
+
+DOZO_CLASS_IMPL(TobView) {}
+
+namespace {
+TCursor CursorOf(uint8_t kind) {
+  if (kind == 1 || kind == 3) return crHSplit;
+  if (kind != 0) return crVSplit;
+  return crDefault;
+}
+}  // namespace
+
+TobView::TobView(TComponent* owner) : TCustomControl(owner) {
+  Canvas().Brush().SetColor(clWhite);
+  // The page image covers every pixel.
+  SetOpaque(true);
+  pageImage_.SetSize(0, 0);
+  contentImage_.SetSize(0, 0);
+}
+
+bool TobView::PageImageValid() const {
+  return imageValid_ && pageImage_.Height() != 0 && pageImage_.Width() == ClientWidth() &&
+         pageImage_.Height() == ClientHeight();
+}
+
+int32_t TobView::MarginPos(int32_t kind) const {
+  if (!Printer) return 0;
+  const TobgPrinter& p = *Printer;
+  const int32_t pw = p.Caps(caps::PHYSICALWIDTH), ph = p.Caps(caps::PHYSICALHEIGHT);
+  int32_t v = 0;
+  switch (kind) {
+    case 1: v = p.DeviceToScreenX(p.MarginToDevice(1)); break;
+    case 2: v = p.DeviceToScreenY(p.MarginToDevice(2)); break;
+    case 3: v = p.DeviceToScreenX(pw - p.MarginToDevice(3)); break;
+    case 4: v = p.DeviceToScreenY(ph - p.MarginToDevice(4)); break;
+    case 5: v = p.DeviceToScreenY(p.MarginToDevice(5)); break;
+    case 6: v = p.DeviceToScreenY(ph - p.MarginToDevice(6)); break;
+    default: return 0;
+  }
+  return static_cast<int32_t>(int64_t{v} * zoom_ / 100);
+}
+
+void TobView::RenderPage(bool force) {
+  if (pageNo_ <= 0 || !Printer || Printer->PageCount() <= 0) return;
+  int32_t w = Printer->ContentWidth(), h = Printer->ContentHeight();
+  if (zoom_ >= 100) {
+    w = static_cast<int32_t>(int64_t{w} * zoom_ / 100);
+    h = static_cast<int32_t>(int64_t{h} * zoom_ / 100);
+  }
+  if (!force && contentImage_.Width() == w && contentImage_.Height() == h && PageImageValid()) return;
+  if (w <= 0 || h <= 0 || int64_t{w} * h > kMaxContentPixels)
+    throw EOutOfMemory(u"The page cannot be shown at " + IntToStrW(zoom_) + u" %");
+  contentImage_.SetSize(w, h);
+  contentImage_.MutableImage().fill(0xFFFFFFFFu);
+  TCanvas& c = contentImage_.Canvas();
+  c.Brush().SetColor(clWhite);
+  c.Brush().SetStyle(TBrushStyle::bsSolid);
+  Printer->PrintPage(pageNo_, c, true, TRect{0, 0, w, h}, std::max(100, zoom_));
+  InvalidateImage();
+  Invalidate();
+}
+
+void TobView::SetPageNo(int32_t n) {
+  if (n == pageNo_) return;
+  pageNo_ = n;
+  InvalidateImage();
+  RenderPage(true);
+  Repaint();
+}
+
+void TobView::SetZoom(int32_t z) {
+  if (z == zoom_) return;
+  const int32_t old = zoom_;
+  zoom_ = z;
+  InvalidateImage();
+  try {
+    RenderPage(true);
+  } catch (const Exception&) {
+    // The page could not be drawn at that size: the view stays as it was.
+    zoom_ = old;
+    InvalidateImage();
+    Invalidate();
+  }
+}
+
+void TobView::SetShowMargins(bool b) {
+  if (b == showMargins_) return;
+  showMargins_ = b;
+  InvalidateImage();
+  Invalidate();
+}
+
+// The buffer stays allocated: composing again reuses it.
+void TobView::InvalidateImage() { imageValid_ = false; }
+
+uint8_t TobView::MarginAt(int32_t x, int32_t y) const {
+  static constexpr uint8_t kOrder[6] = {2, 4, 1, 3, 5, 6};
+  for (uint8_t kind : kOrder) {
+    const int32_t at = kind == 1 || kind == 3 ? x : y;
+    if (std::abs(at - MarginPos(kind)) <= 1) return kind;
+  }
+  return 0;
+}
+
+void TobView::DrawDragLine(uint8_t kind) {
+  TCanvas& c = Canvas();
+  TPen saved;
+  saved.Assign(c.Pen());
+  c.Pen().SetStyle(TPenStyle::psDot);
+  c.Pen().SetMode(TPenMode::pmXor);
+  c.Pen().SetWidth(1);
+  c.Pen().SetColor(clWhite);
+  if (kind == 1 || kind == 3) {
+    c.MoveTo(DragPos, 0);
+    c.LineTo(DragPos, ClientHeight());
+  } else {
+    c.MoveTo(0, DragPos);
+    c.LineTo(ClientWidth(), DragPos);
+  }
+  c.Pen().Assign(saved);
+}
+
+void TobView::DrawBand(const TRect& dest, int32_t height, const TobHeaderText* const* texts, int count,
+                       TDateTime time) {
+  if (height <= 0 || dest.Width() <= 0 || dest.Height() <= 0) return;
+  int32_t w = Printer->ContentWidth();
+  if (zoom_ > 100) {
+    w = static_cast<int32_t>(int64_t{w} * zoom_ / 100);
+    height = static_cast<int32_t>(int64_t{height} * zoom_ / 100);
+  }
+  if (w <= 0) return;
+  band_.SetSize(w, height);
+  TCanvas& c = band_.Canvas();
+  c.Brush().SetColor(clWhite);
+  c.Brush().SetStyle(TBrushStyle::bsSolid);
+  c.FillRect(TRect{0, 0, w, height});
+  for (int i = 0; i < count; ++i)
+    if (!texts[i]->Text.empty())
+      Printer->DrawHeaderText(*texts[i], c, time, std::max(zoom_, 100), pageNo_, TRect{0, 0, w, height});
+  pageImage_.Canvas().StretchDraw(dest, band_);
+}
+
+void TobView::Compose() {
+  ++composeCount_;
+  const TDateTime time = Now();
+  const int32_t cw = ClientWidth(), ch = ClientHeight();
+  pageImage_.SetSize(cw, ch);
+  imageValid_ = true;
+  const TColor paper = ColorToRGB(Canvas().Brush().Color());
+  pageImage_.MutableImage().fill(QColor(GetRValue(paper), GetGValue(paper), GetBValue(paper)));
+  TCanvas& pc = pageImage_.Canvas();
+  pc.Brush().Assign(Canvas().Brush());
+  if (!Printer || cw <= 0 || ch <= 0) return;
+  TobgPrinter& p = *Printer;
+  const int32_t m2 = p.MarginToDevice(2), m4 = p.MarginToDevice(4), m5 = p.MarginToDevice(5),
+                m6 = p.MarginToDevice(6);
+  const int32_t mp1 = MarginPos(1), mp2 = MarginPos(2), mp3 = MarginPos(3), mp4 = MarginPos(4), mp5 = MarginPos(5),
+                mp6 = MarginPos(6);
+  const TobHeaderText* header[3] = {&p.HeaderText(0, 0), &p.HeaderText(0, 1), &p.HeaderText(0, 2)};
+  const TobHeaderText* footer[3] = {&p.HeaderText(1, 0), &p.HeaderText(1, 1), &p.HeaderText(1, 2)};
+  DrawBand(TRect{mp1, mp5, mp3, mp2}, p.DeviceToScreenY(m2 - m5), header, 3, time);
+  DrawBand(TRect{mp1, mp4, mp3, mp6}, p.DeviceToScreenY(m4 - m6), footer, 3, time);
+  if (p.PrintTitle) {
+    const int32_t t = p.DeviceToScreenY(m5);
+    const TobHeaderText* title[1] = {&p.Title};
+    if (t >= 3) DrawBand(TRect{mp1, 1, mp3, mp5 - 1}, t - 2, title, 1, time);
+  }
+  if (pageNo_ > 0 && contentImage_.Width() > 0 && contentImage_.Height() > 0) {
+    // AND: white parts of the content leave the page image as it is.
+    const TRect dest{mp1, mp2, mp3, mp4};
+    if (dest.Width() == contentImage_.Width() && dest.Height() == contentImage_.Height() && dest.Left >= 0 &&
+        dest.Top >= 0 && dest.Right <= cw && dest.Bottom <= ch) {
+      // Same size (the usual case at 100 % and above): straight over the pixels, no copy made.
+      const QImage& src = contentImage_.Image();
+      QImage& dst = pageImage_.MutableImage();
+      for (int32_t y = 0; y < dest.Height(); ++y) {
+        const auto* s = reinterpret_cast<const uint32_t*>(src.constScanLine(y));
+        auto* d = reinterpret_cast<uint32_t*>(dst.scanLine(dest.Top + y)) + dest.Left;
+        for (int32_t x = 0; x < dest.Width(); ++x) d[x] &= s[x] | 0xFF000000u;
+      }
+    } else {
+      const TCopyMode saved = pc.CopyMode();
+      pc.SetCopyMode(SRCAND);
+      pc.CopyRect(dest, contentImage_.Canvas(), TRect{0, 0, contentImage_.Width(), contentImage_.Height()});
+      pc.SetCopyMode(saved);
+    }
+  }
+  if (showMargins_) {
+    TPen saved;
+    saved.Assign(pc.Pen());
+    pc.Pen().SetColor(clBlack);
+    pc.Pen().SetStyle(TPenStyle::psDot);
+    pc.Pen().SetMode(TPenMode::pmCopy);
+    pc.Pen().SetWidth(1);
+    for (int32_t x : {mp1, mp3}) {
+      pc.MoveTo(x, 0);
+      pc.LineTo(x, ch);
+    }
+    for (int32_t y : {mp2, mp4, mp5, mp6}) {
+      pc.MoveTo(0, y);
+      pc.LineTo(cw, y);
+    }
+    pc.Pen().Assign(saved);
+  }
+}
+
+void TobView::Paint() {
+  if (!PageImageValid()) Compose();
+  Canvas().Draw(0, 0, pageImage_);
+}
+
+void TobView::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
+  TCustomControl::MouseDown(button, shift, x, y);
+  if (FocusOnClick && CanFocus()) SetFocus();
+  if (button != TMouseButton::mbLeft) return;
+  DragKind = MarginAt(x, y);
+  SetCursor(CursorOf(DragKind));
+  DragPos = DragKind == 1 || DragKind == 3 ? x : y;
+  if (DragKind != 0) DrawDragLine(DragKind);
+}
+
+void TobView::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
+  TCustomControl::MouseUp(button, shift, x, y);
+  if (DragKind != 0) DrawDragLine(DragKind);
+  DragKind = 0;
+  SetCursor(crDefault);
+}
+
+void TobView::MouseMove(TShiftState shift, int32_t x, int32_t y) {
+  TCustomControl::MouseMove(shift, x, y);
+  // Over a line the cursor offers the split; the subclasses move the dragged line.
+  if (DragKind == 0) SetCursor(CursorOf(MarginAt(x, y)));
+}
+
+}  // namespace dozo::print
