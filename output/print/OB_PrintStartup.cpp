@@ -1,4 +1,5 @@
 // The frame's printer slot over the printing engine.
+#include <algorithm>
 #include <cmath>
 
 #include "AbortPrintBox.h"
@@ -24,7 +25,11 @@ class TEnginePrinter : public IGridPrinter {
     Ready();
     engine_.Print(nullptr, !withDialogs, 0, 0);
   }
-  void PageSetup(int) override { throw EPrinter("Page setup is not available"); }
+  // The frame counts the dialog's tabs from 1.
+  void PageSetup(int firstPage) override {
+    Ready();
+    engine_.PageSetup(std::max(0, firstPage - 1));
+  }
   void Preview(TComponent*) override { throw EPrinter("Print preview is not available"); }
   void SetPortrait(bool portrait) override {
     Ready();
