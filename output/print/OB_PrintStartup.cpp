@@ -4,6 +4,7 @@
 
 #include "AbortPrintBox.h"
 #include "GridPreviewTemplate.h"
+#include "OB_Preview.h"
 #include "OB_Print.h"
 #include "QELDoc.h"
 #include "UiPrinterList.h"
@@ -30,7 +31,11 @@ class TEnginePrinter : public IGridPrinter {
     Ready();
     engine_.PageSetup(std::max(0, firstPage - 1));
   }
-  void Preview(TComponent*) override { throw EPrinter("Print preview is not available"); }
+  void Preview(TComponent* frame) override {
+    Ready();
+    engine_.HelpContext = 7;
+    engine_.Preview(frame);
+  }
   void SetPortrait(bool portrait) override {
     Ready();
     engine_.SetOrientation(!portrait);
@@ -51,7 +56,7 @@ class TEnginePrinter : public IGridPrinter {
   void Ready() {
     if (!engine_.IsReady()) throw EPrinter("The printer cannot be opened");
   }
-  TobgPrinter engine_;
+  print::TobgPreview engine_;
 };
 
 }  // namespace
