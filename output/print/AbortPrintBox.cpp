@@ -14,6 +14,7 @@ namespace {
 struct TBoxState {
   TAbortPrintForm* box = nullptr;
   QPointer<QWidget> previous;  // the window that was active before the box came up
+  QPointer<QWidget> focus;     // and the control that had the focus
 };
 TBoxState& State() {
   static TBoxState state;
@@ -188,6 +189,7 @@ TAbortPrintForm* ShowAbortBox(TComponent* owner, const WideString& title, TobgPr
   TBoxState& s = State();
   if (!s.box) {
     s.previous = QApplication::activeWindow();
+    s.focus = QApplication::focusWidget();
     s.box = new TAbortPrintForm(owner, engine);
     // While the box exists the other windows of the task take no input.
     s.box->Widget()->setWindowModality(Qt::ApplicationModal);
@@ -205,7 +207,10 @@ void CloseAbortBox() {
   box->Hide();
   delete box;
   if (QWidget* w = s.previous.data()) w->activateWindow();
+  // The keys go where they went before, also where activating a window does not move the focus.
+  if (QWidget* f = s.focus.data()) f->setFocus(Qt::OtherFocusReason);
   s.previous = nullptr;
+  s.focus = nullptr;
 }
 
 TAbortPrintForm* AbortBox() { return State().box; }

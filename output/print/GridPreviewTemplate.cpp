@@ -35,6 +35,15 @@ int32_t IntAttr(const TXmlNode& e, const WideString& name, int32_t def) {
   }
 }
 
+// A font in the compact or the long form; a size that is not an integer names the attribute.
+void FontAttr(const TXmlNode& e, const WideString& prefix, TFont& font) {
+  try {
+    ReadFont(e, prefix, font);
+  } catch (const EConvertError& x) {
+    throw EConvertError(u"Attribute \"" + prefix + u"fontsize\": " + x.Message());
+  }
+}
+
 uint8_t VertAlignOf(const WideString& text) {
   const WideString u = UpperCase(text);
   return u == u"TOP" ? 0 : u == u"CENTER" ? 1 : u == u"BOTTOM" ? 2 : 255;
@@ -211,12 +220,12 @@ void TGridPreviewTemplate::LoadFromXML(TXmlNode node, bool nodeIsElement) {
   const WideString orientation = UpperCase(TextAttr(e, u"orientation", u"PORTRAIT"));
   Orientation = orientation == u"PORTRAIT" ? 0 : orientation == u"LANDSCAPE" ? 1 : 255;
   for (int i = 0; i < 6; ++i) SlotText(i) = TextAttr(e, kSlotNames[i], u"");
-  ReadFont(e, u"header", Texts.HeaderFont);
-  ReadFont(e, u"footer", Texts.FooterFont);
+  FontAttr(e, u"header", Texts.HeaderFont);
+  FontAttr(e, u"footer", Texts.FooterFont);
   Title.Text = AnsiAttr(e, u"pv-title", "");
   Title.HorzAlign = HorzAlignOf(TextAttr(e, u"pv-title-halign", u"CENTER"));
   Title.VertAlign = VertAlignOf(TextAttr(e, u"pv-title-valign", u"CENTER"));
-  ReadFont(e, u"pv-title-", Title.Font);
+  FontAttr(e, u"pv-title-", Title.Font);
   for (int i = 0; i < 6; ++i)
     VertAligns[static_cast<size_t>(i)] = VertAlignOf(TextAttr(e, WideString(kSlotNames[i]) + u"align", u"CENTER"));
   PaperType = AnsiAttr(e, u"papertype", PaperType);

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QWidget>
 
 #include "PrintSystem.h"
 #include "RtlExceptions.h"
@@ -123,14 +124,20 @@ void TobView::DrawDragLine(uint8_t kind) {
   c.Pen().SetMode(TPenMode::pmXor);
   c.Pen().SetWidth(1);
   c.Pen().SetColor(clWhite);
+  QRect line;
   if (kind == 1 || kind == 3) {
     c.MoveTo(DragPos, 0);
     c.LineTo(DragPos, ClientHeight());
+    line = QRect(DragPos - 1, 0, 3, ClientHeight());
   } else {
     c.MoveTo(0, DragPos);
     c.LineTo(ClientWidth(), DragPos);
+    line = QRect(0, DragPos - 1, ClientWidth(), 3);
   }
   c.Pen().Assign(saved);
+  // Outside a paint the line goes straight to the screen image; the window shows it as it is
+  // (nothing is invalidated, so the page image does not paint over it).
+  if (!InPaint()) Widget()->update(line);
 }
 
 void TobView::DrawBand(const TRect& dest, int32_t height, const TobHeaderText* const* texts, int count,

@@ -178,13 +178,20 @@ TEST_F(AbortBox, TheOtherWindowsTakeNoInputWhileTheBoxIsUp) {
   };
   click();
   EXPECT_EQ(clicks, 1);
+  button->SetFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(button->Focused());
   TobgPrinter e;
   TAbortPrintForm* box = ShowAbortBox(nullptr, u"Sales", &e);
-  box->Show();
-  QApplication::processEvents();
+  box->ShowDelayed();
+  QTest::qWait(120);  // shown by its timer, the Abort button focused
+  EXPECT_TRUE(box->Widget()->isVisible());
+  EXPECT_TRUE(box->AbortButton->Focused());
   click();
   EXPECT_EQ(clicks, 1);
   CloseAbortBox();
+  QApplication::processEvents();
+  EXPECT_TRUE(button->Focused());  // the keys go back where they went
   click();
   EXPECT_EQ(clicks, 2);
 }

@@ -194,18 +194,21 @@ TEST(GridPreviewTemplate, NodeThatIsNotTheElementFindsItsPageSetupChild) {
 }
 
 TEST(GridPreviewTemplate, ABadIntegerRaisesNamingTheAttributeAndKeepsWhatWasRead) {
+  // Read order: texts, fonts, title, alignments, papertype, papersize, margins, page size, logo.
   struct Case {
     const char* attrs;
     const char* name;
+    bool paperRead, marginsRead;
   } cases[] = {
-      {"margintop='12mm'", "margintop"},
-      {"papersize=''", "papersize"},
-      {"LogoWidth='99999999999999999999'", "LogoWidth"},
-      {"pagewidth='1.5'", "pagewidth"},
+      {"margintop='12mm'", "margintop", true, true},
+      {"papersize=''", "papersize", true, false},
+      {"LogoWidth='99999999999999999999'", "LogoWidth", true, true},
+      {"pagewidth='1.5'", "pagewidth", true, true},
+      {"footerfontname='Arial' footerfontsize='big'", "footerfontsize", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.attrs);
-    Page page(std::string("papertype='Letter' marginleft='100' marginright='200' marginbottom='999' ") + c.attrs);
+    Page page(std::string("headerleft='H' papertype='Letter' marginleft='100' marginright='200' ") + c.attrs);
     TGridPreviewTemplate t;
     try {
       t.LoadFromXML(page.Element(), true);
@@ -213,11 +216,10 @@ TEST(GridPreviewTemplate, ABadIntegerRaisesNamingTheAttributeAndKeepsWhatWasRead
     } catch (const EConvertError& e) {
       EXPECT_NE(WideToUtf8(e.Message()).find(c.name), std::string::npos) << WideToUtf8(e.Message());
     }
-    EXPECT_EQ(t.PaperType, "Letter");  // read before the bad one
-    if (std::string(c.name) != "papersize") {
-      EXPECT_EQ(t.MarginLeft, 100);
-      EXPECT_EQ(t.MarginRight, 200);
-    }
+    EXPECT_EQ(t.Texts.HeaderLeft, u"H");  // read first
+    EXPECT_EQ(t.PaperType, c.paperRead ? "Letter" : "");
+    EXPECT_EQ(t.MarginLeft, c.marginsRead ? 100 : 300);
+    EXPECT_EQ(t.MarginRight, c.marginsRead ? 200 : 300);
   }
   // The margins after the bad one keep their old values.
   Page page("marginleft='100' margintop='x' marginbottom='999'");

@@ -121,13 +121,15 @@ TEST_F(FramePrint, PrintSilentPrintAndThePrintSettings) {
   EXPECT_EQ(engine->GetCopies(), 2);
   const int32_t want[7] = {0, 100, 100, 200, 200, 50, 50};
   for (int i = 1; i <= 6; ++i) EXPECT_EQ(engine->Margins[static_cast<size_t>(i)], want[i]) << i;
+  // The next print keeps the printer and the copies; the view's page-setup template is applied
+  // before it, so the orientation is the template's (portrait).
   dialogs_->QueueReply(TRecordingDialogService::Reply{});
   doc_->Print();
   ASSERT_EQ(fake_.Documents.size(), 3u);
   EXPECT_EQ(fake_.Documents[2].Printer, "Laser 5");
-  EXPECT_EQ(fake_.Documents[2].DevMode.dmOrientation, dm::LANDSCAPE);
+  EXPECT_EQ(fake_.Documents[2].DevMode.dmOrientation, dm::PORTRAIT);
   EXPECT_EQ(fake_.Documents[2].DevMode.dmCopies, 2);
-  EXPECT_EQ(fake_.Documents[2].Width, 7016);
+  EXPECT_EQ(fake_.Documents[2].Width, 4961);
 }
 
 }  // namespace

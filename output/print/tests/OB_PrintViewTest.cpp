@@ -167,6 +167,11 @@ TEST_F(PageView, PressAndReleaseOnALineChangeNothing) {
   EXPECT_EQ(view->DragPos, at.x());
   EXPECT_EQ(view->Cursor(), crHSplit);
   EXPECT_NE(view->ScreenImage(), before);  // the XOR line is up
+  // and on the window, through a paint event that does not compose the page again
+  const int32_t composed = view->ComposeCount();
+  const QImage onScreen = view->Widget()->grab().toImage();
+  EXPECT_GT(Dark(onScreen, TRect{at.x(), 0, at.x() + 1, view->Height()}), 300);
+  EXPECT_EQ(view->ComposeCount(), composed);
   QTest::mouseRelease(view->Widget(), Qt::LeftButton, {}, at);
   EXPECT_EQ(view->DragKind, 0);
   EXPECT_EQ(view->Cursor(), crDefault);
