@@ -215,6 +215,26 @@ void TobgPrinter::SetPaperSize(int16_t paper) {
   ApplyDevMode();
 }
 
+void TobgPrinter::SetDuplex(int16_t duplex) {
+  TDevMode* d = Dm();
+  if (!d) return;
+  d->dmFields = dm::ORIENTATION | dm::PAPERSIZE | dm::COPIES | dm::DUPLEX;
+  d->dmDuplex = duplex;
+  PrintSystem().DocumentProperties(printer_, device_, d, d, dm::IN_BUFFER | dm::OUT_BUFFER);
+}
+
+int32_t TobgPrinter::ShowDriverProperties() {
+  TDevMode* d = Dm();
+  if (!d) return -1;
+  d->dmFields = dm::ORIENTATION | dm::PAPERSIZE | dm::COPIES;
+  const int32_t result =
+      PrintSystem().DocumentProperties(printer_, device_, d, d, dm::IN_BUFFER | dm::IN_PROMPT | dm::OUT_BUFFER);
+  if (result == 1) ApplyDevMode();
+  return result;
+}
+
+bool TobgPrinter::HasDriverDialog() const { return PrintSystem().HasDriverDialog(); }
+
 int16_t TobgPrinter::GetPaperSize() const { return DevMode() ? DevMode()->dmPaperSize : 0; }
 
 void TobgPrinter::SetFitToPageWidth(bool fit) {

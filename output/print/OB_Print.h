@@ -114,6 +114,16 @@ class TobgPrinter {
   void SetPaperSize(int16_t paper);
   int16_t GetPaperSize() const;
   void SetFitToPageWidth(bool fit);
+  // Duplex of the settings record (dm::SIMPLEX, DUPLEX_VERTICAL long-edge binding,
+  // DUPLEX_HORIZONTAL short edge) sent to the driver; the device context stays as it is.
+  void SetDuplex(int16_t duplex);
+  int16_t GetDuplex() const { return DevMode() ? DevMode()->dmDuplex : 0; }
+  // The driver's own dialog over the settings record (1 when the user confirmed it); false from
+  // HasDriverDialog when the backend has none.
+  int32_t ShowDriverProperties();
+  bool HasDriverDialog() const;
+  // The page setup dialog on its tab page (0..4); true when it closed with OK.
+  bool PageSetup(int32_t page = 0);
 
   // ---- margins ----
   virtual void SetLeftMargin(int32_t v);

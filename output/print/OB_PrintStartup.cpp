@@ -1,8 +1,10 @@
 // The frame's printer slot over the printing engine.
+#include <algorithm>
 #include <cmath>
 
 #include "AbortPrintBox.h"
 #include "GridPreviewTemplate.h"
+#include "OB_Preview.h"
 #include "OB_Print.h"
 #include "QELDoc.h"
 #include "UiPrinterList.h"
@@ -24,8 +26,16 @@ class TEnginePrinter : public IGridPrinter {
     Ready();
     engine_.Print(nullptr, !withDialogs, 0, 0);
   }
-  void PageSetup(int) override { throw EPrinter("Page setup is not available"); }
-  void Preview(TComponent*) override { throw EPrinter("Print preview is not available"); }
+  // The frame counts the dialog's tabs from 1.
+  void PageSetup(int firstPage) override {
+    Ready();
+    engine_.PageSetup(std::max(0, firstPage - 1));
+  }
+  void Preview(TComponent* frame) override {
+    Ready();
+    engine_.HelpContext = 7;
+    engine_.Preview(frame);
+  }
   void SetPortrait(bool portrait) override {
     Ready();
     engine_.SetOrientation(!portrait);
@@ -46,7 +56,7 @@ class TEnginePrinter : public IGridPrinter {
   void Ready() {
     if (!engine_.IsReady()) throw EPrinter("The printer cannot be opened");
   }
-  TobgPrinter engine_;
+  print::TobgPreview engine_;
 };
 
 }  // namespace

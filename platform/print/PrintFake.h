@@ -16,6 +16,7 @@ class TRecordingPrintSystem : public TPrintSystem {
   std::function<void(int32_t page)> OnStartPage;
   // Answers for the driver dialog (DocumentProperties with IN_PROMPT): nullptr cancels it.
   std::function<bool(TDevMode&)> DriverDialogAnswer;
+  bool HasDriverDialog() const override { return true; }
   // Calls in the log whose text starts with prefix.
   int32_t Count(const std::string& prefix) const;
   // The index of the first log entry starting with prefix at or after from, -1 when none.

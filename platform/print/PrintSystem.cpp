@@ -154,7 +154,8 @@ int32_t TPrintSystem::DocumentProperties(TPrinterHandle handle, const AnsiString
                       std::to_string(mode);
   if (in && (mode & dm::IN_BUFFER))
     entry += ", in fields " + std::to_string(in->dmFields) + " orientation " + std::to_string(in->dmOrientation) +
-             " paper " + std::to_string(in->dmPaperSize) + " copies " + std::to_string(in->dmCopies);
+             " paper " + std::to_string(in->dmPaperSize) + " copies " + std::to_string(in->dmCopies) +
+             ((in->dmFields & dm::DUPLEX) ? " duplex " + std::to_string(in->dmDuplex) : std::string());
   int32_t result = -1;
   if (i >= 0) {
     const TPrinterModel& printer = printers_[static_cast<size_t>(i)];

@@ -171,6 +171,9 @@ class TPrintSystem {
   // the mode asked for.
   void SetCopyMode(TDeviceContext dc, TCopyMode mode);
 
+  // Whether DocumentProperties with IN_PROMPT can show a driver dialog at all.
+  virtual bool HasDriverDialog() const { return false; }
+
   // Every call with its arguments, e.g. "StartPage(1)".
   std::vector<std::string> Log;
   bool Logging = true;
