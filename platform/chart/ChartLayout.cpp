@@ -443,10 +443,8 @@ TDisplayList LayoutChart(const TChartDoc& doc, TChartKind kind, int width, int h
   int maxLabelW = 0;
   if (showLabels)
     for (size_t c = 0; c < nCats; c += 1) maxLabelW = std::max(maxLabelW, b.m.W(tickStyle, labels[c]));
-  const int slotAlong = [&] {
-    const int len = bars ? plot.Height() : plot.Width();
-    return std::max(1, len / int(std::max<size_t>(1, nCats)));
-  }();
+  const double slotExact = double(bars ? plot.Height() : plot.Width()) / double(std::max<size_t>(1, nCats));
+  const int slotAlong = std::max(1, int(slotExact));
   int labelRoom = 0, maxLabelLen = 0;
   if (bars) {
     // Category labels on the left of a bar chart, values under it.
@@ -454,11 +452,11 @@ TDisplayList LayoutChart(const TChartDoc& doc, TChartKind kind, int width, int h
     labelRoom = showLabels ? maxLabelLen + 6 : 0;
     plot.Left = area.Left + labelRoom;
     plot.Bottom = area.Bottom - th - 4;
-    if (!doc.HasAttr(u"labelStep")) labelStep = std::max(1, (th + 2 + slotAlong - 1) / slotAlong);
+    if (!doc.HasAttr(u"labelStep")) labelStep = std::max(1, int(std::ceil((th + 2) / slotExact)));
   } else if (showLabels) {
-    if (rotation == 0 && !doc.HasAttr(u"labelDisplay") && maxLabelW + 4 > slotAlong * labelStep) rotation = 45;
+    if (rotation == 0 && !doc.HasAttr(u"labelDisplay") && maxLabelW + 4 > slotExact * labelStep) rotation = 45;
     if (rotation == 0) {
-      maxLabelLen = slotAlong * labelStep - 4;
+      maxLabelLen = int(slotExact * labelStep) - 4;
       labelRoom = th + 4;
     } else {
       maxLabelLen = std::min(maxLabelW, std::max(20, plot.Height() / 3));
@@ -466,7 +464,7 @@ TDisplayList LayoutChart(const TChartDoc& doc, TChartKind kind, int width, int h
       labelRoom = int(std::lround(maxLabelLen * s + th * std::cos(rotation * 3.14159265358979323846 / 180))) + 6;
       // Thin labels that would still collide at the slant.
       const int across = int(std::ceil(th / std::max(0.5, s))) + 2;
-      if (!doc.HasAttr(u"labelStep") && across > slotAlong) labelStep = (across + slotAlong - 1) / slotAlong;
+      if (!doc.HasAttr(u"labelStep") && across > slotExact) labelStep = int(std::ceil(across / slotExact));
     }
     plot.Bottom = area.Bottom - labelRoom;
   }

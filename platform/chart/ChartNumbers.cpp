@@ -25,14 +25,15 @@ TAxisScale NiceScale(double lo, double hi) {
   hi = std::max(hi, 0.0);
   if (hi == lo) hi = lo + 1;  // all zero: one unit up
   const double range = hi - lo;
-  static const double kMantissas[] = {1, 2, 2.5, 5};
-  double p = std::pow(10.0, std::floor(std::log10(range / 10.0)));
-  for (int round = 0; round < 4; ++round, p *= 10) {
+  // The largest step giving at least five divisions (at most ten follow from the mantissas).
+  static const double kMantissas[] = {5, 2.5, 2, 1};
+  double p = std::pow(10.0, std::ceil(std::log10(range)));
+  for (int round = 0; round < 4; ++round, p /= 10) {
     for (double m : kMantissas) {
       const double step = m * p;
       const double l = std::floor(lo / step + 1e-9) * step, u = std::ceil(hi / step - 1e-9) * step;
       const double divisions = std::llround((u - l) / step);
-      if (divisions >= 4 && divisions <= 10) return {l, u, step};
+      if (divisions >= 5 && divisions <= 10) return {l, u, step};
     }
   }
   return {lo, hi, range / 5};
