@@ -62,6 +62,7 @@ constexpr size_t kMaxDataSets = 256;
 constexpr size_t kMaxSets = 100000;
 constexpr size_t kMaxCategories = 100000;
 constexpr size_t kMaxStyles = 256;
+constexpr int kMaxNesting = 8;  // data sets inside data sets
 
 // Reads the bytes of a data file (UTF-8, with or without byte-order mark and declaration).
 // Throws EChartReadError naming what is wrong when the XML does not parse or has no root.

@@ -397,7 +397,7 @@ TDisplayList LayoutChart(const TChartDoc& doc, TChartKind kind, int width, int h
     for (auto n : minNames[a]) if (doc.HasAttr(n) && ParseChartNumber(doc.Attr(n), v)) { mn = v; break; }
     if (!std::isnan(mx) || !std::isnan(mn)) {
       double u = std::isnan(mx) ? axes[a].scale.upper : mx, l = std::isnan(mn) ? axes[a].scale.lower : mn;
-      if (u > l) {
+      if (u > l && std::isfinite(u - l)) {
         TAxisScale ns = NiceScale(l, u);
         double step = ns.step;
         double div = (u - l) / step;

@@ -8,8 +8,9 @@ namespace dozo::chart {
 
 std::vector<double> TAxisScale::Ticks() const {
   std::vector<double> t;
-  if (!(step > 0) || !(upper > lower)) return {lower};
-  const int n = static_cast<int>(std::llround((upper - lower) / step));
+  const double count = (upper - lower) / step;
+  if (!(step > 0) || !(upper > lower) || !std::isfinite(count) || count > 1000) return {lower};
+  const int n = static_cast<int>(std::llround(count));
   for (int i = 0; i <= n && i <= 1000; ++i) {
     double v = lower + step * i;
     if (std::abs(v) < step * 1e-9) v = 0;
@@ -21,6 +22,9 @@ std::vector<double> TAxisScale::Ticks() const {
 TAxisScale NiceScale(double lo, double hi) {
   if (!std::isfinite(lo) || !std::isfinite(hi)) lo = hi = 0;
   if (lo > hi) std::swap(lo, hi);
+  // Far beyond what a chart can show: kept finite so the steps stay numbers.
+  lo = std::clamp(lo, -1e300, 1e300);
+  hi = std::clamp(hi, -1e300, 1e300);
   lo = std::min(lo, 0.0);
   hi = std::max(hi, 0.0);
   if (hi == lo) hi = lo + 1;  // all zero: one unit up

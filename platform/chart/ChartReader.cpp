@@ -60,7 +60,9 @@ struct Reader {
     ds.sets.push_back(ReadSet(n));
   }
 
-  void ReadDataSet(const TXmlNode& n, bool secondary, int stack) {
+  void ReadDataSet(const TXmlNode& n, bool secondary, int stack, int depth = 0) {
+    // Stacks nest one level; deeper nesting from other writers is read, but never past a bound.
+    if (depth > kMaxNesting) { cutSeries = true; return; }
     auto a = AttrsOf(n);
     // A data set holding data sets is a stack: its children are drawn on top of one another.
     bool nested = false;
@@ -69,7 +71,7 @@ struct Reader {
     if (nested) {
       const int group = static_cast<int>(doc.dataSets.size());
       for (TXmlNode c = n.FirstChildElement(); c; c = c.NextSiblingElement())
-        if (NameIs(c, u"dataset")) ReadDataSet(c, secondary, group);
+        if (NameIs(c, u"dataset")) ReadDataSet(c, secondary, group, depth + 1);
       return;
     }
     if (doc.dataSets.size() >= kMaxDataSets) { cutSeries = true; return; }

@@ -99,3 +99,19 @@ TEST(ChartReader, CountsAreBoundedWithAnAlert) {
   EXPECT_EQ(f.dataSets[0].sets.size(), kMaxSets);
   EXPECT_EQ(f.alerts.size(), 1u);
 }
+
+TEST(ChartReader, DeeplyNestedDataSetsStopAtABound) {
+  std::string s = "<chart>";
+  for (int i = 0; i < 5000; ++i) s += "<dataset>";
+  s += "<set value=\"1\"/>";
+  for (int i = 0; i < 5000; ++i) s += "</dataset>";
+  s += "</chart>";
+  TChartDoc d;
+  try {
+    d = ReadChartXml(s);
+  } catch (const EChartReadError&) {
+    return;  // refused by the XML layer's own bound: as good
+  }
+  EXPECT_TRUE(d.dataSets.empty());
+  EXPECT_EQ(d.alerts.size(), 1u);
+}
