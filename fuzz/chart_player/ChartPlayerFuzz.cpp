@@ -32,7 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (auto [w, h] : {std::pair{120, 90}, std::pair{800, 600}}) {
     TDisplayList list = LayoutChart(doc, kind, w, h);
     (void)DumpDisplayList(list);
-    for (const THitRegion& hit : list.hits) (void)HitTest(list, hit.point ? hit.at : hit.rect.TopLeft());
+    // A few items' own points (each test walks every region, so not all of them).
+    for (size_t i = 0; i < list.hits.size() && i < 32; ++i) {
+      const THitRegion& hit = list.hits[i * (list.hits.size() / 32 + 1) % list.hits.size()];
+      (void)HitTest(list, hit.point ? hit.at : hit.rect.TopLeft());
+    }
     (void)HitTest(list, {w / 2, h / 2});
   }
   return 0;
