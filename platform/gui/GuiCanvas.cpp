@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPaintDevice>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QTransform>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "GuiApplication.h"
@@ -268,7 +270,7 @@ QPainter* TCanvas::Painter() const {
   }
   QPainter& p = *painter_;
   p.resetTransform();
-  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setRenderHint(QPainter::Antialiasing, antialias_);
   p.setRenderHint(QPainter::SmoothPixmapTransform, false);
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   p.setOpacity(1.0);
@@ -662,6 +664,103 @@ void TCanvas::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) 
   if (!p) return;
   ApplyShapePenAndBrush(*p, pen_, brush_);
   p->drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
+}
+
+namespace {
+// The angle, in Qt's sixteenths of a degree counter-clockwise from three o'clock, of the ray from
+// the centre of the rectangle through a point (y grows downwards on the device).
+int RayAngle16(const QRectF& r, int32_t x, int32_t y) {
+  const double dx = x - r.center().x(), dy = r.center().y() - y;
+  if (dx == 0 && dy == 0) return 0;
+  // The ellipse is squeezed to a circle so the ray meets it where the point's direction does.
+  const double sx = r.width() > 0 ? dx / r.width() : dx, sy = r.height() > 0 ? dy / r.height() : dy;
+  double deg = std::atan2(sy, sx) * 180.0 / 3.14159265358979323846;
+  if (deg < 0) deg += 360.0;
+  return static_cast<int>(std::lround(deg * 16.0));
+}
+}  // namespace
+
+void TCanvas::Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4) {
+  if (x2 < x1) std::swap(x1, x2);
+  if (y2 < y1) std::swap(y1, y2);
+  if (x2 - x1 < 2 || y2 - y1 < 2) return;
+  QPainter* p = Painter();
+  if (!p) return;
+  ApplyShapePenAndBrush(*p, pen_, brush_);
+  if (pen_.Style() == TPenStyle::psClear) return;
+  QRectF r(x1, y1, x2 - x1 - 1, y2 - y1 - 1);
+  const int a = RayAngle16(r, x3, y3), b = RayAngle16(r, x4, y4);
+  int span = (b - a + 5760) % 5760;
+  if (span == 0) span = 5760;
+  p->drawArc(r, a, span);
+}
+
+void TCanvas::Pie(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4) {
+  if (x2 < x1) std::swap(x1, x2);
+  if (y2 < y1) std::swap(y1, y2);
+  if (x2 - x1 < 2 || y2 - y1 < 2) return;
+  QPainter* p = Painter();
+  if (!p) return;
+  ApplyShapePenAndBrush(*p, pen_, brush_);
+  QRectF r(x1, y1, x2 - x1 - 1, y2 - y1 - 1);
+  const int a = RayAngle16(r, x3, y3), b = RayAngle16(r, x4, y4);
+  int span = (b - a + 5760) % 5760;
+  if (span == 0) span = 5760;
+  p->drawPie(r, a, span);
+}
+
+void TCanvas::Chord(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4) {
+  if (x2 < x1) std::swap(x1, x2);
+  if (y2 < y1) std::swap(y1, y2);
+  if (x2 - x1 < 2 || y2 - y1 < 2) return;
+  QPainter* p = Painter();
+  if (!p) return;
+  ApplyShapePenAndBrush(*p, pen_, brush_);
+  QRectF r(x1, y1, x2 - x1 - 1, y2 - y1 - 1);
+  const int a = RayAngle16(r, x3, y3), b = RayAngle16(r, x4, y4);
+  int span = (b - a + 5760) % 5760;
+  if (span == 0) span = 5760;
+  p->drawChord(r, a, span);
+}
+
+void TCanvas::GradientFill(const TRect& r, TColor from, TColor to, double angleDegrees) {
+  if (IsRectEmpty(r)) return;
+  QPainter* p = Painter();
+  if (!p) return;
+  // The gradient line runs through the centre along the angle, long enough that its ends touch
+  // the rectangle's far corners, so the first and last colour reach them.
+  const double rad = angleDegrees * 3.14159265358979323846 / 180.0;
+  const double ux = std::cos(rad), uy = -std::sin(rad);
+  const double cx = (r.Left + r.Right) / 2.0, cy = (r.Top + r.Bottom) / 2.0;
+  const double half = (std::abs(ux) * r.Width() + std::abs(uy) * r.Height()) / 2.0;
+  QLinearGradient g(cx - ux * half, cy - uy * half, cx + ux * half, cy + uy * half);
+  g.setColorAt(0, ToQColor(from));
+  g.setColorAt(1, ToQColor(to));
+  p->setPen(Qt::NoPen);
+  p->setBrush(QBrush(g));
+  p->fillRect(ToQRect(r), QBrush(g));
+}
+
+void TCanvas::FillRectAlpha(const TRect& r, TColor color, uint8_t alpha) {
+  if (IsRectEmpty(r) || alpha == 0) return;
+  QPainter* p = Painter();
+  if (!p) return;
+  QColor c = ToQColor(color);
+  c.setAlpha(alpha);
+  p->fillRect(ToQRect(r), c);
+}
+
+void TCanvas::FillPolygonAlpha(std::span<const TPoint> points, TColor color, uint8_t alpha) {
+  if (points.size() < 3 || alpha == 0) return;
+  QPainter* p = Painter();
+  if (!p) return;
+  QColor c = ToQColor(color);
+  c.setAlpha(alpha);
+  p->setPen(Qt::NoPen);
+  p->setBrush(c);
+  QPolygon poly;
+  for (const TPoint& pt : points) poly << QPoint(pt.X, pt.Y);
+  p->drawPolygon(poly, Qt::OddEvenFill);
 }
 
 void TCanvas::RoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t cornerWidth,

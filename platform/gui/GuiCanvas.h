@@ -118,6 +118,22 @@ class TCanvas {
   void RoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t cornerWidth, int32_t cornerHeight);
   void Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom);
   void Ellipse(const TRect& r) { Ellipse(r.Left, r.Top, r.Right, r.Bottom); }
+  // Elliptic arc, pie slice and chord of the ellipse bounding (x1, y1)-(x2, y2), from the ray
+  // through (x3, y3) counter-clockwise to the ray through (x4, y4); pie and chord are filled with
+  // the brush. The same start and end ray is the whole ellipse.
+  void Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4);
+  void Pie(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4);
+  void Chord(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4);
+  // Fills the rectangle with a linear gradient from one colour to another along a direction of
+  // angleDegrees (0: left to right, 90: bottom to top), the pen and brush not used.
+  void GradientFill(const TRect& r, TColor from, TColor to, double angleDegrees);
+  // Fills with a colour at an opacity of alpha / 255 over what is there (0 draws nothing).
+  void FillRectAlpha(const TRect& r, TColor color, uint8_t alpha);
+  void FillPolygonAlpha(std::span<const TPoint> points, TColor color, uint8_t alpha);
+  // Smooth edges for lines, shapes and fills drawn through the painter (off by default, so the
+  // pixel-exact drawing of controls stays as it is).
+  bool Antialiasing() const { return antialias_; }
+  void SetAntialiasing(bool on) { antialias_ = on; }
   // Fills with the brush (nothing with a clear brush); the pen is not used.
   void FillRect(const TRect& r);
   // Fills with one solid colour, leaving brush and pen alone.
@@ -231,6 +247,7 @@ class TCanvas {
   mutable std::unique_ptr<QPainter> painter_;
   mutable std::unique_ptr<QFont> qfont_;  // the font as Qt draws it, until the font changes
   std::recursive_mutex mutex_;
+  bool antialias_ = false;
 };
 
 // Three-dimensional frame: the top and left edges in topColor, the bottom and right edges in

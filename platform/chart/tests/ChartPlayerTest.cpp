@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "ChartPlayer.h"
+#include "ChartTestSupport.h"
+#include "GuiApplication.h"
+#include "GuiCanvas.h"
+
+using namespace dozo;
+using namespace dozo::chart;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempFile {
+  fs::path path;
+  explicit TempFile(const std::string& text) {
+    path = fs::temp_directory_path() / ("dozo_chart_" + std::to_string(std::rand()) + "_" + std::to_string(::getpid()) + ".xml");
+    Write(text);
+  }
+  void Write(const std::string& text) const { std::ofstream(path, std::ios::binary) << text; }
+  ~TempFile() { fs::remove(path); }
+  WideString Vars() const {
+    // As the host writes it: the name URL-encoded between the size placeholders.
+    std::string enc;
+    for (unsigned char c : path.string()) {
+      char buf[4];
+      if (std::isalnum(c) || c == '.' || c == '_' || c == '-') enc.push_back(char(c));
+      else { std::snprintf(buf, sizeof buf, "%%%02X", c); enc += buf; }
+    }
+    return Utf8ToWide("&dataURL=" + enc + "&chartWidth=400&chartHeight=300");
+  }
+};
+
+const char* kLinked =
+    "<chart caption=\"Sales\" showValues=\"0\">"
+    "<set label=\"2006\" value=\"30\" link=\"FSCommand:label=2006\"/>"
+    "<set label=\"2007.5\" value=\"50\" link=\"FSCommand:label=2007&amp;dot;5\"/>"
+    "<set label=\"2008\" value=\"40\"/></chart>";
+
+const THitRegion& Item(const TChartRenderer& r, size_t i) { return r.DisplayList().hits.at(i); }
+TPoint Centre(const TRect& rc) { return {(rc.Left + rc.Right) / 2, (rc.Top + rc.Bottom) / 2}; }
+
+}  // namespace
+
+TEST(ChartPlayer, FlashVarsDecodeTheDataFileName) {
+  EXPECT_EQ(FlashVar(u"&dataURL=C%3A%5CTemp%5Cfc%20D1.xml&chartWidth=4", u"dataurl"), u"C:\\Temp\\fc D1.xml");
+  EXPECT_EQ(FlashVar(u"&dataURL=%C3%A4%E2%82%AC.xml", u"dataURL"), u"\u00E4\u20AC.xml");
+  EXPECT_EQ(FlashVar(u"&a=1", u"dataURL"), u"");
+  EXPECT_EQ(FlashVar(u"&dataURL=100%&b=2", u"dataURL"), u"100%");  // a lone % stays
+}
+
+TEST(ChartPlayer, DrillTextCarriesTheValueLengthValueAndCaption) {
+  struct { const char16_t* link; const char16_t* label; const char16_t* text; } cases[] = {
+      {u"FSCommand:label=2007&dot;5", u"2007.5", u"6;2007&dot;52007&dot;5"},
+      {u"FSCommand:label=2007", u"2007", u"4;20072007"},
+      {u"FSCommand:label=", u"(blank)", u"0;(blank)"},
+      {u"fscommand:LABEL=a&amp;b", u"a&b", u"3;a&amp;ba&amp;b"},
+      {u"http://example.org/", u"x", u""},
+  };
+  for (auto& c : cases) EXPECT_EQ(DrillCommandText(c.link, c.label), c.text) << WideToUtf8(c.link);
+}
+
+TEST(ChartPlayer, PressAndReleaseOnALinkedColumnClicksThenCommands) {
+  EnsureGuiApplication();
+  TempFile f(kLinked);
+  TChartRenderer r;
+  r.SetSize(400, 300);
+  r.SetMovie(u"FC_Column_2D");
+  r.SetFlashVars(f.Vars());
+  EXPECT_FALSE(r.Playing());
+  ASSERT_EQ(r.DisplayList().hits.size(), 3u);
+  std::vector<std::string> events;
+  r.OnClick = [&] { events.push_back("click"); };
+  r.OnFSCommand = [&](const WideString& cmd, const WideString& args) { events.push_back(WideToUtf8(cmd + u" " + args)); };
+  const TPoint second = Centre(Item(r, 1).rect);
+  r.MouseDown(second);
+  r.MouseUp(second);
+  EXPECT_EQ(events, (std::vector<std::string>{"click", "label 6;2007&dot;52007&dot;5"}));
+  // Pressed on one column and released on another: nothing.
+  events.clear();
+  r.MouseDown(Centre(Item(r, 0).rect));
+  r.MouseUp(second);
+  EXPECT_TRUE(events.empty());
+  // The third column has no link.
+  r.MouseDown(Centre(Item(r, 2).rect));
+  r.MouseUp(Centre(Item(r, 2).rect));
+  EXPECT_TRUE(events.empty());
+  // Outside any item.
+  r.MouseDown({2, 2});
+  r.MouseUp({2, 2});
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(r.ToolTextAt(second), u"2007.5, 50");
+  EXPECT_EQ(r.ToolTextAt({2, 2}), u"");
+}
+
+TEST(ChartPlayer, AnchorsAnswerWithinFivePixels) {
+  EnsureGuiApplication();
+  TempFile f("<chart><categories><category label=\"a\"/><category label=\"b\"/></categories>"
+             "<dataset seriesName=\"S\"><set value=\"1\" link=\"FSCommand:label=a\"/><set value=\"2\" link=\"FSCommand:label=b\"/></dataset></chart>");
+  TChartRenderer r;
+  r.SetSize(400, 300);
+  r.SetMovie(u"FC_MS_LINE_2D");
+  r.SetFlashVars(f.Vars());
+  ASSERT_EQ(r.DisplayList().hits.size(), 2u);
+  const TPoint at = Item(r, 1).at;
+  int commands = 0;
+  r.OnFSCommand = [&](const WideString&, const WideString& args) { ++commands; EXPECT_EQ(args, u"1;bb"); };
+  r.MouseDown({at.X + 3, at.Y + 4});
+  r.MouseUp({at.X + 3, at.Y + 4});
+  EXPECT_EQ(commands, 1);
+  r.MouseDown({at.X + 4, at.Y + 4});  // 5.7 px away
+  r.MouseUp({at.X + 4, at.Y + 4});
+  EXPECT_EQ(commands, 1);
+  EXPECT_EQ(r.ToolTextAt(at), u"S, b, 2");
+}
+
+TEST(ChartPlayer, AnUnreadableFileKeepsTheLastPictureWithAnAlert) {
+  EnsureGuiApplication();
+  TempFile f(kLinked);
+  TChartRenderer r;
+  r.SetSize(400, 300);
+  r.SetMovie(u"FC_COLUMN_2D");
+  r.SetFlashVars(f.Vars());
+  const std::string before = DumpDisplayList(r.DisplayList());
+  ASSERT_TRUE(r.Alerts().empty());
+  f.Write("<chart><set value=\"1\"></chart");
+  EXPECT_FALSE(r.Reload());
+  EXPECT_EQ(DumpDisplayList(r.DisplayList()), before);
+  ASSERT_EQ(r.Alerts().size(), 1u);
+  EXPECT_NE(WideToUtf8(r.Alerts()[0]).find("cannot be read"), std::string::npos);
+  // A URL is never fetched.
+  r.SetFlashVars(u"&dataURL=http%3A%2F%2Fexample.org%2Fd.xml");
+  EXPECT_EQ(DumpDisplayList(r.DisplayList()), before);
+  EXPECT_EQ(r.Alerts().size(), 2u);
+  // A resize lays the last data out again.
+  r.SetSize(800, 600);
+  EXPECT_EQ(r.DisplayList().width, 800);
+  EXPECT_EQ(r.DisplayList().hits.size(), 3u);
+}
+
+TEST(ChartPlayer, PixelProbesOfBarLegendSwatchAndZeroLine) {
+  EnsureGuiApplication();
+  TempFile f("<chart showValues=\"0\"><categories><category label=\"a\"/><category label=\"b\"/></categories>"
+             "<dataset seriesName=\"Up\" color=\"3366CC\"><set value=\"-20\"/><set value=\"40\" color=\"#DC3912\"/></dataset>"
+             "<dataset seriesName=\"Down\"><set value=\"10\"/><set value=\"-5\"/></dataset></chart>");
+  TChartRenderer r;
+  r.SetSize(400, 300);
+  r.SetMovie(u"FC_MS_BAR_2D");
+  r.SetFlashVars(f.Vars());
+  QImage img(400, 300, QImage::Format_RGB32);
+  img.fill(Qt::black);
+  {
+    TCanvas c(&img);
+    r.PaintTo(c);
+  }
+  auto rgb = [&](TPoint p) { return img.pixel(p.X, p.Y) & 0xFFFFFF; };
+  const auto& hits = r.DisplayList().hits;
+  ASSERT_EQ(hits.size(), 4u);
+  EXPECT_EQ(rgb(Centre(hits[0].rect)), 0x3366CCu);  // the data set's colour
+  EXPECT_EQ(rgb(Centre(hits[1].rect)), 0xDC3912u);  // the set's own colour wins
+  EXPECT_EQ(rgb(Centre(hits[2].rect)), 0xF6BD0Fu);  // the palette's second colour
+  // The legend swatch of "Down" and the zero line between the negative and positive bars.
+  const TDisplayList& l = r.DisplayList();
+  bool swatch = false, zero = false;
+  for (const TPrim& p : l.prims) {
+    if (p.kind == TPrimKind::Fill && p.rect.Width() == 10 && p.rect.Height() == 10 && p.color == ParseChartColor(u"F6BD0F")) {
+      swatch = true;
+      EXPECT_EQ(rgb(Centre(p.rect)), 0xF6BD0Fu);
+    }
+    if (p.kind == TPrimKind::Line && p.color == ParseChartColor(u"666666")) {
+      zero = true;
+      EXPECT_EQ(p.points[0].X, hits[0].rect.Right);  // the negative bar ends on it
+      EXPECT_EQ(rgb({p.points[0].X, (p.points[0].Y + p.points[1].Y) / 2}), 0x666666u);
+    }
+  }
+  EXPECT_TRUE(swatch);
+  EXPECT_TRUE(zero);
+}
