@@ -3,7 +3,7 @@
 
     check-export.py FORMAT FILE SUMMARY
 
-FORMAT is html, csv, xls, xml, pdf or rtf; SUMMARY is what "dozo-view --summary" printed for
+FORMAT is html, csv, csvdata (data only, no caption row), xls, xml, pdf or rtf; SUMMARY is what "dozo-view --summary" printed for
 the view's data file ("N rows", "columns: A | B", "row 1: a | b", ...). The file must read
 cleanly (xmllint, python's csv and xlrd, qpdf --check and pdftotext, unrtf), hold N data rows
 and begin with the view's first rows. Numbers may be shown rounded, dates without their time,
@@ -62,8 +62,10 @@ def same_cell(expected, actual):
     return ansi == actual or expected.replace(",", ", ") == actual
 
 
-def check_table(table, rows, columns, first, what):
-    """table: the file's rows as lists of cell texts."""
+def check_table(table, rows, columns, first, what, captions=True):
+    """table: the file's rows as lists of cell texts; without captions its columns are the view's."""
+    if not captions:
+        table = [list(columns)] + table
     header_at = None
     for i, row in enumerate(table):
         cells = [c.strip() for c in row]
@@ -88,10 +90,13 @@ def check_table(table, rows, columns, first, what):
     return "%d rows, the first %d as the view shows them" % (len(data), len(first))
 
 
-def check_text(text, rows, first, what, count):
+def check_text(text, rows, first, what, count, ascii_only=False):
     for n, want in enumerate(first):
         for cell in want:
             if number(cell) is not None or re.match(r"\d+/\d+/\d{4} ", cell):
+                continue
+            # The PDF exporter places text outside ASCII as a picture: it has no text layer.
+            if ascii_only and any(ord(ch) > 127 for ch in cell):
                 continue
             # A text reader may drop or replace what lies outside ASCII (unrtf does).
             loose = "".join(re.escape(ch) if ord(ch) < 128 else "[^\t\n]{0,2}" for ch in cell)
@@ -135,10 +140,11 @@ def main():
         fail("usage: check-export.py FORMAT FILE SUMMARY")
     kind, path, summary = sys.argv[1:]
     rows, columns, first = read_summary(summary)
-    if kind == "csv":
+    if kind in ("csv", "csvdata"):
         with open(path, encoding="cp1252", errors="replace", newline="") as f:
             table = list(csv.reader(f))
-        print("csv (python csv): " + check_table(table, rows, columns, first, "csv"))
+        # Data only: every record, no caption row.
+        print("csv (python csv): " + check_table(table, rows, columns, first, kind, kind == "csv"))
     elif kind == "xls":
         import xlrd
         sheet = xlrd.open_workbook(path).sheet_by_index(0)
@@ -189,7 +195,7 @@ def main():
         text = r.stdout.decode("utf-8", errors="replace")
         # Every view holds the order number: one per data row.
         count = len(re.findall(r"(?<![\d.])1\d{5}(?:\.00)?(?![\d.])", text))
-        print("pdf (qpdf, pdftotext): " + check_text(text, rows, first, "pdf", count))
+        print("pdf (qpdf, pdftotext): " + check_text(text, rows, first, "pdf", count, ascii_only=True))
     elif kind == "rtf":
         r = run(["unrtf", "--text", path])
         if r.returncode != 0:

@@ -105,7 +105,7 @@ else
       *) echo "$label: FAILED (exit $rc, see $OUTDIR/$label.log)"; failed=1 ;;
     esac
   }
-  run_viewer "command-line-data-csv" csv "$OUTABS/all-data-only.csv" /EXPORTDATA
+  run_viewer "command-line-data-csv" csvdata "$OUTABS/all-data-only.csv" /EXPORTDATA
   run_viewer "command-line-pdf" pdf "$OUTABS/all-command-line.pdf"
   ids=$("$HOST" "$DEMO" --list-notes sales.nsf "All" 3 2> /dev/null || true)
   run_host "all-notes-csv" --export "" sales.nsf "All" 3 "$OUTABS/all-selected.csv" --notes "$ids"
