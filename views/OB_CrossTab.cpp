@@ -280,10 +280,6 @@ Node* NodeFor(Tree& tree, const TDozoVariant& v, TctIndexNodeCache& cache) {
   return node;
 }
 
-bool IsRunningSpread(TobTotalKind kind) {
-  return kind == obtkRunningSum || kind == obtkRunningCount || kind == obtkRunningPercentOf;
-}
-
 bool IsRunningMerge(TobTotalKind kind) {
   return kind == obtkRunningSum || kind == obtkRunningCount || kind == obtkPercentOf || kind == obtkRunningPercentOf;
 }
@@ -1715,7 +1711,6 @@ void TobCustomCrossTabGrid::CalculateTotals(int32_t first, int32_t last) {
       for (int32_t d = first; d <= last; ++d) {
         if (done[static_cast<size_t>(d - first)] || !DataDefs[d]->Source) continue;
         const TctSourceColumn& a = *DataDefs[d]->Source;
-        const bool running = perRecord ? IsRunningSpread(DataDefs[d]->GetTotalKind()) : false;
         std::vector<int32_t> group;
         for (int32_t e = d; e <= last; ++e) {
           if (done[static_cast<size_t>(e - first)] || !DataDefs[e]->Source) continue;
@@ -1723,7 +1718,6 @@ void TobCustomCrossTabGrid::CalculateTotals(int32_t first, int32_t last) {
           if (b.Storage != a.Storage || b.FieldIndex != a.FieldIndex || b.Position.Mode != a.Position.Mode ||
               b.Position.ItemIndex != a.Position.ItemIndex)
             continue;
-          if (perRecord && IsRunningSpread(DataDefs[e]->GetTotalKind()) != running) continue;
           group.push_back(e);
           done[static_cast<size_t>(e - first)] = 1;
         }
@@ -1789,7 +1783,7 @@ void TobCustomCrossTabGrid::RecordPlaces(int32_t record, std::vector<TctBodyRow*
 // One (record, item) key reaches every (enclosing row, enclosing column) cell once. The cells
 // already reached by the key are remembered for the key only, so no per-cell set of keys is kept.
 void TobCustomCrossTabGrid::AddValueAt(int32_t def, TctGenericRow& row, TctGenericColumn& column,
-                                       const TDozoVariant& value, bool running, std::vector<uint64_t>& reached,
+                                       const TDozoVariant& value, std::vector<uint64_t>& reached,
                                        std::vector<TctTotal*>* collect) {
   auto addOnce = [&](TctGenericRow& r, TctGenericColumn& c) -> TctTotal* {
     TctTotal* t = CellTotal(r, c, def);
@@ -1806,49 +1800,20 @@ void TobCustomCrossTabGrid::AddValueAt(int32_t def, TctGenericRow& row, TctGener
   };
   TctTotal* total = addOnce(row, column);
   if (!total) return;
-  const bool hasColumns = ColumnFields.Count() > 0;
-  if (running) {
-    // Running values spread to the later members of the group, so each total holds its own.
-    if (!hasColumns) {
-      if (TctTotalRow* q = row.ParentTotalRow) {
-        bool after = false;
-        for (auto& s : q->Children) {
-          if (s.get() == &row) {
-            after = true;
-            continue;
-          }
-          if (after && s->Counts()) addOnce(*s, column);
-        }
-      }
-    } else if (row.IsBody()) {
-      if (TctTotalColumn* p = column.ParentTotalColumn) {
-        bool after = false;
-        for (auto& s : p->Children) {
-          if (s.get() == &column) {
-            after = true;
-            continue;
-          }
-          if (after && s->Counts()) addOnce(row, *s);
-        }
-      }
-    }
-  }
   if (row.IsBody() && column.ParentTotalColumn) {
     if (TctTotal* up = CellTotal(row, *column.ParentTotalColumn, def)) total->Parent = up;
-    AddValueAt(def, row, *column.ParentTotalColumn, value, running, reached, collect);
+    AddValueAt(def, row, *column.ParentTotalColumn, value, reached, collect);
   }
   if (TctTotalRow* q = row.ParentTotalRow) {
     if (&column == GrandTotalColumn.get())
       if (TctTotal* up = CellTotal(*q, column, def)) total->Parent = up;
-    AddValueAt(def, *q, column, value, running, reached, collect);
+    AddValueAt(def, *q, column, value, reached, collect);
   }
 }
 
 void TobCustomCrossTabGrid::CalculatePerRecord(const std::vector<int32_t>& defs) {
   if (defs.empty()) return;
   const int32_t def0 = defs.front();
-  // The definitions of one pass share their values and whether they spread running values.
-  const bool running = IsRunningSpread(DataDefs[def0]->GetTotalKind());
   const int32_t records = static_cast<int32_t>(recordRow_.size());
   std::vector<TctBodyRow*> rows;
   std::vector<TctGenericColumn*> columns;
@@ -1859,7 +1824,7 @@ void TobCustomCrossTabGrid::CalculatePerRecord(const std::vector<int32_t>& defs)
   // their totals are listed once per (body row, leaf column) (chaining them on the way).
   const bool hasColumns = ColumnFields.Count() > 0;
   const size_t leaves = hasColumns ? leafColumns_.size() : 1;
-  std::vector<std::vector<TctTotal*>> targets(running ? 0 : bodyRows_.size() * leaves);
+  std::vector<std::vector<TctTotal*>> targets(bodyRows_.size() * leaves);
   std::vector<uint8_t> listed(targets.size(), 0);
   // The values of each (body row, leaf column) gather in one slot for all its totals.
   std::vector<TPlainCellSlot> streams(targets.size());
@@ -1872,7 +1837,7 @@ void TobCustomCrossTabGrid::CalculatePerRecord(const std::vector<int32_t>& defs)
   for (int32_t r = 0; r < records; ++r) {
     if (!IsRecordIncluded(r)) continue;
     const auto at = static_cast<size_t>(r);
-    if (!running && at < recordHasExtras_.size() && !recordHasExtras_[at] && recordRow_[at] >= 0 &&
+    if (at < recordHasExtras_.size() && !recordHasExtras_[at] && recordRow_[at] >= 0 &&
         (!hasColumns || (at < recordColumn_.size() && recordColumn_[at] >= 0))) {
       const size_t leaf = hasColumns ? static_cast<size_t>(recordColumn_[at]) : 0;
       const size_t slot = static_cast<size_t>(recordRow_[at]) * leaves + leaf;
@@ -1886,7 +1851,7 @@ void TobCustomCrossTabGrid::CalculatePerRecord(const std::vector<int32_t>& defs)
         }
         for (const int32_t def : defs) {
           reached.clear();
-          AddValueAt(def, *row, *column, NullDozoVariant, false, reached, &targets[slot]);
+          AddValueAt(def, *row, *column, NullDozoVariant, reached, &targets[slot]);
         }
         listed[slot] = 1;
         StartStreamSlot(targets[slot], streams[slot]);
@@ -1914,14 +1879,54 @@ void TobCustomCrossTabGrid::CalculatePerRecord(const std::vector<int32_t>& defs)
         for (TctBodyRow* row : rows) {
           if (!row->Counts()) continue;
           for (TctGenericColumn* c : columns)
-            if (c == GrandTotalColumn.get() || c->Counts()) AddValueAt(def, *row, *c, v, running, reached);
+            if (c == GrandTotalColumn.get() || c->Counts()) AddValueAt(def, *row, *c, v, reached);
         }
       }
     });
   }
   for (size_t slot = 0; slot < streams.size(); ++slot)
     if (listed[slot] == 1) flush(slot);
+  for (const int32_t def : defs)
+    if (IsRunningMerge(DataDefs[def]->GetTotalKind())) ChainCarries(def);
   for (size_t i = 0; i < defs.size(); ++i) StepProgress(pkCrossTabBuild, BodyRowCount);
+}
+
+// The running kinds read what a group had gathered before each member (its carry) along the
+// chain the bottom-up merge leaves: members of a subtotal column in each body row, then rows in
+// the grand total column. Here every cell already holds its own values, each key once, so a
+// member's carry is the sum of the members before it and nothing is added again.
+void TobCustomCrossTabGrid::ChainCarries(int32_t def) {
+  TctTotal before(*DataDefs[def]);
+  const auto chain = [&](TctTotal& group, TctTotal& member) {
+    before.AddTotal(member, true);
+    member.Parent = &group;
+  };
+  std::vector<TctTotalColumn*> totalColumns;
+  for (TobgVerticalBar* b : Cols)
+    if (auto* t = dynamic_cast<TctTotalColumn*>(b)) totalColumns.push_back(t);
+  if (!Cols.Contains(GrandTotalColumn.get())) totalColumns.push_back(GrandTotalColumn.get());
+  for (TobgRow* dr : PivotRows) {
+    auto* row = dynamic_cast<TctBodyRow*>(dr);
+    if (!row) continue;
+    for (TctTotalColumn* tc : totalColumns) {
+      TctTotal* group = CellTotal(*row, *tc, def);
+      if (!group) continue;
+      before.Reset();
+      for (auto& c : tc->Children)
+        if (c->Counts())
+          if (TctTotal* t = CellTotal(*row, *c, def)) chain(*group, *t);
+    }
+  }
+  for (TobgRow* dr : PivotRows) {
+    auto* q = dynamic_cast<TctTotalRow*>(dr);
+    if (!q) continue;
+    TctTotal* group = CellTotal(*q, *GrandTotalColumn, def);
+    if (!group) continue;
+    before.Reset();
+    for (auto& child : q->Children)
+      if (child->Counts())
+        if (TctTotal* t = CellTotal(*child, *GrandTotalColumn, def)) chain(*group, *t);
+  }
 }
 
 void TobCustomCrossTabGrid::CalculateBottomUp(const std::vector<int32_t>& defs) {

@@ -317,9 +317,10 @@ class TobCustomCrossTabGrid : public TobCustomDBGrid, public IctPivotHost {
   bool CalculateRowsOnly(const std::vector<int32_t>& defs);
   void CalculateBottomUp(const std::vector<int32_t>& defs);
   void MergeBottomUp(int32_t def);
+  void ChainCarries(int32_t def);
   // Adds the value of one (record, item) key at (row, column) and every enclosing cell the key has
   // not reached yet; with collect, lists those cells' totals instead of adding.
-  void AddValueAt(int32_t def, TctGenericRow& row, TctGenericColumn& column, const TDozoVariant& value, bool running,
+  void AddValueAt(int32_t def, TctGenericRow& row, TctGenericColumn& column, const TDozoVariant& value,
                   std::vector<uint64_t>& reached, std::vector<TctTotal*>* collect = nullptr);
   void RecordPlaces(int32_t record, std::vector<TctBodyRow*>& rows, std::vector<TctGenericColumn*>& columns) const;
   TctValueCursor DefinitionCursor(int32_t def) const;

@@ -707,11 +707,62 @@ TEST_F(CrossTabTest, ExtremesAndRunningTotalsOfEveryCellWithSubtotals) {
         }
       }
     }
-    // Bottom up, cells carry the cells before them (the carry is read, not only the cell's own
-    // values); item by item, the running values are added into the cells themselves.
-    if (!itemWise) {
-      EXPECT_GT(carried, 0);
+    // On both ways, cells carry the cells before them (the carry is read, not only the cell's own
+    // values).
+    EXPECT_GT(carried, 0) << itemWise;
+  }
+}
+
+// Running values read the same chain of earlier cells whichever way the totals are computed:
+// with subtotals on both sides, every cell's running sum, count and percent (over the whole
+// data, by row and one column level above) is the one of the bottom-up merge, also when a
+// column is read item by item.
+TEST_F(CrossTabTest, RunningTotalsWithSubtotalsAgreeOnBothWays) {
+  std::vector<std::vector<TCellValue>> data;
+  const char* groups[] = {"g", "h"};
+  const char* rows[] = {"r1", "r2", "r3"};
+  const char* cols[] = {"x", "y"};
+  const char* subs[] = {"p", "q"};
+  std::mt19937 rng(7);
+  for (int i = 0; i < 40; ++i) {
+    TCellValue v = static_cast<int>(rng() % 20) - 5;
+    if (rng() % 8 == 0) v = TNull{};
+    data.push_back({groups[rng() % 2], rows[rng() % 3], cols[rng() % 2], subs[rng() % 2], v, 1});
+  }
+  const TobTotalKind kinds[] = {obtkRunningSum, obtkRunningCount, obtkRunningPercentOf};
+  const TctInterLeveling levels[] = {ctilTotalData, ctilRow, ctilOneColumnLevelAbove};
+  std::vector<std::vector<double>> results;
+  std::vector<std::string> where;
+  for (bool itemWise : {false, true}) {
+    TPivotHost h;
+    TobCrossTabGrid& g = h.Open({"G:text", "R:text", "C:text", "D:text", "V:int", "One:int"}, data);
+    if (itemWise) g.FindDataColumn("V")->MvDisplay = EveryItemPosition;
+    g.SetDesign(Names{"G", "R"}, Names{"C", "D"});
+    int32_t position = 0;
+    for (const char* f : {"V", "One"})
+      for (TobTotalKind k : kinds)
+        for (TctInterLeveling l : levels) g.DefineData(f, k, l, 0, position++);
+    g.Recalculate();
+    EXPECT_GT(itemWise ? g.PerRecordRuns : g.BottomUpRuns, 0);
+    const Strings rowCaptions = test::RowCaptions(g);
+    const Strings colCaptions = test::ColumnCaptions(g);
+    const auto dataCols = g.DataColumns();
+    std::vector<double> cells;
+    for (size_t r = 0; r < rowCaptions.size(); ++r) {
+      TobgRow& row = *g.PivotRows.Bar(static_cast<int32_t>(r));
+      for (size_t c = 0; c < dataCols.size(); ++c)
+        for (int32_t d = 0; d < g.DataDefs.Count(); ++d) {
+          cells.push_back(test::TotalNumber(g, row, *dataCols[c], d, g.DataDefs[d]->GetTotalKind()));
+          if (!itemWise) where.push_back(rowCaptions[r] + " / " + colCaptions[c] + " def " + std::to_string(d));
+        }
     }
+    results.push_back(cells);
+  }
+  ASSERT_EQ(results[0].size(), results[1].size());
+  ASSERT_EQ(results[0].size(), where.size());
+  for (size_t i = 0; i < results[0].size(); ++i) {
+    if (std::isnan(results[0][i]) && std::isnan(results[1][i])) continue;
+    EXPECT_EQ(results[0][i], results[1][i]) << where[i];
   }
 }
 
