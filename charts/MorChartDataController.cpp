@@ -1,5 +1,6 @@
 #include "MorChartDataController.h"
 
+#include "DbDataSet.h"
 #include "MorChart.h"
 #include "MorDataMngr.h"
 #include "MorFilterManager.h"
@@ -14,6 +15,7 @@ DOZO_CLASS_IMPL(TMorDrillDownInfo) {
 DOZO_CLASS_IMPL(TMorChartDataController) {}
 DOZO_CLASS_IMPL(TMorChartFilterItem) {}
 DOZO_CLASS_IMPL(TMorChartFilters) {}
+DOZO_CLASS_IMPL(TMorChartDataSetController) {}
 
 // ---- chart filters ----------------------------------------------------------------------------
 
@@ -169,6 +171,17 @@ void TMorDrillDownInfo::ReadCustom(TBaseReader& reader, TXmlNode node, bool& han
   if (reader.HasProperty(node, u"LevelFilters")) levelFilters_->SetText(reader.ReadProperty(node, u"LevelFilters"));
   if (reader.HasProperty(node, u"LevelFilterCaptions"))
     levelFilterCaptions_->SetText(reader.ReadProperty(node, u"LevelFilterCaptions"));
+}
+
+TMorDataConnector* TMorChartDataSetController::CreateConnector() {
+  OwnsConnector = true;
+  return new TMorDatasetConnector();
+}
+
+TDataSet* TMorChartDataSetController::CloneDataSet(TDataSet* dataSet) {
+  std::unique_ptr<TDataSet> clone = dataSet->CloneCursor();
+  InsertComponent(clone.get());
+  return clone.release();
 }
 
 void StartupMorChartDataController() {

@@ -127,6 +127,29 @@ class TMorChartDataController : public TMorDataController {
   TMorChartFilters* chartFilters_;
 };
 
+// Reads the chart's records from data sets: opened data sets are tagged with their series, and a
+// second series over a data set already opened for another reads a copy of it.
+class TMorChartDataSetController : public TMorChartDataController {
+  DOZO_CLASS(TMorChartDataSetController, TMorChartDataController)
+ public:
+  explicit TMorChartDataSetController(TComponent* owner = nullptr) : TMorChartDataController(owner) {}
+  // The data sets opened for this calculation (not owned), each tagged with its series.
+  const std::vector<TDataSet*>& OpenedDataSets() const { return openedDataSets_; }
+  // Read the records named by RecordPositions (a caller that reads by position sets it).
+  bool ReadByPosition() const { return readByPosition_; }
+  void SetReadByPosition(bool r) { readByPosition_ = r; }
+
+  // A data-set connector, owned by the controller.
+  TMorDataConnector* CreateConnector() override;
+  // An independent cursor over the same data, owned by the controller: two series over one data
+  // set read it in step, each through its own cursor.
+  virtual TDataSet* CloneDataSet(TDataSet* dataSet);
+
+ private:
+  std::vector<TDataSet*> openedDataSets_;
+  bool readByPosition_ = false;
+};
+
 // Registers the classes of this unit for streaming. Idempotent.
 void StartupMorChartDataController();
 

@@ -8,6 +8,7 @@
 #include "MorChartGallery.h"
 #include "MorFilters.h"
 #include "UiApplication.h"
+#include "RtlNumbers.h"
 #include "RtlStrings.h"
 
 using namespace dozo;
@@ -150,3 +151,37 @@ TEST(MorChartDataController, SeriesFiltersAndWorkingFiltersPerDataSet) {
   EXPECT_EQ(s->Filters()->Count(), 0);
   chart.SetDataController(nullptr);
 }
+
+namespace {
+
+TEST(MorChartDataSetController, DescribesDataSetsAndReadsTwoSeriesOverOneThroughItsOwnCopy) {
+  TComponent owner;
+  auto* ds = new TMemoryDataSet(&owner);
+  ds->SetName("Sales");
+  ds->FieldDefs().Add("Region", ftWideString, 20);
+  ds->FieldDefs().Add("Amount", ftInteger);
+  ds->Open();
+  for (int i = 1; i <= 3; ++i) ds->AppendRecord({Variant(u"R" + AnsiToWide(IntToStr(i))), Variant(i)});
+  auto* c = new TMorChartDataSetController(&owner);
+  ASSERT_NE(c->Connector(), nullptr);
+  EXPECT_EQ(c->FindDataSetDef(u"sales")->Fields()->Count(), 2);
+
+  ds->First();
+  TDataSet* copy = c->CloneDataSet(ds);
+  EXPECT_EQ(copy->Owner(), c);
+  ASSERT_TRUE(copy->Active());
+  // Each moves on its own: a round of the first leaves the copy where it was.
+  std::vector<int> first, second;
+  for (copy->First(); !ds->Eof(); ds->Next(), copy->Next()) {
+    first.push_back(ds->FieldByName("Amount")->AsInteger());
+    second.push_back(copy->FieldByName("Amount")->AsInteger());
+  }
+  EXPECT_EQ(first, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(second, first);
+  EXPECT_TRUE(copy->Eof());
+  copy->First();
+  EXPECT_EQ(ds->RecNo(), 3);
+  EXPECT_EQ(copy->RecNo(), 1);
+}
+
+}  // namespace
