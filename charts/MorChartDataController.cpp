@@ -178,6 +178,46 @@ TMorDataConnector* TMorChartDataSetController::CreateConnector() {
   return new TMorDatasetConnector();
 }
 
+TDataSet* TMorChartDataSetController::OpenDataSet(TMorChartSource* source) {
+  WideString fieldName, name;
+  SplitSourceName(source, fieldName, name);
+  TMorChartSeries* series = source->Series();
+  if (name.empty() && series) name = series->DataSourceName();
+  auto* found = dynamic_cast<TDataSet*>(FindDataSet(name));
+  if (!found) return nullptr;
+  if (TDataSet* mine = ChartFilters()->FindDataSet(name, series)) return mine;
+  TDataSet* ds = found;
+  bool sameAgain = false;
+  for (size_t i = 0; i < openedDataSets_.size(); ++i) {
+    if (openedDataSets_[i] != found) continue;
+    if (openedSeries_[i] == series) return found;
+    if (UseDataSetCopies())
+      ds = CloneDataSet(found);
+    else
+      sameAgain = true;
+    break;
+  }
+  if (!sameAgain) {
+    openedDataSets_.push_back(ds);
+    openedSeries_.push_back(series);
+  }
+  try {
+    ds->Open();
+    if (RecordPositions() && !RecordPositions()->empty())
+      ds->SetRecNo(RecordPositions()->front());
+    else
+      ds->First();
+  } catch (...) {
+    if (!sameAgain) {
+      openedDataSets_.pop_back();
+      openedSeries_.pop_back();
+    }
+    throw;
+  }
+  if (!sameAgain) ChartFilters()->AddItem(name, ds, series);
+  return ds;
+}
+
 TDataSet* TMorChartDataSetController::CloneDataSet(TDataSet* dataSet) {
   std::unique_ptr<TDataSet> clone = dataSet->CloneCursor();
   InsertComponent(clone.get());

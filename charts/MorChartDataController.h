@@ -57,6 +57,7 @@ class TMorChartSeries;
 class TMorFilter;
 class TMorFilters;
 class TMorDataSetDef;
+class TMorChartSource;
 
 // One working filter per opened data set and series.
 class TMorChartFilterItem : public TMorCollectionItem {
@@ -139,6 +140,15 @@ class TMorChartDataSetController : public TMorChartDataController {
   bool ReadByPosition() const { return readByPosition_; }
   void SetReadByPosition(bool r) { readByPosition_ = r; }
 
+  // The series the opened data set at i was opened for.
+  TMorChartSeries* OpenedSeries(int i) const { return openedSeries_[static_cast<size_t>(i)]; }
+
+  // The data set of the source (its data set part, else its series' DataSourceName), opened for
+  // the source's series: one already opened for that series is reused; one opened for another
+  // series is read through a copy (CloneDataSet) when UseDataSetCopies, else opened again. Opened,
+  // it is at the first of RecordPositions, else at its first record, and has a working filter item.
+  // None when the name finds no data set; an exception while opening passes on.
+  TDataSet* OpenDataSet(TMorChartSource* source);
   // A data-set connector, owned by the controller.
   TMorDataConnector* CreateConnector() override;
   // An independent cursor over the same data, owned by the controller: two series over one data
@@ -147,6 +157,7 @@ class TMorChartDataSetController : public TMorChartDataController {
 
  private:
   std::vector<TDataSet*> openedDataSets_;
+  std::vector<TMorChartSeries*> openedSeries_;
   bool readByPosition_ = false;
 };
 
