@@ -1,5 +1,6 @@
 #include "MorChartDataController.h"
 
+#include "DbDataSet.h"
 #include "MorChart.h"
 #include "MorDataMngr.h"
 #include "MorFilterManager.h"
@@ -14,6 +15,7 @@ DOZO_CLASS_IMPL(TMorDrillDownInfo) {
 DOZO_CLASS_IMPL(TMorChartDataController) {}
 DOZO_CLASS_IMPL(TMorChartFilterItem) {}
 DOZO_CLASS_IMPL(TMorChartFilters) {}
+DOZO_CLASS_IMPL(TMorChartDataSetController) {}
 
 // ---- chart filters ----------------------------------------------------------------------------
 
@@ -169,6 +171,57 @@ void TMorDrillDownInfo::ReadCustom(TBaseReader& reader, TXmlNode node, bool& han
   if (reader.HasProperty(node, u"LevelFilters")) levelFilters_->SetText(reader.ReadProperty(node, u"LevelFilters"));
   if (reader.HasProperty(node, u"LevelFilterCaptions"))
     levelFilterCaptions_->SetText(reader.ReadProperty(node, u"LevelFilterCaptions"));
+}
+
+TMorDataConnector* TMorChartDataSetController::CreateConnector() {
+  OwnsConnector = true;
+  return new TMorDatasetConnector();
+}
+
+TDataSet* TMorChartDataSetController::OpenDataSet(TMorChartSource* source) {
+  WideString fieldName, name;
+  SplitSourceName(source, fieldName, name);
+  TMorChartSeries* series = source->Series();
+  if (name.empty() && series) name = series->DataSourceName();
+  auto* found = dynamic_cast<TDataSet*>(FindDataSet(name));
+  if (!found) return nullptr;
+  if (TDataSet* mine = ChartFilters()->FindDataSet(name, series)) return mine;
+  TDataSet* ds = found;
+  bool sameAgain = false;
+  for (size_t i = 0; i < openedDataSets_.size(); ++i) {
+    if (openedDataSets_[i] != found) continue;
+    if (openedSeries_[i] == series) return found;
+    if (UseDataSetCopies())
+      ds = CloneDataSet(found);
+    else
+      sameAgain = true;
+    break;
+  }
+  if (!sameAgain) {
+    openedDataSets_.push_back(ds);
+    openedSeries_.push_back(series);
+  }
+  try {
+    ds->Open();
+    if (RecordPositions() && !RecordPositions()->empty())
+      ds->SetRecNo(RecordPositions()->front());
+    else
+      ds->First();
+  } catch (...) {
+    if (!sameAgain) {
+      openedDataSets_.pop_back();
+      openedSeries_.pop_back();
+    }
+    throw;
+  }
+  if (!sameAgain) ChartFilters()->AddItem(name, ds, series);
+  return ds;
+}
+
+TDataSet* TMorChartDataSetController::CloneDataSet(TDataSet* dataSet) {
+  std::unique_ptr<TDataSet> clone = dataSet->CloneCursor();
+  InsertComponent(clone.get());
+  return clone.release();
 }
 
 void StartupMorChartDataController() {

@@ -57,6 +57,7 @@ class TMorChartSeries;
 class TMorFilter;
 class TMorFilters;
 class TMorDataSetDef;
+class TMorChartSource;
 
 // One working filter per opened data set and series.
 class TMorChartFilterItem : public TMorCollectionItem {
@@ -125,6 +126,39 @@ class TMorChartDataController : public TMorDataController {
   bool requireGroupSources_ = true;
   std::vector<int32_t>* recordPositions_ = nullptr;
   TMorChartFilters* chartFilters_;
+};
+
+// Reads the chart's records from data sets: opened data sets are tagged with their series, and a
+// second series over a data set already opened for another reads a copy of it.
+class TMorChartDataSetController : public TMorChartDataController {
+  DOZO_CLASS(TMorChartDataSetController, TMorChartDataController)
+ public:
+  explicit TMorChartDataSetController(TComponent* owner = nullptr) : TMorChartDataController(owner) {}
+  // The data sets opened for this calculation (not owned), each tagged with its series.
+  const std::vector<TDataSet*>& OpenedDataSets() const { return openedDataSets_; }
+  // Read the records named by RecordPositions (a caller that reads by position sets it).
+  bool ReadByPosition() const { return readByPosition_; }
+  void SetReadByPosition(bool r) { readByPosition_ = r; }
+
+  // The series the opened data set at i was opened for.
+  TMorChartSeries* OpenedSeries(int i) const { return openedSeries_[static_cast<size_t>(i)]; }
+
+  // The data set of the source (its data set part, else its series' DataSourceName), opened for
+  // the source's series: one already opened for that series is reused; one opened for another
+  // series is read through a copy (CloneDataSet) when UseDataSetCopies, else opened again. Opened,
+  // it is at the first of RecordPositions, else at its first record, and has a working filter item.
+  // None when the name finds no data set; an exception while opening passes on.
+  TDataSet* OpenDataSet(TMorChartSource* source);
+  // A data-set connector, owned by the controller.
+  TMorDataConnector* CreateConnector() override;
+  // An independent cursor over the same data, owned by the controller: two series over one data
+  // set read it in step, each through its own cursor.
+  virtual TDataSet* CloneDataSet(TDataSet* dataSet);
+
+ private:
+  std::vector<TDataSet*> openedDataSets_;
+  std::vector<TMorChartSeries*> openedSeries_;
+  bool readByPosition_ = false;
 };
 
 // Registers the classes of this unit for streaming. Idempotent.

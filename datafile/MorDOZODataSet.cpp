@@ -45,6 +45,7 @@ void TMorDOZOCursor::SetFileName(const AnsiString& name) {
   Close();
   fileName_ = name;
   own_.reset();
+  shared_ = false;
   reader_ = nullptr;
   external_ = false;
 }
@@ -52,15 +53,29 @@ void TMorDOZOCursor::SetFileName(const AnsiString& name) {
 void TMorDOZOCursor::SetExternalReader(TDozoReader* reader) {
   Close();
   own_.reset();
+  shared_ = false;
   reader_ = reader;
   external_ = true;
 }
 
 int32_t TMorDOZOCursor::GetRecordCount() { return Active() && reader_ ? reader_->GetRecordCount() : -1; }
 
+void TMorDOZOCursor::ShareReader(const TMorDOZOCursor& other) {
+  Close();
+  if (other.external_) {
+    SetExternalReader(other.reader_);
+    return;
+  }
+  fileName_ = other.fileName_;
+  external_ = false;
+  own_ = other.own_;
+  shared_ = own_ != nullptr;
+}
+
 void TMorDOZOCursor::DoOpen() {
   if (!external_) {
-    own_ = TDozoReader::CreateFromFile(AnsiToWide(fileName_));
+    if (!shared_ || !own_) own_ = TDozoReader::CreateFromFile(AnsiToWide(fileName_));
+    shared_ = false;
     reader_ = own_.get();
   } else if (!reader_) {
     throw EDatabaseError("There is no external DOZO reader specified!");
@@ -114,6 +129,14 @@ std::unique_ptr<TMorCursor> TMorDOZODataSet::CreateCursor() { return std::make_u
 TMorDOZOCursor& TMorDOZODataSet::DozoCursor() { return static_cast<TMorDOZOCursor&>(EnsureCursor()); }
 
 AnsiString TMorDOZODataSet::FileName() { return DozoCursor().FileName(); }
+
+std::unique_ptr<TDataSet> TMorDOZODataSet::CloneCursor() {
+  auto clone = std::make_unique<TMorDOZODataSet>();
+  clone->AddComputableFields = AddComputableFields;
+  clone->DozoCursor().ShareReader(DozoCursor());
+  if (Active()) clone->Open();
+  return clone;
+}
 
 void TMorDOZODataSet::SetFileName(const AnsiString& name) {
   if (SameText(name, DozoCursor().FileName())) return;

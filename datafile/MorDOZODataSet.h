@@ -21,6 +21,9 @@ class TMorDOZOCursor : public TMorCursor {
   // A reader supplied from outside (not owned); Open uses it instead of opening FileName.
   void SetExternalReader(TDozoReader* reader);
   bool External() const { return external_; }
+  // The open reader of another cursor over the same file, kept alive while this cursor has it;
+  // the next Open uses it (closing lets it go, and an Open after that opens the file again).
+  void ShareReader(const TMorDOZOCursor& other);
   TDozoReader* Reader() const { return reader_; }
   const TobLocality* Locality() const { return locality_.get(); }
 
@@ -35,7 +38,8 @@ class TMorDOZOCursor : public TMorCursor {
 
  private:
   AnsiString fileName_;
-  std::unique_ptr<TDozoReader> own_;
+  std::shared_ptr<TDozoReader> own_;
+  bool shared_ = false;
   TDozoReader* reader_ = nullptr;
   bool external_ = false;
   std::unique_ptr<TobLocality> locality_;
@@ -57,6 +61,9 @@ class TMorDOZODataSet : public TMorDataSet {
 
   bool GetFieldData(TField* field, Variant& value) override;
   std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
+  // Over the same reader (an external one, or the open file's, not opened again); the file name
+  // and AddComputableFields are copied.
+  std::unique_ptr<TDataSet> CloneCursor() override;
 
   // Texts longer than this many bytes make a string field a memo field; wide texts are read up to
   // this many code units.

@@ -8,6 +8,7 @@
 #include "MorChartGallery.h"
 #include "MorFilters.h"
 #include "UiApplication.h"
+#include "RtlNumbers.h"
 #include "RtlStrings.h"
 
 using namespace dozo;
@@ -150,3 +151,114 @@ TEST(MorChartDataController, SeriesFiltersAndWorkingFiltersPerDataSet) {
   EXPECT_EQ(s->Filters()->Count(), 0);
   chart.SetDataController(nullptr);
 }
+
+namespace {
+
+TEST(MorChartDataSetController, DescribesDataSetsAndReadsTwoSeriesOverOneThroughItsOwnCopy) {
+  TComponent owner;
+  auto* ds = new TMemoryDataSet(&owner);
+  ds->SetName("Sales");
+  ds->FieldDefs().Add("Region", ftWideString, 20);
+  ds->FieldDefs().Add("Amount", ftInteger);
+  ds->Open();
+  for (int i = 1; i <= 3; ++i) ds->AppendRecord({Variant(u"R" + AnsiToWide(IntToStr(i))), Variant(i)});
+  auto* c = new TMorChartDataSetController(&owner);
+  ASSERT_NE(c->Connector(), nullptr);
+  EXPECT_EQ(c->FindDataSetDef(u"sales")->Fields()->Count(), 2);
+
+  ds->First();
+  TDataSet* copy = c->CloneDataSet(ds);
+  EXPECT_EQ(copy->Owner(), c);
+  ASSERT_TRUE(copy->Active());
+  // Each moves on its own: a round of the first leaves the copy where it was.
+  std::vector<int> first, second;
+  for (copy->First(); !ds->Eof(); ds->Next(), copy->Next()) {
+    first.push_back(ds->FieldByName("Amount")->AsInteger());
+    second.push_back(copy->FieldByName("Amount")->AsInteger());
+  }
+  EXPECT_EQ(first, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(second, first);
+  EXPECT_TRUE(copy->Eof());
+  copy->First();
+  EXPECT_EQ(ds->RecNo(), 3);
+  EXPECT_EQ(copy->RecNo(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+class NoCopiesController : public TMorChartDataSetController {
+ public:
+  using TMorChartDataSetController::TMorChartDataSetController;
+  bool UseDataSetCopies() override { return false; }
+};
+
+TEST(MorChartDataSetController, OpensADataSetOncePerSeriesAndACopyForAnotherSeries) {
+  EnsureUiApplication();
+  StartupMorChart();
+  StartupMorChartGallery();
+  if (GetChartGallery()->IsEmpty()) ASSERT_TRUE(GetChartGallery()->LoadFromResource(kChartGalleryResource));
+  TComponent owner;
+  auto* ds = new TMemoryDataSet(&owner);
+  ds->SetName("Sales");
+  ds->FieldDefs().Add("Amount", ftInteger);
+  for (int i = 1; i <= 4; ++i) {
+    if (!ds->Active()) ds->Open();
+    ds->AppendRecord({Variant(i * 10)});
+  }
+  ds->Close();
+  TMorChart chart;
+  TMorChartSeries* s1 = chart.AddSeriesById("FC_COLUMN_2D");
+  TMorChartSeries* s2 = chart.AddSeriesById("FC_LINE");
+  ASSERT_TRUE(s1 && s2 && s1->Sources()->Count() > 0 && s2->Sources()->Count() > 0);
+  s1->SetDataSourceName(u"Sales");
+  s2->SetDataSourceName(u"sales");
+  auto* src1 = static_cast<TMorChartSource*>(s1->Sources()->Items(0));
+  auto* src2 = static_cast<TMorChartSource*>(s2->Sources()->Items(0));
+
+  auto* c = new TMorChartDataSetController(&owner);
+  TDataSet* first = c->OpenDataSet(src1);
+  EXPECT_EQ(first, ds);
+  EXPECT_TRUE(ds->Active());
+  EXPECT_EQ(c->OpenDataSet(src1), ds);  // the same series: the same one
+  ds->Next();
+  TDataSet* second = c->OpenDataSet(src2);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, ds);
+  EXPECT_EQ(second->Owner(), c);
+  EXPECT_EQ(second->FieldByName("Amount")->AsInteger(), 10);
+  EXPECT_EQ(ds->FieldByName("Amount")->AsInteger(), 20);
+  ASSERT_EQ(c->OpenedDataSets().size(), 2u);
+  EXPECT_EQ(c->OpenedSeries(0), s1);
+  EXPECT_EQ(c->OpenedSeries(1), s2);
+  EXPECT_EQ(c->ChartFilters()->FindDataSet(u"SALES", s2), second);
+  EXPECT_EQ(c->OpenDataSet(src2), second);
+  s1->SetDataSourceName(u"Nowhere");
+  auto* c2 = new TMorChartDataSetController(&owner);
+  EXPECT_EQ(c2->OpenDataSet(src1), nullptr);
+
+  // Without copies the second series opens the same one again, unregistered; record positions
+  // place it at the first.
+  s1->SetDataSourceName(u"Sales");
+  std::vector<int32_t> positions{3, 1};
+  auto* plain = new NoCopiesController(&owner);
+  plain->SetRecordPositions(&positions);
+  EXPECT_EQ(plain->OpenDataSet(src1), ds);
+  EXPECT_EQ(ds->FieldByName("Amount")->AsInteger(), 30);
+  EXPECT_EQ(plain->OpenDataSet(src2), ds);
+  EXPECT_EQ(plain->OpenedDataSets().size(), 1u);
+  EXPECT_EQ(plain->ChartFilters()->Count(), 1);
+  plain->SetRecordPositions(nullptr);
+
+  // A data set that cannot open is not kept among the opened ones.
+  auto* broken = new TMemoryDataSet(&owner);
+  broken->SetName("Broken");
+  s1->SetDataSourceName(u"Broken");
+  auto* c3 = new TMorChartDataSetController(&owner);
+  EXPECT_THROW(c3->OpenDataSet(src1), EDatabaseError);
+  EXPECT_TRUE(c3->OpenedDataSets().empty());
+  EXPECT_EQ(c3->ChartFilters()->Count(), 0);
+}
+
+}  // namespace

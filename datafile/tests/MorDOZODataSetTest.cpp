@@ -260,3 +260,62 @@ TEST(MorDOZODataSet, SettingsAndStates) {
     EXPECT_EQ(e.Message(), u"There is no external DOZO reader specified!");
   }
 }
+
+namespace {
+
+std::vector<int> IValues(TDataSet& d) {
+  std::vector<int> out;
+  for (d.First(); !d.Eof(); d.Next()) out.push_back(d.FieldByName("I")->IsNull() ? 0 : d.FieldByName("I")->AsInteger());
+  return out;
+}
+
+}  // namespace
+
+TEST(MorDOZODataSet, ACloneMovesOnItsOwnOverTheSameOpenReader) {
+  const AnsiString file = MakeFile();
+  auto ds = std::make_unique<TMorDOZODataSet>();
+  ds->SetFileName(file);
+  ds->Open();
+  ds->SetRecNo(4);
+  std::unique_ptr<TDataSet> c = ds->CloneCursor();
+  auto* dc = dynamic_cast<TMorDOZODataSet*>(c.get());
+  ASSERT_NE(dc, nullptr);
+  ASSERT_TRUE(c->Active());
+  EXPECT_EQ(dc->DozoCursor().Reader(), ds->DozoCursor().Reader());
+  EXPECT_EQ(dc->FileName(), file);
+  EXPECT_EQ(IValues(*c), (std::vector<int>{-5, 0, 3, 4, 5}));
+  EXPECT_EQ(ds->RecNo(), 4);
+  EXPECT_EQ(ds->FieldByName("I")->AsInteger(), 4);
+  c->SetRecNo(1);
+  ds->Next();
+  EXPECT_EQ(c->FieldByName("S")->AsString(), "abc");
+  EXPECT_EQ(ds->FieldByName("I")->AsInteger(), 5);
+  // The reader stays with the clone when the original goes; opened again, the clone reads the file.
+  ds.reset();
+  EXPECT_EQ(IValues(*c), (std::vector<int>{-5, 0, 3, 4, 5}));
+  c->Close();
+  c->Open();
+  EXPECT_EQ(c->RecordCount(), 5);
+}
+
+TEST(MorDOZODataSet, ACloneOfAClosedOrExternalDataSetOpensLikeIt) {
+  const AnsiString file = MakeFile();
+  TMorDOZODataSet closed;
+  closed.SetFileName(file);
+  std::unique_ptr<TDataSet> c = closed.CloneCursor();
+  EXPECT_FALSE(c->Active());
+  c->Open();
+  EXPECT_EQ(IValues(*c), (std::vector<int>{-5, 0, 3, 4, 5}));
+
+  std::unique_ptr<TDozoReader> reader = TDozoReader::CreateFromFile(AnsiToWide(file));
+  TMorDOZODataSet ext;
+  ext.DozoCursor().SetExternalReader(reader.get());
+  ext.Open();
+  std::unique_ptr<TDataSet> ec = ext.CloneCursor();
+  auto* dc = static_cast<TMorDOZODataSet*>(ec.get());
+  EXPECT_TRUE(dc->DozoCursor().External());
+  EXPECT_EQ(dc->DozoCursor().Reader(), reader.get());
+  ext.Last();
+  EXPECT_EQ(IValues(*ec), (std::vector<int>{-5, 0, 3, 4, 5}));
+  EXPECT_EQ(ext.FieldByName("I")->AsInteger(), 5);
+}

@@ -495,6 +495,8 @@ void TDataSet::Resync() {
   DataEvent(deDataSetChange);
 }
 
+std::unique_ptr<TDataSet> TDataSet::CloneCursor() { DatabaseError("This dataset cannot make a clone", this); }
+
 void TDataSet::Refresh() {
   CheckBrowseMode();
   InternalRefresh();

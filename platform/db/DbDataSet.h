@@ -450,6 +450,9 @@ class TDataSet : public TComponent {
   void SetRecNo(int32_t value) { SetRecNoImpl(value); }
   void Refresh();
   void Resync();
+  // A new dataset over the same data with a cursor of its own, open when this one is: moving
+  // either leaves the other where it was. Raises EDatabaseError for a class that cannot.
+  virtual std::unique_ptr<TDataSet> CloneCursor();
 
   // ---- bookmarks ------------------------------------------------------------------------------
   TBookmark GetBookmark();

@@ -12,9 +12,36 @@ namespace dozo {
 
 DOZO_CLASS_IMPL(TMemoryDataSet) {}
 
-TMemoryDataSet::TMemoryDataSet(TComponent* owner) : TDataSet(owner), masterLink_(this) {
+TMemoryDataSet::TMemoryDataSet(TComponent* owner) : TMemoryDataSet(owner, std::make_shared<TStore>()) {}
+
+TMemoryDataSet::TMemoryDataSet(TComponent* owner, std::shared_ptr<TStore> store)
+    : TDataSet(owner), store_(std::move(store)), masterLink_(this) {
   masterLink_.OnMasterChange = [this] { MasterChanged(); };
   masterLink_.OnMasterDisable = [this] { MasterChanged(); };
+}
+
+std::unique_ptr<TDataSet> TMemoryDataSet::CloneCursor() {
+  if (Active()) CheckBrowseMode();
+  std::unique_ptr<TMemoryDataSet> clone(new TMemoryDataSet(nullptr, store_));
+  clone->TableName = TableName;
+  clone->FilterCaseInsensitive = FilterCaseInsensitive;
+  clone->RecIdField = RecIdField;
+  if (FieldDefs().Count() == 0) InternalInitFieldDefs();
+  for (int i = 0; i < FieldDefs().Count(); ++i) {
+    const TFieldDef* from = FieldDefs().Items(i);
+    TFieldDef* to = clone->FieldDefs().AddFieldDef();
+    to->Name = from->Name;
+    to->DataType = from->DataType;
+    to->Size = from->Size;
+    to->Precision = from->Precision;
+    to->Required = from->Required;
+    to->FieldNo = from->FieldNo;
+    to->DisplayName = from->DisplayName;
+    to->Visible = from->Visible;
+    to->Tag = from->Tag;
+  }
+  if (Active()) clone->Open();
+  return clone;
 }
 
 TMemoryDataSet::~TMemoryDataSet() {
@@ -29,7 +56,7 @@ TMemoryDataSet::~TMemoryDataSet() {
 
 void TMemoryDataSet::EmptyDataSet() {
   if (State() == dsEdit || State() == dsInsert) Cancel();
-  rows_.clear();
+  store_->Rows.clear();
   pos_ = -1;
   if (Active()) Resync();
 }
@@ -58,7 +85,7 @@ void TMemoryDataSet::InternalOpen() {
     if (TField* id = FindField("RecId")) id->Visible = false;
   BindFields(true);
   const size_t n = static_cast<size_t>(StoredValueCount());
-  for (auto& r : rows_) r->Values.resize(n, Variant::Null());
+  for (auto& r : store_->Rows) r->Values.resize(n, Variant::Null());
   pos_ = -1;
   cursorOpen_ = true;
 }
@@ -96,15 +123,15 @@ void TMemoryDataSet::MasterChanged() {
 }
 
 TGetResult TMemoryDataSet::GetRecord(TRecordBuffer& buffer, TGetMode mode, bool doCheck) {
-  const int32_t n = static_cast<int32_t>(rows_.size());
+  const int32_t n = static_cast<int32_t>(store_->Rows.size());
   int32_t i = pos_;
   switch (mode) {
     case gmCurrent:
       if (i < 0 || i >= n) return i < 0 ? grBOF : grEOF;
-      if (!Visible(*rows_[static_cast<size_t>(i)])) return grEOF;
+      if (!Visible(*store_->Rows[static_cast<size_t>(i)])) return grEOF;
       break;
     case gmNext:
-      for (++i; i < n && !Visible(*rows_[static_cast<size_t>(i)]); ++i) {
+      for (++i; i < n && !Visible(*store_->Rows[static_cast<size_t>(i)]); ++i) {
       }
       if (i >= n) {
         pos_ = n;
@@ -112,7 +139,7 @@ TGetResult TMemoryDataSet::GetRecord(TRecordBuffer& buffer, TGetMode mode, bool 
       }
       break;
     case gmPrior:
-      for (i = std::min(i, n) - 1; i >= 0 && !Visible(*rows_[static_cast<size_t>(i)]); --i) {
+      for (i = std::min(i, n) - 1; i >= 0 && !Visible(*store_->Rows[static_cast<size_t>(i)]); --i) {
       }
       if (i < 0) {
         pos_ = -1;
@@ -121,7 +148,7 @@ TGetResult TMemoryDataSet::GetRecord(TRecordBuffer& buffer, TGetMode mode, bool 
       break;
   }
   pos_ = i;
-  const TRow& r = *rows_[static_cast<size_t>(i)];
+  const TRow& r = *store_->Rows[static_cast<size_t>(i)];
   buffer.Data = r.Values;
   SetBookmarkInt(buffer.Bookmark, r.Id);
   buffer.BookmarkFlag = bfCurrent;
@@ -132,10 +159,10 @@ TGetResult TMemoryDataSet::GetRecord(TRecordBuffer& buffer, TGetMode mode, bool 
 
 int32_t TMemoryDataSet::IndexOfId(int64_t id, int64_t hint) const {
   // The buffer's last known index first: a walk then costs nothing per record.
-  if (hint >= 0 && static_cast<size_t>(hint) < rows_.size() && rows_[static_cast<size_t>(hint)]->Id == id)
+  if (hint >= 0 && static_cast<size_t>(hint) < store_->Rows.size() && store_->Rows[static_cast<size_t>(hint)]->Id == id)
     return static_cast<int32_t>(hint);
-  for (size_t i = 0; i < rows_.size(); ++i)
-    if (rows_[i]->Id == id) return static_cast<int32_t>(i);
+  for (size_t i = 0; i < store_->Rows.size(); ++i)
+    if (store_->Rows[i]->Id == id) return static_cast<int32_t>(i);
   return -1;
 }
 
@@ -173,32 +200,32 @@ void TMemoryDataSet::InternalPost() {
   b.Data.resize(static_cast<size_t>(StoredValueCount()), Variant::Null());
   if (State() == dsInsert) {
     auto row = std::make_unique<TRow>();
-    row->Id = nextId_++;
+    row->Id = store_->NextId++;
     if (RecIdField)
       if (const TFieldDef* d = FieldDefs().Find("RecId"); d && static_cast<size_t>(d->FieldNo) <= b.Data.size())
         b.Data[static_cast<size_t>(d->FieldNo - 1)] = static_cast<int32_t>(row->Id);
     row->Values = b.Data;
-    int32_t at = static_cast<int32_t>(rows_.size());
+    int32_t at = static_cast<int32_t>(store_->Rows.size());
     if (b.BookmarkFlag == bfInserted && !b.Bookmark.empty()) {
       const int32_t i = IndexOfId(BookmarkToInt(b.Bookmark));
       if (i >= 0) at = i;
     }
     b.Bookmark = BookmarkOfInt(row->Id);
     b.Tag = at;
-    rows_.insert(rows_.begin() + at, std::move(row));
+    store_->Rows.insert(store_->Rows.begin() + at, std::move(row));
     pos_ = at;
     return;
   }
   const int32_t i = IndexOfId(BookmarkToInt(b.Bookmark), b.Tag);
   if (i < 0) DatabaseError("Record not found", this);
-  rows_[static_cast<size_t>(i)]->Values = b.Data;
+  store_->Rows[static_cast<size_t>(i)]->Values = b.Data;
   pos_ = i;
 }
 
 void TMemoryDataSet::InternalDelete() {
   const int32_t i = IndexOfId(BookmarkToInt(ActiveBuffer().Bookmark), ActiveBuffer().Tag);
   if (i < 0) DatabaseError("Record not found", this);
-  rows_.erase(rows_.begin() + i);
+  store_->Rows.erase(store_->Rows.begin() + i);
   pos_ = i;
 }
 
@@ -206,7 +233,7 @@ int32_t TMemoryDataSet::GetRecordCount() {
   if (!Active()) return 0;
   if (Filtered() && OnFilterRecord) return TDataSet::GetRecordCount();
   int32_t n = 0;
-  for (const auto& r : rows_) n += Visible(*r) ? 1 : 0;
+  for (const auto& r : store_->Rows) n += Visible(*r) ? 1 : 0;
   return n;
 }
 
@@ -215,7 +242,7 @@ int32_t TMemoryDataSet::GetRecNo() {
   const int32_t at = IndexOfId(BookmarkToInt(ActiveBuffer().Bookmark), ActiveBuffer().Tag);
   if (!masterLink_.Active()) return at + 1;
   int32_t n = 0;
-  for (int32_t i = 0; i <= at; ++i) n += Visible(*rows_[static_cast<size_t>(i)]) ? 1 : 0;
+  for (int32_t i = 0; i <= at; ++i) n += Visible(*store_->Rows[static_cast<size_t>(i)]) ? 1 : 0;
   return n;
 }
 
@@ -223,12 +250,12 @@ void TMemoryDataSet::SetRecNoImpl(int32_t value) {
   CheckBrowseMode();
   if (value == GetRecNo() || value < 1) return;
   int32_t n = 0;
-  for (size_t i = 0; i < rows_.size(); ++i) {
-    if (!Visible(*rows_[i]) || ++n != value) continue;
+  for (size_t i = 0; i < store_->Rows.size(); ++i) {
+    if (!Visible(*store_->Rows[i]) || ++n != value) continue;
     if (BeforeScroll) BeforeScroll(this);
     pos_ = static_cast<int32_t>(i);
     TRecordBuffer& b = ActiveBuffer();
-    b.Bookmark = BookmarkOfInt(rows_[i]->Id);
+    b.Bookmark = BookmarkOfInt(store_->Rows[i]->Id);
     b.Tag = static_cast<int64_t>(i);
     Resync();
     if (AfterScroll) AfterScroll(this);
@@ -357,8 +384,8 @@ void TMemoryDataSet::SaveToStream(TStream& stream) {
     w.Raw<int32_t>(d->Size);
   }
   const size_t n = static_cast<size_t>(FieldDefs().Count());
-  w.Raw<uint32_t>(static_cast<uint32_t>(rows_.size()));
-  for (const auto& row : rows_)
+  w.Raw<uint32_t>(static_cast<uint32_t>(store_->Rows.size()));
+  for (const auto& row : store_->Rows)
     for (size_t f = 0; f < n; ++f) WriteValue(w, f < row->Values.size() ? row->Values[f] : Variant::Null());
   w.Flush();
 }
@@ -417,10 +444,13 @@ void TMemoryDataSet::LoadFromStream(TStream& stream) {
     const TFieldDef* d = FieldDefs().Items(i);
     oldDefs.push_back({d->Name, d->DataType, d->Size});
   }
-  auto oldRows = std::move(rows_);
+  // A table loaded anew stops sharing its records with its clones: they keep the old ones.
+  const std::shared_ptr<TStore> sharedStore = store_.use_count() > 1 ? store_ : nullptr;
+  if (sharedStore) store_ = std::make_shared<TStore>();
+  auto oldRows = std::move(store_->Rows);
   const AnsiString oldName = TableName;
   const bool oldRecId = RecIdField, wasActive = Active();
-  const int64_t oldNextId = nextId_;
+  const int64_t oldNextId = store_->NextId;
   auto replace = [this](const std::vector<TDef>& with) {
     Close();
     DestroyFields();
@@ -431,15 +461,19 @@ void TMemoryDataSet::LoadFromStream(TStream& stream) {
     replace(defs);
     TableName = name;
     RecIdField = withRecId != 0;
-    rows_ = std::move(rows);
-    nextId_ = id;
+    store_->Rows = std::move(rows);
+    store_->NextId = id;
     Open();
   } catch (...) {
     replace(oldDefs);
     TableName = oldName;
     RecIdField = oldRecId;
-    rows_ = std::move(oldRows);
-    nextId_ = oldNextId;
+    if (sharedStore) {
+      store_ = sharedStore;
+    } else {
+      store_->Rows = std::move(oldRows);
+      store_->NextId = oldNextId;
+    }
     if (wasActive) Open();
     throw;
   }

@@ -20,7 +20,7 @@ class TMemoryDataSet : public TDataSet {
   // Removes every record.
   void EmptyDataSet();
   // Records held, whatever the master shows.
-  int32_t StoredRecordCount() const { return static_cast<int32_t>(rows_.size()); }
+  int32_t StoredRecordCount() const { return static_cast<int32_t>(store_->Rows.size()); }
   // True when a walk of the cursor over every record (First, then Next to the end) would only
   // copy each stored record into the record buffer, in the order of StoredValues: the dataset is
   // open and browsing, unfiltered, without a master, has data fields only, no scroll events and
@@ -28,7 +28,7 @@ class TMemoryDataSet : public TDataSet {
   // instead of moving the cursor, and leave the cursor where the walk would (Last).
   bool WalkReadsStoredValues() const;
   // The stored values of record i (0 to StoredRecordCount - 1), by field number - 1.
-  const std::vector<Variant>& StoredValues(int32_t i) const { return rows_[static_cast<size_t>(i)]->Values; }
+  const std::vector<Variant>& StoredValues(int32_t i) const { return store_->Rows[static_cast<size_t>(i)]->Values; }
 
   // ---- master-detail --------------------------------------------------------------------------
   TDataSource* MasterSource() const { return masterLink_.DataSource(); }
@@ -61,6 +61,11 @@ class TMemoryDataSet : public TDataSet {
   static constexpr int32_t kMaxStreamFields = 4096;
   static constexpr int64_t kMaxStreamBytes = int64_t(1) << 31;
 
+  // Shares the records (a record posted through one is there for the other after a Refresh);
+  // copies the field definitions, TableName, FilterCaseInsensitive and RecIdField, not the
+  // filter, the events or the master.
+  std::unique_ptr<TDataSet> CloneCursor() override;
+
   bool BookmarkValid(const TBookmark& bookmark) override;
   const Variant* FieldDataRef(TField* field) override { return BufferFieldData(field); }
 
@@ -71,7 +76,7 @@ class TMemoryDataSet : public TDataSet {
   bool IsCursorOpen() const override { return cursorOpen_; }
   TGetResult GetRecord(TRecordBuffer& buffer, TGetMode mode, bool doCheck) override;
   void InternalFirst() override { pos_ = -1; }
-  void InternalLast() override { pos_ = static_cast<int32_t>(rows_.size()); }
+  void InternalLast() override { pos_ = static_cast<int32_t>(store_->Rows.size()); }
   void InternalSetToRecord(const TRecordBuffer& buffer) override;
   void InternalGotoBookmark(const TBookmark& bookmark) override;
   void InternalInsert() override;
@@ -86,12 +91,17 @@ class TMemoryDataSet : public TDataSet {
     int64_t Id = 0;
     std::vector<Variant> Values;
   };
+  // The records, shared by a dataset and its clones.
+  struct TStore {
+    std::vector<std::unique_ptr<TRow>> Rows;
+    int64_t NextId = 1;
+  };
+  TMemoryDataSet(TComponent* owner, std::shared_ptr<TStore> store);
   int32_t IndexOfId(int64_t id, int64_t hint = -1) const;
   bool Visible(const TRow& row) const;
   void MasterChanged();
 
-  std::vector<std::unique_ptr<TRow>> rows_;
-  int64_t nextId_ = 1;
+  std::shared_ptr<TStore> store_;
   int32_t pos_ = -1;
   bool cursorOpen_ = false;
   TMasterDataLink masterLink_;
