@@ -36,13 +36,16 @@ class IxqQuery {
 
 class TSqlAnalizer {
  public:
-  TSqlAnalizer(TSqlAnalizer* parent, IxqQuery* query);
+  // A subquery or UNION branch (readsText false) is filled by its outermost analyzer's parser.
+  TSqlAnalizer(TSqlAnalizer* parent, IxqQuery* query, bool readsText = true);
   ~TSqlAnalizer();
   TSqlAnalizer(const TSqlAnalizer&) = delete;
   TSqlAnalizer& operator=(const TSqlAnalizer&) = delete;
 
   // Empties the statement's lists and frees its subqueries, so the analyzer can be filled again.
   void ClearSQL();
+  // Parses the statement into the model: 0 when accepted, 1 with Parser->ErrorMessage.
+  int Parse() { return Parser->yyparse(); }
   // Hands a name to the query's referenced names once per statement tree (without regard to
   // case).
   void AddReferencedName(const std::string& name);
@@ -100,5 +103,21 @@ class TSqlAnalizer {
  private:
   std::vector<std::string> referenced_;  // names already handed over (outermost only)
 };
+
+}  // namespace dozo::sqlengine
+
+namespace dozo::sqlengine {
+
+// The statement model as text, one field a line, only what differs from an empty model;
+// column references print as \f"name". Subqueries and the UNION branch are indented.
+std::string XqModelText(const TSqlAnalizer& analizer);
+
+}  // namespace dozo::sqlengine
+
+namespace dozo::sqlengine {
+
+// Parses one statement (date literals in dateFormat, no parameters) and gives its model text,
+// or "Error: <message> at line <n>, column <n>, token: <text>" when it is refused.
+std::string XqDescribeStatement(std::string_view sql, const std::string& dateFormat);
 
 }  // namespace dozo::sqlengine
