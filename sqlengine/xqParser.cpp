@@ -5,7 +5,9 @@
 namespace dozo::sqlengine {
 
 TxqParser::TxqParser(TxqLexer* lexer, TSqlAnalizer* analizer)
-    : TCustomParser(lexer, XqParseTables()), Analizer(analizer), XqLexer(lexer) {}
+    : TCustomParser(lexer, XqParseTables()), Analizer(analizer), XqLexer(lexer) {
+  MoveFirstValue = true;
+}
 
 TxqParser::~TxqParser() = default;
 

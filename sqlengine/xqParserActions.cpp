@@ -229,24 +229,34 @@ void TxqParser::yyaction(int rule, const std::string* v, int len) {
   (void)len;
   if (!Analizer) return;  // syntax check only
   TSqlAnalizer& cur = Cur();
+  // The runtime moved the first value into yyval; rules that keep it extend it in place.
+  std::string v0 = std::move(yyval);
+  yyval.clear();
+  bool textSet = false;
   std::string& out = yyval;
   auto binary = [&](const char* op) {
+    textSet = true;
+    out = std::move(v0);
     out += op;
     out += v[2];
   };
   auto spaced = [&]() {
+    textSet = true;
+    out = std::move(v0);
     out += ' ';
     out += v[1];
     out += ' ';
     out += v[2];
   };
   auto call = [&](const std::string& name, const std::string& args) {
+    textSet = true;
     out = name;
     out += '(';
     out += args;
     out += ')';
   };
   auto between = [&](const std::string& x, const std::string& lo, const std::string& hi) {
+    textSet = true;
     out = "(" + x + " >= " + lo + ") AND (" + x + " <= " + hi + ")";
   };
   auto lastSubquery = [&]() { return static_cast<int>(cur.SubQueryList.size()) - 1; };
@@ -257,6 +267,7 @@ void TxqParser::yyaction(int rule, const std::string* v, int len) {
     a.Aggregate = kind;
     a.IsDistinctAg = PendingDistinct;
     PendingDistinct = false;
+    textSet = true;
     out = "{Aggregate " + ActInt(PendingAggregates->Count() - 1) + "}";
   };
   auto insertItem = [&]() -> TInsertItem& {
@@ -291,10 +302,10 @@ void TxqParser::yyaction(int rule, const std::string* v, int len) {
     case 22: case 244: case 353: cur.IsDistinct = true; break;
     case 24: cur.TopN = ActToInt(v[1]); break;
     case 26: cur.TopNPerGroup = ActToInt(v[1]); break;
-    case 29: AddColumn(false, v[0]); break;
+    case 29: AddColumn(false, v0); break;
     case 30:
-      cur.TableAllFields.push_back(v[0]);
-      cur.AddReferencedName(v[0] + ".*");
+      cur.TableAllFields.push_back(v0);
+      cur.AddReferencedName(v0 + ".*");
       break;
     case 31: AddColumn(false, v[2]); break;
     case 33: PendingAlias = v[1]; break;
@@ -304,7 +315,7 @@ void TxqParser::yyaction(int rule, const std::string* v, int len) {
       if (!top.SubQueryList.empty()) sub = top.SubQueryList.front();
       top.SubQueryList.clear();
       PendingSubqueries.push_back(std::move(sub));
-      out = "{Subquery " + ActInt(static_cast<long long>(PendingSubqueries.size()) - 1) + "}";
+      textSet = true, out = "{Subquery " + ActInt(static_cast<long long>(PendingSubqueries.size()) - 1) + "}";
       break;
     }
     case 44: case 45: case 46: case 47: case 48: case 49: case 50: case 51: case 52:
@@ -321,43 +332,43 @@ void TxqParser::yyaction(int rule, const std::string* v, int len) {
           TRelationalOperator::ropBETWEEN, TRelationalOperator::ropGE, TRelationalOperator::ropLE,
           TRelationalOperator::ropGT, TRelationalOperator::ropLT, TRelationalOperator::ropNEQ};
       if (rule == 194 && XqLexer && XqLexer->InWhere) {
-        cur.LJoinCandidates.push_back(v[0]);
+        cur.LJoinCandidates.push_back(v0);
         cur.RJoinCandidates.push_back(v[2]);
       }
-      WhereComparison(v[0], v[2], v[2], static_cast<int>(kOps[rule - 194]));
+      WhereComparison(v0, v[2], v[2], static_cast<int>(kOps[rule - 194]));
       spaced();
       break;
     }
-    case 61: case 62: case 153: case 154: case 183: case 184: out = v[0] + v[1]; break;
-    case 63: case 146: case 203: out = "(" + v[1] + ")"; break;
-    case 202: out = " NOT " + v[1]; break;
+    case 61: case 62: case 153: case 154: case 183: case 184: textSet = true, out = v0 + v[1]; break;
+    case 63: case 146: case 203: textSet = true, out = "(" + v[1] + ")"; break;
+    case 202: textSet = true, out = " NOT " + v[1]; break;
     case 147: case 148: spaced(); break;
     case 149: binary(" + "); break;
     case 150: binary(" - "); break;
     case 151: binary(" * "); break;
     case 152: binary(" / "); break;
     case 140: case 141: case 142: case 143: case 144: case 145:
-      out = v[0] + v[1] + v[2];
+      textSet = true, out = v0 + v[1] + v[2];
       if (CurrentJoin.LeftRefField.empty()) {
-        CurrentJoin.LeftRefField = v[0];
+        CurrentJoin.LeftRefField = v0;
         CurrentJoin.RightRefField = v[2];
       }
       break;
-    case 163: case 165: out = v[0] + "." + v[2]; break;
-    case 164: case 166: out = "[dummy]." + v[0]; break;
-    case 73: case 159: case 173: out = v[0] + "()"; break;
-    case 74: case 160: case 161: case 162: case 174: case 175: case 176: call(v[0], v[2]); break;
-    case 78: case 219: out += ", "; out += v[2]; break;
+    case 163: case 165: textSet = true, out = v0 + "." + v[2]; break;
+    case 164: case 166: textSet = true, out = "[dummy]." + v0; break;
+    case 73: case 159: case 173: textSet = true, out = v0 + "()"; break;
+    case 74: case 160: case 161: case 162: case 174: case 175: case 176: call(v0, v[2]); break;
+    case 78: case 219: binary(", "); break;
     case 114:
-      out = ActRef(v[0]);
-      cur.AddReferencedName(v[0]);
+      textSet = true, out = ActRef(v0);
+      cur.AddReferencedName(v0);
       break;
     case 116:
-      out = ActRef(v[0] + "." + v[2]);
-      cur.AddReferencedName(v[0] + "." + v[2]);
+      textSet = true, out = ActRef(v0 + "." + v[2]);
+      cur.AddReferencedName(v0 + "." + v[2]);
       break;
-    case 257: out = ActRef(v[0]); break;
-    case 117: out = ":" + v[1]; break;  // bound to the query's parameter at execution
+    case 257: textSet = true, out = ActRef(v0); break;
+    case 117: textSet = true, out = ":" + v[1]; break;  // bound to the query's parameter at execution
     case 64: aggregate(aggSUM, v[3]); break;
     case 65: aggregate(aggMIN, v[3]); break;
     case 66: aggregate(aggMAX, v[3]); break;
@@ -366,7 +377,7 @@ void TxqParser::yyaction(int rule, const std::string* v, int len) {
     case 69: aggregate(aggCOUNT, "0"); break;
     case 70: aggregate(aggCOUNT, v[3]); break;
     case 72: PendingDistinct = true; break;
-    case 79: out = "SQLTRIM(" + v[3] + ", " + v[5] + ", " + ActInt(TrimPosition) + ")"; break;
+    case 79: textSet = true, out = "SQLTRIM(" + v[3] + ", " + v[5] + ", " + ActInt(TrimPosition) + ")"; break;
     case 80: case 81: case 82: TrimPosition = static_cast<uint8_t>(rule - 80); break;
     case 83: {
       static const char* const kParts[] = {"YEAR", "MONTH", "DAY", "HOUR", "MIN", "SEC"};
@@ -377,7 +388,7 @@ void TxqParser::yyaction(int rule, const std::string* v, int len) {
       ExtractPart = static_cast<uint8_t>(rule - 84);
       break;
     case 90:
-      out = ForLength.empty() ? "COPY(" + v[2] + "," + v[4] + ",LENGTH(" + v[2] + "))"
+      textSet = true, out = ForLength.empty() ? "COPY(" + v[2] + "," + v[4] + ",LENGTH(" + v[2] + "))"
                               : "COPY(" + v[2] + "," + v[4] + "," + ForLength + ")";
       ForLength.clear();
       break;
@@ -391,48 +402,48 @@ void TxqParser::yyaction(int rule, const std::string* v, int len) {
       PendingCastType = kTypes[rule - 94];
       break;
     }
-    case 101: out = v[0] + " " + CaseText + " " + v[2] + " " + v[3]; break;
+    case 101: textSet = true, out = v0 + " " + CaseText + " " + v[2] + " " + v[3]; break;
     case 102: CaseText.clear(); break;
-    case 105: CaseText += " " + v[0] + " " + v[1] + " " + v[2] + " " + v[3]; break;
-    case 107: out = v[0] + " " + v[1]; break;
-    case 156: case 181: out = LikeText("SQLLIKE", v[0], v[2]); break;
-    case 155: case 182: out = LikeText("SQLNOTLIKE", v[0], v[3]); break;
-    case 157: case 179: out = InListText(v[0]); break;
-    case 158: case 177: between(v[0], v[2], v[4]); break;
+    case 105: CaseText += " " + v0 + " " + v[1] + " " + v[2] + " " + v[3]; break;
+    case 107: textSet = true, out = v0 + " " + v[1]; break;
+    case 156: case 181: textSet = true, out = LikeText("SQLLIKE", v0, v[2]); break;
+    case 155: case 182: textSet = true, out = LikeText("SQLNOTLIKE", v0, v[3]); break;
+    case 157: case 179: textSet = true, out = InListText(v0); break;
+    case 158: case 177: between(v0, v[2], v[4]); break;
     case 178:
-      WhereComparison(v[0], v[2], v[4], static_cast<int>(TRelationalOperator::ropBETWEEN));
-      between(v[0], v[2], v[4]);
+      WhereComparison(v0, v[2], v[4], static_cast<int>(TRelationalOperator::ropBETWEEN));
+      between(v0, v[2], v[4]);
       break;
     case 180: {
       const bool notIn = ActUpper(v[1]).find("NOT") != std::string::npos;
       // NOT IN holds when the value differs from every row: the subquery is compared as ALL.
       if (notIn && !cur.SubQueryKindList.empty()) cur.SubQueryKindList.back() = 1;
-      out = v[0] + (notIn ? " <> (Subquery " : " = (Subquery ") + ActInt(lastSubquery()) + ")";
+      textSet = true, out = v0 + (notIn ? " <> (Subquery " : " = (Subquery ") + ActInt(lastSubquery()) + ")";
       break;
     }
-    case 204: out = "(Subquery " + ActInt(lastSubquery()) + ")"; break;
-    case 205: call("ISNULL", v[0] + ",TRUE"); break;
-    case 206: call("ISNULL", v[0] + ",FALSE"); break;
+    case 204: textSet = true, out = "(Subquery " + ActInt(lastSubquery()) + ")"; break;
+    case 205: call("ISNULL", v0 + ",TRUE"); break;
+    case 206: call("ISNULL", v0 + ",FALSE"); break;
     case 207: NotIn = false; break;
     case 208:
       NotIn = true;
-      out = v[0] + " " + v[1];
+      textSet = true, out = v0 + " " + v[1];
       break;
-    case 209: InValues.push_back(v[0]); break;
+    case 209: InValues.push_back(v0); break;
     case 210: InValues.push_back(v[2]); break;
     case 215: case 216: {
       const bool dummy = Analizer->Query && Analizer->Query->DummyBooleans();
       const char* value = rule == 215 ? "True" : "False";
-      out = dummy ? std::string("DummyBoolean(") + value + ")" : std::string(value);
+      textSet = true, out = dummy ? std::string("DummyBoolean(") + value + ")" : std::string(value);
       break;
     }
     case 221: cur.WhereStr = v[1]; break;
     case 223: cur.UserRange.UsingIndex = StripQuotes(v[11]); break;
-    case 224: cur.UserRange.ForFields.push_back(StripQuotes(v[0])); break;
+    case 224: cur.UserRange.ForFields.push_back(StripQuotes(v0)); break;
     case 225: cur.UserRange.ForFields.push_back(StripQuotes(v[2])); break;
-    case 226: cur.UserRange.StartValues.push_back(v[0]); break;
+    case 226: cur.UserRange.StartValues.push_back(v0); break;
     case 227: cur.UserRange.StartValues.push_back(v[2]); break;
-    case 228: cur.UserRange.EndValues.push_back(v[0]); break;
+    case 228: cur.UserRange.EndValues.push_back(v0); break;
     case 229: cur.UserRange.EndValues.push_back(v[2]); break;
     case 235: case 236: cur.SubQueryKindList.push_back(0); break;
     case 237: cur.SubQueryKindList.push_back(1); break;
@@ -457,7 +468,7 @@ void TxqParser::yyaction(int rule, const std::string* v, int len) {
       break;
     case 251: EscapeText.clear(); break;
     case 252: EscapeText = v[1]; break;
-    case 255: ActAddOrderItem(cur.GroupByList, v[0], false); break;
+    case 255: ActAddOrderItem(cur.GroupByList, v0, false); break;
     case 256: ActAddOrderItem(cur.GroupByList, v[2], false); break;
     case 261: {
       TColumnItem& col = cur.ColumnList.Add();
@@ -467,12 +478,12 @@ void TxqParser::yyaction(int rule, const std::string* v, int len) {
       cur.HavingCol = cur.ColumnList.Count() - 1;
       break;
     }
-    case 266: case 267: ActAddOrderItem(cur.OrderByList, v[0], false); break;
-    case 268: ActAddOrderItem(cur.OrderByList, v[0], true); break;
-    case 122: AddTable(v[0], false, nullptr); break;
-    case 123: AddTable(v[0], false, &v[1]); break;
-    case 124: AddTable(v[0], true, nullptr); break;
-    case 125: AddTable(v[0], true, &v[1]); break;
+    case 266: case 267: ActAddOrderItem(cur.OrderByList, v0, false); break;
+    case 268: ActAddOrderItem(cur.OrderByList, v0, true); break;
+    case 122: AddTable(v0, false, nullptr); break;
+    case 123: AddTable(v0, false, &v[1]); break;
+    case 124: AddTable(v0, true, nullptr); break;
+    case 125: AddTable(v0, true, &v[1]); break;
     case 126: {
       TTableItem& t = cur.TableList.Add();
       t.TableName = v[1];
@@ -502,7 +513,7 @@ void TxqParser::yyaction(int rule, const std::string* v, int len) {
     case 272: cur.UpdateColumnList.UsingSubquery = true; break;
     case 275: case 276: {
       TUpdateItem& u = cur.UpdateColumnList.Add();
-      u.ColName = v[0];
+      u.ColName = v0;
       if (rule == 275) u.ColExpr = v[2];
       break;
     }
@@ -515,9 +526,9 @@ void TxqParser::yyaction(int rule, const std::string* v, int len) {
     }
     case 284: InsertIsFile = false; break;
     case 285: InsertIsFile = true; break;
-    case 288: insertItem().FieldNames.push_back(v[0]); break;
+    case 288: insertItem().FieldNames.push_back(v0); break;
     case 289: insertItem().FieldNames.push_back(v[2]); break;
-    case 292: insertItem().ExprList.push_back(v[0]); break;
+    case 292: insertItem().ExprList.push_back(v0); break;
     case 293: insertItem().ExprList.push_back(v[2]); break;
     // Each ALTER TABLE of a text fills its own item, as each CREATE TABLE does.
     case 297: case 298: ++TableIndex; break;
@@ -543,11 +554,11 @@ void TxqParser::yyaction(int rule, const std::string* v, int len) {
       break;
     case 321: pendingType(_AUTOINC); break;
     case 322: pendingType(_BLOB); PendingBlobType = ActToInt(v[2]); break;
-    case 323: AddFieldDefinition(false, v[0], false); break;
+    case 323: AddFieldDefinition(false, v0, false); break;
     case 324: AddFieldDefinition(false, v[2], false); break;
     case 327: case 328: {
       TCreateTableItem& table = createItem(cur.CreateTableList);
-      table.PrimaryKey.push_back(rule == 327 ? v[0] : v[2]);
+      table.PrimaryKey.push_back(rule == 327 ? v0 : v[2]);
       const std::string message = table.CheckPrimaryKey();
       if (!message.empty()) Abort(message);
       break;
@@ -558,7 +569,7 @@ void TxqParser::yyaction(int rule, const std::string* v, int len) {
       break;
     case 331: cur.IndexUnique = true; break;
     case 334: cur.IndexDescending = true; break;
-    case 335: cur.IndexColumnList.push_back(v[0]); break;
+    case 335: cur.IndexColumnList.push_back(v0); break;
     case 336: cur.IndexColumnList.push_back(v[2]); break;
     case 337: cur.IndexTableName = StripQuotes(v[2]); break;
     case 338:
@@ -566,10 +577,10 @@ void TxqParser::yyaction(int rule, const std::string* v, int len) {
       cur.IndexName = v[3];
       break;
     case 339: cur.PivotStr = v[4]; break;
-    case 340: AddColumn(true, v[0]); break;
+    case 340: AddColumn(true, v0); break;
     case 341: AddColumn(true, v[2]); break;
     case 346: cur.PivotInSubquery = true; break;
-    case 347: cur.PivotInList.push_back(StripQuotes(v[0])); break;
+    case 347: cur.PivotInList.push_back(StripQuotes(v0)); break;
     case 348: cur.PivotInList.push_back(StripQuotes(v[2])); break;
     case 354: {
       auto branch = std::make_unique<TSqlAnalizer>(cur.ParentAnalizer, Analizer->Query, false);
@@ -580,6 +591,7 @@ void TxqParser::yyaction(int rule, const std::string* v, int len) {
     }
     default: break;
   }
+  if (!textSet) out = std::move(v0);
 }
 
 }  // namespace dozo::sqlengine
