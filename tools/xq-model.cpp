@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "RtlExceptions.h"
 #include "xqAnalyzer.h"
 
 int main(int argc, char** argv) {
@@ -33,7 +34,12 @@ int main(int argc, char** argv) {
   } else {
     sql.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   }
-  const std::string text = dozo::sqlengine::XqDescribeStatement(sql, format);
+  std::string text;
+  try {
+    text = dozo::sqlengine::XqDescribeStatement(sql, format);
+  } catch (const dozo::Exception& e) {  // a date literal that is no date
+    text = std::string("Error: ") + e.what() + "\n";
+  }
   std::fwrite(text.data(), 1, text.size(), stdout);
   return text.rfind("Error: ", 0) == 0 ? 1 : 0;
 }
