@@ -100,7 +100,13 @@ int TCustomParser::yyparse() {
         const int lhs = tables_.yyr[2 * (rule - 1) + 1];
         Flag = 0;
         const std::string* rhs = values.data() + (values.size() - len);
-        yyval = len > 0 ? rhs[0] : std::string();
+        if (len == 0) {
+          yyval.clear();
+        } else if (MoveFirstValue) {
+          yyval = std::move(values[values.size() - len]);
+        } else {
+          yyval = rhs[0];
+        }
         yyaction(rule, rhs, len);
         states.resize(states.size() - len);
         values.resize(values.size() - len);

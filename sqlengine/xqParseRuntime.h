@@ -56,6 +56,9 @@ class TCustomParser {
   // the first symbol's value (empty for an empty rule) and becomes the left-hand side's value.
   virtual void yyaction(int rule, const std::string* values, int len) = 0;
   std::string yyval;
+  // When set, yyval takes the first symbol's value by move (values[0] is then empty), so long
+  // texts that actions extend are never copied.
+  bool MoveFirstValue = false;
 
  private:
   int Action(int state, int symbol, bool& found) const;

@@ -1,6 +1,15 @@
 #include "xqParser.h"
 
+#include "xqAnalyzer.h"
+
 namespace dozo::sqlengine {
+
+TxqParser::TxqParser(TxqLexer* lexer, TSqlAnalizer* analizer)
+    : TCustomParser(lexer, XqParseTables()), Analizer(analizer), XqLexer(lexer) {
+  MoveFirstValue = true;
+}
+
+TxqParser::~TxqParser() = default;
 
 bool XqCheckStatement(std::string_view sql, std::string* message) {
   TxqLexer lexer(sql);

@@ -1,12 +1,14 @@
 // Parsing SQL statements: 10,000 texts (a grouped chart statement and a 50-column SELECT with
 // joins and subqueries) read by the query engine's scanner and parser, beside SQLite's
-// sqlite3_prepare_v2 of the same texts over tables of the same shape, in the same run.
+// sqlite3_prepare_v2 of the same texts over tables of the same shape, in the same run. The
+// model run also builds each statement's model (the user's road: what a query does on open).
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
 #include "../support/BenchSqlite.h"
+#include "xqAnalyzer.h"
 #include "xqParser.h"
 
 using namespace dozo;
@@ -62,6 +64,33 @@ void BM_XqParse(benchmark::State& state) {
   Finish(state);
 }
 BENCHMARK(BM_XqParse)->Unit(benchmark::kMillisecond);
+
+class BenchQuery : public IxqQuery {
+ public:
+  std::string sql;
+  std::string SQLText() const override { return sql; }
+  std::string DateFormat() const override { return "m/d/yyyy"; }
+  bool DummyBooleans() const override { return false; }
+  bool HasParam(const std::string&) const override { return false; }
+  void AddReferencedName(const std::string&) override {}
+};
+
+void BM_XqModel(benchmark::State& state) {
+  const auto& sql = Statements();
+  BenchQuery query;
+  for (auto _ : state) {
+    int accepted = 0;
+    for (const auto& s : sql) {
+      query.sql = s;
+      TSqlAnalizer analizer(nullptr, &query);
+      accepted += analizer.Parse() == 0;
+      benchmark::DoNotOptimize(analizer.ColumnList.Count());
+    }
+    if (accepted != kStatements) state.SkipWithError("a statement did not parse");
+  }
+  Finish(state);
+}
+BENCHMARK(BM_XqModel)->Unit(benchmark::kMillisecond);
 
 void BM_SqlitePrepare(benchmark::State& state) {
   const auto& sql = Statements();

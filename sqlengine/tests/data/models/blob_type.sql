@@ -1,0 +1,1 @@
+CREATE TABLE 'x.dat' (a INTEGER, m BLOB(6))

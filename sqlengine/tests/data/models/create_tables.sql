@@ -1,0 +1,1 @@
+CREATE TABLE 'x.dat' (a INTEGER, b CHAR(10), c FLOAT(7, 2), m BLOB(2) PRIMARY KEY (a)) CREATE TABLE 'y.dat' (d DATE)

@@ -1,0 +1,1 @@
+DELETE FROM 'c:\data\orders.dat' WHERE a <> 3

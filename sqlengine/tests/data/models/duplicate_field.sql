@@ -1,0 +1,1 @@
+CREATE TABLE 'x.dat' (a INTEGER, A CHAR(3))

@@ -1,0 +1,1 @@
+CREATE UNIQUE DESC INDEX ix ON 'x.dat' (a, b)

@@ -1,0 +1,1 @@
+CREATE TABLE 'x.dat' (a INTEGER, b CHAR(10) PRIMARY KEY (a, c))

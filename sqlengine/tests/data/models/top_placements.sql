@@ -1,0 +1,1 @@
+TOP 5 SELECT TOP 3 a FROM t

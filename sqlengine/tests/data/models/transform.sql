@@ -1,0 +1,1 @@
+TRANSFORM SUM(x) SELECT a FROM t GROUP BY a PIVOT b IN ('p', 'q')

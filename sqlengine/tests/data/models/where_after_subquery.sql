@@ -1,0 +1,1 @@
+SELECT a FROM t WHERE b > 1 AND a IN (SELECT b FROM u) AND c > 1

@@ -1,0 +1,1 @@
+SELECT a, COUNT(*) FROM t WHERE a > 5 AND b = 1 GROUP BY a
