@@ -221,6 +221,12 @@ static int ShowTarget(const std::string& target, bool summary, const std::string
   AddItem(file, u"&Print...", [&frame] {
     if (TCustomDoc* doc = FrameDocumentObject(frame)) doc->Print();
   }, u"Ctrl+P");
+  AddItem(file, u"Page Set&up...", [&frame] {
+    if (TCustomDoc* doc = FrameDocumentObject(frame)) doc->PageSetup();
+  });
+  AddItem(file, u"Print Pre&view", [&frame] {
+    if (TCustomDoc* doc = FrameDocumentObject(frame)) doc->PrintPreview();
+  });
   AddItem(file, u"-", nullptr);
   AddItem(file, u"E&xit", [&form] { form.Close(); });
   TMenuItem* edit = AddItem(menu->Items(), u"&Edit", nullptr);

@@ -9,6 +9,7 @@
 
 #include "RtlNumbers.h"
 #include "RtlStrUtils.h"
+#include "UiEditSelect.h"
 #include "qelDialogs.h"
 #include "qelDictionary.h"
 
@@ -22,6 +23,13 @@ bool TobgPrinter::PageSetup(int32_t page) {
 
 namespace print {
 namespace {
+
+// A description is often wider than its box: the caret goes to the start so the size shows, as it
+// does where setting an edit's text leaves the caret at the start.
+void ShowDescription(TEdit& edit, const WideString& text) {
+  edit.SetEditText(text);
+  EditSetSel(edit, 0, 0);
+}
 
 constexpr char16_t kFixQuestion[] = u".\r\nWould you like to fix the margins?";
 
@@ -526,7 +534,7 @@ void TobPageSetupForm::Fill() {
   TitleVertAlign->SetItemIndex(p.Title.VertAlign);
   mTitle->SetAlignment(p.Title.HorzAlign == 1 ? TAlignment::taCenter : p.Title.HorzAlign == 2 ? TAlignment::taRightJustify : TAlignment::taLeftJustify);
   mTitle->SetFont(p.Title.Font);
-  eTitleFont->SetEditText(FontDescription(p.Title.Font));
+  ShowDescription(*eTitleFont, FontDescription(p.Title.Font));
   TitleEnable();
 
   RangeRG->SetItemIndex(p.AllPages ? 0 : 1);
@@ -887,7 +895,7 @@ void TobPageSetupForm::ShowSlotState() {
     else if (!SameFace(*font, slot.Font)) sameFont = false;
   }
   VertAlign->SetItemIndex(firstAlign >= 0 && sameAlign ? firstAlign : -1);
-  eFont->SetEditText(font && sameFont ? FontDescription(*font) : WideString());
+  ShowDescription(*eFont, font && sameFont ? FontDescription(*font) : WideString());
 }
 
 void TobPageSetupForm::SlotFontClick() {
@@ -899,7 +907,7 @@ void TobPageSetupForm::SlotFontClick() {
   for (size_t i = 0; i < 6; ++i)
     if (selected_[i]) printer_->HeaderText(static_cast<int>(i / 3), static_cast<int>(i % 3)).Font.Assign(*chosen);
   PaintSlots();
-  eFont->SetEditText(FontDescription(*chosen));
+  ShowDescription(*eFont, FontDescription(*chosen));
 }
 
 void TobPageSetupForm::SlotVertAlignClick() {
@@ -923,7 +931,7 @@ void TobPageSetupForm::TitleFontClick() {
   if (!chosen) return;
   printer_->Title.Font.Assign(*chosen);
   mTitle->SetFont(*chosen);
-  eTitleFont->SetEditText(FontDescription(*chosen));
+  ShowDescription(*eTitleFont, FontDescription(*chosen));
 }
 
 // ---- logo --------------------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 
 #include "RtlFormat.h"
@@ -394,6 +396,11 @@ void TobPreviewForm::ChooseLayout(int index) {
 
 void TobPreviewForm::LayoutChanged() {
   if (!Showing() || Pages.empty()) return;
+  // The pages are placed from the box's origin and shown from their top left.
+  if (auto* area = qobject_cast<QScrollArea*>(ViewScrollBox->Widget())) {
+    area->horizontalScrollBar()->setValue(0);
+    area->verticalScrollBar()->setValue(0);
+  }
   const int32_t w = Printer.DeviceToScreenX(Printer.Caps(caps::PHYSICALWIDTH)) * zoom_ / 100;
   const int32_t h = Printer.DeviceToScreenY(Printer.Caps(caps::PHYSICALHEIGHT)) * zoom_ / 100;
   const int32_t boxW = ViewScrollBox->ClientWidth(), boxH = ViewScrollBox->ClientHeight();

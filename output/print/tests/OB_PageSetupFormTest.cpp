@@ -237,6 +237,17 @@ TEST_F(PageSetup, CtrlClickedSlotsGetTheAutoTextBoth) {
   EXPECT_EQ(engine->HeaderText(0, 0).VertAlign, 1);
 }
 
+// A description wider than its box shows from its start (the size), as a set text does in an edit.
+TEST_F(PageSetup, AFontDescriptionShowsFromItsStart) {
+  EXPECT_FALSE(Run(3, [&](TobPageSetupForm& f) {
+    ClickMemo(f.SlotMemos[1]);
+    ASSERT_FALSE(f.eFont->EditText().empty());
+    EXPECT_EQ(static_cast<QLineEdit*>(f.eFont->Widget())->cursorPosition(), 0);
+    EXPECT_EQ(static_cast<QLineEdit*>(f.eTitleFont->Widget())->cursorPosition(), 0);
+    Click(f.CancelBtn);
+  }));
+}
+
 TEST_F(PageSetup, LandscapeSwapsTheShownSizeAndThePageSize) {
   WideString width, height;
   EXPECT_TRUE(Run(0, [&](TobPageSetupForm& f) {

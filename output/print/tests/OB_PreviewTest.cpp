@@ -251,6 +251,23 @@ TEST_F(Preview, MarginsTypedInTheBarInMillimetresAndInches) {
   }});
 }
 
+// The rebuilt pages are shown from their top: a typed margin does not leave the view scrolled.
+TEST_F(Preview, ATypedMarginShowsTheRebuiltPageFromItsTop) {
+  Open(10);
+  Run({[&](TobPreviewForm& f) {
+    ASSERT_EQ(f.ViewScrollBox->ScrollPos().Y, 0);
+    const TRect left = f.MarginsBar->PanelRect(1);
+    QTest::mouseClick(f.MarginsBar->Widget(), Qt::LeftButton, {}, QPoint(left.Left + 10, f.MarginsBar->Height() / 2));
+    ASSERT_TRUE(f.MarginEdit->Visible());
+    QTest::keyClicks(f.MarginEdit->Widget(), "20");
+    QTest::keyClick(f.MarginEdit->Widget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(f.MarginEdit->Visible());
+    EXPECT_EQ(f.ViewScrollBox->ScrollPos().X, 0);
+    EXPECT_EQ(f.ViewScrollBox->ScrollPos().Y, 0);
+  }});
+}
+
 TEST_F(Preview, AWrongMarginTextIsReportedAndTheEditStays) {
   Open(10);
   Run({[&](TobPreviewForm& f) {
