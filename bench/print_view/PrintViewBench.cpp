@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <memory>
 
+#include "BenchPrintGrid.h"
 #include "OBDBData.h"
 #include "OB_Grid.h"
 #include "OB_GridColumns.h"
@@ -24,52 +25,9 @@ namespace {
 
 constexpr int32_t kRows = 10000;
 
-class TBenchGrid : public TobCustomDBGrid {
- public:
-  using TobCustomDBGrid::TobCustomDBGrid;
-  TobShowOptions DefaultShowOptions() const override { return {soVertLines, soHorzLines}; }
-  TobBehaviourOptions DefaultBehaviourOptions() const override { return {}; }
-  TobPrintOptions DefaultPrintOptions() const override { return {}; }
-  TobPrintOptions GetAvailablePrintOptions() const override { return {}; }
-  void PaintContent() override {}
-  void ExpandAll() override {}
-  void CollapseAll() override {}
-};
-
 struct TWorld {
   TWorld() {
-    EnsureUiApplication();
-    StartupGridRows();
-    SetPrintSystem(&fake);
-    grid.reset(CreateGrid<TBenchGrid>(nullptr));
-    storage = std::make_unique<TobRAMStorage>();
-    for (int32_t c = 0; c < 4; ++c) storage->SetFieldType(c, ftInteger);
-    for (int32_t r = 0; r < kRows; ++r) {
-      auto rec = std::make_unique<TobDataRecord>(4);
-      for (int32_t c = 0; c < 4; ++c) rec->Add(TobDozoCell::CreateFromString(AnsiString(std::to_string(r * 7 + c))));
-      storage->AddRecord(std::move(rec));
-    }
-    for (int32_t c = 0; c < 4; ++c) {
-      auto* col = new TobgColumn(grid.get(), ftInteger, c, storage.get());
-      col->Width = 120;
-      grid->Cols.Add(col);
-    }
-    grid->DataRows = &rows;
-    auto& root = static_cast<TobgGroupRoot&>(*grid->GroupRoot);
-    for (int32_t r = 0; r < kRows; ++r) {
-      auto* row = new TobgTrueDataRow(grid.get(), r);
-      row->Height = 17;
-      row->HeightInvalid = false;
-      rows.Add(row);
-      root.AddChild(row);
-    }
-    grid->InvalidKinds = 0;
-    grid->PartialHeightsInvalid = false;
-    root.LastLaidOut = root.Children.Count() - 1;
-    engine.Grid = grid.get();
-    engine.ShowProgress = false;
-    engine.HeaderText(0, 0).Text = "Benchmark";
-    engine.HeaderText(1, 1).Text = "[Page # of Pages #]";
+    MakeBenchPrintGrid(kRows, fake, grid, storage, rows, engine);
     engine.PreparePrint();
     window = std::make_unique<TCustomControl>();
     window->SetBounds(0, 0, 1300, 1800);
@@ -84,7 +42,7 @@ struct TWorld {
   }
   TRecordingPrintSystem fake;
   TobDataRows rows{true};
-  std::unique_ptr<TBenchGrid> grid;
+  std::unique_ptr<TBenchPrintGrid> grid;
   std::unique_ptr<TobRAMStorage> storage;
   TobgPrinter engine;
   std::unique_ptr<TCustomControl> window;
