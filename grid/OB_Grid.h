@@ -718,6 +718,8 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   int32_t GridLinePenWidth() const { return PrintZoom >= 300 ? 3 : 1; }
   // Printing or exporting (heights and widths scale by the print zoom).
   bool IsOutputting() const { return Printing || Exporting; }
+  // Drawn at PrintZoom: printed, exported, or a preview page (whose fonts follow PrintZoom too).
+  bool IsZoomedOutput() const { return Printing || Exporting || Previewing; }
   // The grid's own font changed: text heights and the back buffer's font follow.
   void GridFontChanged();
   // The bar is going away: the grid forgets it.

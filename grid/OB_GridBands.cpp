@@ -605,7 +605,7 @@ void TobgListBand::PaintGridLines(TCanvas& canvas, TobgRow& row, int32_t xOffset
   }
   canvas.Pen().SetColor(g->BandLineColor);
   const int32_t lw = 1;
-  const int32_t zoom = g->IsOutputting() ? g->PrintZoom : g->ScreenZoom;
+  const int32_t zoom = g->IsZoomedOutput() ? g->PrintZoom : g->ScreenZoom;
   for (TobgVerticalBar* b : Cols) {
     auto* c = static_cast<TobgCol*>(b);
     if (!c->GetVisible()) continue;
@@ -877,7 +877,7 @@ TobgColCap::~TobgColCap() = default;
 
 int32_t TobgColCap::GetHeight() const {
   TobCustomDBGrid* g = Grid();
-  if (g && g->IsOutputting() && g->PrintZoom != 100) {
+  if (g && g->IsZoomedOutput() && g->PrintZoom != 100) {
     int32_t lines = 0;
     for (TobgVerticalBar* b : g->Bands)
       if (b->GetVisible()) lines = std::max(lines, b->LineCount());

@@ -107,7 +107,7 @@ bool TobgBar::IsIncluded() const {
 
 int32_t TobgBar::GetTextHeight() const {
   const TobCustomDBGrid& g = *Grid();
-  const int32_t zoom = g.IsOutputting() ? g.PrintZoom : g.ScreenZoom;
+  const int32_t zoom = g.IsZoomedOutput() ? g.PrintZoom : g.ScreenZoom;
   if (!OwnFont) return MulDiv(g.TextHeight, zoom, 100);
   return MulDiv(OwnTextHeight, zoom, 100);
 }
@@ -220,7 +220,7 @@ void TobgRow::SetHeight(int32_t value) {
 
 int32_t TobgRow::GetHeight() const {
   const TobCustomDBGrid& g = *Grid();
-  if (!g.IsOutputting() || g.PrintZoom == 100) return Height;
+  if (!g.IsZoomedOutput() || g.PrintZoom == 100) return Height;
   if (!g.ShowOptions.Contains(soHorzLines)) return Height * g.PrintZoom / 100;
   return (Height - 1) * g.PrintZoom / 100 + g.GridLinePenWidth();
 }
@@ -591,7 +591,7 @@ void TobgVerticalBar::MeasureCaption() {
 
 int32_t TobgVerticalBar::GetWidth() const {
   const TobCustomDBGrid& g = *Grid();
-  if (!g.IsOutputting()) return Width;
+  if (!g.IsZoomedOutput()) return Width;
   return Width * g.PrintZoom / std::max(g.ScreenZoom, 1);
 }
 

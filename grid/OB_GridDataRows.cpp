@@ -311,7 +311,7 @@ void TobgDataRow::ResetColor(bool recordUndo) {
 
 int32_t TobgDataRow::GetTextHeight() const {
   const TobCustomDBGrid& g = *Grid();
-  const int32_t zoom = g.IsOutputting() ? g.PrintZoom : g.ScreenZoom;
+  const int32_t zoom = g.IsZoomedOutput() ? g.PrintZoom : g.ScreenZoom;
   return MulDiv(OwnFont ? OwnTextHeight : g.TextHeight, zoom, 100);
 }
 

@@ -26,7 +26,7 @@ namespace {
 
 std::atomic<bool> gConsoleProcess{false};
 
-int32_t Zoom(const TobCustomDBGrid& g) { return g.IsOutputting() ? g.PrintZoom : g.ScreenZoom; }
+int32_t Zoom(const TobCustomDBGrid& g) { return g.IsZoomedOutput() ? g.PrintZoom : g.ScreenZoom; }
 
 // The grouping level of a column: its position among the grid's grouped columns, -1 when not
 // grouped.

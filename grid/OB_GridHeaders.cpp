@@ -20,7 +20,7 @@ bool PaintsWhite(const TobgRow& row) {
   return !g.UseColors || (g.IsOutputting() && g.PrintOptions.Contains(poWhiteBackground) && row.PrintsOnWhite());
 }
 
-int32_t Zoom(const TobCustomDBGrid& g) { return g.IsOutputting() ? g.PrintZoom : g.ScreenZoom; }
+int32_t Zoom(const TobCustomDBGrid& g) { return g.IsZoomedOutput() ? g.PrintZoom : g.ScreenZoom; }
 
 TFont ZoomedFont(const TobCustomDBGrid& g, const TFont& font, int32_t zoom) {
   TFont f(font);

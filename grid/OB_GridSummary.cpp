@@ -135,7 +135,7 @@ void RemoveSummaryDefinition(TobgCol& col, int32_t key, int32_t index) {
 // ---- TobgSummary -----------------------------------------------------------------------------------
 
 namespace {
-int32_t Zoom(const TobCustomDBGrid& g) { return g.IsOutputting() ? g.PrintZoom : g.ScreenZoom; }
+int32_t Zoom(const TobCustomDBGrid& g) { return g.IsZoomedOutput() ? g.PrintZoom : g.ScreenZoom; }
 }  // namespace
 
 TobgSummary::TobgSummary(TobgGrouper* grouper) : TobgControlRow(grouper->Grid()) {

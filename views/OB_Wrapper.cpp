@@ -526,7 +526,7 @@ void TobgWrapper::DrawMarkupText(WideString text, TCanvas& canvas, bool expandFi
     return;
   }
   canvas.FillRect(rect);
-  const double scale = Grid->IsOutputting() ? Grid->PrintZoom / 100.0 : 1.0;
+  const double scale = Grid->IsZoomedOutput() ? Grid->PrintZoom / 100.0 : 1.0;
   WideString anchor, strip;
   int32_t xs = 0, ys = 0;
   try {
