@@ -39,9 +39,9 @@ class ShowWatch : public QObject {
 
 struct AbortBox : ::testing::Test {
   TRecordingPrintSystem fake;
+  std::unique_ptr<TobDataStorage> storage;  // outlives the grid that reads it
   TGroupHost host{520, 420};
   TGroupGrid* grid = nullptr;
-  std::unique_ptr<TobDataStorage> storage;
   const std::string settings =
       (std::filesystem::temp_directory_path() / ("dozo-aborttest-" + std::to_string(::getpid()))).string();
   void SetUp() override {

@@ -69,9 +69,9 @@ void Type(TWinControl* edit, const char* text) {
 struct PageSetup : ::testing::Test {
   TRecordingPrintSystem fake;
   std::shared_ptr<TRecordingDialogService> dialogs = std::make_shared<TRecordingDialogService>();
+  std::unique_ptr<TobDataStorage> storage;  // outlives the grid that reads it
   TGroupHost host{520, 420};
   TGroupGrid* grid = nullptr;
-  std::unique_ptr<TobDataStorage> storage;
   std::unique_ptr<TobgPrinter> engine;
   const std::string settings =
       (std::filesystem::temp_directory_path() / ("dozo-setuptest-" + std::to_string(::getpid()))).string();

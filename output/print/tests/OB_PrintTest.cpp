@@ -32,9 +32,9 @@ using grouptest::TGroupHost;
 struct Engine : ::testing::Test {
   TRecordingPrintSystem fake;
   std::shared_ptr<TRecordingDialogService> dialogs = std::make_shared<TRecordingDialogService>();
+  std::unique_ptr<TobDataStorage> storage;  // outlives the grid that reads it
   TGroupHost host{520, 420};
   TGroupGrid* grid = nullptr;
-  std::unique_ptr<TobDataStorage> storage;
   // A settings store of this process only: suites running beside this one share the user's.
   const std::string settings =
       (std::filesystem::temp_directory_path() / ("dozo-printtest-" + std::to_string(::getpid()))).string();
@@ -290,11 +290,11 @@ TEST_F(Engine, AFailingStartDocPrintsNothing) {
 
 TEST_F(Engine, AClusterStacksItsGridsOnTheSharedPage) {
   Open(*grid, 30);
+  auto storage2 = grouptest::MakeSalesStorage(3);  // outlives the grid that reads it
   TCustomControl second(nullptr);
   second.SetBounds(0, 0, 520, 420);
   TGroupGrid other(&second);
   other.SetParent(&second);
-  auto storage2 = grouptest::MakeSalesStorage(3);
   other.Open(*storage2, {u"Region", u"Product", u"Amount"}, 150);
   other.Relayout();
   ASSERT_TRUE(grid->JoinSyncCluster(other));
@@ -324,11 +324,11 @@ TEST_F(Engine, AClusterStacksItsGridsOnTheSharedPage) {
 
 // The first member ends 100 screen pixels down its last page: the next one starts 21 below.
 TEST_F(Engine, AClusterMemberEndingAHundredPixelsDownPutsTheNextAt121) {
+  auto storage2 = grouptest::MakeSalesStorage(5);  // outlives the grid that reads it
   TCustomControl second(nullptr);
   second.SetBounds(0, 0, 520, 420);
   TGroupGrid other(&second);
   other.SetParent(&second);
-  auto storage2 = grouptest::MakeSalesStorage(5);
   other.Open(*storage2, {u"Region", u"Product", u"Amount"}, 150);
   Open(*grid, 5);
   // Five rows of 20 pixels and nothing else: each grid is 100 pixels tall.

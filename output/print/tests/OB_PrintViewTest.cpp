@@ -28,9 +28,9 @@ using print::TobView;
 struct PageView : ::testing::Test {
   TRecordingPrintSystem fake;
   std::shared_ptr<TRecordingDialogService> dialogs = std::make_shared<TRecordingDialogService>();
+  std::unique_ptr<TobDataStorage> storage;  // outlives the grid that reads it
   TGroupHost host{520, 420};
   TGroupGrid* grid = nullptr;
-  std::unique_ptr<TobDataStorage> storage;
   std::unique_ptr<TobgPrinter> engine;
   std::unique_ptr<TCustomControl> window;
   TobView* view = nullptr;
