@@ -678,48 +678,49 @@ int RayAngle16(const QRectF& r, int32_t x, int32_t y) {
   if (deg < 0) deg += 360.0;
   return static_cast<int>(std::lround(deg * 16.0));
 }
+// The bounding box and the two rays as Qt's rectangle, start angle and counter-clockwise span
+// (sixteenths of a degree); false when the box is too small to draw.
+bool ArcBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4,
+            QRectF& r, int& a, int& span) {
+  if (x2 < x1) std::swap(x1, x2);
+  if (y2 < y1) std::swap(y1, y2);
+  if (x2 - x1 < 2 || y2 - y1 < 2) return false;
+  r = QRectF(x1, y1, x2 - x1 - 1, y2 - y1 - 1);
+  a = RayAngle16(r, x3, y3);
+  span = (RayAngle16(r, x4, y4) - a + 5760) % 5760;
+  if (span == 0) span = 5760;
+  return true;
+}
 }  // namespace
 
 void TCanvas::Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4) {
-  if (x2 < x1) std::swap(x1, x2);
-  if (y2 < y1) std::swap(y1, y2);
-  if (x2 - x1 < 2 || y2 - y1 < 2) return;
+  QRectF r;
+  int a = 0, span = 0;
+  if (!ArcBox(x1, y1, x2, y2, x3, y3, x4, y4, r, a, span)) return;
   QPainter* p = Painter();
   if (!p) return;
   ApplyShapePenAndBrush(*p, pen_, brush_);
   if (pen_.Style() == TPenStyle::psClear) return;
-  QRectF r(x1, y1, x2 - x1 - 1, y2 - y1 - 1);
-  const int a = RayAngle16(r, x3, y3), b = RayAngle16(r, x4, y4);
-  int span = (b - a + 5760) % 5760;
-  if (span == 0) span = 5760;
   p->drawArc(r, a, span);
 }
 
 void TCanvas::Pie(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4) {
-  if (x2 < x1) std::swap(x1, x2);
-  if (y2 < y1) std::swap(y1, y2);
-  if (x2 - x1 < 2 || y2 - y1 < 2) return;
+  QRectF r;
+  int a = 0, span = 0;
+  if (!ArcBox(x1, y1, x2, y2, x3, y3, x4, y4, r, a, span)) return;
   QPainter* p = Painter();
   if (!p) return;
   ApplyShapePenAndBrush(*p, pen_, brush_);
-  QRectF r(x1, y1, x2 - x1 - 1, y2 - y1 - 1);
-  const int a = RayAngle16(r, x3, y3), b = RayAngle16(r, x4, y4);
-  int span = (b - a + 5760) % 5760;
-  if (span == 0) span = 5760;
   p->drawPie(r, a, span);
 }
 
 void TCanvas::Chord(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4) {
-  if (x2 < x1) std::swap(x1, x2);
-  if (y2 < y1) std::swap(y1, y2);
-  if (x2 - x1 < 2 || y2 - y1 < 2) return;
+  QRectF r;
+  int a = 0, span = 0;
+  if (!ArcBox(x1, y1, x2, y2, x3, y3, x4, y4, r, a, span)) return;
   QPainter* p = Painter();
   if (!p) return;
   ApplyShapePenAndBrush(*p, pen_, brush_);
-  QRectF r(x1, y1, x2 - x1 - 1, y2 - y1 - 1);
-  const int a = RayAngle16(r, x3, y3), b = RayAngle16(r, x4, y4);
-  int span = (b - a + 5760) % 5760;
-  if (span == 0) span = 5760;
   p->drawChord(r, a, span);
 }
 
