@@ -637,6 +637,7 @@ TMorFusionChart::TMorFusionChart(TComponent* owner) : TMorChart(owner) {
 }
 
 TMorFusionChart::~TMorFusionChart() {
+  alive_.reset();
   if (hookedFlash_ && hookedFlash_ == PreviewControl()) {
     hookedFlash_->OnResize = previousResize_;
     hookedFlash_->OnFSCommand = nullptr;
@@ -775,12 +776,19 @@ void TMorFusionChart::PreviewControlChanged(TComponent* control) {
     previousResize_ = flash->OnResize;
     hookedFlash_ = flash;
   }
-  flash->OnResize = [this, flash](TObject* sender) {
-    if (previousResize_) previousResize_(sender);
-    if (Series()->Count() > 0 && dynamic_cast<TMorGaugeSeries*>(Series()->Items(0))) WriteDataFile(flash);
+  std::weak_ptr<TMorFusionChart*> self = alive_;
+  flash->OnResize = [self, previous = previousResize_, flash](TObject* sender) {
+    if (previous) previous(sender);
+    auto chart = self.lock();
+    if (!chart) return;
+    TMorFusionChart* c = *chart;
+    // A gauge's document holds size placeholders: its file follows the size.
+    if (c->Series()->Count() > 0 && dynamic_cast<TMorGaugeSeries*>(c->Series()->Items(0))) c->WriteDataFile(flash);
   };
   if (DrillDownInfo()->Enabled() && !OnCalcChartData)
-    flash->OnFSCommand = [this](const WideString&, const WideString& args) { FSCommandClick(args); };
+    flash->OnFSCommand = [self](const WideString&, const WideString& args) {
+      if (auto chart = self.lock()) (*chart)->FSCommandClick(args);
+    };
 }
 
 void TMorFusionChart::FSCommandClick(const WideString& args) {

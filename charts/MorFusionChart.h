@@ -61,6 +61,9 @@ class TMorFusionChart : public TMorChart {
   bool rendering_ = false;
   TMorFlash* hookedFlash_ = nullptr;
   TNotifyEvent previousResize_;
+  // The handlers given to a host hold this weakly: a host that outlives the chart keeps
+  // handlers that only chain to what it had before.
+  std::shared_ptr<TMorFusionChart*> alive_ = std::make_shared<TMorFusionChart*>(this);
 };
 
 namespace MorFusionChart {

@@ -345,4 +345,173 @@ TEST_F(MorFusionChartTest, GeneratedDataFileGoesWithTheChartAGivenOneStays) {
   EXPECT_FALSE(std::ifstream(generated).good());
 }
 
+TEST_F(MorFusionChartTest, StyledCaptionAxisTitleAndLegend) {
+  TMorFusionChart chart;
+  chart.Title()->SetText(u"Sales");
+  chart.AddSeries(Def("FC_COLUMN_2D"));
+  chart.Title()->SetDefaultFont(false);
+  chart.Title()->Font()->SetName(u"Arial");
+  chart.Title()->Font()->SetSize(12);
+  chart.Title()->Font()->SetColor(clRed);
+  chart.Title()->Font()->SetStyle(TFontStyleSet{TFontStyleBit::Bold});
+  chart.Axes()->Items(0)->Title()->SetDefaultFont(false);
+  chart.Axes()->Items(0)->Title()->Font()->SetName(u"Verdana");
+  chart.Axes()->Items(0)->Title()->Font()->SetSize(9);
+  chart.Axes()->Items(0)->Title()->Font()->SetColor(TColor(0x332211));
+  chart.Legend()->SetDefaultFont(false);
+  chart.Legend()->Font()->SetName(u"Tahoma");
+  chart.Legend()->Font()->SetSize(7);
+  chart.Legend()->Font()->SetColor(clBlue);
+  chart.Legend()->Font()->SetStyle(TFontStyleSet{TFontStyleBit::Italic, TFontStyleBit::Underline});
+  const std::string xml = Write(chart, [](TMorDataGroupList* g) { Flat(g, {{Variant(u"A"), 1}}); });
+  EXPECT_EQ(xml, Fixture("Styled.xml"));
+}
+
+TEST_F(MorFusionChartTest, LegendColoursByMapAndByCondition) {
+  TMorFusionChart chart;
+  chart.AddSeries(Def("FC_COLUMN_2D"));
+  chart.AddSeries(Def("FC_COLUMN_2D"));
+  chart.Legend()->SetColorMode(lcmCustom);
+  chart.Legend()->CustomColors()->Add()->ColorMap()->Add(u"Sales=112233");
+  auto fill = [](TMorDataGroupList* g) {
+    Multi(g, {Variant(u"North")}, {{u"Sales", 0}, {u"Costs", 1}}, {{4, 10}});
+  };
+  std::string xml = Write(chart, fill);
+  EXPECT_NE(xml.find("<dataset seriesName=\"Sales\" color=\"112233\">"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<dataset seriesName=\"Costs\">"), std::string::npos) << xml;
+  // By condition: the sets are coloured by their values, the data sets not at all.
+  chart.Legend()->AdvancedColoringOptions()->SetUseColorConditions(true);
+  chart.Legend()->AdvancedColoringOptions()->AddCondition(coLessThanOrEqual, "FF0000", 5);
+  xml = Write(chart, fill);
+  EXPECT_NE(xml.find("<dataset seriesName=\"Sales\">\n    <set value=\"4\" color=\"FF0000\" />"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<set value=\"10\" color=\"AFD8F8\" />"), std::string::npos) << xml;
+}
+
+TEST_F(MorFusionChartTest, NumericCategoriesAreRoundedAndCut) {
+  TMorFusionChart chart;
+  chart.AddSeries(Def("FC_COLUMN_2D"));
+  chart.Axes()->Items(0)->NumberFormatting()->SetDecimalPalces(1);
+  struct Case {
+    int length;
+    const char* label;
+  } cases[] = {{0, "label=\"2007.3\""}, {6, "label=\"2007.3\""}, {5, "label=\"2007\""}, {3, "label=\"200\""}};
+  for (const auto& c : cases) {
+    chart.DataLabels()->SetLabelLength(uint16_t(c.length));
+    const std::string xml = Write(chart, [](TMorDataGroupList* g) { Flat(g, {{Variant(2007.25), 1}}); });
+    EXPECT_NE(xml.find(c.label), std::string::npos) << c.length << xml;
+  }
+  // A text category is cut but keeps a trailing point.
+  chart.DataLabels()->SetLabelLength(3);
+  const std::string xml = Write(chart, [](TMorDataGroupList* g) { Flat(g, {{Variant(u"ab.cd"), 1}}); });
+  EXPECT_NE(xml.find("label=\"ab.\""), std::string::npos) << xml;
+}
+
+TEST_F(MorFusionChartTest, LocaleCurrencyTakesTheLocalesPlace) {
+  struct Case {
+    bool german;
+    const char* attribute;
+  } cases[] = {{false, "numberPrefix=\"$\""}, {true, "numberSuffix=\" \u20ac\""}};
+  for (const auto& c : cases) {
+    SetDefaultFormatSettings(c.german ? DeDeFormatSettings() : EnUsFormatSettings());
+    TMorFusionChart chart;
+    chart.AddSeries(Def("FC_COLUMN_2D"));
+    chart.Axes()->Items(1)->NumberFormatting()->SetFormattingKind(nfDefault);
+    const std::string xml = Write(chart, [](TMorDataGroupList* g) { Flat(g, {{Variant(u"A"), 1}}); });
+    EXPECT_NE(xml.find(c.attribute), std::string::npos) << xml;
+  }
+}
+
+TEST_F(MorFusionChartTest, GaugeRangesFromUserBoundariesAndColours) {
+  TMorFusionChart chart;
+  TMorChartSeries* s = chart.AddSeries(Def("FC_FI2_ANGULAR_5"));
+  auto* gauge = static_cast<TMorGaugeSeries*>(s);
+  s->Sources()->Items(2)->SetSourceName(u"1000");
+  TMorGaugeRange* r = gauge->Range();
+  r->SetRanges(3);
+  r->SetUseRanges(true);
+  r->SetValue(0, 50);
+  r->SetValueIsPercent(0, true);
+  r->SetValue(1, 900);
+  r->SetUseColors(true);
+  r->SetColor(0, TColor(0x0000FF));
+  r->SetColor(1, TColor(0x00FF00));
+  r->SetColor(2, TColor(0xFF0000));
+  const std::string xml = Write(chart, [](TMorDataGroupList* g) { Flat(g, {{Variant(u"Now"), 1234}}); });
+  // 900 of the target 1000, 50 % of that; the user's colours, not the definition's.
+  EXPECT_NE(xml.find("<color minValue=\"0\" maxValue=\"450\" code=\"#FF0000\" />\n"
+                     "    <color minValue=\"450\" maxValue=\"900\" code=\"#00FF00\" />\n"
+                     "    <color minValue=\"900\" maxValue=\"1300\" code=\"#0000FF\" />"),
+            std::string::npos)
+      << xml;
+  EXPECT_EQ(r->Color(0), TColor(0x0000FF));
+  // Target from a second group when the third source is no fixed value.
+  s->Sources()->Items(2)->SetFixedValue(false);
+  const std::string two = Write(chart, [](TMorDataGroupList* g) { Flat(g, {{Variant(u"Now"), 20}, {Variant(u"Goal"), 85}}); });
+  EXPECT_NE(two.find("<point value=\"85\""), std::string::npos) << two;
+  EXPECT_NE(two.find("upperLimit=\"85\""), std::string::npos) << two;
+  EXPECT_NE(two.find("majorTMNumber=\"6\""), std::string::npos) << two;
+}
+
+TEST_F(MorFusionChartTest, GaugeTargetTextIsScaledAndPlaced) {
+  TMorFusionChart chart;
+  TMorChartSeries* s = chart.AddSeries(Def("FC_FI2_ANGULAR_5"));
+  s->Sources()->Items(2)->SetSourceName(u"2500000");
+  TMorNumberFormatting* f = chart.Axes()->Items(1)->NumberFormatting();
+  f->SetNumberScaling(nsMillions);
+  f->SetDecimalPalces(1);
+  f->SetFormattingKind(nfOther);
+  f->CurrencyDescription()->SetSymbol(u"\u20ac");
+  f->CurrencyDescription()->SetHTMLCode(u"&#8364;");
+  f->CurrencyDescription()->SetPosition(cpSuffixWithSpace);
+  const std::string xml = Write(chart, [](TMorDataGroupList* g) { Flat(g, {{Variant(u"Now"), 1}}); });
+  EXPECT_NE(xml.find("markerToolText=\"2.5M \u20ac\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("tickMarkDecimalPrecision=\"1\""), std::string::npos) << xml;
+}
+
+TEST_F(MorFusionChartTest, ClickTextsDrillOrAreIgnored) {
+  TMorFusionChart chart;
+  chart.Title()->SetText(u"Sales");
+  TMorChartSeries* s = chart.AddSeries(Def("FC_COLUMN_2D"));
+  s->Sources()->Find(u"Label")->AddChildSource();
+  s->Sources()->Find(u"Label")->AddChildSource();
+  chart.DrillDownInfo()->SetEnabled(true);
+  chart.RefreshChart(true);
+  chart.FSCommandClick(u"x;2007");
+  EXPECT_EQ(chart.DrillDownInfo()->DrillLevel(), -1);
+  chart.FSCommandClick(u"21;(###blank@@@value&percent;&percent;&percent;)(blank)");
+  EXPECT_EQ(chart.DrillDownInfo()->DrillLevel(), 0);
+  EXPECT_EQ(chart.DrillDownInfo()->GetLevelFilter(0), kMorBlankMarker);
+  chart.FSCommandClick(u"6;2007&dot;52007&dot;5");
+  EXPECT_EQ(chart.DrillDownInfo()->DrillLevel(), 1);
+  EXPECT_EQ(chart.DrillDownInfo()->GetLevelFilter(1), u"2007.5");
+  chart.BuildDocument();
+  EXPECT_EQ(chart.Document().DocumentElement().GetAttribute(u"caption"), u"Sales > (blank) > 2007.5");
+}
+
+TEST_F(MorFusionChartTest, CalculationWritesTheFileAndLoadsTheHost) {
+  TMorFlash flash;
+  flash.SetBounds(0, 0, 401, 300);
+  {
+    TMorFusionChart chart;
+    chart.SetPreviewControl(&flash);
+    chart.RefreshChart(true);
+    EXPECT_EQ(flash.Movie(), u"");  // no series, no data file: nothing is loaded
+  }
+  TMorFusionChart chart;
+  TMorChartSeries* s = chart.AddSeries(Def("FC_COLUMN_2D"));
+  (void)s;
+  chart.OnCalcChartData = [&](TObject*) { Flat(chart.GetDataGroups(), {{Variant(u"A"), 2}}); };
+  chart.SetPreviewControl(&flash);
+  chart.RefreshChart(true);
+  EXPECT_TRUE(std::filesystem::is_directory(chart.DataFolder()));
+  EXPECT_EQ(flash.Movie(), Utf8ToWide(chart.DataFolder()) + u"FC_COLUMN_2D.swf");
+  EXPECT_EQ(static_cast<chart::TChartPlayer&>(flash).FlashVars(),
+            u"&dataURL=" + MorFusionChart::UrlEncode(chart.GetDataFileNameW()) + u"&chartWidth=401&chartHeight=300");
+  std::ifstream in(chart.GetDataFileName(), std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(bytes, "\xEF\xBB\xBF" + chart.Document().SaveToUtf8());
+  // The player read it.
+  EXPECT_EQ(flash.Renderer().DisplayList().hits.size(), 1u);
+}
+
 }  // namespace
