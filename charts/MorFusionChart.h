@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "MorChart.h"
+#include "UiControls.h"
 #include "XmlDom.h"
 
 namespace dozo {

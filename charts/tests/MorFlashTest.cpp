@@ -281,4 +281,33 @@ TEST_F(MorFlashTest, ClickOnTheSecondColumnDrillsIntoIt) {
   EXPECT_NE(HitLabelled(flash.Renderer(), u"Q3"), nullptr);
 }
 
+TEST_F(MorFlashTest, AHostThatOutlivesItsChartKeepsWorking) {
+  TMorFlash flash;
+  ShowAt(flash, 300, 200);
+  int resizes = 0;
+  flash.OnResize = [&](TObject*) { ++resizes; };
+  {
+    TMorFusionChart chart;
+    chart.AddSeries(Def("FC_FI2_ANGULAR_5"));
+    chart.DrillDownInfo()->SetEnabled(true);
+    chart.SetPreviewControl(&flash);
+    ASSERT_TRUE(flash.OnFSCommand);
+    // Let go of the host without telling it: its handlers stay, the chart goes.
+    chart.SetPreviewControl(nullptr);
+  }
+  flash.SetBounds(0, 0, 320, 210);
+  QCoreApplication::processEvents();
+  EXPECT_GE(resizes, 1);  // the handler it had before is still chained
+  flash.OnFSCommand(u"label", u"4;20072007");  // and the chart's click handler does nothing
+  {
+    TMorFusionChart chart;
+    chart.SetPreviewControl(&flash);
+  }
+  // A chart freed while it still shows in the host hands back the host's own handler.
+  resizes = 0;
+  flash.SetBounds(0, 0, 330, 220);
+  QCoreApplication::processEvents();
+  EXPECT_GE(resizes, 1);
+}
+
 }  // namespace
