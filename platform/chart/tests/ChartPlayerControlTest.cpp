@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QToolTip>
 #include <filesystem>
 #include <fstream>
 
@@ -124,4 +125,22 @@ TEST_F(ChartPlayerControl, ShowVerbShowsAHiddenPlayer) {
   EXPECT_TRUE(player.Visible());
   player.SetWMode(u"Transparent");
   EXPECT_EQ(player.WMode(), u"Transparent");
+}
+
+TEST_F(ChartPlayerControl, HoveringAColumnShowsItsToolText) {
+  const fs::path file = fs::temp_directory_path() / ("dozo_hover_" + std::to_string(::getpid()) + ".xml");
+  std::ofstream(file, std::ios::binary) << "<chart><set label=\"2006\" value=\"30\"/><set label=\"2007\" value=\"50\"/></chart>";
+  TChartPlayer player;
+  player.SetMovie(u"FC_COLUMN_2D.swf");
+  player.SetFlashVars(VarsFor(file));
+  ShowAt(player, 400, 300);
+  const TRect r = player.Renderer().DisplayList().hits.at(1).rect;
+  QTest::mouseMove(player.Widget(), QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text().toStdString(), "2007, 50");
+  // Off the columns the tip goes (the toolkit hides it after a short delay).
+  QTest::mouseMove(player.Widget(), QPoint(2, 2));
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+  fs::remove(file);
 }
