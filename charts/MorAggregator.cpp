@@ -432,6 +432,30 @@ void TMorDataGroupList::Sort(const TMorGroupCompare& compare) {
   });
 }
 
+void TMorDataGroupList::SortRange(int first, int last, const TMorGroupCompare& compare) {
+  auto& v = ObjectVector();
+  first = std::max(first, 0);
+  last = std::min(last, Count() - 1);
+  if (first >= last) return;
+  std::stable_sort(v.begin() + first, v.begin() + last + 1, [&](TObject* a, TObject* b) {
+    return compare(static_cast<const TMorDataGroup*>(a), static_cast<const TMorDataGroup*>(b)) < 0;
+  });
+}
+
+void TMorDataGroupList::DeleteRange(int first, int count) {
+  first = std::max(first, 0);
+  count = std::min(count, Count() - first);
+  if (count <= 0) return;
+  auto& v = ObjectVector();
+  if (OwnsObjects())
+    for (int i = first; i < first + count; ++i) delete v[static_cast<size_t>(i)];
+  v.erase(v.begin() + first, v.begin() + first + count);
+  if (!index_) return;
+  // The first group of each key is indexed: rebuilt after the cut, in list order.
+  index_->clear();
+  for (int i = 0; i < Count(); ++i) index_->emplace(FoldKey(GetItem(i)->compareID_), GetItem(i));
+}
+
 void TMorDataGroupList::SortBySourceID() {
   Sort(CompareGroupsBySourceID);
   for (int i = 0; i < Count(); ++i)

@@ -142,6 +142,10 @@ class TMorDataGroupList : public TMorObjectList {
   void Prune();
   // Stable sort of this list only.
   void Sort(const TMorGroupCompare& compare);
+  // Stable sort of the groups first … last of this list.
+  void SortRange(int first, int last, const TMorGroupCompare& compare);
+  // Frees count groups from first on; the index follows.
+  void DeleteRange(int first, int count);
 
   bool Busy() const { return busy_; }
 
