@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include "DbMemDataSet.h"
 #include "MorChart.h"
@@ -273,7 +275,9 @@ TEST(MorChartDataSetController, OpensADataSetOncePerSeriesAndACopyForAnotherSeri
 #include "MorAggregator.h"
 #include "MorApplication.h"
 #include "MorDataMngr.h"
+#include "MorDOZODataSet.h"
 #include "MorFilterManager.h"
+#include "SRF_DB.h"
 
 namespace {
 
@@ -538,6 +542,34 @@ TEST_F(ChartOverSales, ASeriesFilterSelectsTheRecordsRead) {
   EXPECT_EQ(Calculate(), "West=20\nEast=5\nCentral=30\n");
   ASSERT_EQ(controller->DataSetFilters().size(), 1u);
   EXPECT_NE(controller->DataSetFilters()[0], nullptr);
+}
+
+TEST_F(ChartOverSales, TwoSeriesOverADataFileMoveInStepThroughClones) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("chart-sales-" + std::to_string(::getpid()) + ".dozo");
+  SRF_DB::ExportDataSetToFile(*sales, Utf8ToWide(file.string()), 2);
+  sales->SetName("Memory");
+  auto* fileSales = new TMorDOZODataSet(&owner);
+  fileSales->SetName("Sales");
+  fileSales->SetFileName(file.string());
+  AddSeries("FC_COLUMN_2D", u"Sales", u"Region", u"Amount", afSum);
+  AddSeries("FC_LINE", u"Sales", u"Product", u"Amount", afCount);
+  EXPECT_EQ(Calculate(),
+            "East=15\n  Amount=15\n  Amount (2)=empty\n"
+            "A=4\n  Amount=empty\n  Amount (2)=4\n"
+            "West=20\n  Amount=20\n  Amount (2)=empty\n"
+            "B=3\n  Amount=empty\n  Amount (2)=3\n"
+            "North=7\n  Amount=7\n  Amount (2)=empty\n"
+            "South=1\n  Amount=1\n  Amount (2)=empty\n"
+            "(blank)=3\n  Amount=3\n  Amount (2)=empty\n"
+            "Central=30\n  Amount=30\n  Amount (2)=empty\n");
+  ASSERT_EQ(controller->OpenedDataSets().size(), 2u);
+  EXPECT_EQ(controller->OpenedDataSets()[0], fileSales);
+  EXPECT_NE(dynamic_cast<TMorDOZODataSet*>(controller->OpenedDataSets()[1]), nullptr);
+  chart->SetDataController(nullptr);
+  fileSales->Close();
+  controller->OpenedDataSets()[1]->Close();
+  std::filesystem::remove(file);
 }
 
 }  // namespace
