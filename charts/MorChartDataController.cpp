@@ -9,6 +9,7 @@
 #include "MorFilterManager.h"
 #include "MorSystemUtils.h"
 #include "RtlDateFormat.h"
+#include "uAlert.h"
 #include "RtlNumbers.h"
 
 namespace dozo {
@@ -746,10 +747,18 @@ void TMorChartDataSetController::AddDrillConditions(TMorChartSeries* series) {
     field->SetDataDef(def);
     auto* value = static_cast<TMorSimpleExpr*>(p->Exprs()->AddOfClass(TMorSimpleExpr::StaticClass()));
     TDateTime date{};
-    if (def->DataKind() == fdkDateTime && TryStrToDate(text, date))
-      value->SetValue(Variant::FromDateTime(date));
-    else
+    if (def->DataKind() != fdkDateTime) {
       value->SetValue(Variant(text));
+    } else if (TryStrToDate(text, date)) {
+      value->SetValue(Variant::FromDateTime(date));
+    } else {
+      // Stored under another locale, say: compared as text, and put on record once.
+      value->SetValue(Variant(text));
+      if (unreadDates_.insert(text).second)
+        GetAlerter()->SafeLog(EMorChartDataError(u"The drill-down value \"" + text + u"\" of \"" + fieldName +
+                                                 u"\" is not a date here; it is compared as text"),
+                              nullptr, "");
+    }
   }
 }
 

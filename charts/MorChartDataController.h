@@ -2,6 +2,7 @@
 // The chart's drill-down state, and the chart data controller as far as the chart model calls
 // it (whether the chart needs group sources, and the record positions a caller may set).
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "MorClasses.h"
@@ -242,6 +243,7 @@ class TMorChartDataSetController : public TMorChartDataController {
   std::vector<TDataSet*> valueDataSets_;
   std::vector<Variant> legendValues_;
   IMorFilterEvaluationHelper* evaluator_ = nullptr;
+  std::unordered_set<WideString> unreadDates_;
   std::vector<TField*> groupFields_;
   std::vector<TGroupReader> groupReaders_;
   int maxLevels_ = 0;

@@ -316,10 +316,12 @@ TMemoryDataSet* MakeSales(TComponent* owner, const char* name, std::span<const R
   ds->FieldDefs().Add("Region", ftWideString, 20);
   ds->FieldDefs().Add("Product", ftWideString, 20);
   ds->FieldDefs().Add(amount, ftFloat);
+  ds->FieldDefs().Add("Date", ftDateTime);
   ds->Open();
+  int day = 0;
   for (const Row& r : rows)
     ds->AppendRecord({r.region ? Variant(WideString(r.region)) : Variant::Null(), Variant(WideString(r.product)),
-                      Variant(r.amount)});
+                      Variant(r.amount), Variant::FromDateTime(TDateTime(38722.0 + (day++ % 3)))});
   return ds;
 }
 
@@ -570,6 +572,20 @@ TEST_F(ChartOverSales, TwoSeriesOverADataFileMoveInStepThroughClones) {
   fileSales->Close();
   controller->OpenedDataSets()[1]->Close();
   std::filesystem::remove(file);
+}
+
+TEST_F(ChartOverSales, DrillingIntoADateComparesDatesAndAnUnreadableOneAsText) {
+  TMorChartSeries* s = AddSeries("FC_COLUMN_2D", u"Sales", u"Date", u"Amount", afSum);
+  s->Sources()->Find(u"Label")->AddChildSource()->SetSourceName(u"Product");
+  chart->DrillDownInfo()->SetEnabled(true);
+  chart->RefreshChart(true);
+  ASSERT_EQ(chart->GetDataGroups()->Count(), 3);
+  // The second day: rows 2 and 5 (West B 20, South A 1).
+  chart->DrillDown(chart->GetDataGroups()->GetItem(1)->Id(), u"day");
+  EXPECT_EQ(Dump(*chart), "B=20\nA=1\n");
+  ASSERT_TRUE(chart->DrillDownInfo()->GoToLevel(-1));
+  chart->DrillDown(u"31.31.31", u"?");
+  EXPECT_EQ(Dump(*chart), "");
 }
 
 }  // namespace
