@@ -27,6 +27,7 @@
 #include "MorFilterManager.h"
 #include "MorFilters.h"
 #include "OB_Total.h"
+#include "RtlNumbers.h"
 #include "RtlTempFolder.h"
 #include "SRF_Reader.h"
 #include "SRF_Writer.h"
