@@ -33,6 +33,7 @@ bool MorIsEmptyValue(double value);
 inline constexpr uint8_t kMorAllSources = 255;
 
 class TMorDataGroupList;
+class TMorGroupIndex;
 
 class TMorDataGroup : public TPersistent {
   DOZO_CLASS(TMorDataGroup, TPersistent)
@@ -162,8 +163,8 @@ class TMorDataGroupList : public TMorObjectList {
   bool hasSubGroups_ = false;
   TMorDataGroupList* parentList_ = nullptr;
   bool busy_ = false;
-  // Case-folded CompareID -> the first group that has it.
-  std::unique_ptr<std::unordered_map<WideString, TMorDataGroup*>> index_;
+  // CompareID, letter case ignored -> the first group that has it.
+  std::unique_ptr<TMorGroupIndex> index_;
 };
 
 // The five list orders; empty values come first ascending and last descending.

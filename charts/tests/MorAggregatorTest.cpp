@@ -338,6 +338,30 @@ TEST_F(MorAggregatorTest, FindByValueStaysRightAfterSortExchangeAndFlatten) {
   EXPECT_EQ(tree.GetItem(1)->Id(), u"West - 2007");
 }
 
+TEST_F(MorAggregatorTest, TheIndexFindsEveryGroupIgnoringCaseAsItGrowsAndAfterACut) {
+  TMorDataGroupList list;
+  constexpr int kGroups = 5000;  // the table grows many times over
+  for (int i = 0; i < kGroups; ++i) list.AddGroup(Variant(u"Customer " + IntToStrW(i)), 0, afSum, apNone, false);
+  // Another spelling finds the first group; a second spelling of a key adds nothing to the index.
+  list.AddGroup(Variant(WideString(u"CUSTOMER 7")), 0, afNone, apNone, false);
+  for (int i = 0; i < kGroups; i += 97)
+    EXPECT_EQ(list.FindByValue(u"cUSTOMER " + IntToStrW(i), apNone, 0), list.GetItem(i)) << i;
+  EXPECT_EQ(list.FindByValue(u"customer 7", apNone, 0), list.GetItem(7));
+  EXPECT_EQ(list.FindByValue(u"Customer 5000", apNone, 0), nullptr);
+  EXPECT_EQ(list.FindByValue(u"Customer 1", apNone, 1), nullptr);  // another source's key
+
+  // Letters beyond ASCII fold as well; texts of other lengths never match.
+  TMorDataGroup* umlaut = list.AddGroup(Variant(WideString(u"\u00c4rger")), 0, afSum, apNone, false);
+  EXPECT_EQ(list.FindByValue(u"\u00e4RGER", apNone, 0), umlaut);
+  EXPECT_EQ(list.FindByValue(u"\u00e4RGERN", apNone, 0), nullptr);
+
+  // After a cut the first remaining group of each key is found.
+  list.DeleteRange(0, 10);
+  EXPECT_EQ(list.FindByValue(u"Customer 3", apNone, 0), nullptr);
+  EXPECT_EQ(list.FindByValue(u"customer 7", apNone, 0), list.GetItem(list.Count() - 2));
+  EXPECT_EQ(list.FindByValue(u"Customer 10", apNone, 0), list.GetItem(0));
+}
+
 TEST_F(MorAggregatorTest, EmptyValueIsOneBitPattern) {
   const double empty = MorEmptyValue();
   uint64_t bits;
