@@ -50,6 +50,18 @@ TEST(MorDrillDownInfo, LevelsGoDownAndBack) {
   EXPECT_EQ(d.DrillLevel(), 0);
   EXPECT_EQ(d.LevelFilters()->Count(), 2);
 
+  // From level 1 straight to the top: both lists empty.
+  TMorDrillDownInfo deep;
+  deep.SetEnabled(true);
+  deep.SetLevelCount(3);
+  deep.DrillDown(u"East", u"E");
+  deep.DrillDown(u"Boston", u"B");
+  ASSERT_EQ(deep.DrillLevel(), 1);
+  EXPECT_TRUE(deep.GoToLevel(-1));
+  EXPECT_EQ(deep.DrillLevel(), -1);
+  EXPECT_EQ(deep.LevelFilters()->Count(), 0);
+  EXPECT_EQ(deep.LevelFilterCaptions()->Count(), 0);
+
   TMorDrillDownInfo copy;
   copy.Assign(&d);
   EXPECT_TRUE(copy.Enabled());
