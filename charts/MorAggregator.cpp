@@ -91,6 +91,19 @@ int RelationToInt(TVariantRelationship r) {
 
 // ---- conversions ---------------------------------------------------------------------------------
 
+namespace {
+
+// Whether ApplyPeriod answers the value itself, whatever the period.
+bool PeriodKeepsValue(const Variant& value) {
+  const TVarType vt = value.VarType();
+  if (vt == varBoolean || vt == varNull || vt == varEmpty || vt == varDate) return false;
+  if (!IsFloatType(vt)) return true;
+  const double d = value.AsDouble();
+  return d == std::trunc(d);
+}
+
+}  // namespace
+
 namespace MorAggregator {
 
 Variant ApplyPeriod(const Variant& value, TMorAggPeriod period) {
@@ -811,7 +824,11 @@ void TMorDataAggregator::Aggregate(bool& hasData) {
         const Variant& raw = groupValues_[static_cast<size_t>(j)];
         if (raw.IsEmpty()) break;
         const TMorAggPeriod period = aggPeriods_[static_cast<size_t>(s)][static_cast<size_t>(j)];
-        const Variant x = MorAggregator::ApplyPeriod(raw, period);
+        // Texts and whole numbers are their own key values: no copy of them per record.
+        Variant changed;
+        const bool keep = PeriodKeepsValue(raw);
+        if (!keep) changed = MorAggregator::ApplyPeriod(raw, period);
+        const Variant& x = keep ? raw : changed;
         TMorDataGroup* g = nullptr;
         if (func != afNone)
           g = list->FindByValue(x, period,
