@@ -1,6 +1,8 @@
 #include "MorChartDataController.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "DbDataSet.h"
 #include "MorAggregator.h"
@@ -231,11 +233,10 @@ void TMorChartDataController::MakeLegendNames() {
   auto* chart = dynamic_cast<TMorChart*>(Chart());
   TMorLegendNamingOptions fallback;
   const TMorLegendNamingOptions* naming = chart ? chart->Legend()->NamingOptions() : &fallback;
-  auto present = [this](const WideString& n) {
-    for (int i = 0; i < legendNames_->Count(); ++i)
-      if (MorSystemUtils::WideSameText(legendNames_->Get(i), n)) return true;
-    return false;
-  };
+  // Names present, letter case folded, and per name the first number that may still be free:
+  // numbers once taken stay taken, so many equal names cost no more than distinct ones.
+  std::unordered_set<WideString> present;
+  std::unordered_map<WideString, int> nextNumber;
   for (size_t i = 0; i < valueSources_.size(); ++i) {
     TMorChartSource* src = valueSources_[i];
     TMorChartSeries* series = valueSeries_[i];
@@ -260,14 +261,18 @@ void TMorChartDataController::MakeLegendNames() {
       if (naming->IncludeAggFunc() && naming->IncludeFieldName()) name += funcCaption + u" of ";
       if (naming->IncludeFieldName()) name += fieldCaption;
     }
-    if (present(name)) {
+    WideString key = WideUpperCase(name);
+    if (present.count(key)) {
+      int& n = nextNumber.try_emplace(key, 2).first->second;
       WideString unique;
-      for (int n = 2; n <= 1000 && unique.empty(); ++n) {
+      for (; n <= 1000 && unique.empty(); ++n) {
         WideString candidate = name + u" (" + IntToStrW(n) + u")";
-        if (!present(candidate)) unique = std::move(candidate);
+        if (!present.count(WideUpperCase(candidate))) unique = std::move(candidate);
       }
       name = unique.empty() ? name + u" (error)" : unique;
+      key = WideUpperCase(name);
     }
+    present.insert(std::move(key));
     legendNames_->Add(name);
   }
 }

@@ -600,4 +600,23 @@ TEST_F(ChartOverSales, DrillingIntoADateComparesDatesAndAnUnreadableOneAsText) {
   EXPECT_EQ(Dump(*chart), "");
 }
 
+TEST_F(ChartOverSales, LegendNamesAreNumberedUpTo1000ThenMarkedAsErrors) {
+  TMorChartSeries* s = AddSeries("FC_COLUMN_2D", u"Sales", u"Region", u"Amount", afSum);
+  TMorChartSource* value = s->Sources()->Find(u"Value");
+  for (int i = 0; i < 1001; ++i) {
+    TMorChartSource* more = value->AddChildSource();
+    more->SetKind(scskValue);
+    more->SetSourceName(u"Amount");
+    more->SetAggFunc(afSum);
+  }
+  controller->Calculate();
+  TWideStringList* names = controller->LegendNames();
+  ASSERT_EQ(names->Count(), 1002);
+  EXPECT_EQ(names->Get(0), u"Amount");
+  EXPECT_EQ(names->Get(1), u"Amount (2)");
+  EXPECT_EQ(names->Get(999), u"Amount (1000)");
+  EXPECT_EQ(names->Get(1000), u"Amount (error)");
+  EXPECT_EQ(names->Get(1001), u"Amount (error)");
+}
+
 }  // namespace
