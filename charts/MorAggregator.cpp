@@ -815,6 +815,9 @@ void TMorDataAggregator::Aggregate(bool& hasData) {
     if (OnReadRecord && !OnReadRecord(*this, hasData)) continue;
     int s = 0, k = 0;
     for (int v = 0; v < ValueCount() && s < SourceCount(); ++v) {
+      // A series without value sources owns none of the values.
+      while (s < SourceCount() && sourceValueCount_[static_cast<size_t>(s)] <= 0) ++s;
+      if (s >= SourceCount()) break;
       if (OnReadGroupValues) OnReadGroupValues(*this, s, v);
       TMorDataGroupList* list = root;
       const TMorAggFunc func = aggFuncs_[static_cast<size_t>(v)];

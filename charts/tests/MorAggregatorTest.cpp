@@ -288,6 +288,25 @@ TEST_F(MorAggregatorTest, ReadRecordFalseSkipsTheRecord) {
   EXPECT_EQ(Dump(groups), "0|A|A0|0|5\n");
 }
 
+TEST_F(MorAggregatorTest, ASeriesWithoutValuesLeavesTheValuesToTheNextSeries) {
+  TMorDataGroupList groups;
+  TMorDataAggregator agg;
+  Feeder f;
+  f.configure = [](TMorDataAggregator& a) {
+    a.SetSourceCount(2);
+    a.SetValueCount(1);
+    a.SetSourceValueCount(0, 0);
+    a.SetSourceValueCount(1, 1);
+    a.SetLevelCount(0, 2);
+    a.SetLevelCount(1, 2);
+    a.SetAggFunc(0, afSum);
+  };
+  f.records = {{Part{{u"A", u"S"}, 3}}, {Part{{u"B", u"S"}, 4}}};
+  f.Run(agg, groups, -1);
+  // The one value belongs to series 1: its groups are read for it and carry its source.
+  EXPECT_EQ(Dump(groups), "0|A|A255|255|empty\n1|S|S1|1|3\n0|B|B255|255|empty\n1|S|S1|1|4\n");
+}
+
 TEST_F(MorAggregatorTest, ThreeHundredCategoriesOverTwoSeriesKeepFirstAppearanceOrder) {
   TMorDataGroupList groups;
   TMorDataAggregator agg;
