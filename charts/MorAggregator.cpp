@@ -91,6 +91,19 @@ int RelationToInt(TVariantRelationship r) {
 
 // ---- conversions ---------------------------------------------------------------------------------
 
+namespace {
+
+// Whether ApplyPeriod answers the value itself, whatever the period.
+bool PeriodKeepsValue(const Variant& value) {
+  const TVarType vt = value.VarType();
+  if (vt == varBoolean || vt == varNull || vt == varEmpty || vt == varDate) return false;
+  if (!IsFloatType(vt)) return true;
+  const double d = value.AsDouble();
+  return d == std::trunc(d);
+}
+
+}  // namespace
+
 namespace MorAggregator {
 
 Variant ApplyPeriod(const Variant& value, TMorAggPeriod period) {
@@ -234,6 +247,112 @@ TMorDataGroup* TMorDataGroup::Copy(TMorDataGroupList* intoList) const {
 
 // ---- TMorDataGroupList ---------------------------------------------------------------------------
 
+// ---- the CompareID index --------------------------------------------------------------------
+
+namespace {
+
+bool IsAscii(std::u16string_view s) {
+  for (char16_t c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+char16_t FoldAscii(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+
+uint32_t HashFolded(std::u16string_view s) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (char16_t c : s) h = (h ^ FoldAscii(c)) * 0x100000001b3ull;
+  h ^= h >> 29;
+  h *= 0xbf58476d1ce4e5b9ull;
+  return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+// The hash of the text as FoldKey spells it, made without a copy for ASCII texts.
+uint32_t FoldHash(std::u16string_view s) { return IsAscii(s) ? HashFolded(s) : HashFolded(WideUpperCase(s)); }
+
+// Equal as FoldKey spells them.
+bool FoldEqual(std::u16string_view a, std::u16string_view b) {
+  if (a.size() == b.size()) {
+    bool ascii = true;
+    for (size_t i = 0; i < a.size(); ++i) {
+      const char16_t ca = a[i], cb = b[i];
+      if ((ca | cb) >= 0x80) {
+        ascii = false;
+        break;
+      }
+      if (FoldAscii(ca) != FoldAscii(cb)) return false;
+    }
+    if (ascii) return true;
+  } else if (IsAscii(a) && IsAscii(b)) {
+    return false;
+  }
+  return WideUpperCase(a) == WideUpperCase(b);
+}
+
+}  // namespace
+
+// Open addressing with the key's hash beside each group: a probe compares 32-bit hashes in one
+// compact array and reads a group's text only when its hash matches.
+class TMorGroupIndex {
+ public:
+  TMorDataGroup* Find(std::u16string_view key, uint32_t hash) const {
+    if (slots_.empty()) return nullptr;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& s = slots_[i];
+      if (!s.used) return nullptr;
+      if (s.group && s.hash == hash && FoldEqual(s.group->CompareID(), key)) return s.group;
+    }
+  }
+  // Keeps the first group of a key.
+  void Add(TMorDataGroup* g) {
+    const uint32_t hash = FoldHash(g->CompareID());
+    if (Find(g->CompareID(), hash)) return;
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    Place(g, hash);
+  }
+  // Forgets the key when it names this group.
+  void Remove(TMorDataGroup* g, std::u16string_view key) {
+    if (slots_.empty()) return;
+    const uint32_t hash = FoldHash(key);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask; slots_[i].used; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (s.group == g && s.hash == hash) {
+        s.group = nullptr;  // stays used: later keys of the probe chain remain reachable
+        return;
+      }
+    }
+  }
+  void Clear() {
+    slots_.clear();
+    used_ = 0;
+  }
+
+ private:
+  struct Slot {
+    TMorDataGroup* group = nullptr;
+    uint32_t hash = 0;
+    bool used = false;
+  };
+  void Place(TMorDataGroup* g, uint32_t hash) {
+    const size_t mask = slots_.size() - 1;
+    size_t i = hash & mask;
+    while (slots_[i].used) i = (i + 1) & mask;
+    slots_[i] = Slot{g, hash, true};
+    ++used_;
+  }
+  void Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<size_t>(16, old.size() * 2), Slot{});
+    used_ = 0;
+    for (const Slot& s : old)
+      if (s.group) Place(s.group, s.hash);
+  }
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+};
+
 TMorDataGroupList::TMorDataGroupList() : TMorObjectList(true) { SetDefaultItemClass(TMorDataGroup::StaticClass()); }
 
 TMorDataGroupList::~TMorDataGroupList() { Clear(); }
@@ -270,16 +389,13 @@ void TMorDataGroupList::SetHasSubGroups(bool value) {
 }
 
 void TMorDataGroupList::IndexAdd(TMorDataGroup* g) {
-  if (!index_) index_ = std::make_unique<std::unordered_map<WideString, TMorDataGroup*>>();
-  index_->emplace(FoldKey(g->compareID_), g);
+  if (!index_) index_ = std::make_unique<TMorGroupIndex>();
+  index_->Add(g);
 }
 
 void TMorDataGroupList::IndexRename(TMorDataGroup* g, const WideString& oldCompareID) {
-  if (index_) {
-    auto it = index_->find(FoldKey(oldCompareID));
-    // Renames follow the append at once: when the old key names this group, no other has it.
-    if (it != index_->end() && it->second == g) index_->erase(it);
-  }
+  // Renames follow the append at once: when the old key names this group, no other has it.
+  if (index_) index_->Remove(g, oldCompareID);
   IndexAdd(g);
 }
 
@@ -321,9 +437,7 @@ TMorDataGroup* TMorDataGroupList::FindByCompareID(const WideString& text, bool l
       if (GetItem(i)->compareID_ == text) return GetItem(i);
     return nullptr;
   }
-  if (!index_) return nullptr;
-  auto it = index_->find(FoldKey(text));
-  return it == index_->end() ? nullptr : it->second;
+  return index_ ? index_->Find(text, FoldHash(text)) : nullptr;
 }
 
 TMorDataGroup* TMorDataGroupList::FindById(const WideString& text, uint8_t source, bool caseSensitive) const {
@@ -430,6 +544,30 @@ void TMorDataGroupList::Sort(const TMorGroupCompare& compare) {
   std::stable_sort(v.begin(), v.end(), [&](TObject* a, TObject* b) {
     return compare(static_cast<const TMorDataGroup*>(a), static_cast<const TMorDataGroup*>(b)) < 0;
   });
+}
+
+void TMorDataGroupList::SortRange(int first, int last, const TMorGroupCompare& compare) {
+  auto& v = ObjectVector();
+  first = std::max(first, 0);
+  last = std::min(last, Count() - 1);
+  if (first >= last) return;
+  std::stable_sort(v.begin() + first, v.begin() + last + 1, [&](TObject* a, TObject* b) {
+    return compare(static_cast<const TMorDataGroup*>(a), static_cast<const TMorDataGroup*>(b)) < 0;
+  });
+}
+
+void TMorDataGroupList::DeleteRange(int first, int count) {
+  first = std::max(first, 0);
+  count = std::min(count, Count() - first);
+  if (count <= 0) return;
+  auto& v = ObjectVector();
+  if (OwnsObjects())
+    for (int i = first; i < first + count; ++i) delete v[static_cast<size_t>(i)];
+  v.erase(v.begin() + first, v.begin() + first + count);
+  if (!index_) return;
+  // The first group of each key is indexed: rebuilt after the cut, in list order.
+  index_->Clear();
+  for (int i = 0; i < Count(); ++i) index_->Add(GetItem(i));
 }
 
 void TMorDataGroupList::SortBySourceID() {
@@ -677,6 +815,9 @@ void TMorDataAggregator::Aggregate(bool& hasData) {
     if (OnReadRecord && !OnReadRecord(*this, hasData)) continue;
     int s = 0, k = 0;
     for (int v = 0; v < ValueCount() && s < SourceCount(); ++v) {
+      // A series without value sources owns none of the values.
+      while (s < SourceCount() && sourceValueCount_[static_cast<size_t>(s)] <= 0) ++s;
+      if (s >= SourceCount()) break;
       if (OnReadGroupValues) OnReadGroupValues(*this, s, v);
       TMorDataGroupList* list = root;
       const TMorAggFunc func = aggFuncs_[static_cast<size_t>(v)];
@@ -686,7 +827,11 @@ void TMorDataAggregator::Aggregate(bool& hasData) {
         const Variant& raw = groupValues_[static_cast<size_t>(j)];
         if (raw.IsEmpty()) break;
         const TMorAggPeriod period = aggPeriods_[static_cast<size_t>(s)][static_cast<size_t>(j)];
-        const Variant x = MorAggregator::ApplyPeriod(raw, period);
+        // Texts and whole numbers are their own key values: no copy of them per record.
+        Variant changed;
+        const bool keep = PeriodKeepsValue(raw);
+        if (!keep) changed = MorAggregator::ApplyPeriod(raw, period);
+        const Variant& x = keep ? raw : changed;
         TMorDataGroup* g = nullptr;
         if (func != afNone)
           g = list->FindByValue(x, period,

@@ -33,6 +33,7 @@ bool MorIsEmptyValue(double value);
 inline constexpr uint8_t kMorAllSources = 255;
 
 class TMorDataGroupList;
+class TMorGroupIndex;
 
 class TMorDataGroup : public TPersistent {
   DOZO_CLASS(TMorDataGroup, TPersistent)
@@ -142,6 +143,10 @@ class TMorDataGroupList : public TMorObjectList {
   void Prune();
   // Stable sort of this list only.
   void Sort(const TMorGroupCompare& compare);
+  // Stable sort of the groups first … last of this list.
+  void SortRange(int first, int last, const TMorGroupCompare& compare);
+  // Frees count groups from first on; the index follows.
+  void DeleteRange(int first, int count);
 
   bool Busy() const { return busy_; }
 
@@ -158,8 +163,8 @@ class TMorDataGroupList : public TMorObjectList {
   bool hasSubGroups_ = false;
   TMorDataGroupList* parentList_ = nullptr;
   bool busy_ = false;
-  // Case-folded CompareID -> the first group that has it.
-  std::unique_ptr<std::unordered_map<WideString, TMorDataGroup*>> index_;
+  // CompareID, letter case ignored -> the first group that has it.
+  std::unique_ptr<TMorGroupIndex> index_;
 };
 
 // The five list orders; empty values come first ascending and last descending.

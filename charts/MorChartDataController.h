@@ -2,12 +2,14 @@
 // The chart's drill-down state, and the chart data controller as far as the chart model calls
 // it (whether the chart needs group sources, and the record positions a caller may set).
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "MorClasses.h"
 #include "MorContainers.h"
 #include "MorDataController.h"
 #include "MorSerializer.h"
+#include "RtlVariant.h"
 
 namespace dozo {
 
@@ -53,9 +55,13 @@ class TMorDrillDownInfo : public TInterfacedPersistent, public IMorCustomSeriali
 };
 
 class TDataSet;
+class TField;
 class TMorChartSeries;
+class TMorDataAggregator;
+class TMorDataGroupList;
 class TMorFilter;
 class TMorFilters;
+class IMorFilterEvaluationHelper;
 class TMorDataSetDef;
 class TMorChartSource;
 
@@ -102,12 +108,37 @@ class TMorChartFilters : public TMorCollection {
   void SetDataSetDef(const WideString& name, TMorChartSeries* series, TMorDataSetDef* def);
 };
 
+// Chart sources in calculation order; an entry may be none (a level without a source).
+using TMorChartSourceList = std::vector<TMorChartSource*>;
+
+DOZO_DECLARE_EXCEPTION(EMorChartDataError, Exception);
+
 class TMorChartDataController : public TMorDataController {
   DOZO_CLASS(TMorChartDataController, TMorDataController)
  public:
   explicit TMorChartDataController(TComponent* owner = nullptr);
   ~TMorChartDataController() override;
   TMorChartFilters* ChartFilters() const { return chartFilters_; }
+
+  // Rebuilds the chart's data groups from its series; true when an aggregation ran. An exception
+  // of the aggregation passes on after AfterAggregate.
+  bool Calculate() override;
+  // Binds every series' filters and working filter items to the definitions of the cache.
+  void SourcesLoaded() override;
+  // The value sources of all series, series by series, and one unique legend name for each.
+  const TMorChartSourceList& ValueSources() const { return valueSources_; }
+  TWideStringList* LegendNames() const { return legendNames_; }
+  // Per series of SeriesList: its group sources level by level.
+  const std::vector<TMorChartSourceList>& GroupSources() const { return groupSources_; }
+  const std::vector<TMorChartSeries*>& SeriesList() const { return seriesList_; }
+  // The chart's data groups and drill-down state of the calculation running (or last run).
+  TMorDataGroupList* DataGroups() const { return dataGroups_; }
+  TMorDrillDownInfo* DrillInfo() const { return drillInfo_; }
+  // Value sources, levels and legend names of SeriesList; raises EMorChartDataError for a
+  // mandatory group source that names nothing.
+  void PrepareSources();
+  // Cuts the data groups to the first series' top N values.
+  void ApplyTopN();
 
   // A series' own filter for the data set (an empty name: the series' first); else the base's.
   TMorFilter* GetFilter(TObject* item, const WideString& name) override;
@@ -122,8 +153,34 @@ class TMorChartDataController : public TMorDataController {
   std::vector<int32_t>* RecordPositions() const { return recordPositions_; }
   void SetRecordPositions(std::vector<int32_t>* positions) { recordPositions_ = positions; }
 
+  // The calculation's steps, in the order subclasses see them.
+  virtual void InitAggregator(TMorDataAggregator& aggregator, bool& hasData);
+  virtual bool ReadRecord(TMorDataAggregator& aggregator, bool& hasData) { return false; }
+  virtual void ReadGroupValues(TMorDataAggregator& aggregator, int series, int valueIndex) {}
+  virtual void SortGroups(TMorDataAggregator& aggregator);
+  virtual void NextRecord(TMorDataAggregator& aggregator, bool& hasData) { hasData = false; }
+  virtual void BeforeAggregate() {}
+  virtual void AfterAggregate() {}
+  virtual bool OpenData() { return false; }
+  // The chart's series of the current drill level into SeriesList.
+  virtual bool PrepareSeries();
+  virtual void AfterCalculate() {}
+  virtual void ApplyFilters() {}
+
+ protected:
+  // The series whose value source is at i of ValueSources.
+  TMorChartSeries* ValueSeries(int i) const { return valueSeries_[static_cast<size_t>(i)]; }
+
  private:
+  void MakeLegendNames();
   bool requireGroupSources_ = true;
+  TMorChartSourceList valueSources_;
+  std::vector<TMorChartSeries*> valueSeries_;
+  TWideStringList* legendNames_;
+  std::vector<TMorChartSourceList> groupSources_;
+  std::vector<TMorChartSeries*> seriesList_;
+  TMorDataGroupList* dataGroups_ = nullptr;
+  TMorDrillDownInfo* drillInfo_ = nullptr;
   std::vector<int32_t>* recordPositions_ = nullptr;
   TMorChartFilters* chartFilters_;
 };
@@ -142,6 +199,22 @@ class TMorChartDataSetController : public TMorChartDataController {
 
   // The series the opened data set at i was opened for.
   TMorChartSeries* OpenedSeries(int i) const { return openedSeries_[static_cast<size_t>(i)]; }
+  // The field of each value source (none when unbound), the fields of every series' levels from
+  // series × MaxLevels on, and the largest number of levels of a series.
+  const std::vector<TField*>& ValueFields() const { return valueFields_; }
+  const std::vector<TField*>& GroupFields() const { return groupFields_; }
+  int MaxLevels() const { return maxLevels_; }
+  // Per opened data set: its compiled working filter, or none.
+  const std::vector<TMorFilter*>& DataSetFilters() const { return dataSetFilters_; }
+
+  void InitAggregator(TMorDataAggregator& aggregator, bool& hasData) override;
+  bool ReadRecord(TMorDataAggregator& aggregator, bool& hasData) override;
+  void ReadGroupValues(TMorDataAggregator& aggregator, int series, int valueIndex) override;
+  void NextRecord(TMorDataAggregator& aggregator, bool& hasData) override;
+  // Binds the sources to fields and opens their data sets; false when a binding failed.
+  bool OpenData() override;
+  // Working filters: each series' own, and the conditions of the drill levels above.
+  void ApplyFilters() override;
 
   // The data set of the source (its data set part, else its series' DataSourceName), opened for
   // the source's series: one already opened for that series is reused; one opened for another
@@ -156,6 +229,25 @@ class TMorChartDataSetController : public TMorChartDataController {
   virtual TDataSet* CloneDataSet(TDataSet* dataSet);
 
  private:
+  // How a level's value is read from its field.
+  enum class TGroupReader : uint8_t { grNone, grDateTime, grPlain, grLegendName };
+  // Binds count entries of the list from from on: value fields, or (withReaders) group fields
+  // and readers. False when a data set is missing or cannot open, or a mandatory field is missing.
+  bool BindSources(const TMorChartSourceList& sources, TMorChartSeries* series, size_t from, size_t count,
+                   bool withReaders, bool withDrillDown);
+  bool FirstAccepted(size_t i);
+  bool Accepts(size_t i) const;
+  void AddDrillConditions(TMorChartSeries* series);
+
+  std::vector<TField*> valueFields_;
+  std::vector<TDataSet*> valueDataSets_;
+  std::vector<Variant> legendValues_;
+  IMorFilterEvaluationHelper* evaluator_ = nullptr;
+  std::unordered_set<WideString> unreadDates_;
+  std::vector<TField*> groupFields_;
+  std::vector<TGroupReader> groupReaders_;
+  int maxLevels_ = 0;
+  std::vector<TMorFilter*> dataSetFilters_;
   std::vector<TDataSet*> openedDataSets_;
   std::vector<TMorChartSeries*> openedSeries_;
   bool readByPosition_ = false;

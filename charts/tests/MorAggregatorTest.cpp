@@ -288,6 +288,25 @@ TEST_F(MorAggregatorTest, ReadRecordFalseSkipsTheRecord) {
   EXPECT_EQ(Dump(groups), "0|A|A0|0|5\n");
 }
 
+TEST_F(MorAggregatorTest, ASeriesWithoutValuesLeavesTheValuesToTheNextSeries) {
+  TMorDataGroupList groups;
+  TMorDataAggregator agg;
+  Feeder f;
+  f.configure = [](TMorDataAggregator& a) {
+    a.SetSourceCount(2);
+    a.SetValueCount(1);
+    a.SetSourceValueCount(0, 0);
+    a.SetSourceValueCount(1, 1);
+    a.SetLevelCount(0, 2);
+    a.SetLevelCount(1, 2);
+    a.SetAggFunc(0, afSum);
+  };
+  f.records = {{Part{{u"A", u"S"}, 3}}, {Part{{u"B", u"S"}, 4}}};
+  f.Run(agg, groups, -1);
+  // The one value belongs to series 1: its groups are read for it and carry its source.
+  EXPECT_EQ(Dump(groups), "0|A|A255|255|empty\n1|S|S1|1|3\n0|B|B255|255|empty\n1|S|S1|1|4\n");
+}
+
 TEST_F(MorAggregatorTest, ThreeHundredCategoriesOverTwoSeriesKeepFirstAppearanceOrder) {
   TMorDataGroupList groups;
   TMorDataAggregator agg;
@@ -336,6 +355,30 @@ TEST_F(MorAggregatorTest, FindByValueStaysRightAfterSortExchangeAndFlatten) {
   ASSERT_EQ(tree.Count(), 2);
   EXPECT_EQ(tree.FindByValue(u"west", apNone, 0), tree.GetItem(1));
   EXPECT_EQ(tree.GetItem(1)->Id(), u"West - 2007");
+}
+
+TEST_F(MorAggregatorTest, TheIndexFindsEveryGroupIgnoringCaseAsItGrowsAndAfterACut) {
+  TMorDataGroupList list;
+  constexpr int kGroups = 5000;  // the table grows many times over
+  for (int i = 0; i < kGroups; ++i) list.AddGroup(Variant(u"Customer " + IntToStrW(i)), 0, afSum, apNone, false);
+  // Another spelling finds the first group; a second spelling of a key adds nothing to the index.
+  list.AddGroup(Variant(WideString(u"CUSTOMER 7")), 0, afNone, apNone, false);
+  for (int i = 0; i < kGroups; i += 97)
+    EXPECT_EQ(list.FindByValue(u"cUSTOMER " + IntToStrW(i), apNone, 0), list.GetItem(i)) << i;
+  EXPECT_EQ(list.FindByValue(u"customer 7", apNone, 0), list.GetItem(7));
+  EXPECT_EQ(list.FindByValue(u"Customer 5000", apNone, 0), nullptr);
+  EXPECT_EQ(list.FindByValue(u"Customer 1", apNone, 1), nullptr);  // another source's key
+
+  // Letters beyond ASCII fold as well; texts of other lengths never match.
+  TMorDataGroup* umlaut = list.AddGroup(Variant(WideString(u"\u00c4rger")), 0, afSum, apNone, false);
+  EXPECT_EQ(list.FindByValue(u"\u00e4RGER", apNone, 0), umlaut);
+  EXPECT_EQ(list.FindByValue(u"\u00e4RGERN", apNone, 0), nullptr);
+
+  // After a cut the first remaining group of each key is found.
+  list.DeleteRange(0, 10);
+  EXPECT_EQ(list.FindByValue(u"Customer 3", apNone, 0), nullptr);
+  EXPECT_EQ(list.FindByValue(u"customer 7", apNone, 0), list.GetItem(list.Count() - 2));
+  EXPECT_EQ(list.FindByValue(u"Customer 10", apNone, 0), list.GetItem(0));
 }
 
 TEST_F(MorAggregatorTest, EmptyValueIsOneBitPattern) {

@@ -31,7 +31,9 @@ class MorChartMngrTest : public ::testing::Test {
     StartupMorChart();
     StartupMorChartGallery();
     StartupMorChartMngr();
-    if (GetChartGallery()->IsEmpty()) ASSERT_TRUE(GetChartGallery()->LoadFromResource(kChartGalleryResource));
+    if (GetChartGallery()->IsEmpty()) {
+      ASSERT_TRUE(GetChartGallery()->LoadFromResource(kChartGalleryResource));
+    }
   }
   TMorChartMngr manager;
 };
