@@ -29,6 +29,7 @@
 
 namespace dozo {
 
+class TctCellProgram;
 class TobCrossDataDef;
 class TobDataStorage;
 class TobFilter;
@@ -131,6 +132,9 @@ class TobCrossDataDef : public TobgObject {
   bool DefaultFont = true;
   TColor Color = 0;
   TobFunctionPtr Formula;
+  // The formula compiled for the cells' values, made as its references are bound; null: the
+  // tree evaluates every cell.
+  std::unique_ptr<TctCellProgram> CellProgram;
   bool Visible = true;
 
   bool IsFormula() const { return Formula != nullptr; }
