@@ -221,13 +221,14 @@ class TobCrossDataDefs {
 class TctTotal : public TobTotal {
  public:
   explicit TctTotal(TobCrossDataDef& def);
+  // The totals of the grand total column (a transposition moves the flag with that column).
+  // Declared first, so that it takes the padding at the end of the base.
+  bool MasterColumn = false;
   TobCrossDataDef* DataDef;
 
   void Reset() override;
 
-  // The totals of the grand total column (a transposition moves the flag with that column).
   virtual bool IsMasterColumnTotal() const { return MasterColumn; }
-  bool MasterColumn = false;
 
   void GetRunningSum(int32_t level, TDozoVariant& out) override;
   int32_t GetRunningCount(int32_t level) override;
