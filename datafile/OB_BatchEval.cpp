@@ -98,7 +98,7 @@ struct TobBatchProgram::TCodeVerdicts {
 };
 
 struct TobBatchProgram::TStep {
-  enum TOp : uint8_t { opField, opPlus, opMinus, opMul, opDiv, opOrder, opContains, opAnd, opOr, opNot };
+  enum TOp : uint8_t { opField, opPlus, opMinus, opMul, opDiv, opOrder, opContains, opEqual, opAnd, opOr, opNot };
   TOp Op = opField;
   int32_t Out = -1, A = -1, B = -1;
   TobDataStorage* Storage = nullptr;
@@ -119,6 +119,8 @@ struct TobBatchProgram::TStep {
   std::vector<uint8_t> RowVerdicts = std::vector<uint8_t>(MaxRows);
   TCodeVerdicts Verdicts;
   int64_t RowsByCode = 0;
+  // Equality: the constant as the comparison reads it.
+  Variant Constant;
 };
 
 TobBatchProgram::TobBatchProgram() = default;
@@ -266,6 +268,27 @@ int32_t TobBatchProgram::CompileDecision(TobFunction& node) {
     if (s->A < 0) return -1;
     s->B = CompileNumberNode(*node.Args[1], rmDozo);
     if (s->B < 0) return -1;
+  } else if (Is<TobEqual>(node) || Is<TobNotEqual>(node)) {
+    // A stored text against a text constant: the comparison reads both as Variants and compares
+    // their wide texts, which a cell's code decides.
+    TobFunction* value = node.Args.GetItem(0);
+    TobFunction* constant = node.Args.GetItem(1);
+    if (node.Args.Count() != 2 || !value || !constant || !Is<TobDozoConst>(*constant)) return -1;
+    const TDozoVariant& c = static_cast<TobDozoConst&>(*constant).Value;
+    if (c.IsNull || (c.DataType != dzString && c.DataType != dzWideString)) return -1;
+    const TobBatchTermReader reader = gTermReader.load();
+    TobBatchTerm term;
+    if (!reader || !reader(*value, term) || term.Kind != TobBatchTerm::tkValue || !term.Storage || term.Field < 0 ||
+        term.Field >= term.Storage->GetFieldCount())
+      return -1;
+    const uint8_t type = term.Storage->GetDozoType(term.Field) & DozoTypeMask;
+    if (type != dzString && type != dzWideString) return -1;
+    if (!constant->TryAsVariant({}, s->Constant) || s->Constant.IsNull()) return -1;
+    if (s->Constant.VarType() != varString && s->Constant.VarType() != varOleStr) return -1;
+    s->Op = TStep::opEqual;
+    s->Storage = term.Storage;
+    s->Field = term.Field;
+    s->Negate = Is<TobNotEqual>(node);
   } else if (Is<TobContains>(node) || Is<TobNotContains>(node)) {
     TobFunction* text = node.Args.GetItem(0);
     TobFunction* sub = node.Args.GetItem(1);
@@ -333,6 +356,10 @@ void TobBatchProgram::Run(int32_t firstRow, int32_t count) {
   const int32_t n = std::min(count, MaxRows);
   for (auto& s : steps_) {
     if (s->Op == TStep::opContains && s->ByCode && RunContainsByCode(*s, firstRow, n)) continue;
+    if (s->Op == TStep::opEqual) {
+      RunEqual(*s, firstRow, n);
+      continue;
+    }
     if (s->Storage) s->Storage->ReadCells(s->Field, firstRow, n, s->Cells);
     RunStep(*s, n);
   }
@@ -396,6 +423,39 @@ bool TobBatchProgram::RunContainsByCode(TStep& s, int32_t firstRow, int32_t n) {
     s.Verdicts = TCodeVerdicts{};
   }
   return true;
+}
+
+void TobBatchProgram::RunEqual(TStep& s, int32_t firstRow, int32_t n) {
+  using V = TCodeVerdicts;
+  const bool byCode = s.ByCode && s.Storage->ReadCodes(s.Field, firstRow, n, s.Codes);
+  if (!byCode) s.ByCode = false;
+  TReg& o = *regs_[static_cast<size_t>(s.Out)];
+  const size_t m = static_cast<size_t>(n);
+  std::fill_n(o.Bad.data(), m, 0);
+  std::fill_n(o.Nul.data(), m, 0);
+  // As the filter decides the comparison: a null value has no answer, else the texts compare.
+  auto decide = [&](int32_t row) -> uint8_t {
+    TDozoVariant value;
+    s.Storage->GetValueInto(row, s.Field, WholeValuePosition, value);
+    if (value.IsNull) return V::vNoAnswer;
+    const Variant v = s.Storage->GetAsVariant(row, s.Field);
+    if (v.IsNull()) return V::vNoAnswer;
+    return VariantsEqual(v, s.Constant) != s.Negate ? V::vTrue : V::vFalse;
+  };
+  double* __restrict value = o.V.data();
+  uint8_t* __restrict sig = o.Sig.data();
+  for (int32_t i = 0; i < n; ++i) {
+    uint8_t verdict;
+    if (byCode) {
+      uint8_t* known = s.Verdicts.Find(s.Codes[static_cast<size_t>(i)], true);
+      if (*known == V::vUnknown) *known = decide(firstRow + i);
+      verdict = *known;
+    } else {
+      verdict = decide(firstRow + i);
+    }
+    sig[i] = verdict == V::vNoAnswer;
+    value[i] = verdict == V::vTrue;
+  }
 }
 
 void TobBatchProgram::RunStep(TStep& s, int32_t n) {

@@ -2,7 +2,7 @@
 // Formula trees evaluated a batch of rows at a time at the whole-value position. A tree built only
 // of the nodes covered here (number and integer constants, field terms over single integer or
 // float fields, + - * /, the ordering comparisons, Contains and NotContains over a text field
-// term and a constant, And, Or, Not) compiles into a program of steps over columns: each field
+// term and a constant, = and <> between a stored text value and a text constant, And, Or, Not) compiles into a program of steps over columns: each field
 // term reads its cells once per batch through the storage's ReadCells, each operator runs over
 // the whole column. Rows where the tree would raise (overflow, division by zero, an invalid
 // operation) are marked for the tree itself, so that results and errors stay those of
@@ -22,7 +22,8 @@ class TobFunction;
 // What a field term of a layer above the data file reads: one storage field at the evaluated row
 // at the whole-value position, as a number or a text.
 struct TobBatchTerm {
-  enum TKind : uint8_t { tkNone, tkNumber, tkText, tkWideText };
+  // tkValue: a text field's stored value as the storage gives it (GetValueInto, GetAsVariant).
+  enum TKind : uint8_t { tkNone, tkNumber, tkText, tkWideText, tkValue };
   TKind Kind = tkNone;
   TobDataStorage* Storage = nullptr;
   int32_t Field = -1;
@@ -95,6 +96,9 @@ class TobBatchProgram {
   void RunStep(TStep& s, int32_t n);
   // A Contains step decided per code of its field; false when the storage has no codes.
   bool RunContainsByCode(TStep& s, int32_t firstRow, int32_t n);
+  // An equality step: decided once per code of its field where the storage has codes, else
+  // cell by cell.
+  void RunEqual(TStep& s, int32_t firstRow, int32_t n);
 
   std::vector<std::unique_ptr<TReg>> regs_;
   std::vector<std::unique_ptr<TStep>> steps_;

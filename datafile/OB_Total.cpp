@@ -272,7 +272,13 @@ TobTotal::TobTotal(uint8_t valueType)
   TobTotal::Reset();
 }
 
-TobTotal::~TobTotal() = default;
+TobTotal::~TobTotal() { FreeDistinct(); }
+
+void TobTotal::FreeDistinct() {
+  if (numberKeys_) delete static_cast<TobDistinctNumbers*>(distinct_);
+  else delete static_cast<TDozoTree*>(distinct_);
+  distinct_ = nullptr;
+}
 
 void TobTotal::NotInChain() { throw EIncorrectTotalParams("N/A"); }
 
@@ -328,15 +334,16 @@ void TobTotal::Reset() {
   Parent = nullptr;
   // A type without a comparer cannot hold more than one key: such columns count only.
   if (TobDistinctNumbers::Serves(ItemType)) {
-    if (distinctNumbers_)
-      distinctNumbers_->Clear();
+    numberKeys_ = true;
+    if (TobDistinctNumbers* numbers = DistinctNumbers())
+      numbers->Clear();
     else
-      distinctNumbers_ = std::make_unique<TobDistinctNumbers>(ItemType);
+      distinct_ = new TobDistinctNumbers(ItemType);
   } else if (ItemType < DozoTypeCount) {
-    if (DistinctValues)
-      DistinctValues->Clear();
+    if (TDozoTree* tree = DistinctTree())
+      tree->Clear();
     else
-      DistinctValues = std::make_unique<TDozoTree>(ItemType);
+      distinct_ = new TDozoTree(ItemType);
   }
   Accumulating = true;
 }
@@ -435,7 +442,9 @@ bool TobTotal::AddPlainNumber(const TDozoVariant& value) {
     default: return false;
   }
   ++Count;
-  if (Accumulating && distinctNumbers_) distinctNumbers_->Add(value);
+  if (Accumulating) {
+    if (TobDistinctNumbers* numbers = DistinctNumbers()) numbers->Add(value);
+  }
   return true;
 }
 
@@ -446,8 +455,8 @@ void TobTotal::AddValue(const TDozoVariant& value) {
   if (!IsMultiValueDozoType(value.DataType)) {
     AddSingle(value);
     if (!Accumulating) return;
-    if (distinctNumbers_) distinctNumbers_->Add(value);
-    else if (DistinctValues) DistinctValues->Add(value);
+    if (TobDistinctNumbers* numbers = DistinctNumbers()) numbers->Add(value);
+    else if (TDozoTree* tree = DistinctTree()) tree->Add(value);
     return;
   }
   const size_t n = value.ItemCount();
@@ -456,7 +465,7 @@ void TobTotal::AddValue(const TDozoVariant& value) {
     if (!it.IsNull) AddSingle(it);
   }
   if (!Accumulating || n == 0) return;
-  if (distinctNumbers_) {
+  if (TobDistinctNumbers* numbers = DistinctNumbers()) {
     // Each item converted to the item type first, as the tree adds items.
     TDozoVariant item, key;
     for (size_t i = 0; i < n; ++i) {
@@ -464,10 +473,10 @@ void TobTotal::AddValue(const TDozoVariant& value) {
       if (it.IsNull) continue;
       static_cast<TDozoValueBase&>(item) = it;
       CopyDozoValue(item, ItemType, key);
-      distinctNumbers_->Add(key);
+      numbers->Add(key);
     }
-  } else if (DistinctValues) {
-    DistinctValues->AddMvElements(std::span<const TDozoMvVariant>(value.Items->data(), n));
+  } else if (TDozoTree* tree = DistinctTree()) {
+    tree->AddMvElements(std::span<const TDozoMvVariant>(value.Items->data(), n));
   }
 }
 
@@ -488,20 +497,19 @@ void TobTotal::AddTotal(TobTotal& child, bool chain) {
   if (!child.Sum.IsNull && HasSum()) AddToSum(Sum, child.Sum);
   Count += child.Count;
   TotalCount += child.TotalCount;
-  if (Accumulating && distinctNumbers_ && child.distinctNumbers_) distinctNumbers_->AddAll(*child.distinctNumbers_);
-  if (Accumulating && DistinctValues && child.DistinctValues) {
-    for (TAVLNode* n = child.DistinctValues->First(); n; n = n->Next) {
+  if (Accumulating && DistinctNumbers() && child.DistinctNumbers()) DistinctNumbers()->AddAll(*child.DistinctNumbers());
+  if (Accumulating && DistinctTree() && child.DistinctTree()) {
+    for (TAVLNode* n = child.DistinctTree()->First(); n; n = n->Next) {
       const TDozoVariant& key = static_cast<TDozoNode*>(n)->Key;
-      if (!key.IsNull) DistinctValues->Add(key);
+      if (!key.IsNull) DistinctTree()->Add(key);
     }
   }
 }
 
 void TobTotal::FinishDistinctCount() {
   if (!Accumulating) return;
-  DistinctCount = distinctNumbers_ ? distinctNumbers_->Count() : DistinctValues ? DistinctValues->Count() : 0;
-  DistinctValues.reset();
-  distinctNumbers_.reset();
+  DistinctCount = DistinctNumbers() ? DistinctNumbers()->Count() : DistinctTree() ? DistinctTree()->Count() : 0;
+  FreeDistinct();
   Accumulating = false;
 }
 

@@ -123,8 +123,19 @@ class TobTotal {
   TobTotal(const TobTotal&) = delete;
   TobTotal& operator=(const TobTotal&) = delete;
 
-  // What every added value touches comes first, so that an add reads as few cache lines as it
-  // can: a pivot adds each record to totals scattered over thousands of cells.
+  TobTotal* Parent = nullptr;
+
+ private:
+  std::unique_ptr<TobTotalExtras> extras_;  // made at the first extreme or carry kept
+  // The distinct values while accumulating, in one slot: a hash set of their keys for numbers,
+  // dates and booleans, a tree for texts (the item type decides, and never changes).
+  void* distinct_ = nullptr;
+
+ public:
+  // What every added value touches lies together, so that an add reads as few cache lines as it
+  // can: a pivot adds each record to totals scattered over thousands of cells. The bytes come
+  // last, so that a derived total's own flags fit in the padding after them (a pivot keeps a
+  // total per definition in each of up to millions of cells).
   int32_t Count = 0;
   int32_t CountBefore = 0;
   int32_t DistinctCount = 0;
@@ -138,13 +149,9 @@ class TobTotal {
 
  private:
   uint8_t keeps_ = 3;  // kKeepExtremes | kKeepCarry
-  std::unique_ptr<TobTotalExtras> extras_;  // made at the first extreme or carry kept
+  bool numberKeys_ = false;  // distinct_ is a TobDistinctNumbers (else a TDozoTree)
 
  public:
-  // The distinct values while accumulating: a tree for texts; numbers, dates and booleans go to
-  // a hash set of their keys instead (DistinctValues stays null for them).
-  std::unique_ptr<TDozoTree> DistinctValues;
-  TobTotal* Parent = nullptr;
 
   // The smallest and largest value added (null of the item type until one is, and always for a
   // total that does not keep them).
@@ -201,7 +208,11 @@ class TobTotal {
   [[noreturn]] static void NotInChain();
 
  private:
-  std::unique_ptr<TobDistinctNumbers> distinctNumbers_;
+  TobDistinctNumbers* DistinctNumbers() const {
+    return numberKeys_ ? static_cast<TobDistinctNumbers*>(distinct_) : nullptr;
+  }
+  TDozoTree* DistinctTree() const { return numberKeys_ ? nullptr : static_cast<TDozoTree*>(distinct_); }
+  void FreeDistinct();
 };
 
 class TobMvTotal;

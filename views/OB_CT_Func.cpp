@@ -1,6 +1,7 @@
 #include "OB_CT_Func.h"
 
 #include <array>
+#include <cmath>
 
 #include "OB_CrossTabDefs.h"
 #include "OB_Total.h"
@@ -112,6 +113,175 @@ bool TobCT_DateTime::TryAsDateTime(TobEvalCallback cb, double& out) {
 
 AnsiString TobCT_Last::GetDisplayName() const { return TobCT_Max::Class().Prototype().GetDisplayName(); }
 AnsiString TobCT_First::GetDisplayName() const { return TobCT_Min::Class().Prototype().GetDisplayName(); }
+
+// ---- TctCellProgram --------------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+bool IsExactly(const TobFunction& node) {
+  return &node.GetClass() == &T::Class();
+}
+
+bool IsArithmetic(const TobFunction& n) {
+  return IsExactly<TobPlus>(n) || IsExactly<TobIntegerPlus>(n) || IsExactly<TobMinus>(n) ||
+         IsExactly<TobIntegerMinus>(n) || IsExactly<TobMultiply>(n) || IsExactly<TobIntMultiply>(n) ||
+         IsExactly<TobDivide>(n);
+}
+
+inline bool InInt32(double r) { return r >= -2147483648.0 && r <= 2147483647.0; }
+
+// A total's value as TobCT_Float reads it (types 0..3; any other type or a null is no value).
+template <class V>
+inline bool FloatOf(const V& v, double& out) {
+  if (v.IsNull) return false;
+  switch (v.DataType) {
+    case dzInteger: out = v.AsInteger(); return true;
+    case dzInt64: out = static_cast<double>(v.AsInt64()); return true;
+    case dzFloat: out = v.AsDouble(); return true;
+    case dzCurrency: out = v.AsCurrency(); return true;
+    default: return false;
+  }
+}
+
+// As TobCT_Integer reads it: an integer, or the low 32 bits of a 64-bit one.
+template <class V>
+inline bool IntOf(const V& v, double& out) {
+  if (v.IsNull) return false;
+  switch (v.DataType) {
+    case dzInteger: out = v.AsInteger(); return true;
+    case dzInt64: out = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v.AsInt64()))); return true;
+    default: return false;
+  }
+}
+
+// The referenced total's value, read as the cell's GetTotalValue gives it: a sum and a count
+// straight from the total, every other kind through its request.
+template <bool Int>
+inline bool TermValue(const TobTotalCell& cell, TctTotal& t, int32_t index, double& out) {
+  const TobCrossDataDef& def = *t.DataDef;
+  if (!def.Formula) {
+    switch (def.GetTotalKind()) {
+      case obtkSum: return Int ? IntOf(t.Sum, out) : FloatOf(t.Sum, out);
+      case obtkCount: out = t.Count; return true;
+      default: {
+        const TDozoVariant v = t.GetValue(MakeTotalRequest(def.GetTotalKind(), def.GetInterLeveling()));
+        return Int ? IntOf(v, out) : FloatOf(v, out);
+      }
+    }
+  }
+  const TDozoVariant v = cell.GetTotalValue(index);
+  return Int ? IntOf(v, out) : FloatOf(v, out);
+}
+
+}  // namespace
+
+std::unique_ptr<TctCellProgram> TctCellProgram::Compile(const TobFunction& root) {
+  if (!IsArithmetic(root)) return nullptr;
+  std::unique_ptr<TctCellProgram> p(new TctCellProgram());
+  p->isInt_ = root.GetResultFieldType() == ftInteger;
+  if (!p->CompileNode(root, p->isInt_ ? rmInteger : rmFloat, 1)) return nullptr;
+  return p;
+}
+
+// Postfix steps: operands before their operator, each step one stack level deeper at most.
+bool TctCellProgram::CompileNode(const TobFunction& node, TRequest request, int32_t depth) {
+  if (depth > MaxDepth) return false;
+  TStep s;
+  if (IsExactly<TobIntegerConst>(node) || IsExactly<TobFloatConst>(node)) {
+    const bool isInt = IsExactly<TobIntegerConst>(node);
+    if (!isInt && request == rmInteger) return false;  // the floor of a float: not covered
+    s.Op = TStep::opConst;
+    s.Value = isInt ? static_cast<const TobIntegerConst&>(node).Value : static_cast<const TobFloatConst&>(node).Value;
+    steps_.push_back(s);
+    return true;
+  }
+  const bool floatTerm = IsExactly<TobCT_Sum>(node) || IsExactly<TobCT_Min>(node) || IsExactly<TobCT_Max>(node) ||
+                         IsExactly<TobCT_Average>(node);
+  const bool intTerm = IsExactly<TobCT_Count>(node) || IsExactly<TobCT_DistinctCount>(node);
+  if (floatTerm || intTerm) {
+    if (floatTerm && request == rmInteger) return false;  // the floor of a float: not covered
+    const auto* ref = NodeAs<TobCT_Cell>(node.Args.GetItem(0));
+    if (!ref || ref->DataDefIndex < 0 || node.Args.Count() != 1) return false;
+    s.Op = floatTerm ? TStep::opFloatTerm : TStep::opIntTerm;
+    s.Def = ref->DataDefIndex;
+    steps_.push_back(s);
+    return true;
+  }
+  if (!IsArithmetic(node) || node.Args.Count() != 2) return false;
+  const TobFunction* a = node.Args.GetItem(0);
+  const TobFunction* b = node.Args.GetItem(1);
+  if (!a || !b) return false;
+  s.IsInt = request == rmInteger;
+  if (IsExactly<TobPlus>(node) || IsExactly<TobIntegerPlus>(node)) s.Op = TStep::opPlus;
+  else if (IsExactly<TobMinus>(node) || IsExactly<TobIntegerMinus>(node)) s.Op = TStep::opMinus;
+  else if (IsExactly<TobDivide>(node)) s.Op = TStep::opDiv;
+  else s.Op = TStep::opMul;
+  if (s.IsInt && s.Op == TStep::opDiv) return false;  // the truncated quotient: not covered
+  if (!CompileNode(*a, request, depth) || !CompileNode(*b, request, depth + 1)) return false;
+  steps_.push_back(s);
+  return true;
+}
+
+bool TctCellProgram::Run(const TobTotalCell& cell, TDozoVariant& out) const {
+  double v[MaxDepth + 1];
+  bool null[MaxDepth + 1];
+  int32_t sp = 0;
+  const size_t totals = cell.Totals.size();
+  for (const TStep& s : steps_) {
+    switch (s.Op) {
+      case TStep::opConst:
+        v[sp] = s.Value;
+        null[sp++] = false;
+        continue;
+      case TStep::opFloatTerm:
+      case TStep::opIntTerm: {
+        // A reference outside the cell raises in the tree.
+        if (static_cast<size_t>(s.Def) >= totals) return false;
+        TctTotal& t = *cell.Totals[static_cast<size_t>(s.Def)];
+        const bool ok = s.Op == TStep::opIntTerm ? TermValue<true>(cell, t, s.Def, v[sp])
+                                                 : TermValue<false>(cell, t, s.Def, v[sp]);
+        null[sp++] = !ok;
+        continue;
+      }
+      default:
+        break;
+    }
+    --sp;
+    const double a = v[sp - 1], b = v[sp];
+    const bool aNull = null[sp - 1], bNull = null[sp];
+    double r;
+    bool rNull;
+    if (s.Op == TStep::opPlus || s.Op == TStep::opMinus) {
+      // A null first operand counts as 0, a null second gives the first, both null is null.
+      const double x = aNull ? 0.0 : a;
+      rNull = aNull && bNull;
+      r = bNull ? x : (s.Op == TStep::opMinus ? x - b : x + b);
+      if (!bNull && !(s.IsInt ? InInt32(r) : std::isfinite(r))) return false;
+    } else {
+      rNull = aNull || bNull;
+      r = 0;
+      if (!rNull) {
+        if (s.Op == TStep::opDiv && b == 0) return false;
+        r = s.Op == TStep::opDiv ? a / b : a * b;
+        if (!(s.IsInt ? InInt32(r) : std::isfinite(r))) return false;
+      }
+    }
+    v[sp - 1] = r;
+    null[sp - 1] = rNull;
+  }
+  // out is fresh: null, type 0, every byte zero.
+  if (null[0]) return true;
+  out.IsNull = false;
+  if (isInt_) {
+    out.DataType = dzInteger;
+    out.SetAsInteger(static_cast<int32_t>(v[0]));
+  } else {
+    out.DataType = dzFloat;
+    out.SetAsDouble(v[0]);
+  }
+  return true;
+}
 
 // ---- creation and registration ---------------------------------------------------------------
 

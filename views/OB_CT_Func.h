@@ -9,6 +9,8 @@
 // TobCT_Last and TobCT_First print as "MaxOf" and "MinOf", so a formula reads the same whatever
 // the field's type.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "OB_Function.h"
 #include "OB_FunctionBases.h"
@@ -138,6 +140,36 @@ bool IsCTFunctionClass(const TobFuncClass& cls);
 // The callback with which a pivot evaluates a formula on one cell: every TobCT_Cell it reaches
 // reads that cell.
 TobEvalCallback CTCellCallback(TobTotalCell& cell);
+
+// A formula over the totals of a cell compiled to a few steps, so that the thousands of cells a
+// pivot paints or exports do not walk the tree each. Covered: + - * / (the tree's null rules),
+// integer and float constants, and the Sum, Min, Max, Average, Count and DistinctCount terms over
+// a bound reference; the root must be an operator. A cell where the tree would raise (a result
+// that is not finite or leaves 32 bits, a division by zero, a reference outside the cell) is
+// left to the tree, so values and errors stay the tree's.
+class TctCellProgram {
+ public:
+  // Null when a node is not covered (the tree then evaluates every cell).
+  static std::unique_ptr<TctCellProgram> Compile(const TobFunction& root);
+  // The formula's value on the cell as its TryAsDozoValue gives it into a default-constructed
+  // out (a null value leaves it as it is); false when the tree must evaluate this cell.
+  bool Run(const TobTotalCell& cell, TDozoVariant& out) const;
+
+ private:
+  struct TStep {
+    enum TOp : uint8_t { opConst, opFloatTerm, opIntTerm, opPlus, opMinus, opMul, opDiv };
+    TOp Op = opConst;
+    bool IsInt = false;  // an operator's integer form
+    int32_t Def = -1;    // a term's definition index
+    double Value = 0;    // a constant
+  };
+  static constexpr int32_t MaxDepth = 16;
+  enum TRequest : uint8_t { rmFloat, rmInteger };
+  bool CompileNode(const TobFunction& node, TRequest request, int32_t depth);
+
+  std::vector<TStep> steps_;
+  bool isInt_ = false;
+};
 
 // Registers "CT_Cell", "Count", "DistinctCount", "Sum", "MaxOf", "MinOf", "Average", "Last",
 // "First" in that order (after StartupFormulaFunctions); idempotent.

@@ -374,6 +374,7 @@ void TobCrossDataDefs::BindReferences() {
     d->Formula->ForEachNode([&](TobFunction& node) {
       if (auto* ref = NodeAs<TobCT_Cell>(&node)) ref->DataDefIndex = FindByTypeAndName(ref->TotalType, ref->FieldName);
     });
+    d->CellProgram = TctCellProgram::Compile(*d->Formula);
   }
 }
 
@@ -516,17 +517,23 @@ TctTotal& TobTotalCell::TotalAt(int32_t index) const {
   return *Totals[static_cast<size_t>(index)];
 }
 
-TDozoVariant TobTotalCell::GetTotalValue(int32_t index) const {
-  TctTotal& t = TotalAt(index);
-  TobCrossDataDef& def = *t.DataDef;
-  if (def.Formula) {
-    TDozoVariant v;
-    if (!TobFunction::ReadDozoValue(*def.Formula, CTCellCallback(const_cast<TobTotalCell&>(*this)), v)) {
-      v = NullDozoVariant;
-      v.IsNull = true;
-    }
-    return v;
+namespace {
+// One named result on every road, so that it is built in the caller's place.
+TDozoVariant FormulaValue(const TobTotalCell& cell, const TobCrossDataDef& def) {
+  TDozoVariant v;
+  if (def.CellProgram && def.CellProgram->Run(cell, v)) return v;
+  if (!TobFunction::ReadDozoValue(*def.Formula, CTCellCallback(const_cast<TobTotalCell&>(cell)), v)) {
+    v = NullDozoVariant;
+    v.IsNull = true;
   }
+  return v;
+}
+}  // namespace
+
+TDozoVariant TobTotalCell::GetTotalValue(int32_t index) const {
+  TctTotal& t = static_cast<size_t>(index) < Totals.size() ? *Totals[static_cast<size_t>(index)] : TotalAt(index);
+  const TobCrossDataDef& def = *t.DataDef;
+  if (def.Formula) return FormulaValue(*this, def);
   return t.GetValue(MakeTotalRequest(def.GetTotalKind(), def.GetInterLeveling()));
 }
 

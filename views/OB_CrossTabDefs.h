@@ -29,6 +29,7 @@
 
 namespace dozo {
 
+class TctCellProgram;
 class TobCrossDataDef;
 class TobDataStorage;
 class TobFilter;
@@ -131,6 +132,9 @@ class TobCrossDataDef : public TobgObject {
   bool DefaultFont = true;
   TColor Color = 0;
   TobFunctionPtr Formula;
+  // The formula compiled for the cells' values, made as its references are bound; null: the
+  // tree evaluates every cell.
+  std::unique_ptr<TctCellProgram> CellProgram;
   bool Visible = true;
 
   bool IsFormula() const { return Formula != nullptr; }
@@ -217,13 +221,14 @@ class TobCrossDataDefs {
 class TctTotal : public TobTotal {
  public:
   explicit TctTotal(TobCrossDataDef& def);
+  // The totals of the grand total column (a transposition moves the flag with that column).
+  // Declared first, so that it takes the padding at the end of the base.
+  bool MasterColumn = false;
   TobCrossDataDef* DataDef;
 
   void Reset() override;
 
-  // The totals of the grand total column (a transposition moves the flag with that column).
   virtual bool IsMasterColumnTotal() const { return MasterColumn; }
-  bool MasterColumn = false;
 
   void GetRunningSum(int32_t level, TDozoVariant& out) override;
   int32_t GetRunningCount(int32_t level) override;

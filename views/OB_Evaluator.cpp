@@ -1414,6 +1414,11 @@ bool DescribeBatchTerm(const TobFunction& node, TobBatchTerm& out) {
     out.EmptyIsNull = true;
     return true;
   }
+  // A value reference over a text field: the stored value, as equality reads it.
+  if (value && (type == dzString || type == dzWideString)) {
+    out.Kind = TobBatchTerm::tkValue;
+    return true;
+  }
   // An integer reference over a float field rounds; its own number otherwise.
   if (integer && type != dzInteger) return false;
   out.Kind = TobBatchTerm::tkNumber;

@@ -1,10 +1,12 @@
 // Filters through the data grid's and the pivot's own filter commands over a data file of N
 // rows (integers A, B, C; an ANSI text T of words that are nearly all distinct; an integer Z that
 // is null in every row; a grouping integer G; an ANSI text U of 1,000 distinct words): a contains
-// condition on T and on U, the typed formula A + B * 2 > C, and "> 3" on A beside the same on the
-// all-null Z. Also the pivot built by G and the text U down and H across, with subtotals, beside
-// a plain hash-map aggregation of the same cells and subtotals over the storage's batch reads. Beside them in the same run: the filter decided record by record through Accepts (the road
-// the commands took before), and a plain loop over the storage's batch read doing the same test.
+// condition on T and on U, the typed formula A + B * 2 > C, "> 3" on A beside the same on the
+// all-null Z, and U equal to one of its words. Also the pivot built by G and the text U down and
+// H across, with subtotals, beside a plain hash-map aggregation of the same cells and subtotals
+// over the storage's batch reads. Beside them in the same run: the filter decided record by
+// record through Accepts (the road the commands took before), and a plain loop over the
+// storage's batch read doing the same test.
 // Counters: ms per run; "accepted" checks that every road keeps the same records.
 //
 // N from DOZO_FILTER_BENCH_ROWS (default 20,000 so that CI stays short); measure with
@@ -51,6 +53,7 @@ constexpr const char* kNeedle = "ab";
 
 struct Data {
   std::string path;
+  std::string word;  // one of U's words, for the equality filter
   Data() {
     StartupDatafileLibrary();
     path = PrivateTempFolder() + "/filter-bench-" + std::to_string(::getpid()) + ".dozo";
@@ -71,6 +74,7 @@ struct Data {
       word.assign(8 + rng() % 16, ' ');
       for (char& c : word) c = static_cast<char>('a' + rng() % 16);
     }
+    word = words[0];
     for (int r = 0; r < Rows(); ++r) {
       w->AddInteger(static_cast<int32_t>(rng() % 1000));
       w->AddInteger(static_cast<int32_t>(rng() % 1000));
@@ -139,18 +143,19 @@ int64_t VisibleRows(TobCustomDBGrid& g) {
 }
 
 // The filters by arg: 0 contains "ab" on T, 1 A + B * 2 > C, 2 A > 3, 3 Z > 3 (every cell null),
-// 4 contains "ab" on U.
+// 4 contains "ab" on U, 5 U equal to one of its words.
 TobFunctionPtr MakeFilter(TobCustomDBGrid& g, int64_t which) {
   switch (which) {
     case 0: return ColumnOf(g, "T")->CreateCondition(4, false, AnsiToWide(kNeedle));
     case 1: return ParseFor(g, u"A + B * 2 > C");
     case 2: return ColumnOf(g, "A")->CreateCondition(6, false, u"3");
     case 3: return ColumnOf(g, "Z")->CreateCondition(6, false, u"3");
+    case 5: return ColumnOf(g, "U")->CreateCondition(0, false, AnsiToWide(TheData().word));
     default: return ColumnOf(g, "U")->CreateCondition(4, false, AnsiToWide(kNeedle));
   }
 }
 TobgColumn* FilteredColumn(TobCustomDBGrid& g, int64_t which) {
-  return ColumnOf(g, which == 0 ? "T" : which == 3 ? "Z" : which == 4 ? "U" : "A");
+  return ColumnOf(g, which == 0 ? "T" : which == 3 ? "Z" : which >= 4 ? "U" : "A");
 }
 
 // The grid's filter command: a column's filter set (contains and "> 3"), or a named filter
@@ -178,7 +183,7 @@ void BM_GridFilter(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_GridFilter)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_GridFilter)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The same filters decided record by record (Accepts), as the commands did before.
 void BM_FilterRecordByRecord(benchmark::State& state) {
@@ -192,7 +197,7 @@ void BM_FilterRecordByRecord(benchmark::State& state) {
     state.counters["accepted"] = static_cast<double>(accepted);
   }
 }
-BENCHMARK(BM_FilterRecordByRecord)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FilterRecordByRecord)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same filters decided in runs (AcceptRows), the part of the commands' work that the filter
 // itself does.
@@ -209,7 +214,7 @@ void BM_FilterRuns(benchmark::State& state) {
     state.counters["accepted"] = static_cast<double>(accepted);
   }
 }
-BENCHMARK(BM_FilterRuns)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FilterRuns)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The peer: the storage's batch read and the plain test in a loop.
 void BM_FilterPlainLoop(benchmark::State& state) {
@@ -228,6 +233,11 @@ void BM_FilterPlainLoop(benchmark::State& state) {
           for (int32_t i = 0; i < count; ++i)
             accepted += !a.Nulls[static_cast<size_t>(i)] &&
                         std::string_view(a.Values[static_cast<size_t>(i)].AsString).find(kNeedle) != std::string_view::npos;
+          break;
+        case 5:
+          reader->ReadCells(6, first, count, a);
+          for (int32_t i = 0; i < count; ++i)
+            accepted += !a.Nulls[static_cast<size_t>(i)] && a.Values[static_cast<size_t>(i)].AsString == TheData().word;
           break;
         case 1:
           reader->ReadCells(0, first, count, a);
@@ -250,7 +260,7 @@ void BM_FilterPlainLoop(benchmark::State& state) {
     state.counters["accepted"] = static_cast<double>(accepted);
   }
 }
-BENCHMARK(BM_FilterPlainLoop)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FilterPlainLoop)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The pivot's filter command (rows by G, Sum of A): the records decided, the rows and the totals
 // made again.
@@ -262,7 +272,7 @@ void BM_CrossTabFilter(benchmark::State& state) {
   grid->SetDesign({"G"}, {});
   grid->DefineData("A", obtkSum, 0, 0, 0);
   const int64_t which = state.range(0);
-  TobgColumn* c = grid->FindDataColumn(which == 0 ? "T" : which == 3 ? "Z" : which == 4 ? "U" : "A");
+  TobgColumn* c = grid->FindDataColumn(which == 0 ? "T" : which == 3 ? "Z" : which >= 4 ? "U" : "A");
   for (auto _ : state) {
     TobFunctionPtr f;
     if (which == 1) {
@@ -272,6 +282,8 @@ void BM_CrossTabFilter(benchmark::State& state) {
         if (TobgColumn* s = grid->FindDataColumn(WideToAnsi(name))) node = MakeColumnReference(*s);
       };
       f = parser.Parse(u"A + B * 2 > C");
+    } else if (which == 5) {
+      f = c->CreateCondition(0, false, AnsiToWide(TheData().word));
     } else {
       const bool contains = which == 0 || which == 4;
       f = c->CreateCondition(contains ? 4 : 6, false, contains ? AnsiToWide(kNeedle) : WideString(u"3"));
@@ -287,7 +299,7 @@ void BM_CrossTabFilter(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_CrossTabFilter)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CrossTabFilter)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The pivot's build: rows by G (20 values) then U (1,000 texts), columns by H (4 values), Sum of A;
 // row subtotals per G, column and grand totals.

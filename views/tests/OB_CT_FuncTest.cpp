@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -228,5 +230,143 @@ TEST_F(CTFuncTest, SavedFormulasNameTheRegistryIds) {
   EXPECT_EQ(&back->Args[1]->GetClass(), &TobCT_Last::Class());
 }
 
+
+// The compiled road of a formula definition gives every cell what the tree gives it: the value,
+// its type, a null, or the tree's own error where the road hands the cell back.
+TEST_F(CTFuncTest, CompiledFormulasAgreeWithTheTreeOnEveryCell) {
+  TCrossTabTestHost host;
+  TobCrossDataDefs defs;
+  int32_t pos = 0;
+  auto column = [&](const char16_t* caption, TobTotalKind kind, TFieldType type) {
+    defs.Insert(ColumnDef(host, caption, kind, 0, pos++, ctilTotalData, type));
+  };
+  column(u"A", obtkSum, ftInteger);
+  column(u"A", obtkCount, ftInteger);
+  column(u"F", obtkSum, ftFloat);
+  column(u"Big", obtkMax, ftLargeint);
+  column(u"A", obtkAverage, ftInteger);
+  column(u"A", obtkDistinctCount, ftInteger);
+  column(u"Name", obtkMin, ftString);
+  column(u"A", obtkMin, ftInteger);
+  const int32_t columns = defs.Count();
+
+  using P = TobFunctionPtr;
+  auto sumA = [] { return P(std::make_unique<TobCT_Sum>(u"A", "A")); };
+  auto countA = [] { return P(std::make_unique<TobCT_Count>(u"A", "A")); };
+  auto distinctA = [] { return P(std::make_unique<TobCT_DistinctCount>(u"A", "A")); };
+  auto avgA = [] { return P(std::make_unique<TobCT_Average>(u"A", "A")); };
+  auto minA = [] { return P(std::make_unique<TobCT_Min>(u"A", "A")); };
+  auto sumF = [] { return P(std::make_unique<TobCT_Sum>(u"F", "F")); };
+  auto maxBig = [] { return P(std::make_unique<TobCT_Max>(u"Big", "Big")); };
+  auto minName = [] { return P(std::make_unique<TobCT_Min>(u"Name", "Name")); };
+  auto sumMissing = [] { return P(std::make_unique<TobCT_Sum>(u"Missing", "Missing")); };
+  auto i = [](int32_t v) { return P(std::make_unique<TobIntegerConst>(v)); };
+  auto f = [](double v) { return P(std::make_unique<TobFloatConst>(v)); };
+  auto plus = [](P a, P b) { return P(std::make_unique<TobPlus>(std::move(a), std::move(b))); };
+  auto iplus = [](P a, P b) { return P(std::make_unique<TobIntegerPlus>(std::move(a), std::move(b))); };
+  auto minus = [](P a, P b) { return P(std::make_unique<TobMinus>(std::move(a), std::move(b))); };
+  auto iminus = [](P a, P b) { return P(std::make_unique<TobIntegerMinus>(std::move(a), std::move(b))); };
+  auto mul = [](P a, P b) { return P(std::make_unique<TobMultiply>(std::move(a), std::move(b))); };
+  auto imul = [](P a, P b) { return P(std::make_unique<TobIntMultiply>(std::move(a), std::move(b))); };
+  auto div = [](P a, P b) { return P(std::make_unique<TobDivide>(std::move(a), std::move(b))); };
+
+  struct Case {
+    const char* name;
+    P formula;
+    bool compiled;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"mean", div(sumA(), countA()), true});
+  cases.push_back({"a+f*2", plus(sumA(), mul(sumF(), i(2))), true});
+  cases.push_back({"f-a (nulls on either side)", minus(sumF(), sumA()), true});
+  cases.push_back({"min-a+a", plus(minus(minA(), sumA()), sumA()), true});
+  cases.push_back({"integer count+distinct", iplus(countA(), distinctA()), true});
+  cases.push_back({"integer overflow", imul(countA(), i(1 << 30)), true});
+  cases.push_back({"integer minus", iminus(distinctA(), i(3)), true});
+  cases.push_back({"integer sum of a 32-bit total", iplus(i(-7), countA()), true});
+  cases.push_back({"division by zero", div(sumA(), minus(countA(), i(2))), true});
+  cases.push_back({"zero by zero", div(minus(countA(), i(2)), minus(countA(), i(2))), true});
+  cases.push_back({"float overflow", mul(sumF(), f(1e308)), true});
+  cases.push_back({"int64 total", plus(maxBig(), f(0.5)), true});
+  cases.push_back({"text total", mul(minName(), i(3)), true});
+  cases.push_back({"average", div(avgA(), f(4)), true});
+  cases.push_back({"deep chain", plus(plus(plus(plus(sumA(), i(1)), i(2)), i(3)), plus(i(4), plus(i(5), sumF()))), true});
+  // Left to the tree: a reference bound to nothing, a float read as an integer, a truncated
+  // quotient, a root that is a term.
+  cases.push_back({"unbound", plus(sumMissing(), i(1)), false});
+  cases.push_back({"float term as integer", iplus(countA(), sumA()), false});
+  cases.push_back({"float constant as integer", iplus(countA(), f(1.5)), false});
+  cases.push_back({"integer quotient", iplus(div(sumA(), countA()), i(1)), false});
+  cases.push_back({"term root", sumA(), false});
+  for (Case& c : cases) defs.Insert(std::make_unique<TobCrossDataDef>(host, std::move(c.formula), u"X", 0, pos++));
+  defs.BindReferences();
+  for (size_t k = 0; k < cases.size(); ++k)
+    EXPECT_EQ(defs[columns + static_cast<int32_t>(k)]->CellProgram != nullptr, cases[k].compiled) << cases[k].name;
+
+  auto number = [](uint8_t type, auto set) {
+    TDozoVariant v;
+    v.IsNull = false;
+    v.DataType = type;
+    set(v);
+    return v;
+  };
+  std::mt19937 rng(17);
+  std::vector<std::unique_ptr<TobTotalCell>> cells;
+  for (int c = 0; c < 300; ++c) {
+    auto cell = std::make_unique<TobTotalCell>();
+    for (int32_t d = 0; d < defs.Count(); ++d) cell->Totals.push_back(std::make_unique<TctTotal>(*defs[d]));
+    const int k = static_cast<int>(rng() % 5);  // 0: every total is empty
+    for (int j = 0; j < k; ++j) {
+      const uint32_t r = rng();
+      TDozoVariant a = r % 7 == 0 ? TDozoVariant{} : number(dzInteger, [&](TDozoVariant& v) {
+        v.SetAsInteger(r % 11 == 0 ? 2000000000 : static_cast<int32_t>(r % 9) - 3);
+      });
+      TDozoVariant fl = r % 5 == 0 ? TDozoVariant{} : number(dzFloat, [&](TDozoVariant& v) {
+        v.SetAsDouble(r % 13 == 0 ? std::nan("") : r % 17 == 0 ? 1e308 : static_cast<double>(r % 100) / 8 - 4);
+      });
+      TDozoVariant big = number(dzInt64, [&](TDozoVariant& v) { v.SetAsInt64((int64_t{1} << 40) + r % 3); });
+      TDozoVariant name = number(dzString, [&](TDozoVariant& v) { v.AsString = std::string(1, static_cast<char>('a' + r % 3)); });
+      for (int32_t d = 0; d < columns; ++d) {
+        const AnsiString& source = defs[d]->Source->Name;
+        cell->Totals[static_cast<size_t>(d)]->AddValue(source == "A" ? a : source == "F" ? fl : source == "Big" ? big : name);
+      }
+    }
+    cell->FinishDistinctCounts(0, defs.Count() - 1);
+    cells.push_back(std::move(cell));
+  }
+
+  auto outcome = [](auto evaluate) {
+    try {
+      TDozoVariant v;
+      evaluate(v);
+      if (v.IsNull) return std::string("null type ") + std::to_string(v.DataType);
+      if (v.DataType == dzInteger) return "int " + std::to_string(v.AsInteger());
+      const double d = v.AsDouble();
+      return "type " + std::to_string(v.DataType) + " " + (std::isnan(d) ? std::string("nan") : std::to_string(d));
+    } catch (const Exception& e) {
+      return std::string("raises ") + e.ClassName() + " " + WideToAnsi(e.Message());
+    }
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const int32_t index = columns + static_cast<int32_t>(k);
+    const TobCrossDataDef& def = *defs[index];
+    int compiledCells = 0;
+    for (const auto& cell : cells) {
+      const std::string tree = outcome([&](TDozoVariant& v) {
+        if (!TobFunction::ReadDozoValue(*def.Formula, CTCellCallback(*cell), v)) v = TDozoVariant{};
+      });
+      EXPECT_EQ(outcome([&](TDozoVariant& v) { v = cell->GetTotalValue(index); }), tree) << cases[k].name;
+      if (!def.CellProgram) continue;
+      TDozoVariant v;
+      if (!def.CellProgram->Run(*cell, v)) continue;
+      ++compiledCells;
+      EXPECT_EQ(outcome([&](TDozoVariant& out) { out = v; }), tree) << cases[k].name;
+    }
+    // The compiled road answers cells itself (the others raise or overflow in the tree).
+    if (cases[k].compiled) {
+      EXPECT_GT(compiledCells, 20) << cases[k].name;
+    }
+  }
+}
 }  // namespace
 }  // namespace dozo

@@ -154,7 +154,8 @@ class FilterRoadsTest : public ::testing::Test {
     for (const WideString& caption : captions_) {
       TobgColumn& c = Column(caption);
       for (int32_t op = 0; op < TobCustomFilter::OperatorCount; ++op)
-        for (const WideString& text : {WideString(u"42"), WideString(u"item"), WideString(u"3"), WideString()})
+        for (const WideString& text : {WideString(u"42"), WideString(u"item"), WideString(u"3"), WideString(),
+                                       WideString(u"x"), WideString(u"Item 42 x"), WideString(u"\u00c4\u00d6 42")})
           for (bool caseSensitive : {false, true}) {
             TobFunctionPtr f;
             try {
@@ -252,6 +253,8 @@ TEST_F(FilterRoadsTest, CellReferencesOfStoredNumbersAndTextsCompileToBatches) {
   for (const char16_t* caption : {u"S", u"W"}) {
     EXPECT_TRUE(compiles(Column(caption).CreateCondition(4, false, u"42"))) << WideToUtf8(caption);
     EXPECT_TRUE(compiles(Column(caption).CreateCondition(5, true, u"item"))) << WideToUtf8(caption);
+    EXPECT_TRUE(compiles(Column(caption).CreateCondition(0, false, u"x"))) << WideToUtf8(caption);  // equal
+    EXPECT_TRUE(compiles(Column(caption).CreateCondition(1, false, u"x"))) << WideToUtf8(caption);  // not equal
   }
   EXPECT_TRUE(compiles(Column(u"A").CreateCondition(6, false, u"3")));  // greater than
   EXPECT_TRUE(compiles(Column(u"C").CreateCondition(9, false, u"3")));  // lesser or equal
@@ -260,6 +263,7 @@ TEST_F(FilterRoadsTest, CellReferencesOfStoredNumbersAndTextsCompileToBatches) {
   EXPECT_FALSE(compiles(Column(u"S").CreateCondition(4, false, u"42")));
   // Multi-values are decided item by item by the tree.
   EXPECT_FALSE(compiles(Column(u"M").CreateCondition(4, false, u"42")));
+  EXPECT_FALSE(compiles(Column(u"M").CreateCondition(0, false, u"42")));
 }
 
 // Through the grid's own filter command: each row is rejected exactly when the filter rejects
