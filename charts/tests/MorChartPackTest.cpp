@@ -2,12 +2,14 @@
 
 #include <QImage>
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "GuiApplication.h"
 #include "GuiText.h"
+#include "MorChartAxes.h"
 #include "MorChartPack.h"
 #include "RtlMath.h"
 #include "RtlNumbers.h"
@@ -460,6 +462,13 @@ TEST_F(LabelLayoutTest, CrowdedAxisRotatesItsLabelsWhenPainted) {
 
 // ---- themes ----------------------------------------------------------------------------------
 
+// "RRGGBB" of a colour, as the data charts write their palette.
+WideString ColorText(TColor c) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
+  return Utf8ToWide(buf);
+}
+
 TChartSeries* AddBars(TChart& chart, int points) {
   auto* s = chart.AddSeries<TBarSeries>();
   for (int i = 0; i < points; ++i) s->Add(i + 1, u"p" + IntToStrW(i));
@@ -519,6 +528,16 @@ TEST(ChartTheme, ThreeSeriesUnderClassicTakeEveryThirdRampColour) {
     EXPECT_EQ(chart.Series(k)->SeriesColor(), ramp[static_cast<size_t>(k * 3)]) << k;
     EXPECT_FALSE(chart.Series(k)->ColorEachPoint());
   }
+}
+
+TEST(ChartPalette, TheComponentsDefaultPaletteIsTheDataChartsOne) {
+  const std::vector<TColor>& p = DefaultChartPackPalette();
+  ASSERT_EQ(p.size(), kDefaultChartPalette.size());
+  for (size_t i = 0; i < p.size(); ++i) EXPECT_EQ(ColorText(p[i]), kDefaultChartPalette[i]) << i;
+  TChart chart;
+  EXPECT_EQ(chart.Palette(), p);
+  EXPECT_EQ(chart.AddSeries<TBarSeries>()->SeriesColor(), p[0]);
+  EXPECT_EQ(chart.AddSeries<TBarSeries>()->SeriesColor(), p[1]);
 }
 
 TEST(ChartPalette, SeriesIndexWrapsAtASeriesFirstPoint) {

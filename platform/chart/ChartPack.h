@@ -272,6 +272,7 @@ class TChart {
   S* AddSeries() {
     auto s = std::make_unique<S>();
     S* raw = s.get();
+    raw->SetSeriesColor(PaletteColor(SeriesCount()));  // a new series takes the next palette colour
     series_.push_back(std::move(s));
     return raw;
   }
