@@ -25,7 +25,6 @@ std::vector<S> Cut(V text, V delimiter, bool autoTrim) {
     add(text);
     return out;
   }
-  const bool trailing = text.size() >= delimiter.size() && text.substr(text.size() - delimiter.size()) == delimiter;
   size_t from = 0;
   for (;;) {
     const size_t at = text.find(delimiter, from);
@@ -33,8 +32,9 @@ std::vector<S> Cut(V text, V delimiter, bool autoTrim) {
     add(text.substr(from, at - from));
     from = at + delimiter.size();
   }
+  // The last cut reached the end: the text ended with the delimiter.
   if (from < text.size()) add(text.substr(from));
-  if (trailing) out.emplace_back();
+  else out.emplace_back();
   return out;
 }
 

@@ -92,6 +92,7 @@ TEST(StrToken, TokenizeCutsAtEveryDelimiter) {
       {"", "|", false, {}},
       {"  whole text ", "", true, {"whole text"}},
       {"x::y::", "::", false, {"x", "y", ""}},
+      {"aaa", "aa", false, {"", "a"}},  // cut from the left: the end is no delimiter
       {"one\rtwo", "\r", true, {"one", "two"}},
       {"no delimiter", ";", false, {"no delimiter"}},
   };
@@ -143,7 +144,7 @@ TEST(StrToken, GetTokenReturnsTheIndexedPiece) {
       {"x;y;z", ";", 0, "x"}, {"x;y;z", ";", 1, "y"}, {"x;y;z", ";", 2, "z"},   {"x;y;z", ";", 3, ""},
       {"x;y;", ";", 2, ""},   {"x;y;", ";", 1, "y"},  {"", ";", 0, ""},         {"abc", "", 0, "abc"},
       {"abc", "", 1, ""},     {" a ; b", ";", 1, " b"}, {"x;y", ";", -1, ""},   {"a;;b", ";", 1, ""},
-      {"a;;b", ";", 2, "b"},  {"a--b--c", "--", 2, "c"},
+      {"a;;b", ";", 2, "b"},  {"a--b--c", "--", 2, "c"}, {"aaa", "aa", 1, "a"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(TStrToken::GetToken(c.text, c.delimiter, c.index), c.want) << c.text << " " << c.index;
