@@ -38,11 +38,14 @@ std::vector<S> Cut(V text, V delimiter, bool autoTrim) {
   return out;
 }
 
-// Runs of two blanks become one, again and again until none is left.
-WideString CollapseBlanks(WideString s) {
-  size_t at;
-  while ((at = s.find(u"  ")) != WideString::npos) s.erase(at, 1);
-  return s;
+// Runs of two blanks become one, again and again until none is left: every run of blanks ends as
+// one blank (in one pass, so a long run costs no more than its length).
+WideString CollapseBlanks(const WideString& s) {
+  WideString out;
+  out.reserve(s.size());
+  for (char16_t c : s)
+    if (c != u' ' || out.empty() || out.back() != u' ') out.push_back(c);
+  return out;
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ void PenAndBrush(std::string_view text) {
     return;
   }
   int seen = 0;
+  TXmlDocument out;
+  TXmlNode o = out.CreateDocumentElement(u"o");
   std::vector<TXmlNode> stack{doc.DocumentElement()};
   while (!stack.empty() && seen < 2000) {
     TXmlNode e = stack.back();
@@ -45,8 +47,6 @@ void PenAndBrush(std::string_view text) {
     TChartBrush brush;
     brush.SetStyle(TBrushStyle::bsClear);
     ReadBrushFromXML(e, prefix, brush);
-    TXmlDocument out;
-    TXmlNode o = out.CreateDocumentElement(u"o");
     WritePenToXML(o, prefix, pen);
     WriteBrushToXML(o, prefix, brush);
     TChartPen pen2;
