@@ -5,6 +5,7 @@
 #include "MorChart.h"
 #include "MorChartGallery.h"
 #include "MorChartMngr.h"
+#include "MorChartPack.h"
 #include "MorDataController.h"
 #include "MorDataDefs.h"
 #include "MorDataMngr.h"
@@ -43,6 +44,7 @@ void StartupCharts() {
   StartupMorChart();
   StartupMorChartGallery();
   StartupMorChartMngr();
+  StartupMorChartPack();
   InitializeApplicationOnce();
 }
 
