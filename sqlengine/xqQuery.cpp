@@ -1,11 +1,14 @@
 #include "xqQuery.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
 #include "RtlNumbers.h"
 #include "RtlStrUtils.h"
 #include "RtlStrings.h"
+#include "UiApplication.h"
+#include "UiSystem.h"
 
 namespace dozo::sqlengine {
 
@@ -166,6 +169,26 @@ Variant VariantOf(int type, const std::string& text) {
     default: return Variant(Utf8ToWide(text));
   }
 }
+
+// The wait cursor while a statement runs, only where a screen exists (a process without an
+// application object runs statements without one).
+class TWaitCursor {
+ public:
+  explicit TWaitCursor(bool show) : active_(show && QCoreApplication::instance() != nullptr) {
+    if (!active_) return;
+    saved_ = ScreenCursor();
+    SetScreenCursor(crSQLWait);
+  }
+  ~TWaitCursor() {
+    if (active_) SetScreenCursor(saved_);
+  }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+
+ private:
+  bool active_;
+  TCursor saved_ = crDefault;
+};
 
 }  // namespace
 
@@ -417,7 +440,11 @@ void TCustomxQuery::RunStatement() {
     throw ExQueryError("You must use UPDATE, DELETE, INSERT or CREATE TABLE only with ExecSQL method !");
   const TxqStatementRunner& runner = StatementRunner ? StatementRunner : DefaultStatementRunner();
   if (!runner) throw ExQueryError("The statement cannot run: no statement runner is installed");
-  std::unique_ptr<TResultSet> rows = runner(*this, *analizer);
+  std::unique_ptr<TResultSet> rows;
+  {
+    TWaitCursor wait(ShowWaitCursor);
+    rows = runner(*this, *analizer);
+  }
   if (!rows) throw ExQueryError("The statement gave no result set");
   resultSet_ = std::move(rows);
 }

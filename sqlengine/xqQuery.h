@@ -67,6 +67,13 @@ class TxDataSets : public TOwnedCollection {
 
 // ---- the query -----------------------------------------------------------------------------------
 
+// The query's link to its master: the query reopens when the master opens or moves to another
+// record (not for a change of one field), and a master's browse-mode check reaches the query.
+class TxqQueryDataLink : public TMasterDataLink {
+ public:
+  using TMasterDataLink::TMasterDataLink;
+};
+
 enum TOptimizeMethod { omNone, omSetFilter, omSetRange };
 DOZO_ENUM_NAMES(TOptimizeMethod, "omNone", "omSetFilter", "omSetRange")
 enum TxProgressStatus { psXStart, psXProgress, psXEnd };
@@ -239,7 +246,7 @@ class TCustomxQuery : public TDataSet, public IxqQuery {
   AnsiString dateFormat_;
   std::unique_ptr<TxDataSets> dataSets_;
   std::unique_ptr<TResultSet> resultSet_;
-  TMasterDataLink masterLink_;
+  TxqQueryDataLink masterLink_;
   bool cursorOpen_ = false;
   int32_t current_ = -1;
   // The filter over the query's own fields.

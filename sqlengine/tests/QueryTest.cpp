@@ -5,6 +5,8 @@
 #include "DbMemDataSet.h"
 #include "MorSerializer.h"
 #include "RtlDateTime.h"
+#include "UiApplication.h"
+#include "UiSystem.h"
 #include "xqLexer.h"
 #include "xqQuery.h"
 
@@ -593,4 +595,31 @@ TEST(Query, StoredFormReadsBackEqual) {
   const std::string xml = WideToUtf8(w2.DOM()->DocumentElement().OuterXml(false));
   EXPECT_EQ(xml.find("ParamCheck"), std::string::npos) << xml;
   EXPECT_EQ(xml.find("WhereOptimizeMethod"), std::string::npos) << xml;
+}
+
+TEST(Query, WaitCursorWhileTheStatementRuns) {
+  EnsureUiApplication();
+  TCursor during = crDefault;
+  TxQuery q;
+  q.StatementRunner = [&](TCustomxQuery&, TSqlAnalizer&) {
+    during = ScreenCursor();
+    return People();
+  };
+  q.SQL()->SetText("SELECT a FROM t");
+  q.Open();
+  EXPECT_EQ(during, crSQLWait);
+  EXPECT_EQ(ScreenCursor(), crDefault);
+  q.Close();
+  q.ShowWaitCursor = false;
+  q.Open();
+  EXPECT_EQ(during, crDefault);
+  // A failing statement restores the cursor too.
+  q.Close();
+  q.ShowWaitCursor = true;
+  q.StatementRunner = [](TCustomxQuery&, TSqlAnalizer&) -> std::unique_ptr<TResultSet> {
+    throw ExQueryError("failed");
+  };
+  EXPECT_EQ(ErrorOf([&] { q.Open(); }), "failed");
+  EXPECT_EQ(ScreenCursor(), crDefault);
+  EXPECT_FALSE(q.Active());
 }
