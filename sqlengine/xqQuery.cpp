@@ -105,6 +105,12 @@ void DefinitionOf(const TxqField& f, TFieldType& type, int& size) {
   }
 }
 
+WideString WidenText(std::string_view t) {
+  for (unsigned char c : t)
+    if (c >= 0x80) return Utf8ToWide(t);
+  return WideString(t.begin(), t.end());
+}
+
 double DatePart(double v) { return std::trunc(v); }
 double TimePart(double v) { return std::fabs(v - std::trunc(v)); }
 
@@ -480,8 +486,8 @@ void TCustomxQuery::InternalInitFieldDefs() {
       if (plain) name = AfterFirstPoint(name);
     }
     names.push_back(name);
-    TFieldType type;
-    int size;
+    TFieldType type = ftUnknown;
+    int size = 0;
     DefinitionOf(f, type, size);
     TFieldDef* d = FieldDefs().AddFieldDef();
     d->Name = FromUtf8(name);
@@ -642,10 +648,22 @@ bool TCustomxQuery::ReadRowValue(TField* field, int32_t row, Variant& value) {
     value = s->Value();
     return !value.IsNull();
   }
-  if (x.IsNull()) return false;
+  if (x.DataType() == dtString) {
+    // Texts are most of a walk's work: read once, widened without decoding when ASCII.
+    std::string_view t;
+    if (!resultSet_->ReadText(x, t)) return false;
+    if (field->DataType() == ftWideString) {
+      WideString w = WidenText(t);
+      if (field->Size > 0 && w.size() > static_cast<size_t>(field->Size)) w.resize(static_cast<size_t>(field->Size));
+      value = Variant(std::move(w));
+      return true;
+    }
+  } else if (x.IsNull()) {
+    return false;
+  }
   switch (field->DataType()) {
     case ftString: case ftFixedChar: case ftGuid: case ftWideString: {
-      WideString w = x.DataType() == dtString ? Utf8ToWide(static_cast<const TxqStringField&>(x).Text())
+      WideString w = x.DataType() == dtString ? WidenText(static_cast<const TxqStringField&>(x).Text())
                                               : Utf8ToWide(x.GetAsString());
       if (field->Size > 0 && w.size() > static_cast<size_t>(field->Size)) w.resize(static_cast<size_t>(field->Size));
       if (field->DataType() == ftWideString)

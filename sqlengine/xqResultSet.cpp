@@ -385,6 +385,7 @@ void TResultSet::SortByList(TxqSortList& list) {
   for (int r = 0; r < n; ++r)
     if (!used[static_cast<size_t>(r)]) order.push_back(r);
   Reorder(order);
+  currentValid_ = false;
   if (recNo_ > 0) RowChanged();
 }
 
@@ -465,7 +466,7 @@ void TResultSet::WriteText(const TxqField& field, std::string_view text) {
 
 // ---- TMemResultSet --------------------------------------------------------------------------------
 
-const uint8_t* TMemResultSet::Current() const {
+const uint8_t* TMemResultSet::LoadCurrent() const {
   const int n = GetRecNo();
   if (n < 1 || n > static_cast<int>(rows_.size())) return nullptr;
   return records_.data() + static_cast<size_t>(rows_[static_cast<size_t>(n - 1)]) * static_cast<size_t>(RecordSize());
@@ -524,7 +525,7 @@ TFileResultSet::TFileResultSet(int64_t mapSize) : mapSize_(mapSize), file_(std::
 
 void TFileResultSet::RowChanged() { bufferRow_ = -1; }
 
-const uint8_t* TFileResultSet::Current() const {
+const uint8_t* TFileResultSet::LoadCurrent() const {
   const int n = GetRecNo();
   if (n < 1 || n > static_cast<int>(rows_.size())) return nullptr;
   if (bufferRow_ != n - 1) {

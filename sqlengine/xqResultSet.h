@@ -204,8 +204,15 @@ class TResultSet {
 
  protected:
   TResultSet() : fields_(this) {}
-  // The current record, or nullptr without one.
-  virtual const uint8_t* Current() const = 0;
+  // The current record, or nullptr without one (kept until the row or the rows change).
+  const uint8_t* Current() const {
+    if (!currentValid_) {
+      current_ = LoadCurrent();
+      currentValid_ = true;
+    }
+    return current_;
+  }
+  virtual const uint8_t* LoadCurrent() const = 0;
   // The current record for a change, written back by EndChange.
   virtual uint8_t* BeginChange() = 0;
   virtual void EndChange() {}
@@ -218,14 +225,18 @@ class TResultSet {
   virtual void RowChanged() {}
   void SetRecNoRaw(int value) {
     recNo_ = value;
+    currentValid_ = false;
     RowChanged();
   }
+  void ForgetCurrent() { currentValid_ = false; }
   static constexpr int kHeaderSize = 8;
 
  private:
   TxqFields fields_;
   int recordSize_ = kHeaderSize;
   int recNo_ = -1;
+  mutable const uint8_t* current_ = nullptr;
+  mutable bool currentValid_ = false;
 };
 
 class TMemResultSet : public TResultSet {
@@ -238,7 +249,7 @@ class TMemResultSet : public TResultSet {
   void ClearRows() override;
 
  protected:
-  const uint8_t* Current() const override;
+  const uint8_t* LoadCurrent() const override;
   uint8_t* BeginChange() override;
   std::string_view TextAt(uint64_t offset, uint32_t length) const override;
   uint64_t StoreText(std::string_view text) override;
@@ -265,7 +276,7 @@ class TFileResultSet : public TResultSet {
   const std::string& FileName() const { return file_->FileName(); }
 
  protected:
-  const uint8_t* Current() const override;
+  const uint8_t* LoadCurrent() const override;
   uint8_t* BeginChange() override;
   void EndChange() override;
   std::string_view TextAt(uint64_t offset, uint32_t length) const override;
