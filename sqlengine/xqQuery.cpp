@@ -467,6 +467,21 @@ void TCustomxQuery::InternalInitFieldDefs() {
   FieldDefs().Clear();
   if (!resultSet_) return;
   const TxqFields& xf = resultSet_->Fields();
+  if (Fields().Count() > 0) {
+    // Persistent fields: the data fields take the result columns in their order.
+    int column = 0;
+    for (TField* f : Fields()) {
+      if (f->FieldKind != fkData) continue;
+      if (++column > xf.Count())
+        throw ExQueryError("Field " + ToUtf8(f->FieldName) + " has no column in the result");
+      TFieldDef* d = FieldDefs().AddFieldDef();
+      d->Name = f->FieldName;
+      d->DataType = f->DataType();
+      d->Size = f->Size;
+      d->Required = f->Required;
+    }
+    return;
+  }
   std::vector<std::string> names;
   auto taken = [&](const std::string& n) {
     const WideString w = Utf8ToWide(n);
@@ -896,22 +911,29 @@ Variant TCustomxQuery::Lookup(std::string_view keyFields, const Variant& keyValu
 }
 
 std::unique_ptr<TStream> TCustomxQuery::CreateBlobStream(TField* field, TBlobStreamMode mode) {
-  auto stream = std::make_unique<TMemoryStream>();
-  if (mode != bmRead || !resultSet_ || field->FieldNo() < 1 || field->FieldNo() > resultSet_->Fields().Count())
-    return stream;
-  TRecordBuffer* b = ActiveRecordBuffer();
-  if (!b || b->Tag < 0 || b->Tag >= RowCount()) return stream;
-  resultSet_->SetRecNo(static_cast<int>(b->Tag) + 1);
-  TField* s = resultSet_->Fields().Items(field->FieldNo() - 1)->SourceField;
+  return std::make_unique<TxqBlobStream>(*this, field, mode);
+}
+
+TxqBlobStream::TxqBlobStream(TCustomxQuery& query, TField* field, TBlobStreamMode mode) {
+  TResultSet* rs = query.ResultSet();
+  if (mode != bmRead || !rs || !field || field->FieldNo() < 1 || field->FieldNo() > rs->Fields().Count()) return;
+  const int32_t row = query.ActiveRow();
+  if (row < 0 || row >= rs->GetRecordCount()) return;
+  rs->SetRecNo(row + 1);
+  TField* s = rs->Fields().Items(field->FieldNo() - 1)->SourceField;
   TDataSet* ds = s ? s->DataSet() : nullptr;
-  const int64_t mark = resultSet_->GetSourceBookmark();
-  if (!ds || !ds->Active() || mark <= 0) return stream;
+  const int64_t mark = rs->GetSourceBookmark();
+  if (!ds || !ds->Active() || mark <= 0) return;
   const TBookmark bm = BookmarkOfInt(mark);
   if (ds->GetBookmark() != bm) ds->GotoBookmark(bm);
   const AnsiString bytes = s->AsString();
-  if (!bytes.empty()) stream->Write(bytes.data(), static_cast<int32_t>(bytes.size()));
-  stream->SetPosition(0);
-  return stream;
+  if (!bytes.empty()) Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+  SetPosition(0);
+}
+
+int32_t TCustomxQuery::ActiveRow() {
+  const TRecordBuffer* b = ActiveRecordBuffer();
+  return b ? static_cast<int32_t>(b->Tag) : -1;
 }
 
 // ---- master link ----------------------------------------------------------------------------------

@@ -169,6 +169,8 @@ class TCustomxQuery : public TDataSet, public IxqQuery {
   // Removes "DummyDate(" with the first ")" after it (keeping what stands between) and writes the
   // dummy booleans as True and False (without case). A "DummyDate(" without ")" ends the work.
   static std::string CleanFilterText(const std::string& text);
+  // The result row (0-based) of the record that reads and writes go to now, -1 for none.
+  int32_t ActiveRow();
 
   // ---- IxqQuery --------------------------------------------------------------------------------
   std::string SQLText() const override;
@@ -256,6 +258,14 @@ class TCustomxQuery : public TDataSet, public IxqQuery {
   std::vector<int32_t> accepted_;
   bool acceptedValid_ = false;
   bool inSqlChange_ = false;
+};
+
+// A blob of the query's current row: in read mode the bytes of the source record's blob field
+// (the row's source bookmark in the column's source dataset), rewound; other modes start empty and
+// write nothing back.
+class TxqBlobStream : public TMemoryStream {
+ public:
+  TxqBlobStream(TCustomxQuery& query, TField* field, TBlobStreamMode mode);
 };
 
 // Published besides: DataSets.

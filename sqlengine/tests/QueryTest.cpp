@@ -623,3 +623,29 @@ TEST(Query, WaitCursorWhileTheStatementRuns) {
   EXPECT_EQ(ScreenCursor(), crDefault);
   EXPECT_FALSE(q.Active());
 }
+
+TEST(Query, PersistentFieldsTakeTheColumnsInTheirOrder) {
+  TxQuery q;
+  auto* who = new TWideStringField(&q);
+  who->FieldName = "who";
+  who->Size = 3;
+  who->SetDataSet(&q);
+  auto* much = new TFloatField(&q);
+  much->FieldName = "much";
+  much->SetDataSet(&q);
+  auto* calc = new TIntegerField(&q);
+  calc->FieldName = "twice";
+  calc->FieldKind = fkCalculated;
+  calc->SetDataSet(&q);
+  q.OnCalcFields = [&](TDataSet*) { calc->SetAsInteger(static_cast<int32_t>(much->AsFloat() * 2)); };
+  Supply(q, People());
+  EXPECT_FALSE(q.DefaultFields());
+  ASSERT_EQ(q.FieldCount(), 3);
+  EXPECT_EQ(who->AsString(), "Jon");  // cut to the field's size
+  EXPECT_EQ(much->AsFloat(), 10.5);
+  EXPECT_EQ(calc->AsInteger(), 21);
+  q.Next();
+  EXPECT_EQ(calc->AsInteger(), 40);
+  q.Close();
+  EXPECT_EQ(q.FieldCount(), 3);  // persistent fields stay
+}
