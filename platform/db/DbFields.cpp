@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <typeinfo>
+#include <unordered_set>
 
 #include "DbDataSet.h"
 #include "RtlDateFormat.h"
@@ -488,6 +489,7 @@ namespace dozo {
 
 std::vector<AnsiString> TParams::ParseSQL(std::string_view sql, bool doCreate) {
   std::vector<AnsiString> names;
+  std::unordered_set<AnsiString> seen;
   auto nameChar = [](unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; };
   const size_t n = sql.size();
   size_t i = 0;
@@ -532,9 +534,8 @@ std::vector<AnsiString> TParams::ParseSQL(std::string_view sql, bool doCreate) {
       size_t j = i + 1;
       while (j < n && nameChar(static_cast<unsigned char>(sql[j]))) ++j;
       AnsiString name(sql.substr(i + 1, j - i - 1));
-      bool seen = false;
-      for (const auto& k : names) seen = seen || SameText(k, name);
-      if (!seen) names.push_back(std::move(name));
+      // Once each, compared as SameText compares (a..z folded).
+      if (seen.insert(UpperCase(name)).second) names.push_back(std::move(name));
       i = j;
     } else {
       ++i;
