@@ -456,7 +456,7 @@ void TResultSet::WriteText(const TxqField& field, std::string_view text) {
   const auto len = static_cast<uint32_t>(text.size());
   if (len > oldLen) off = len ? StoreText(text) : 0;
   else if (len)
-    std::memcpy(const_cast<char*>(TextAt(off, len).data()), text.data(), len);
+    std::memmove(const_cast<char*>(TextAt(off, len).data()), text.data(), len);
   uint8_t* r = BeginChange();
   r[field.BufferOffset] = 1;
   std::memcpy(r + field.BufferOffset + 1, &off, 8);
@@ -551,6 +551,12 @@ std::string_view TFileResultSet::TextAt(uint64_t offset, uint32_t length) const 
 }
 
 uint64_t TFileResultSet::StoreText(std::string_view text) {
+  // A text read from this file (another field's value) may move with the mapping as it grows.
+  const auto* base = reinterpret_cast<const char*>(file_->Memory());
+  if (text.data() >= base && text.data() < base + file_->Size()) {
+    const std::string copy(text);
+    return StoreText(copy);
+  }
   const int64_t off = file_->EndOfData();
   file_->Seek(off);
   file_->Write(text.data(), static_cast<int64_t>(text.size()));

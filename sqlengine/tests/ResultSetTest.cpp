@@ -313,3 +313,24 @@ TEST(ResultSet, FileRowsEqualMemoryRowsPastTheFirstSize) {
   EXPECT_EQ(file.GetRecordCount(), 0);
   EXPECT_EQ(file.Fields().Count(), 0);
 }
+
+TEST(ResultSet, TextCopiedBetweenFieldsOfOneStoreSurvivesItsGrowth) {
+  TMemResultSet mem;
+  TFileResultSet file(4096);
+  for (TResultSet* rs : {static_cast<TResultSet*>(&mem), static_cast<TResultSet*>(&file)}) {
+    auto* a = static_cast<TxqStringField*>(rs->AddField("a", "a", false, 0, 0, nullptr, 100000, dtString));
+    auto* b = static_cast<TxqStringField*>(rs->AddField("b", "b", false, 0, 0, nullptr, 100000, dtString));
+    const std::string text(3000, 'q');
+    for (int k = 0; k < 40; ++k) {
+      rs->Insert();
+      a->SetAsString(text + std::to_string(k));
+      b->SetAsString(a->Text());  // a view into the store, which grows for b's copy
+      a->SetAsString(b->Text().substr(1));  // shorter: written over its old place
+    }
+    for (int k = 1; k <= 40; ++k) {
+      rs->SetRecNo(k);
+      EXPECT_EQ(b->GetAsString(), text + std::to_string(k - 1));
+      EXPECT_EQ(a->GetAsString(), (text + std::to_string(k - 1)).substr(1));
+    }
+  }
+}
