@@ -137,6 +137,7 @@ void TDataSet::DoOpen() {
 
 void TDataSet::DoClose() {
   state_ = dsInactive;
+  blockReadSize_ = 0;
   hasRecord_ = false;
   active_ = TRecordBuffer{};
   spare_ = TRecordBuffer{};
@@ -345,22 +346,50 @@ TGetResult TDataSet::FetchFiltered(TRecordBuffer& buffer, TGetMode mode) {
     const TGetResult r = GetRecord(buffer, mode, true);
     if (r != grOK) return r;
     GetCalcFields(buffer);
-    if (!filtered_ || !OnFilterRecord) return r;
-    bool accept = true;
-    const TDataSetState old = state_;
-    state_ = dsFilter;
-    filterTarget_ = &buffer;
-    try {
-      OnFilterRecord(this, accept);
-    } catch (...) {
-      state_ = old;
-      filterTarget_ = nullptr;
-      throw;
-    }
-    state_ = old;
-    filterTarget_ = nullptr;
-    if (accept) return r;
+    if (!filtered_ || !(OnFilterRecord || FiltersRecords())) return r;
+    if (FilterPasses(buffer)) return r;
     if (mode == gmCurrent) mode = gmNext;
+  }
+}
+
+bool TDataSet::FilterPasses(TRecordBuffer& buffer) {
+  bool accept = true;
+  const TDataSetState old = state_;
+  TRecordBuffer* oldTarget = filterTarget_;
+  state_ = dsFilter;
+  filterTarget_ = &buffer;
+  try {
+    if (OnFilterRecord) OnFilterRecord(this, accept);
+    if (accept) accept = FilterAccepts();
+  } catch (...) {
+    state_ = old;
+    filterTarget_ = oldTarget;
+    throw;
+  }
+  state_ = old;
+  filterTarget_ = oldTarget;
+  return accept;
+}
+
+bool TDataSet::RecordAccepted(TRecordBuffer& buffer) {
+  GetCalcFields(buffer);
+  if (!filtered_ || !(OnFilterRecord || FiltersRecords())) return true;
+  return FilterPasses(buffer);
+}
+
+void TDataSet::SetBlockReadSize(int32_t value) {
+  if (value == blockReadSize_) return;
+  if (value > 0 || value < -1) {
+    CheckActive();
+    CheckBrowseMode();
+    blockReadSize_ = value;
+    SetState(dsBlockRead);
+  } else {
+    blockReadSize_ = 0;
+    if (state_ == dsBlockRead) {
+      SetState(dsBrowse);
+      DataEvent(deDataSetChange);
+    }
   }
 }
 
@@ -499,8 +528,10 @@ std::unique_ptr<TDataSet> TDataSet::CloneCursor() { DatabaseError("This dataset 
 
 void TDataSet::Refresh() {
   CheckBrowseMode();
+  Fire(BeforeRefresh);
   InternalRefresh();
   Resync();
+  Fire(AfterRefresh);
 }
 
 int32_t TDataSet::GetRecordCount() {
@@ -594,6 +625,7 @@ void TDataSet::Append() { BeginInsert(true); }
 void TDataSet::BeginInsert(bool append) {
   CheckBrowseMode();
   if (!CanModify()) DatabaseError("Cannot modify a read-only dataset", this);
+  CheckCanInsert();
   Fire(BeforeInsert);
   Fire(BeforeScroll);
   saved_ = active_;
@@ -861,6 +893,8 @@ void TDataSet::EnableControls() {
 }
 
 void TDataSet::DataEvent(TDataEvent event, intptr_t info) {
+  // A bulk reader moves the cursor unseen.
+  if (state_ == dsBlockRead && event != deUpdateState) return;
   if (disableCount_ > 0) {
     if (event == deUpdateState)
       pendingState_ = true;

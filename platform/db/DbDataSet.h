@@ -214,6 +214,12 @@ class TField : public TComponent {
   std::function<void(TField* sender)> OnChange;
   std::function<void(TField* sender)> OnValidate;
   std::function<void(TField* sender, WideString& text, bool displayText)> OnGetText;
+  // Replaces the text an editor gives (SetText) with the handler's own conversion.
+  std::function<void(TField* sender, const WideString& text)> OnSetText;
+  // The edited text into the field: OnSetText when set, else SetAsWideString.
+  void SetText(const WideString& text);
+  // A field source copies its value (Null clears); other sources as TPersistent does.
+  void Assign(const TPersistent* source) override;
 
  protected:
   TField(TComponent* owner, TFieldType type);
@@ -259,6 +265,11 @@ DOZO_DECLARE_FIELD(TWideStringField, TStringField, ftWideString)
 };
 
 DOZO_DECLARE_FIELD(TNumericField, TField, ftUnknown)
+ public:
+  // FormatFloat formats of the display and the edit text; empty: the plain number text.
+  WideString DisplayFormat;
+  WideString EditFormat;
+  WideString GetText(bool displayText) const override;
 };
 
 DOZO_DECLARE_FIELD(TIntegerField, TNumericField, ftInteger)
@@ -279,10 +290,6 @@ DOZO_DECLARE_FIELD(TFloatField, TNumericField, ftFloat)
  public:
   // Significant digits of the value (decimals shown by a grid column over the field).
   int32_t Precision = 15;
-  // FormatFloat formats of the display and the edit text; empty: the plain number text.
-  WideString DisplayFormat;
-  WideString EditFormat;
-  WideString GetText(bool displayText) const override;
 
  protected:
   Variant Coerce(const Variant& value) const override;
@@ -392,6 +399,10 @@ class TParams : public TOwnedCollection {
   // Every parameter takes the value (and type) of the source's parameter of its name, where there is
   // one (of several, the first with a value).
   void AssignValues(const TParams& source);
+  // The names of the parameters a statement writes as ":name", in order and each once (without
+  // regard to case); a colon inside quotes, square brackets or comments ("--" to the line's end,
+  // "/* */") is text. With doCreate the list is replaced by input parameters of those names.
+  std::vector<AnsiString> ParseSQL(std::string_view sql, bool doCreate);
 };
 
 // ---- the dataset ---------------------------------------------------------------------------------
@@ -448,8 +459,13 @@ class TDataSet : public TComponent {
   int32_t RecordCount() { return GetRecordCount(); }
   int32_t RecNo() { return GetRecNo(); }
   void SetRecNo(int32_t value) { SetRecNoImpl(value); }
+  // BeforeRefresh, the descendant's refresh, a resync, AfterRefresh.
   void Refresh();
   void Resync();
+  // Records are read for a bulk reader: while above 0 the dataset is in dsBlockRead, which
+  // tells data sources nothing of its moves. 0 (or -1) ends it.
+  int32_t BlockReadSize() const { return blockReadSize_; }
+  virtual void SetBlockReadSize(int32_t value);
   // A new dataset over the same data with a cursor of its own, open when this one is: moving
   // either leaves the other where it was. Raises EDatabaseError for a class that cannot.
   virtual std::unique_ptr<TDataSet> CloneCursor();
@@ -522,6 +538,7 @@ class TDataSet : public TComponent {
   TDataSetNotifyEvent BeforePost, AfterPost, BeforeCancel, AfterCancel;
   TDataSetNotifyEvent BeforeDelete, AfterDelete, BeforeScroll, AfterScroll;
   TDataSetNotifyEvent OnNewRecord, OnCalcFields;
+  TDataSetNotifyEvent BeforeRefresh, AfterRefresh;
 
   // Whether record numbers are positions (false while a filter may hide records).
   virtual bool IsSequenced() const { return !filtered_; }
@@ -551,6 +568,8 @@ class TDataSet : public TComponent {
   virtual void InternalInitRecord(TRecordBuffer& buffer);
   virtual void InternalEdit() {}
   virtual void InternalInsert() {}
+  // Raises when the dataset takes no new records (before anything changes).
+  virtual void CheckCanInsert() {}
   // Writes the active buffer (inserting when the state is dsInsert) and updates its bookmark so
   // that a resync finds the posted record.
   virtual void InternalPost();
@@ -562,6 +581,13 @@ class TDataSet : public TComponent {
   virtual int32_t GetRecordCount();
   virtual int32_t GetRecNo() { return -1; }
   virtual void SetRecNoImpl(int32_t value) {}
+  // A descendant's own record filter, asked after OnFilterRecord accepted a record (the
+  // candidate is the active buffer then); FiltersRecords tells whether there is one.
+  virtual bool FiltersRecords() const { return false; }
+  virtual bool FilterAccepts() { return true; }
+  // Whether the buffer's record passes the filters (calculated fields computed first); the
+  // cursor does not move.
+  bool RecordAccepted(TRecordBuffer& buffer);
   // The stored value layout size (fields with a field number).
   virtual int32_t StoredValueCount() const;
 
@@ -597,6 +623,7 @@ class TDataSet : public TComponent {
     if (event) event(this);
   }
   TGetResult FetchFiltered(TRecordBuffer& buffer, TGetMode mode);
+  bool FilterPasses(TRecordBuffer& buffer);
   bool FetchActive(TGetMode mode);
   bool GetNextRecord();
   bool GetPriorRecord();
@@ -628,6 +655,7 @@ class TDataSet : public TComponent {
   bool filtered_ = false;
   bool defaultFields_ = false;
   int disableCount_ = 0;
+  int32_t blockReadSize_ = 0;
   bool pendingChange_ = false;
   bool pendingState_ = false;
 };

@@ -1,7 +1,9 @@
 // Fields, field definitions and parameters of the dataset layer.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <typeinfo>
+#include <unordered_set>
 
 #include "DbDataSet.h"
 #include "RtlDateFormat.h"
@@ -233,6 +235,25 @@ void TField::SetValue(const Variant& value) {
   dataSet_->SetFieldData(this, v);
 }
 
+void TField::SetText(const WideString& text) {
+  if (OnSetText)
+    OnSetText(this, text);
+  else
+    SetAsWideString(text);
+}
+
+void TField::Assign(const TPersistent* source) {
+  if (auto* f = dynamic_cast<const TField*>(source)) {
+    const Variant v = f->Value();
+    if (v.IsNull())
+      Clear();
+    else
+      SetValue(v);
+    return;
+  }
+  TComponent::Assign(source);
+}
+
 void TField::SetAsString(const AnsiString& value) {
   if (value.empty() && dataType_ != ftString && dataType_ != ftFixedChar && !IsBlob()) {
     Clear();
@@ -265,7 +286,7 @@ Variant TIntegerField::Coerce(const Variant& value) const { return Variant(value
 Variant TLargeintField::Coerce(const Variant& value) const { return Variant(value.AsInt64()); }
 Variant TFloatField::Coerce(const Variant& value) const { return Variant(value.AsDouble()); }
 WideString TFloatField::ValueText(const Variant& value) const { return FloatToStrW(value.AsDouble()); }
-WideString TFloatField::GetText(bool displayText) const {
+WideString TNumericField::GetText(bool displayText) const {
   const WideString& format = displayText ? DisplayFormat : EditFormat;
   if (format.empty()) return AsWideString();
   const Variant v = Value();
@@ -460,6 +481,71 @@ void TParams::AssignValues(const TParams& source) {
     to->Value = from->Value;
     to->Bound = from->Bound;
   }
+}
+
+}  // namespace dozo
+
+namespace dozo {
+
+std::vector<AnsiString> TParams::ParseSQL(std::string_view sql, bool doCreate) {
+  std::vector<AnsiString> names;
+  std::unordered_set<AnsiString> seen;
+  auto nameChar = [](unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; };
+  const size_t n = sql.size();
+  size_t i = 0;
+  while (i < n) {
+    const char c = sql[i];
+    if (c == '\'' || c == '"') {
+      // A doubled quote stays inside the text.
+      ++i;
+      while (i < n) {
+        if (sql[i] == c) {
+          if (i + 1 < n && sql[i + 1] == c) {
+            i += 2;
+            continue;
+          }
+          break;
+        }
+        ++i;
+      }
+      ++i;
+    } else if (c == '[') {
+      ++i;
+      while (i < n) {
+        if (sql[i] == ']') {
+          if (i + 1 < n && sql[i + 1] == ']') {
+            i += 2;
+            continue;
+          }
+          break;
+        }
+        ++i;
+      }
+      ++i;
+    } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+      while (i < n && sql[i] != '\n') ++i;
+    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      const size_t end = sql.find("*/", i + 2);
+      i = end == std::string_view::npos ? n : end + 2;
+    } else if (c == ':' && i + 1 < n && sql[i + 1] == ':') {
+      i += 2;  // "::" is no parameter
+    } else if (c == ':' && i + 1 < n && (std::isalpha(static_cast<unsigned char>(sql[i + 1])) || sql[i + 1] == '_') &&
+               (i == 0 || !nameChar(static_cast<unsigned char>(sql[i - 1])))) {
+      size_t j = i + 1;
+      while (j < n && nameChar(static_cast<unsigned char>(sql[j]))) ++j;
+      AnsiString name(sql.substr(i + 1, j - i - 1));
+      // Once each, compared as SameText compares (a..z folded).
+      if (seen.insert(UpperCase(name)).second) names.push_back(std::move(name));
+      i = j;
+    } else {
+      ++i;
+    }
+  }
+  if (doCreate) {
+    Clear();
+    for (const auto& name : names) CreateParam(ftUnknown, name, ptInput);
+  }
+  return names;
 }
 
 }  // namespace dozo

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 
+#include "RtlNumbers.h"
 #include "RtlStrUtils.h"
 
 #include "RtlFileReplace.h"
@@ -488,6 +489,27 @@ void TMemoryDataSet::SaveToFile(const WideString& fileName) {
 void TMemoryDataSet::LoadFromFile(const WideString& fileName) {
   TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
   LoadFromStream(stream);
+}
+
+}  // namespace dozo
+
+namespace dozo {
+
+void TMemoryDataSet::ReadColumn(int32_t fieldNo, int32_t firstRow, int32_t count,
+                                std::vector<const Variant*>& out) const {
+  const auto rows = static_cast<int64_t>(store_->Rows.size());
+  if (fieldNo < 1 || fieldNo > StoredValueCount())
+    throw ERangeError(W("Field number ") + IntToStrW(fieldNo) + u" out of range");
+  if (firstRow < 0 || count < 0 || int64_t(firstRow) + count > rows)
+    throw ERangeError(W("Rows ") + IntToStrW(firstRow) + u" to " + IntToStrW(int64_t(firstRow) + count - 1) +
+                      u" out of range");
+  static const Variant null = Variant::Null();
+  out.resize(static_cast<size_t>(count));
+  const size_t k = static_cast<size_t>(fieldNo - 1);
+  for (int32_t i = 0; i < count; ++i) {
+    const auto& values = store_->Rows[static_cast<size_t>(firstRow + i)]->Values;
+    out[static_cast<size_t>(i)] = k < values.size() ? &values[k] : &null;
+  }
 }
 
 }  // namespace dozo

@@ -29,6 +29,10 @@ class TMemoryDataSet : public TDataSet {
   bool WalkReadsStoredValues() const;
   // The stored values of record i (0 to StoredRecordCount - 1), by field number - 1.
   const std::vector<Variant>& StoredValues(int32_t i) const { return store_->Rows[static_cast<size_t>(i)]->Values; }
+  // One column over a run of stored records: out[k] points at the value of field number fieldNo
+  // in record firstRow + k (Null for a record that holds fewer values), valid until the records
+  // change. ERangeError for a run or field number outside the table.
+  void ReadColumn(int32_t fieldNo, int32_t firstRow, int32_t count, std::vector<const Variant*>& out) const;
 
   // ---- master-detail --------------------------------------------------------------------------
   TDataSource* MasterSource() const { return masterLink_.DataSource(); }
