@@ -77,6 +77,26 @@ class TobPreviewForm::TZoomKeys : public QObject {
 
 // ---- engine ------------------------------------------------------------------------------------
 
+namespace {
+// The window the user works in as the preview opens: the active one; without a window manager
+// to activate one, the owner's, the one holding the focus, else the largest ordinary window.
+QWidget* WorkWindow(TComponent* owner) {
+  auto usable = [](QWidget* w) { return w && w->isVisible() ? w : nullptr; };
+  if (QWidget* w = usable(QApplication::activeWindow())) return w;
+  if (auto* c = dynamic_cast<TWinControl*>(owner))
+    if (QWidget* w = usable(c->Widget()->window())) return w;
+  if (QWidget* f = QApplication::focusWidget())
+    if (QWidget* w = usable(f->window())) return w;
+  QWidget* best = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    const Qt::WindowType type = w->windowType();
+    if (!usable(w) || (type != Qt::Window && type != Qt::Dialog)) continue;
+    if (!best || w->width() * w->height() > best->width() * best->height()) best = w;
+  }
+  return best;
+}
+}  // namespace
+
 void TobgPreview::Preview(TComponent* owner) {
   if (!PreparePrint()) return;
   struct Ending {
@@ -86,13 +106,9 @@ void TobgPreview::Preview(TComponent* owner) {
       p.PreviewForm = nullptr;
     }
   } ending{*this};
-  // The window the user works in, taken before the preview becomes the active one.
-  QWidget* host = QApplication::activeWindow();
-  if (!host || !host->isVisible())
-    if (auto* c = dynamic_cast<TWinControl*>(owner); c && c->Widget()->window()->isVisible()) host = c->Widget()->window();
   TobPreviewForm form(owner, *this);
+  form.SetHostWindow(WorkWindow(owner));
   PreviewForm = &form;
-  form.SetHostWindow(host);
   form.SetCaptionText(u" " + StatusCaption);
   form.SetCount(1);
   form.HelpContext = HelpContext;

@@ -148,7 +148,7 @@ void TobView::DrawDragLine(uint8_t kind) {
   if (!InPaint()) Widget()->update(line);
 }
 
-void TobView::DrawBand(const TRect& dest, int32_t height, const TobHeaderText* const* texts, int count,
+void TobView::DrawBand(TBitmap& band, const TRect& dest, int32_t height, const TobHeaderText* const* texts, int count,
                        TDateTime time) {
   if (height <= 0 || dest.Width() <= 0 || dest.Height() <= 0) return;
   int32_t w = Printer->ContentWidth();
@@ -157,15 +157,15 @@ void TobView::DrawBand(const TRect& dest, int32_t height, const TobHeaderText* c
     height = static_cast<int32_t>(int64_t{height} * zoom_ / 100);
   }
   if (w <= 0) return;
-  band_.SetSize(w, height);
-  TCanvas& c = band_.Canvas();
+  band.SetSize(w, height);
+  TCanvas& c = band.Canvas();
   c.Brush().SetColor(clWhite);
   c.Brush().SetStyle(TBrushStyle::bsSolid);
   c.FillRect(TRect{0, 0, w, height});
   for (int i = 0; i < count; ++i)
     if (!texts[i]->Text.empty())
       Printer->DrawHeaderText(*texts[i], c, time, std::max(zoom_, 100), pageNo_, TRect{0, 0, w, height});
-  pageImage_.Canvas().StretchDraw(dest, band_);
+  pageImage_.Canvas().StretchDraw(dest, band);
 }
 
 const QImage& TobView::ContentAt(int32_t w, int32_t h) {
@@ -245,11 +245,11 @@ void TobView::Compose() {
   }
   const TobHeaderText* header[3] = {&p.HeaderText(0, 0), &p.HeaderText(0, 1), &p.HeaderText(0, 2)};
   const TobHeaderText* footer[3] = {&p.HeaderText(1, 0), &p.HeaderText(1, 1), &p.HeaderText(1, 2)};
-  DrawBand(headerR, headerH, header, 3, time);
-  DrawBand(footerR, footerH, footer, 3, time);
+  DrawBand(bands_[0], headerR, headerH, header, 3, time);
+  DrawBand(bands_[1], footerR, footerH, footer, 3, time);
   if (title) {
     const TobHeaderText* titleText[1] = {&p.Title};
-    DrawBand(titleR, titleT - 2, titleText, 1, time);
+    DrawBand(bands_[2], titleR, titleT - 2, titleText, 1, time);
   }
   if (content && !direct) {
     const TCopyMode saved = pc.CopyMode();

@@ -64,13 +64,14 @@ class TobView : public TCustomControl {
 
  private:
   void Compose();
-  void DrawBand(const TRect& dest, int32_t height, const TobHeaderText* const* texts, int count, TDateTime time);
+  void DrawBand(TBitmap& band, const TRect& dest, int32_t height, const TobHeaderText* const* texts, int count,
+                TDateTime time);
   // The content image at w x h: itself, or shrunk once per rendering.
   const QImage& ContentAt(int32_t w, int32_t h);
 
   TBitmap pageImage_;
   TBitmap contentImage_;
-  TBitmap band_;            // reused for each band
+  TBitmap bands_[3];        // header, footer, title: each keeps its size between pages
   QImage shrunk_;           // the content shrunk to its place on the page (zooms below 100 %)
   int32_t shrunkFrom_ = -1;  // the rendering it was shrunk from
   bool imageValid_ = false;  // the page image as composed (kept allocated while invalid)
