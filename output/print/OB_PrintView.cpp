@@ -67,8 +67,11 @@ void TobView::RenderPage(bool force) {
   if (!force && contentImage_.Width() == w && contentImage_.Height() == h && contentCurrent_) return;
   if (w <= 0 || h <= 0 || int64_t{w} * h > kMaxContentPixels)
     throw EOutOfMemory(u"The page cannot be shown at " + IntToStrW(zoom_) + u" %");
-  contentImage_.SetSize(w, h);
-  contentImage_.MutableImage().fill(0xFFFFFFFFu);
+  // A new size takes a fresh buffer: the old pixels are drawn over anyway, so they are neither
+  // kept nor filled twice.
+  QImage& content = contentImage_.MutableImage();
+  if (content.width() != w || content.height() != h) content = QImage(w, h, QImage::Format_RGB32);
+  content.fill(0xFFFFFFFFu);
   TCanvas& c = contentImage_.Canvas();
   c.Brush().SetColor(clWhite);
   c.Brush().SetStyle(TBrushStyle::bsSolid);
