@@ -83,17 +83,24 @@ void BM_GridPrintPageAlone(benchmark::State& state) {
   }
 }
 
-// The user's road: zoom between 100 % and 150 % on one page (the content rendered at the zoom).
+// The user's road: zoom between 100 % and 150 % on one page (the content rendered at the zoom),
+// the view taking the zoomed page's size as the preview gives it.
 void BM_ViewZoomChange(benchmark::State& state) {
   TWorld& w = World();
   w.view->SetPageNo(2);
+  const int32_t pw = w.engine.DeviceToScreenX(w.engine.Caps(caps::PHYSICALWIDTH));
+  const int32_t ph = w.engine.DeviceToScreenY(w.engine.Caps(caps::PHYSICALHEIGHT));
   bool up = false;
   for (auto _ : state) {
     up = !up;
-    w.view->SetZoom(up ? 150 : 100);
+    const int32_t zoom = up ? 150 : 100;
+    w.view->SetZoom(zoom);
+    w.view->SetBounds(0, 0, pw * zoom / 100, ph * zoom / 100);
     w.view->Repaint();
   }
+  state.counters["rendered"] = w.view->RenderCount();
   w.view->SetZoom(100);
+  w.view->SetBounds(0, 0, pw, ph);
 }
 
 // The peer: the grid's page alone at 100 % and 150 % by turns into images of those sizes.
@@ -113,7 +120,7 @@ void BM_GridPrintPageZoomAlone(benchmark::State& state) {
   }
 }
 
-// A repaint without change: one copy of the page image.
+// A repaint without change: the page image shown as it is.
 void BM_ViewRepaintUnchanged(benchmark::State& state) {
   TWorld& w = World();
   w.view->Repaint();

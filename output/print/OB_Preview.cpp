@@ -1,5 +1,6 @@
 #include "OB_Preview.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -8,11 +9,12 @@
 #include <algorithm>
 
 #include "RtlFormat.h"
+#include "RtlFormatSettings.h"
 #include "RtlNumbers.h"
+#include "RtlServices.h"
 #include "RtlStrUtils.h"
 #include "UiApplication.h"
 #include "UiKeys.h"
-#include "UiPrinterList.h"
 #include "UiSystem.h"
 #include "UiTypes.h"
 #include "qelDictionary.h"
@@ -75,6 +77,26 @@ class TobPreviewForm::TZoomKeys : public QObject {
 
 // ---- engine ------------------------------------------------------------------------------------
 
+namespace {
+// The window the user works in as the preview opens: the active one; without a window manager
+// to activate one, the owner's, the one holding the focus, else the largest ordinary window.
+QWidget* WorkWindow(TComponent* owner) {
+  auto usable = [](QWidget* w) { return w && w->isVisible() ? w : nullptr; };
+  if (QWidget* w = usable(QApplication::activeWindow())) return w;
+  if (auto* c = dynamic_cast<TWinControl*>(owner))
+    if (QWidget* w = usable(c->Widget()->window())) return w;
+  if (QWidget* f = QApplication::focusWidget())
+    if (QWidget* w = usable(f->window())) return w;
+  QWidget* best = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    const Qt::WindowType type = w->windowType();
+    if (!usable(w) || (type != Qt::Window && type != Qt::Dialog)) continue;
+    if (!best || w->width() * w->height() > best->width() * best->height()) best = w;
+  }
+  return best;
+}
+}  // namespace
+
 void TobgPreview::Preview(TComponent* owner) {
   if (!PreparePrint()) return;
   struct Ending {
@@ -85,9 +107,11 @@ void TobgPreview::Preview(TComponent* owner) {
     }
   } ending{*this};
   TobPreviewForm form(owner, *this);
+  form.SetHostWindow(WorkWindow(owner));
   PreviewForm = &form;
   form.SetCaptionText(u" " + StatusCaption);
   form.SetCount(1);
+  form.HelpContext = HelpContext;
   form.AddPrintOptions();
   form.PageNoSE->SetRange(1, std::max(1, PageCount()));
   form.FillMarginsBar();
@@ -247,6 +271,14 @@ TobPreviewForm::TobPreviewForm(TComponent* owner, TobgPreview& printer) : TForm(
     line->installEventFilter(zoomKeys_.get());
   }
   CloseBtn = Tool(ToolBar, u"&Close", u"Close preview", [this](TObject*) { Close(); });
+  ActualSizeBtn = Tool(ToolBar, u"1:1", u"Actual page size", [this](TObject*) { SetZoom(100); });
+  FitWidthBtn = Tool(ToolBar, u"<->", u"Fit page width", [this](TObject*) { FitWidth(); });
+  FitHeightBtn = Tool(ToolBar, u"^v", u"Fit page height", [this](TObject*) { FitHeight(); });
+  // The orientation buttons only show it: the Format menu changes it.
+  PortraitBtn = Tool(ToolBar, u"P", u"Portrait", {});
+  LandscapeBtn = Tool(ToolBar, u"L", u"Landscape", {});
+  for (TToolButton* b : {ActualSizeBtn, FitWidthBtn, FitHeightBtn, PortraitBtn, LandscapeBtn}) b->Hide();
+  for (TToolButton* b : {PortraitBtn, LandscapeBtn}) b->Grouped = true;
   ToolBar->Arrange();
 
   MarginsBar = new TStatusBar(this);
@@ -283,10 +315,10 @@ TobPreviewForm::TobPreviewForm(TComponent* owner, TobgPreview& printer) : TForm(
   MarginEdit->OnExit = [this](TObject*) {
     if (MarginEdit->Visible()) ApplyMarginEdit();
   };
-  MarginEdit->OnKeyPress = [this](TObject*, char16_t& key) {
-    if ((key >= u'0' && key <= u'9') || key < 32 || key == u'.' || key == u',') return;
+  MarginEdit->OnKeyPress = [](TObject*, char16_t& key) {
+    if ((key >= u'0' && key <= u'9') || key < 32 || key == DefaultFormatSettings().DecimalSeparator) return;
     key = 0;
-    PrinterList().Beep();
+    Dialogs().MessageBeep(mb::IconAsterisk);
   };
   MarginEdit->OnKeyDown = [this](TObject*, uint16_t& key, TShiftState) {
     if (key == vk::RETURN) {
@@ -314,16 +346,32 @@ TobPreviewForm::TobPreviewForm(TComponent* owner, TobgPreview& printer) : TForm(
   ViewScrollBox->SetParent(this);
   ViewScrollBox->SetAlign(alClient);
   ViewScrollBox->SetBorderVisible(false);
+  // The wheel scrolls the pages wherever it turns over the form; it is always consumed.
   ViewScrollBox->OnMouseWheel = [this](TObject*, TShiftState, int32_t delta, TPoint, bool& handled) {
-    (void)delta;
+    WheelScroll(delta);
     handled = true;
   };
+  OnMouseWheel = ViewScrollBox->OnMouseWheel;
+  ViewScrollBox->Content()->OnMouseWheel = ViewScrollBox->OnMouseWheel;
 
   StatusTimer = new TTimer(this);
   StatusTimer->SetInterval(1000);
   StatusTimer->SetOnTimer([this](TObject*) { UpdateStatus(); });
   StatusTimer->SetEnabled(true);
   ZoomCB->SetItemIndex(2);
+  // Coming back to the application brings the preview back with it.
+  AppEvents = new TApplicationEvents(this);
+  AppEvents->OnActivate = [this](TObject*) {
+    if (!Visible()) return;
+    QWidget* w = Widget();
+    if (w->isMinimized()) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+    w->show();
+    w->raise();
+  };
+  // No minimise or maximise box.
+  Widget()->setWindowFlags((Widget()->windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)) |
+                           Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint);
   TranslateComponent(this);
 }
 
@@ -351,6 +399,11 @@ void TobPreviewForm::PlaceStatusPanels() {
 
 void TobPreviewForm::DoShow() {
   TForm::DoShow();
+  if (host_ && host_ != Widget() && host_->isVisible()) {
+    // The host's client area: with the same decoration the two window rectangles are one.
+    const QRect r = host_->geometry();
+    SetBounds(r.x(), r.y(), r.width(), r.height());
+  }
   RenderPages();
   LayoutChanged();
   ViewScrollBox->SetFocus();
@@ -418,6 +471,8 @@ void TobPreviewForm::LayoutChanged() {
   ViewScrollBox->SetContentSize(std::max(right, availW), std::max(bottom, availH));
   ActualSizeMI->SetEnabled(zoom_ != 100);
   ActualSizeMI->SetChecked(zoom_ == 100);
+  ActualSizeBtn->SetEnabled(zoom_ != 100);
+  ActualSizeBtn->SetDown(zoom_ == 100);
   ShowOrientation();
   FillMarginsBar();
 }
@@ -428,9 +483,10 @@ void TobPreviewForm::Rebuild() {
   } catch (const EobGridException&) {
     // The views stay empty; the controls still follow the engine's page count.
   }
+  // Invalidated first, so that a view the page change draws is not drawn a second time.
+  for (TobPreviewPage* p : Pages) p->InvalidateImage();
   PageNoSE->SetValue(1);
   UpdatePageControls();
-  for (TobPreviewPage* p : Pages) p->InvalidateImage();
   RenderPages();
   LayoutChanged();
 }
@@ -568,6 +624,30 @@ void TobPreviewForm::SetOrientation(bool landscape) {
 void TobPreviewForm::ShowOrientation() {
   PortraitMI->SetChecked(!Printer.IsLandscape());
   LandscapeMI->SetChecked(Printer.IsLandscape());
+  PortraitBtn->SetDown(!Printer.IsLandscape());
+  LandscapeBtn->SetDown(Printer.IsLandscape());
+}
+
+bool TobPreviewForm::WheelScroll(int32_t delta) {
+  auto* area = qobject_cast<QScrollArea*>(ViewScrollBox->Widget());
+  if (!area || delta == 0) return false;
+  QScrollBar* v = area->verticalScrollBar();
+  QScrollBar* h = area->horizontalScrollBar();
+  QScrollBar* bar = v->maximum() > v->minimum() ? v : h->maximum() > h->minimum() ? h : nullptr;
+  if (!bar) return false;
+  const int before = bar->value();
+  bar->setValue(before + (delta > 0 ? -bar->singleStep() : bar->singleStep()));
+  return bar->value() != before;
+}
+
+bool TobPreviewForm::WidgetEvent(QEvent* event) {
+  // A request to minimise is turned down: the preview stays in front of the window it covers.
+  if (event->type() == QEvent::WindowStateChange && Widget()->isMinimized()) {
+    QWidget* w = Widget();
+    w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+    return true;
+  }
+  return TForm::WidgetEvent(event);
 }
 
 void TobPreviewForm::FillMarginsBar() {

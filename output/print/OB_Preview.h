@@ -8,6 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include <QPointer>
+#include <QWidget>
+
 #include "OB_Print.h"
 #include "OB_PrintView.h"
 #include "UiExtCtrls.h"
@@ -68,6 +71,7 @@ class TobPreviewForm : public TForm {
 
   TobgPreview& Printer;
   TobViewList Pages;
+  int32_t HelpContext = 0;
   int32_t Rows = 1, Cols = 1;
   int32_t Zoom() const { return zoom_; }
 
@@ -119,6 +123,12 @@ class TobPreviewForm : public TForm {
   TToolButton* LastBtn = nullptr;
   TComboBox* ZoomCB = nullptr;
   TToolButton* CloseBtn = nullptr;
+  // Hidden: they follow the Format menu's states.
+  TToolButton* ActualSizeBtn = nullptr;
+  TToolButton* FitWidthBtn = nullptr;
+  TToolButton* FitHeightBtn = nullptr;
+  TToolButton* PortraitBtn = nullptr;
+  TToolButton* LandscapeBtn = nullptr;
   TStatusBar* MarginsBar = nullptr;
   TEdit* MarginEdit = nullptr;
   TPopupMenu* UnitsMenu = nullptr;
@@ -127,9 +137,17 @@ class TobPreviewForm : public TForm {
   TStatusBar* StatusBar = nullptr;
   TScrollBox* ViewScrollBox = nullptr;
   TTimer* StatusTimer = nullptr;
+  TApplicationEvents* AppEvents = nullptr;
+
+  // The window the preview covers when it is shown (the one the user worked in); null: none.
+  void SetHostWindow(QWidget* host) { host_ = host; }
+  // One wheel turn: the vertical bar by its increment when the pages are taller than the box,
+  // else the horizontal one. False when neither can move.
+  bool WheelScroll(int32_t delta);
 
  protected:
   void WndProc(TMessage& message) override;
+  bool WidgetEvent(QEvent* event) override;
   void Resize() override;
   void DoShow() override;
 
@@ -141,6 +159,7 @@ class TobPreviewForm : public TForm {
   void PlaceStatusPanels();
   class TZoomKeys;
   std::unique_ptr<TZoomKeys> zoomKeys_;
+  QPointer<QWidget> host_;
   int32_t zoom_ = 100;
   int32_t reserved_ = 0;
   int32_t editMargin_ = 0;

@@ -2,6 +2,8 @@
 #include "OB_PrintView.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #include <QColor>
 #include <QImage>
@@ -61,16 +63,22 @@ void TobView::RenderPage(bool force) {
     w = static_cast<int32_t>(int64_t{w} * zoom_ / 100);
     h = static_cast<int32_t>(int64_t{h} * zoom_ / 100);
   }
-  if (!force && contentImage_.Width() == w && contentImage_.Height() == h && PageImageValid()) return;
+  // Unforced, the content is drawn again only when its size changed or it was invalidated since.
+  if (!force && contentImage_.Width() == w && contentImage_.Height() == h && contentCurrent_) return;
   if (w <= 0 || h <= 0 || int64_t{w} * h > kMaxContentPixels)
     throw EOutOfMemory(u"The page cannot be shown at " + IntToStrW(zoom_) + u" %");
-  contentImage_.SetSize(w, h);
-  contentImage_.MutableImage().fill(0xFFFFFFFFu);
+  // A new size takes a fresh buffer: the old pixels are drawn over anyway, so they are neither
+  // kept nor filled twice.
+  QImage& content = contentImage_.MutableImage();
+  if (content.width() != w || content.height() != h) content = QImage(w, h, QImage::Format_RGB32);
+  content.fill(0xFFFFFFFFu);
   TCanvas& c = contentImage_.Canvas();
   c.Brush().SetColor(clWhite);
   c.Brush().SetStyle(TBrushStyle::bsSolid);
+  ++renderCount_;
   Printer->PrintPage(pageNo_, c, true, TRect{0, 0, w, h}, std::max(100, zoom_));
   InvalidateImage();
+  contentCurrent_ = true;
   Invalidate();
 }
 
@@ -100,12 +108,15 @@ void TobView::SetZoom(int32_t z) {
 void TobView::SetShowMargins(bool b) {
   if (b == showMargins_) return;
   showMargins_ = b;
-  InvalidateImage();
+  imageValid_ = false;  // the lines change, the content does not
   Invalidate();
 }
 
-// The buffer stays allocated: composing again reuses it.
-void TobView::InvalidateImage() { imageValid_ = false; }
+// The next paint composes the page again, and an unforced render draws the content again.
+void TobView::InvalidateImage() {
+  imageValid_ = false;
+  contentCurrent_ = false;
+}
 
 uint8_t TobView::MarginAt(int32_t x, int32_t y) const {
   static constexpr uint8_t kOrder[6] = {2, 4, 1, 3, 5, 6};
@@ -140,7 +151,7 @@ void TobView::DrawDragLine(uint8_t kind) {
   if (!InPaint()) Widget()->update(line);
 }
 
-void TobView::DrawBand(const TRect& dest, int32_t height, const TobHeaderText* const* texts, int count,
+void TobView::DrawBand(TBitmap& band, const TRect& dest, int32_t height, const TobHeaderText* const* texts, int count,
                        TDateTime time) {
   if (height <= 0 || dest.Width() <= 0 || dest.Height() <= 0) return;
   int32_t w = Printer->ContentWidth();
@@ -149,61 +160,106 @@ void TobView::DrawBand(const TRect& dest, int32_t height, const TobHeaderText* c
     height = static_cast<int32_t>(int64_t{height} * zoom_ / 100);
   }
   if (w <= 0) return;
-  band_.SetSize(w, height);
-  TCanvas& c = band_.Canvas();
+  band.SetSize(w, height);
+  TCanvas& c = band.Canvas();
   c.Brush().SetColor(clWhite);
   c.Brush().SetStyle(TBrushStyle::bsSolid);
   c.FillRect(TRect{0, 0, w, height});
   for (int i = 0; i < count; ++i)
     if (!texts[i]->Text.empty())
       Printer->DrawHeaderText(*texts[i], c, time, std::max(zoom_, 100), pageNo_, TRect{0, 0, w, height});
-  pageImage_.Canvas().StretchDraw(dest, band_);
+  pageImage_.Canvas().StretchDraw(dest, band);
+}
+
+const QImage& TobView::ContentAt(int32_t w, int32_t h) {
+  const QImage& content = contentImage_.Image();
+  if (content.width() == w && content.height() == h) return content;
+  // Shrunk once per rendering: composing again (margins shown, a resize) reuses it. Nearest
+  // pixel, as a stretched copy on the page image would pick them.
+  if (shrunk_.width() != w || shrunk_.height() != h || shrunkFrom_ != renderCount_) {
+    shrunk_ = content.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (shrunk_.format() != QImage::Format_RGB32) shrunk_ = shrunk_.convertToFormat(QImage::Format_RGB32);
+    shrunkFrom_ = renderCount_;
+  }
+  return shrunk_;
 }
 
 void TobView::Compose() {
   ++composeCount_;
   const TDateTime time = Now();
   const int32_t cw = ClientWidth(), ch = ClientHeight();
-  pageImage_.SetSize(cw, ch);
+  if (cw <= 0 || ch <= 0) {
+    pageImage_.SetSize(0, 0);
+    imageValid_ = true;
+    return;
+  }
+  // A fresh buffer when the screen still shows the last one (it is shared, not copied), so
+  // that composing never copies the old page first.
+  QImage& page = pageImage_.MutableImage();
+  if (page.width() != cw || page.height() != ch || !page.isDetached()) page = QImage(cw, ch, QImage::Format_RGB32);
   imageValid_ = true;
-  const TColor paper = ColorToRGB(Canvas().Brush().Color());
-  pageImage_.MutableImage().fill(QColor(GetRValue(paper), GetGValue(paper), GetBValue(paper)));
+  const TColor paperColor = ColorToRGB(Canvas().Brush().Color());
+  const uint32_t paper =
+      0xFF000000u | (uint32_t(GetRValue(paperColor)) << 16) | (uint32_t(GetGValue(paperColor)) << 8) | GetBValue(paperColor);
+  uchar* const bits = page.bits();
+  const qsizetype stride = page.bytesPerLine();
+  auto line = [bits, stride](int32_t y) { return reinterpret_cast<uint32_t*>(bits + stride * y); };
+  auto fill = [&line](const TRect& r, uint32_t colour) {
+    if (r.Right <= r.Left) return;
+    for (int32_t y = r.Top; y < r.Bottom; ++y) std::fill_n(line(y) + r.Left, r.Width(), colour);
+  };
   TCanvas& pc = pageImage_.Canvas();
   pc.Brush().Assign(Canvas().Brush());
-  if (!Printer || cw <= 0 || ch <= 0) return;
+  if (!Printer) {
+    fill(TRect{0, 0, cw, ch}, paper);
+    return;
+  }
   TobgPrinter& p = *Printer;
   const int32_t m2 = p.MarginToDevice(2), m4 = p.MarginToDevice(4), m5 = p.MarginToDevice(5),
                 m6 = p.MarginToDevice(6);
   const int32_t mp1 = MarginPos(1), mp2 = MarginPos(2), mp3 = MarginPos(3), mp4 = MarginPos(4), mp5 = MarginPos(5),
                 mp6 = MarginPos(6);
+  const int32_t headerH = p.DeviceToScreenY(m2 - m5), footerH = p.DeviceToScreenY(m4 - m6);
+  const int32_t titleT = p.DeviceToScreenY(m5);
+  const bool title = p.PrintTitle && titleT >= 3;
+  const TRect headerR{mp1, mp5, mp3, mp2}, footerR{mp1, mp4, mp3, mp6}, titleR{mp1, 1, mp3, mp5 - 1};
+  const TRect dest{mp1, mp2, mp3, mp4};
+  const bool content = pageNo_ > 0 && contentImage_.Width() > 0 && contentImage_.Height() > 0;
+  // The content is ANDed over the page so that its white leaves the page as it is. On white
+  // paper, inside the page and clear of every band, that is a plain copy over the paper: the
+  // page is then written once, the paper around the content and the content in its place.
+  auto clear = [&dest](const TRect& band, int32_t height) {
+    TRect both;
+    return height <= 0 || !IntersectRect(both, band, dest);
+  };
+  const bool direct = content && !IsRectEmpty(dest) && (paper & 0xFFFFFFu) == 0xFFFFFFu && dest.Left >= 0 && dest.Top >= 0 &&
+                      dest.Right <= cw && dest.Bottom <= ch && clear(headerR, headerH) && clear(footerR, footerH) &&
+                      (!title || clear(titleR, titleT - 2));
+  if (direct) {
+    fill(TRect{0, 0, cw, dest.Top}, paper);
+    fill(TRect{0, dest.Top, dest.Left, dest.Bottom}, paper);
+    fill(TRect{dest.Right, dest.Top, cw, dest.Bottom}, paper);
+    fill(TRect{0, dest.Bottom, cw, ch}, paper);
+    const QImage& src = ContentAt(dest.Width(), dest.Height());
+    const size_t bytes = size_t(dest.Width()) * 4;
+    for (int32_t y = 0; y < dest.Height(); ++y) std::memcpy(line(dest.Top + y) + dest.Left, src.constScanLine(y), bytes);
+  } else {
+    fill(TRect{0, 0, cw, ch}, paper);
+  }
   const TobHeaderText* header[3] = {&p.HeaderText(0, 0), &p.HeaderText(0, 1), &p.HeaderText(0, 2)};
   const TobHeaderText* footer[3] = {&p.HeaderText(1, 0), &p.HeaderText(1, 1), &p.HeaderText(1, 2)};
-  DrawBand(TRect{mp1, mp5, mp3, mp2}, p.DeviceToScreenY(m2 - m5), header, 3, time);
-  DrawBand(TRect{mp1, mp4, mp3, mp6}, p.DeviceToScreenY(m4 - m6), footer, 3, time);
-  if (p.PrintTitle) {
-    const int32_t t = p.DeviceToScreenY(m5);
-    const TobHeaderText* title[1] = {&p.Title};
-    if (t >= 3) DrawBand(TRect{mp1, 1, mp3, mp5 - 1}, t - 2, title, 1, time);
+  DrawBand(bands_[0], headerR, headerH, header, 3, time);
+  DrawBand(bands_[1], footerR, footerH, footer, 3, time);
+  if (title) {
+    const TobHeaderText* titleText[1] = {&p.Title};
+    DrawBand(bands_[2], titleR, titleT - 2, titleText, 1, time);
   }
-  if (pageNo_ > 0 && contentImage_.Width() > 0 && contentImage_.Height() > 0) {
-    // AND: white parts of the content leave the page image as it is.
-    const TRect dest{mp1, mp2, mp3, mp4};
-    if (dest.Width() == contentImage_.Width() && dest.Height() == contentImage_.Height() && dest.Left >= 0 &&
-        dest.Top >= 0 && dest.Right <= cw && dest.Bottom <= ch) {
-      // Same size (the usual case at 100 % and above): straight over the pixels, no copy made.
-      const QImage& src = contentImage_.Image();
-      QImage& dst = pageImage_.MutableImage();
-      for (int32_t y = 0; y < dest.Height(); ++y) {
-        const auto* s = reinterpret_cast<const uint32_t*>(src.constScanLine(y));
-        auto* d = reinterpret_cast<uint32_t*>(dst.scanLine(dest.Top + y)) + dest.Left;
-        for (int32_t x = 0; x < dest.Width(); ++x) d[x] &= s[x] | 0xFF000000u;
-      }
-    } else {
-      const TCopyMode saved = pc.CopyMode();
-      pc.SetCopyMode(SRCAND);
-      pc.CopyRect(dest, contentImage_.Canvas(), TRect{0, 0, contentImage_.Width(), contentImage_.Height()});
-      pc.SetCopyMode(saved);
-    }
+  if (content && !direct) {
+    const TCopyMode saved = pc.CopyMode();
+    pc.SetCopyMode(SRCAND);
+    const QImage& src = ContentAt(std::abs(dest.Width()), std::abs(dest.Height()));
+    pc.CopyImage(dest, src, TRect{0, 0, src.width(), src.height()}, SRCAND);
+    pc.SetCopyMode(saved);
   }
   if (showMargins_) {
     TPen saved;
@@ -226,7 +282,8 @@ void TobView::Compose() {
 
 void TobView::Paint() {
   if (!PageImageValid()) Compose();
-  Canvas().Draw(0, 0, pageImage_);
+  // The screen takes the page image as it is, without a copy.
+  PaintWholeImage(pageImage_.Image());
 }
 
 void TobView::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {

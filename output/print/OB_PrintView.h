@@ -7,6 +7,8 @@
 // dialog's margins view and the preview's pages derive from it.
 #include <cstdint>
 
+#include <QImage>
+
 #include "GuiGraphic.h"
 #include "OB_Print.h"
 #include "UiControls.h"
@@ -49,8 +51,10 @@ class TobView : public TCustomControl {
   const TBitmap& PageImage() const { return pageImage_; }
   const TBitmap& ContentImage() const { return contentImage_; }
   bool PageImageValid() const;
-  // How often the page image was composed (repaints without change only copy it).
+  // How often the page image was composed (repaints without change only show it) and the
+  // content drawn.
   int32_t ComposeCount() const { return composeCount_; }
+  int32_t RenderCount() const { return renderCount_; }
 
  protected:
   void Paint() override;
@@ -60,16 +64,23 @@ class TobView : public TCustomControl {
 
  private:
   void Compose();
-  void DrawBand(const TRect& dest, int32_t height, const TobHeaderText* const* texts, int count, TDateTime time);
+  void DrawBand(TBitmap& band, const TRect& dest, int32_t height, const TobHeaderText* const* texts, int count,
+                TDateTime time);
+  // The content image at w x h: itself, or shrunk once per rendering.
+  const QImage& ContentAt(int32_t w, int32_t h);
 
   TBitmap pageImage_;
   TBitmap contentImage_;
-  TBitmap band_;            // reused for each band
+  TBitmap bands_[3];        // header, footer, title: each keeps its size between pages
+  QImage shrunk_;           // the content shrunk to its place on the page (zooms below 100 %)
+  int32_t shrunkFrom_ = -1;  // the rendering it was shrunk from
   bool imageValid_ = false;  // the page image as composed (kept allocated while invalid)
+  bool contentCurrent_ = false;  // drawn for the present page, zoom and layout
   int32_t pageNo_ = 0;
   int32_t zoom_ = 100;
   bool showMargins_ = true;
   int32_t composeCount_ = 0;
+  int32_t renderCount_ = 0;
 };
 
 }  // namespace dozo::print

@@ -17,6 +17,8 @@ namespace mb {
 constexpr uint32_t OK = 0x0000, OKCancel = 0x0001, AbortRetryIgnore = 0x0002, YesNoCancel = 0x0003,
                    YesNo = 0x0004, RetryCancel = 0x0005;
 constexpr uint32_t IconError = 0x0010, IconQuestion = 0x0020, IconWarning = 0x0030, IconInformation = 0x0040;
+// The sound of a refused key or value (the information icon's sound).
+constexpr uint32_t IconAsterisk = IconInformation;
 constexpr uint32_t DefButton2 = 0x0100, DefButton3 = 0x0200;
 }  // namespace mb
 namespace id {
@@ -75,6 +77,8 @@ class IDialogService {
   virtual bool OpenDialog(TFileChoice& choice) { (void)choice; return false; }
   virtual bool SaveDialog(TFileChoice& choice) { (void)choice; return false; }
   virtual bool PrintDialog(TPrintChoice& choice) { (void)choice; return false; }
+  // The system's sound for a message of that icon (mb::Icon…), with no box; silent headless.
+  virtual void MessageBeep(uint32_t type) { (void)type; }
 };
 
 class IShellService {
@@ -121,11 +125,13 @@ class TRecordingDialogService : public IDialogService {
   bool SaveDialog(TFileChoice& choice) override;
   // Records the printer shown and the page range as text ("<printer> 1-5").
   bool PrintDialog(TPrintChoice& choice) override;
+  void MessageBeep(uint32_t type) override { beeps.push_back(type); }
   void QueueAnswer(int answer) { answers.push_back(answer); }
   void QueueReply(Reply reply) { replies.push_back(std::move(reply)); }
   std::vector<Shown> shown;
   std::deque<int> answers;
   std::deque<Reply> replies;
+  std::vector<uint32_t> beeps;  // the icon type of each beep
 
  private:
   bool NextReply(Reply& reply);

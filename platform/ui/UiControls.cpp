@@ -1071,6 +1071,19 @@ void TCustomControl::Paint() {
   if (OnPaint) OnPaint(this);
 }
 
+void TCustomControl::PaintWholeImage(const QImage& image) {
+  const TRect c = ClientRect();
+  const bool whole = inPaint_ && image.width() == c.Right && image.height() == c.Bottom &&
+                     image.format() == QImage::Format_RGB32 && TRegion(c).Subtracted(paintRegion_).IsEmpty();
+  if (!whole) {
+    canvas_->CopyImage(Rect(0, 0, image.width(), image.height()), image, Rect(0, 0, image.width(), image.height()),
+                       SRCCOPY);
+    return;
+  }
+  canvas_->ReleasePainter();
+  *screen_ = image;
+}
+
 void TCustomControl::FontChanged() { canvas_->SetFont(Font()); }
 
 void TCustomControl::PaintHandler() {

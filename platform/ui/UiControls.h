@@ -348,6 +348,10 @@ class TCustomControl : public TWinControl {
 
  protected:
   virtual void Paint();
+  // In Paint: the client area shows image, which has the client's size (other sizes are
+  // drawn at (0, 0) as the canvas would). When the paint covers the whole client area the
+  // image is shared rather than copied; drawing on the canvas later copies it first.
+  void PaintWholeImage(const QImage& image);
   void DefaultHandler(TMessage& message) override;
   bool WidgetEvent(QEvent* event) override;
   void FontChanged() override;

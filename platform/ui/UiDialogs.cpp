@@ -30,6 +30,7 @@ bool HasButton(const TMsgDlgButtons& b, TMsgDlgBtn x) { return std::find(b.begin
 // The service that shows Qt's own dialogs, parented to the active window.
 class TDesktopDialogs : public IDialogService {
  public:
+  void MessageBeep(uint32_t) override { QApplication::beep(); }
   int MessageBox(const WideString& text, const WideString& caption, uint32_t flags) override {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(Q(caption));

@@ -12,8 +12,11 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <filesystem>
 
 #include "GroupTestSupport.h"
@@ -74,9 +77,9 @@ struct Preview : ::testing::Test {
     SetDialogs(dialogs);
     grid = &host.MakeGrid();
   }
-  void Open(int32_t rows, std::function<void(TobgPreview&)> setup = {}) {
+  void Open(int32_t rows, std::function<void(TobgPreview&)> setup = {}, int32_t colWidth = 150) {
     storage = grouptest::MakeSalesStorage(rows);
-    grid->Open(*storage, {u"Region", u"Product", u"Amount"}, 150);
+    grid->Open(*storage, {u"Region", u"Product", u"Amount"}, colWidth);
     grid->Relayout();
     engine = std::make_unique<TobgPreview>();
     engine->Grid = grid;
@@ -84,7 +87,7 @@ struct Preview : ::testing::Test {
       ASSERT_TRUE(engine->IsReady());
       setup(*engine);
     }
-    ASSERT_TRUE(engine->PreparePrint());
+    ASSERT_TRUE(engine->PreparePrint()) << WideToUtf8(ShownError());
   }
   void TearDown() override {
     engine.reset();
@@ -106,7 +109,9 @@ struct Preview : ::testing::Test {
         f->Close();
         return;
       }
-      if (ran == 0) EXPECT_TRUE(QTest::qWaitForWindowExposed(f->Widget()));
+      if (ran == 0) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(f->Widget()));
+      }
       steps[ran++](*f);
       QTimer::singleShot(0, &context, next);
     };
@@ -126,7 +131,9 @@ struct Preview : ::testing::Test {
 TEST_F(Preview, OnePageDisablesTheLayoutListAndThePageSpin) {
   Open(10);
   ASSERT_EQ(engine->PageCount(), 1);
+  engine->HelpContext = 7;
   Run({[&](TobPreviewForm& f) {
+    EXPECT_EQ(f.HelpContext, 7);
     EXPECT_TRUE(engine->RangeEnabled);
     EXPECT_EQ(f.Caption(), u"Print Preview");
     EXPECT_FALSE(f.CountCB->Enabled());
@@ -155,6 +162,59 @@ TEST_F(Preview, ManyPagesEnableTheLayoutsAndThePageSpin) {
     EXPECT_TRUE(f.PageNoSE->Enabled());
     EXPECT_EQ(f.PageNoSE->MaxValue(), engine->PageCount());
   }});
+}
+
+// Columns wider than the page split it across as well as down: the count names both.
+TEST_F(Preview, PagesAcrossAndDownShowTheirGridInTheCount) {
+  int32_t rows = 0;
+  {
+    // As many rows as make three pages down, from the pages of 600 rows on a grid of its own.
+    std::unique_ptr<TobDataStorage> probeRows = grouptest::MakeSalesStorage(600);
+    TGroupHost probeHost{520, 420};
+    TGroupGrid& probe = probeHost.MakeGrid();
+    probe.Open(*probeRows, {u"Region", u"Product", u"Amount"}, 300);
+    probe.Relayout();
+    TobgPreview probeEngine;
+    probeEngine.Grid = &probe;
+    ASSERT_TRUE(probeEngine.PreparePrint());
+    ASSERT_EQ(probeEngine.HorzPageCount(), 2);
+    rows = 600 * 5 / (2 * probeEngine.VertPageCount());
+  }
+  Open(rows, {}, 300);
+  ASSERT_EQ(engine->VertPageCount(), 3);
+  ASSERT_EQ(engine->HorzPageCount(), 2);
+  Run({[&](TobPreviewForm& f) {
+    EXPECT_EQ(f.StatusBar->Panels(3).Text, u"6 (3 x 2)");
+    EXPECT_EQ(f.PageNoSE->MaxValue(), 6);
+    // Columns fitted to the page: one column of pages again, and the count alone.
+    grid->SizingMode = smBestFitGrid;
+    f.Rebuild();
+    EXPECT_EQ(engine->HorzPageCount(), 1);
+    EXPECT_EQ(f.StatusBar->Panels(3).Text, IntToStrW(engine->PageCount()));
+  }});
+}
+
+// A rebuild from a later page goes back to the first and draws each page once.
+TEST_F(Preview, ARebuildDrawsEachPageOnce) {
+  Open(600);
+  Run({[&](TobPreviewForm& f) {
+         f.ChooseLayout(1);  // two pages
+       },
+       [&](TobPreviewForm& f) {
+         ASSERT_EQ(f.GetCount(), 2);
+         f.SetPageNo(5);
+         ASSERT_EQ(f.Pages[0]->PageNo(), 5);
+         const int32_t first = f.Pages[0]->RenderCount(), second = f.Pages[1]->RenderCount();
+         f.LandscapeMI->Click();
+         EXPECT_TRUE(engine->IsLandscape());
+         EXPECT_EQ(f.PageNo(), 1);
+         EXPECT_EQ(f.Pages[0]->PageNo(), 1);
+         EXPECT_EQ(f.Pages[0]->RenderCount(), first + 1);
+         EXPECT_EQ(f.Pages[1]->RenderCount(), second + 1);
+         // The same page: still drawn again, the pagination may have moved its rows.
+         f.PortraitMI->Click();
+         EXPECT_EQ(f.Pages[0]->RenderCount(), first + 2);
+       }});
 }
 
 TEST_F(Preview, FourPagesAtFullSizeHalveTheZoomAndTheGoCommandsMove) {
@@ -241,6 +301,14 @@ TEST_F(Preview, MarginsTypedInTheBarInMillimetresAndInches) {
     EXPECT_EQ(WideToUtf8(f.MarginEdit->EditText()), "12.70 mm");
     QTest::keyClicks(f.MarginEdit->Widget(), "abc");  // letters are dropped with a beep
     EXPECT_EQ(WideToUtf8(f.MarginEdit->EditText()), "12.70 mm");
+    EXPECT_EQ(dialogs->beeps, std::vector<uint32_t>(3, mb::IconAsterisk));
+    QTest::keyClicks(f.MarginEdit->Widget(), ",");  // not this locale's decimal separator
+    EXPECT_EQ(dialogs->beeps.size(), 4u);
+    QTest::keyClick(f.MarginEdit->Widget(), Qt::Key_End);
+    QTest::keyClick(f.MarginEdit->Widget(), Qt::Key_Backspace);  // control keys pass
+    EXPECT_EQ(WideToUtf8(f.MarginEdit->EditText()), "12.70 m");
+    EXPECT_EQ(dialogs->beeps.size(), 4u);
+    f.MarginEdit->SelectAll();
     QTest::keyClicks(f.MarginEdit->Widget(), "20");
     QTest::keyClick(f.MarginEdit->Widget(), Qt::Key_Return);
     EXPECT_FALSE(f.MarginEdit->Visible());
@@ -358,6 +426,102 @@ TEST_F(Preview, EscClosesThePreviewButADroppedListFirst) {
        }});
   EXPECT_TRUE(stillOpen);
   EXPECT_TRUE(closed);
+}
+
+QWheelEvent Wheel(QWidget* w, int delta) {
+  const QPoint at(w->width() / 2, w->height() / 2);
+  return QWheelEvent(QPointF(at), QPointF(w->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+}
+void TurnWheel(QWidget* w, int delta) {
+  QWheelEvent e = Wheel(w, delta);
+  QApplication::sendEvent(w, &e);
+}
+
+// The wheel over a page or anywhere on the form scrolls the pages: up and down while they are
+// taller than the box, else across while they are wider.
+TEST_F(Preview, TheWheelScrollsThePages) {
+  Open(10);
+  Run({[&](TobPreviewForm& f) {
+    auto* area = qobject_cast<QScrollArea*>(f.ViewScrollBox->Widget());
+    ASSERT_NE(area, nullptr);
+    f.SetZoom(200);
+    QApplication::processEvents();
+    QScrollBar* v = area->verticalScrollBar();
+    ASSERT_GT(v->maximum(), 0);
+    const int step = v->singleStep();
+    ASSERT_GT(step, 0);
+    TurnWheel(f.Pages[0]->Widget(), -120);  // towards the user: down
+    EXPECT_EQ(f.ViewScrollBox->ScrollPos().Y, step);
+    TurnWheel(f.StatusBar->Widget(), -120);
+    EXPECT_EQ(f.ViewScrollBox->ScrollPos().Y, 2 * step);
+    TurnWheel(f.Pages[0]->Widget(), 120);
+    EXPECT_EQ(f.ViewScrollBox->ScrollPos().Y, step);
+    EXPECT_EQ(f.ViewScrollBox->ScrollPos().X, 0);
+    // A narrow window: the page fits from top to bottom but not across.
+    f.SetZoom(40);
+    f.SetBounds(f.Left(), f.Top(), 250, 760);
+    QApplication::processEvents();
+    ASSERT_EQ(v->maximum(), 0);
+    QScrollBar* h = area->horizontalScrollBar();
+    ASSERT_GT(h->maximum(), 0);
+    TurnWheel(f.Pages[0]->Widget(), -120);
+    EXPECT_EQ(f.ViewScrollBox->ScrollPos().X, h->singleStep());
+    EXPECT_EQ(f.ViewScrollBox->ScrollPos().Y, 0);
+  }});
+}
+
+// The preview covers the window the user worked in, cannot be minimised and has no minimise or
+// maximise box.
+TEST_F(Preview, TheWindowTakesTheHostsBoundsAndStaysUp) {
+  Open(10);
+  TForm hostForm;
+  hostForm.SetCaption(u"Host");
+  hostForm.SetBounds(60, 40, 700, 520);
+  hostForm.Show();
+  hostForm.Activate();
+  QApplication::processEvents();
+  Run({[&](TobPreviewForm& f) {
+    EXPECT_EQ(f.Widget()->frameGeometry(), hostForm.Widget()->frameGeometry());
+    EXPECT_EQ(f.Width(), 700);
+    EXPECT_FALSE(f.Widget()->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(f.Widget()->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(f.Widget()->windowFlags() & Qt::WindowCloseButtonHint);
+    f.Widget()->showMinimized();
+    QApplication::processEvents();
+    EXPECT_FALSE(f.Widget()->isMinimized());
+    EXPECT_TRUE(f.Widget()->isVisible());
+    EXPECT_EQ(f.ModalResult(), mrNone);
+    // Coming back to the application leaves it up.
+    TApplicationEvents::Notify(1);
+    EXPECT_TRUE(f.Widget()->isVisible());
+  }});
+}
+
+// The hidden tool buttons follow the Format menu: actual size, the fits and the orientation.
+TEST_F(Preview, TheHiddenToolButtonsFollowTheFormatMenu) {
+  Open(10);
+  Run({[&](TobPreviewForm& f) {
+    for (TToolButton* b : {f.ActualSizeBtn, f.FitWidthBtn, f.FitHeightBtn, f.PortraitBtn, f.LandscapeBtn})
+      EXPECT_FALSE(b->Visible());
+    EXPECT_FALSE(f.ActualSizeBtn->Enabled());
+    EXPECT_TRUE(f.ActualSizeBtn->Down());
+    EXPECT_TRUE(f.PortraitBtn->Down());
+    EXPECT_FALSE(f.LandscapeBtn->Down());
+    f.FitWidthBtn->Click();
+    EXPECT_NE(f.Zoom(), 100);
+    EXPECT_TRUE(f.ActualSizeBtn->Enabled());
+    EXPECT_FALSE(f.ActualSizeBtn->Down());
+    EXPECT_EQ(f.ActualSizeBtn->Enabled(), f.ActualSizeMI->Enabled());
+    f.ActualSizeBtn->Click();
+    EXPECT_EQ(f.Zoom(), 100);
+    f.LandscapeMI->Click();
+    EXPECT_TRUE(f.LandscapeBtn->Down());
+    EXPECT_FALSE(f.PortraitBtn->Down());
+    // The orientation buttons only show it.
+    f.PortraitBtn->Click();
+    EXPECT_TRUE(engine->IsLandscape());
+  }});
 }
 
 TEST_F(Preview, GoldenOneAndFourPages) {

@@ -264,6 +264,67 @@ TEST_F(PageView, ARepaintWithoutChangeOnlyCopiesThePageImage) {
   EXPECT_EQ(view->ComposeCount(), composed + 2);
 }
 
+// The screen shows the composed page without a copy of its own; a drag line drawn on the
+// screen leaves the page image as it was, so removing the line restores the page exactly.
+TEST_F(PageView, TheScreenSharesThePageImageAndADragLineLeavesItAlone) {
+  view->SetPageNo(1);
+  const QImage before = Shown();
+  EXPECT_EQ(view->ScreenImage().constBits(), view->PageImage().Image().constBits());
+  const QPoint at(view->MarginPos(1), 500);
+  QTest::mousePress(view->Widget(), Qt::LeftButton, {}, at);
+  ASSERT_EQ(view->DragKind, 1);
+  EXPECT_NE(view->ScreenImage(), before);
+  EXPECT_EQ(view->PageImage().Image(), before);
+  QTest::mouseRelease(view->Widget(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(view->ScreenImage(), before);
+  // Turning the page composes into a buffer of its own: the page shown so far is not written
+  // over while it is composed.
+  const QImage shown = view->ScreenImage();  // shares the pixels
+  view->SetPageNo(2);
+  EXPECT_NE(Shown(), before);
+  EXPECT_EQ(shown, before);
+}
+
+// The content is ANDed over the page: on paper of another colour its white takes the paper's
+// colour and its text stays dark.
+TEST_F(PageView, TheContentIsAndedOverThePaper) {
+  const TColor paper = TColor(0x80FFFF);  // light yellow
+  view->Canvas().Brush().SetColor(paper);
+  view->SetPageNo(1);
+  const QImage page = Shown();
+  const QImage& content = view->ContentImage().Image();
+  const int32_t left = view->MarginPos(1), top = view->MarginPos(2);
+  ASSERT_EQ(content.width(), view->MarginPos(3) - left);
+  const QRgb yellow = qRgb(0xFF, 0xFF, 0x80);
+  int shown = 0, wrong = 0;
+  for (int32_t y = top + 1; y < view->MarginPos(4); ++y)
+    for (int32_t x = left + 1; x < view->MarginPos(3); ++x) {
+      const QRgb cell = content.pixel(x - left, y - top);
+      if ((cell & 0xFFFFFF) == 0xFFFFFF) ++shown;
+      if ((page.pixel(x, y) & 0xFFFFFF) != (cell & yellow & 0xFFFFFF)) ++wrong;
+    }
+  EXPECT_GT(shown, 1000);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(page.pixel(view->Width() - 5, 5) & 0xFFFFFF, yellow & 0xFFFFFF);  // the paper around
+}
+
+// Showing or hiding the margin lines composes the page again from the content already drawn
+// (below 100 % also from the shrunk content): the grid is not drawn again.
+TEST_F(PageView, TheMarginLinesComposeAgainWithoutDrawingTheGrid) {
+  view->SetPageNo(1);
+  view->SetZoom(50);
+  Fit();
+  const QImage withLines = Shown();
+  const int32_t rendered = view->RenderCount(), composed = view->ComposeCount();
+  view->SetShowMargins(false);
+  const QImage without = Shown();
+  view->SetShowMargins(true);
+  EXPECT_EQ(Shown(), withLines);
+  EXPECT_NE(without, withLines);
+  EXPECT_EQ(view->RenderCount(), rendered);
+  EXPECT_EQ(view->ComposeCount(), composed + 2);
+}
+
 TEST_F(PageView, GoldenPagesAtFiftyAndOneHundredFiftyPercent) {
   grid->GroupBy({grid->Column(0)});
   grid->Relayout();
