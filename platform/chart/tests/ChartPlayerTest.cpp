@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "ChartPlayer.h"
 #include "ChartTestSupport.h"
@@ -180,4 +181,136 @@ TEST(ChartPlayer, PixelProbesOfBarLegendSwatchAndZeroLine) {
   }
   EXPECT_TRUE(swatch);
   EXPECT_TRUE(zero);
+}
+
+namespace {
+
+// A pixel of the item's own colour inside its bounds: clicking there hits what is drawn there.
+std::optional<TPoint> PixelOfColour(const TChartRenderer& r, const THitRegion& h, QRgb colour) {
+  QImage img(r.DisplayList().width, r.DisplayList().height, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  {
+    TCanvas c(&img);
+    r.PaintTo(c, {0, 0});
+  }
+  const int cx = (h.rect.Left + h.rect.Right) / 2, cy = (h.rect.Top + h.rect.Bottom) / 2;
+  std::optional<TPoint> best;
+  int bestD = 1 << 30;
+  for (int y = std::max(0, h.rect.Top); y < std::min(img.height(), h.rect.Bottom); ++y)
+    for (int x = std::max(0, h.rect.Left); x < std::min(img.width(), h.rect.Right); ++x) {
+      if ((img.pixel(x, y) & 0xFFFFFF) != (colour & 0xFFFFFF)) continue;
+      const int d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+      if (d < bestD) { bestD = d; best = TPoint{x, y}; }
+    }
+  return best;
+}
+
+}  // namespace
+
+TEST(ChartPlayer, ClicksOnSlicesFunnelSlicesAndWaterfallBarsDrill) {
+  EnsureGuiApplication();
+  const fs::path data = std::getenv("DOZO_TEST_DATA");
+  struct {
+    const char16_t* movie;
+    const char* fixture;
+    const char16_t* label;
+    QRgb colour;
+    const char16_t* command;
+  } cases[] = {
+      {u"FC_PIE_2D", "pie", u"Food", 0xAFD8F8, u"4;FoodFood"},
+      {u"FC_PIE_3D", "pie", u"Food", 0xAFD8F8, u"4;FoodFood"},
+      {u"FC_DOUGHNUT_3D", "doughnut", u"Food", 0xAFD8F8, u"4;FoodFood"},
+      {u"FC_FUNNEL", "funnel1", u"Trials", 0x8BBA00, u"6;TrialsTrials"},
+      {u"FC_FUNNEL_2", "funnel2", u"Trials", 0x8BBA00, u"6;TrialsTrials"},
+      {u"FC_WATERFALL", "waterfall", u"Sales", 0x8BBA00, u"5;SalesSales"},
+      {u"FC_MS_COLUMN_3D_LINE_DY", "column3d_line", u"Q1", 0xAFD8F8, u"2;Q1Q1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.movie));
+    std::ifstream in(data / "fixtures" / (std::string(c.fixture) + ".xml"), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TempFile f(text);
+    TChartRenderer r;
+    r.SetSize(400, 300);
+    r.SetMovie(c.movie);
+    r.SetFlashVars(f.Vars());
+    const THitRegion* item = nullptr;
+    for (const THitRegion& h : r.DisplayList().hits)
+      if (h.label == c.label && !h.link.empty()) item = &h;
+    ASSERT_NE(item, nullptr);
+    const std::optional<TPoint> at = PixelOfColour(r, *item, c.colour);
+    ASSERT_TRUE(at.has_value());
+    std::vector<std::string> events;
+    r.OnClick = [&] { events.push_back("click"); };
+    r.OnFSCommand = [&](const WideString& cmd, const WideString& args) { events.push_back(WideToUtf8(cmd + u" " + args)); };
+    r.MouseDown(*at);
+    r.MouseUp(*at);
+    EXPECT_EQ(events, (std::vector<std::string>{"click", "label " + WideToUtf8(c.command)}));
+    // Every other item answers elsewhere: a press on one and a release on another does nothing.
+    events.clear();
+    r.MouseDown(*at);
+    r.MouseUp({2, 2});
+    EXPECT_TRUE(events.empty());
+  }
+}
+
+TEST(ChartPlayer, SlicesOfNoValueStayInTheLegendAndOutOfThePie) {
+  EnsureGuiApplication();
+  const fs::path data = std::getenv("DOZO_TEST_DATA");
+  TChartDoc doc = ReadChartFile((data / "fixtures" / "pie_negative.xml").string());
+  for (TChartKind kind : {TChartKind::Pie, TChartKind::Doughnut3D, TChartKind::Funnel}) {
+    TDisplayList list = LayoutChart(doc, kind, 400, 300);
+    std::vector<WideString> hit;
+    for (const THitRegion& h : list.hits) hit.push_back(h.label);
+    EXPECT_EQ(hit, (std::vector<WideString>{u"North", u"West", u"Central"}));
+    if (kind == TChartKind::Funnel) continue;
+    int legendTexts = 0;
+    for (const TPrim& p : list.prims)
+      if (p.kind == TPrimKind::Text && (p.text == u"South" || p.text == u"East")) ++legendTexts;
+    EXPECT_EQ(legendTexts, 2);
+  }
+}
+
+TEST(ChartPlayer, CrowdedSliceLabelsNeverOverlap) {
+  EnsureGuiApplication();
+  for (int n : {40, 500}) {
+    TDisplayList list = LayoutChart(ReadChartXml(charttest::ManySlicesXml(n)), TChartKind::Pie3D, 400, 300);
+    std::vector<TRect> boxes;
+    TCanvas measure;
+    for (const TPrim& p : list.prims) {
+      if (p.kind != TPrimKind::Text || p.text.rfind(u"Item", 0) != 0 || p.rect.Top > 240) continue;  // the legend is below
+      measure.Font().SetName(u"Arial");
+      measure.Font().SetSize(p.font.size);
+      boxes.push_back({p.rect.Left, p.rect.Top, p.rect.Left + measure.TextWidth(p.text), p.rect.Top + measure.TextHeight(p.text)});
+    }
+    ASSERT_GT(boxes.size(), 10u);
+    for (size_t i = 0; i < boxes.size(); ++i)
+      for (size_t j = i + 1; j < boxes.size(); ++j) {
+        TRect x;
+        EXPECT_FALSE(IntersectRect(x, boxes[i], boxes[j])) << n << ": " << i << " and " << j;
+      }
+  }
+}
+
+TEST(ChartPlayer, TheGaugeMarkerShowsItsToolTextAndTheNeedleItsValue) {
+  EnsureGuiApplication();
+  const fs::path data = std::getenv("DOZO_TEST_DATA");
+  TChartDoc doc = ReadChartFile((data / "fixtures" / "gauge51.xml").string());
+  ASSERT_EQ(doc.dials.size(), 1u);
+  ASSERT_EQ(doc.colorRanges.size(), 5u);
+  ASSERT_EQ(doc.objectGroups.size(), 3u);
+  TDisplayList list = LayoutChart(doc, TChartKind::Gauge, 300, 300);
+  const THitRegion* marker = nullptr;
+  const THitRegion* needle = nullptr;
+  for (const THitRegion& h : list.hits) (h.point ? marker : needle) = &h;
+  ASSERT_TRUE(marker && needle);
+  EXPECT_EQ(HitTest(list, {marker->at.X + 7, marker->at.Y}), marker);  // within the marker's 9 px
+  EXPECT_EQ(marker->toolText, u"Target: 10500");
+  EXPECT_EQ(needle->toolText, u"8K");
+  // Ticks in thousands from 0 to 12K.
+  std::vector<WideString> ticks;
+  for (const TPrim& p : list.prims)
+    if (p.kind == TPrimKind::Text && (p.text == u"0" || (p.text.back() == u'K' && p.text.size() <= 3))) ticks.push_back(p.text);
+  // The ticks, then the needle's value below the pivot.
+  EXPECT_EQ(ticks, (std::vector<WideString>{u"0", u"2K", u"4K", u"6K", u"8K", u"10K", u"12K", u"8K"}));
 }
