@@ -1406,8 +1406,8 @@ TDisplayList LayoutChart(const TChartDoc& source, TChartKind kind, int width, in
         }
         if (waterfall && c + 1 < flow.size()) {
           // The step's end level carried on to the next item.
-          const int y = toPix(a, to), x0 = bars ? 0 : r.Right, x1 = bars ? 0 : slotStart(c + 1) + int(std::lround((slot - used) / 2));
-          if (!bars) b.Line({x0, y}, {x1, y}, Rgb(0x666666), 1, 2);
+          const int y = toPix(a, to);
+          b.Line({r.Right, y}, {slotStart(c + 1) + int(std::lround((slot - used) / 2)), y}, Rgb(0x666666), 1, 2);
         }
         if (key != -2) {
           stackTop[{key * 2 + a, c}] += s.value;
