@@ -255,6 +255,33 @@ TRect ItemLegend(Builder& b, TRect area, const std::vector<std::pair<WideString,
   if (items.empty()) return area;
   const TChartStyle st = StyleOf(b.doc, u"Legend", 8, false);
   const int th = b.m.H(st), sw = 10, gap = 4, rowH = std::max(th, sw) + 4;
+  if (Lower(b.doc.Attr(u"legendPosition", u"BOTTOM")) == u"right") {
+    // One column on the right, its last row "+ N more" when the height is short.
+    const int maxW = std::max(40, area.Width() / 3);
+    const int rows = std::max(1, area.Height() / rowH);
+    std::vector<std::pair<WideString, int32_t>> shown;
+    bool more = false;
+    for (size_t k = 0; k < items.size(); ++k) {
+      if (int(k) == rows - 1 && items.size() > size_t(rows)) {
+        shown.push_back({u"+ " + Utf8ToWide(std::to_string(items.size() - k)) + u" more", -1});
+        more = true;
+        break;
+      }
+      shown.push_back({b.m.Fit(st, items[k].first, maxW - sw - gap - 12), items[k].second});
+    }
+    int colW = 0;
+    for (const auto& e : shown) colW = std::max(colW, sw + gap + b.m.W(st, e.first) + 12);
+    const int x = area.Right - colW;
+    int y = area.Top + std::max(0, (area.Height() - int(shown.size()) * rowH) / 2);
+    for (size_t k = 0; k < shown.size(); ++k, y += rowH) {
+      const bool last = more && k + 1 == shown.size();
+      const int cy = y + rowH / 2;
+      if (!last) b.Fill({x, cy - sw / 2, x + sw, cy - sw / 2 + sw}, shown[k].second);
+      b.Text(x + (last ? 0 : sw + gap), cy - th / 2, shown[k].first, st);
+    }
+    area.Right = x - 6;
+    return area;
+  }
   const int avail = area.Width();
   const int maxRows = std::max(1, area.Height() / 3 / rowH);
   auto entryWidth = [&](const WideString& t) { return sw + gap + b.m.W(st, t) + 12; };
@@ -556,6 +583,7 @@ double PlaceOf(const WideString& text, int width, int height, double def) {
   if (k == u"mor_flash_center_x") return width / 2.0;
   if (k == u"mor_flash_center_y") return height / 2.0;
   double v = 0;
+  // Places far outside any picture are kept within reach of the pixel grid.
   return std::clamp(ParseChartNumber(text, v) ? v : def, -1e6, 1e6);
 }
 
@@ -814,7 +842,8 @@ bool Is3DKind(TChartKind k) {
 // direction, and each item its floating range from the running total before it to the one after.
 TChartDoc WaterfallDoc(const TChartDoc& source, std::vector<std::pair<double, double>>& ranges) {
   TChartDoc doc = source;
-  if (doc.dataSets.empty()) return doc;
+  // A waterfall is one series; several are drawn as plain columns.
+  if (doc.dataSets.empty() || doc.multiSeries) return doc;
   auto& sets = doc.dataSets[0].sets;
   double running = 0, sinceTotal = 0;
   for (TChartSet& s : sets) {

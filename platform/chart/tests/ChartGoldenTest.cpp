@@ -106,6 +106,8 @@ TEST(ChartGolden, SlicesFunnelsWaterfallsAnd3D) {
     CheckGolden(std::string(c.name) + "_" + movie.substr(3), doc, KindOfMovie(Utf8ToWide(c.movie)));
   }
   CheckGolden("pie_crowded", ReadChartXml(charttest::ManySlicesXml(40)), TChartKind::Pie);
+  CheckGolden("doughnut_legend_right", ReadChartXml("<chart legendPosition=\"RIGHT\"" + charttest::ManySlicesXml(40).substr(6)),
+              TChartKind::Doughnut);
 }
 
 TEST(ChartGolden, GaugesAtTheirDesignSizeAndWider) {
