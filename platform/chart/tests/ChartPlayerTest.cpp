@@ -314,3 +314,29 @@ TEST(ChartPlayer, TheGaugeMarkerShowsItsToolTextAndTheNeedleItsValue) {
   // The ticks, then the needle's value below the pivot.
   EXPECT_EQ(ticks, (std::vector<WideString>{u"0", u"2K", u"4K", u"6K", u"8K", u"10K", u"12K", u"8K"}));
 }
+
+TEST(ChartPlayer, WaterfallTotalsStandOnZeroAndSubtotalsFloatSinceTheLastTotal) {
+  EnsureGuiApplication();
+  const std::string sets =
+      "<set label=\"Opening\" value=\"100\"/><set label=\"Sum\" isSum=\"1\"/><set label=\"A\" value=\"50\"/>"
+      "<set label=\"B\" value=\"30\"/><set label=\"Sub\" isSum=\"1\" cumulative=\"0\"/>";
+  TChartDoc doc = ReadChartXml("<chart showValues=\"0\">" + sets + "<set label=\"C\" value=\"-20\"/></chart>");
+  TDisplayList list = LayoutChart(doc, TChartKind::Waterfall, 400, 300);
+  std::vector<std::string> texts;
+  for (const THitRegion& h : list.hits) texts.push_back(WideToUtf8(h.label + u"=" + h.valueText));
+  // Without "showSumAtEnd" "0" a total closes the chart.
+  ASSERT_EQ(texts, (std::vector<std::string>{"Opening=100", "Sum=100", "A=50", "B=30", "Sub=80", "C=-20", "Total=160"}));
+  const auto& h = list.hits;
+  EXPECT_EQ(h[1].rect.Bottom, h[0].rect.Bottom);  // a total from zero
+  EXPECT_EQ(h[1].rect.Top, h[0].rect.Top);
+  EXPECT_EQ(h[2].rect.Bottom, h[1].rect.Top);     // the next step starts where the total ends
+  EXPECT_EQ(h[4].rect.Bottom, h[2].rect.Bottom);  // the subtotal spans the steps since the last total
+  EXPECT_EQ(h[4].rect.Top, h[3].rect.Top);
+  EXPECT_EQ(h[5].rect.Top, h[3].rect.Top);        // a falling step hangs from the running total
+  EXPECT_EQ(h[6].rect.Bottom, h[0].rect.Bottom);
+  EXPECT_EQ(h[6].rect.Top, h[5].rect.Bottom);
+  doc.attrs[u"showsumatend"] = u"0";
+  EXPECT_EQ(LayoutChart(doc, TChartKind::Waterfall, 400, 300).hits.size(), 6u);
+  // A chart that ends in a total gets no second one.
+  EXPECT_EQ(LayoutChart(ReadChartXml("<chart>" + sets + "</chart>"), TChartKind::Waterfall, 400, 300).hits.size(), 5u);
+}
