@@ -340,3 +340,22 @@ TEST(ChartPlayer, WaterfallTotalsStandOnZeroAndSubtotalsFloatSinceTheLastTotal) 
   // A chart that ends in a total gets no second one.
   EXPECT_EQ(LayoutChart(ReadChartXml("<chart>" + sets + "</chart>"), TChartKind::Waterfall, 400, 300).hits.size(), 5u);
 }
+
+TEST(ChartPlayer, A3DColumnAnswersOnItsTopAndSideFacesOnly) {
+  EnsureGuiApplication();
+  const fs::path data = std::getenv("DOZO_TEST_DATA");
+  TChartDoc doc = ReadChartFile((data / "fixtures" / "column3d.xml").string());
+  TDisplayList list = LayoutChart(doc, TChartKind::Column3D, 400, 300);
+  ASSERT_EQ(list.hits.size(), 12u);
+  const THitRegion& h = list.hits[3];  // North, Q4: the tallest, nothing in front of its top
+  ASSERT_EQ(h.polygon.size(), 6u);
+  // The outline: front bottom left, front top left, back top left, back top right, back bottom right, front bottom right.
+  const TPoint frontTopLeft = h.polygon[1], backTopRight = h.polygon[3], backBottomRight = h.polygon[4];
+  const TPoint top{(frontTopLeft.X + backTopRight.X) / 2, (frontTopLeft.Y + backTopRight.Y) / 2};
+  const TPoint side{backTopRight.X - 1, (backTopRight.Y + backBottomRight.Y) / 2};
+  EXPECT_EQ(HitTest(list, top), &h);
+  EXPECT_EQ(HitTest(list, side), &h);
+  // Inside the bounds, but off the faces: above the front's left edge and below the back's right corner.
+  EXPECT_EQ(HitTest(list, {frontTopLeft.X + 1, backTopRight.Y + 1}), nullptr);
+  EXPECT_NE(HitTest(list, {backTopRight.X - 1, h.rect.Bottom - 1}), &h);
+}
