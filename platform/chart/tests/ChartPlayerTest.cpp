@@ -359,3 +359,43 @@ TEST(ChartPlayer, A3DColumnAnswersOnItsTopAndSideFacesOnly) {
   EXPECT_EQ(HitTest(list, {frontTopLeft.X + 1, backTopRight.Y + 1}), nullptr);
   EXPECT_NE(HitTest(list, {backTopRight.X - 1, h.rect.Bottom - 1}), &h);
 }
+
+TEST(ChartPlayer, TheMoviesOfSlicesGaugesAnd3DLooks) {
+  const std::pair<const char16_t*, TChartKind> cases[] = {
+      {u"FC_PIE_2D", TChartKind::Pie}, {u"Charts/fc_pie_3d.swf", TChartKind::Pie3D},
+      {u"FC_DOUGHNUT_2D", TChartKind::Doughnut}, {u"FC_DOUGHNUT_3D", TChartKind::Doughnut3D},
+      {u"FC_FUNNEL", TChartKind::Funnel}, {u"FC_FUNNEL_2.swf", TChartKind::Funnel2}, {u"FC_WATERFALL", TChartKind::Waterfall},
+      {u"FC_FI2_ANGULAR_5", TChartKind::Gauge}, {u"FC_FI2_ANGULAR_6", TChartKind::Gauge},
+      {u"FC_FI2_ANGULAR_51", TChartKind::Gauge}, {u"C:\\m\\FC_FI2_ANGULAR_52.swf", TChartKind::Gauge},
+      {u"FC_COLUMN_3D", TChartKind::Column3D}, {u"FC_MS_COLUMN_3D", TChartKind::Column3D},
+      {u"FC_STACKED_COLUMN_3D", TChartKind::StackedColumn3D}, {u"FC_STACKED_BAR_3D", TChartKind::StackedBar3D},
+      {u"FC_MS_COLUMN_LINE_3D", TChartKind::Combi3D}, {u"FC_MS_COLUMN_3D_LINE_DY", TChartKind::Combi3DDualY},
+      {u"FC_STACKED_COLUMN_3D_LINE_DY", TChartKind::StackedColumn3DLineDualY}, {u"FC_FI2_ANGULAR_7", TChartKind::Unknown},
+  };
+  for (const auto& [movie, kind] : cases) EXPECT_EQ(KindOfMovie(movie), kind) << WideToUtf8(movie);
+}
+
+TEST(ChartPlayer, StackedColumns3DWithALineOnTheSecondAxis) {
+  EnsureGuiApplication();
+  const fs::path data = std::getenv("DOZO_TEST_DATA");
+  TChartDoc doc = ReadChartFile((data / "fixtures" / "dualy.xml").string());
+  TDisplayList list = LayoutChart(doc, TChartKind::StackedColumn3DLineDualY, 400, 300);
+  // Two stacked series of three columns with faces, then the line's three points last.
+  ASSERT_EQ(list.hits.size(), 9u);
+  for (size_t c = 0; c < 3; ++c) {
+    EXPECT_EQ(list.hits[c].polygon.size(), 6u);
+    EXPECT_EQ(list.hits[3 + c].polygon[0].Y, list.hits[c].polygon[1].Y) << "B stands on A in category " << c;
+    EXPECT_TRUE(list.hits[6 + c].point);
+  }
+  // The line is drawn after every face, in front of them.
+  size_t lastFace = 0, line = 0;
+  for (size_t i = 0; i < list.prims.size(); ++i) {
+    if (list.prims[i].kind == TPrimKind::Polygon) lastFace = i;
+    if (list.prims[i].kind == TPrimKind::Polyline) line = i;
+  }
+  EXPECT_GT(line, lastFace);
+  // The share ticks on the right are the second axis' texts.
+  bool percent = false;
+  for (const TPrim& p : list.prims) percent = percent || (p.kind == TPrimKind::Text && p.text == u"30%");
+  EXPECT_TRUE(percent);
+}
