@@ -1268,14 +1268,28 @@ bool IsAscii(std::u16string_view s) {
 }
 // The text IntToStr gives, into the caller's buffer.
 void AppendDecimal(int64_t value, AnsiString& text) {
+  // Two digits a step: most stored numbers are short, and each cell of an export comes here.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   char buf[24];
   char* const end = buf + sizeof buf;
   char* p = end;
   uint64_t u = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  do {
-    *--p = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
+  while (u >= 100) {
+    const unsigned pair = static_cast<unsigned>(u % 100) * 2;
+    u /= 100;
+    *--p = kPairs[pair + 1];
+    *--p = kPairs[pair];
+  }
+  if (u >= 10) {
+    const unsigned pair = static_cast<unsigned>(u) * 2;
+    *--p = kPairs[pair + 1];
+    *--p = kPairs[pair];
+  } else {
+    *--p = static_cast<char>('0' + u);
+  }
   if (value < 0) *--p = '-';
   text.assign(p, end);
 }

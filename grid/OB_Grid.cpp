@@ -1874,6 +1874,8 @@ bool TobCustomDBGrid::OutputsWhite() const {
 
 TColor TobCustomDBGrid::GetCellOwnColor(TobgRow* row, TobgCol* col) {
   if (OutputsWhite()) return clWhite;
+  // Most grids have neither: every cell is asked while painting and exporting.
+  if (ConditionFormats.Count() == 0 && CellColors.Empty()) return static_cast<TColor>(kDefaultColorMarker);
   if (TobgConditionFormat* f = MatchingFormat(row, col, CondFlag(cfBackground))) return f->Color;
   if (TobColorCellNode* n = CellColors.FindColor(row, col)) return n->Color;
   return static_cast<TColor>(kDefaultColorMarker);
@@ -1939,6 +1941,7 @@ const TFont& TobCustomDBGrid::GetCellBaseFont(TobgRow* row, TobgCol* col) {
 
 const TFont& TobCustomDBGrid::GetCellFont(TobgRow* row, TobgCol* col) {
   const TFont& base = CellFontFunc ? CellFontFunc(row, col) : GetCellBaseFont(row, col);
+  if (ConditionFormats.Count() == 0) return base;
   if (TobgConditionFormat* f = MatchingFormat(row, col, kCondFontMask)) return f->ApplyFont(base, 0);
   return base;
 }

@@ -1324,7 +1324,11 @@ void TobgCol::MeasureCell(TobgRow& row, bool forPrint) {
     g->GetCellWideText(&row, this, text);
   } else {
     AnsiString s;
-    g->GetCellText(&row, this, s);
+    // One read of the storage where the column gives its text that way, else the separate calls.
+    if (ReadCell(row, true, s).HasText)
+      g->ApplyCellTextEvents(&row, this, s);
+    else
+      g->GetCellText(&row, this, s);
     // In code page 1252 a text keeps its length when widened, so a text too short to be the
     // widest is skipped here without building its wide copy.
     if (!g->OnMeasureCell && GetAnsiCodePage() == 1252 && LongestData >= 2 * static_cast<int32_t>(s.size())) return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <typeinfo>
 #include <vector>
@@ -85,6 +86,13 @@ void TobDBGridExport::Execute() {
         for (size_t i = 0; i < members.size(); ++i) {
           TobCustomDBGrid& g = *members[i];
           const bool last = i + 1 == members.size();
+          // Each table's hooks see the grid it comes from; the export's own grid comes back after.
+          struct TTableGrid {
+            TobCustomDBGrid*& slot;
+            TobCustomDBGrid* const kept;
+            ~TTableGrid() { slot = kept; }
+          } tableGrid{Grid, Grid};
+          Grid = &g;
           g.PushState(gsSaving);
           try {
             BeginTable(i == 0);
@@ -217,20 +225,60 @@ const TColClass& ClassOf(const TobgCol& col) {
   return c;
 }
 
+// The grid's bars as columns (nullptr for a bar of another kind), asked once per class as above.
+TobgCol* ColOf(TobgVerticalBar* bar) {
+  if (!bar) return nullptr;
+  struct TBarClass {
+    const std::type_info* type = nullptr;
+    bool column = false;
+  };
+  thread_local std::array<TBarClass, 4> seen{};
+  thread_local size_t next = 0;
+  const std::type_info& type = typeid(*bar);
+  for (const TBarClass& c : seen)
+    if (c.type == &type) return c.column ? static_cast<TobgCol*>(bar) : nullptr;
+  TBarClass& c = seen[next];
+  next = (next + 1) % seen.size();
+  c.type = &type;
+  c.column = dynamic_cast<TobgCol*>(bar) != nullptr;
+  return c.column ? static_cast<TobgCol*>(bar) : nullptr;
+}
+
 TobgSummary* SummaryOf(TobgRow& row) { return IsSummaryKind(row.GetRowKind()) ? row.AsSummaryRow() : nullptr; }
 
 }  // namespace
 
 namespace {
 
+// Whether Assign would leave the font as it is: cells of a column mostly share one font, and a
+// copy of its name costs more than the comparison.
+bool HoldsFont(const TFont& held, const TFont& source) {
+  const WideString& a = held.Name();
+  const WideString& b = source.Name();
+  return held.Height() == source.Height() && held.PixelsPerInch() == source.PixelsPerInch() &&
+         held.Style() == source.Style() && held.Color() == source.Color() && held.Charset() == source.Charset() &&
+         held.Pitch() == source.Pitch() && held.Escapement() == source.Escapement() &&
+         held.Orientation() == source.Orientation() && a.size() == b.size() &&
+         std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
 // Sets every field, so a style used before comes out as a new one would.
 void FillCellStyle(TobCellStyle& style, TobgCol& col, TobgRow& row) {
   TobCustomDBGrid& g = *col.Grid();
   style.Color = g.GetCellBackColor(&row, &col);
-  style.Font.Assign(g.GetCellFont(&row, &col));
+  // The style's own font has no owner and no change handler: skipping an Assign that changes
+  // nothing is not seen.
+  const TFont& font = g.GetCellFont(&row, &col);
+  if (!HoldsFont(style.Font, font)) style.Font.Assign(font);
   style.Alignment = col.Alignment;
-  style.IsDefaultColor = g.IsDefaultCellColor(&row, &col);
-  style.IsDefaultFont = g.IsDefaultCellFont(&row, &col);
+  // Without cell colours, cell fonts and condition formats every cell keeps the defaults.
+  if (g.ConditionFormats.Count() == 0 && g.CellColors.Empty() && g.CellFonts.Empty()) {
+    style.IsDefaultColor = true;
+    style.IsDefaultFont = true;
+  } else {
+    style.IsDefaultColor = g.IsDefaultCellColor(&row, &col);
+    style.IsDefaultFont = g.IsDefaultCellFont(&row, &col);
+  }
   style.WordWrap = ClassOf(col).column && static_cast<TobgColumn&>(col).IsMultiLine();
   style.TotalKind = 0;
   style.HideZeroes = false;
@@ -307,6 +355,22 @@ void ExportCell(TobgCol& col, TobgRow& row, TobDBGridExport& exporter) {
         exporter.WriteCellText(&row, &col, style, slot.slot.text);
       } else {
         writeText(read.FieldKind);
+      }
+    } else if (kind == rkDataRow && !ClassOf(col).binary && !row.AsSummaryRow()) {
+      // A data cell as a value: its emptiness and field kind in one read, then the value.
+      const TobgCol::TCellRead read = col.ReadCell(row, false, slot.slot.text);
+      if (read.Empty || (!exporter.ExportAll() && !col.IsCellSelected(row))) {
+        exporter.WriteCellData(&row, &col, style);
+      } else if (IsTextKind(read.FieldKind)) {
+        TDozoVariant text;
+        text.IsNull = false;
+        text.DataType = 8;
+        g.GetCellWideText(&row, &col, text.AsWideString);
+        exporter.WriteCellValue(&row, &col, 0, DefaultNumberFormatRec, style, text);
+      } else {
+        TDozoVariant value;
+        col.GetCellValue(row, value);
+        exporter.WriteCellValue(&row, &col, 0, g.GetCellFormat(&row, &col), style, value);
       }
     } else if (g.IsCellEmpty(&row, &col)) {
       exporter.WriteCellData(&row, &col, style);
@@ -408,7 +472,7 @@ namespace {
 void ExportGroupedCells(TobCustomDBGrid& g, TobgRow& row, TobDBGridExport& exporter) {
   if (!exporter.IncludesGroupedCols()) return;
   for (TobgVerticalBar* bar : g.Cols)
-    if (auto* col = dynamic_cast<TobgCol*>(bar); col && col->IsGrouped() && col->IsIncludedIn(exporter))
+    if (TobgCol* col = ColOf(bar); col && col->IsGrouped() && col->IsIncludedIn(exporter))
       ExportCell(*col, row, exporter);
 }
 
@@ -440,7 +504,7 @@ void ExportRowLines(TobgRow& row, TobDBGridExport& exporter) {
   } else {
     bracket([&] {
       for (TobgVerticalBar* bar : g.Cols)
-        if (auto* col = dynamic_cast<TobgCol*>(bar); col && col->IsIncludedIn(exporter)) ExportCell(*col, row, exporter);
+        if (TobgCol* col = ColOf(bar); col && col->IsIncludedIn(exporter)) ExportCell(*col, row, exporter);
     });
   }
 }

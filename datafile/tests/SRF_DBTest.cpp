@@ -452,7 +452,9 @@ TEST(SRF_DB, ReadingStoredRecordsGivesTheFileAndCursorOfTheWalk) {
     bool fastEof, fastBof, walkedEof, walkedBof, direct, unused;
     exportOnce(false, fast, fastCurrent, fastEof, fastBof, direct);
     exportOnce(true, walked, walkedCurrent, walkedEof, walkedBof, unused);
-    if (!c.editFirst) EXPECT_TRUE(direct) << c.what;
+    if (!c.editFirst) {
+      EXPECT_TRUE(direct) << c.what;
+    }
     ASSERT_EQ(fast.Size(), walked.Size()) << c.what;
     EXPECT_EQ(std::memcmp(fast.Memory(), walked.Memory(), static_cast<size_t>(fast.Size())), 0) << c.what;
     EXPECT_EQ(fastCurrent, walkedCurrent) << c.what;
@@ -462,7 +464,9 @@ TEST(SRF_DB, ReadingStoredRecordsGivesTheFileAndCursorOfTheWalk) {
     fast.SetPosition(0);
     auto r = std::make_unique<TDozoReader>(&fast);
     ASSERT_EQ(r->GetRecordCount(), static_cast<int32_t>(c.rows.size())) << c.what;
-    if (c.editFirst) EXPECT_EQ(r->GetAsString(0, 2), "after");
+    if (c.editFirst) {
+      EXPECT_EQ(r->GetAsString(0, 2), "after");
+    }
   }
 }
 

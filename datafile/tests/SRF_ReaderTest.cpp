@@ -3,6 +3,7 @@
 // a message that names what is wrong.
 #include "SRF_Reader.h"
 
+#include <limits>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 
 #include "DatafileStartup.h"
@@ -1288,6 +1290,42 @@ TEST(TDozoReaderTest, TheOneLockReadWritesPlainNumbersAndTextsAsStored) {
   EXPECT_EQ(text, "");
   EXPECT_EQ(r->ReadDisplayText(0, 13, DefaultFormatRec, Loc(), WholeValuePosition, true, text).DisplayKind,
             r->GetFieldDisplayKind(13));
+}
+
+// Integers of every length and sign, both widths, by the one-lock read as by the formatted one.
+TEST(TDozoReaderTest, TheOneLockReadWritesIntegersOfEveryLength) {
+  std::vector<int64_t> values = {0, -1, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
+                                 std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min(),
+                                 std::numeric_limits<int64_t>::min() + 2};
+  // Each power of ten up to 10^18 and its neighbours.
+  for (int64_t p = 1;; p *= 10) {
+    for (const int64_t v : {p - 1, p, p + 1, 5 * p, -p, -(p + 9)}) values.push_back(v);
+    if (p == 1000000000000000000) break;
+  }
+  const auto fits32 = [](int64_t v) {
+    return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max() && v != DozoNullInt32;
+  };
+  const auto bytes = Write(deUtf16LE, false, [&](TDozoWriter& w) {
+    w.AddFieldDef("I", dzInteger);
+    w.AddFieldDef("L", dzInt64);
+    w.WriteHeader();
+    for (const int64_t v : values) {
+      w.AddInteger(fits32(v) ? static_cast<int32_t>(v) : 0);
+      w.AddInt64(v);
+      w.PostRecord();
+    }
+  });
+  auto r = OpenBytes(bytes);
+  AnsiString text;
+  for (int32_t row = 0; row < static_cast<int32_t>(values.size()); ++row) {
+    const int64_t v = values[size_t(row)];
+    for (int32_t f = 0; f < 2; ++f) {
+      const std::string want = f == 1 || fits32(v) ? std::to_string(v) : "0";
+      r->ReadDisplayText(row, f, DefaultFormatRec, Loc(), WholeValuePosition, true, text);
+      EXPECT_EQ(text, want) << "row " << row << " field " << f;
+      EXPECT_EQ(r->GetDisplayText(row, f, DefaultFormatRec, Loc(), WholeValuePosition), want) << "row " << row;
+    }
+  }
 }
 
 }  // namespace

@@ -400,7 +400,9 @@ TEST_F(QELXMLTest, EachPictureGetsABitmapOfItsOwnWithItsPixels) {
   // Local sources are kept; downloads are gone once converted.
   struct stat st {};
   for (const Picture& p : pictures)
-    if (!p.remote) EXPECT_EQ(::stat((folder_ + "/" + p.name).c_str(), &st), 0) << p.name;
+    if (!p.remote) {
+      EXPECT_EQ(::stat((folder_ + "/" + p.name).c_str(), &st), 0) << p.name;
+    }
 }
 
 TEST_F(QELXMLTest, ARemotePictureThatCannotBeFetchedLeavesTheText) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "DatafileStartup.h"
 #include "GroupTestSupport.h"
+#include "OB_GridCondFormats.h"
 #include "OB_GridSummary.h"
 #include "RtlStreams.h"
 #include "SRF_Reader.h"
@@ -312,6 +314,104 @@ TEST_F(ExportFixture, EveryCellGetsItsOwnStyleAlsoAroundANestedExport) {
   EXPECT_EQ(count("000"), 6);
 }
 
+// A condition format that holds for one cell, named by its row and column.
+class TOneCellFormat : public TobgConditionFormat {
+ public:
+  TOneCellFormat(TobCustomDBGrid* grid, TobgRow* row, TobgCol* col, TobCondFormatFlags flags, TColor color,
+                 const TFont* font)
+      : TobgConditionFormat(grid, {}, font, color, flags, nullptr), Row(row), Col(col) {}
+  std::unique_ptr<TobgConditionFormat> Clone() const override {
+    return std::make_unique<TOneCellFormat>(Grid(), Row, Col, Flags, Color, &Font);
+  }
+  WideString GetColumnName() const override { return Col->GetCaption(); }
+  WideString GetCaption() const override { return Col->GetCaption(); }
+  bool Matches(TobgRow* row, TobgCol* col) const override { return row == Row && col == Col; }
+  void Evaluate(TobgRow*, TobgCol*, const TobMvPosition&) override {}
+  const char* ClassName() const override { return "TOneCellFormat"; }
+  TobgRow* Row;
+  TobgCol* Col;
+};
+
+// Every cell's style is the grid's own answer for that cell, whatever decides it: nothing, a
+// cell colour, a cell font, a condition format on the background or the font, a row's font,
+// column fonts that differ only in a name of the same length, in colour or in style.
+TEST_F(ExportFixture, EveryCellsStyleIsTheGridsOwnAnswerForIt) {
+  TobgRow* second = grid->DataRows->Items(1);
+  TobgColumn* product = grid->Column(1);
+  TobgColumn* amount = grid->Column(2);
+  TFont big;
+  big.SetName(u"Arimo");
+  big.SetSize(14);
+  const std::vector<std::pair<std::string, std::function<void()>>> setups = {
+      {"plain", [] {}},
+      {"cell colour", [&] { grid->SetCellColor(second, product, clRed); }},
+      {"cell font", [&] { grid->SetCellFont(second, amount, big); }},
+      {"background condition",
+       [&] {
+         grid->ConditionFormats.Add(
+             std::make_unique<TOneCellFormat>(grid, second, amount, CondFlag(cfBackground), clLime, nullptr));
+       }},
+      {"font condition",
+       [&] {
+         grid->ConditionFormats.Add(
+             std::make_unique<TOneCellFormat>(grid, second, product, kCondFontMask, clNone, &big));
+       }},
+      {"row kinds' font",
+       [&] {
+         TFont rowFont;
+         rowFont.SetName(u"Tinos");
+         grid->SetFontForKinds(TobRowKinds(RowKindBit(rkDataRow) | RowKindBit(rkReportFooter)), rowFont);
+       }},
+      {"column fonts",
+       [&] {
+         TFont a;
+         a.SetName(u"Arial");
+         grid->Column(0)->SetFont(a);
+         a.SetName(u"Arimo");  // the same length, other letters
+         product->SetFont(a);
+         a.SetColor(clBlue);  // only the colour differs
+         amount->SetFont(a);
+       }},
+      {"column styles",
+       [&] {
+         TFont a;
+         a.SetName(u"Arimo");
+         product->SetFont(a);
+         a.SetStyle(TFontStyles{fsBold});
+         amount->SetFont(a);
+       }},
+  };
+  struct TAgainstGrid : TRecordingExport {
+    std::vector<std::string> wrong;
+    int cells = 0;
+    void BeginCell(TobgRow* r, TobgCol* c, const TobCellStyle& s) override {
+      ++cells;
+      TobCustomDBGrid& g = *Grid;
+      const TFont& f = g.GetCellFont(r, c);
+      const bool same = s.Color == g.GetCellBackColor(r, c) && s.IsDefaultColor == g.IsDefaultCellColor(r, c) &&
+                        s.IsDefaultFont == g.IsDefaultCellFont(r, c) && s.Font.Name() == f.Name() &&
+                        s.Font.Height() == f.Height() && s.Font.Style() == f.Style() && s.Font.Color() == f.Color() &&
+                        s.Font.Charset() == f.Charset() && s.Font.Pitch() == f.Pitch();
+      if (!same) wrong.push_back(Col(c) + " of a row of kind " + std::to_string(r->GetRowKind()));
+    }
+  };
+  for (const auto& [name, setup] : setups) {
+    SCOPED_TRACE(name);
+    setup();
+    for (const bool values : {false, true}) {
+      TAgainstGrid e;
+      e.Grid = grid;
+      e.values = values;
+      e.Execute();
+      EXPECT_EQ(e.wrong, std::vector<std::string>{});
+      EXPECT_GE(e.cells, 18);
+    }
+  }
+  // The setups were seen: the last cells differ from the plain ones.
+  EXPECT_FALSE(grid->IsDefaultCellColor(second, product));
+  EXPECT_FALSE(grid->IsDefaultCellFont(second, amount));
+}
+
 TEST_F(ExportFixture, DefaultValueWritingTurnsValuesIntoText) {
   TRecordingExport e;
   e.Grid = grid;
@@ -459,6 +559,25 @@ TEST(GridExportCluster, ThreeGridsAreConsecutiveTablesAndTheClipboardSeesOne) {
                                                   "BeginTable F", "EndTable T"}));
   EXPECT_EQ(e.Count("BeginDataRow"), 9);
   for (TGroupGrid* g : grids) EXPECT_NE(g->State, gsSaving);
+  // Each table's hooks see the grid the table comes from; the export's own grid comes back.
+  struct TTableGrids : TRecordingExport {
+    std::vector<TobCustomDBGrid*> atBegin, atEnd, atRow;
+    TobCustomDBGrid* atExportEnd = nullptr;
+    void BeginTable(bool) override { atBegin.push_back(Grid); }
+    void EndTable(bool) override { atEnd.push_back(Grid); }
+    void BeginDataRow(TobgRow* row) override {
+      if (atRow.size() < atBegin.size()) atRow.push_back(row->Grid() == Grid ? Grid : nullptr);
+    }
+    void EndExport() override { atExportEnd = Grid; }
+  } t;
+  t.Grid = grids[0];
+  t.Execute();
+  const std::vector<TobCustomDBGrid*> members = grids[0]->SyncCluster->Members();
+  EXPECT_EQ(t.atBegin, members);
+  EXPECT_EQ(t.atEnd, members);
+  EXPECT_EQ(t.atRow, members);
+  EXPECT_EQ(t.atExportEnd, grids[0]);
+  EXPECT_EQ(t.Grid, grids[0]);
   TRecordingExport clip;
   clip.clipboard = true;
   clip.Grid = grids[1];
@@ -552,10 +671,70 @@ TEST(GridExportOfAFile, DataCellsGoOutWithTheGridsOwnTexts) {
   EXPECT_EQ(all[13], "Text \x81!");
   EXPECT_EQ(all[17], "Text ?");
   EXPECT_EQ(all[18], "Data I");
+  // An exporter that wants values gets each cell's typed value, a text field's as wide text.
+  const auto expectedValues = [&] {
+    std::vector<std::string> out;
+    for (int32_t r = 0; r < grid.DataRows->Count(); ++r) {
+      TobgRow* row = grid.DataRows->Items(r);
+      for (int32_t c = 0; c < 6; ++c) {
+        TobgColumn* col = grid.Column(c);
+        if (grid.IsCellEmpty(row, col)) {
+          out.push_back("Data " + Narrow(col->GetCaption()));
+        } else if (col->GetFieldKind() == 1 || col->GetFieldKind() == 2) {
+          out.push_back("Value type 8");
+        } else {
+          TDozoVariant v;
+          col->GetCellValue(*row, v);
+          out.push_back("Value type " + std::to_string(v.DataType));
+        }
+      }
+    }
+    return out;
+  };
+  const auto exportedValues = [&](bool all) {
+    TRecordingExport e;
+    e.Grid = &grid;
+    e.values = true;
+    e.SetExportAll(all);
+    e.Execute();
+    std::vector<std::string> out;
+    bool inData = false;
+    for (const std::string& l : e.log) {
+      if (l == "BeginDataRow" || l == "EndDataRow") inData = l == "BeginDataRow";
+      if (inData && (l.rfind("Value ", 0) == 0 || l.rfind("Data ", 0) == 0)) out.push_back(l);
+    }
+    return out;
+  };
+  const std::vector<std::string> values = exportedValues(true);
+  EXPECT_EQ(values, expectedValues());
+  ASSERT_EQ(values.size(), 24u);
+  EXPECT_EQ(values[0], "Value type " + std::to_string(int(dzInteger)));
+  EXPECT_EQ(values[2], "Value type 8");
+  EXPECT_EQ(values[23], "Data Text");
+  // The widths measured for the columns are those of the texts the grid shows, events included.
+  for (int32_t c = 0; c < 6; ++c) {
+    TobgColumn* col = grid.Column(c);
+    if (col->UseWideText || col->HoldsWideText()) continue;
+    int32_t widest = 0;
+    for (int32_t r = 0; r < grid.DataRows->Count(); ++r) {
+      TobgRow* row = grid.DataRows->Items(r);
+      AnsiString a;
+      grid.GetCellText(row, col, a);
+      if (!a.empty()) widest = std::max(widest, grid.MeasureCellTextWidth(row, col, 0, AnsiToWide(a)));
+    }
+    col->DataWidthsInvalid = true;
+    col->WidestData = 0;
+    col->LongestData = 0;
+    col->CalcDataWidth(false);
+    EXPECT_EQ(col->WidestData, widest) << Narrow(col->GetCaption());
+  }
   grid.Column(1)->SelectedCells.push_back(grid.DataRows->Items(1));
   grid.Column(4)->SelectedCells.push_back(grid.DataRows->Items(2));
   // Only the rows and columns that hold a selected cell, and only those cells with their text.
   EXPECT_EQ(exported(false), (std::vector<std::string>{"Text caf\xe9!", "Data Twice", "Data S", "Text 22"}));
+  EXPECT_EQ(exportedValues(false), (std::vector<std::string>{"Value type " + std::to_string(int(dzString)),
+                                                             "Data Twice", "Data S",
+                                                             "Value type " + std::to_string(int(dzInteger))}));
 }
 
 }  // namespace

@@ -62,11 +62,22 @@ AnsiString WideToHTMLEntities(const WideString& text) {
   return out;
 }
 
-bool CSVNeedsQuotes(const AnsiString& text) {
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 32 || c >= 128 || c == '"' || c == '\'' || c == ',') return true;
+namespace {
+
+// Bytes that make a CSV field quoted: controls, every byte above 127, quotes and the comma.
+struct TCsvQuoteBytes {
+  bool quoted[256] = {};
+  constexpr TCsvQuoteBytes() {
+    for (int c = 0; c < 256; ++c) quoted[c] = c < 32 || c >= 128 || c == '"' || c == '\'' || c == ',';
   }
+};
+constexpr TCsvQuoteBytes kCsvQuoteBytes;
+
+}  // namespace
+
+bool CSVNeedsQuotes(const AnsiString& text) {
+  for (const char ch : text)
+    if (kCsvQuoteBytes.quoted[static_cast<unsigned char>(ch)]) return true;
   return false;
 }
 

@@ -11,6 +11,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "Exp_Util.h"
 #include "obGrExptPDF.h"
@@ -32,8 +34,11 @@ namespace dozo {
 // ---- shared pieces ------------------------------------------------------------------------------
 
 const AnsiString& TobStyleTextCache::StyleOf(const TFont& font) {
-  if (!hasFont_ || font.Name() != name_ || font.Height() != height_ || font.PixelsPerInch() != ppi_ ||
-      font.Style() != style_ || font.Color() != fontColor_) {
+  // The numbers first, then the name as bytes: cells mostly repeat the font before them.
+  const WideString& name = font.Name();
+  if (!hasFont_ || font.Height() != height_ || font.PixelsPerInch() != ppi_ || font.Style() != style_ ||
+      font.Color() != fontColor_ || name.size() != name_.size() ||
+      std::memcmp(name.data(), name_.data(), name.size() * sizeof(char16_t)) != 0) {
     name_ = font.Name();
     height_ = font.Height();
     ppi_ = font.PixelsPerInch();
@@ -447,26 +452,27 @@ void TobDBGridExportHTML::WriteGroupRow(TobgGroup* group) {
 void TobDBGridExportHTML::BeginCell(TobgRow* row, TobgCol* col, const TobCellStyle& style) {
   // Built in one buffer kept for the thread: a cell's head needs no heap block of its own.
   thread_local AnsiString s;
+  using namespace std::string_view_literals;
   const bool caption = Grid && Grid->IsCaptionRow(row);
-  s.assign(caption ? "<TH" : "<TD");
+  s.assign(caption ? "<TH"sv : "<TD"sv);
   if (style.Alignment != (caption ? 2 : 0)) {
-    s += " ALIGN=";
+    s += " ALIGN="sv;
     s += AlignmentText(style.Alignment);
   }
   if (style.WordWrap && col) {
-    s += " WIDTH=\"";
+    s += " WIDTH=\""sv;
     s += std::to_string(col->GetWidth());
     s += '"';
   }
   if (style.Color != RowColor) {
-    s += " BGCOLOR=";
+    s += " BGCOLOR="sv;
     s += StyleCache.ColorOf(style.Color);
   }
   const AnsiString& font = StyleCache.StyleOf(style.Font);
   if (font == GridStyle) {
-    s += " class=\"gs\"";
+    s += " class=\"gs\""sv;
   } else if (font != RowStyle) {
-    s += " STYLE=\"";
+    s += " STYLE=\""sv;
     s += font;
     s += '"';
   }

@@ -31,6 +31,8 @@ TobXLSColInfo* TobXLSColInfoList::Find(const TobgCol* column) const {
 TobXLSColInfo* TobXLSColInfoList::Add(TobgCol* column) {
   Items.push_back(std::make_unique<TobXLSColInfo>());
   Items.back()->Column = column;
+  // Asked once here, not for every cell.
+  Items.back()->Generic = dynamic_cast<const TctGenericColumn*>(column) != nullptr;
   return Items.back().get();
 }
 
@@ -329,8 +331,10 @@ int32_t TobDBGridExportXLS::SheetCol(const TobgCol* col) const {
 }
 
 int32_t TobDBGridExportXLS::CellCol(const TobgCol* col, int32_t index) {
-  const int32_t base = SheetCol(col);
-  if (base < 0 || !dynamic_cast<const TctGenericColumn*>(col)) return base < 0 ? -1 : base + index;
+  const TobXLSColInfo* e = ColMap.Find(col);
+  if (!e || e->Col < 0) return -1;
+  const int32_t base = e->Col;
+  if (!e->Generic) return base + index;
   for (auto& [c, n] : lineCells_)
     if (c == col) return base + n++;
   lineCells_.emplace_back(col, 1);

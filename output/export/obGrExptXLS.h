@@ -19,6 +19,7 @@ class TobXLSColInfo {
  public:
   TobgCol* Column = nullptr;  // not owned
   int32_t Col = 0;
+  bool Generic = false;  // a cross-tab's generic column: one sheet column per data definition
 };
 
 class TobXLSColInfoList {

@@ -73,6 +73,12 @@ void TChartRenderer::SetFlashVars(const WideString& vars) {
   Reload();
 }
 
+void TChartRenderer::Load(const WideString& movie, const WideString& vars) {
+  movie_ = movie;
+  flashVars_ = vars;
+  Reload();
+}
+
 void TChartRenderer::SetSize(int width, int height) {
   width_ = std::max(0, width);
   height_ = std::max(0, height);

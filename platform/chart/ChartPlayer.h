@@ -30,6 +30,8 @@ class TChartRenderer {
  public:
   void SetMovie(const WideString& movie);
   void SetFlashVars(const WideString& vars);
+  // Both at once, read once.
+  void Load(const WideString& movie, const WideString& vars);
   void SetSize(int width, int height);
   const WideString& Movie() const { return movie_; }
   const WideString& FlashVars() const { return flashVars_; }

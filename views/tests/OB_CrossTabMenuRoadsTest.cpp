@@ -147,7 +147,9 @@ TEST_F(CrossTabMenuRoadsTest, NewRowFieldsAfterATranspositionGiveTheTableTheirDe
   EXPECT_EQ(test::ColumnCaptions(a).back(), "Total");
   EXPECT_TRUE(SameCells(CellsOf(a), CellsOf(b)));
   for (TctGenericColumn* col : a.DataColumns())
-    if (col != a.GrandTotalColumn.get()) EXPECT_NE(col->FieldIndex, a.GrandTotalColumn->FieldIndex);
+    if (col != a.GrandTotalColumn.get()) {
+      EXPECT_NE(col->FieldIndex, a.GrandTotalColumn->FieldIndex);
+    }
   // Two row fields, and the way back through the undo history.
   a.SetRowFields(&two);
   EXPECT_TRUE(SameCells(CellsOf(a), CellsOf(c)));

@@ -84,7 +84,7 @@ class UndoSequences : public ::testing::Test {
   static std::vector<TStep> Script(uint32_t seed, int32_t length) {
     std::mt19937 rng(seed);
     std::vector<TStep> steps;
-    for (int32_t i = 0; i < length; ++i) steps.push_back({static_cast<int32_t>(rng() % 9), rng(), rng()});
+    for (int32_t i = 0; i < length; ++i) steps.push_back({static_cast<int32_t>(rng() % 9), static_cast<uint32_t>(rng()), static_cast<uint32_t>(rng())});
     return steps;
   }
   static std::string Describe(const std::vector<TStep>& steps, size_t n) {

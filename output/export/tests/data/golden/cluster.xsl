@@ -110,9 +110,9 @@
 </TR>
 </xsl:for-each>
 </table>
-<table BORDER="1" CELLSPACING="0" CELLPADDING="1"  ALIGN="Left" BGCOLOR="#ffffff" BORDERCOLOR="#c0c0c0">
+<table BORDER="1" CELLSPACING="0" CELLPADDING="1" RULES="COLS" FRAME="VSIDES" ALIGN="Left" BGCOLOR="#ffffff" BORDERCOLOR="#c0c0c0">
 <TR>
-<TH BGCOLOR="#f0f0f0" COLSPAN="2" ALIGN="Center"  STYLE="font-family: MS Sans Serif; font-size: 8pt ; color: #000000">Sales</TH><TH BGCOLOR="#f0f0f0" COLSPAN="2" ALIGN="Right"  STYLE="font-family: MS Sans Serif; font-size: 8pt ; color: #000000">Links</TH></TR>
+<TH BGCOLOR="#f0f0f0" COLSPAN="4" ALIGN="Center"  STYLE="font-family: MS Sans Serif; font-size: 8pt ; color: #000000">Sales</TH><TH BGCOLOR="#f0f0f0" COLSPAN="2" ALIGN="Right"  STYLE="font-family: MS Sans Serif; font-size: 8pt ; color: #000000">Links</TH></TR>
 </table>
 </xsl:template>
 </xsl:stylesheet>
