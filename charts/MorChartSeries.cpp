@@ -5,6 +5,7 @@
 #include "MorChart.h"
 #include "MorChartMngr.h"
 #include "MorSystemUtils.h"
+#include "RtlNumbers.h"
 #include "Util_XML.h"
 
 namespace dozo {
