@@ -6,6 +6,7 @@
 #include <set>
 
 #include "ChartLayout.h"
+#include "MorChartExport.h"
 #include "MorChartGallery.h"
 #include "MorChartMngr.h"
 #include "MorFlash.h"
@@ -795,6 +796,61 @@ void TMorFusionChart::FSCommandClick(const WideString& args) {
   WideString value, caption;
   if (!ParseDrillCommand(args, value, caption)) return;
   DrillDown(value, caption);
+}
+
+void TMorFusionChart::RenderToBitmap(TBitmap* bitmap) {
+  auto* control = dynamic_cast<TWinControl*>(PreviewControl());
+  if (!bitmap || !control) return;
+  struct Scope {
+    bool& flag;
+    ~Scope() { flag = false; }
+  } scope{rendering_};
+  rendering_ = true;
+  const TMorChartMngr* mngr = GetChartManager();
+  const TMorExportMethod method = mngr ? mngr->ExportMethod() : emBackgroundRendering;
+  // Every road draws the chart straight into the bitmap: nothing plays, so nothing is waited for.
+  if (method == emBackgroundRendering) {
+    auto* flash = dynamic_cast<TMorFlash*>(control);
+    if (flash) flash->SetWMode(u"Transparent");
+    RefreshChart(true);
+    bitmap->SetSize(control->Width(), control->Height());
+    if (flash) flash->PaintTo(bitmap->Canvas(), 0, 0);
+    return;
+  }
+  RefreshChart(true);
+  if (method == emPopupImage) ExportWithPopup(control->Width(), control->Height(), bitmap);
+  else ExportWithBrowser(control->Width(), control->Height(), bitmap);
+}
+
+void TMorFusionChart::ExportWithPopup(int32_t width, int32_t height, TBitmap* bitmap) {
+  if (!bitmap) return;
+  TBMPExporter exporter;
+  exporter.Render(*this, width, height, *bitmap);
+}
+
+void TMorFusionChart::ExportWithBrowser(int32_t width, int32_t height, TBitmap* bitmap) {
+  if (!bitmap) return;
+  TIEBMPExporter exporter;
+  exporter.Render(*this, width, height, *bitmap);
+}
+
+void TMorFusionChart::DrawToCanvas(TCanvas* canvas, const TRect& rect, TBitmap* bitmap) {
+  auto* preview = dynamic_cast<TMorFlash*>(PreviewControl());
+  if (!canvas || !bitmap || !preview) return;
+  TMorFlash hidden;
+  hidden.SetVisible(false);
+  hidden.SetParent(preview->Parent());
+  hidden.SetBounds(0, 0, bitmap->Width(), bitmap->Height());
+  TXmlNode root = doc_.DocumentElement();
+  if (root) root.SetAttribute(u"animation", u"0");
+  LoadIntoFlash(&hidden, preview->Movie(), false);
+  hidden.PaintTo(bitmap->Canvas(), 0, 0);
+  hidden.SetParent(nullptr);
+  // Our bitmaps are never monochrome: the stretch is always the smooth one.
+  const TStretchMode saved = canvas->StretchMode();
+  canvas->SetStretchMode(TStretchMode::smHalftone);
+  canvas->StretchDraw(rect, *bitmap);
+  canvas->SetStretchMode(saved);
 }
 
 }  // namespace dozo

@@ -5,6 +5,7 @@
 // item drills down.
 #include <memory>
 
+#include "GuiGraphic.h"
 #include "MorChart.h"
 #include "UiControls.h"
 #include "XmlDom.h"
@@ -52,6 +53,16 @@ class TMorFusionChart : public TMorChart {
   // A click's command text: length, ";", value, caption (entities undone). A length that is no
   // number is ignored.
   void FSCommandClick(const WideString& args);
+
+  // The chart as a picture, by the chart manager's ExportMethod; Rendering is on for the call (also
+  // when an exception passes). Nothing happens without a bitmap or a window control to preview in.
+  void RenderToBitmap(TBitmap* bitmap);
+  // The chart drawn into bitmap by a hidden control of the bitmap's size, then stretched onto the
+  // canvas's rectangle (smoothly unless the bitmap is monochrome).
+  void DrawToCanvas(TCanvas* canvas, const TRect& rect, TBitmap* bitmap);
+  // The bitmap made width x height and drawn from a private copy of this chart.
+  void ExportWithPopup(int32_t width, int32_t height, TBitmap* bitmap);
+  void ExportWithBrowser(int32_t width, int32_t height, TBitmap* bitmap);
 
  private:
   struct Writer;

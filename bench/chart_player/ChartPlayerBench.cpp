@@ -2,6 +2,8 @@
 // with QPainter on the same image:
 // - Line10k: a line of 10,000 points (read the file's bytes, lay out, paint);
 // - Columns1000x5: 1,000 categories of 5 series of columns;
+// - Columns3D1000x5: the same data as columns with lit tops and sides on a floor;
+// - Pie500: a pie of 500 slices with their labels spread on both sides;
 // - *_Resize: a new size's redraw of data already read (lay out, paint).
 // The goal is the player within 3x of the plain painter.
 #include <benchmark/benchmark.h>
@@ -43,11 +45,20 @@ std::string ColumnsXml() {
   return s + "</chart>";
 }
 
-const std::string& Xml(int which) {
-  static const std::string line = LineXml(), cols = ColumnsXml();
-  return which == 0 ? line : cols;
+std::string PieXml() {
+  std::string s = "<chart caption=\"500 slices\">";
+  for (int i = 0; i < 500; ++i) s += "<set label=\"Slice " + std::to_string(i) + "\" value=\"" + std::to_string(1 + (i * 37) % 60) + "\"/>";
+  return s + "</chart>";
 }
-TChartKind Kind(int which) { return which == 0 ? TChartKind::Line : TChartKind::Column; }
+
+const std::string& Xml(int which) {
+  static const std::string line = LineXml(), cols = ColumnsXml(), pie = PieXml();
+  return which == 0 ? line : which == 3 ? pie : cols;
+}
+TChartKind Kind(int which) {
+  const TChartKind kinds[] = {TChartKind::Line, TChartKind::Column, TChartKind::Column3D, TChartKind::Pie};
+  return kinds[which];
+}
 
 QImage& Image() {
   static QImage img = [] {
@@ -109,14 +120,20 @@ void Plain(benchmark::State& state) {
           p.drawPolyline(poly);
           break;
         }
+        case TPrimKind::Polygon:
         case TPrimKind::AlphaPolygon: {
+          p.setRenderHint(QPainter::Antialiasing, true);
           QPolygon poly;
           for (const TPoint& q : pr.points) poly << QPoint(q.X, q.Y);
-          p.setPen(Qt::NoPen);
+          if (pr.kind == TPrimKind::Polygon && pr.width > 0)
+            p.setPen(QPen(QColor(GetRValue(pr.color2), GetGValue(pr.color2), GetBValue(pr.color2)), pr.width));
+          else
+            p.setPen(Qt::NoPen);
           p.setBrush(col);
           p.drawPolygon(poly);
           break;
         }
+        case TPrimKind::Disc:
         case TPrimKind::Anchor:
           p.setPen(col);
           p.setBrush(Qt::white);
@@ -145,3 +162,9 @@ BENCHMARK(Resize)->Name("Line10k_Resize")->Arg(0)->Unit(benchmark::kMillisecond)
 BENCHMARK(Player)->Name("Columns1000x5_Player")->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Plain)->Name("Columns1000x5_QPainter")->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Resize)->Name("Columns1000x5_Resize")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Player)->Name("Columns3D1000x5_Player")->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Plain)->Name("Columns3D1000x5_QPainter")->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Resize)->Name("Columns3D1000x5_Resize")->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Player)->Name("Pie500_Player")->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Plain)->Name("Pie500_QPainter")->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Resize)->Name("Pie500_Resize")->Arg(3)->Unit(benchmark::kMillisecond);

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)started;
   if (size == 0) return 0;
   // The first byte picks the kind, the rest is the file.
-  const TChartKind kind = static_cast<TChartKind>(data[0] % (static_cast<int>(TChartKind::MultiAxisLine) + 1));
+  const TChartKind kind = static_cast<TChartKind>(data[0] % (static_cast<int>(TChartKind::StackedColumn3DLineDualY) + 1));
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   TChartDoc doc;
   try {

@@ -25,6 +25,8 @@ struct TChartSet {
   WideString link;
   WideString color;  // as written (with or without "#", maybe a comma list)
   bool dashed = false;
+  bool isSum = false;      // a waterfall's total bar
+  bool cumulative = true;  // a total from the start (else since the previous total)
 };
 
 struct TChartDataSet {
@@ -43,6 +45,15 @@ struct TChartStyle {
   bool bold = false, italic = false, underline = false;
 };
 
+// The attributes of one element by lower-case name.
+using TChartAttrs = std::map<WideString, WideString>;
+
+// A gauge's group of drawn objects (rectangles, texts) placed at the group's position.
+struct TChartObjectGroup {
+  TChartAttrs attrs;
+  std::vector<TChartAttrs> objects;
+};
+
 struct TChartDoc {
   std::map<WideString, WideString> attrs;  // names lower case without trailing blanks
   bool multiSeries = false;
@@ -50,6 +61,9 @@ struct TChartDoc {
   std::vector<TChartDataSet> dataSets;   // a flat chart has exactly one
   std::map<WideString, TChartStyle> styles;  // by lower-case part name: caption, xaxisname, ...
   std::vector<WideString> alerts;
+  // Gauges: dials, trend points, colour ranges and the custom objects.
+  std::vector<TChartAttrs> dials, points, colorRanges;
+  std::vector<TChartObjectGroup> objectGroups;
 
   WideString Attr(std::u16string_view name, std::u16string_view def = u"") const;
   bool Flag(std::u16string_view name, bool def) const;
@@ -63,6 +77,11 @@ constexpr size_t kMaxSets = 100000;
 constexpr size_t kMaxCategories = 100000;
 constexpr size_t kMaxStyles = 256;
 constexpr int kMaxNesting = 8;  // data sets inside data sets
+constexpr size_t kMaxGaugeItems = 256;  // dials, points, colour ranges, object groups, objects of a group
+
+// An attribute of an element's map (the name given in lower case), empty when absent.
+WideString AttrOf(const TChartAttrs& attrs, std::u16string_view name);
+double NumberOf(const TChartAttrs& attrs, std::u16string_view name, double def);
 
 // Reads the bytes of a data file (UTF-8, with or without byte-order mark and declaration).
 // Throws EChartReadError naming what is wrong when the XML does not parse or has no root.

@@ -88,10 +88,11 @@ struct Builder {
   void TextCentred(int cx, int y, const WideString& t, const TChartStyle& st) { Text(cx - m.W(st, t) / 2, y, t, st); }
 };
 
-bool IsBarKind(TChartKind k) { return k == TChartKind::Bar || k == TChartKind::StackedBar; }
+bool IsBarKind(TChartKind k) { return k == TChartKind::Bar || k == TChartKind::StackedBar || k == TChartKind::StackedBar3D; }
 bool IsStackedKind(TChartKind k) {
   return k == TChartKind::StackedColumn || k == TChartKind::StackedBar || k == TChartKind::StackedArea ||
-         k == TChartKind::StackedColumnLineDualY;
+         k == TChartKind::StackedColumnLineDualY || k == TChartKind::StackedColumn3D || k == TChartKind::StackedBar3D ||
+         k == TChartKind::StackedColumn3DLineDualY;
 }
 
 enum class Draw { Column, Line, Spline, Area, SplineArea };
@@ -103,6 +104,7 @@ Draw DrawOf(TChartKind kind, const TChartDataSet& ds) {
     case TChartKind::Area: case TChartKind::StackedArea: return Draw::Area;
     case TChartKind::SplineArea: return Draw::SplineArea;
     case TChartKind::Combi: case TChartKind::CombiDualY: case TChartKind::StackedColumnLineDualY:
+    case TChartKind::Combi3D: case TChartKind::Combi3DDualY: case TChartKind::StackedColumn3DLineDualY:
       if (ds.renderAs == u"line") return Draw::Line;
       if (ds.renderAs == u"area") return Draw::Area;
       if (ds.renderAs == u"column") return Draw::Column;
@@ -169,6 +171,711 @@ struct Axis {
   double Hi() const { return scale.upper; }
 };
 
+// ---- pies, doughnuts, funnels and gauges --------------------------------------------------------
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The colour moved towards white (f > 0) or black (f < 0) by the share |f|.
+int32_t Shade(int32_t c, double f) {
+  auto mix = [&](int v) { return std::clamp(int(std::lround(f >= 0 ? v + (255 - v) * f : v * (1 + f))), 0, 255); };
+  return mix(GetRValue(c)) | (mix(GetGValue(c)) << 8) | (mix(GetBValue(c)) << 16);
+}
+
+TRect BoundsOf(const std::vector<TPoint>& pts) {
+  TRect r{pts.empty() ? 0 : pts[0].X, pts.empty() ? 0 : pts[0].Y, 0, 0};
+  r.Right = r.Left;
+  r.Bottom = r.Top;
+  for (const TPoint& p : pts) {
+    r.Left = std::min(r.Left, p.X); r.Top = std::min(r.Top, p.Y);
+    r.Right = std::max(r.Right, p.X + 1); r.Bottom = std::max(r.Bottom, p.Y + 1);
+  }
+  return r;
+}
+
+bool InPolygon(const std::vector<TPoint>& poly, TPoint p) {
+  bool in = false;
+  for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+    const TPoint& a = poly[i];
+    const TPoint& c = poly[j];
+    if ((a.Y > p.Y) != (c.Y > p.Y) && p.X < double(c.X - a.X) * (p.Y - a.Y) / double(c.Y - a.Y) + a.X) in = !in;
+  }
+  return in;
+}
+
+void AddPolygon(Builder& b, std::vector<TPoint> pts, int32_t color, int32_t outline = -1, int width = 0) {
+  TPrim p; p.kind = TPrimKind::Polygon; p.points = std::move(pts); p.color = color;
+  p.color2 = outline; p.width = outline >= 0 ? width : 0;
+  b.out.prims.push_back(std::move(p));
+}
+
+void AddDisc(Builder& b, TRect r, int32_t color, int32_t outline = -1, int width = 0) {
+  TPrim p; p.kind = TPrimKind::Disc; p.rect = r; p.color = color; p.color2 = outline; p.width = outline >= 0 ? width : 0;
+  b.out.prims.push_back(std::move(p));
+}
+
+// A point of an ellipse at an angle measured clockwise from 12 o'clock.
+TPoint OnEllipse(double cx, double cy, double rx, double ry, double deg) {
+  const double a = deg * kPi / 180;
+  return {int(std::lround(cx + rx * std::sin(a))), int(std::lround(cy - ry * std::cos(a)))};
+}
+
+// The arc's points from a0 to a1 (clockwise degrees), about three degrees apart.
+std::vector<TPoint> ArcPoints(double cx, double cy, double rx, double ry, double a0, double a1) {
+  const int steps = std::max(1, int(std::ceil(std::abs(a1 - a0) / 3)));
+  std::vector<TPoint> pts;
+  pts.reserve(size_t(steps) + 1);
+  for (int k = 0; k <= steps; ++k) {
+    TPoint p = OnEllipse(cx, cy, rx, ry, a0 + (a1 - a0) * k / steps);
+    if (pts.empty() || pts.back() != p) pts.push_back(p);
+  }
+  return pts;
+}
+
+// Labels beside a shape: each wants its vertical place; moved apart down the side so none
+// overlaps, and up again from the bottom. Returns the tops, in the order given.
+std::vector<int> SpreadLabels(const std::vector<int>& wanted, int rowH, int top, int bottom) {
+  std::vector<size_t> order(wanted.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t c) { return wanted[a] < wanted[c]; });
+  std::vector<int> y(wanted.size());
+  int next = top;
+  for (size_t i : order) { y[i] = std::max(wanted[i], next); next = y[i] + rowH; }
+  int limit = bottom;
+  for (size_t k = order.size(); k-- > 0;) {
+    const size_t i = order[k];
+    y[i] = std::min(y[i], limit - rowH);
+    limit = y[i];
+  }
+  return y;
+}
+
+// Legend rows under the shapes: one entry per item (a colour box and its text), "+ N more" when
+// they do not fit in a third of the height. Returns the room left above it.
+TRect ItemLegend(Builder& b, TRect area, const std::vector<std::pair<WideString, int32_t>>& items) {
+  if (items.empty()) return area;
+  const TChartStyle st = StyleOf(b.doc, u"Legend", 8, false);
+  const int th = b.m.H(st), sw = 10, gap = 4, rowH = std::max(th, sw) + 4;
+  if (Lower(b.doc.Attr(u"legendPosition", u"BOTTOM")) == u"right") {
+    // One column on the right, its last row "+ N more" when the height is short.
+    const int maxW = std::max(40, area.Width() / 3);
+    const int rows = std::max(1, area.Height() / rowH);
+    std::vector<std::pair<WideString, int32_t>> shown;
+    bool more = false;
+    for (size_t k = 0; k < items.size(); ++k) {
+      if (int(k) == rows - 1 && items.size() > size_t(rows)) {
+        shown.push_back({u"+ " + Utf8ToWide(std::to_string(items.size() - k)) + u" more", -1});
+        more = true;
+        break;
+      }
+      shown.push_back({b.m.Fit(st, items[k].first, maxW - sw - gap - 12), items[k].second});
+    }
+    int colW = 0;
+    for (const auto& e : shown) colW = std::max(colW, sw + gap + b.m.W(st, e.first) + 12);
+    const int x = area.Right - colW;
+    int y = area.Top + std::max(0, (area.Height() - int(shown.size()) * rowH) / 2);
+    for (size_t k = 0; k < shown.size(); ++k, y += rowH) {
+      const bool last = more && k + 1 == shown.size();
+      const int cy = y + rowH / 2;
+      if (!last) b.Fill({x, cy - sw / 2, x + sw, cy - sw / 2 + sw}, shown[k].second);
+      b.Text(x + (last ? 0 : sw + gap), cy - th / 2, shown[k].first, st);
+    }
+    area.Right = x - 6;
+    return area;
+  }
+  const int avail = area.Width();
+  const int maxRows = std::max(1, area.Height() / 3 / rowH);
+  auto entryWidth = [&](const WideString& t) { return sw + gap + b.m.W(st, t) + 12; };
+  struct Entry { WideString text; int32_t color; bool more; int w; };
+  std::vector<std::vector<Entry>> rows(1);
+  std::vector<int> rowW(1, 0);
+  size_t shown = 0;
+  for (const auto& [name, color] : items) {
+    WideString t = b.m.Fit(st, name, avail - sw - gap - 12);
+    const int w = entryWidth(t);
+    if (rowW.back() + w > avail && !rows.back().empty()) {
+      if (int(rows.size()) == maxRows) break;
+      rows.emplace_back();
+      rowW.push_back(0);
+    }
+    rows.back().push_back({t, color, false, w});
+    rowW.back() += w;
+    ++shown;
+  }
+  if (shown < items.size()) {
+    size_t hidden = items.size() - shown;
+    auto more = [&](size_t n) { return u"+ " + Utf8ToWide(std::to_string(n)) + u" more"; };
+    while (!rows.back().empty() && rowW.back() + entryWidth(more(hidden)) > avail) {
+      rowW.back() -= rows.back().back().w;
+      rows.back().pop_back();
+      ++hidden;
+    }
+    rows.back().push_back({more(hidden), 0, true, entryWidth(more(hidden))});
+    rowW.back() += rows.back().back().w;
+  }
+  const int y0 = area.Bottom - int(rows.size()) * rowH;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    int x = area.Left + (avail - rowW[r]) / 2;
+    const int cy = y0 + int(r) * rowH + rowH / 2;
+    for (const Entry& e : rows[r]) {
+      if (!e.more) b.Fill({x, cy - sw / 2, x + sw, cy - sw / 2 + sw}, e.color);
+      b.Text(x + (e.more ? 0 : sw + gap), cy - th / 2, e.text, st);
+      x += e.w;
+    }
+  }
+  area.Bottom = y0 - 6;
+  return area;
+}
+
+void NoData(Builder& b, TRect area) {
+  const TChartStyle st = StyleOf(b.doc, u"DataLabels", 8, false);
+  b.TextCentred((area.Left + area.Right) / 2, (area.Top + area.Bottom) / 2 - b.m.H(st) / 2, u"No data to display.", st);
+}
+
+// The items of a flat chart shown as slices: positive values only, in document order.
+struct Slice {
+  size_t set;
+  double value;
+  int32_t color;
+};
+
+int32_t SetColor(const TChartDoc& doc, size_t k) {
+  const int32_t c = ParseChartColor(doc.dataSets[0].sets[k].color);
+  return c >= 0 ? c : PaletteColor(k);
+}
+
+std::vector<Slice> PositiveSlices(const TChartDoc& doc) {
+  std::vector<Slice> out;
+  if (doc.dataSets.empty()) return out;
+  const auto& sets = doc.dataSets[0].sets;
+  for (size_t k = 0; k < sets.size(); ++k)
+    if (sets[k].hasValue && sets[k].value > 0 && std::isfinite(sets[k].value)) out.push_back({k, sets[k].value, SetColor(doc, k)});
+  return out;
+}
+
+// The text beside a slice: its label and value as the flags ask.
+WideString SliceText(const TChartDoc& doc, const TChartSet& s, const TNumberFormat& fmt) {
+  const bool labels = doc.Flag(u"showLabels", true), values = doc.Flag(u"showValues", true);
+  WideString t = labels ? s.label : WideString();
+  if (values) t += (t.empty() ? u"" : u", ") + FormatChartNumber(s.value, fmt);
+  return t;
+}
+
+void AddSliceHit(Builder& b, const TChartSet& s, const TNumberFormat& fmt, std::vector<TPoint> poly) {
+  THitRegion h;
+  h.rect = BoundsOf(poly);
+  h.polygon = std::move(poly);
+  h.series = b.doc.dataSets[0].seriesName;
+  h.label = s.label;
+  h.valueText = FormatChartNumber(s.value, fmt);
+  h.link = s.link;
+  b.out.hits.push_back(std::move(h));
+}
+
+void LayoutPie(Builder& b, TRect area, bool doughnut, bool threeD) {
+  const TChartDoc& doc = b.doc;
+  const std::vector<Slice> slices = PositiveSlices(doc);
+  if (slices.empty()) { NoData(b, area); return; }
+  const TNumberFormat fmt = NumberFormatOf(doc, false);
+  // Every item keeps its legend entry, also those left out of the pie.
+  if (doc.Flag(u"showLegend", true)) {
+    std::vector<std::pair<WideString, int32_t>> items;
+    const auto& sets = doc.dataSets[0].sets;
+    for (size_t k = 0; k < sets.size(); ++k) items.push_back({sets[k].label, SetColor(doc, k)});
+    area = ItemLegend(b, area, items);
+  }
+  // Shares of the largest value, so that no sum of huge values overflows.
+  double maxV = 0, total = 0;
+  for (const Slice& s : slices) maxV = std::max(maxV, s.value);
+  for (const Slice& s : slices) total += s.value / maxV;
+  const TChartStyle st = StyleOf(doc, u"DataLabels", 8, false);
+  const int th = b.m.H(st), rowH = th + 1;
+  std::vector<WideString> texts;
+  int maxW = 0;
+  for (const Slice& s : slices) {
+    texts.push_back(SliceText(doc, doc.dataSets[0].sets[s.set], fmt));
+    maxW = std::max(maxW, b.m.W(st, texts.back()));
+  }
+  const bool anyText = maxW > 0;
+  const int textRoom = anyText ? std::min(maxW, area.Width() / 4) + 24 : 4;
+  const double tilt = threeD ? 0.55 : 1.0;
+  const double rimShare = threeD ? 0.12 : 0.0;
+  const int vRoom = anyText ? th + 8 : 4;
+  double rx = std::min((area.Width() - 2.0 * textRoom) / 2, (area.Height() - 2.0 * vRoom) / (2 * tilt + rimShare));
+  if (rx < 8) { NoData(b, area); return; }
+  const double ry = rx * tilt, rim = rx * rimShare;
+  const double cx = (area.Left + area.Right) / 2.0, cy = (area.Top + area.Bottom) / 2.0 - rim / 2;
+  const double hole = doughnut ? 0.5 : 0;
+  struct Arc { double a0, a1; };
+  std::vector<Arc> arcs;
+  double at = 0;
+  for (const Slice& s : slices) {
+    const double sweep = 360 * (s.value / maxV) / total;
+    arcs.push_back({at, slices.size() == 1 ? 360.0 : at + sweep});
+    at += sweep;
+  }
+  // The walls of a 3D pie: the outer rim on the front half, a doughnut's inner wall on the back.
+  auto wall = [&](const Arc& a, double r, bool front, int32_t color) {
+    const std::vector<TPoint> pts = ArcPoints(cx, cy, r, r * tilt, a.a0, a.a1);
+    std::vector<TPoint> run;
+    auto flush = [&]() {
+      if (run.size() >= 2) {
+        std::vector<TPoint> poly = run;
+        for (size_t k = run.size(); k-- > 0;) poly.push_back({run[k].X, run[k].Y + int(std::lround(rim))});
+        AddPolygon(b, std::move(poly), color);
+      }
+      run.clear();
+    };
+    for (const TPoint& p : pts) {
+      if ((p.Y >= cy) == front) run.push_back(p);
+      else flush();
+    }
+    flush();
+  };
+  if (threeD) {
+    for (size_t k = 0; k < slices.size(); ++k)
+      if (doughnut) wall(arcs[k], rx * hole, false, Shade(slices[k].color, -0.45));
+    for (size_t k = 0; k < slices.size(); ++k) wall(arcs[k], rx, true, Shade(slices[k].color, -0.3));
+  }
+  for (size_t k = 0; k < slices.size(); ++k) {
+    std::vector<TPoint> poly = ArcPoints(cx, cy, rx, ry, arcs[k].a0, arcs[k].a1);
+    const bool full = slices.size() == 1;
+    if (doughnut) {
+      std::vector<TPoint> inner = ArcPoints(cx, cy, rx * hole, ry * hole, arcs[k].a0, arcs[k].a1);
+      poly.insert(poly.end(), inner.rbegin(), inner.rend());
+    } else if (!full) {
+      poly.push_back({int(std::lround(cx)), int(std::lround(cy))});
+    }
+    // A whole ring has no edge to outline: its seam would show.
+    if (full && doughnut) AddPolygon(b, poly, slices[k].color);
+    else AddPolygon(b, poly, slices[k].color, Rgb(0xFFFFFF), 1);
+    AddSliceHit(b, doc.dataSets[0].sets[slices[k].set], fmt, std::move(poly));
+  }
+  if (!anyText) return;
+  // Labels outside, each side spread so that none overlaps; the smallest slices lose theirs
+  // when a side has no room for all.
+  const int capacity = std::max(1, (area.Height()) / rowH);
+  for (int side = 0; side < 2; ++side) {
+    std::vector<size_t> items;
+    for (size_t k = 0; k < slices.size(); ++k) {
+      const double mid = slices.size() == 1 ? 90 : (arcs[k].a0 + arcs[k].a1) / 2;
+      if (!texts[k].empty() && (mid < 180) == (side == 0)) items.push_back(k);
+    }
+    if (int(items.size()) > capacity) {
+      std::vector<size_t> bySize = items;
+      std::stable_sort(bySize.begin(), bySize.end(), [&](size_t a, size_t c) { return slices[a].value > slices[c].value; });
+      bySize.resize(size_t(capacity));
+      std::sort(bySize.begin(), bySize.end());
+      items = bySize;
+    }
+    std::vector<int> wanted;
+    std::vector<TPoint> edges, elbows;
+    for (size_t k : items) {
+      const double mid = slices.size() == 1 ? 90 : (arcs[k].a0 + arcs[k].a1) / 2;
+      TPoint e = OnEllipse(cx, cy, rx, ry, mid);
+      if (threeD && e.Y > cy) e.Y += int(std::lround(rim / 2));
+      const TPoint q = OnEllipse(cx, cy + (e.Y > cy ? rim / 2 : 0), rx + 12, ry + 12 * tilt, mid);
+      edges.push_back(e);
+      elbows.push_back(q);
+      wanted.push_back(q.Y - th / 2);
+    }
+    const std::vector<int> tops = SpreadLabels(wanted, rowH, area.Top, area.Bottom);
+    const int textX = side == 0 ? int(std::lround(cx + rx + 20)) : int(std::lround(cx - rx - 20));
+    const int avail = side == 0 ? area.Right - textX : textX - area.Left;
+    for (size_t n = 0; n < items.size(); ++n) {
+      const WideString t = b.m.Fit(st, texts[items[n]], std::max(8, avail));
+      const int w = b.m.W(st, t);
+      const int ly = tops[n] + th / 2;
+      TPrim c; c.kind = TPrimKind::Polyline; c.color = Rgb(0x999999);
+      c.points = {edges[n], elbows[n], {textX + (side == 0 ? -3 : 3), ly}};
+      b.out.prims.push_back(std::move(c));
+      b.Text(side == 0 ? textX : textX - w, tops[n], t, st);
+    }
+  }
+}
+
+void LayoutFunnel(Builder& b, TRect area, bool sliced) {
+  const TChartDoc& doc = b.doc;
+  const std::vector<Slice> slices = PositiveSlices(doc);
+  if (slices.empty()) { NoData(b, area); return; }
+  const TNumberFormat fmt = NumberFormatOf(doc, false);
+  const TChartStyle st = StyleOf(doc, u"DataLabels", 8, false);
+  const int th = b.m.H(st);
+  std::vector<WideString> texts;
+  int maxW = 0;
+  double maxV = 0, total = 0;
+  for (const Slice& s : slices) {
+    texts.push_back(SliceText(doc, doc.dataSets[0].sets[s.set], fmt));
+    maxW = std::max(maxW, b.m.W(st, texts.back()));
+    maxV = std::max(maxV, s.value);
+  }
+  for (const Slice& s : slices) total += s.value / maxV;
+  const int textRoom = maxW > 0 ? std::min(maxW, area.Width() / 3) + 16 : 0;
+  const int fw = area.Width() - textRoom;
+  const int n = int(slices.size());
+  const int gap = sliced ? std::min(6, area.Height() / (4 * n)) : 0;
+  const double h = area.Height() - double(gap) * (n - 1);
+  if (fw < 10 || h < n) { NoData(b, area); return; }
+  const double cx = area.Left + fw / 2.0;
+  // Heights by value unless streamlined (equal heights, widths by value); the funnel narrows to
+  // a neck of a quarter of its width.
+  const bool streamlined = doc.Flag(u"streamlinedData", true);
+  const bool sameSlant = doc.Flag(u"useSameSlantAngle", false);
+  const double neck = fw * 0.25;
+  std::vector<double> y(size_t(n) + 1), wTop(static_cast<size_t>(n)), wBottom(static_cast<size_t>(n));
+  y[0] = area.Top;
+  for (int k = 0; k < n; ++k) {
+    const double hk = streamlined ? h / n : h * (slices[size_t(k)].value / maxV) / total;
+    y[size_t(k) + 1] = y[size_t(k)] + hk + (k + 1 < n ? gap : 0);
+  }
+  for (int k = 0; k < n; ++k) {
+    const size_t i = size_t(k);
+    if (streamlined) {
+      wTop[i] = std::max(neck, fw * slices[i].value / maxV);
+      wBottom[i] = k + 1 < n ? std::max(neck, fw * slices[i + 1].value / maxV) : neck;
+    } else if (sameSlant) {
+      // One slant for the whole funnel: widths fall with the height drawn so far.
+      auto at = [&](double yy) { return fw - (fw - neck) * (yy - area.Top) / (area.Bottom - area.Top); };
+      wTop[i] = at(y[i]);
+      wBottom[i] = at(y[i + 1] - (k + 1 < n ? gap : 0));
+    } else {
+      // Each slice narrows by the same width, whatever its height.
+      wTop[i] = fw - (fw - neck) * k / n;
+      wBottom[i] = fw - (fw - neck) * (k + 1) / n;
+    }
+  }
+  std::vector<int> wanted;
+  for (int k = 0; k < n; ++k) {
+    const size_t i = size_t(k);
+    const int y0 = int(std::lround(y[i])), y1 = std::max(y0 + 1, int(std::lround(y[i + 1] - (k + 1 < n ? gap : 0))));
+    std::vector<TPoint> poly = {{int(std::lround(cx - wTop[i] / 2)), y0}, {int(std::lround(cx + wTop[i] / 2)), y0},
+                                {int(std::lround(cx + wBottom[i] / 2)), y1}, {int(std::lround(cx - wBottom[i] / 2)), y1}};
+    AddPolygon(b, poly, slices[i].color, Shade(slices[i].color, -0.25), 1);
+    AddSliceHit(b, doc.dataSets[0].sets[slices[i].set], fmt, std::move(poly));
+    wanted.push_back((y0 + y1) / 2 - th / 2);
+  }
+  if (maxW == 0) return;
+  const int textX = area.Left + fw + 12;
+  // Thin slices push their labels apart; the smallest lose theirs when the side is full.
+  std::vector<size_t> items;
+  for (size_t i = 0; i < slices.size(); ++i) items.push_back(i);
+  const int capacity = std::max(1, area.Height() / (th + 1));
+  if (int(items.size()) > capacity) {
+    std::stable_sort(items.begin(), items.end(), [&](size_t a, size_t c) { return slices[a].value > slices[c].value; });
+    items.resize(size_t(capacity));
+    std::sort(items.begin(), items.end());
+  }
+  std::vector<int> want;
+  for (size_t i : items) want.push_back(wanted[i]);
+  const std::vector<int> tops = SpreadLabels(want, th + 1, area.Top, area.Bottom);
+  for (size_t k = 0; k < items.size(); ++k) {
+    const size_t i = items[k];
+    const int edge = int(std::lround(cx + (wTop[i] + wBottom[i]) / 4));
+    b.Line({edge + 2, wanted[i] + th / 2}, {textX - 3, tops[k] + th / 2}, Rgb(0xBBBBBB));
+    b.Text(textX, tops[k], b.m.Fit(st, texts[i], std::max(8, area.Right - textX)), st);
+  }
+}
+
+// A custom object's place: a number, or the size words the host fills in.
+double PlaceOf(const WideString& text, int width, int height, double def) {
+  const WideString k = Lower(text);
+  if (k == u"mor_flash_width") return width;
+  if (k == u"mor_flash_height") return height;
+  if (k == u"mor_flash_center_x") return width / 2.0;
+  if (k == u"mor_flash_center_y") return height / 2.0;
+  double v = 0;
+  // Places far outside any picture are kept within reach of the pixel grid.
+  return std::clamp(ParseChartNumber(text, v) ? v : def, -1e6, 1e6);
+}
+
+// A whole number from an attribute, kept within lo and hi.
+int IntOf(const TChartAttrs& a, std::u16string_view name, double def, int lo, int hi) {
+  return int(std::clamp(NumberOf(a, name, def), double(lo), double(hi)));
+}
+int IntOf(const TChartDoc& doc, std::u16string_view name, double def, int lo, int hi) {
+  return int(std::clamp(doc.Number(name, def), double(lo), double(hi)));
+}
+
+bool TruthAttr(const TChartAttrs& a, std::u16string_view name, bool def) {
+  const WideString v = Lower(AttrOf(a, name));
+  if (v == u"1" || v == u"true") return true;
+  if (v == u"0" || v == u"false") return false;
+  return def;
+}
+
+void CustomObjects(Builder& b, bool below) {
+  const int W = b.out.width, H = b.out.height;
+  for (const TChartObjectGroup& g : b.doc.objectGroups) {
+    const double gx = PlaceOf(AttrOf(g.attrs, u"xpos"), W, H, 0), gy = PlaceOf(AttrOf(g.attrs, u"ypos"), W, H, 0);
+    for (const TChartAttrs& o : g.objects) {
+      // An object's own flag wins over its group's; texts go above the gauge unless told.
+      const bool objBelow = TruthAttr(o, u"showbelowchart", TruthAttr(g.attrs, u"showbelowchart", false));
+      if (objBelow != below) continue;
+      const WideString type = Lower(AttrOf(o, u"type"));
+      const double x = gx + PlaceOf(AttrOf(o, u"xpos"), W, H, 0), y = gy + PlaceOf(AttrOf(o, u"ypos"), W, H, 0);
+      if (type == u"rectangle") {
+        const double x2 = gx + PlaceOf(AttrOf(o, u"toxpos"), W, H, x - gx), y2 = gy + PlaceOf(AttrOf(o, u"toypos"), W, H, y - gy);
+        TRect r{int(std::lround(std::min(x, x2))), int(std::lround(std::min(y, y2))), int(std::lround(std::max(x, x2))),
+                int(std::lround(std::max(y, y2)))};
+        if (IsRectEmpty(r)) continue;
+        const std::vector<int32_t> fill = ParseChartColors(AttrOf(o, u"fillcolor"));
+        const int radius = std::min(IntOf(o, u"radius", 0, 0, 1 << 20), std::min(r.Width(), r.Height()) / 2);
+        const bool border = TruthAttr(o, u"showborder", false);
+        const int32_t bc = ParseChartColor(AttrOf(o, u"bordercolor"));
+        const int thick = IntOf(o, u"borderthickness", 1, 1, 20);
+        if (radius > 0) {
+          // Rounded corners: the outline of quarter arcs, filled with the first colour.
+          std::vector<TPoint> poly;
+          const double cxs[4] = {double(r.Right - radius), double(r.Right - radius), double(r.Left + radius), double(r.Left + radius)};
+          const double cys[4] = {double(r.Top + radius), double(r.Bottom - radius), double(r.Bottom - radius), double(r.Top + radius)};
+          for (int q = 0; q < 4; ++q) {
+            std::vector<TPoint> a = ArcPoints(cxs[q], cys[q], radius, radius, 90.0 * q, 90.0 * (q + 1));
+            poly.insert(poly.end(), a.begin(), a.end());
+          }
+          AddPolygon(b, std::move(poly), fill.empty() ? Rgb(0xFFFFFF) : fill[0], border ? (bc >= 0 ? bc : Rgb(0x666666)) : -1, thick);
+          continue;
+        }
+        if (fill.size() >= 2 && TruthAttr(o, u"fillasgradient", false)) {
+          TPrim p; p.kind = TPrimKind::Gradient; p.rect = r; p.color = fill[0]; p.color2 = fill.back();
+          p.angle = NumberOf(o, u"filldegree", 0);
+          b.out.prims.push_back(std::move(p));
+        } else if (!fill.empty()) {
+          b.Fill(r, fill[0]);
+        }
+        if (border)
+          for (int k = 0; k < thick && r.Width() > 2 * k && r.Height() > 2 * k; ++k) {
+            TPrim p; p.kind = TPrimKind::Frame; p.rect = {r.Left + k, r.Top + k, r.Right - k, r.Bottom - k};
+            p.color = bc >= 0 ? bc : Rgb(0x666666);
+            b.out.prims.push_back(std::move(p));
+          }
+      } else if (type == u"text") {
+        const WideString label = AttrOf(o, u"label");
+        if (label.empty()) continue;
+        TChartStyle st;
+        st.font = AttrOf(o, u"fontface");
+        if (st.font.empty()) st.font = AttrOf(o, u"font");
+        st.size = IntOf(o, u"size", NumberOf(o, u"fontsize", 10), 4, 72);
+        int32_t c = ParseChartColor(AttrOf(o, u"fontcolor"));
+        if (c < 0) c = ParseChartColor(AttrOf(o, u"color"));
+        st.color = c >= 0 ? c : Rgb(0x333333);
+        st.bold = TruthAttr(o, u"isbold", TruthAttr(o, u"bold", false));
+        st.italic = TruthAttr(o, u"isitalic", TruthAttr(o, u"italic", false));
+        st.underline = TruthAttr(o, u"isunderline", TruthAttr(o, u"underline", false));
+        const WideString t = b.m.Fit(st, label, W);
+        const int w = b.m.W(st, t);
+        const WideString align = Lower(AttrOf(o, u"align"));
+        const int left = align == u"left" ? int(std::lround(x)) : align == u"right" ? int(std::lround(x)) - w : int(std::lround(x)) - w / 2;
+        // The place is the text's vertical middle.
+        b.Text(left, int(std::lround(y)) - b.m.H(st) / 2, t, st);
+      }
+    }
+  }
+}
+
+void LayoutGauge(Builder& b) {
+  const TChartDoc& doc = b.doc;
+  const int W = b.out.width, H = b.out.height;
+  CustomObjects(b, true);
+  // The gauge is designed at origW x origH and scaled, centred, to the size drawn.
+  const double ow = std::clamp(doc.Number(u"origW", W), 10.0, 1e5), oh = std::clamp(doc.Number(u"origH", H), 10.0, 1e5);
+  const double s = std::min(W / ow, H / oh);
+  const double ox = (W - ow * s) / 2, oy = (H - oh * s) / 2;
+  const double topMargin = std::clamp(doc.Number(u"chartTopMargin", 10), 0.0, oh / 2);
+  double lower = doc.Number(u"lowerLimit", 0), upper = doc.Number(u"upperLimit", 100);
+  if (!(upper > lower) || !std::isfinite(upper - lower)) upper = lower + 1;
+  double start = std::clamp(doc.Number(u"gaugeStartAngle", 225), -720.0, 720.0);
+  double end = std::clamp(doc.Number(u"gaugeEndAngle", -45), -720.0, 720.0);
+  if (start == end) end = start - 270;
+  // How far the arc reaches above and below its centre and to the sides (angles counter-
+  // clockwise from 3 o'clock, as the attributes give them).
+  double above = 0, below = 0, side = 0;
+  const int nSample = 180;
+  for (int k = 0; k <= nSample; ++k) {
+    const double a = (start + (end - start) * k / nSample) * kPi / 180;
+    above = std::max(above, std::sin(a));
+    below = std::max(below, -std::sin(a));
+    side = std::max(side, std::abs(std::cos(a)));
+  }
+  const double margin = 15;
+  const double R0 = std::max(10.0, std::min((ow / 2 - margin) / std::max(0.1, side), (oh - topMargin - margin) / std::max(0.5, above + below)));
+  const double cx = ox + s * ow / 2, cy = oy + s * (topMargin + above * R0), R = R0 * s;
+  auto angleOf = [&](double v) { return (start + (std::clamp(v, lower, upper) - lower) / (upper - lower) * (end - start)) * kPi / 180; };
+  auto at = [&](double v, double r) {
+    const double a = angleOf(v);
+    return TPoint{int(std::lround(cx + r * std::cos(a))), int(std::lround(cy - r * std::sin(a)))};
+  };
+  // The band between two values at radii r0 (outer) and r1 (inner).
+  auto band = [&](double v0, double v1, double r0, double r1) {
+    std::vector<TPoint> outer, inner;
+    const int steps = std::max(2, int(std::ceil(std::abs(angleOf(v1) - angleOf(v0)) * 180 / kPi / 3)));
+    for (int k = 0; k <= steps; ++k) {
+      const double v = v0 + (v1 - v0) * k / steps;
+      outer.push_back(at(v, r0));
+      inner.push_back(at(v, r1));
+    }
+    outer.insert(outer.end(), inner.rbegin(), inner.rend());
+    return outer;
+  };
+  const double bandIn = R * 0.86;
+  if (doc.colorRanges.empty()) {
+    AddPolygon(b, band(lower, upper, R, bandIn), Rgb(0xCCCCCC));
+  } else {
+    for (size_t k = 0; k < doc.colorRanges.size(); ++k) {
+      const TChartAttrs& c = doc.colorRanges[k];
+      const double v0 = std::clamp(NumberOf(c, u"minvalue", lower), lower, upper), v1 = std::clamp(NumberOf(c, u"maxvalue", upper), lower, upper);
+      if (!(v1 > v0)) continue;
+      const int32_t col = ParseChartColor(AttrOf(c, u"code"));
+      AddPolygon(b, band(v0, v1, R, bandIn), col >= 0 ? col : PaletteColor(k));
+    }
+  }
+  {
+    TPrim rim; rim.kind = TPrimKind::Polyline; rim.color = Rgb(0x999999);
+    std::vector<TPoint> pts = band(lower, upper, R, R);
+    pts.resize(pts.size() / 2);
+    rim.points = std::move(pts);
+    b.out.prims.push_back(std::move(rim));
+  }
+  // Major tick marks with their values, inside the arc unless told otherwise.
+  TNumberFormat tickFmt = NumberFormatOf(doc, false);
+  tickFmt.decimals = IntOf(doc, u"tickMarkDecimalPrecision", 0, 0, 10);
+  tickFmt.forceDecimals = true;
+  TNumberFormat valueFmt = NumberFormatOf(doc, false);
+  if (doc.HasAttr(u"decimalPrecision")) valueFmt.decimals = IntOf(doc, u"decimalPrecision", 0, 0, 10);
+  TChartStyle tickStyle = StyleOf(doc, u"TickValues", 8, false);
+  tickStyle.size = std::clamp(int(std::lround(tickStyle.size * std::max(1.0, s))), 6, 40);
+  const int th = b.m.H(tickStyle);
+  const int ticks = IntOf(doc, u"majorTMNumber", 5, 2, 100);
+  const bool inside = doc.Flag(u"placeValuesInside", false);
+  const int tickW = std::max(1, int(std::lround(2 * s)));
+  for (int k = 0; k < ticks; ++k) {
+    const double v = lower + (upper - lower) * k / (ticks - 1);
+    b.Line(at(v, bandIn), at(v, bandIn - 8 * s), Rgb(0x555555), tickW);
+    const WideString t = FormatChartNumber(v, tickFmt);
+    const int w = b.m.W(tickStyle, t);
+    // The text's centre sits off the tick by half its diagonal, so its nearest corner clears it.
+    const double off = std::hypot(w / 2.0, th / 2.0) + 3;
+    const TPoint p = inside ? at(v, bandIn - 8 * s - off) : at(v, R + off);
+    b.Text(p.X - w / 2, p.Y - th / 2, t, tickStyle);
+  }
+  // Trend points: a marker on the rim with its tool text.
+  for (const TChartAttrs& pt : doc.points) {
+    const double v = NumberOf(pt, u"value", NAN);
+    if (std::isnan(v) || !TruthAttr(pt, u"usemarker", true)) continue;
+    const int mr = std::clamp(int(std::lround(std::clamp(NumberOf(pt, u"markerradius", 5), 0.0, 100.0) * s)), 1, 100);
+    const TPoint p = at(v, R);
+    const int32_t fill = ParseChartColor(AttrOf(pt, u"markercolor")), line = ParseChartColor(AttrOf(pt, u"color"));
+    const int thick = IntOf(pt, u"thickness", 1, 1, 20);
+    AddDisc(b, {p.X - mr, p.Y - mr, p.X + mr + 1, p.Y + mr + 1}, fill >= 0 ? fill : Rgb(0xFF5904), line >= 0 ? line : Rgb(0x333333), thick);
+    THitRegion h;
+    h.point = true; h.at = p; h.radius = mr; h.rect = {p.X - mr, p.Y - mr, p.X + mr + 1, p.Y + mr + 1};
+    h.valueText = FormatChartNumber(v, valueFmt);
+    h.toolText = AttrOf(pt, u"markertooltext");
+    if (h.toolText.empty()) h.toolText = h.valueText;
+    b.out.hits.push_back(std::move(h));
+  }
+  // The needles, then the pivot over their bases.
+  const double pivotR = std::clamp(doc.Number(u"pivotRadius", 5), 1.0, 100.0) * s;
+  const TChartStyle valueStyle = [&] {
+    TChartStyle v = StyleOf(doc, u"Value", 10, true);
+    v.size = std::clamp(int(std::lround(v.size * std::max(1.0, s))), 6, 48);
+    return v;
+  }();
+  const bool belowPivot = doc.Flag(u"valueBelowPivot", true);
+  int valueRow = 0;
+  for (const TChartAttrs& d : doc.dials) {
+    const double v = NumberOf(d, u"value", lower);
+    const double a = angleOf(v);
+    const double ux = std::cos(a), uy = -std::sin(a), nx = -uy, ny = ux;
+    const double base = std::clamp(NumberOf(d, u"basewidth", 6), 1.0, 100.0) * s / 2;
+    const double top = std::clamp(NumberOf(d, u"topwidth", 1), 0.0, 100.0) * s / 2;
+    const double rear = std::clamp(NumberOf(d, u"rearextension", 0), 0.0, 200.0) * s;
+    const double len = std::clamp(NumberOf(d, u"radius", R0 * 0.8), 1.0, R0 * 1.2) * s;
+    const double bx = cx - ux * rear, by = cy - uy * rear, tx = cx + ux * len, ty = cy + uy * len;
+    std::vector<TPoint> poly = {
+        {int(std::lround(bx + nx * base)), int(std::lround(by + ny * base))},
+        {int(std::lround(tx + nx * top)), int(std::lround(ty + ny * top))},
+        {int(std::lround(tx - nx * top)), int(std::lround(ty - ny * top))},
+        {int(std::lround(bx - nx * base)), int(std::lround(by - ny * base))}};
+    const std::vector<int32_t> colors = ParseChartColors(AttrOf(d, u"bgcolor"));
+    const int32_t fill = colors.empty() ? Rgb(0x999999) : colors[0];
+    AddPolygon(b, poly, fill, Shade(fill, -0.3), 1);
+    if (colors.size() >= 2) b.Line({int(std::lround(bx)), int(std::lround(by))}, {int(std::lround(tx)), int(std::lround(ty))}, colors[1]);
+    THitRegion h;
+    h.rect = BoundsOf(poly);
+    h.polygon = std::move(poly);
+    h.valueText = FormatChartNumber(v, valueFmt);
+    h.toolText = AttrOf(d, u"tooltext");
+    if (h.toolText.empty()) h.toolText = h.valueText;
+    h.link = AttrOf(d, u"link");
+    b.out.hits.push_back(std::move(h));
+    if (TruthAttr(d, u"showvalue", doc.Flag(u"showValue", false))) {
+      const WideString t = FormatChartNumber(v, valueFmt);
+      const int vh = b.m.H(valueStyle);
+      const int y = belowPivot ? int(std::lround(cy + pivotR + 6)) + valueRow * vh : int(std::lround(cy - pivotR - 6)) - (valueRow + 1) * vh;
+      b.TextCentred(int(std::lround(cx)), y, t, valueStyle);
+      ++valueRow;
+    }
+  }
+  const int32_t pf = ParseChartColor(doc.Attr(u"pivotFillColor"));
+  const int pr = int(std::lround(pivotR));
+  const int pcx = int(std::lround(cx)), pcy = int(std::lround(cy));
+  AddDisc(b, {pcx - pr, pcy - pr, pcx + pr + 1, pcy + pr + 1}, pf >= 0 ? pf : Rgb(0xF1F1F1), Rgb(0x999999), 1);
+  CustomObjects(b, false);
+}
+
+// ---- 3D columns ---------------------------------------------------------------------------------
+
+// The lit top and the shaded side of a column seen from above and right, and the outline of the
+// three faces for its hit region.
+std::vector<TPoint> Faces3D(Builder& b, const TRect& r, int depth, int32_t color) {
+  const int d = depth;
+  AddPolygon(b, {{r.Left, r.Top}, {r.Left + d, r.Top - d}, {r.Right + d, r.Top - d}, {r.Right, r.Top}}, Shade(color, 0.35));
+  AddPolygon(b, {{r.Right, r.Top}, {r.Right + d, r.Top - d}, {r.Right + d, r.Bottom - d}, {r.Right, r.Bottom}}, Shade(color, -0.3));
+  return {{r.Left, r.Bottom}, {r.Left, r.Top}, {r.Left + d, r.Top - d}, {r.Right + d, r.Top - d}, {r.Right + d, r.Bottom - d}, {r.Right, r.Bottom}};
+}
+
+bool Is3DKind(TChartKind k) {
+  return k == TChartKind::Column3D || k == TChartKind::StackedColumn3D || k == TChartKind::StackedBar3D ||
+         k == TChartKind::Combi3D || k == TChartKind::Combi3DDualY || k == TChartKind::StackedColumn3DLineDualY;
+}
+
+// A waterfall as a flat column chart: the totals get their values, the steps their colours by
+// direction, and each item its floating range from the running total before it to the one after.
+TChartDoc WaterfallDoc(const TChartDoc& source, std::vector<std::pair<double, double>>& ranges) {
+  TChartDoc doc = source;
+  // A waterfall is one series; several are drawn as plain columns.
+  if (doc.dataSets.empty() || doc.multiSeries) return doc;
+  auto& sets = doc.dataSets[0].sets;
+  double running = 0, sinceTotal = 0;
+  for (TChartSet& s : sets) {
+    if (s.isSum) {
+      const double v = s.cumulative ? running : sinceTotal;
+      ranges.push_back({s.cumulative ? 0 : running - sinceTotal, running});
+      s.value = v;
+      s.hasValue = true;
+      sinceTotal = 0;
+      if (s.color.empty()) s.color = u"008ED6";
+      continue;
+    }
+    if (!s.hasValue || !std::isfinite(s.value)) { ranges.push_back({running, running}); continue; }
+    const double next = std::clamp(running + s.value, -1e300, 1e300);
+    ranges.push_back({running, next});
+    sinceTotal += next - running;
+    running = next;
+    if (s.color.empty()) s.color = s.value >= 0 ? u"8BBA00" : u"D64646";
+  }
+  if (doc.Flag(u"showSumAtEnd", true) && !sets.empty() && !sets.back().isSum && sets.size() < kMaxSets) {
+    TChartSet t;
+    t.label = u"Total";
+    t.isSum = true;
+    t.hasValue = true;
+    t.value = running;
+    t.color = u"008ED6";
+    sets.push_back(t);
+    ranges.push_back({0, running});
+  }
+  return doc;
+}
+
 }  // namespace
 
 TChartKind KindOfMovie(std::u16string_view movie) {
@@ -190,13 +897,28 @@ TChartKind KindOfMovie(std::u16string_view movie) {
       {u"fc_spline_area", TChartKind::SplineArea}, {u"fc_ms_spline_area", TChartKind::SplineArea},
       {u"fc_ms_combi_2d", TChartKind::Combi}, {u"fc_ms_combi_dy_2d", TChartKind::CombiDualY},
       {u"fc_ms_stacked_column_2d_line_dy", TChartKind::StackedColumnLineDualY},
+      {u"fc_pie_2d", TChartKind::Pie}, {u"fc_pie_3d", TChartKind::Pie3D},
+      {u"fc_doughnut_2d", TChartKind::Doughnut}, {u"fc_doughnut_3d", TChartKind::Doughnut3D},
+      {u"fc_funnel", TChartKind::Funnel}, {u"fc_funnel_2", TChartKind::Funnel2},
+      {u"fc_waterfall", TChartKind::Waterfall},
+      {u"fc_fi2_angular_5", TChartKind::Gauge}, {u"fc_fi2_angular_6", TChartKind::Gauge},
+      {u"fc_fi2_angular_51", TChartKind::Gauge}, {u"fc_fi2_angular_52", TChartKind::Gauge},
+      {u"fc_column_3d", TChartKind::Column3D}, {u"fc_ms_column_3d", TChartKind::Column3D},
+      {u"fc_stacked_column_3d", TChartKind::StackedColumn3D}, {u"fc_ms_stacked_column_3d", TChartKind::StackedColumn3D},
+      {u"fc_stacked_bar_3d", TChartKind::StackedBar3D},
+      {u"fc_ms_column_line_3d", TChartKind::Combi3D}, {u"fc_ms_column_3d_line_dy", TChartKind::Combi3DDualY},
+      {u"fc_stacked_column_3d_line_dy", TChartKind::StackedColumn3DLineDualY},
   };
   for (const auto& [name, k] : kNames)
     if (n == name) return k;
   return TChartKind::Unknown;
 }
 
-TDisplayList LayoutChart(const TChartDoc& doc, TChartKind kind, int width, int height) {
+TDisplayList LayoutChart(const TChartDoc& source, TChartKind kind, int width, int height) {
+  const bool waterfall = kind == TChartKind::Waterfall;
+  std::vector<std::pair<double, double>> flow;  // a waterfall item's range
+  const TChartDoc flowDoc = waterfall ? WaterfallDoc(source, flow) : TChartDoc();
+  const TChartDoc& doc = waterfall ? flowDoc : source;
   Builder b{doc, kind, {}, {}};
   b.out.width = width;
   b.out.height = height;
@@ -216,6 +938,10 @@ TDisplayList LayoutChart(const TChartDoc& doc, TChartKind kind, int width, int h
     TPrim p; p.kind = TPrimKind::Frame; p.rect = all; p.color = bc >= 0 ? bc : Rgb(0x767575);
     b.out.prims.push_back(std::move(p));
   }
+  if (kind == TChartKind::Gauge) {
+    LayoutGauge(b);
+    return std::move(b.out);
+  }
   const int margin = 8;
   TRect area{margin, margin, width - margin, height - margin};
   // Caption and sub-caption centred on top.
@@ -229,6 +955,16 @@ TDisplayList LayoutChart(const TChartDoc& doc, TChartKind kind, int width, int h
   }
   if (area.Top > margin) area.Top += 4;
 
+  switch (kind) {
+    case TChartKind::Pie: case TChartKind::Pie3D: case TChartKind::Doughnut: case TChartKind::Doughnut3D:
+      LayoutPie(b, area, kind == TChartKind::Doughnut || kind == TChartKind::Doughnut3D,
+                kind == TChartKind::Pie3D || kind == TChartKind::Doughnut3D);
+      return std::move(b.out);
+    case TChartKind::Funnel: case TChartKind::Funnel2:
+      LayoutFunnel(b, area, kind == TChartKind::Funnel2 || doc.Flag(u"isSliced", false));
+      return std::move(b.out);
+    default: break;
+  }
   // What there is to draw.
   const bool multi = doc.multiSeries;
   size_t nCats = multi ? doc.categories.size() : (doc.dataSets.empty() ? 0 : doc.dataSets[0].sets.size());
@@ -356,12 +1092,13 @@ TDisplayList LayoutChart(const TChartDoc& doc, TChartKind kind, int width, int h
   Axis axes[2];
   std::vector<Draw> draws(doc.dataSets.size());
   for (size_t i = 0; i < doc.dataSets.size(); ++i) draws[i] = DrawOf(kind, doc.dataSets[i]);
-  const bool dual = kind == TChartKind::CombiDualY || kind == TChartKind::StackedColumnLineDualY || kind == TChartKind::MultiAxisLine;
+  const bool dual = kind == TChartKind::CombiDualY || kind == TChartKind::StackedColumnLineDualY || kind == TChartKind::MultiAxisLine ||
+                    kind == TChartKind::Combi3DDualY || kind == TChartKind::StackedColumn3DLineDualY;
   auto axisOf = [&](size_t i) { return dual && doc.dataSets[i].secondary ? 1 : 0; };
   // Whether data set i is stacked, and its stack key.
   auto stackKey = [&](size_t i) -> int {
     if (!stacked) return -2;
-    if (kind == TChartKind::StackedColumnLineDualY && draws[i] != Draw::Column) return -2;
+    if ((kind == TChartKind::StackedColumnLineDualY || kind == TChartKind::StackedColumn3DLineDualY) && draws[i] != Draw::Column) return -2;
     return doc.dataSets[i].stack;  // -1: every data set of the chart in one stack
   };
   double lo[2] = {0, 0}, hi[2] = {0, 0};
@@ -379,6 +1116,14 @@ TDisplayList LayoutChart(const TChartDoc& doc, TChartKind kind, int width, int h
           auto& sm = sums[{key * 2 + a, c}];
           (v >= 0 ? sm.second : sm.first) += v;
           v = v >= 0 ? sm.second : sm.first;
+        }
+        if (waterfall && c < flow.size()) {
+          // A step floats from the running total before it: both ends count.
+          const double f = flow[c].first;
+          if (!have[a]) { lo[a] = hi[a] = f; have[a] = true; }
+          lo[a] = std::min(lo[a], f);
+          hi[a] = std::max(hi[a], f);
+          v = flow[c].second;
         }
         if (!have[a]) { lo[a] = hi[a] = v; have[a] = true; }
         lo[a] = std::min(lo[a], v);
@@ -469,6 +1214,15 @@ TDisplayList LayoutChart(const TChartDoc& doc, TChartKind kind, int width, int h
     plot.Bottom = area.Bottom - labelRoom;
   }
   if (plot.Width() < 10 || plot.Height() < 10) return std::move(b.out);
+  // 3D: the columns stand on a floor and go back by the depth, up and to the right.
+  const int depth = Is3DKind(kind) ? std::clamp(std::min(plot.Width(), plot.Height()) / 25, 4, 16) : 0;
+  plot.Right -= depth;
+  plot.Top += depth;
+  if (depth > 0) {
+    const int d = depth;
+    if (bars) AddPolygon(b, {{plot.Left, plot.Bottom}, {plot.Left, plot.Top}, {plot.Left + d, plot.Top - d}, {plot.Left + d, plot.Bottom - d}}, Rgb(0xDDDDDD));
+    else AddPolygon(b, {{plot.Left, plot.Bottom}, {plot.Right, plot.Bottom}, {plot.Right + d, plot.Bottom - d}, {plot.Left + d, plot.Bottom - d}}, Rgb(0xDDDDDD));
+  }
 
   const int32_t gridColor = Rgb(0xDDDDDD), axisColor = Rgb(0x999999);
   const int plotLen = bars ? plot.Width() : plot.Height();
@@ -483,10 +1237,10 @@ TDisplayList LayoutChart(const TChartDoc& doc, TChartKind kind, int width, int h
     const int p = toPix(0, t);
     WideString txt = FormatChartNumber(t, axes[0].fmt);
     if (bars) {
-      b.Line({p, plot.Top}, {p, plot.Bottom}, gridColor);
+      b.Line({p + depth, plot.Top - depth}, {p + depth, plot.Bottom - depth}, gridColor);
       b.Text(p - b.m.W(tickStyle, txt) / 2, plot.Bottom + 3, txt, tickStyle);
     } else {
-      b.Line({plot.Left, p}, {plot.Right, p}, gridColor);
+      b.Line({plot.Left + depth, p - depth}, {plot.Right + depth, p - depth}, gridColor);
       b.Text(plot.Left - 4 - b.m.W(tickStyle, txt), p - th / 2, txt, tickStyle);
     }
   }
@@ -660,6 +1414,7 @@ TDisplayList LayoutChart(const TChartDoc& doc, TChartKind kind, int width, int h
         const TChartSet& s = ds.sets[c];
         if (!s.hasValue) continue;
         double from = 0, to = s.value;
+        if (waterfall && c < flow.size()) { from = flow[c].first; to = flow[c].second; }
         if (key != -2) {
           auto& bs = colBase[{key * 2 + a, c}];
           double& side = s.value >= 0 ? bs.second : bs.first;
@@ -674,13 +1429,22 @@ TDisplayList LayoutChart(const TChartDoc& doc, TChartKind kind, int width, int h
         TRect r = bars ? TRect{v0, s0, std::max(v1, v0 + 1), s1} : TRect{s0, v0, s1, std::max(v1, v0 + 1)};
         b.Fill(r, itemColor(i, c));
         addHit(i, c, r, false, {});
+        if (depth > 0) {
+          b.out.hits.back().polygon = Faces3D(b, r, depth, itemColor(i, c));
+          b.out.hits.back().rect = BoundsOf(b.out.hits.back().polygon);
+        }
+        if (waterfall && c + 1 < flow.size()) {
+          // The step's end level carried on to the next item.
+          const int y = toPix(a, to);
+          b.Line({r.Right, y}, {slotStart(c + 1) + int(std::lround((slot - used) / 2)), y}, Rgb(0x666666), 1, 2);
+        }
         if (key != -2) {
           stackTop[{key * 2 + a, c}] += s.value;
         }
         if (showValues && !thinValues && key == -2) {
           WideString t = valueText(i, s.value);
-          if (bars) b.Text((s.value >= 0 ? r.Right : r.Left - b.m.W(valueStyle, t) - 6) + 3, (r.Top + r.Bottom) / 2 - th / 2, t, valueStyle);
-          else b.Text((r.Left + r.Right) / 2 - b.m.W(valueStyle, t) / 2, s.value >= 0 ? r.Top - th - 2 : r.Bottom + 2, t, valueStyle);
+          if (bars) b.Text((s.value >= 0 ? r.Right + depth : r.Left - b.m.W(valueStyle, t) - 6) + 3, (r.Top + r.Bottom) / 2 - th / 2, t, valueStyle);
+          else b.Text((r.Left + r.Right) / 2 - b.m.W(valueStyle, t) / 2, s.value >= 0 ? r.Top - th - 2 - depth : r.Bottom + 2, t, valueStyle);
         }
       }
     }
@@ -696,8 +1460,8 @@ TDisplayList LayoutChart(const TChartDoc& doc, TChartKind kind, int width, int h
         const int mid = slotStart(c) + int(std::lround((slot - used) / 2 + gw * (g + 0.5)));
         WideString t = FormatChartNumber(total, axes[a].fmt);
         const int p = toPix(a, std::min(top, axes[a].Hi()));
-        if (bars) b.Text(p + 3, mid - th / 2, t, valueStyle);
-        else b.Text(mid - b.m.W(valueStyle, t) / 2, p - th - 2, t, valueStyle);
+        if (bars) b.Text(p + 3 + depth, mid - th / 2, t, valueStyle);
+        else b.Text(mid - b.m.W(valueStyle, t) / 2, p - th - 2 - depth, t, valueStyle);
       }
     }
   }
@@ -773,6 +1537,31 @@ void PaintDisplayList(const TDisplayList& list, TCanvas& canvas, TPoint o) {
         canvas.Ellipse(r);
         break;
       }
+      case TPrimKind::Polygon: {
+        canvas.SetAntialiasing(true);
+        std::vector<TPoint> pts;
+        pts.reserve(p.points.size());
+        for (const TPoint& q : p.points) pts.push_back(at(q));
+        if (p.width <= 0) {
+          canvas.FillPolygonAlpha(pts, p.color, 255);
+        } else {
+          canvas.Pen().SetColor(p.color2);
+          canvas.Pen().SetWidth(p.width);
+          canvas.Pen().SetStyle(TPenStyle::psSolid);
+          canvas.Brush().SetColor(p.color);
+          canvas.Polygon(pts);
+        }
+        break;
+      }
+      case TPrimKind::Disc: {
+        canvas.SetAntialiasing(true);
+        canvas.Pen().SetColor(p.width > 0 ? p.color2 : p.color);
+        canvas.Pen().SetWidth(std::max(1, p.width));
+        canvas.Pen().SetStyle(TPenStyle::psSolid);
+        canvas.Brush().SetColor(p.color);
+        canvas.Ellipse(rect(p.rect));
+        break;
+      }
       case TPrimKind::Text: {
         canvas.SetAntialiasing(false);
         TFont& f = canvas.Font();
@@ -807,12 +1596,23 @@ std::string R(const TRect& r) {
 
 std::string DumpDisplayList(const TDisplayList& list) {
   std::string s = "size " + std::to_string(list.width) + "x" + std::to_string(list.height) + "\n";
-  static const char* kNames[] = {"fill", "gradient", "frame", "line", "polyline", "area", "text", "anchor"};
+  static const char* kNames[] = {"fill", "gradient", "frame", "line", "polyline", "area", "text", "anchor", "polygon", "disc"};
   for (const TPrim& p : list.prims) {
     s += kNames[int(p.kind)];
     switch (p.kind) {
       case TPrimKind::Fill: case TPrimKind::Frame: case TPrimKind::Anchor:
         s += " " + R(p.rect) + " #" + Hex(p.color); break;
+      case TPrimKind::Disc:
+        s += " " + R(p.rect) + " #" + Hex(p.color) + (p.width > 0 ? " border #" + Hex(p.color2) + " w" + std::to_string(p.width) : "");
+        break;
+      case TPrimKind::Polygon: {
+        s += " #" + Hex(p.color) + (p.width > 0 ? " border #" + Hex(p.color2) + " w" + std::to_string(p.width) : "");
+        s += " n=" + std::to_string(p.points.size());
+        size_t shown = std::min<size_t>(p.points.size(), 12);
+        for (size_t i = 0; i < shown; ++i) s += " " + std::to_string(p.points[i].X) + "," + std::to_string(p.points[i].Y);
+        if (shown < p.points.size()) s += " ...";
+        break;
+      }
       case TPrimKind::Gradient:
         s += " " + R(p.rect) + " #" + Hex(p.color) + "->#" + Hex(p.color2) + " at " + std::to_string(int(p.angle)); break;
       case TPrimKind::Line: case TPrimKind::Polyline: case TPrimKind::AlphaPolygon: {
@@ -835,9 +1635,11 @@ std::string DumpDisplayList(const TDisplayList& list) {
     s += "\n";
   }
   for (const THitRegion& h : list.hits) {
-    s += "hit " + (h.point ? "point " + std::to_string(h.at.X) + "," + std::to_string(h.at.Y) : R(h.rect)) + " \"" +
+    s += "hit " + (h.point ? "point " + std::to_string(h.at.X) + "," + std::to_string(h.at.Y) + (h.radius ? " r" + std::to_string(h.radius) : "")
+                           : (h.polygon.empty() ? "" : "poly n=" + std::to_string(h.polygon.size()) + " in ") + R(h.rect)) + " \"" +
          WideToUtf8(h.series) + "\" \"" + WideToUtf8(h.label) + "\" \"" + WideToUtf8(h.valueText) + "\"" +
-         (h.link.empty() ? "" : " link \"" + WideToUtf8(h.link) + "\"") + "\n";
+         (h.link.empty() ? "" : " link \"" + WideToUtf8(h.link) + "\"") +
+         (h.toolText.empty() ? "" : " tip \"" + WideToUtf8(h.toolText) + "\"") + "\n";
   }
   return s;
 }
@@ -845,15 +1647,16 @@ std::string DumpDisplayList(const TDisplayList& list) {
 const THitRegion* HitTest(const TDisplayList& list, TPoint p) {
   const THitRegion* best = nullptr;
   int bestDist = 26;
-  // Anchors within 5 px win over the columns and areas under them; the nearest anchor wins.
+  // Anchors within 5 px (or their marker's radius) win over the columns and areas under them;
+  // the nearest anchor wins.
   for (const THitRegion& h : list.hits) {
     if (!h.point) continue;
     const int dx = h.at.X - p.X, dy = h.at.Y - p.Y, d = dx * dx + dy * dy;
-    if (d < bestDist) { bestDist = d; best = &h; }
+    if (d < std::max(bestDist, (h.radius + 1) * (h.radius + 1)) && (!best || d < bestDist)) { bestDist = d; best = &h; }
   }
   if (best) return best;
   for (auto it = list.hits.rbegin(); it != list.hits.rend(); ++it)
-    if (!it->point && PtInRect(it->rect, p)) return &*it;
+    if (!it->point && PtInRect(it->rect, p) && (it->polygon.empty() || InPolygon(it->polygon, p))) return &*it;
   return nullptr;
 }
 

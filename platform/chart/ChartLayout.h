@@ -15,14 +15,18 @@ namespace dozo::chart {
 
 enum class TChartKind {
   Unknown, Column, StackedColumn, Bar, StackedBar, Line, Spline, Area, StackedArea, SplineArea,
-  Combi, CombiDualY, StackedColumnLineDualY, MultiAxisLine
+  Combi, CombiDualY, StackedColumnLineDualY, MultiAxisLine,
+  Pie, Pie3D, Doughnut, Doughnut3D, Funnel, Funnel2, Waterfall, Gauge,
+  Column3D, StackedColumn3D, StackedBar3D, Combi3D, Combi3DDualY, StackedColumn3DLineDualY
 };
 
 // The kind drawn for a movie name ("FC_MS_LINE_2D", "Charts/FC_Column_2D.swf", ...): its base
 // name without folder and extension, ignoring case.
 TChartKind KindOfMovie(std::u16string_view movieName);
 
-enum class TPrimKind { Fill, Gradient, Frame, Line, Polyline, AlphaPolygon, Text, Anchor };
+// Polygon: filled with color, outlined with color2 when width > 0; Disc: an ellipse in rect,
+// filled and outlined alike.
+enum class TPrimKind { Fill, Gradient, Frame, Line, Polyline, AlphaPolygon, Text, Anchor, Polygon, Disc };
 
 struct TPrim {
   TPrimKind kind = TPrimKind::Fill;
@@ -40,9 +44,12 @@ struct TPrim {
 
 struct THitRegion {
   TRect rect{};        // a column, bar or area column
-  bool point = false;  // an anchor: hit within 5 px of at
+  bool point = false;  // an anchor: hit within 5 px of at (or within radius when set)
   TPoint at{};
+  int radius = 0;
+  std::vector<TPoint> polygon;  // a slice or face: hit inside the polygon (rect is its bounds)
   WideString series, label, valueText, link;
+  WideString toolText;  // shown on hover instead of series, label and value when set
 };
 
 struct TDisplayList {

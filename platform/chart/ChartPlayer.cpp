@@ -127,6 +127,7 @@ void TChartRenderer::PaintTo(TCanvas& canvas, TPoint origin) const { PaintDispla
 WideString TChartRenderer::ToolTextAt(TPoint p) const {
   const THitRegion* h = HitTest(list_, p);
   if (!h) return {};
+  if (!h->toolText.empty()) return h->toolText;
   WideString t;
   if (!h->series.empty()) t += h->series + u", ";
   if (!h->label.empty()) t += h->label + u", ";

@@ -48,12 +48,23 @@ TChartSet ReadSet(const TXmlNode& n) {
   s.link = Get(a, u"link");
   s.color = Get(a, u"color");
   s.dashed = TruthText(Get(a, u"dashed"));
+  s.isSum = TruthText(Get(a, u"issum"));
+  s.cumulative = Get(a, u"cumulative").empty() || TruthText(Get(a, u"cumulative"));
   return s;
 }
 
 struct Reader {
   TChartDoc doc;
-  bool cutSets = false, cutSeries = false;
+  bool cutSets = false, cutSeries = false, cutGauge = false;
+
+  // The element children named child of n as attribute maps, at most kMaxGaugeItems.
+  void ReadList(const TXmlNode& n, std::u16string_view child, std::vector<TChartAttrs>& out) {
+    for (TXmlNode c = n.FirstChildElement(); c; c = c.NextSiblingElement()) {
+      if (!NameIs(c, child)) continue;
+      if (out.size() >= kMaxGaugeItems) { cutGauge = true; return; }
+      out.push_back(AttrsOf(c));
+    }
+  }
 
   void AddSet(TChartDataSet& ds, const TXmlNode& n) {
     if (ds.sets.size() >= kMaxSets) { cutSets = true; return; }
@@ -156,12 +167,28 @@ struct Reader {
         else cutSeries = true;
       } else if (NameIs(c, u"styles")) {
         ReadStyles(c);
+      } else if (NameIs(c, u"dials")) {
+        ReadList(c, u"dial", doc.dials);
+      } else if (NameIs(c, u"trendpoints")) {
+        ReadList(c, u"point", doc.points);
+      } else if (NameIs(c, u"colorrange")) {
+        ReadList(c, u"color", doc.colorRanges);
+      } else if (NameIs(c, u"customobjects")) {
+        for (TXmlNode g = c.FirstChildElement(); g; g = g.NextSiblingElement()) {
+          if (!NameIs(g, u"objectgroup")) continue;
+          if (doc.objectGroups.size() >= kMaxGaugeItems) { cutGauge = true; break; }
+          TChartObjectGroup group;
+          group.attrs = AttrsOf(g);
+          ReadList(g, u"object", group.objects);
+          doc.objectGroups.push_back(std::move(group));
+        }
       }
-      // Anything else (trend lines, custom objects of other kinds) is not drawn here.
+      // Anything else (trend lines and the like) is not drawn here.
     }
     if (!doc.multiSeries) doc.dataSets.push_back(std::move(flat));
     if (cutSets) doc.alerts.push_back(u"Too many data items: only the first " + Utf8ToWide(std::to_string(kMaxSets)) + u" of a series are shown.");
     if (cutSeries) doc.alerts.push_back(u"Too many series: only the first " + Utf8ToWide(std::to_string(kMaxDataSets)) + u" are shown.");
+    if (cutGauge) doc.alerts.push_back(u"Too many gauge items: only the first " + Utf8ToWide(std::to_string(kMaxGaugeItems)) + u" of a list are shown.");
     if (cutCats) doc.alerts.push_back(u"Too many categories: only the first " + Utf8ToWide(std::to_string(kMaxCategories)) + u" are shown.");
   }
 };
@@ -204,6 +231,16 @@ double TChartDoc::Number(std::u16string_view name, double def) const {
   double v = 0;
   auto it = attrs.find(KeyOf(name));
   return it != attrs.end() && ParseChartNumber(it->second, v) ? v : def;
+}
+
+WideString AttrOf(const TChartAttrs& attrs, std::u16string_view name) {
+  auto it = attrs.find(KeyOf(name));
+  return it == attrs.end() ? WideString() : it->second;
+}
+
+double NumberOf(const TChartAttrs& attrs, std::u16string_view name, double def) {
+  double v = 0;
+  return ParseChartNumber(AttrOf(attrs, name), v) ? v : def;
 }
 
 bool ParseChartNumber(std::u16string_view text, double& out) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,10 +46,11 @@ std::string Slurp(const fs::path& p) {
   return ss.str();
 }
 
-void CheckGolden(const std::string& name, const TChartDoc& doc, TChartKind kind) {
+void CheckGolden(const std::string& name, const TChartDoc& doc, TChartKind kind,
+                 std::initializer_list<std::pair<int, int>> sizes = {{400, 300}, {800, 600}}) {
   const fs::path data = std::getenv("DOZO_TEST_DATA");
   const bool update = std::getenv("DOZO_UPDATE_GOLDEN") != nullptr;
-  for (auto [w, h] : {std::pair{400, 300}, std::pair{800, 600}}) {
+  for (auto [w, h] : sizes) {
     SCOPED_TRACE(name + " " + std::to_string(w));
     TDisplayList list = LayoutChart(doc, kind, w, h);
     QImage img = charttest::Render(list);
@@ -85,4 +87,36 @@ TEST(ChartGolden, GeneratedDataSets) {
   CheckGolden("labels_rotated", ReadChartXml(charttest::ManyLabelsXml(20, "labelDisplay=\"Rotate\" labelStep=\"2\"")), TChartKind::Column);
   CheckGolden("labels_slanted", ReadChartXml(charttest::ManyLabelsXml(20, "labelDisplay=\"Rotate\" slantLabels=\"1\" labelStep=\"3\"")), TChartKind::Column);
   CheckGolden("labels_auto", ReadChartXml(charttest::ManyLabelsXml(60, "")), TChartKind::Column);
+}
+
+TEST(ChartGolden, SlicesFunnelsWaterfallsAnd3D) {
+  EnsureGuiApplication();
+  const fs::path data = std::getenv("DOZO_TEST_DATA");
+  const Case cases[] = {
+      {"pie", "FC_PIE_2D"}, {"pie", "FC_PIE_3D"}, {"doughnut", "FC_DOUGHNUT_2D"}, {"doughnut", "FC_DOUGHNUT_3D"},
+      {"pie_one", "FC_PIE_2D"}, {"pie_one", "FC_DOUGHNUT_3D"}, {"pie_negative", "FC_PIE_2D"},
+      {"funnel1", "FC_FUNNEL"}, {"funnel2", "FC_FUNNEL_2"}, {"waterfall", "FC_WATERFALL"},
+      {"column3d", "FC_MS_COLUMN_3D"}, {"stacked3d", "FC_STACKED_COLUMN_3D"}, {"stacked3d", "FC_STACKED_BAR_3D"},
+      {"column3d_line", "FC_MS_COLUMN_3D_LINE_DY"},
+  };
+  for (const Case& c : cases) {
+    TChartDoc doc = ReadChartFile((data / "fixtures" / (std::string(c.name) + ".xml")).string());
+    std::string movie = c.movie;
+    for (auto& ch : movie) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    CheckGolden(std::string(c.name) + "_" + movie.substr(3), doc, KindOfMovie(Utf8ToWide(c.movie)));
+  }
+  CheckGolden("pie_crowded", ReadChartXml(charttest::ManySlicesXml(40)), TChartKind::Pie);
+  CheckGolden("doughnut_legend_right", ReadChartXml("<chart legendPosition=\"RIGHT\"" + charttest::ManySlicesXml(40).substr(6)),
+              TChartKind::Doughnut);
+}
+
+TEST(ChartGolden, GaugesAtTheirDesignSizeAndWider) {
+  EnsureGuiApplication();
+  const fs::path data = std::getenv("DOZO_TEST_DATA");
+  const Case cases[] = {{"gauge5", "FC_FI2_ANGULAR_5"}, {"gauge6", "FC_FI2_ANGULAR_6"},
+                        {"gauge51", "FC_FI2_ANGULAR_51"}, {"gauge52", "FC_FI2_ANGULAR_52"}};
+  for (const Case& c : cases) {
+    TChartDoc doc = ReadChartFile((data / "fixtures" / (std::string(c.name) + ".xml")).string());
+    CheckGolden(c.name, doc, KindOfMovie(Utf8ToWide(c.movie)), {{300, 300}, {600, 400}});
+  }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ChartData.h"
 
 using namespace dozo;
@@ -114,4 +116,46 @@ TEST(ChartReader, DeeplyNestedDataSetsStopAtABound) {
   }
   EXPECT_TRUE(d.dataSets.empty());
   EXPECT_EQ(d.alerts.size(), 1u);
+}
+
+TEST(ChartReader, GaugeElementsAndWaterfallTotals) {
+  TChartDoc d = ReadChartXml(
+      "<chart lowerLimit=\"0\"><DIALS><dial value=\"72\" BaseWidth =\"6\"/><other/><dial value=\"10\"/></DIALS>"
+      "<trendpoints><point value=\"90\" markerToolText=\"Target\"/></trendpoints>"
+      "<colorRange><color minValue=\"0\" maxValue=\"40\" code=\"8AB608\"/><color minValue=\"40\" maxValue=\"100\"/></colorRange>"
+      "<customObjects><objectGroup xPos=\"MOR_FLASH_CENTER_X\" yPos=\"17\"><object type=\"text\" label=\"T\"/></objectGroup>"
+      "<objectGroup><object type=\"rectangle\"/><object type=\"text\"/></objectGroup></customObjects>"
+      "<set label=\"a\" value=\"5\"/><set label=\"Total\" isSum=\"1\" cumulative=\"0\"/><set label=\"t\" isSum=\"true\"/></chart>");
+  ASSERT_EQ(d.dials.size(), 2u);
+  EXPECT_EQ(NumberOf(d.dials[0], u"baseWidth", 0), 6);
+  EXPECT_EQ(AttrOf(d.dials[1], u"value"), u"10");
+  ASSERT_EQ(d.points.size(), 1u);
+  EXPECT_EQ(AttrOf(d.points[0], u"markerToolText"), u"Target");
+  ASSERT_EQ(d.colorRanges.size(), 2u);
+  EXPECT_EQ(AttrOf(d.colorRanges[0], u"code"), u"8AB608");
+  ASSERT_EQ(d.objectGroups.size(), 2u);
+  EXPECT_EQ(AttrOf(d.objectGroups[0].attrs, u"xpos"), u"MOR_FLASH_CENTER_X");
+  EXPECT_EQ(d.objectGroups[1].objects.size(), 2u);
+  const auto& sets = d.dataSets.at(0).sets;
+  ASSERT_EQ(sets.size(), 3u);
+  EXPECT_FALSE(sets[0].isSum);
+  EXPECT_TRUE(sets[1].isSum);
+  EXPECT_FALSE(sets[1].cumulative);
+  EXPECT_FALSE(sets[1].hasValue);
+  EXPECT_TRUE(sets[2].isSum);
+  EXPECT_TRUE(sets[2].cumulative);  // from the start unless told otherwise
+  EXPECT_TRUE(d.alerts.empty());
+}
+
+TEST(ChartReader, GaugeListsAreBoundedWithAnAlert) {
+  std::string s = "<chart><colorRange>";
+  for (size_t i = 0; i < kMaxGaugeItems + 5; ++i) s += "<color minValue=\"" + std::to_string(i) + "\"/>";
+  s += "</colorRange><customObjects>";
+  for (size_t i = 0; i < kMaxGaugeItems + 1; ++i) s += "<objectGroup><object/></objectGroup>";
+  s += "</customObjects></chart>";
+  TChartDoc d = ReadChartXml(s);
+  EXPECT_EQ(d.colorRanges.size(), kMaxGaugeItems);
+  EXPECT_EQ(d.objectGroups.size(), kMaxGaugeItems);
+  ASSERT_EQ(d.alerts.size(), 1u);
+  EXPECT_NE(d.alerts[0].find(u"gauge"), WideString::npos);
 }

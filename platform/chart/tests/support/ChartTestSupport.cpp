@@ -50,4 +50,11 @@ std::string ManyLabelsXml(int n, const std::string& attrs) {
   return s + "</chart>";
 }
 
+std::string ManySlicesXml(int n) {
+  std::string s = "<chart caption=\"Crowded\" showValues=\"0\">";
+  for (int i = 0; i < n; ++i)
+    s += "<set label=\"Item " + std::to_string(i + 1) + "\" value=\"" + std::to_string(i % 7 == 0 ? 400 : 3 + (i * 13) % 17) + "\"/>";
+  return s + "</chart>";
+}
+
 }  // namespace dozo::chart::charttest

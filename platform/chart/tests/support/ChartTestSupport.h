@@ -13,5 +13,7 @@ int DifferentPixels(const QImage& a, const QImage& b);  // every pixel when the 
 std::string ManyPointsXml(int n);
 std::string ManySeriesXml(int n, const std::string& legendPosition);
 std::string ManyLabelsXml(int n, const std::string& rootAttrs);
+// A flat chart of n items of very different sizes (a crowded pie).
+std::string ManySlicesXml(int n);
 
 }  // namespace dozo::chart::charttest
