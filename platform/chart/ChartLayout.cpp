@@ -1,5 +1,6 @@
 #include "ChartLayout.h"
 
+#include <numbers>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -173,7 +174,6 @@ struct Axis {
 
 // ---- pies, doughnuts, funnels and gauges --------------------------------------------------------
 
-constexpr double kPi = 3.14159265358979323846;
 
 // The colour moved towards white (f > 0) or black (f < 0) by the share |f|.
 int32_t Shade(int32_t c, double f) {
@@ -215,7 +215,7 @@ void AddDisc(Builder& b, TRect r, int32_t color, int32_t outline = -1, int width
 
 // A point of an ellipse at an angle measured clockwise from 12 o'clock.
 TPoint OnEllipse(double cx, double cy, double rx, double ry, double deg) {
-  const double a = deg * kPi / 180;
+  const double a = deg * std::numbers::pi / 180;
   return {int(std::lround(cx + rx * std::sin(a))), int(std::lround(cy - ry * std::cos(a)))};
 }
 
@@ -690,7 +690,7 @@ void LayoutGauge(Builder& b) {
   double above = 0, below = 0, side = 0;
   const int nSample = 180;
   for (int k = 0; k <= nSample; ++k) {
-    const double a = (start + (end - start) * k / nSample) * kPi / 180;
+    const double a = (start + (end - start) * k / nSample) * std::numbers::pi / 180;
     above = std::max(above, std::sin(a));
     below = std::max(below, -std::sin(a));
     side = std::max(side, std::abs(std::cos(a)));
@@ -698,7 +698,7 @@ void LayoutGauge(Builder& b) {
   const double margin = 15;
   const double R0 = std::max(10.0, std::min((ow / 2 - margin) / std::max(0.1, side), (oh - topMargin - margin) / std::max(0.5, above + below)));
   const double cx = ox + s * ow / 2, cy = oy + s * (topMargin + above * R0), R = R0 * s;
-  auto angleOf = [&](double v) { return (start + (std::clamp(v, lower, upper) - lower) / (upper - lower) * (end - start)) * kPi / 180; };
+  auto angleOf = [&](double v) { return (start + (std::clamp(v, lower, upper) - lower) / (upper - lower) * (end - start)) * std::numbers::pi / 180; };
   auto at = [&](double v, double r) {
     const double a = angleOf(v);
     return TPoint{int(std::lround(cx + r * std::cos(a))), int(std::lround(cy - r * std::sin(a)))};
@@ -706,7 +706,7 @@ void LayoutGauge(Builder& b) {
   // The band between two values at radii r0 (outer) and r1 (inner).
   auto band = [&](double v0, double v1, double r0, double r1) {
     std::vector<TPoint> outer, inner;
-    const int steps = std::max(2, int(std::ceil(std::abs(angleOf(v1) - angleOf(v0)) * 180 / kPi / 3)));
+    const int steps = std::max(2, int(std::ceil(std::abs(angleOf(v1) - angleOf(v0)) * 180 / std::numbers::pi / 3)));
     for (int k = 0; k <= steps; ++k) {
       const double v = v0 + (v1 - v0) * k / steps;
       outer.push_back(at(v, r0));

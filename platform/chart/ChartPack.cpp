@@ -1,5 +1,6 @@
 #include "ChartPack.h"
 
+#include <numbers>
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -17,7 +18,6 @@ std::shared_ptr<IAxisLabelLayout>& DefaultLayoutSlot() {
   return slot;
 }
 
-constexpr double kPi = 3.14159265358979323846;
 
 TColor Grey(TColor c) {
   const TColor rgb = ColorToRGB(c);
@@ -241,7 +241,7 @@ void TChart::Paint(TCanvas& target) {
       target.Pen().SetColor(clBlack);
       target.Pen().SetWidth(1);
       for (int i = 0; i < s->Count() && total > 0; ++i) {
-        const double a1 = a0 + 2 * kPi * std::abs(s->Value(i).value) / total;
+        const double a1 = a0 + 2 * std::numbers::pi * std::abs(s->Value(i).value) / total;
         if (a1 - a0 > 1e-9) {
           target.Brush().SetColor(pt.Col(s->PointColor(*this, i)));
           auto ray = [&](double a) { return TPoint{cx + int(std::lround(r * std::cos(a) * 2)), cy - int(std::lround(r * std::sin(a) * 2))}; };
