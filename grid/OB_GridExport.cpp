@@ -346,13 +346,15 @@ struct TColumnStylesScope {
   TColumnStylesScope& operator=(const TColumnStylesScope&) = delete;
 };
 
-// The column's style for this cell, nullptr when something of the row or the cell may change it.
+// The column's style for this cell, nullptr when something of the row or the cell may change it
+// (a row printed on white is one).
 const TobCellStyle* ColumnStyle(TobgCol& col, TobgRow& row) {
   TColumnStyles* styles = CurrentColumnStyles();
   if (!styles || row.GetRowKind() != rkDataRow || !row.DefaultColor || !row.HasDefaultFont()) return nullptr;
   TobCustomDBGrid& g = *col.Grid();
   if (!g.CellStylesFollowColumns() || g.ConditionFormats.Count() != 0 || !g.CellColors.Empty() ||
-      !g.CellFonts.Empty() || g.CellFontFunc || col.IsGrouped() || g.PrintOptions.Contains(poWhiteBackground))
+      !g.CellFonts.Empty() || g.CellFontFunc || col.IsGrouped() ||
+      (row.PrintsOnWhite() && g.PrintOptions.Contains(poWhiteBackground)))
     return nullptr;
   const TobgDataRow* data = row.AsDataRow();
   if (!data) return nullptr;
