@@ -29,6 +29,15 @@ TobDataStorage::TCellText TobDataStorage::ReadDisplayText(int32_t row, int32_t f
   return out;
 }
 
+bool TobDataStorage::ReadAsString(int32_t row, int32_t field, AnsiString& text) {
+  if (IsNull(row, field)) {
+    text.clear();
+    return true;
+  }
+  text = GetAsString(row, field);
+  return false;
+}
+
 TDozoVariant TobDataStorage::GetValue(int32_t row, int32_t field, const TobMvPosition& position) {
   TDozoVariant v;
   v.IsNull = true;

@@ -120,6 +120,11 @@ class TobDataStorage {
                                     const TobLocality& locality, const TobMvPosition& position, bool wantText,
                                     AnsiString& text);
 
+  // IsNull and, for a cell that is not null, GetAsString into text (a buffer the caller keeps;
+  // emptied for a null cell) at once, so that a walk over many cells pays an implementation's
+  // lock and its read of the cell once. Returns IsNull. Base: those two calls.
+  virtual bool ReadAsString(int32_t row, int32_t field, AnsiString& text);
+
   // The cells of one field for count rows from firstRow, as GetValue at the whole-value position
   // gives them, so that work over many rows pays the checks (and an implementation its lock) once.
   // ERangeError for a field outside the fields, a negative count or rows outside 0..count-1.

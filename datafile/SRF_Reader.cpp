@@ -33,6 +33,8 @@ void NameCellError(Exception& e, const TDozoFieldDefList& defs, int32_t row, int
 }  // namespace
 
 namespace {
+// Defined with the display-text reads below.
+void AppendDecimal(int64_t value, AnsiString& text);
 
 std::atomic<TDozoFuncParser*> gFuncParser{nullptr};
 
@@ -769,6 +771,46 @@ AnsiString TDozoReader::GetAsString(int32_t row, int32_t field) try {
 } catch (Exception& e) {
   NameCellError(e, fieldDefs_, row, field);
   throw;
+}
+
+bool TDozoReader::ReadAsString(int32_t row, int32_t field, AnsiString& text) {
+  {
+    std::lock_guard g(lock_);
+    try {
+      TDozoFieldDef& d = Cell(row, field);
+      if (!d.Calculated()) {
+        if (TDozoRamColumn* c = LoadedColumn(field)) {
+          if (c->IsNull(row)) {
+            text.clear();
+            return true;
+          }
+          text = c->GetAsString(row);
+          return false;
+        }
+        const std::span<const uint8_t> bytes = RowBytes(row);
+        if (d.IsNull(bytes)) {
+          text.clear();
+          return true;
+        }
+        // The commonest kinds straight into the buffer, as GetAsString writes them.
+        const uint8_t type = d.DataType & DozoTypeMask;
+        if (type == dzString)
+          text.assign(d.ReadAnsiStringView(bytes));
+        else if (type == dzInteger)
+          AppendDecimal(d.ReadInt32(bytes), text);
+        else if (type == dzInt64)
+          AppendDecimal(d.ReadInt64(bytes), text);
+        else
+          text = d.GetAsString(bytes, encoding_);
+        return false;
+      }
+    } catch (Exception& e) {
+      NameCellError(e, fieldDefs_, row, field);
+      throw;
+    }
+  }
+  // A formula: its own null test and text, each naming the cell on an error.
+  return TobDataStorage::ReadAsString(row, field, text);
 }
 
 Variant TDozoReader::GetAsVariant(int32_t row, int32_t field) try {

@@ -168,6 +168,7 @@ class TDozoReader : public TobDataStorage, public IDozoFieldDefSource {
   Variant GetItemAsVariant(int32_t row, int32_t field, int32_t itemIndex) override;
   bool IsNull(int32_t row, int32_t field) override;
   AnsiString GetAsString(int32_t row, int32_t field) override;
+  bool ReadAsString(int32_t row, int32_t field, AnsiString& text) override;
   AnsiString GetLinkText(int32_t row, int32_t field) override;
   WideString GetDisplayWideText(int32_t row, int32_t field, const TobFormatRec& format, const TobLocality& locality,
                                 const TobMvPosition& position) override;

@@ -396,6 +396,11 @@ class TobCustomDBGrid : public TCustomControl, public IobThreadSwitcher {
   virtual void SetShowOptions(TobShowOptions options);
   virtual void SetBehaviourOptions(TobBehaviourOptions options);
   virtual TColor GetCellBackColor(TobgRow* row, TobgCol* col);
+  // True when, for a data row of default colour and font in a grid without condition formats,
+  // cell colours, cell fonts or a font function, GetCellBackColor and GetCellFont depend only on
+  // the column, whether the row takes the alternate colour and settings of the grid (not on the
+  // row's place among groups): a walk may then take one answer for all such rows. Base: false.
+  virtual bool CellStylesFollowColumns() const { return false; }
   // The hot header cell and the hint follow the mouse.
   virtual void UpdateHotTracking(int32_t x, int32_t y);
   virtual void CellClick(TobgRow* row, TobgCol* col, int32_t y, int32_t x, TShiftState shift) {}

@@ -318,6 +318,65 @@ struct TCellStyleSlot {
 
 }  // namespace
 
+namespace {
+
+// The styles of plain data cells, one per column and alternate parity, for one walk of a grid:
+// where nothing of the cell itself applies, every such cell of a column has its column's style,
+// and asking the grid for each costs more than the cell's text. Each walk has its own (a cell
+// hook may start another walk), so a style stays where its cell's exporter sees it.
+struct TColumnStyle {
+  const TobgCol* col = nullptr;
+  bool alternate = false;
+  TobCellStyle style;
+};
+struct TColumnStyles {
+  std::vector<std::unique_ptr<TColumnStyle>> styles;
+  size_t next = 0;  // cells come in column order: the one after the last found is tried first
+};
+TColumnStyles*& CurrentColumnStyles() {
+  thread_local TColumnStyles* current = nullptr;
+  return current;
+}
+struct TColumnStylesScope {
+  TColumnStyles styles;
+  TColumnStyles* outer;
+  TColumnStylesScope() : outer(CurrentColumnStyles()) { CurrentColumnStyles() = &styles; }
+  ~TColumnStylesScope() { CurrentColumnStyles() = outer; }
+  TColumnStylesScope(const TColumnStylesScope&) = delete;
+  TColumnStylesScope& operator=(const TColumnStylesScope&) = delete;
+};
+
+// The column's style for this cell, nullptr when something of the row or the cell may change it
+// (a row printed on white is one).
+const TobCellStyle* ColumnStyle(TobgCol& col, TobgRow& row) {
+  TColumnStyles* styles = CurrentColumnStyles();
+  if (!styles || row.GetRowKind() != rkDataRow || !row.DefaultColor || !row.HasDefaultFont()) return nullptr;
+  TobCustomDBGrid& g = *col.Grid();
+  if (!g.CellStylesFollowColumns() || g.ConditionFormats.Count() != 0 || !g.CellColors.Empty() ||
+      !g.CellFonts.Empty() || g.CellFontFunc || col.IsGrouped() ||
+      (row.PrintsOnWhite() && g.PrintOptions.Contains(poWhiteBackground)))
+    return nullptr;
+  const TobgDataRow* data = row.AsDataRow();
+  if (!data) return nullptr;
+  const bool alternate = g.BehaviourOptions.Contains(boAlternateColor) && data->IsEvenRow();
+  std::vector<std::unique_ptr<TColumnStyle>>& all = styles->styles;
+  const auto holds = [&](size_t i) { return all[i]->col == &col && all[i]->alternate == alternate; };
+  size_t at = styles->next < all.size() && holds(styles->next) ? styles->next : all.size();
+  for (size_t i = 0; at == all.size() && i < all.size(); ++i)
+    if (holds(i)) at = i;
+  if (at == all.size()) {
+    auto made = std::make_unique<TColumnStyle>();
+    made->col = &col;
+    made->alternate = alternate;
+    FillCellStyle(made->style, col, row);
+    all.push_back(std::move(made));
+  }
+  styles->next = at + 1;
+  return &all[at]->style;
+}
+
+}  // namespace
+
 TobCellStyle MakeCellStyle(TobgCol& col, TobgRow& row) {
   TobCellStyle style;
   FillCellStyle(style, col, row);
@@ -327,8 +386,9 @@ TobCellStyle MakeCellStyle(TobgCol& col, TobgRow& row) {
 void ExportCell(TobgCol& col, TobgRow& row, TobDBGridExport& exporter) {
   TobCustomDBGrid& g = *col.Grid();
   const TCellStyleSlot slot;
-  FillCellStyle(slot.style, col, row);
-  const TobCellStyle& style = slot.style;
+  const TobCellStyle* shared = ColumnStyle(col, row);
+  if (!shared) FillCellStyle(slot.style, col, row);
+  const TobCellStyle& style = shared ? *shared : slot.style;
   const int kind = row.GetRowKind();
   // The text roads: 8-bit unless the column or its field holds wide text.
   auto writeText = [&](uint8_t fieldKind) {
@@ -554,6 +614,7 @@ struct TBandWalkState {
 }  // namespace
 
 void ExportGridTo(TobCustomDBGrid& grid, TobDBGridExport& exporter) {
+  const TColumnStylesScope columnStyles;
   std::vector<TBandWalkState> outer;
   for (TobgListBand* band : BandsOf(grid))
     if (band->ExportIncludedFor)

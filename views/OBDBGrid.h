@@ -147,6 +147,9 @@ class TobDBGrid : public TobCustomDBGrid {
   void SetShowOptions(TobShowOptions options) override;
   void RequestRebuild(int32_t level, TobRebuildReason reason) override;
   TColor GetCellBackColor(TobgRow* row, TobgCol* col) override;
+  // A grouped column's colour is its group row's, and white printing asks each row: the walk
+  // leaves those to GetCellBackColor.
+  bool CellStylesFollowColumns() const override { return true; }
   void PaintContent() override;
   void UpdateNumbering() override;
   void SetNumberingMode(uint8_t mode) override;

@@ -1328,5 +1328,51 @@ TEST(TDozoReaderTest, TheOneLockReadWritesIntegersOfEveryLength) {
   }
 }
 
+// The read of a cell's null test and value text together gives what IsNull and GetAsString give,
+// for stored, calculated and multi-value cells of every kind, read from the file or from columns
+// held in memory; the buffer carries nothing over from the cell before.
+TEST(TDozoReaderTest, TheNullTestAndValueTextReadTogetherAreTheSeparateCalls) {
+  const auto agrees = [](TobDataStorage& r, const std::string& what) {
+    AnsiString text = "left over";
+    int32_t nulls = 0;
+    int32_t texts = 0;
+    for (int32_t row = 0; row < r.GetRecordCount(); ++row)
+      for (int32_t f = 0; f < r.GetFieldCount(); ++f) {
+        const std::string at = what + " row " + std::to_string(row) + " field " + std::to_string(f);
+        const bool null = r.ReadAsString(row, f, text);
+        EXPECT_EQ(null, r.IsNull(row, f)) << at;
+        EXPECT_EQ(text, null ? AnsiString() : r.GetAsString(row, f)) << at;
+        (null ? nulls : texts) += 1;
+      }
+    EXPECT_GT(nulls, 0) << what;
+    EXPECT_GT(texts, 0) << what;
+  };
+  for (const uint32_t cp : {1252u, 65001u}) {
+    const TCodePageScope scope(cp);
+    for (const TMode mode : {TMode{true, deUtf8}, TMode{true, deUtf16LE}, TMode{false, deUtf16Flagged}}) {
+      const std::string what = "cp " + std::to_string(cp) + (mode.Indexed ? " indexed" : " fixed") + " encoding " +
+                               std::to_string(mode.Encoding);
+      const auto bytes = EveryKindOfCell(mode.Indexed, mode.Encoding);
+      auto r = OpenBytes(bytes);
+      agrees(*r.Reader, what);
+      const std::string path = TempPath("string-read-" + std::to_string(cp) + ".dozo");
+      SaveFile(path, bytes);
+      {
+        auto file = TDozoReader::CreateFromFile(Utf8ToWide(path));
+        std::vector<int32_t> all;
+        for (int32_t f = 0; f < file->GetFieldCount(); ++f) all.push_back(f);
+        file->LoadColumns(all);
+        agrees(*file, what + " columns");
+      }
+      std::filesystem::remove(path);
+    }
+  }
+  // A cell outside the file is named as the separate calls name it.
+  auto r = OpenBytes(EveryKindOfCell(false, deUtf8));
+  AnsiString text;
+  EXPECT_THROW(r->ReadAsString(r->GetRecordCount(), 0, text), ERangeError);
+  EXPECT_THROW(r->ReadAsString(0, r->GetFieldCount(), text), ERangeError);
+}
+
 }  // namespace
 }  // namespace dozo

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -410,6 +411,110 @@ TEST_F(ExportFixture, EveryCellsStyleIsTheGridsOwnAnswerForIt) {
   // The setups were seen: the last cells differ from the plain ones.
   EXPECT_FALSE(grid->IsDefaultCellColor(second, product));
   EXPECT_FALSE(grid->IsDefaultCellFont(second, amount));
+}
+
+// A grid that lets the walk take one style per column and parity for plain data rows gives every
+// cell the grid's own answer still: with the column's colour and font, the alternate colour, a
+// row's own colour and font, a grouped column, and then a cell colour, a cell font and a
+// condition format (which each end the sharing). Where the style is shared, each column's data
+// cells see one style of their own.
+TEST_F(ExportFixture, StylesSharedByAColumnsDataCellsAreTheGridsOwnAnswers) {
+  TobgRow* second = grid->DataRows->Items(1);
+  TobgRow* third = grid->DataRows->Items(2);
+  TobgColumn* product = grid->Column(1);
+  TobgColumn* amount = grid->Column(2);
+  TFont big;
+  big.SetName(u"Arimo");
+  big.SetSize(14);
+  struct TSetup {
+    std::string name;
+    std::function<void()> apply;
+    bool shared;  // each column's plain data cells share one style
+  };
+  const std::vector<TSetup> setups = {
+      {"plain", [] {}, true},
+      {"column colour and font",
+       [&] {
+         amount->SetColor(clYellow);
+         product->SetFont(big);
+       },
+       true},
+      {"alternate colour",
+       [&] {
+         TobBehaviourOptions options = grid->BehaviourOptions;
+         grid->SetBehaviourOptions(options.Include(boAlternateColor));
+         grid->SetAlternateColor(clSilver);
+         for (int i = 0; i < 6; ++i) grid->Row(i)->SeqNumber = i + 1;
+       },
+       true},
+      {"a row's own colour and font",
+       [&] {
+         grid->UniformRowFormat = false;  // these two rows only
+         second->SetColor(clAqua);
+         TFont rowFont;
+         rowFont.SetName(u"Tinos");
+         third->SetFont(rowFont);
+       },
+       true},
+      {"grouped", [&] { grid->GroupBy({grid->Column(0)}); }, true},
+      {"cell colour", [&] { grid->SetCellColor(third, product, clRed); }, false},
+      {"cell font",
+       [&] {
+         grid->ResetCellColor(third, product);
+         grid->SetCellFont(third, amount, big);
+       },
+       false},
+      {"font condition",
+       [&] {
+         grid->ConditionFormats.Add(
+             std::make_unique<TOneCellFormat>(grid, second, product, kCondFontMask, clNone, &big));
+       },
+       false},
+  };
+  struct TAgainstGrid : TRecordingExport {
+    std::vector<std::string> wrong;
+    std::set<const TobCellStyle*> dataStyles;
+    int cells = 0;
+    void BeginCell(TobgRow* r, TobgCol* c, const TobCellStyle& s) override {
+      ++cells;
+      TobCustomDBGrid& g = *Grid;
+      const TFont& f = g.GetCellFont(r, c);
+      const bool same = s.Color == g.GetCellBackColor(r, c) && s.IsDefaultColor == g.IsDefaultCellColor(r, c) &&
+                        s.IsDefaultFont == g.IsDefaultCellFont(r, c) && s.Font.Name() == f.Name() &&
+                        s.Font.Height() == f.Height() && s.Font.Style() == f.Style() && s.Font.Color() == f.Color() &&
+                        s.Font.Charset() == f.Charset() && s.Font.Pitch() == f.Pitch() &&
+                        s.Alignment == c->Alignment;
+      if (!same) wrong.push_back(Col(c) + " of a row of kind " + std::to_string(r->GetRowKind()));
+      if (r->GetRowKind() == rkDataRow && !c->IsGrouped()) dataStyles.insert(&s);
+    }
+    void WriteCellText(TobgRow* r, TobgCol* c, const TobCellStyle& s, const AnsiString&) override {
+      if (r->GetRowKind() == rkDataRow && !c->IsGrouped()) dataStyles.insert(&s);
+    }
+  };
+  for (const TSetup& setup : setups) {
+    SCOPED_TRACE(setup.name);
+    setup.apply();
+    for (const bool follow : {false, true}) {
+      grid->StylesFollowColumns = follow;
+      for (const bool values : {false, true}) {
+        TAgainstGrid e;
+        e.Grid = grid;
+        e.values = values;
+        e.Execute();
+        EXPECT_EQ(e.wrong, std::vector<std::string>{}) << (follow ? "shared" : "each cell its own");
+        EXPECT_GE(e.cells, 18);
+        // The data cells of the columns not grouped, two parities at most, and the cells of the
+        // rows with their own colour or font in the one style slot of the walk.
+        if (follow && setup.shared) {
+          EXPECT_GE(e.dataStyles.size(), 2u);
+          EXPECT_LE(e.dataStyles.size(), 7u);
+        } else {
+          EXPECT_EQ(e.dataStyles.size(), 1u);
+        }
+      }
+    }
+  }
+  grid->StylesFollowColumns = false;
 }
 
 TEST_F(ExportFixture, DefaultValueWritingTurnsValuesIntoText) {

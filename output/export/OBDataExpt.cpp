@@ -86,7 +86,15 @@ void TobDataExport::ExportCell(TobgColumn& column, uint8_t kind, int32_t record)
   ++Col;
   BeginCell(record, f);
   try {
-    if (s.IsNull(record, f)) {
+    if (kind == vkText && ReadsCellStrings) {
+      const bool null = s.ReadAsString(record, f, cellText_);
+      read_ = {&s, record, f};
+      if (null)
+        WriteNullCell(s, record, f);
+      else
+        WriteCell(s, record, f);
+      read_ = {};
+    } else if (s.IsNull(record, f)) {
       WriteNullCell(s, record, f);
     } else if (kind == vkPicture) {
       std::unique_ptr<TGraphic> picture;
@@ -110,10 +118,17 @@ void TobDataExport::ExportCell(TobgColumn& column, uint8_t kind, int32_t record)
       WriteCell(s, record, f);
     }
   } catch (...) {
+    read_ = {};
     EndCell(record, f);
     throw;
   }
   EndCell(record, f);
+}
+
+const AnsiString& TobDataExport::CellString(TobDataStorage& storage, int32_t recordNo, int32_t field) {
+  if (read_.storage == &storage && read_.record == recordNo && read_.field == field) return cellText_;
+  otherText_ = storage.GetAsString(recordNo, field);
+  return otherText_;
 }
 
 void TobDataExport::Execute() {
@@ -268,7 +283,7 @@ void TobDataExportHTML::EndCell(int32_t recordNo, int32_t field) { WriteText("</
 
 void TobDataExportHTML::WriteCell(TobDataStorage& storage, int32_t recordNo, int32_t field) {
   // Cell texts are data, never markup.
-  WriteText(HTMLEscape(storage.GetAsString(recordNo, field)));
+  WriteText(HTMLEscape(CellString(storage, recordNo, field)));
 }
 
 void TobDataExportHTML::WriteNullCell(TobDataStorage& storage, int32_t recordNo, int32_t field) {
@@ -392,7 +407,7 @@ void TobDataExportXML::BeginCell(int32_t recordNo, int32_t field) {
 }
 
 void TobDataExportXML::WriteCell(TobDataStorage& storage, int32_t recordNo, int32_t field) {
-  WriteText(DataXMLText(storage.GetAsString(recordNo, field)));
+  WriteText(DataXMLText(CellString(storage, recordNo, field)));
 }
 
 void TobDataExportXML::WriteWideCell(TobDataStorage& storage, int32_t recordNo, const TobLocality& locale,
@@ -417,7 +432,7 @@ void TobDataExportCSV::WriteField(const AnsiString& text) {
 }
 
 void TobDataExportCSV::WriteCell(TobDataStorage& storage, int32_t recordNo, int32_t field) {
-  WriteField(storage.GetAsString(recordNo, field));
+  WriteField(CellString(storage, recordNo, field));
 }
 
 void TobDataExportCSV::WriteWideCell(TobDataStorage& storage, int32_t recordNo, const TobLocality& locale,

@@ -75,11 +75,24 @@ class TobDataExport : public TobExport {
  protected:
   // The grid's option "open a file being exported" is on.
   bool OpensExportedFile() const;
+  // The storage's GetAsString of the cell: for a kind that sets ReadsCellStrings, the walk has
+  // read it with the cell's null test in one storage call.
+  const AnsiString& CellString(TobDataStorage& storage, int32_t recordNo, int32_t field);
+  bool ReadsCellStrings = false;
 
  private:
   enum : uint8_t { vkText, vkWide, vkPicture };
   static uint8_t ValueKind(TobgColumn& column);
   void ExportCell(TobgColumn& column, uint8_t kind, int32_t record);
+  // The text read for the cell being written (read_ names it), kept between cells so that its
+  // buffer is reused; other_ holds one asked for another cell.
+  struct TReadCell {
+    const TobDataStorage* storage = nullptr;
+    int32_t record = -1;
+    int32_t field = -1;
+  } read_;
+  AnsiString cellText_;
+  AnsiString otherText_;
   bool failed_ = false;
   void Fail();
 };
@@ -126,6 +139,7 @@ class TobDataExportStream : public TobDataExport {
 // An HTML 3.2 page with one table (export kinds 0 and 1).
 class TobDataExportHTML : public TobDataExportStream {
  public:
+  TobDataExportHTML() { ReadsCellStrings = true; }
   void BeginExport() override;
   void EndExport() override;
   void BeginTable(bool first) override;
@@ -148,6 +162,7 @@ class TobDataExportHTML : public TobDataExportStream {
 // A data packet: the fields' names and types, then one ROW element per record (export kind 2).
 class TobDataExportXML : public TobDataExportStream {
  public:
+  TobDataExportXML() { ReadsCellStrings = true; }
   // The attribute name of every column, in column order.
   std::vector<AnsiString> FieldNames;
 
@@ -171,6 +186,7 @@ class TobDataExportXML : public TobDataExportStream {
 // Comma-separated values without a header line, every record ending with CR LF (export kind 7).
 class TobDataExportCSV : public TobDataExportStream {
  public:
+  TobDataExportCSV() { ReadsCellStrings = true; }
   AnsiString Separator = ",";
 
   void EndRow() override { NewLine(); }

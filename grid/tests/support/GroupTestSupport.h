@@ -29,6 +29,9 @@ class TGroupGrid : public TobCustomDBGrid {
   void PaintContent() override;
   void ExpandAll() override;
   void CollapseAll() override;
+  // Whether a walk may take one style per column for plain data rows (the base grid says no).
+  bool CellStylesFollowColumns() const override { return StylesFollowColumns; }
+  bool StylesFollowColumns = false;
 
   // One column per field (captions from the list, else the field's number) and one row per record.
   void Open(TobDataStorage& storage, const std::vector<WideString>& captions, int32_t colWidth = 90);

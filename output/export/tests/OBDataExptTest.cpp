@@ -352,6 +352,48 @@ struct TFailingCSV : TobDataExportCSV {
   }
 };
 
+// A kind's own cell hook sees every text cell that is not null, and the text it asks for another
+// cell is that cell's own, not the one the walk read for the cell being written.
+struct TNeighbourCSV : TobDataExportCSV {
+  void WriteCell(TobDataStorage& storage, int32_t recordNo, int32_t field) override {
+    const AnsiString own = CellString(storage, recordNo, field);
+    const int32_t next = (recordNo + 1) % storage.GetRecordCount();
+    WriteField(own + "|" + CellString(storage, next, field) + "|" + CellString(storage, recordNo, field));
+  }
+};
+
+TEST_F(DataOnly, AKindsCellHookSeesEachTextCellAndAnyOtherCellsOwnText) {
+  const std::string csv = dir.File("n.csv");
+  ExportTo(fixture->Grid(), std::make_unique<TNeighbourCSV>(), csv);
+  TDozoReader& reader = *fixture->Grid().Reader();
+  const int32_t records = reader.GetRecordCount();
+  TRows expected;
+  int32_t nulls = 0;
+  for (int32_t r = 0; r < records; ++r) {
+    std::vector<std::string> row;
+    for (const int32_t f : kFieldIndexes) {
+      if (f == 6 || reader.IsNull(r, f)) {  // pictures and nulls are empty fields
+        nulls += f != 6;
+        row.push_back("");
+        continue;
+      }
+      const AnsiString own = reader.GetAsString(r, f);
+      const int32_t next = (r + 1) % records;
+      const AnsiString other = reader.IsNull(next, f) ? AnsiString() : reader.GetAsString(next, f);
+      row.push_back(Utf8(own + "|" + other + "|" + own));
+    }
+    expected.push_back(row);
+  }
+  EXPECT_GT(nulls, 0);
+  TRows ours;
+  for (const auto& row : ReadCSV(ReadFile(csv))) {
+    std::vector<std::string> r;
+    for (const std::string& c : row) r.push_back(Utf8(c));
+    ours.push_back(r);
+  }
+  EXPECT_EQ(ours, expected);
+}
+
 TEST_F(DataOnly, AFailingWalkClosesWhatIsOpenAndLeavesTheTargetAsItWas) {
   const std::string csv = dir.File("old.csv");
   std::ofstream(csv) << "old";
