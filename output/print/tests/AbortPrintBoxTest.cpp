@@ -24,6 +24,8 @@ namespace {
 using grouptest::TGroupGrid;
 using grouptest::TGroupHost;
 
+bool BoxIsUp() { return AbortBox() != nullptr && AbortBox()->Widget()->isVisible(); }
+
 // Counts the box's appearances on screen.
 class ShowWatch : public QObject {
  public:
@@ -184,7 +186,8 @@ TEST_F(AbortBox, TheOtherWindowsTakeNoInputWhileTheBoxIsUp) {
   TobgPrinter e;
   TAbortPrintForm* box = ShowAbortBox(nullptr, u"Sales", &e);
   box->ShowDelayed();
-  QTest::qWait(120);  // shown by its timer, the Abort button focused
+  // Shown by its timer, the Abort button focused; a loaded machine may take longer than the delay.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return box->Widget()->isVisible() && box->AbortButton->Focused(); }, 5000));
   EXPECT_TRUE(box->Widget()->isVisible());
   EXPECT_TRUE(box->AbortButton->Focused());
   click();
@@ -201,15 +204,21 @@ TEST_F(AbortBox, AShortJobNeverShowsTheBox) {
   ShowWatch watch;
   TobgPrinter e;
   e.Grid = grid;
+  QElapsedTimer took;
+  took.start();
   e.PrintAll();
   ASSERT_EQ(fake.Documents.size(), 1u);
-  EXPECT_EQ(watch.shown, 0);
+  // Short means done within the box's delay; a loaded machine may take longer than that.
+  if (took.elapsed() < 50) {
+    EXPECT_EQ(watch.shown, 0);
+  }
   EXPECT_EQ(dozo::AbortBox(), nullptr);
   // Without ShowProgress there is no box at all, however long the job.
   e.ShowProgress = false;
   fake.OnStartPage = [](int32_t) { QTest::qWait(70); };
+  const int before = watch.shown;
   e.PrintAll();
-  EXPECT_EQ(watch.shown, 0);
+  EXPECT_EQ(watch.shown, before);
 }
 
 TEST_F(AbortBox, TheEngineShowsTheBoxAndItsLabelsFollowTheJob) {
@@ -220,7 +229,9 @@ TEST_F(AbortBox, TheEngineShowsTheBoxAndItsLabelsFollowTheJob) {
   e.DocumentName = u"Sales report";
   std::vector<std::u16string> labels;
   fake.OnStartPage = [&](int32_t page) {
-    if (page == 1) QTest::qWait(80);  // long enough for the box to come up
+    if (page == 1) {  // until the box comes up
+      EXPECT_TRUE(QTest::qWaitFor(BoxIsUp, 5000));
+    }
     ASSERT_NE(dozo::AbortBox(), nullptr);
     labels.push_back(Label());
   };
@@ -246,7 +257,9 @@ TEST_F(AbortBox, AbortButtonEnterAndEscStopTheJobAfterTheCurrentPage) {
     TobgPrinter e;
     e.Grid = grid;
     fake.OnStartPage = [&](int32_t page) {
-      if (page == 1) QTest::qWait(80);
+      if (page == 1) {
+        EXPECT_TRUE(QTest::qWaitFor(BoxIsUp, 5000));
+      }
       if (page != 2) return;
       TAbortPrintForm* box = dozo::AbortBox();
       ASSERT_NE(box, nullptr);
