@@ -16,7 +16,9 @@ TMorChartGallery& Gallery() {
   StartupMorChart();
   StartupMorChartGallery();
   TMorChartGallery* g = GetChartGallery();
-  if (g->IsEmpty()) EXPECT_TRUE(g->LoadFromResource(kChartGalleryResource));
+  if (g->IsEmpty()) {
+    EXPECT_TRUE(g->LoadFromResource(kChartGalleryResource));
+  }
   return *g;
 }
 

@@ -16,7 +16,9 @@ void Start() {
   EnsureUiApplication();
   StartupMorChart();
   StartupMorChartGallery();
-  if (GetChartGallery()->IsEmpty()) ASSERT_TRUE(GetChartGallery()->LoadFromResource(kChartGalleryResource));
+  if (GetChartGallery()->IsEmpty()) {
+    ASSERT_TRUE(GetChartGallery()->LoadFromResource(kChartGalleryResource));
+  }
 }
 
 TMorChartSeriesDef* Def(const char* id) {

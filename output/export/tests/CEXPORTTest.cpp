@@ -190,7 +190,9 @@ TEST(DataFileExportDataSet, FieldsCaptionsHeaderAndABlobThatReadsBackNull) {
       EXPECT_EQ(r->GetAsVariant(row, 0).AsInteger(), row + 1);
       EXPECT_EQ(r->GetAsVariant(row, 1).AsWideString(), u"Name " + Utf8ToWide(std::to_string(row)));
       EXPECT_EQ(r->IsNull(row, 2), row == 2);
-      if (row != 2) EXPECT_DOUBLE_EQ(r->GetAsVariant(row, 2).AsDouble(), row * 1.5);
+      if (row != 2) {
+        EXPECT_DOUBLE_EQ(r->GetAsVariant(row, 2).AsDouble(), row * 1.5);
+      }
       EXPECT_TRUE(r->IsNull(row, 3));
       EXPECT_EQ(r->GetAsVariant(row, 4).AsInt64(), int64_t(1) << 40);
     }

@@ -210,7 +210,9 @@ TEST_F(PdfExport, TheRowCrossingThePageLimitStartsTheNextPageAndEveryPageIsNumbe
     if (line.kind == 0) continue;
     const bool crosses = 842 - 2 * 84 < PixelsToPoints(line.height + prev.y);
     EXPECT_EQ(line.page, prev.page + (crosses ? 1 : 0)) << i;
-    if (line.page != prev.page) EXPECT_EQ(line.y, 0) << i;
+    if (line.page != prev.page) {
+      EXPECT_EQ(line.y, 0) << i;
+    }
   }
   // Every amount once, in order, across the pages; the footer on each.
   std::string all;
@@ -296,7 +298,9 @@ TEST_F(PdfExport, WithoutTheBandCaptionRowTheBandsStillStandSideBySide) {
                 pdf->BandWidths[sales]);
       ++seen;
     }
-    if (cell.col->Band == sales) EXPECT_LT(cell.x, pdf->BandWidths[sales]);
+    if (cell.col->Band == sales) {
+      EXPECT_LT(cell.x, pdf->BandWidths[sales]);
+    }
   }
   EXPECT_GT(seen, 0);
   // No band caption pictures: only the three picture cells.
@@ -470,7 +474,9 @@ TEST_F(PdfExport, AOneLineTextWrapsAtTheAverageNumberOfCharactersThatFit) {
       want.push_back(line);
     }
     EXPECT_EQ(pdf.Lines, want) << c.width;
-    if (c.width < tw) EXPECT_GT(pdf.Lines.size(), 1u);
+    if (c.width < tw) {
+      EXPECT_GT(pdf.Lines.size(), 1u);
+    }
   }
   // Text with a line break of its own keeps its lines.
   pdf.DrawPlainText("one\r\ntwo three four five six seven", 0, true, style, 200, 10, 0);

@@ -51,7 +51,9 @@ void ExpectGoldens(TobCustomDBGrid& grid, const TTempFolder& dir, const std::str
     const std::string out = dir.File(base + "." + ext);
     ExportTo(grid, Format(ext).make(), out);
     EXPECT_TRUE(MatchesGolden(ReadFile(out), base + "." + ext));
-    if (ext == "xml") EXPECT_TRUE(MatchesGolden(ReadFile(dir.File(base + ".xsl")), base + ".xsl"));
+    if (ext == "xml") {
+      EXPECT_TRUE(MatchesGolden(ReadFile(dir.File(base + ".xsl")), base + ".xsl"));
+    }
   }
 }
 

@@ -113,7 +113,9 @@ struct PageSetup : ::testing::Test {
         if (f->ModalResult() == mrNone) Click(f->CancelBtn);
         return;
       }
-      if (ran == 0) EXPECT_TRUE(QTest::qWaitForWindowExposed(f->Widget()));
+      if (ran == 0) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(f->Widget()));
+      }
       steps[ran++](*f);
       QTimer::singleShot(0, &context, next);
     };

@@ -67,7 +67,9 @@ TEST(ChartReader, ColoursNumbersAndReferences) {
       {u"", false, 0}, {u"1,5", false, 0}, {u"abc", false, 0}, {u"1e999", false, 0}, {u"nan", false, 0}};
   for (auto& n : nums) {
     EXPECT_EQ(ParseChartNumber(n.text, v), n.ok) << WideToUtf8(n.text);
-    if (n.ok) EXPECT_DOUBLE_EQ(v, n.value);
+    if (n.ok) {
+      EXPECT_DOUBLE_EQ(v, n.value);
+    }
   }
   EXPECT_EQ(DecodeNumericReferences(u"&#8364; and &#36;"), u"\u20AC and $");
   EXPECT_EQ(DecodeNumericReferences(u"&#; &#12 &#x41;"), u"&#; &#12 &#x41;");
