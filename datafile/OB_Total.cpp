@@ -275,9 +275,16 @@ TobTotal::TobTotal(uint8_t valueType)
 TobTotal::~TobTotal() { FreeDistinct(); }
 
 void TobTotal::FreeDistinct() {
-  if (numberKeys_) delete static_cast<TobDistinctNumbers*>(distinct_);
-  else delete static_cast<TDozoTree*>(distinct_);
-  distinct_ = nullptr;
+  if (!side_) return;
+  if (NumberKeys()) delete static_cast<TobDistinctNumbers*>(side_->Distinct);
+  else delete static_cast<TDozoTree*>(side_->Distinct);
+  side_->Distinct = nullptr;
+  if (!side_->HasExtras) side_.reset();
+}
+
+TobTotalSide& TobTotal::MakeSide() {
+  if (!side_) side_ = std::make_unique<TobTotalSide>();
+  return *side_;
 }
 
 void TobTotal::NotInChain() { throw EIncorrectTotalParams("N/A"); }
@@ -290,21 +297,21 @@ TDozoVariant TobTotal::EmptySum() const {
 }
 
 TDozoVariant TobTotal::Min() const {
-  if (extras_ && KeepsExtremes()) return extras_->Min;
+  if (const TobTotalExtras* e = Extras(); e && KeepsExtremes()) return e->Min;
   TDozoVariant v;
   v.DataType = ItemType;
   return v;
 }
 
 TDozoVariant TobTotal::Max() const {
-  if (extras_ && KeepsExtremes()) return extras_->Max;
+  if (const TobTotalExtras* e = Extras(); e && KeepsExtremes()) return e->Max;
   TDozoVariant v;
   v.DataType = ItemType;
   return v;
 }
 
 TobTotalNumber TobTotal::SumBefore() const {
-  if (extras_ && KeepsCarry()) return extras_->SumBefore;
+  if (const TobTotalExtras* e = Extras(); e && KeepsCarry()) return e->SumBefore;
   TobTotalNumber n;
   n.DataType = SumType;
   return n;
@@ -313,37 +320,43 @@ TobTotalNumber TobTotal::SumBefore() const {
 void TobTotal::SetSumBefore(const TobTotalNumber& carry) {
   if (!KeepsCarry()) return;
   // A null carry needs no block of its own.
-  if (extras_ || !carry.IsNull) MakeExtras().SumBefore = carry;
+  if (Extras() || !carry.IsNull) MakeExtras().SumBefore = carry;
 }
 
 TobTotalExtras& TobTotal::MakeExtras() {
-  if (!extras_) {
-    extras_ = std::make_unique<TobTotalExtras>();
-    extras_->Min.DataType = ItemType;
-    extras_->Max.DataType = ItemType;
-    extras_->SumBefore.DataType = SumType;
+  TobTotalSide& side = MakeSide();
+  if (!side.HasExtras) {
+    side.Extras.Min.DataType = ItemType;
+    side.Extras.Max.DataType = ItemType;
+    side.Extras.SumBefore.DataType = SumType;
+    side.HasExtras = true;
   }
-  return *extras_;
+  return side.Extras;
 }
 
 void TobTotal::Reset() {
   Count = CountBefore = DistinctCount = TotalCount = 0;
   Sum = TobTotalNumber{};
   Sum.DataType = SumType;
-  extras_.reset();
+  if (side_ && side_->HasExtras) {
+    side_->Extras = TobTotalExtras{};
+    side_->HasExtras = false;
+  }
   Parent = nullptr;
   // A type without a comparer cannot hold more than one key: such columns count only.
   if (TobDistinctNumbers::Serves(ItemType)) {
-    numberKeys_ = true;
+    keeps_ |= kNumberKeys;
     if (TobDistinctNumbers* numbers = DistinctNumbers())
       numbers->Clear();
     else
-      distinct_ = new TobDistinctNumbers(ItemType);
+      MakeSide().Distinct = new TobDistinctNumbers(ItemType);
   } else if (ItemType < DozoTypeCount) {
     if (TDozoTree* tree = DistinctTree())
       tree->Clear();
     else
-      distinct_ = new TDozoTree(ItemType);
+      MakeSide().Distinct = new TDozoTree(ItemType);
+  } else if (side_ && !side_->Distinct) {
+    side_.reset();
   }
   Accumulating = true;
 }
@@ -486,8 +499,8 @@ void TobTotal::AddTotal(TobTotal& child, bool chain) {
     child.SetSumBefore(Sum);
     child.CountBefore = Count;
   }
-  if (ItemType <= dzDateTime && KeepsExtremes() && child.extras_ && child.KeepsExtremes()) {
-    const TobTotalExtras& c = *child.extras_;
+  if (ItemType <= dzDateTime && KeepsExtremes() && child.Extras() && child.KeepsExtremes()) {
+    const TobTotalExtras& c = *child.Extras();
     if (!c.Min.IsNull || !c.Max.IsNull) {
       TobTotalExtras& e = MakeExtras();
       if (!c.Min.IsNull && (e.Min.IsNull || Less(ItemType, c.Min, e.Min))) CopyItemInto(c.Min, ItemType, e.Min);
@@ -578,7 +591,7 @@ void TobTotal::GetRunningSum(int32_t level, TDozoVariant& out) {
   for (TobTotal* t = this;; t = t->Parent) {
     if (!t) NotInChain();
     if (t->Level == level) return;
-    if (t->extras_ && t->KeepsCarry() && !t->extras_->SumBefore.IsNull) AddToSum(out, t->extras_->SumBefore);
+    if (const TobTotalExtras* e = t->Extras(); e && t->KeepsCarry() && !e->SumBefore.IsNull) AddToSum(out, e->SumBefore);
   }
 }
 

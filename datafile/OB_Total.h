@@ -74,10 +74,12 @@ inline bool FloatLessNaNFirst(double a, double b) {
 class TobDistinctNumbers;
 
 // A number a total keeps inline: its sum. The value bytes, null flag and type code of a Variant
-// without its texts and items, which a sum never carries (a fifth of a Variant's size: a pivot
-// keeps a total per definition in each of up to millions of cells).
+// without its texts and items, which a sum never carries (a seventh of a Variant's size: a pivot
+// keeps a total per definition in each of up to millions of cells). A sum is an int32, an int64,
+// a float or a currency, whose bytes all lie in the first 12 of a Variant's value.
 struct TobTotalNumber {
-  uint8_t Value[16] = {};  // as TDozoValueBase::Value
+  static constexpr size_t ValueSize = 12;
+  uint8_t Value[ValueSize] = {};  // the first bytes of TDozoValueBase::Value
   bool IsNull = true;
   uint8_t DataType = 0;
 
@@ -115,6 +117,15 @@ struct TobTotalExtras {
   TobTotalNumber SumBefore;
 };
 
+// What a total keeps out of line, behind one pointer: the extras once one of them is kept, and
+// the distinct values while accumulating (a hash set of their keys for numbers, dates and
+// booleans, a tree for texts: the item type decides, and never changes).
+struct TobTotalSide {
+  TobTotalExtras Extras;
+  void* Distinct = nullptr;
+  bool HasExtras = false;
+};
+
 class TobTotal {
  public:
   // valueType: the value type code 0..21 of the column (any other code counts only).
@@ -126,10 +137,9 @@ class TobTotal {
   TobTotal* Parent = nullptr;
 
  private:
-  std::unique_ptr<TobTotalExtras> extras_;  // made at the first extreme or carry kept
-  // The distinct values while accumulating, in one slot: a hash set of their keys for numbers,
-  // dates and booleans, a tree for texts (the item type decides, and never changes).
-  void* distinct_ = nullptr;
+  // Made at the first extreme or carry kept, or when distinct values are collected; freed once
+  // it holds neither.
+  std::unique_ptr<TobTotalSide> side_;
 
  public:
   // What every added value touches lies together, so that an add reads as few cache lines as it
@@ -148,8 +158,7 @@ class TobTotal {
   TobTotalNumber Sum;
 
  private:
-  uint8_t keeps_ = 3;  // kKeepExtremes | kKeepCarry
-  bool numberKeys_ = false;  // distinct_ is a TobDistinctNumbers (else a TDozoTree)
+  uint8_t keeps_ = 3;  // kKeepExtremes | kKeepCarry, and kNumberKeys
 
  public:
 
@@ -164,7 +173,7 @@ class TobTotal {
   bool KeepsExtremes() const { return (keeps_ & kKeepExtremes) != 0; }
   bool KeepsCarry() const { return (keeps_ & kKeepCarry) != 0; }
   // Null until an extreme or a carry is kept.
-  const TobTotalExtras* Extras() const { return extras_.get(); }
+  const TobTotalExtras* Extras() const { return side_ && side_->HasExtras ? &side_->Extras : nullptr; }
   // The extras, made when missing (their extremes and carry null).
   TobTotalExtras& MakeExtras();
 
@@ -190,10 +199,12 @@ class TobTotal {
  protected:
   static constexpr uint8_t kKeepExtremes = 1;
   static constexpr uint8_t kKeepCarry = 2;
+  static constexpr uint8_t kNumberKeys = 4;  // the distinct values are a TobDistinctNumbers (else a TDozoTree)
   // Which of the extremes and the carry this total keeps (both unless told); set before the
   // first value is added. A total of a kind that never reads them keeps neither.
   void SetKept(bool extremes, bool carry) {
-    keeps_ = static_cast<uint8_t>((extremes ? kKeepExtremes : 0) | (carry ? kKeepCarry : 0));
+    keeps_ = static_cast<uint8_t>((keeps_ & kNumberKeys) | (extremes ? kKeepExtremes : 0) |
+                                  (carry ? kKeepCarry : 0));
   }
   // Sum and percentage helpers shared with TobMvTotal.
   bool HasSum() const { return ItemType <= 3; }
@@ -208,10 +219,13 @@ class TobTotal {
   [[noreturn]] static void NotInChain();
 
  private:
+  bool NumberKeys() const { return (keeps_ & kNumberKeys) != 0; }
+  void* Distinct() const { return side_ ? side_->Distinct : nullptr; }
   TobDistinctNumbers* DistinctNumbers() const {
-    return numberKeys_ ? static_cast<TobDistinctNumbers*>(distinct_) : nullptr;
+    return NumberKeys() ? static_cast<TobDistinctNumbers*>(Distinct()) : nullptr;
   }
-  TDozoTree* DistinctTree() const { return numberKeys_ ? nullptr : static_cast<TDozoTree*>(distinct_); }
+  TDozoTree* DistinctTree() const { return NumberKeys() ? nullptr : static_cast<TDozoTree*>(Distinct()); }
+  TobTotalSide& MakeSide();
   void FreeDistinct();
 };
 

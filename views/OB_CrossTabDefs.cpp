@@ -394,6 +394,10 @@ int32_t TobCrossDataDefs::Show(int32_t index) {
 
 // ---- TctTotal --------------------------------------------------------------------------------
 
+// A pivot keeps one total per definition in each of up to millions of cells: the flag fills the
+// base's tail padding, so a total stays in an 80-byte heap chunk.
+static_assert(sizeof(TctTotal) <= 72);
+
 TctTotal::TctTotal(TobCrossDataDef& def) : TobTotal(def.GetTotalValueType()), DataDef(&def) {
   // A cell's totals are read only through their definition's kind, which stays what it was made
   // with: the extremes and the carry are kept only by the kinds that read them.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -488,6 +489,71 @@ TEST(OB_Total, DatesAndCurrencies) {
   EXPECT_EQ(big.Sum.DataType, dzFloat);
   EXPECT_DOUBLE_EQ(big.Sum.AsDouble(), 2.0 * (int64_t{1} << 40));
   EXPECT_EQ(big.Max().AsInt64(), int64_t{1} << 40);
+}
+
+// A total emptied and refilled (as a grid regroups) starts afresh each round: extremes, carry and
+// distinct values of the round before never show through, whichever of them the round kept.
+TEST(OB_Total, ResetTotalsStartAfreshEveryRound) {
+  struct Round {
+    std::vector<int32_t> values;
+    int64_t carry;  // -1: no carry set
+  } rounds[] = {{{7, 3, 7}, 10}, {{}, -1}, {{-4}, -1}, {{2, 9, 9, 2, 5}, 0}, {{}, 6}};
+  TobTotal t(dzInteger);
+  for (const Round& r : rounds) {
+    SCOPED_TRACE(r.values.size());
+    t.Reset();
+    for (int32_t v : r.values) t.AddValue(I32(v));
+    if (r.carry >= 0) {
+      TDozoVariant c;
+      c.DataType = dzInt64;
+      c.IsNull = false;
+      c.SetAsInt64(r.carry);
+      t.SetSumBefore(TobTotalNumber::Of(c));
+    }
+    t.FinishDistinctCount();
+    std::vector<int32_t> sorted = r.values;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(Get(t, obtkCount).AsInteger(), int32_t(sorted.size()));
+    EXPECT_EQ(Get(t, obtkDistinctCount).AsInteger(),
+              int32_t(std::unique(sorted.begin(), sorted.end()) - sorted.begin()));
+    EXPECT_EQ(t.Min().IsNull, r.values.empty());
+    EXPECT_EQ(t.Max().IsNull, r.values.empty());
+    if (!r.values.empty()) {
+      EXPECT_EQ(t.Min().AsInteger(), *std::min_element(r.values.begin(), r.values.end()));
+      EXPECT_EQ(t.Max().AsInteger(), *std::max_element(r.values.begin(), r.values.end()));
+    }
+    EXPECT_EQ(t.SumBefore().IsNull, r.carry < 0);
+    if (r.carry >= 0) {
+      EXPECT_EQ(t.SumBefore().AsInt64(), r.carry);
+    }
+    EXPECT_EQ(t.SumBefore().DataType, dzInt64);
+  }
+}
+
+// A sum keeps every byte its type uses: a currency's code and amount, an int64's high bits and a
+// double's sign and exponent come back whole.
+TEST(OB_Total, SumsComeBackWhole) {
+  TDozoVariant money;
+  money.DataType = dzCurrency;
+  money.IsNull = false;
+  money.SetCurrencyCode("CHF ");
+  money.SetAsCurrency(-1.0e300);
+  TDozoVariant wide;
+  wide.DataType = dzInt64;
+  wide.IsNull = false;
+  wide.SetAsInt64(std::numeric_limits<int64_t>::min() + 5);
+  for (const TDozoVariant& v : {money, wide, F64(-3.5e-300), I32(-2147483647)}) {
+    SCOPED_TRACE(int(v.DataType));
+    const TDozoVariant back = TobTotalNumber::Of(v).ToVariant();
+    EXPECT_EQ(back.DataType, v.DataType);
+    EXPECT_EQ(back.IsNull, v.IsNull);
+    EXPECT_EQ(std::memcmp(back.Value, v.Value, sizeof back.Value), 0);
+  }
+  TobTotal sum(dzCurrency);
+  sum.AddValue(money);
+  sum.AddValue(money);
+  EXPECT_DOUBLE_EQ(sum.Sum.AsCurrency(), -2.0e300);
+  EXPECT_EQ(Get(sum, obtkSum).AsCurrency(), -2.0e300);
 }
 
 TEST(OB_Total, CaptionsAndPrefixes) {
