@@ -134,9 +134,8 @@ Variant ApplyPeriod(const Variant& value, TMorAggPeriod period) {
   return value;
 }
 
-WideString GroupKeyText(const Variant& value, TMorAggPeriod period, uint8_t source) {
+void AssignGroupKeyText(WideString& text, const Variant& value, TMorAggPeriod period, uint8_t source) {
   const TVarType vt = value.VarType();
-  WideString text;
   if (IsFloatType(vt) || vt == varDate) {
     const double d = value.AsDouble();
     text = std::isfinite(d) ? FloatToStrW(RoundTo(d, -6), KeySettings()) : FloatToStrW(d, KeySettings());
@@ -144,10 +143,26 @@ WideString GroupKeyText(const Variant& value, TMorAggPeriod period, uint8_t sour
     const int64_t i = value.AsInt64();
     text = IntToStrW(i);
     if (i < 10) text.insert(text.begin(), u'0');
+  } else if (vt == varOleStr) {
+    // Into the caller's buffer, which keeps its capacity from one record to the next.
+    text.assign(value.RawWide());
   } else {
     text = VarToWideStr(value);
   }
-  text += IntToStrW(source);
+  // The source's decimal digits.
+  char16_t digits[3];
+  int n = 0;
+  uint8_t s = source;
+  do {
+    digits[n++] = static_cast<char16_t>(u'0' + s % 10);
+    s = static_cast<uint8_t>(s / 10);
+  } while (s != 0);
+  while (n > 0) text.push_back(digits[--n]);
+}
+
+WideString GroupKeyText(const Variant& value, TMorAggPeriod period, uint8_t source) {
+  WideString text;
+  AssignGroupKeyText(text, value, period, source);
   return text;
 }
 
@@ -428,7 +443,10 @@ TMorDataGroup* TMorDataGroupList::AddGroupWithValues(const Variant& itemID, cons
 }
 
 TMorDataGroup* TMorDataGroupList::FindByValue(const Variant& value, TMorAggPeriod period, uint8_t source) const {
-  return FindByCompareID(MorAggregator::GroupKeyText(value, period, source), false);
+  // One buffer per thread: a lookup per record allocates no key text.
+  thread_local WideString key;
+  MorAggregator::AssignGroupKeyText(key, value, period, source);
+  return FindByCompareID(key, false);
 }
 
 TMorDataGroup* TMorDataGroupList::FindByCompareID(const WideString& text, bool linear) const {

@@ -177,6 +177,8 @@ int CompareGroupsBySourceID(const TMorDataGroup* a, const TMorDataGroup* b);
 namespace MorAggregator {
 Variant ApplyPeriod(const Variant& value, TMorAggPeriod period);
 WideString GroupKeyText(const Variant& value, TMorAggPeriod period, uint8_t source);
+// The same text into a buffer of the caller's (its earlier content replaced).
+void AssignGroupKeyText(WideString& text, const Variant& value, TMorAggPeriod period, uint8_t source);
 }  // namespace MorAggregator
 
 class TMorDataAggregator;

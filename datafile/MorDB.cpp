@@ -28,16 +28,17 @@ void TMorCursor::Close() {
   pageStart_ = -1;
 }
 
-int32_t TMorCursor::PageOf(int32_t index) {
-  const int32_t count = GetRecordCount();
+int32_t TMorCursor::PageOf(int32_t index, int32_t count) const {
   if (index < 0 || index >= count) return -1;
   if (pageSize_ == 0) return 0;
   return pageSize_ * (index / pageSize_);
 }
 
-void TMorCursor::SetCurrent(int32_t index) {
+void TMorCursor::SetCurrent(int32_t index) { SetCurrent(index, GetRecordCount()); }
+
+void TMorCursor::SetCurrent(int32_t index, int32_t count) {
   current_ = index;
-  const int32_t page = PageOf(index);
+  const int32_t page = PageOf(index, count);
   if (page != pageStart_) {
     pageStart_ = page;
     FetchPage();
@@ -54,7 +55,7 @@ void TMorCursor::First() {
 void TMorCursor::Last() {
   if (eof_) return;
   const int32_t count = GetRecordCount();
-  SetCurrent(count);
+  SetCurrent(count, count);
   bof_ = count <= 0;
   eof_ = true;
 }
@@ -64,7 +65,7 @@ TGetResult TMorCursor::Next() {
   const int32_t count = GetRecordCount();
   bof_ = count <= 0;
   if (current_ < count - 1) {
-    SetCurrent(current_ + 1);
+    SetCurrent(current_ + 1, count);
     return grOK;
   }
   eof_ = true;
@@ -84,8 +85,10 @@ TGetResult TMorCursor::Prior() {
 }
 
 TGetResult TMorCursor::GotoRecord(int32_t index) {
-  if (index < 0 || index >= GetRecordCount()) return grError;
-  SetCurrent(index);
+  // The count is asked once per move.
+  const int32_t count = GetRecordCount();
+  if (index < 0 || index >= count) return grError;
+  SetCurrent(index, count);
   bof_ = eof_ = false;
   return grOK;
 }

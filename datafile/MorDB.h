@@ -38,9 +38,11 @@ class TMorCursor {
   virtual void DoOpen() = 0;
   virtual void FetchPage() = 0;
   void SetCurrent(int32_t index);
+  // With the record count already asked for this move.
+  void SetCurrent(int32_t index, int32_t count);
 
  private:
-  int32_t PageOf(int32_t index);
+  int32_t PageOf(int32_t index, int32_t count) const;
   bool active_ = false;
   bool bof_ = true;
   bool eof_ = true;

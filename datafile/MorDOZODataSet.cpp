@@ -195,11 +195,14 @@ bool TMorDOZODataSet::GetFieldData(TField* field, Variant& value) {
   if (fileField < 0) return false;
   TMorDOZOCursor& c = DozoCursor();
   const TFieldType type = field->DataType();
-  const TDozoVariant v = c.GetValue(fileField, type);
+  TDozoVariant v = c.GetValue(fileField, type);
   if (v.IsNull) return false;
   switch (type) {
     case ftString:
-    case ftMemo: value = Variant(v.DataType == dzWideString ? WideToAnsi(v.AsWideString) : v.AsString); break;
+    case ftMemo:
+      // The fresh value's text is moved, not copied: a walk reads every cell through here.
+      value = v.DataType == dzWideString ? Variant(WideToAnsi(v.AsWideString)) : Variant(std::move(v.AsString));
+      break;
     case ftInteger: value = Variant(v.AsInteger()); break;
     case ftBoolean: value = Variant(v.AsBoolean()); break;
     case ftFloat: value = Variant(v.AsDouble()); break;
@@ -220,7 +223,7 @@ bool TMorDOZODataSet::GetFieldData(TField* field, Variant& value) {
       break;
     }
     case ftWideString: {
-      WideString w = v.DataType == dzString ? AnsiToWide(v.AsString) : v.AsWideString;
+      WideString w = v.DataType == dzString ? AnsiToWide(v.AsString) : std::move(v.AsWideString);
       const size_t zero = w.find(u'\0');
       if (zero != WideString::npos) w.resize(zero);
       if (w.size() > static_cast<size_t>(MaxStringSize)) w.resize(static_cast<size_t>(MaxStringSize));

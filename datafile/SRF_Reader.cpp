@@ -168,7 +168,7 @@ std::unique_ptr<TDozoReader> TDozoReader::CreateCopy(TDozoReader& source, TDozoP
   r->encoding_ = source.encoding_;
   r->rowHeaderSize_ = source.rowHeaderSize_;
   r->rowSlotSize_ = source.rowSlotSize_;
-  r->recordCount_ = source.recordCount_;
+  r->recordCount_ = source.recordCount_.load();
   r->rowIndex_ = source.rowIndex_;
   r->maxRowSize_ = source.maxRowSize_;
   r->fileInfo_ = source.fileInfo_;
@@ -548,7 +548,7 @@ void TDozoReader::WalkRowChain() {
 }
 
 void TDozoReader::AllocRowCache() {
-  const int32_t n = std::min(std::max(recordCount_, 1), MaxCacheSlots);
+  const int32_t n = std::min(std::max(recordCount_.load(), 1), MaxCacheSlots);
   slots_.assign(static_cast<size_t>(n), TSlot{});
   currentSlot_ = -1;
 }
@@ -664,10 +664,7 @@ uint8_t TDozoReader::ItemType(const TDozoFieldDef& def) const {
   return IsMultiValueDozoType(t) ? MvTypeToItemType(t) : t;
 }
 
-int32_t TDozoReader::GetRecordCount() {
-  std::lock_guard g(lock_);
-  return recordCount_;
-}
+int32_t TDozoReader::GetRecordCount() { return recordCount_.load(std::memory_order_acquire); }
 
 int32_t TDozoReader::GetFieldCount() {
   std::lock_guard g(lock_);

@@ -12,6 +12,7 @@
 // Everything read from the file is checked before it is used: counts against the file size, row
 // chains for strictly increasing links inside the file, every slot, reference and length against
 // the bytes it addresses. A bad file raises EDozoException (or a subclass) naming what is wrong.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -308,7 +309,9 @@ class TDozoReader : public TobDataStorage, public IDozoFieldDefSource {
   uint8_t encoding_ = deUtf16LE;
   bool indexed_ = false;
   TobFileInfo fileInfo_;
-  int32_t recordCount_ = 0;
+  // Written only under the lock (opening, an index, closing); read without it by GetRecordCount,
+  // which a dataset asks on every move and value.
+  std::atomic<int32_t> recordCount_{0};
   bool rowCountSeen_ = false;
   std::shared_ptr<const TRowIndex> rowIndex_;
   uint32_t maxRowSize_ = 0;

@@ -457,8 +457,17 @@ TEST_F(MorAggregatorTest, GroupKeyTextTable) {
       {int32_t{3}, apMonth, 255, u"03255"}, {int32_t{3}, apMonth, 0, u"030"}, {int32_t{3}, apNone, 0, u"30"},
       {int32_t{12}, apMonth, 1, u"121"},    {2.5, apNone, 0, u"2.50"},        {0.1234567, apNone, 2, u"0.1234572"},
       {0.12345649, apNone, 0, u"0.1234560"}, {Variant(u"Ab"), apYear, 7, u"Ab7"}, {Variant::Null(), apNone, 0, u"0"},
+      {Variant("Ab"), apNone, 10, u"Ab10"},  {Variant(WideString()), apNone, 99, u"99"},
+      {Variant(u"Customer 123456 of the north-east region"), apNone, 100, u"Customer 123456 of the north-east region100"},
+      {Variant(u"\u00e9t\u00e9"), apNone, 9, u"\u00e9t\u00e99"}, {Variant(), apNone, 1, u"1"},
   };
-  for (const Row& r : rows) EXPECT_EQ(MorAggregator::GroupKeyText(r.in, r.period, r.source), r.key);
+  // The lookup's buffer keeps whatever it held before; the key replaces it.
+  WideString buffer = u"an earlier, longer key text held by the buffer 255";
+  for (const Row& r : rows) {
+    EXPECT_EQ(MorAggregator::GroupKeyText(r.in, r.period, r.source), r.key);
+    MorAggregator::AssignGroupKeyText(buffer, r.in, r.period, r.source);
+    EXPECT_EQ(buffer, r.key);
+  }
   // The user's decimal separator does not change keys.
   SetDefaultFormatSettings(DeDeFormatSettings());
   EXPECT_EQ(MorAggregator::GroupKeyText(2.5, apNone, 0), u"2.50");

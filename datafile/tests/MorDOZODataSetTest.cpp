@@ -11,6 +11,7 @@
 #include "MorDOZODataSet.h"
 #include "MorDozo.h"
 #include "RtlDateTime.h"
+#include "RtlNumbers.h"
 #include "SRF_DB.h"
 #include "OB_Function.h"
 #include "SRF_Utils.h"
@@ -34,8 +35,7 @@ const double kFloat = 1.0 / 3.0;
 AnsiString JpegBytes() { return BlankJpegBytes(5, 4); }
 
 // Values of every kind in row 1, nulls in row 2, then rows 3..5 numbered.
-AnsiString MakeFile() {
-  TMemoryDataSet ds;
+void FillSource(TMemoryDataSet& ds) {
   const std::pair<const char*, TFieldType> defs[] = {
       {"S", ftString},  {"W", ftWideString}, {"I", ftInteger},   {"L", ftLargeint}, {"F", ftFloat},
       {"C", ftCurrency}, {"B", ftBoolean},   {"D", ftDate},      {"T", ftTime},     {"DT", ftDateTime},
@@ -48,6 +48,11 @@ AnsiString MakeFile() {
   ds.Append();
   ds.Post();
   for (int i = 3; i <= 5; ++i) ds.AppendRecord({Variant("r"), Variant(WideString(u"x")), Variant(i)});
+}
+
+AnsiString MakeFile() {
+  TMemoryDataSet ds;
+  FillSource(ds);
   const AnsiString file = TempFile("all.dozo");
   SRF_DB::ExportDataSetToFile(ds, AnsiToWide(file), 2);
   return file;
@@ -318,4 +323,80 @@ TEST(MorDOZODataSet, ACloneOfAClosedOrExternalDataSetOpensLikeIt) {
   ext.Last();
   EXPECT_EQ(IValues(*ec), (std::vector<int>{-5, 0, 3, 4, 5}));
   EXPECT_EQ(ext.FieldByName("I")->AsInteger(), 5);
+}
+
+namespace {
+
+// A cell as the memory dataset the file was exported from holds it, spelled so that both sides
+// compare by value: times to the millisecond, texts without the trailing blanks a file field drops.
+WideString CellText(TField* f) {
+  if (f->IsNull()) return u"<null>";
+  switch (f->DataType()) {
+    case ftDate:
+    case ftTime:
+    case ftDateTime: return IntToStrW(std::llround(f->AsDateTime() * 86400000.0));
+    case ftBlob: return AnsiToWide(IntToStr(static_cast<int64_t>(f->AsString().size()))) + u":" +
+                        AnsiToWide(f->AsString().substr(0, 8));
+    default: {
+      WideString w = VarToWideStr(f->Value());
+      while (!w.empty() && w.back() == u' ') w.pop_back();
+      return w;
+    }
+  }
+}
+
+std::vector<WideString> Row(TDataSet& d) {
+  std::vector<WideString> out;
+  for (TField* f : d.Fields()) out.push_back(f->FieldName.empty() ? u"" : AnsiToWide(f->FieldName) + u"=" + CellText(f));
+  return out;
+}
+
+}  // namespace
+
+TEST(MorDOZODataSet, AWalkReadsEveryCellAsTheSourceHeldItAlsoTwiceAndPastTheEnd) {
+  const AnsiString file = MakeFile();
+  TMorDOZODataSet ds;
+  ds.SetFileName(file);
+  ds.Open();
+  // The reference: the rows of the memory dataset the file was exported from.
+  std::vector<std::vector<WideString>> expected;
+  {
+    TMemoryDataSet src;
+    FillSource(src);
+    for (src.First(); !src.Eof(); src.Next()) expected.push_back(Row(src));
+  }
+  ASSERT_EQ(expected.size(), 5u);
+  EXPECT_EQ(expected[0][0], u"S=abc");
+  EXPECT_EQ(expected[0][1], u"W=w\u00e9");
+  EXPECT_EQ(expected[1][0], u"S=<null>");
+  EXPECT_EQ(expected[4][2], u"I=5");
+
+  size_t at = 0;
+  for (ds.First(); !ds.Eof(); ds.Next(), ++at) {
+    ASSERT_LT(at, expected.size());
+    EXPECT_EQ(Row(ds), expected[at]) << "record " << at + 1;
+    // A text handed out is the reader's fresh value: a second read gives it again.
+    EXPECT_EQ(Row(ds), expected[at]) << "record " << at + 1 << ", read again";
+  }
+  EXPECT_EQ(at, expected.size());
+  // Past the end the last record stays current and reads as before; moves beyond do nothing.
+  ds.Next();
+  EXPECT_TRUE(ds.Eof());
+  EXPECT_EQ(ds.RecNo(), 5);
+  EXPECT_EQ(Row(ds), expected[4]);
+  EXPECT_EQ(ds.DozoCursor().GotoRecord(5), grError);
+  EXPECT_EQ(ds.DozoCursor().GotoRecord(-1), grError);
+  ds.SetRecNo(1);
+  EXPECT_EQ(Row(ds), expected[0]);
+  ds.Last();
+  ds.Prior();
+  EXPECT_EQ(Row(ds), expected[3]);
+
+  // With a filter active only the accepted records are read, each as before.
+  ds.OnFilterRecord = [](TDataSet* d, bool& accept) { accept = !d->FieldByName("I")->IsNull() && d->FieldByName("I")->AsInteger() % 2 != 0; };
+  ds.SetFiltered(true);
+  std::vector<std::vector<WideString>> got;
+  for (ds.First(); !ds.Eof(); ds.Next()) got.push_back(Row(ds));
+  EXPECT_EQ(got, (std::vector<std::vector<WideString>>{expected[0], expected[2], expected[4]}));
+  EXPECT_EQ(Row(ds), expected[4]);
 }

@@ -177,7 +177,10 @@ class TField : public TComponent {
   // valid until the record or the dataset's state changes. Null or Empty there is a null value.
   // nullptr: read Value().
   const Variant* ValueRef() const {
-    return dataSet_ && ReadsStoredValue() ? FieldDataRefOf(dataSet_, this) : nullptr;
+    // The dataset is asked first: one that keeps no record buffer answers at once, and the
+    // class test (type names compared) is left to those that do.
+    const Variant* v = dataSet_ ? FieldDataRefOf(dataSet_, this) : nullptr;
+    return v && ReadsStoredValue() ? v : nullptr;
   }
   // The field is of one of the platform's own field classes, which answer Value with the stored
   // value (a class of its own may answer otherwise).
