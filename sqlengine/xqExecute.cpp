@@ -9,6 +9,7 @@
 #include "RtlCollation.h"
 #include "RtlStrings.h"
 #include "xqLexer.h"
+#include "xqOptimize.h"
 #include "xqPrepare.h"
 #include "xqQuery.h"
 
@@ -180,6 +181,7 @@ class TExecutor : public IJoinHost {
     std::unordered_map<std::string, std::vector<int>> index;
   };
   std::vector<TDerived> derived_;
+  std::unique_ptr<TxqWhereOptimizer> optimizer_;
 };
 
 std::unique_ptr<TExprParser> TExecutor::NewParser() {
@@ -232,7 +234,6 @@ TSubResult& TExecutor::Subquery(int column, int n) {
 void TExecutor::Prepare() {
   if (a_.Statement != stSelect || a_.UnionAnalizer) throw ExQueryError("UNION is not supported yet");
   if (a_.GroupByList.Count() > 0 || a_.HavingCol >= 0) throw ExQueryError("GROUP BY is not supported yet");
-  if (a_.OrderByList.Count() > 0) throw ExQueryError("ORDER BY is not supported yet");
   if (!a_.PivotStr.empty() || a_.TransformColumnList.Count() > 0) throw ExQueryError("TRANSFORM is not supported yet");
   if (!a_.IntoTable.empty()) throw ExQueryError("INTO is not supported yet");
   if (a_.TableList.Count() == 0) throw ExQueryError("No tables in the statement");
@@ -261,6 +262,10 @@ void TExecutor::Prepare() {
     if (a_.WhereResolver->Expression()->GetExprType() != TExprType::ttBoolean)
       throw ExQueryError("Expresion is not of boolean type !");
   }
+  optimizer_ = std::make_unique<TxqWhereOptimizer>(query_, a_, scope_.Tables[0].DataSet, scope_.Tables.size() == 1);
+  optimizer_->Begin();
+  if (a_.OrderByList.Count() > 0) throw ExQueryError("ORDER BY is not supported yet");
+  for (TxqTable& t : scope_.Tables) ReadRecords(t);
   if (a_.JoinList.Count() > 0) {
     if (a_.JoinList.Count() + 1 != static_cast<int>(scope_.Tables.size()))
       throw ExQueryError("More than one table but no JOINing defined");
@@ -441,6 +446,7 @@ void TExecutor::Run(const TSink& sink) {
   }
   if (top && query_.OnProgress) query_.OnProgress(&query_, psXEnd, 0, n, n);
   sink_ = nullptr;
+  optimizer_->End();
 }
 
 }  // namespace

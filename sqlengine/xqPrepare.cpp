@@ -174,16 +174,22 @@ void PrepareTables(TCustomxQuery& query, TSqlAnalizer& analizer, TxqScope& scope
     t.Name = item.TableName;
     t.Alias = item.Alias;
     t.NullRowOnly = query.IsNullRowDataSet(ds);
-    if (!t.NullRowOnly) {
-      ds->First();
-      while (!ds->Eof()) {
-        t.Bookmarks.push_back(BookmarkToInt(ds->GetBookmark()));
-        ds->Next();
-      }
-    }
     scope.Tables.push_back(std::move(t));
   }
   if (!scope.Tables.empty()) analizer.DefDataSet = scope.Tables[0].DataSet;
+}
+
+void ReadRecords(TxqTable& t) {
+  t.Bookmarks.clear();
+  t.Columns.clear();
+  t.ColumnRead.clear();
+  if (t.NullRowOnly) return;
+  TDataSet* ds = t.DataSet;
+  ds->First();
+  while (!ds->Eof()) {
+    t.Bookmarks.push_back(BookmarkToInt(ds->GetBookmark()));
+    ds->Next();
+  }
 }
 
 void ExpandSelectAll(TSqlAnalizer& analizer, const TxqScope& scope) {

@@ -63,10 +63,13 @@ class TxqScope : public IExprScope {
 };
 
 // Finds every FROM table's dataset: the registry's entry of its alias, else the one
-// OnResolveDataset gives; "DataSet %s doesn't exists" otherwise. Records the tables' bookmarks;
-// each dataset is handed to keep first, before it moves.
+// OnResolveDataset gives; "DataSet %s doesn't exists" otherwise. Each dataset is handed to keep
+// first, before it moves.
 void PrepareTables(TCustomxQuery& query, TSqlAnalizer& analizer, TxqScope& scope,
                    const std::function<void(TDataSet*)>& keep);
+
+// The table's records as the dataset delivers them now (after any filter or range the host set).
+void ReadRecords(TxqTable& t);
 
 // SELECT * and t.*: a column per field of every (or that) table, named by the field (with the
 // table's name before it when several tables are read).
