@@ -257,6 +257,7 @@ void TExecutor::Prepare() {
   }
   currentColumn_ = -1;
   if (!a_.WhereStr.empty()) {
+    a_.WhereStr = ResolveNames(a_.WhereStr, a_.ColumnList);
     a_.WhereResolver = NewParser();
     a_.WhereResolver->ParseExpression(a_.WhereStr);
     if (a_.WhereResolver->Expression()->GetExprType() != TExprType::ttBoolean)

@@ -192,6 +192,31 @@ void ReadRecords(TxqTable& t) {
   }
 }
 
+std::string ResolveNames(const std::string& where, const TColumnList& columns) {
+  std::string out;
+  out.reserve(where.size());
+  for (size_t k = 0; k < where.size(); ++k) {
+    const size_t end = where[k] == '\x01' ? where.find('\x02', k + 1) : std::string::npos;
+    if (end == std::string::npos) {
+      out += where[k];
+      continue;
+    }
+    const std::string name = where.substr(k + 1, end - k - 1);
+    const TColumnItem* alias = nullptr;
+    for (int c = 0; c < columns.Count() && !alias; ++c) {
+      const TColumnItem& col = columns.Items(c);
+      if (col.IsAsExplicit && !col.ColumnExpr.empty() && SameName(col.AsAlias, name)) alias = &col;
+    }
+    if (alias && alias->ColumnExpr != where.substr(k, end - k + 1)) {
+      out += "(" + alias->ColumnExpr + ")";
+    } else {
+      out.append(where, k, end - k + 1);
+    }
+    k = end;
+  }
+  return out;
+}
+
 void ExpandSelectAll(TSqlAnalizer& analizer, const TxqScope& scope) {
   std::vector<int> tables;
   if (analizer.DoSelectAll) {

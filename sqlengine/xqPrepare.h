@@ -75,6 +75,10 @@ void ReadRecords(TxqTable& t);
 // table's name before it when several tables are read).
 void ExpandSelectAll(TSqlAnalizer& analizer, const TxqScope& scope);
 
+// A WHERE name that is a column's explicit alias stands for that column's expression (before a
+// field of the same name); the expression's own names are fields only, so one level is replaced.
+std::string ResolveNames(const std::string& where, const TColumnList& columns);
+
 // The variant of a parameter or field as an expression value of the given type.
 TExprValue VariantToExprValue(const Variant& v, TExprType type);
 TExprType VariantExprType(const Variant& v, TFieldType declared);

@@ -219,7 +219,18 @@ std::vector<Record> ReadRecords(const std::filesystem::path& file) {
       r.hasExpected = true;
       part = 2;
     } else if (part == 2) {
-      r.expected.push_back(line == "NULL" ? "" : line);
+      // NULL stands for an empty value.
+      std::string row;
+      size_t from = 0;
+      for (;;) {
+        const size_t bar = line.find(" | ", from);
+        const std::string value = line.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
+        row += value == "NULL" ? "" : value;
+        if (bar == std::string::npos) break;
+        row += " | ";
+        from = bar + 3;
+      }
+      r.expected.push_back(row);
     } else if (line.rfind("sqlite:", 0) == 0) {
       r.sqliteSql = line.substr(7);
     } else {
