@@ -147,7 +147,7 @@ class TExecutor : public IJoinHost {
     const TxqTable& t = scope_.Tables[0];
     return t.NullRowOnly ? 0 : t.Bookmarks[static_cast<size_t>(t.Current)];
   }
-  bool Stopped() const { return stop_; }
+  bool Stopped() override { return stop_; }
   void Stop() { stop_ = true; }
 
   // IJoinHost
@@ -173,6 +173,7 @@ class TExecutor : public IJoinHost {
   std::map<std::pair<int, int>, TSubResult> subqueries_;
   bool stop_ = false;
   int rows_ = 0;
+  int64_t tried_ = 0;
   std::unordered_set<std::string> distinct_;
   // Joins taken from the WHERE's equalities between tables: per table after the first, its key
   // fields, the earlier tables' fields they equal, and its records by key.
@@ -391,6 +392,15 @@ TExprValue TExecutor::EvalWhere(const TExpression& e, int node) {
 
 bool TExecutor::AcceptRow() {
   if (stop_) return false;
+  // A join that finds few rows among many combinations can still be cancelled.
+  if (++tried_ % 1024 == 0 && query_.OnCancelQuery) {
+    bool cancel = false;
+    query_.OnCancelQuery(&query_, cancel);
+    if (cancel) {
+      stop_ = true;
+      return false;
+    }
+  }
   if (!a_.WhereResolver) return true;
   const TExpression& e = *a_.WhereResolver->Expression();
   const TExprValue v = EvalWhere(e, e.Root());

@@ -225,3 +225,38 @@ TEST(Execute, FileResultSetGivesTheSameRows) {
   fx.q.ResultMapSize = 64;
   EXPECT_EQ(fx.Rows("SELECT name, amount FROM people LEFT JOIN orders ON people.id = orders.pid"), inMemory);
 }
+
+TEST(Execute, UnknownTablesComeFromTheResolveHandler) {
+  Fixture fx;
+  std::vector<std::string> asked;
+  auto* made = new TMemoryDataSet();
+  made->FieldDefs().Add("k", ftInteger);
+  made->Open();
+  made->AppendRecord({I(9)});
+  fx.q.OnResolveDataset = [&](TCustomxQuery*, const std::string& file, std::string& tableName, TDataSet*& ds) {
+    asked.push_back(file + "|" + tableName);
+    ds = made;
+  };
+  EXPECT_EQ(fx.Rows("SELECT k FROM 'c:\\data\\extra.dat'"), (Rows{"9"}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"c:\\data\\extra.dat|extra"}));
+  // The dataset is the engine's now: it goes with the next close.
+  fx.q.Close();
+  EXPECT_EQ(fx.q.DataSetByAlias("extra"), nullptr);
+}
+
+TEST(Execute, NullRowDataSetsReadAsOneRecordOfNulls) {
+  Fixture fx;
+  fx.q.NullRowDataSets.push_back(&fx.tags);
+  EXPECT_EQ(fx.Rows("SELECT id, tag FROM people LEFT JOIN tags ON people.id = tags.pid WHERE id < 3"),
+            (Rows{"1|NULL", "2|NULL"}));
+}
+
+TEST(Execute, StarNamesAndQuotedParameterText) {
+  Fixture fx;
+  fx.Rows("SELECT * FROM people JOIN tags ON people.id = tags.pid");
+  std::vector<std::string> names;
+  for (int i = 0; i < fx.q.Fields().Count(); ++i) names.push_back(fx.q.Fields()[i]->FieldName.c_str());
+  EXPECT_EQ(names, (std::vector<std::string>{"id", "name", "age", "pid", "tag"}));
+  // ":x" inside a string is text, not a parameter.
+  EXPECT_EQ(fx.Rows("SELECT id FROM people WHERE name = ':x'"), Rows{});
+}
