@@ -185,9 +185,22 @@ void ReadRecords(TxqTable& t) {
   t.ColumnRead.clear();
   if (t.NullRowOnly) return;
   TDataSet* ds = t.DataSet;
+  // One walk reads every field but the blobs (those are read by bookmark when asked for), so no
+  // record is sought again.
+  const TFields& fields = ds->Fields();
+  std::vector<TExprType> types;
+  t.Columns.resize(static_cast<size_t>(fields.Count()));
+  t.ColumnRead.assign(static_cast<size_t>(fields.Count()), false);
+  for (int f = 0; f < fields.Count(); ++f) {
+    types.push_back(static_cast<TExprType>(FieldTypeToExprType(fields[f]->DataType())));
+    t.ColumnRead[static_cast<size_t>(f)] = !fields[f]->IsBlob();
+  }
   ds->First();
   while (!ds->Eof()) {
     t.Bookmarks.push_back(BookmarkToInt(ds->GetBookmark()));
+    for (int f = 0; f < fields.Count(); ++f)
+      if (t.ColumnRead[static_cast<size_t>(f)])
+        t.Columns[static_cast<size_t>(f)].push_back(FieldToExprValue(*fields[f], types[static_cast<size_t>(f)]));
     ds->Next();
   }
 }
