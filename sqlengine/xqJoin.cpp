@@ -112,6 +112,7 @@ void TJOINOnList::Walk(IJoinHost& host, size_t k) {
   const int t = item.JoinTable;
   bool matched = false;
   auto tryRecord = [&](int r) {
+    if (host.Stopped()) return;
     host.SetNullRow(t, false);
     host.GoToRecord(t, r);
     const TExprValue v = e.Evaluate();
@@ -133,7 +134,7 @@ void TJOINOnList::Walk(IJoinHost& host, size_t k) {
     const int n = host.RecordCount(t);
     for (int r = 0; r < n; ++r) tryRecord(r);
   }
-  if (!matched && item.JoinKind == jkLeftOuter) {
+  if (!matched && item.JoinKind == jkLeftOuter && !host.Stopped()) {
     host.SetNullRow(t, true);
     Walk(host, k + 1);
   }

@@ -24,6 +24,8 @@ class IJoinHost {
   // WHERE over the current combination (true without WHERE); tested before a row is appended.
   virtual bool AcceptRow() = 0;
   virtual void AddThisRecord() = 0;
+  // True once the host wants no more combinations (a cancelled or finished statement).
+  virtual bool Stopped() { return false; }
 };
 
 enum : int { jkInner = 0, jkRightInner = 1, jkLeftOuter = 2, jkRightOuter = 3, jkFullOuter = 4 };
