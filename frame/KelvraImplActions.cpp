@@ -158,12 +158,28 @@ TExportDialogClass& ExportDialogClassSlot() {
   static TExportDialogClass dialogClass;
   return dialogClass;
 }
+IChartWizard*& DefaultChartWizardSlot() {
+  static IChartWizard* wizard = nullptr;
+  return wizard;
+}
+IChartPictures*& DefaultChartPicturesSlot() {
+  static IChartPictures* pictures = nullptr;
+  return pictures;
+}
 }  // namespace
+void SetDefaultChartServices(IChartWizard* wizard, IChartPictures* pictures) {
+  DefaultChartWizardSlot() = wizard;
+  DefaultChartPicturesSlot() = pictures;
+}
+IChartWizard* DefaultChartWizard() { return DefaultChartWizardSlot(); }
+IChartPictures* DefaultChartPictures() { return DefaultChartPicturesSlot(); }
 void SetExportDialogClass(TExportDialogClass dialogClass) { ExportDialogClassSlot() = std::move(dialogClass); }
 const TExportDialogClass& ExportDialogClass() { return ExportDialogClassSlot(); }
 
 TFrameActions::TFrameActions(TCommonFrame& frame) : frame_(frame), module_(std::make_unique<TobaDataModule>()) {
   module_->SetClient(this);
+  ChartWizard = DefaultChartWizard();
+  ChartPictures = DefaultChartPictures();
   if (ExportDialogClass()) {
     ownExportDialog_ = ExportDialogClass()();
     ExportDialogService = ownExportDialog_.get();
@@ -441,6 +457,18 @@ bool TFrameActions::RunFrameOp(TFrameOp op, TAction& action) {
     case TFrameOp::foRevertOptions: frame_.RevertView(false); return true;
     case TFrameOp::foNewView: frame_.NewViewDialog(); return true;
     case TFrameOp::foQuickPivot: frame_.QuickView(u"PIVOT"); return true;
+    case TFrameOp::foQuickChart: {
+      // The chart of the action's gallery category over the focused column.
+      const std::pair<TAction*, const char16_t*> kinds[] = {
+          {m.actPieChart, u"PIE"},   {m.actColumnChart, u"COLUMN"}, {m.actBarChart, u"BAR"},
+          {m.actDoughnut, u"DOUGHNUT"}, {m.actAreaChart, u"AREA"}, {m.actLineChart, u"LINE"}};
+      for (const auto& [a, name] : kinds)
+        if (a == &action) {
+          frame_.QuickView(name);
+          return true;
+        }
+      return false;
+    }
     case TFrameOp::foPreferences: frame_.ShowPreferences(); return true;
     // The grid's view commands.
     case TFrameOp::foFullCollapse:

@@ -133,6 +133,11 @@ bool ExportChoiceToFile(TCustomDoc& doc, const IExportDialog::TChoice& choice);
 // start-up installs its dialog); empty: none.
 using TExportDialogClass = std::function<std::unique_ptr<IExportDialog>()>;
 void SetExportDialogClass(TExportDialogClass dialogClass);
+// The chart wizard and picture services every new frame takes until it is given its own (the
+// chart designers' start-up installs them; not owned).
+void SetDefaultChartServices(IChartWizard* wizard, IChartPictures* pictures);
+IChartWizard* DefaultChartWizard();
+IChartPictures* DefaultChartPictures();
 const TExportDialogClass& ExportDialogClass();
 
 class TFrameActions : public IFrameParts, public IDataModuleClient {
