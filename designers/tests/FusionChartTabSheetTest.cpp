@@ -221,6 +221,14 @@ TEST_F(FusionChartSheets, AGridFilteredToTwoRegionsChartsTwo) {
   ASSERT_NE(sheet, nullptr);
   EXPECT_FALSE(sheet->AllRows());
   EXPECT_EQ(ChartValues(sheet->FusionChart()), (std::map<WideString, double>{{u"East", 26}, {u"West", 27}}));
+  // The drilled level reads the shown records of its group only.
+  ClickLabel(*sheet, u"West");
+  EXPECT_EQ(ChartValues(sheet->FusionChart()),
+            (std::map<WideString, double>{{u"Pears", 20}, {u"Apples", 3}, {u"Plums", 4}}));
+  // A second calculation reads the records again.
+  sheet->RebuildChart();
+  EXPECT_EQ(ChartValues(sheet->FusionChart()),
+            (std::map<WideString, double>{{u"Pears", 20}, {u"Apples", 3}, {u"Plums", 4}}));
 }
 
 TEST_F(FusionChartSheets, WithoutTotalsTheChartCountsRecords) {
