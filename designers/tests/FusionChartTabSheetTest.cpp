@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QImage>
 #include <QTest>
 #include <filesystem>
 #include <map>
@@ -26,6 +27,7 @@
 #include "RtlServices.h"
 #include "ShownFrameWindow.h"
 #include "UiApplication.h"
+#include "GuiGraphic.h"
 #include "UiMenus.h"
 #include "obData.h"
 #include "obPageControl.h"
@@ -206,6 +208,35 @@ TEST_F(FusionChartSheets, EachQuickChartActionMakesItsGalleryCategorysChart) {
     ASSERT_EQ(sheet->FusionChart().Series()->Count(), 1);
     EXPECT_EQ(sheet->FusionChart().Series()->Items(0)->SeriesDef()->Id(), c.id);
     EXPECT_EQ(ChartValues(sheet->FusionChart()), GridTotals());
+  }
+}
+
+// Each quick chart over Region, drawn at the window's size, against its golden picture
+// (DOZO_UPDATE_GOLDEN=1 writes them). Pies and doughnuts are not drawn by the renderer yet.
+TEST_F(FusionChartSheets, EachQuickChartDrawsItsGoldenPicture) {
+  namespace fs = std::filesystem;
+  const fs::path golden = fs::path(std::getenv("DOZO_TEST_DATA")) / "golden";
+  for (const char* kind : {"COLUMN", "BAR", "AREA", "LINE"}) {
+    SCOPED_TRACE(kind);
+    w->Frame().ViewPageControl()->SetActivePageIndex(0);
+    w->Frame().QuickView(Utf8ToWide(kind), u"Region");
+    w->Pump();
+    TFusionChartTabSheet* sheet = Front();
+    ASSERT_NE(sheet, nullptr);
+    TMorFlash& flash = sheet->Flash();
+    TBitmap bmp;
+    bmp.SetSize(flash.Width(), flash.Height());
+    flash.PaintTo(bmp.Canvas(), 0, 0);
+    const QImage shot = bmp.Image().convertToFormat(QImage::Format_RGB32);
+    const fs::path file = golden / ("quick_" + std::string(kind) + ".png");
+    if (std::getenv("DOZO_UPDATE_GOLDEN")) {
+      fs::create_directories(golden);
+      ASSERT_TRUE(shot.save(QString::fromStdString(file.string())));
+      continue;
+    }
+    const QImage want(QString::fromStdString(file.string()));
+    ASSERT_FALSE(want.isNull()) << file;
+    EXPECT_EQ(shot, want.convertToFormat(QImage::Format_RGB32));
   }
 }
 
