@@ -1,6 +1,8 @@
 #include "DesignersStartup.h"
 
+#include "FusionChartPictures.h"
 #include "FusionChartTabSheet.h"
+#include "KelvraImplActions.h"
 #include "MorChart.h"
 #include "MorChartGallery.h"
 
@@ -21,6 +23,7 @@ void StartupDesigners() {
   SetViewKindSheetClass(9, TFusionChartTabSheet::StaticClass());
   SetViewKindSheetClass(10, TFusionDrillTabSheet::StaticClass());
   SetDefaultChartGallery(&gallery);
+  SetChartPicturesClass(TFusionChartPictures::ForActions);
 }
 
 }  // namespace dozo

@@ -158,28 +158,29 @@ TExportDialogClass& ExportDialogClassSlot() {
   static TExportDialogClass dialogClass;
   return dialogClass;
 }
-IChartWizard*& DefaultChartWizardSlot() {
-  static IChartWizard* wizard = nullptr;
-  return wizard;
+TChartPicturesClass& ChartPicturesClassSlot() {
+  static TChartPicturesClass picturesClass;
+  return picturesClass;
 }
-IChartPictures*& DefaultChartPicturesSlot() {
-  static IChartPictures* pictures = nullptr;
-  return pictures;
+TChartPictureWritersClass& ChartPictureWritersClassSlot() {
+  static TChartPictureWritersClass writersClass;
+  return writersClass;
 }
 }  // namespace
-void SetDefaultChartServices(IChartWizard* wizard, IChartPictures* pictures) {
-  DefaultChartWizardSlot() = wizard;
-  DefaultChartPicturesSlot() = pictures;
+void SetChartPicturesClass(TChartPicturesClass picturesClass) { ChartPicturesClassSlot() = std::move(picturesClass); }
+void SetChartPictureWritersClass(TChartPictureWritersClass writersClass) {
+  ChartPictureWritersClassSlot() = std::move(writersClass);
 }
-IChartWizard* DefaultChartWizard() { return DefaultChartWizardSlot(); }
-IChartPictures* DefaultChartPictures() { return DefaultChartPicturesSlot(); }
+const TChartPictureWritersClass& ChartPictureWritersClass() { return ChartPictureWritersClassSlot(); }
 void SetExportDialogClass(TExportDialogClass dialogClass) { ExportDialogClassSlot() = std::move(dialogClass); }
 const TExportDialogClass& ExportDialogClass() { return ExportDialogClassSlot(); }
 
 TFrameActions::TFrameActions(TCommonFrame& frame) : frame_(frame), module_(std::make_unique<TobaDataModule>()) {
   module_->SetClient(this);
-  ChartWizard = DefaultChartWizard();
-  ChartPictures = DefaultChartPictures();
+  if (ChartPicturesClassSlot()) {
+    ownChartPictures_ = ChartPicturesClassSlot()(*this);
+    ChartPictures = ownChartPictures_.get();
+  }
   if (ExportDialogClass()) {
     ownExportDialog_ = ExportDialogClass()();
     ExportDialogService = ownExportDialog_.get();
@@ -570,7 +571,13 @@ bool TFrameActions::RunFrameOp(TFrameOp op, TAction& action) {
     }
     case TFrameOp::foExportChart: {
       IChartSheet* sheet = ChartSheetInFront();
-      if (!sheet || !ChartExportForm || !ChartPictures) return false;
+      if (!sheet || !ChartPictures) return false;
+      // A Flash chart writes its own picture; the others go through the chart component's form.
+      if (sheet->IsFlashChartSheet()) {
+        ExportChartImage(*ChartPictures);
+        return true;
+      }
+      if (!ChartExportForm) return false;
       ExportChart(*sheet, *ChartExportForm, *ChartPictures);
       return true;
     }
