@@ -220,7 +220,11 @@ bool TFusionChartTabSheet::TitlesEmpty() const {
 
 void TFusionChartTabSheet::SetFiltered(bool filtered) { TCustomGridTabSheet::Filtered = filtered; }
 
-void TFusionChartTabSheet::DropParentFilters() { ClearParentFilters(); }
+void TFusionChartTabSheet::DropParentFilters() {
+  // The flag stays: Refresh inverts it next.
+  ParentFilters.clear();
+  ParentFilterColumns.clear();
+}
 
 void TFusionChartTabSheet::ReloadChartData() { RebuildChart(); }
 

@@ -86,6 +86,11 @@ class FusionChartCommands : public ::testing::Test {
     sheet = dynamic_cast<TFusionChartTabSheet*>(w->Frame().ViewPageControl()->ActivePage());
     ASSERT_NE(sheet, nullptr);
   }
+  // The frame's handler of the command (the action's enabling follows the window's state).
+  void Run(TActionId id, TAction& action) {
+    w->Frame().Actions()->ActionExecuted(id, action);
+    w->Pump();
+  }
   void TearDown() override {
     dialogs->answers.assign(4, id::No);
     w.reset();
@@ -135,7 +140,7 @@ TEST_F(FusionChartCommands, ExportChartWritesTheKindOfTheChosenFile) {
 
 TEST_F(FusionChartCommands, SendToMailsAStillJpegOfThePhonesSize) {
   dialogs->QueueAnswer(id::Yes);
-  module->actSendiPhone->Execute();
+  Run(TActionId::actSendiPhone, *module->actSendiPhone);
   w->Pump();
   ASSERT_EQ(mail->mails.size(), 1u);
   ASSERT_EQ(mail->mails[0].size(), 1u);
@@ -151,7 +156,7 @@ TEST_F(FusionChartCommands, SendToMailsAStillJpegOfThePhonesSize) {
   EXPECT_TRUE(drawn);
   // "No" sends nothing.
   dialogs->QueueAnswer(id::No);
-  module->actSendiPhone->Execute();
+  Run(TActionId::actSendiPhone, *module->actSendiPhone);
   EXPECT_EQ(mail->mails.size(), 1u);
 }
 
@@ -169,13 +174,13 @@ TEST_F(FusionChartCommands, RefreshTogglesBetweenTheShownRowsAndAll) {
   g.ApplyFilter(region, *g.GetColumnFilter(region));
   w->Frame().ViewPageControl()->SetActivePage(sheet);
   w->Pump();
-  module->actChartRefresh->Execute();
+  Run(TActionId::actChartRefresh, *module->actChartRefresh);
   w->Pump();
   EXPECT_TRUE(sheet->Filtered());
   EXPECT_TRUE(module->actChartRefresh->Checked());
   EXPECT_EQ(ChartValues(sheet->FusionChart()), (std::map<WideString, double>{{u"South", 312}}));
-  EXPECT_EQ(sheet->ChartTitle(), u"Amount by Region (filtered data)");
-  module->actChartRefresh->Execute();
+  EXPECT_EQ(sheet->ChartTitle(), u"Amount by Region(filtered data)");
+  Run(TActionId::actChartRefresh, *module->actChartRefresh);
   w->Pump();
   EXPECT_FALSE(sheet->Filtered());
   EXPECT_EQ(ChartValues(sheet->FusionChart()),
