@@ -598,11 +598,29 @@ bool TMorChartDataSetController::FirstAccepted(size_t i) {
   return !ds->Eof();
 }
 
+bool TMorChartDataSetController::SkipRejectedPositions() {
+  std::vector<int32_t>* positions = RecordPositions();
+  // The working filters (the series' own and the drill levels above) hold for listed records
+  // too: a record no opened data set accepts is passed over.
+  while (!positions->empty()) {
+    bool accepted = openedDataSets_.empty();
+    for (size_t i = 0; i < openedDataSets_.size(); ++i) {
+      openedDataSets_[i]->SetRecNo(positions->front());
+      accepted = Accepts(i) || accepted;
+    }
+    if (accepted) return true;
+    positions->erase(positions->begin());
+  }
+  return false;
+}
+
 void TMorChartDataSetController::InitAggregator(TMorDataAggregator& aggregator, bool& hasData) {
   TMorChartDataController::InitAggregator(aggregator, hasData);
   if (!hasData) return;
   bool any = false;
   for (size_t i = 0; i < openedDataSets_.size(); ++i) any = FirstAccepted(i) || any;
+  if (std::vector<int32_t>* positions = RecordPositions(); positions && !positions->empty())
+    any = SkipRejectedPositions();
   hasData = any;
 }
 
@@ -679,6 +697,7 @@ void TMorChartDataSetController::NextRecord(TMorDataAggregator& aggregator, bool
     }
     anyLeft = anyLeft || !ds->Eof();
   }
+  if (positions && !positions->empty()) SkipRejectedPositions();
   hasData = positions ? !positions->empty() : anyLeft;
 }
 

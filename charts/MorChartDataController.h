@@ -236,6 +236,8 @@ class TMorChartDataSetController : public TMorChartDataController {
   bool BindSources(const TMorChartSourceList& sources, TMorChartSeries* series, size_t from, size_t count,
                    bool withReaders, bool withDrillDown);
   bool FirstAccepted(size_t i);
+  // Drops the leading record positions no opened data set accepts; false when none is left.
+  bool SkipRejectedPositions();
   bool Accepts(size_t i) const;
   void AddDrillConditions(TMorChartSeries* series);
 

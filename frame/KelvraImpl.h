@@ -255,6 +255,9 @@ class IobChartGallery {
   virtual ~IobChartGallery() = default;
   virtual int FirstTemplate(int category) = 0;
 };
+// The gallery a frame without its own uses (the chart designers' start-up installs it; not owned).
+void SetDefaultChartGallery(IobChartGallery* gallery);
+IobChartGallery* DefaultChartGallery();
 // Layout application and view recreation.
 namespace frame {
 class TobViewInfo;

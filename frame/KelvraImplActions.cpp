@@ -158,12 +158,29 @@ TExportDialogClass& ExportDialogClassSlot() {
   static TExportDialogClass dialogClass;
   return dialogClass;
 }
+TChartPicturesClass& ChartPicturesClassSlot() {
+  static TChartPicturesClass picturesClass;
+  return picturesClass;
+}
+TChartPictureWritersClass& ChartPictureWritersClassSlot() {
+  static TChartPictureWritersClass writersClass;
+  return writersClass;
+}
 }  // namespace
+void SetChartPicturesClass(TChartPicturesClass picturesClass) { ChartPicturesClassSlot() = std::move(picturesClass); }
+void SetChartPictureWritersClass(TChartPictureWritersClass writersClass) {
+  ChartPictureWritersClassSlot() = std::move(writersClass);
+}
+const TChartPictureWritersClass& ChartPictureWritersClass() { return ChartPictureWritersClassSlot(); }
 void SetExportDialogClass(TExportDialogClass dialogClass) { ExportDialogClassSlot() = std::move(dialogClass); }
 const TExportDialogClass& ExportDialogClass() { return ExportDialogClassSlot(); }
 
 TFrameActions::TFrameActions(TCommonFrame& frame) : frame_(frame), module_(std::make_unique<TobaDataModule>()) {
   module_->SetClient(this);
+  if (ChartPicturesClassSlot()) {
+    ownChartPictures_ = ChartPicturesClassSlot()(*this);
+    ChartPictures = ownChartPictures_.get();
+  }
   if (ExportDialogClass()) {
     ownExportDialog_ = ExportDialogClass()();
     ExportDialogService = ownExportDialog_.get();
@@ -441,6 +458,18 @@ bool TFrameActions::RunFrameOp(TFrameOp op, TAction& action) {
     case TFrameOp::foRevertOptions: frame_.RevertView(false); return true;
     case TFrameOp::foNewView: frame_.NewViewDialog(); return true;
     case TFrameOp::foQuickPivot: frame_.QuickView(u"PIVOT"); return true;
+    case TFrameOp::foQuickChart: {
+      // The chart of the action's gallery category over the focused column.
+      const std::pair<TAction*, const char16_t*> kinds[] = {
+          {m.actPieChart, u"PIE"},   {m.actColumnChart, u"COLUMN"}, {m.actBarChart, u"BAR"},
+          {m.actDoughnut, u"DOUGHNUT"}, {m.actAreaChart, u"AREA"}, {m.actLineChart, u"LINE"}};
+      for (const auto& [a, name] : kinds)
+        if (a == &action) {
+          frame_.QuickView(name);
+          return true;
+        }
+      return false;
+    }
     case TFrameOp::foPreferences: frame_.ShowPreferences(); return true;
     // The grid's view commands.
     case TFrameOp::foFullCollapse:
@@ -542,7 +571,13 @@ bool TFrameActions::RunFrameOp(TFrameOp op, TAction& action) {
     }
     case TFrameOp::foExportChart: {
       IChartSheet* sheet = ChartSheetInFront();
-      if (!sheet || !ChartExportForm || !ChartPictures) return false;
+      if (!sheet || !ChartPictures) return false;
+      // A Flash chart writes its own picture; the others go through the chart component's form.
+      if (sheet->IsFlashChartSheet()) {
+        ExportChartImage(*ChartPictures);
+        return true;
+      }
+      if (!ChartExportForm) return false;
       ExportChart(*sheet, *ChartExportForm, *ChartPictures);
       return true;
     }

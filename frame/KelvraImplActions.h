@@ -133,6 +133,16 @@ bool ExportChoiceToFile(TCustomDoc& doc, const IExportDialog::TChoice& choice);
 // start-up installs its dialog); empty: none.
 using TExportDialogClass = std::function<std::unique_ptr<IExportDialog>()>;
 void SetExportDialogClass(TExportDialogClass dialogClass);
+class TFrameActions;
+// The chart picture services every new frame's actions make for themselves (the chart designers'
+// start-up installs the class); a frame given its own replaces them.
+using TChartPicturesClass = std::function<std::unique_ptr<IChartPictures>(TFrameActions& actions)>;
+void SetChartPicturesClass(TChartPicturesClass picturesClass);
+// The writers of chart pictures (PDF, BMP, JPEG) the chart side hands its bitmaps to; the export
+// library's start-up installs them.
+using TChartPictureWritersClass = std::function<std::unique_ptr<IChartPictures>()>;
+void SetChartPictureWritersClass(TChartPictureWritersClass writersClass);
+const TChartPictureWritersClass& ChartPictureWritersClass();
 const TExportDialogClass& ExportDialogClass();
 
 class TFrameActions : public IFrameParts, public IDataModuleClient {
@@ -219,6 +229,7 @@ class TFrameActions : public IFrameParts, public IDataModuleClient {
   TCommonFrame& frame_;
   std::unique_ptr<TobaDataModule> module_;
   std::unique_ptr<IExportDialog> ownExportDialog_;
+  std::unique_ptr<IChartPictures> ownChartPictures_;
   IFrameParts noNext_;
   IFrameParts* next_ = &noNext_;
 };

@@ -197,6 +197,15 @@ void TCommonFrame::NewViewDialog() {
   if (sheet) AfterViewCreated(sheet, oldIndex, choice.DrillDown, !choice.FilteredOnly, choice.Kind);
 }
 
+namespace {
+IobChartGallery*& DefaultChartGallerySlot() {
+  static IobChartGallery* gallery = nullptr;
+  return gallery;
+}
+}  // namespace
+void SetDefaultChartGallery(IobChartGallery* gallery) { DefaultChartGallerySlot() = gallery; }
+IobChartGallery* DefaultChartGallery() { return DefaultChartGallerySlot(); }
+
 void TCommonFrame::QuickView(const WideString& name, const WideString& column) {
   if (!viewPages_) return;
   IobViewDocument* doc = ViewDocument();
@@ -228,7 +237,8 @@ void TCommonFrame::QuickView(const WideString& name, const WideString& column) {
   if (IobQuickChart* chart = v->QuickChart()) {
     chart->ClearSeries();
     chart->SetBuiltAutomatically();
-    chart->AddSeries(category >= 0 && Views.ChartGallery ? Views.ChartGallery->FirstTemplate(category) : -1);
+    IobChartGallery* gallery = Views.ChartGallery ? Views.ChartGallery : DefaultChartGallery();
+    chart->AddSeries(category >= 0 && gallery ? gallery->FirstTemplate(category) : -1);
     chart->MarkFirstDataDefinition();
   }
   v->RebuildChart();

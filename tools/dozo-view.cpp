@@ -8,7 +8,8 @@
 // display) the window is made offscreen, the open runs, a short summary of what the window shows
 // (rows, columns, the first rows) is printed and the program ends; --png also saves the window.
 // The window has the frame's status bar (its stop panel stops a download), a menu (open, save as
-// a report package, undo, a new view of the grid's current row, a new pivot, close the tab) and
+// a report package, undo, a new view of the grid's current row, a new pivot, a column or line
+// chart of the current column, close the tab) and
 // the tab menu.
 #include <QImage>
 #include <QWidget>
@@ -20,6 +21,7 @@
 #include "AUNDOLIST.h"
 #include "CEXPORT.h"
 #include "ChartsStartup.h"
+#include "DesignersStartup.h"
 #include "KelvraImpl.h"
 #include "KelvraImplDocs.h"
 #include "OBDBGrid.h"
@@ -240,6 +242,9 @@ static int ShowTarget(const std::string& target, bool summary, const std::string
       grid->RequestNewView(true, grid->CurrentRow);
   }, u"Ctrl+N");
   AddItem(view, u"New &Pivot", [&frame] { frame.QuickView(u"PIVOT"); });
+  // The quick charts over the grid's current column.
+  AddItem(view, u"Column C&hart", [&frame] { frame.QuickView(u"COLUMN"); }, u"Ctrl+H");
+  AddItem(view, u"&Line Chart", [&frame] { frame.QuickView(u"LINE"); });
   AddItem(view, u"&Close Tab", [&frame] { frame.CloseActivePage(); }, u"Ctrl+W");
   form.SetMenu(menu);
   // The tab menu of every view but the main sheet.
@@ -316,6 +321,7 @@ int main(int argc, char** argv) {
     StartupOutputExport();
     StartupOutputPrint();
     StartupCharts();
+    StartupDesigners();
 
     if (!args.Requests.empty()) {
       // The frame reads the requests from the process's arguments (the target is not one).

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "ChartsStartup.h"
+#include "DesignersStartup.h"
 #include "NotesApi.h"
 #include "RtlStrings.h"
 #include "RtlSystem.h"
@@ -48,6 +49,7 @@ void EnsureSharedLibraryProcess() {
     StartupOutputExport();
     StartupOutputPrint();
     StartupCharts();
+    StartupDesigners();
     StartupSystemInfo();  // the host program's folder becomes the current directory
     // The temp files and settings go when the process ends; the windows go with the client.
     std::atexit([] {

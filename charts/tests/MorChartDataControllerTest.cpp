@@ -546,6 +546,30 @@ TEST_F(ChartOverSales, RecordPositionsAreReadInOrderAndConsumed) {
   EXPECT_EQ(Dump(*chart), "East=15\nWest=20\nNorth=7\nSouth=1\n(blank)=3\nCentral=30\n");
 }
 
+TEST_F(ChartOverSales, ListedRecordsOfADrilledLevelAreThoseOfItsGroup) {
+  TMorChartSeries* s = AddSeries("FC_COLUMN_2D", u"Sales", u"Region", u"Amount", afSum);
+  s->Sources()->Find(u"Label")->AddChildSource()->SetSourceName(u"Product");
+  chart->DrillDownInfo()->SetEnabled(true);
+  chart->RefreshChart(true);
+  ASSERT_TRUE(chart->DrillDownInfo()->DrillDown(u"East", u"East"));
+  // Records 1 (East A), 2 (West B), 3 (East B) and 7 (Central B) listed: East's are 1 and 3.
+  controller->SetReadByPosition(true);
+  for (const auto& list : {std::vector<int32_t>{1, 2, 3, 7}, std::vector<int32_t>{2, 7, 1, 3}}) {
+    std::vector<int32_t> positions = list;
+    controller->SetRecordPositions(&positions);
+    chart->SetOutdated(true);
+    chart->RefreshChart(false);
+    EXPECT_EQ(Dump(*chart), "A=10\nB=5\n");
+  }
+  // None of the listed records is in the group: nothing is read.
+  std::vector<int32_t> west{2, 7};
+  controller->SetRecordPositions(&west);
+  chart->SetOutdated(true);
+  chart->RefreshChart(false);
+  EXPECT_EQ(Dump(*chart), "");
+  controller->SetRecordPositions(nullptr);
+}
+
 TEST_F(ChartOverSales, ASeriesFilterSelectsTheRecordsRead) {
   TMorChartSeries* s = AddSeries("FC_COLUMN_2D", u"Sales", u"Region", u"Amount", afSum);
   TMorFilter* f = s->FindFilter(true, u"Sales");

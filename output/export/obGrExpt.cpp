@@ -1,4 +1,5 @@
 #include "obGrExpt.h"
+#include "uExport.h"
 
 #include "OBDataExpt.h"
 #include "CEXPORT.h"
@@ -759,6 +760,7 @@ void StartupOutputExport() {
   StartupOutputDataExport();
   StartupOutputDataFileExport();
   StartupOutputExportDialog();
+  StartupChartPictureWriters();
 }
 
 }  // namespace dozo

@@ -1,5 +1,7 @@
 #include "uExport.h"
 
+#include "KelvraImplActions.h"
+
 #include "GuiGraphic.h"
 #include "OB_PDF.h"
 #include "RtlFileReplace.h"
@@ -58,6 +60,21 @@ void TChartPictureWriters::WriteJpeg(const TBitmap& bitmap, const WideString& fi
 }
 void TChartPictureWriters::WriteBmp(const TBitmap& bitmap, const WideString& fileName) {
   if (Usable(&bitmap)) WriteWhole(fileName, bitmap.SaveToBytes());
+}
+
+namespace {
+// The writers alone: the chart side of the service is the chart library's.
+class TPictureWritersOnly : public TChartPictureWriters {
+ public:
+  bool ShowExportForm(const WideString&, bool, WideString&, int&) override { return false; }
+  void PaintChart(TBitmap&) override {}
+  bool PaintStillChart(int, int, TBitmap&) override { return false; }
+  int PrinterPageWidth() const override { return 0; }
+};
+}  // namespace
+
+void StartupChartPictureWriters() {
+  SetChartPictureWritersClass([] { return std::unique_ptr<IChartPictures>(std::make_unique<TPictureWritersOnly>()); });
 }
 
 }  // namespace dozo

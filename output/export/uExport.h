@@ -24,4 +24,7 @@ class TChartPictureWriters : public IChartPictures {
   void WriteJpeg(const TBitmap& bitmap, const WideString& fileName) override;
 };
 
+// Installs these writers as the frame's chart picture writers (part of StartupOutputExport).
+void StartupChartPictureWriters();
+
 }  // namespace dozo

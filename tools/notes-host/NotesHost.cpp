@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "ChartsStartup.h"
+#include "DesignersStartup.h"
 #include "DSRudovidid.h"
 #include "DSRudovididExports.h"
 #include "NotesApi.h"
@@ -205,6 +206,7 @@ TNotesHost::TNotesHost(const TNotesHostOptions& options) : state_(std::make_shar
   StartupOutputExport();
   StartupOutputPrint();
   StartupCharts();
+  StartupDesigners();
   std::string moduleDir = options.moduleDir;
   if (moduleDir.empty()) moduleDir = WideToUtf8(ExtractFilePath(ExecutableFilePath()));
   if (!moduleDir.empty() && moduleDir.back() != '/') moduleDir += '/';
