@@ -63,12 +63,11 @@ struct Loader {
     throw EfrxLoadError(u"Report definition: " + what + u" (element " + node.Name() + u")");
   }
 
-  void SetAttr(TfrxComponent& c, const TXmlNode& node, const WideString& name, const WideString& value) {
+  void SetAttr(TfrxComponent& c, const std::vector<TfrxDefinedProperty>& defined, const TXmlNode& node,
+               const WideString& name, const WideString& value) {
     if (static_cast<int64_t>(value.size()) > limits.MaxValueLength)
       Fail(node, u"the value of \"" + name + u"\" is too long");
     const std::string n = WideToUtf8(name);
-    std::vector<TfrxDefinedProperty> defined;
-    c.DefineProperties(defined);
     for (const auto& d : defined) {
       if (!SameText(std::string_view(d.Name), std::string_view(n))) continue;
       std::string bytes;
@@ -107,7 +106,9 @@ struct Loader {
   }
 
   void ReadAttrs(TfrxComponent& c, const TXmlNode& node) {
-    for (const TXmlAttr& a : node.Attributes()) SetAttr(c, node, a.Name(), a.Value());
+    std::vector<TfrxDefinedProperty> defined;
+    c.DefineProperties(defined);
+    for (TXmlAttr a = node.FirstAttribute(); a; a = a.Next()) SetAttr(c, defined, node, a.Name(), a.Value());
   }
 
   void ReadChildren(TfrxComponent& parent, const TXmlNode& node, int32_t depth) {
