@@ -791,7 +791,9 @@ TEST_F(Engine, PdfPrinterWritesTheDocument) {
       EXPECT_NE(t.find("North"), std::string::npos);
       EXPECT_NE(t.find("Apples"), std::string::npos);
     }
-    if (run("command -v qpdf") == 0) EXPECT_EQ(run("qpdf --check '" + pdf.LastFile() + "'"), 0) << text();
+    if (run("command -v qpdf") == 0) {
+      EXPECT_EQ(run("qpdf --check '" + pdf.LastFile() + "'"), 0) << text();
+    }
     SetPrintSystem(&fake);
   }
   OverrideSettingsFolder(settings);

@@ -393,8 +393,9 @@ TEST_F(EmbeddedForm, TheFramesActionsShowTheToolbarsPicturesUnderTheirOwnNumbers
     EXPECT_EQ(menu->Images(), images);
     for (int i = 0; i < menu->Items()->Count(); ++i) {
       TAction* a = menu->Items()->Items(i)->Action();
-      if (a && a->ActionList() == module.Actions && a->ImageIndex() >= 0)
+      if (a && a->ActionList() == module.Actions && a->ImageIndex() >= 0) {
         EXPECT_NE(images->List().ImageAt(a->ImageIndex()), nullptr) << a->Name();
+      }
     }
   }
 }
