@@ -8,27 +8,14 @@
 #include "RtlStrings.h"
 #include "UiApplication.h"
 
+#include "ChartTestGallery.h"
+
 using namespace dozo;
 
 namespace {
 
-void Start() {
-  EnsureUiApplication();
-  StartupMorChart();
-  StartupMorChartGallery();
-  if (GetChartGallery()->IsEmpty()) {
-    ASSERT_TRUE(GetChartGallery()->LoadFromResource(kChartGalleryResource));
-  }
-}
-
-TMorChartSeriesDef* Def(const char* id) {
-  TMorSeriesCategories* cats = GetChartGallery()->SeriesCategories();
-  for (int c = 0; c < cats->Count(); ++c)
-    for (int d = 0; d < cats->Items(c)->SeriesDefs()->Count(); ++d)
-      if (cats->Items(c)->SeriesDefs()->Items(d)->Id() == id) return cats->Items(c)->SeriesDefs()->Items(d);
-  ADD_FAILURE() << "no definition " << id;
-  return nullptr;
-}
+using charttest::Def;
+using charttest::Start;
 
 // Counts its calculations; may hold a record-position list or raise.
 class TCountingController : public TMorChartDataController {

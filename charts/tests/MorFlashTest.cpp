@@ -15,27 +15,14 @@
 #include "UiApplication.h"
 #include "UiMenus.h"
 
+#include "ChartTestGallery.h"
+
 using namespace dozo;
 
 namespace {
 
-void Start() {
-  EnsureUiApplication();
-  StartupMorChart();
-  StartupMorChartGallery();
-  if (GetChartGallery()->IsEmpty()) {
-    ASSERT_TRUE(GetChartGallery()->LoadFromResource(kChartGalleryResource));
-  }
-}
-
-TMorChartSeriesDef* Def(const char* id) {
-  TMorSeriesCategories* cats = GetChartGallery()->SeriesCategories();
-  for (int c = 0; c < cats->Count(); ++c)
-    for (int d = 0; d < cats->Items(c)->SeriesDefs()->Count(); ++d)
-      if (cats->Items(c)->SeriesDefs()->Items(d)->Id() == id) return cats->Items(c)->SeriesDefs()->Items(d);
-  ADD_FAILURE() << "no definition " << id;
-  return nullptr;
-}
+using charttest::Def;
+using charttest::Start;
 
 void ShowAt(TWinControl& c, int w, int h) {
   c.SetBounds(0, 0, w, h);

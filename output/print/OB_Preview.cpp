@@ -78,22 +78,10 @@ class TobPreviewForm::TZoomKeys : public QObject {
 // ---- engine ------------------------------------------------------------------------------------
 
 namespace {
-// The window the user works in as the preview opens: the active one; without a window manager
-// to activate one, the owner's, the one holding the focus, else the largest ordinary window.
+// The window the user works in as the preview opens; without a window manager, the owner's first.
 QWidget* WorkWindow(TComponent* owner) {
-  auto usable = [](QWidget* w) { return w && w->isVisible() ? w : nullptr; };
-  if (QWidget* w = usable(QApplication::activeWindow())) return w;
-  if (auto* c = dynamic_cast<TWinControl*>(owner))
-    if (QWidget* w = usable(c->Widget()->window())) return w;
-  if (QWidget* f = QApplication::focusWidget())
-    if (QWidget* w = usable(f->window())) return w;
-  QWidget* best = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    const Qt::WindowType type = w->windowType();
-    if (!usable(w) || (type != Qt::Window && type != Qt::Dialog)) continue;
-    if (!best || w->width() * w->height() > best->width() * best->height()) best = w;
-  }
-  return best;
+  auto* c = dynamic_cast<TWinControl*>(owner);
+  return WindowUserWorksIn(c ? c->Widget() : nullptr);
 }
 }  // namespace
 

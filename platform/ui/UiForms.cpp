@@ -162,13 +162,11 @@ void TForm::ApplyWindowFlags() {
   if (visible) w->show();
 }
 
-QWidget* TForm::OwnerWindow() const {
-  auto usable = [this](QWidget* w) { return w && w != Widget() && w->isVisible() ? w : nullptr; };
-  if (popupParent_) return usable(popupParent_->Widget()->window());
-  // The window the user works in as the form comes up (an embedded form's host window, say):
-  // the active one; without a window manager to activate one, the one holding the focus, else
-  // the largest ordinary window shown.
+QWidget* WindowUserWorksIn(QWidget* preferred, const QWidget* except) {
+  auto usable = [except](QWidget* w) { return w && w != except && w->isVisible() ? w : nullptr; };
   if (QWidget* w = usable(QApplication::activeWindow())) return w;
+  if (preferred)
+    if (QWidget* w = usable(preferred->window())) return w;
   if (QWidget* f = QApplication::focusWidget())
     if (QWidget* w = usable(f->window())) return w;
   QWidget* best = nullptr;
@@ -178,6 +176,14 @@ QWidget* TForm::OwnerWindow() const {
     if (!best || w->width() * w->height() > best->width() * best->height()) best = w;
   }
   return best;
+}
+
+QWidget* TForm::OwnerWindow() const {
+  if (popupParent_) {
+    QWidget* w = popupParent_->Widget()->window();
+    return w != Widget() && w->isVisible() ? w : nullptr;
+  }
+  return WindowUserWorksIn(nullptr, Widget());
 }
 
 void TForm::PlaceOnShow() {

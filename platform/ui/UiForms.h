@@ -133,4 +133,9 @@ class TApplicationEvents : public TComponent {
 void ApplicationMinimize();
 void ApplicationRestore();
 
+// The window the user works in as a form comes up (an embedded form's host window, say): the
+// active one; without a window manager to activate one, `preferred`'s window when shown, the one
+// holding the focus, else the largest ordinary window shown. `except` never counts.
+QWidget* WindowUserWorksIn(QWidget* preferred = nullptr, const QWidget* except = nullptr);
+
 }  // namespace dozo
