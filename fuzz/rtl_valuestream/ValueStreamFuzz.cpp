@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     w.FlushBuffer();
   }
   if (out.Size() > in.Size()) std::abort();
-  if (out.Size() == in.Size() && std::memcmp(out.Memory(), in.Memory(), size) != 0) {
+  if (size > 0 && out.Size() == in.Size() && std::memcmp(out.Memory(), in.Memory(), size) != 0) {
     // Same length means no integer shrank, so the bytes must match; NaN payloads are kept too.
     std::abort();
   }
